@@ -1,0 +1,24 @@
+# Imported targets for the Debian packages the layers link. scripts/deps installs them.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread date_time)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+add_library(palvue_httplib INTERFACE)
+target_include_directories(palvue_httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_compile_definitions(palvue_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT)
+target_link_libraries(palvue_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
+
+# boost.asio is compiled once, here; every user links palvue_asio instead of including its sources.
+add_library(palvue_asio STATIC ${CMAKE_SOURCE_DIR}/cmake/asio.cpp)
+target_compile_definitions(palvue_asio PUBLIC BOOST_ASIO_SEPARATE_COMPILATION BOOST_ASIO_NO_DEPRECATED)
+target_link_libraries(palvue_asio PUBLIC Boost::boost Boost::system OpenSSL::SSL OpenSSL::Crypto Threads::Threads)

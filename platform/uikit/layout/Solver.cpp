@@ -1,0 +1,560 @@
+#include "platform/uikit/layout/Solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace layout {
+
+Variable::Variable(std::string name) : data_(std::make_shared<Data>()) {
+    data_->name = std::move(name);
+}
+
+double Expression::value() const {
+    double result = constant_;
+    for (const auto& term : terms_) {
+        result += term.coefficient * term.variable.value();
+    }
+    return result;
+}
+
+Expression& Expression::operator+=(const Expression& other) {
+    terms_.insert(terms_.end(), other.terms_.begin(), other.terms_.end());
+    constant_ += other.constant_;
+    return *this;
+}
+
+Expression& Expression::operator*=(double factor) {
+    for (auto& term : terms_) {
+        term.coefficient *= factor;
+    }
+    constant_ *= factor;
+    return *this;
+}
+
+Expression operator+(Expression a, const Expression& b) {
+    return a += b;
+}
+Expression operator-(Expression a, const Expression& b) {
+    return a += (-b);
+}
+Expression operator*(Expression a, double factor) {
+    return a *= factor;
+}
+Expression operator*(double factor, Expression a) {
+    return a *= factor;
+}
+Expression operator-(Expression a) {
+    return a *= -1.0;
+}
+
+Constraint::Constraint(const Expression& lhs, Relation relation, const Expression& rhs, double strength)
+    : data_(
+          std::make_shared<Data>(Data{lhs - rhs, relation, std::clamp(strength, 0.0, strength::required)})) {}
+
+namespace {
+
+constexpr double kEpsilon = 1.0e-8;
+bool nearZero(double value) {
+    return std::fabs(value) < kEpsilon;
+}
+
+enum class SymbolType { Invalid, External, Slack, Error, Dummy };
+
+struct Symbol {
+    std::uint64_t id = 0;
+    SymbolType type = SymbolType::Invalid;
+    bool operator<(const Symbol& other) const { return id < other.id; }
+    bool valid() const { return type != SymbolType::Invalid; }
+};
+
+// constant + sum of coefficient * symbol, kept without zero cells.
+struct Row {
+    explicit Row(double c = 0) : constant(c) {}
+    double constant;
+    std::map<Symbol, double> cells;
+
+    double add(double value) { return constant += value; }
+    void insert(const Symbol& symbol, double coefficient = 1.0) {
+        double& cell = cells[symbol];
+        cell += coefficient;
+        if (nearZero(cell)) {
+            cells.erase(symbol);
+        }
+    }
+    void insert(const Row& other, double coefficient = 1.0) {
+        constant += other.constant * coefficient;
+        for (const auto& [symbol, value] : other.cells) {
+            insert(symbol, value * coefficient);
+        }
+    }
+    void remove(const Symbol& symbol) { cells.erase(symbol); }
+    void reverseSign() {
+        constant = -constant;
+        for (auto& cell : cells) {
+            cell.second = -cell.second;
+        }
+    }
+    void solveFor(const Symbol& symbol) {
+        double coefficient = -1.0 / cells[symbol];
+        cells.erase(symbol);
+        constant *= coefficient;
+        for (auto& cell : cells) {
+            cell.second *= coefficient;
+        }
+    }
+    void solveFor(const Symbol& lhs, const Symbol& rhs) {
+        insert(lhs, -1.0);
+        solveFor(rhs);
+    }
+    double coefficientFor(const Symbol& symbol) const {
+        auto it = cells.find(symbol);
+        return it == cells.end() ? 0.0 : it->second;
+    }
+    void substitute(const Symbol& symbol, const Row& row) {
+        auto it = cells.find(symbol);
+        if (it != cells.end()) {
+            double coefficient = it->second;
+            cells.erase(it);
+            insert(row, coefficient);
+        }
+    }
+};
+
+}  // namespace
+
+struct Solver::Impl {
+    struct Tag {
+        Symbol marker;
+        Symbol other;
+    };
+    struct EditInfo {
+        Tag tag;
+        Constraint constraint;
+        double constant;
+    };
+    using RowMap = std::map<Symbol, std::unique_ptr<Row>>;
+
+    std::map<Constraint, Tag> constraints;
+    RowMap rows;
+    std::map<Variable, Symbol> vars;
+    std::map<Variable, EditInfo> edits;
+    std::vector<Symbol> infeasible;
+    std::unique_ptr<Row> objective = std::make_unique<Row>();
+    std::unique_ptr<Row> artificial;
+    std::uint64_t nextId = 1;
+
+    Symbol make(SymbolType type) { return Symbol{nextId++, type}; }
+
+    Symbol symbolFor(const Variable& variable) {
+        auto it = vars.find(variable);
+        if (it != vars.end()) {
+            return it->second;
+        }
+        Symbol symbol = make(SymbolType::External);
+        vars.emplace(variable, symbol);
+        return symbol;
+    }
+
+    std::unique_ptr<Row> createRow(const Constraint& constraint, Tag& tag) {
+        const Expression& expression = constraint.expression();
+        auto row = std::make_unique<Row>(expression.constant());
+        for (const auto& term : expression.terms()) {
+            if (nearZero(term.coefficient)) {
+                continue;
+            }
+            Symbol symbol = symbolFor(term.variable);
+            auto it = rows.find(symbol);
+            if (it != rows.end()) {
+                row->insert(*it->second, term.coefficient);
+            } else {
+                row->insert(symbol, term.coefficient);
+            }
+        }
+        double strength = constraint.strength();
+        bool required = constraint.isRequired();
+        switch (constraint.relation()) {
+            case Relation::LessOrEqual:
+            case Relation::GreaterOrEqual: {
+                double coefficient = constraint.relation() == Relation::LessOrEqual ? 1.0 : -1.0;
+                Symbol slack = make(SymbolType::Slack);
+                tag.marker = slack;
+                row->insert(slack, coefficient);
+                if (!required) {
+                    Symbol error = make(SymbolType::Error);
+                    tag.other = error;
+                    row->insert(error, -coefficient);
+                    objective->insert(error, strength);
+                }
+                break;
+            }
+            case Relation::Equal:
+                if (!required) {
+                    Symbol plus = make(SymbolType::Error);
+                    Symbol minus = make(SymbolType::Error);
+                    tag.marker = plus;
+                    tag.other = minus;
+                    row->insert(plus, -1.0);
+                    row->insert(minus, 1.0);
+                    objective->insert(plus, strength);
+                    objective->insert(minus, strength);
+                } else {
+                    Symbol dummy = make(SymbolType::Dummy);
+                    tag.marker = dummy;
+                    row->insert(dummy);
+                }
+                break;
+        }
+        if (row->constant < 0.0) {
+            row->reverseSign();
+        }
+        return row;
+    }
+
+    static Symbol chooseSubject(const Row& row, const Tag& tag) {
+        for (const auto& cell : row.cells) {
+            if (cell.first.type == SymbolType::External) {
+                return cell.first;
+            }
+        }
+        for (const Symbol& candidate : {tag.marker, tag.other}) {
+            if ((candidate.type == SymbolType::Slack || candidate.type == SymbolType::Error) &&
+                row.coefficientFor(candidate) < 0.0) {
+                return candidate;
+            }
+        }
+        return Symbol{};
+    }
+
+    static bool allDummies(const Row& row) {
+        for (const auto& cell : row.cells) {
+            if (cell.first.type != SymbolType::Dummy) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static Symbol anyPivotableSymbol(const Row& row) {
+        for (const auto& cell : row.cells) {
+            if (cell.first.type == SymbolType::Slack || cell.first.type == SymbolType::Error) {
+                return cell.first;
+            }
+        }
+        return Symbol{};
+    }
+
+    void substitute(const Symbol& symbol, const Row& row) {
+        for (auto& [rowSymbol, rowValue] : rows) {
+            rowValue->substitute(symbol, row);
+            if (rowSymbol.type != SymbolType::External && rowValue->constant < 0.0) {
+                infeasible.push_back(rowSymbol);
+            }
+        }
+        objective->substitute(symbol, row);
+        if (artificial) {
+            artificial->substitute(symbol, row);
+        }
+    }
+
+    static Symbol enteringSymbol(const Row& objectiveRow) {
+        for (const auto& cell : objectiveRow.cells) {
+            if (cell.first.type != SymbolType::Dummy && cell.second < 0.0) {
+                return cell.first;
+            }
+        }
+        return Symbol{};
+    }
+
+    RowMap::iterator leavingRow(const Symbol& entering) {
+        double ratio = std::numeric_limits<double>::max();
+        auto found = rows.end();
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (it->first.type == SymbolType::External) {
+                continue;
+            }
+            double coefficient = it->second->coefficientFor(entering);
+            if (coefficient < 0.0) {
+                double candidate = -it->second->constant / coefficient;
+                if (candidate < ratio) {
+                    ratio = candidate;
+                    found = it;
+                }
+            }
+        }
+        return found;
+    }
+
+    void optimize(const Row& objectiveRow) {
+        for (;;) {
+            Symbol entering = enteringSymbol(objectiveRow);
+            if (!entering.valid()) {
+                return;
+            }
+            auto it = leavingRow(entering);
+            if (it == rows.end()) {
+                throw std::logic_error("layout solver: objective is unbounded");
+            }
+            Symbol leaving = it->first;
+            std::unique_ptr<Row> row = std::move(it->second);
+            rows.erase(it);
+            row->solveFor(leaving, entering);
+            substitute(entering, *row);
+            rows[entering] = std::move(row);
+        }
+    }
+
+    Symbol dualEnteringSymbol(const Row& row) const {
+        Symbol entering;
+        double ratio = std::numeric_limits<double>::max();
+        for (const auto& [symbol, value] : row.cells) {
+            if (value > 0.0 && symbol.type != SymbolType::Dummy) {
+                double candidate = objective->coefficientFor(symbol) / value;
+                if (candidate < ratio) {
+                    ratio = candidate;
+                    entering = symbol;
+                }
+            }
+        }
+        return entering;
+    }
+
+    void dualOptimize() {
+        while (!infeasible.empty()) {
+            Symbol leaving = infeasible.back();
+            infeasible.pop_back();
+            auto it = rows.find(leaving);
+            if (it != rows.end() && !nearZero(it->second->constant) && it->second->constant < 0.0) {
+                Symbol entering = dualEnteringSymbol(*it->second);
+                if (!entering.valid()) {
+                    throw std::logic_error("layout solver: dual optimize failed");
+                }
+                std::unique_ptr<Row> row = std::move(it->second);
+                rows.erase(it);
+                row->solveFor(leaving, entering);
+                substitute(entering, *row);
+                rows[entering] = std::move(row);
+            }
+        }
+    }
+
+    bool addWithArtificialVariable(const Row& row) {
+        Symbol art = make(SymbolType::Slack);
+        rows[art] = std::make_unique<Row>(row);
+        artificial = std::make_unique<Row>(row);
+        optimize(*artificial);
+        bool success = nearZero(artificial->constant);
+        artificial.reset();
+        auto it = rows.find(art);
+        if (it != rows.end()) {
+            std::unique_ptr<Row> basic = std::move(it->second);
+            rows.erase(it);
+            if (basic->cells.empty()) {
+                return success;
+            }
+            Symbol entering = anyPivotableSymbol(*basic);
+            if (!entering.valid()) {
+                return false;
+            }
+            basic->solveFor(art, entering);
+            substitute(entering, *basic);
+            rows[entering] = std::move(basic);
+        }
+        for (auto& entry : rows) {
+            entry.second->remove(art);
+        }
+        objective->remove(art);
+        return success;
+    }
+
+    void removeMarkerEffects(const Symbol& marker, double strength) {
+        auto it = rows.find(marker);
+        if (it != rows.end()) {
+            objective->insert(*it->second, -strength);
+        } else {
+            objective->insert(marker, -strength);
+        }
+    }
+
+    void removeConstraintEffects(const Constraint& constraint, const Tag& tag) {
+        if (tag.marker.type == SymbolType::Error) {
+            removeMarkerEffects(tag.marker, constraint.strength());
+        }
+        if (tag.other.type == SymbolType::Error) {
+            removeMarkerEffects(tag.other, constraint.strength());
+        }
+    }
+
+    RowMap::iterator markerLeavingRow(const Symbol& marker) {
+        double r1 = std::numeric_limits<double>::max();
+        double r2 = r1;
+        auto first = rows.end();
+        auto second = rows.end();
+        auto third = rows.end();
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            double c = it->second->coefficientFor(marker);
+            if (c == 0.0) {
+                continue;
+            }
+            if (it->first.type == SymbolType::External) {
+                third = it;
+            } else if (c < 0.0) {
+                double r = -it->second->constant / c;
+                if (r < r1) {
+                    r1 = r;
+                    first = it;
+                }
+            } else {
+                double r = it->second->constant / c;
+                if (r < r2) {
+                    r2 = r;
+                    second = it;
+                }
+            }
+        }
+        if (first != rows.end()) {
+            return first;
+        }
+        if (second != rows.end()) {
+            return second;
+        }
+        return third;
+    }
+};
+
+Solver::Solver() : impl_(std::make_unique<Impl>()) {}
+Solver::~Solver() = default;
+
+void Solver::addConstraint(const Constraint& constraint) {
+    Impl& s = *impl_;
+    if (s.constraints.count(constraint)) {
+        throw std::invalid_argument("layout solver: constraint added twice");
+    }
+    Impl::Tag tag;
+    std::unique_ptr<Row> row = s.createRow(constraint, tag);
+    Symbol subject = Impl::chooseSubject(*row, tag);
+    if (!subject.valid() && Impl::allDummies(*row)) {
+        if (!nearZero(row->constant)) {
+            throw UnsatisfiableConstraint("required constraint cannot be satisfied");
+        }
+        subject = tag.marker;
+    }
+    if (!subject.valid()) {
+        if (!s.addWithArtificialVariable(*row)) {
+            throw UnsatisfiableConstraint("required constraint cannot be satisfied");
+        }
+    } else {
+        row->solveFor(subject);
+        s.substitute(subject, *row);
+        s.rows[subject] = std::move(row);
+    }
+    s.constraints.emplace(constraint, tag);
+    s.optimize(*s.objective);
+}
+
+void Solver::removeConstraint(const Constraint& constraint) {
+    Impl& s = *impl_;
+    auto found = s.constraints.find(constraint);
+    if (found == s.constraints.end()) {
+        throw std::invalid_argument("layout solver: unknown constraint");
+    }
+    Impl::Tag tag = found->second;
+    s.constraints.erase(found);
+    s.removeConstraintEffects(constraint, tag);
+    auto it = s.rows.find(tag.marker);
+    if (it != s.rows.end()) {
+        s.rows.erase(it);
+    } else {
+        it = s.markerLeavingRow(tag.marker);
+        if (it == s.rows.end()) {
+            throw std::logic_error("layout solver: failed to find leaving row");
+        }
+        Symbol leaving = it->first;
+        std::unique_ptr<Row> row = std::move(it->second);
+        s.rows.erase(it);
+        row->solveFor(leaving, tag.marker);
+        s.substitute(tag.marker, *row);
+    }
+    s.optimize(*s.objective);
+}
+
+bool Solver::hasConstraint(const Constraint& constraint) const {
+    return impl_->constraints.count(constraint) > 0;
+}
+
+void Solver::addEditVariable(const Variable& variable, double strength) {
+    Impl& s = *impl_;
+    if (s.edits.count(variable)) {
+        throw std::invalid_argument("layout solver: edit variable added twice");
+    }
+    if (strength >= strength::required) {
+        throw std::invalid_argument("layout solver: an edit variable cannot be required");
+    }
+    Constraint constraint(Expression(variable), Relation::Equal, Expression(0.0), strength);
+    addConstraint(constraint);
+    s.edits.emplace(variable, Impl::EditInfo{s.constraints.at(constraint), constraint, 0.0});
+}
+
+void Solver::removeEditVariable(const Variable& variable) {
+    auto it = impl_->edits.find(variable);
+    if (it == impl_->edits.end()) {
+        throw std::invalid_argument("layout solver: unknown edit variable");
+    }
+    Constraint constraint = it->second.constraint;
+    impl_->edits.erase(it);
+    removeConstraint(constraint);
+}
+
+bool Solver::hasEditVariable(const Variable& variable) const {
+    return impl_->edits.count(variable) > 0;
+}
+
+void Solver::suggestValue(const Variable& variable, double value) {
+    Impl& s = *impl_;
+    auto found = s.edits.find(variable);
+    if (found == s.edits.end()) {
+        throw std::invalid_argument("layout solver: unknown edit variable");
+    }
+    Impl::EditInfo& info = found->second;
+    double delta = value - info.constant;
+    info.constant = value;
+    auto it = s.rows.find(info.tag.marker);
+    if (it != s.rows.end()) {
+        if (it->second->add(-delta) < 0.0) {
+            s.infeasible.push_back(it->first);
+        }
+        s.dualOptimize();
+        return;
+    }
+    it = s.rows.find(info.tag.other);
+    if (it != s.rows.end()) {
+        if (it->second->add(delta) < 0.0) {
+            s.infeasible.push_back(it->first);
+        }
+        s.dualOptimize();
+        return;
+    }
+    for (auto& [symbol, row] : s.rows) {
+        double coefficient = row->coefficientFor(info.tag.marker);
+        if (coefficient != 0.0 && row->add(delta * coefficient) < 0.0 &&
+            symbol.type != SymbolType::External) {
+            s.infeasible.push_back(symbol);
+        }
+    }
+    s.dualOptimize();
+}
+
+void Solver::updateVariables() {
+    for (auto& [variable, symbol] : impl_->vars) {
+        auto it = impl_->rows.find(symbol);
+        Variable target = variable;
+        target.setValue(it == impl_->rows.end() ? 0.0 : it->second->constant);
+    }
+}
+
+void Solver::reset() {
+    impl_ = std::make_unique<Impl>();
+}
+
+}  // namespace layout

@@ -1,0 +1,102 @@
+#include "tests/support/TestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempHome::TempHome(bool setHome) : setHome_(setHome) {
+    std::random_device rd;
+    for (;;) {
+        auto candidate = fs::temp_directory_path() /
+                         ("palvue-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            path_ = candidate;
+            break;
+        }
+    }
+    if (setHome_) {
+        if (const char* previous = std::getenv("PALVUE_HOME")) {
+            hadPreviousHome_ = true;
+            previousHome_ = previous;
+        }
+        ::setenv("PALVUE_HOME", path_.c_str(), 1);
+    }
+}
+
+TempHome::~TempHome() {
+    if (setHome_) {
+        if (hadPreviousHome_) {
+            ::setenv("PALVUE_HOME", previousHome_.c_str(), 1);
+        } else {
+            ::unsetenv("PALVUE_HOME");
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path sourceDir() {
+    if (const char* dir = std::getenv("PALVUE_SOURCE_DIR")) {
+        return dir;
+    }
+    return PALVUE_SOURCE_DIR_FALLBACK;
+}
+
+std::string findTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) {
+        return {};
+    }
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        fs::path candidate = fs::path(dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+int runCommand(const std::string& command, std::string* out) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    std::array<char, 4096> buffer{};
+    std::string collected;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        collected.append(buffer.data(), n);
+    }
+    int status = ::pclose(pipe);
+    if (out) {
+        *out = std::move(collected);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& path, const std::string& data) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+}  // namespace testing_support
