@@ -1,0 +1,389 @@
+#include "platform/uikit/UIView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/layout/LayoutEngine.h"
+
+UIView::UIView(CGRect frame)
+    : frame_(frame), bounds_{{0, 0}, frame.size}, layer_(std::make_shared<CALayer>()) {}
+
+UIView::~UIView() = default;
+
+void UIView::setFrame(const CGRect& frame) {
+    CGSize oldSize = frame_.size;
+    frame_ = frame;
+    if (oldSize != frame.size) {
+        bounds_.size = frame.size;
+        LayoutEngine::autoresizeSubviews(*this, oldSize);
+        setNeedsLayout();
+    }
+}
+
+void UIView::setBounds(const CGRect& bounds) {
+    CGSize oldSize = bounds_.size;
+    CGPoint oldCenter = center();
+    bounds_ = bounds;
+    if (oldSize != bounds.size) {
+        frame_ = CGRectMake(oldCenter.x - bounds.size.width / 2, oldCenter.y - bounds.size.height / 2,
+                            bounds.size.width, bounds.size.height);
+        LayoutEngine::autoresizeSubviews(*this, oldSize);
+        setNeedsLayout();
+    }
+}
+
+void UIView::setCenter(const CGPoint& center) {
+    setFrame(CGRectMake(center.x - frame_.size.width / 2, center.y - frame_.size.height / 2,
+                        frame_.size.width, frame_.size.height));
+}
+
+void UIView::setAlpha(double alpha) {
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    layer_->opacity = alpha_;
+}
+
+std::shared_ptr<UIWindow> UIView::window() const {
+    const UIView* view = this;
+    std::shared_ptr<UIView> holder;
+    while (view) {
+        if (auto window = dynamic_cast<const UIWindow*>(view)) {
+            return std::static_pointer_cast<UIWindow>(const_cast<UIWindow*>(window)->shared_from_this());
+        }
+        holder = view->superview();
+        view = holder.get();
+    }
+    return nullptr;
+}
+
+void UIView::moveToWindow(const std::shared_ptr<UIWindow>& window) {
+    willMoveToWindow(window);
+    for (const auto& subview : std::vector<std::shared_ptr<UIView>>(subviews_)) {
+        subview->moveToWindow(window);
+    }
+    didMoveToWindow();
+}
+
+void UIView::detachSubview(const std::shared_ptr<UIView>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it != subviews_.end()) {
+        subviews_.erase(it);
+    }
+}
+
+void UIView::attachSubview(const std::shared_ptr<UIView>& view, size_t index) {
+    if (!view || view.get() == this || isDescendantOfView(view.get())) {
+        return;
+    }
+    auto self = shared_from_this();
+    auto oldSuperview = view->superview();
+    if (oldSuperview.get() == this) {
+        detachSubview(view);
+        subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+        return;
+    }
+    auto oldWindow = view->window();
+    auto newWindow = window();
+    view->willMoveToSuperview(self);
+    if (oldSuperview) {
+        oldSuperview->willRemoveSubview(view);
+        oldSuperview->detachSubview(view);
+    }
+    subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+    view->superview_ = self;
+    if (oldWindow != newWindow) {
+        view->moveToWindow(newWindow);
+    }
+    view->didMoveToSuperview();
+    didAddSubview(view);
+    setNeedsLayout();
+}
+
+void UIView::addSubview(const std::shared_ptr<UIView>& view) {
+    attachSubview(view, subviews_.size());
+}
+
+void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
+    attachSubview(view, index);
+}
+
+void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
+    if (view == sibling) {
+        return;
+    }
+    if (view && view->superview().get() == this) {
+        detachSubview(view);
+    }
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    attachSubview(view, it == subviews_.end() ? subviews_.size() : (it - subviews_.begin()) + 1);
+}
+
+void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
+    if (view == sibling) {
+        return;
+    }
+    if (view && view->superview().get() == this) {
+        detachSubview(view);
+    }
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    attachSubview(view, it == subviews_.end() ? 0 : it - subviews_.begin());
+}
+
+void UIView::removeFromSuperview() {
+    auto parent = superview();
+    if (!parent) {
+        return;
+    }
+    auto self = shared_from_this();
+    auto oldRoot = parent->rootView();
+    bool hadWindow = window() != nullptr;
+    willMoveToSuperview(nullptr);
+    parent->willRemoveSubview(self);
+    parent->detachSubview(self);
+    superview_.reset();
+    if (hadWindow) {
+        moveToWindow(nullptr);
+    }
+    // Constraints that tie this tree to views outside it no longer apply.
+    LayoutEngine::dropConstraintsCrossing(*self, *oldRoot);
+    didMoveToSuperview();
+    parent->setNeedsLayout();
+}
+
+void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it != subviews_.end()) {
+        subviews_.erase(it);
+        subviews_.push_back(view);
+    }
+}
+
+void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it != subviews_.end()) {
+        subviews_.erase(it);
+        subviews_.insert(subviews_.begin(), view);
+    }
+}
+
+bool UIView::isDescendantOfView(const UIView* view) const {
+    const UIView* current = this;
+    std::shared_ptr<UIView> holder;
+    while (current) {
+        if (current == view) {
+            return true;
+        }
+        holder = current->superview();
+        current = holder.get();
+    }
+    return false;
+}
+
+std::shared_ptr<UIView> UIView::viewWithTag(long wanted) {
+    if (tag == wanted) {
+        return shared_from_this();
+    }
+    for (const auto& subview : subviews_) {
+        if (auto found = subview->viewWithTag(wanted)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIView> UIView::hitTest(const CGPoint& point) {
+    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || !pointInside(point)) {
+        return nullptr;
+    }
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& subview = *it;
+        CGPoint local{point.x - subview->frame_.origin.x + subview->bounds_.origin.x,
+                      point.y - subview->frame_.origin.y + subview->bounds_.origin.y};
+        if (auto hit = subview->hitTest(local)) {
+            return hit;
+        }
+    }
+    return shared_from_this();
+}
+
+bool UIView::pointInside(const CGPoint& point) const {
+    return CGRectContainsPoint(bounds_, point);
+}
+
+namespace {
+// The point in the coordinates of the tree's root.
+CGPoint toRoot(const UIView* view, CGPoint point) {
+    std::shared_ptr<UIView> holder;
+    while (view) {
+        auto parent = view->superview();
+        if (!parent) {
+            break;
+        }
+        point.x += view->frame().origin.x - view->bounds().origin.x;
+        point.y += view->frame().origin.y - view->bounds().origin.y;
+        holder = parent;
+        view = holder.get();
+    }
+    return point;
+}
+
+CGPoint fromRoot(const UIView* view, CGPoint point) {
+    CGPoint origin = toRoot(view, {0, 0});
+    return {point.x - origin.x, point.y - origin.y};
+}
+}  // namespace
+
+CGPoint UIView::convertPointToView(const CGPoint& point, const UIView* view) const {
+    CGPoint root = toRoot(this, point);
+    return view ? fromRoot(view, root) : root;
+}
+
+CGPoint UIView::convertPointFromView(const CGPoint& point, const UIView* view) const {
+    CGPoint root = view ? toRoot(view, point) : point;
+    return fromRoot(this, root);
+}
+
+CGRect UIView::convertRectToView(const CGRect& rect, const UIView* view) const {
+    return {convertPointToView(rect.origin, view), rect.size};
+}
+
+CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const {
+    return {convertPointFromView(rect.origin, view), rect.size};
+}
+
+std::shared_ptr<UIView> UIView::rootView() {
+    auto view = shared_from_this();
+    while (auto parent = view->superview()) {
+        view = parent;
+    }
+    return view;
+}
+
+void UIView::setNeedsLayout() {
+    needsLayout_ = true;
+    LayoutEngine::scheduleLayout(*this);
+}
+
+void UIView::layoutIfNeeded() {
+    LayoutEngine::layoutIfNeeded(*rootView());
+}
+
+CGSize UIView::sizeThatFits(const CGSize& size) const {
+    CGSize intrinsic = intrinsicContentSize();
+    if (intrinsic.width < 0 && intrinsic.height < 0) {
+        (void)size;
+        return frame_.size;
+    }
+    return {intrinsic.width < 0 ? frame_.size.width : intrinsic.width,
+            intrinsic.height < 0 ? frame_.size.height : intrinsic.height};
+}
+
+void UIView::sizeToFit() {
+    CGSize fitted = sizeThatFits(frame_.size);
+    setFrame({frame_.origin, fitted});
+}
+
+CGSize UIView::systemLayoutSizeFittingSize(const CGSize& target, UILayoutPriority horizontalPriority,
+                                           UILayoutPriority verticalPriority) {
+    return LayoutEngine::fittingSize(*this, target, horizontalPriority, verticalPriority);
+}
+
+void UIView::addConstraint(const NSLayoutConstraintPtr& constraint) {
+    if (!constraint || constraint->active_) {
+        return;
+    }
+    constraint->active_ = true;
+    constraints_.push_back(constraint);
+    setNeedsLayout();
+}
+
+void UIView::removeConstraint(const NSLayoutConstraintPtr& constraint) {
+    auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
+    if (it != constraints_.end()) {
+        constraints_.erase(it);
+        constraint->active_ = false;
+        setNeedsLayout();
+    }
+}
+
+UILayoutPriority UIView::contentHuggingPriority(UILayoutConstraintAxis axis) const {
+    return hugging_[static_cast<int>(axis)];
+}
+
+void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+    hugging_[static_cast<int>(axis)] = priority;
+    setNeedsLayout();
+}
+
+UILayoutPriority UIView::contentCompressionResistancePriority(UILayoutConstraintAxis axis) const {
+    return compression_[static_cast<int>(axis)];
+}
+
+void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+    compression_[static_cast<int>(axis)] = priority;
+    setNeedsLayout();
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer) {
+        return;
+    }
+    if (auto previous = recognizer->view(); previous && previous.get() != this) {
+        previous->removeGestureRecognizer(recognizer);
+    }
+    if (std::find(gestures_.begin(), gestures_.end(), recognizer) == gestures_.end()) {
+        gestures_.push_back(recognizer);
+    }
+    recognizer->view_ = shared_from_this();
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    auto it = std::find(gestures_.begin(), gestures_.end(), recognizer);
+    if (it != gestures_.end()) {
+        gestures_.erase(it);
+        recognizer->view_.reset();
+    }
+}
+
+namespace {
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+}  // namespace
+
+void UIView::describe(std::string& out, int depth) const {
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out += className();
+    out += " (" + number(frame_.origin.x) + " " + number(frame_.origin.y) + "; " + number(frame_.size.width) +
+           " x " + number(frame_.size.height) + ")";
+    if (tag != 0) {
+        out += " tag=" + std::to_string(tag);
+    }
+    if (hidden_) {
+        out += " hidden";
+    }
+    if (alpha_ < 1) {
+        out += " alpha=" + number(alpha_);
+    }
+    std::string text = debugText();
+    if (!text.empty()) {
+        out += " text=\"" + text + "\"";
+    }
+    if (!accessibilityLabel.empty()) {
+        out += " label=\"" + accessibilityLabel + "\"";
+    }
+    out += "\n";
+    for (const auto& subview : subviews_) {
+        subview->describe(out, depth + 1);
+    }
+}
+
+std::string UIView::recursiveDescription() const {
+    std::string out;
+    describe(out, 0);
+    return out;
+}

@@ -1,0 +1,188 @@
+#pragma once
+// The headless view: geometry, hierarchy, visibility, hit-testing, coordinate conversion, its layer,
+// layout constraints and the layout pass. Subclasses override the virtual hooks as on the phone.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIColor.h"
+
+class UIWindow;
+class UIGestureRecognizer;
+class MASConstraint;
+
+enum class UIViewContentMode {
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+};
+
+// Autoresizing mask bits, as on the phone.
+enum UIViewAutoresizing : unsigned {
+    UIViewAutoresizingNone = 0,
+    UIViewAutoresizingFlexibleLeftMargin = 1 << 0,
+    UIViewAutoresizingFlexibleWidth = 1 << 1,
+    UIViewAutoresizingFlexibleRightMargin = 1 << 2,
+    UIViewAutoresizingFlexibleTopMargin = 1 << 3,
+    UIViewAutoresizingFlexibleHeight = 1 << 4,
+    UIViewAutoresizingFlexibleBottomMargin = 1 << 5,
+};
+
+constexpr double UIViewNoIntrinsicMetric = -1;
+
+class UIView : public std::enable_shared_from_this<UIView> {
+  public:
+    explicit UIView(CGRect frame = CGRectZero);
+    virtual ~UIView();
+    UIView(const UIView&) = delete;
+    UIView& operator=(const UIView&) = delete;
+
+    // Class name shown in tree dumps.
+    virtual std::string className() const { return "UIView"; }
+
+    // Geometry.
+    CGRect frame() const { return frame_; }
+    virtual void setFrame(const CGRect& frame);
+    CGRect bounds() const { return bounds_; }
+    virtual void setBounds(const CGRect& bounds);
+    CGPoint center() const { return {CGRectGetMidX(frame_), CGRectGetMidY(frame_)}; }
+    void setCenter(const CGPoint& center);
+
+    // Hierarchy.
+    std::shared_ptr<UIView> superview() const { return superview_.lock(); }
+    const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+    void addSubview(const std::shared_ptr<UIView>& view);
+    void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
+    void insertSubviewAbove(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling);
+    void insertSubviewBelow(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling);
+    void removeFromSuperview();
+    void bringSubviewToFront(const std::shared_ptr<UIView>& view);
+    void sendSubviewToBack(const std::shared_ptr<UIView>& view);
+    bool isDescendantOfView(const UIView* view) const;
+    std::shared_ptr<UIView> viewWithTag(long tag);
+    // The window this view is in, or null when it is not in one.
+    std::shared_ptr<UIWindow> window() const;
+
+    virtual void willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) { (void)newWindow; }
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(const std::shared_ptr<UIView>& view) { (void)view; }
+    virtual void willRemoveSubview(const std::shared_ptr<UIView>& view) { (void)view; }
+
+    // Appearance.
+    long tag = 0;
+    bool isHidden() const { return hidden_; }
+    virtual void setHidden(bool hidden) { hidden_ = hidden; }
+    double alpha() const { return alpha_; }
+    virtual void setAlpha(double alpha);
+    UIColorPtr backgroundColor() const { return backgroundColor_; }
+    virtual void setBackgroundColor(UIColorPtr color) { backgroundColor_ = std::move(color); }
+    bool clipsToBounds() const { return layer_->masksToBounds; }
+    void setClipsToBounds(bool clips) { layer_->masksToBounds = clips; }
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    UIViewContentMode contentMode = UIViewContentMode::ScaleToFill;
+    unsigned autoresizingMask = UIViewAutoresizingNone;
+    std::string accessibilityLabel;
+    bool isOpaque = false;
+    const std::shared_ptr<CALayer>& layer() const { return layer_; }
+
+    // Hit-testing and conversion.
+    virtual std::shared_ptr<UIView> hitTest(const CGPoint& point);
+    virtual bool pointInside(const CGPoint& point) const;
+    // `view` null means the window (root) coordinates.
+    CGPoint convertPointToView(const CGPoint& point, const UIView* view) const;
+    CGPoint convertPointFromView(const CGPoint& point, const UIView* view) const;
+    CGRect convertRectToView(const CGRect& rect, const UIView* view) const;
+    CGRect convertRectFromView(const CGRect& rect, const UIView* view) const;
+
+    // Drawing requests are recorded: headless views draw nothing.
+    virtual void setNeedsDisplay() { ++displayRequests_; }
+    int displayRequestCount() const { return displayRequests_; }
+
+    // Layout.
+    virtual void layoutSubviews() {}
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    // Clears the layout request and runs layoutSubviews; the layout pass calls it top-down.
+    void layoutSubviewsNow() {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    // Lays out the whole tree this view is in, now, when any part of it asked for layout.
+    void layoutIfNeeded();
+    virtual CGSize sizeThatFits(const CGSize& size) const;
+    void sizeToFit();
+    virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+    void invalidateIntrinsicContentSize() { setNeedsLayout(); }
+    // The smallest size the constraints allow, with `target` fixing an axis at the given priorities.
+    CGSize systemLayoutSizeFittingSize(const CGSize& target,
+                                       UILayoutPriority horizontalPriority = UILayoutPriorityFittingSizeLevel,
+                                       UILayoutPriority verticalPriority = UILayoutPriorityFittingSizeLevel);
+
+    bool translatesAutoresizingMaskIntoConstraints = true;
+    const std::vector<NSLayoutConstraintPtr>& constraints() const { return constraints_; }
+    void addConstraint(const NSLayoutConstraintPtr& constraint);
+    void removeConstraint(const NSLayoutConstraintPtr& constraint);
+    UILayoutPriority contentHuggingPriority(UILayoutConstraintAxis axis) const;
+    void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    UILayoutPriority contentCompressionResistancePriority(UILayoutConstraintAxis axis) const;
+    void setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    // Constraints made by the constraint builder for this view (make/update/remake).
+    std::vector<std::shared_ptr<MASConstraint>>& installedMASConstraints() { return masConstraints_; }
+
+    // Gesture recognizers attached to this view.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestures_; }
+
+    // Extra text for tree dumps (a label's text, a button's title ...).
+    virtual std::string debugText() const { return {}; }
+    // A readable, stable dump of this view and its subviews, one line each.
+    std::string recursiveDescription() const;
+
+  private:
+    friend class LayoutEngine;
+    void moveToWindow(const std::shared_ptr<UIWindow>& window);
+    void detachSubview(const std::shared_ptr<UIView>& view);
+    void attachSubview(const std::shared_ptr<UIView>& view, size_t index);
+    std::shared_ptr<UIView> rootView();
+    void describe(std::string& out, int depth) const;
+
+    CGRect frame_;
+    CGRect bounds_;
+    std::weak_ptr<UIView> superview_;
+    std::vector<std::shared_ptr<UIView>> subviews_;
+    bool hidden_ = false;
+    double alpha_ = 1;
+    UIColorPtr backgroundColor_;
+    bool userInteractionEnabled_ = true;
+    std::shared_ptr<CALayer> layer_;
+    int displayRequests_ = 0;
+    bool needsLayout_ = true;
+    bool layoutScheduled_ = false;
+    std::vector<NSLayoutConstraintPtr> constraints_;
+    std::vector<std::shared_ptr<MASConstraint>> masConstraints_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestures_;
+    UILayoutPriority hugging_[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+    UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
+};
+
+using UIViewPtr = std::shared_ptr<UIView>;

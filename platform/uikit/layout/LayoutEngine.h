@@ -1,0 +1,23 @@
+#pragma once
+// The layout pass: turns the active constraints of a view tree, the frames of views that keep their
+// frames (with autoresizing) and intrinsic sizes into one linear system, solves it and writes frames.
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+
+class UIView;
+
+class LayoutEngine {
+  public:
+    // Lays out the tree under `root` when a view in it asked for layout, then runs layoutSubviews top-down.
+    static void layoutIfNeeded(UIView& root);
+    // Queues one layout pass of the view's tree on the main run loop.
+    static void scheduleLayout(UIView& view);
+    // The size `view` takes under its own subtree's constraints, each axis held at `target` with a priority.
+    static CGSize fittingSize(UIView& view, const CGSize& target, UILayoutPriority horizontal,
+                              UILayoutPriority vertical);
+    // Applies the autoresizing masks of the view's subviews after its size changed from `oldSize`.
+    static void autoresizeSubviews(UIView& view, const CGSize& oldSize);
+    // Deactivates constraints that tie `subtree` to views of the tree under `oldRoot` it was removed from.
+    static void dropConstraintsCrossing(UIView& subtree, UIView& oldRoot);
+};
