@@ -132,6 +132,13 @@ class UIView : public std::enable_shared_from_this<UIView> {
     void sizeToFit();
     virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
     void invalidateIntrinsicContentSize() { setNeedsLayout(); }
+    // Views whose natural height depends on the width they get (wrapping text) answer for a given width;
+    // the layout pass then solves twice, the second time with the widths of the first.
+    virtual bool hasWidthDependentIntrinsicSize() const { return false; }
+    virtual CGSize intrinsicContentSizeForWidth(double width) const {
+        (void)width;
+        return intrinsicContentSize();
+    }
     // The smallest size the constraints allow, with `target` fixing an axis at the given priorities.
     CGSize systemLayoutSizeFittingSize(const CGSize& target,
                                        UILayoutPriority horizontalPriority = UILayoutPriorityFittingSizeLevel,

@@ -73,11 +73,9 @@ struct Item {
     layout::Variable left, top, width, height;
 };
 
-enum class Mode { Layout, Fitting };
-
 class Pass {
   public:
-    Pass(UIView& root, Mode mode) : root_(root) {
+    explicit Pass(UIView& root) : root_(root) {
         collect(root, views_);
         for (size_t i = 0; i < views_.size(); ++i) {
             index_[views_[i]] = static_cast<int>(i);
@@ -88,7 +86,6 @@ class Pass {
             items_.push_back({view, parentIndex, layout::Variable("l"), layout::Variable("t"),
                               layout::Variable("w"), layout::Variable("h")});
         }
-        (void)mode;
     }
 
     bool hasConstraints() const {
@@ -111,7 +108,26 @@ class Pass {
         add(layout::Constraint(root.height, layout::Relation::GreaterOrEqual, 0.0));
     }
 
-    void build() {
+    // Views whose natural size depends on their width, to be measured again once widths are known.
+    bool hasWidthDependentViews() const {
+        for (size_t i = 1; i < items_.size(); ++i) {
+            UIView& view = *items_[i].view;
+            if (!view.translatesAutoresizingMaskIntoConstraints && view.hasWidthDependentIntrinsicSize()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unordered_map<const UIView*, double> solvedWidths() const {
+        std::unordered_map<const UIView*, double> widths;
+        for (const Item& item : items_) {
+            widths[item.view] = item.width.value();
+        }
+        return widths;
+    }
+
+    void build(const std::unordered_map<const UIView*, double>* widths = nullptr) {
         for (size_t i = 1; i < items_.size(); ++i) {
             Item& item = items_[i];
             Item& parent = items_[item.parent];
@@ -130,6 +146,9 @@ class Pass {
                 add(layout::Constraint(item.height, layout::Relation::Equal, v.length + dh * v.lengthFactor));
             } else {
                 CGSize intrinsic = view.intrinsicContentSize();
+                if (widths && view.hasWidthDependentIntrinsicSize()) {
+                    intrinsic = view.intrinsicContentSizeForWidth(widths->at(&view));
+                }
                 if (intrinsic.width >= 0) {
                     sizePreference(item.width, intrinsic.width, view, UILayoutConstraintAxis::Horizontal);
                 }
@@ -343,13 +362,22 @@ void LayoutEngine::layoutIfNeeded(UIView& root) {
     if (!needed) {
         return;
     }
-    Pass pass(root, Mode::Layout);
+    Pass pass(root);
     if (pass.hasConstraints()) {
         CGSize size = root.frame().size;
         pass.pinRoot(size.width, UILayoutPriorityRequired, size.height, UILayoutPriorityRequired);
         pass.build();
         pass.solve();
-        pass.apply();
+        if (pass.hasWidthDependentViews()) {
+            auto widths = pass.solvedWidths();
+            Pass second(root);
+            second.pinRoot(size.width, UILayoutPriorityRequired, size.height, UILayoutPriorityRequired);
+            second.build(&widths);
+            second.solve();
+            second.apply();
+        } else {
+            pass.apply();
+        }
     }
     cascade(root);
 }
@@ -373,11 +401,19 @@ void LayoutEngine::scheduleLayout(UIView& view) {
 
 CGSize LayoutEngine::fittingSize(UIView& view, const CGSize& target, UILayoutPriority horizontal,
                                  UILayoutPriority vertical) {
-    Pass pass(view, Mode::Fitting);
+    Pass pass(view);
     pass.pinRoot(target.width, horizontal, target.height, vertical);
     pass.build();
     pass.solve();
-    return pass.rootSize();
+    if (!pass.hasWidthDependentViews()) {
+        return pass.rootSize();
+    }
+    auto widths = pass.solvedWidths();
+    Pass second(view);
+    second.pinRoot(target.width, horizontal, target.height, vertical);
+    second.build(&widths);
+    second.solve();
+    return second.rootSize();
 }
 
 void LayoutEngine::autoresizeSubviews(UIView& view, const CGSize& oldSize) {

@@ -1,0 +1,66 @@
+#pragma once
+// A text view: plain or attributed text in a font and colour, aligned, on one or more lines. Its natural
+// size comes from the text metric model.
+
+#include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UIView.h"
+
+enum class NSLineBreakMode {
+    ByWordWrapping,
+    ByCharWrapping,
+    ByClipping,
+    ByTruncatingHead,
+    ByTruncatingTail,
+    ByTruncatingMiddle
+};
+
+class UILabel : public UIView {
+  public:
+    explicit UILabel(CGRect frame = CGRectZero);
+    std::string className() const override { return "UILabel"; }
+    std::string debugText() const override { return text(); }
+
+    std::string text() const;
+    void setText(const std::string& text);
+    // The attributed text; plain text is shown as attributed text in the label's font and colour.
+    NSAttributedString attributedText() const;
+    void setAttributedText(const NSAttributedString& text);
+    bool hasAttributedText() const { return attributed_.has_value(); }
+
+    UIFontPtr font() const { return font_; }
+    void setFont(UIFontPtr font);
+    UIColorPtr textColor() const { return textColor_; }
+    void setTextColor(UIColorPtr color) { textColor_ = std::move(color); }
+    NSTextAlignment textAlignment = NSTextAlignment::Left;
+    NSLineBreakMode lineBreakMode = NSLineBreakMode::ByTruncatingTail;
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int lines);
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width);
+    bool highlighted = false;
+    UIColorPtr highlightedTextColor;
+
+    CGSize sizeThatFits(const CGSize& size) const override;
+    CGSize intrinsicContentSize() const override;
+    bool hasWidthDependentIntrinsicSize() const override {
+        return numberOfLines_ != 1 && preferredMaxLayoutWidth_ <= 0;
+    }
+    CGSize intrinsicContentSizeForWidth(double width) const override;
+    // Where the text sits inside `bounds` when limited to `lines` lines (0: the label's own limit).
+    CGRect textRectForBounds(const CGRect& bounds, int lines) const;
+    // The lines the label shows at its current width.
+    std::vector<TextLine> visibleLines() const;
+
+  private:
+    TextLayoutResult measure(double width, int lines, double height = HUGE_VAL) const;
+
+    std::string text_;
+    std::optional<NSAttributedString> attributed_;
+    UIFontPtr font_;
+    UIColorPtr textColor_;
+    int numberOfLines_ = 1;
+    double preferredMaxLayoutWidth_ = 0;
+};
+
+using UILabelPtr = std::shared_ptr<UILabel>;
