@@ -1,0 +1,280 @@
+#include "platform/uikit/UIImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Bundle.h"
+
+namespace {
+
+// Width and height from a PNG file's IHDR chunk.
+std::optional<std::pair<int, int>> pngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+        return std::nullopt;
+    }
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!std::equal(signature, signature + 8, header) || std::string(header + 12, header + 16) != "IHDR") {
+        return std::nullopt;
+    }
+    auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    return std::make_pair(be32(16), be32(20));
+}
+
+double scaleOfFile(const std::string& path) {
+    if (path.find("@3x.") != std::string::npos) {
+        return 3;
+    }
+    if (path.find("@2x.") != std::string::npos) {
+        return 2;
+    }
+    return 1;
+}
+
+const nlohmann::json& manifest(const std::string& resourcePath) {
+    static std::mutex mutex;
+    static std::string loadedFrom;
+    static nlohmann::json entries = nlohmann::json::object();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (loadedFrom != resourcePath) {
+        loadedFrom = resourcePath;
+        entries = nlohmann::json::object();
+        std::ifstream in(resourcePath + "/ImageManifest.json");
+        if (in) {
+            entries = nlohmann::json::parse(in, nullptr, false);
+            if (!entries.is_object()) {
+                entries = nlohmann::json::object();
+            }
+        }
+    }
+    return entries;
+}
+
+thread_local std::vector<std::unique_ptr<CGContext>> contextStack;
+
+}  // namespace
+
+RGBA rgbaFromColor(const UIColor& color) {
+    auto byte = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    return {byte(color.red()), byte(color.green()), byte(color.blue()), byte(color.alpha())};
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
+    auto size = pngSize(path);
+    if (!size) {
+        return nullptr;
+    }
+    double scale = scaleOfFile(path);
+    auto image = std::make_shared<UIImage>(CGSizeMake(size->first / scale, size->second / scale), scale);
+    auto slash = path.find_last_of('/');
+    image->name_ = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return image;
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    auto bundle = Bundle::mainBundle();
+    std::string base = name;
+    std::string type = "png";
+    if (auto dot = name.rfind('.'); dot != std::string::npos) {
+        base = name.substr(0, dot);
+        type = name.substr(dot + 1);
+    }
+    for (const std::string& suffix : {std::string("@2x"), std::string("@3x"), std::string()}) {
+        if (auto path = bundle->pathForResource(base + suffix, type)) {
+            if (auto image = imageWithContentsOfFile(*path)) {
+                image->name_ = name;
+                return image;
+            }
+        }
+    }
+    const nlohmann::json& entries = manifest(bundle->resourcePath());
+    auto it = entries.find(base);
+    if (it != entries.end() && it->is_array() && it->size() >= 2 && (*it)[0].is_number() &&
+        (*it)[1].is_number()) {
+        auto image = std::make_shared<UIImage>(CGSizeMake((*it)[0].get<double>(), (*it)[1].get<double>()), 2);
+        image->name_ = name;
+        return image;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIImage> UIImage::bitmap(CGSize size, double scale, RGBA fill) {
+    auto image = std::make_shared<UIImage>(size, scale);
+    image->pixelWidth_ = static_cast<int>(std::lround(size.width * scale));
+    image->pixelHeight_ = static_cast<int>(std::lround(size.height * scale));
+    image->pixels_.assign(static_cast<size_t>(image->pixelWidth_) * image->pixelHeight_, fill);
+    return image;
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(const UIEdgeInsets& insets,
+                                                              UIImageResizingMode mode) const {
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->capInsets_ = insets;
+    copy->resizingMode_ = mode;
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(long left, long top) const {
+    // The right and bottom caps are what is left after one stretchable point.
+    double right = left > 0 ? std::max(0.0, size_.width - left - 1) : 0;
+    double bottom = top > 0 ? std::max(0.0, size_.height - top - 1) : 0;
+    return resizableImageWithCapInsets(UIEdgeInsetsMake(top, left, bottom, right),
+                                       UIImageResizingMode::Stretch);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const {
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->renderingMode_ = mode;
+    return copy;
+}
+
+RGBA UIImage::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_ || pixels_.empty()) {
+        return {};
+    }
+    return pixels_[static_cast<size_t>(y) * pixelWidth_ + x];
+}
+
+RGBA UIImage::colorAtPoint(CGPoint point) const {
+    return pixelAt(static_cast<int>(std::floor(point.x * scale_)),
+                   static_cast<int>(std::floor(point.y * scale_)));
+}
+
+CGContext::CGContext(CGSize size, bool opaque, double scale)
+    : size_(size),
+      scale_(scale > 0 ? scale : 1),
+      width_(static_cast<int>(std::lround(size.width * scale_))),
+      height_(static_cast<int>(std::lround(size.height * scale_))),
+      pixels_(static_cast<size_t>(std::max(width_, 0)) * std::max(height_, 0),
+              opaque ? RGBA{0, 0, 0, 255} : RGBA{}) {}
+
+void CGContext::blend(int x, int y, RGBA c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return;
+    }
+    RGBA& d = pixels_[static_cast<size_t>(y) * width_ + x];
+    if (c.a == 255 || d.a == 0) {
+        d = c;
+        return;
+    }
+    double a = c.a / 255.0;
+    double outA = a + (d.a / 255.0) * (1 - a);
+    auto mix = [&](std::uint8_t s, std::uint8_t t) {
+        double value = (s * a + t * (d.a / 255.0) * (1 - a)) / outA;
+        return static_cast<std::uint8_t>(std::lround(value));
+    };
+    d = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), static_cast<std::uint8_t>(std::lround(outA * 255))};
+}
+
+void CGContext::fillRect(const CGRect& rect) {
+    int x0 = static_cast<int>(std::lround(rect.origin.x * scale_));
+    int y0 = static_cast<int>(std::lround(rect.origin.y * scale_));
+    int x1 = static_cast<int>(std::lround((rect.origin.x + rect.size.width) * scale_));
+    int y1 = static_cast<int>(std::lround((rect.origin.y + rect.size.height) * scale_));
+    for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
+            blend(x, y, fill_);
+        }
+    }
+}
+
+void CGContext::fillTriangle(CGPoint a, CGPoint b, CGPoint c) {
+    auto edge = [](CGPoint p, CGPoint q, double x, double y) {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
+    double area = edge(a, b, c.x, c.y);
+    if (area == 0) {
+        return;
+    }
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            double px = (x + 0.5) / scale_;
+            double py = (y + 0.5) / scale_;
+            double w0 = edge(b, c, px, py), w1 = edge(c, a, px, py), w2 = edge(a, b, px, py);
+            bool inside = area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
+            if (inside) {
+                blend(x, y, fill_);
+            }
+        }
+    }
+}
+
+void CGContext::strokeLine(CGPoint from, CGPoint to) {
+    double dx = to.x - from.x, dy = to.y - from.y;
+    double length = std::hypot(dx, dy);
+    double half = lineWidth_ / 2;
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            double px = (x + 0.5) / scale_, py = (y + 0.5) / scale_;
+            double t = length > 0 ? ((px - from.x) * dx + (py - from.y) * dy) / (length * length) : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            double distance = std::hypot(px - (from.x + t * dx), py - (from.y + t * dy));
+            if (distance <= half) {
+                blend(x, y, stroke_);
+            }
+        }
+    }
+}
+
+void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
+    if (!image.hasPixels() || rect.size.width <= 0 || rect.size.height <= 0) {
+        return;
+    }
+    int x0 = static_cast<int>(std::lround(rect.origin.x * scale_));
+    int y0 = static_cast<int>(std::lround(rect.origin.y * scale_));
+    int w = static_cast<int>(std::lround(rect.size.width * scale_));
+    int h = static_cast<int>(std::lround(rect.size.height * scale_));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int sx = static_cast<int>((x + 0.5) * image.pixelWidth() / w);
+            int sy = static_cast<int>((y + 0.5) * image.pixelHeight() / h);
+            RGBA c = image.pixelAt(sx, sy);
+            if (c.a > 0) {
+                blend(x0 + x, y0 + y, c);
+            }
+        }
+    }
+}
+
+std::shared_ptr<UIImage> CGContext::makeImage() const {
+    auto image = std::make_shared<UIImage>(size_, scale_);
+    image->pixelWidth_ = width_;
+    image->pixelHeight_ = height_;
+    image->pixels_ = pixels_;
+    return image;
+}
+
+void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, double scale) {
+    if (size.width <= 0 || size.height <= 0) {
+        contextStack.push_back(nullptr);
+        return;
+    }
+    contextStack.push_back(std::make_unique<CGContext>(size, opaque, scale <= 0 ? 2 : scale));
+}
+
+CGContext* UIGraphicsGetCurrentContext() {
+    return contextStack.empty() ? nullptr : contextStack.back().get();
+}
+
+std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext() {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    return context ? context->makeImage() : nullptr;
+}
+
+void UIGraphicsEndImageContext() {
+    if (!contextStack.empty()) {
+        contextStack.pop_back();
+    }
+}

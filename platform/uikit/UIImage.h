@@ -1,0 +1,113 @@
+#pragma once
+// Images: named assets of the app bundle ("@2x"/"@3x" files, whose PNG headers give the size, or entries
+// of the bundle's "ImageManifest.json" for pictures that are not shipped), images from files, one-colour
+// bitmaps, and resizable images with cap insets. Bitmaps are RGBA pixels that tests can read.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/UIColor.h"
+
+enum class UIImageResizingMode { Tile, Stretch };
+enum class UIImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
+struct RGBA {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const RGBA&) const = default;
+};
+
+class UIImage {
+  public:
+    UIImage() = default;
+    UIImage(CGSize size, double scale) : size_(size), scale_(scale) {}
+
+    // The asset of that name from the main bundle, or null when there is none.
+    static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // A PNG file; its scale comes from an "@2x"/"@3x" suffix of the file name. Null when unreadable.
+    static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // A bitmap of `size` points at `scale`, every pixel `fill`.
+    static std::shared_ptr<UIImage> bitmap(CGSize size, double scale, RGBA fill = {});
+
+    CGSize size() const { return size_; }
+    double scale() const { return scale_; }
+    const std::string& name() const { return name_; }
+    bool isEmpty() const { return size_.width <= 0 || size_.height <= 0; }
+
+    UIEdgeInsets capInsets() const { return capInsets_; }
+    UIImageResizingMode resizingMode() const { return resizingMode_; }
+    std::shared_ptr<UIImage> resizableImageWithCapInsets(
+        const UIEdgeInsets& insets, UIImageResizingMode mode = UIImageResizingMode::Tile) const;
+    std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(long left, long top) const;
+    UIImageRenderingMode renderingMode() const { return renderingMode_; }
+    std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode mode) const;
+
+    // Pixels, when the image is a bitmap: pixelWidth() x pixelHeight() RGBA values, row by row.
+    bool hasPixels() const { return !pixels_.empty(); }
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    RGBA pixelAt(int x, int y) const;
+    // The pixel under a point of the image's own coordinates.
+    RGBA colorAtPoint(CGPoint point) const;
+    std::vector<RGBA>& pixels() { return pixels_; }
+    const std::vector<RGBA>& pixels() const { return pixels_; }
+
+  private:
+    friend class CGContext;
+    CGSize size_;
+    double scale_ = 1;
+    std::string name_;
+    UIEdgeInsets capInsets_;
+    UIImageResizingMode resizingMode_ = UIImageResizingMode::Tile;
+    UIImageRenderingMode renderingMode_ = UIImageRenderingMode::Automatic;
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    std::vector<RGBA> pixels_;
+};
+
+using UIImagePtr = std::shared_ptr<UIImage>;
+
+RGBA rgbaFromColor(const UIColor& color);
+
+// A bitmap drawing context: fills, lines, triangles, images; what the drawing code of views paints into.
+class CGContext {
+  public:
+    CGContext(CGSize size, bool opaque, double scale);
+
+    CGSize size() const { return size_; }
+    void setFillColor(const UIColor& color) { fill_ = rgbaFromColor(color); }
+    void setStrokeColor(const UIColor& color) { stroke_ = rgbaFromColor(color); }
+    void setLineWidth(double width) { lineWidth_ = width; }
+    void fillRect(const CGRect& rect);
+    void fillTriangle(CGPoint a, CGPoint b, CGPoint c);
+    void strokeLine(CGPoint from, CGPoint to);
+    // Draws with nearest-neighbour scaling; an image without pixels paints nothing.
+    void drawImage(const UIImage& image, const CGRect& rect);
+    // Text drawing is recorded, not rasterised.
+    void drawText(const std::string& text, const CGRect& rect) { texts_.push_back({text, rect}); }
+    const std::vector<std::pair<std::string, CGRect>>& drawnTexts() const { return texts_; }
+
+    std::shared_ptr<UIImage> makeImage() const;
+
+  private:
+    void blend(int x, int y, RGBA color);
+    CGSize size_;
+    double scale_;
+    int width_;
+    int height_;
+    std::vector<RGBA> pixels_;
+    RGBA fill_{0, 0, 0, 255};
+    RGBA stroke_{0, 0, 0, 255};
+    double lineWidth_ = 1;
+    std::vector<std::pair<std::string, CGRect>> texts_;
+};
+
+// The phone's image-context calls over a per-thread stack of contexts.
+void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, double scale);
+// Null when no context is open (for example after beginning one of size zero).
+CGContext* UIGraphicsGetCurrentContext();
+std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext();
+void UIGraphicsEndImageContext();

@@ -1,0 +1,111 @@
+#include "platform/uikit/UIImage.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIImageView.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A minimal PNG header: signature and an IHDR chunk with the size (enough for size lookups).
+std::string pngHeader(int width, int height) {
+    std::string data("\x89PNG\r\n\x1a\n", 8);
+    data += std::string("\0\0\0\x0d", 4) + "IHDR";
+    for (int value : {width, height}) {
+        data.push_back(static_cast<char>((value >> 24) & 0xFF));
+        data.push_back(static_cast<char>((value >> 16) & 0xFF));
+        data.push_back(static_cast<char>((value >> 8) & 0xFF));
+        data.push_back(static_cast<char>(value & 0xFF));
+    }
+    data += std::string("\x08\x06\0\0\0", 5);
+    return data;
+}
+
+class UIImageNamed : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto dir = home.path() / "Resources";
+        testing_support::writeFile(dir / "play@2x.png", pngHeader(88, 60));
+        testing_support::writeFile(dir / "plain.png", pngHeader(10, 12));
+        testing_support::writeFile(dir / "ImageManifest.json", R"({"logo": [120, 40], "bad": "x"})");
+        Bundle::setMainBundle(std::make_shared<Bundle>(dir.string()));
+    }
+    void TearDown() override { Bundle::setMainBundle(nullptr); }
+    testing_support::TempHome home;
+};
+
+}  // namespace
+
+TEST_F(UIImageNamed, PicksScaledFilesThenPlainFilesThenTheManifest) {
+    struct Case {
+        std::string name;
+        bool found;
+        CGSize size;
+        double scale;
+    };
+    for (const Case& c :
+         {Case{"play", true, {44, 30}, 2}, Case{"plain", true, {10, 12}, 1}, Case{"logo", true, {120, 40}, 2},
+          Case{"bad", false, {}, 0}, Case{"missing", false, {}, 0}}) {
+        auto image = UIImage::imageNamed(c.name);
+        ASSERT_EQ(image != nullptr, c.found) << c.name;
+        if (image) {
+            EXPECT_EQ(image->size(), c.size) << c.name;
+            EXPECT_EQ(image->scale(), c.scale) << c.name;
+            EXPECT_EQ(image->name(), c.name);
+        }
+    }
+}
+
+TEST(CGContext, FillsDrawsAndScalesDown) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(10, 10), false, 1);
+    CGContext* context = UIGraphicsGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    context->setFillColor(*UIColor::colorWithHexString("#FF0000"));
+    context->fillRect(CGRectMake(0, 0, 5, 10));
+    context->setFillColor(*UIColor::colorWithWhite(0, 0.7));
+    context->fillTriangle({5, 0}, {0, 10}, {10, 10});
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(image && image->hasPixels());
+    EXPECT_EQ(image->colorAtPoint({0.5, 0.5}), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(image->colorAtPoint({9.5, 0.5}), (RGBA{}));
+    RGBA apexBelow = image->colorAtPoint({5, 8});
+    EXPECT_EQ(apexBelow.a, 179);
+
+    auto source = UIImage::bitmap(CGSizeMake(4, 2), 1, {0, 0, 255, 255});
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 4), false, 1);
+    UIGraphicsGetCurrentContext()->drawImage(*source, CGRectMake(0, 1, 4, 2));
+    auto canvas = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    EXPECT_EQ(canvas->pixelAt(0, 0).a, 0);
+    EXPECT_EQ(canvas->pixelAt(2, 1), (RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(canvas->pixelAt(3, 3).a, 0);
+
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(0, 5), false, 1);
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+    EXPECT_EQ(UIGraphicsGetImageFromCurrentImageContext(), nullptr);
+    UIGraphicsEndImageContext();
+}
+
+TEST(UIImageView, FramesCycleOnTheClockAndStopAfterTheRepeats) {
+    RunLoop& loop = RunLoop::main();
+    loop.reset();
+    loop.setManualClock(true);
+    auto view = std::make_shared<UIImageView>();
+    auto a = UIImage::bitmap(CGSizeMake(1, 1), 1);
+    auto b = UIImage::bitmap(CGSizeMake(1, 1), 1);
+    view->animationImages = {a, b};
+    view->animationDuration = 1;
+    view->animationRepeatCount = 2;
+    view->startAnimating();
+    EXPECT_EQ(view->displayedImage(), a);
+    loop.advance(0.5);
+    EXPECT_EQ(view->displayedImage(), b);
+    loop.advance(1.0);
+    EXPECT_TRUE(view->isAnimating());
+    loop.advance(0.5);
+    EXPECT_FALSE(view->isAnimating());
+    loop.reset();
+}
