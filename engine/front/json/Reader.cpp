@@ -1,0 +1,668 @@
+#include "engine/front/json/Reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace json {
+
+namespace {
+
+bool containsNewLine(const char* begin, const char* end) {
+    for (; begin < end; ++begin) {
+        if (*begin == '\n' || *begin == '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string codePointToUtf8(unsigned cp) {
+    std::string result;
+    if (cp <= 0x7f) {
+        result.resize(1);
+        result[0] = static_cast<char>(cp);
+    } else if (cp <= 0x7FF) {
+        result.resize(2);
+        result[1] = static_cast<char>(0x80 | (0x3f & cp));
+        result[0] = static_cast<char>(0xC0 | (0x1f & (cp >> 6)));
+    } else if (cp <= 0xFFFF) {
+        result.resize(3);
+        result[2] = static_cast<char>(0x80 | (0x3f & cp));
+        result[1] = static_cast<char>(0x80 | (0x3f & (cp >> 6)));
+        result[0] = static_cast<char>(0xE0 | (0xf & (cp >> 12)));
+    } else if (cp <= 0x10FFFF) {
+        result.resize(4);
+        result[3] = static_cast<char>(0x80 | (0x3f & cp));
+        result[2] = static_cast<char>(0x80 | (0x3f & (cp >> 6)));
+        result[1] = static_cast<char>(0x80 | (0x3f & (cp >> 12)));
+        result[0] = static_cast<char>(0xF0 | (0x7 & (cp >> 18)));
+    }
+    return result;
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool Reader::parse(const std::string& document, Value& root, bool collectComments) {
+    document_ = document;
+    const char* begin = document_.c_str();
+    return parse(begin, begin + document_.size(), root, collectComments);
+}
+
+bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool collectComments) {
+    collectComments_ = allowComments_ && collectComments;
+    begin_ = beginDoc;
+    end_ = endDoc;
+    current_ = begin_;
+    lastValueEnd_ = nullptr;
+    lastValue_ = nullptr;
+    commentsBefore_.clear();
+    errors_.clear();
+    nodes_.clear();
+    depth_ = 0;
+    nodes_.push_back(&root);
+
+    bool successful = readValue();
+    Token token;
+    skipCommentTokens(token);
+    if (collectComments_ && !commentsBefore_.empty()) {
+        root.setComment(commentsBefore_, commentAfter);
+    }
+    nodes_.clear();
+    lastValue_ = nullptr;
+    return successful;
+}
+
+bool Reader::readValue() {
+    Token token;
+    skipCommentTokens(token);
+    if (collectComments_ && !commentsBefore_.empty()) {
+        currentValue().setComment(commentsBefore_, commentBefore);
+        commentsBefore_.clear();
+    }
+
+    bool successful = true;
+    switch (token.type) {
+        case tokenObjectBegin:
+        case tokenArrayBegin:
+            if (depth_ >= kMaxNestingDepth) {
+                return addError("Nesting too deep: arrays and objects may be nested at most " +
+                                    std::to_string(kMaxNestingDepth) + " levels.",
+                                token);
+            }
+            ++depth_;
+            successful = token.type == tokenObjectBegin ? readObject() : readArray();
+            --depth_;
+            break;
+        case tokenNumber:
+            successful = decodeNumber(token);
+            break;
+        case tokenString:
+            successful = decodeString(token);
+            break;
+        case tokenTrue:
+            currentValue() = Value(true);
+            break;
+        case tokenFalse:
+            currentValue() = Value(false);
+            break;
+        case tokenNull:
+            currentValue() = Value();
+            break;
+        default:
+            return addError("Syntax error: value, object or array expected.", token);
+    }
+
+    if (collectComments_) {
+        lastValueEnd_ = current_;
+        lastValue_ = &currentValue();
+    }
+    return successful;
+}
+
+bool Reader::skipCommentTokens(Token& token) {
+    bool ok;
+    do {
+        ok = readToken(token);
+    } while (allowComments_ && token.type == tokenComment);
+    return ok;
+}
+
+bool Reader::readToken(Token& token) {
+    skipSpaces();
+    token.start = current_;
+    if (current_ == end_) {
+        token.type = tokenEndOfStream;
+        token.end = current_;
+        return true;
+    }
+    char c = *current_++;
+    bool ok = true;
+    switch (c) {
+        case '{':
+            token.type = tokenObjectBegin;
+            break;
+        case '}':
+            token.type = tokenObjectEnd;
+            break;
+        case '[':
+            token.type = tokenArrayBegin;
+            break;
+        case ']':
+            token.type = tokenArrayEnd;
+            break;
+        case '"':
+            token.type = tokenString;
+            ok = readString();
+            break;
+        case '/':
+            token.type = tokenComment;
+            ok = readComment();
+            break;
+        case '0':
+            if (current_ != end_ && (*current_ == 'x' || *current_ == 'X') && end_ - current_ >= 2) {
+                token.type = tokenNumber;
+                current_ += 2;
+                readNumber(true);
+                break;
+            }
+            [[fallthrough]];
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+        case '-':
+            token.type = tokenNumber;
+            readNumber(false);
+            break;
+        case 't':
+            token.type = tokenTrue;
+            ok = match("rue", 3);
+            break;
+        case 'f':
+            token.type = tokenFalse;
+            ok = match("alse", 4);
+            break;
+        case 'n':
+            token.type = tokenNull;
+            ok = match("ull", 3);
+            break;
+        case ',':
+            token.type = tokenArraySeparator;
+            break;
+        case ':':
+            token.type = tokenMemberSeparator;
+            break;
+        default:
+            ok = false;
+            break;
+    }
+    if (!ok) {
+        token.type = tokenError;
+    }
+    token.end = current_;
+    return ok;
+}
+
+void Reader::skipSpaces() {
+    while (current_ != end_) {
+        char c = *current_;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++current_;
+        } else {
+            break;
+        }
+    }
+}
+
+bool Reader::match(const char* pattern, int patternLength) {
+    if (end_ - current_ < patternLength) {
+        return false;
+    }
+    if (std::memcmp(current_, pattern, static_cast<size_t>(patternLength)) != 0) {
+        return false;
+    }
+    current_ += patternLength;
+    return true;
+}
+
+bool Reader::readComment() {
+    const char* commentBegin = current_ - 1;
+    char c = getNextChar();
+    bool successful = false;
+    if (c == '*') {
+        successful = readCStyleComment();
+    } else if (c == '/') {
+        successful = readCppStyleComment();
+    }
+    if (!successful) {
+        return false;
+    }
+    if (collectComments_) {
+        CommentPlacement placement = commentBefore;
+        if (lastValueEnd_ != nullptr && !containsNewLine(lastValueEnd_, commentBegin)) {
+            if (c != '*' || !containsNewLine(commentBegin, current_)) {
+                placement = commentAfterOnSameLine;
+            }
+        }
+        addComment(commentBegin, current_, placement);
+    }
+    return true;
+}
+
+void Reader::addComment(Location begin, Location end, CommentPlacement placement) {
+    std::string text(begin, end);
+    if (placement == commentAfterOnSameLine && lastValue_ != nullptr) {
+        lastValue_->setComment(text, commentAfterOnSameLine);
+        return;
+    }
+    if (!commentsBefore_.empty()) {
+        commentsBefore_ += "\n";
+    }
+    commentsBefore_ += text;
+}
+
+bool Reader::readCStyleComment() {
+    while (current_ != end_) {
+        char c = getNextChar();
+        if (c == '*' && current_ != end_ && *current_ == '/') {
+            ++current_;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Reader::readCppStyleComment() {
+    while (current_ != end_) {
+        char c = getNextChar();
+        if (c == '\r' || c == '\n') {
+            break;
+        }
+    }
+    return true;
+}
+
+void Reader::readNumber(bool hexadecimal) {
+    while (current_ != end_) {
+        char c = *current_;
+        bool take = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-' ||
+                    (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!take) {
+            break;
+        }
+        ++current_;
+    }
+}
+
+bool Reader::readString() {
+    while (current_ != end_) {
+        char c = getNextChar();
+        if (c == '\\') {
+            if (current_ != end_) {
+                ++current_;
+            }
+        } else if (c == '"') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Reader::readObject() {
+    Token tokenName;
+    std::string name;
+    currentValue() = Value(objectValue);
+    while (readToken(tokenName)) {
+        bool initialTokenOk = true;
+        while (tokenName.type == tokenComment && initialTokenOk) {
+            initialTokenOk = readToken(tokenName);
+        }
+        if (!initialTokenOk) {
+            break;
+        }
+        // An empty name before the comma lets a trailing "}" through, as before.
+        if (tokenName.type == tokenObjectEnd && name.empty()) {
+            return true;
+        }
+        if (tokenName.type != tokenString) {
+            break;
+        }
+
+        name.clear();
+        if (!decodeString(tokenName, name)) {
+            return recoverFromError(tokenObjectEnd);
+        }
+
+        Token colon;
+        if (!readToken(colon) || colon.type != tokenMemberSeparator) {
+            return addErrorAndRecover("Missing ':' after object member name", colon, tokenObjectEnd);
+        }
+        Value& value = currentValue()[name];
+        nodes_.push_back(&value);
+        bool ok = readValue();
+        nodes_.pop_back();
+        if (!ok) {
+            return recoverFromError(tokenObjectEnd);
+        }
+
+        Token comma;
+        if (!skipCommentTokens(comma) ||
+            (comma.type != tokenObjectEnd && comma.type != tokenArraySeparator)) {
+            return addErrorAndRecover("Missing ',' or '}' in object declaration", comma, tokenObjectEnd);
+        }
+        if (comma.type == tokenObjectEnd) {
+            return true;
+        }
+    }
+    return addErrorAndRecover("Missing '}' or object member name", tokenName, tokenObjectEnd);
+}
+
+bool Reader::readArray() {
+    currentValue() = Value(arrayValue);
+    skipSpaces();
+    if (current_ != end_ && *current_ == ']') {
+        Token endArray;
+        readToken(endArray);
+        return true;
+    }
+    Value::ArrayIndex index = 0;
+    for (;;) {
+        Value& value = currentValue()[index++];
+        nodes_.push_back(&value);
+        bool ok = readValue();
+        nodes_.pop_back();
+        if (!ok) {
+            return recoverFromError(tokenArrayEnd);
+        }
+
+        Token token;
+        ok = skipCommentTokens(token);
+        bool badTokenType = token.type != tokenArraySeparator && token.type != tokenArrayEnd;
+        if (!ok || badTokenType) {
+            return addErrorAndRecover("Missing ',' or ']' in array declaration", token, tokenArrayEnd);
+        }
+        if (token.type == tokenArrayEnd) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool Reader::decodeNumber(Token& token) {
+    const char* current = token.start;
+    if (token.end - token.start > 2 && current[0] == '0' && (current[1] == 'x' || current[1] == 'X')) {
+        Value::UInt64 value = 0;
+        for (current += 2; current < token.end; ++current) {
+            int digit = hexDigitValue(*current);
+            if (digit < 0) {
+                return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+            }
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        currentValue() = Value(value);
+        return true;
+    }
+
+    for (const char* inspect = token.start + 1; inspect < token.end; ++inspect) {
+        char c = *inspect;
+        if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
+            return decodeDouble(token);
+        }
+    }
+
+    bool isNegative = *current == '-';
+    if (isNegative) {
+        ++current;
+    }
+    if (current == token.end) {
+        return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+    }
+    // Past these a further digit may not fit: the token is read as a real instead.
+    Value::UInt64 threshold =
+        isNegative ? (Value::UInt64(1) << 63) / 10 : std::numeric_limits<Value::UInt64>::max() / 10;
+    Value::UInt64 value = 0;
+    while (current < token.end) {
+        char c = *current++;
+        if (c < '0' || c > '9') {
+            return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+        }
+        if (value >= threshold) {
+            return decodeDouble(token);
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (isNegative) {
+        currentValue() = Value(static_cast<Value::Int64>(0 - value));
+    } else if (value <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int64>::max())) {
+        currentValue() = Value(static_cast<Value::Int64>(value));
+    } else {
+        currentValue() = Value(value);
+    }
+    return true;
+}
+
+bool Reader::decodeDouble(Token& token) {
+    double value = 0;
+    const int bufferSize = 32;
+    int count;
+    long length = token.end - token.start;
+    if (length <= bufferSize) {
+        char buffer[bufferSize + 1];
+        std::memcpy(buffer, token.start, static_cast<size_t>(length));
+        buffer[length] = '\0';
+        count = std::sscanf(buffer, "%lf", &value);
+    } else {
+        std::string buffer(token.start, token.end);
+        count = std::sscanf(buffer.c_str(), "%lf", &value);
+    }
+    if (count != 1) {
+        return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+    }
+    currentValue() = Value(value);
+    return true;
+}
+
+bool Reader::decodeString(Token& token) {
+    std::string decoded;
+    if (!decodeString(token, decoded)) {
+        return false;
+    }
+    currentValue() = Value(decoded);
+    return true;
+}
+
+bool Reader::decodeString(Token& token, std::string& decoded) {
+    decoded.reserve(static_cast<size_t>(token.end - token.start - 2));
+    Location current = token.start + 1;
+    Location end = token.end - 1;
+    while (current != end) {
+        char c = *current++;
+        if (c == '"') {
+            break;
+        }
+        if (c != '\\') {
+            decoded += c;
+            continue;
+        }
+        if (current == end) {
+            return addError("Empty escape sequence in string", token, current);
+        }
+        char escape = *current++;
+        switch (escape) {
+            case '"':
+                decoded += '"';
+                break;
+            case '/':
+                decoded += '/';
+                break;
+            case '\\':
+                decoded += '\\';
+                break;
+            case 'b':
+                decoded += '\b';
+                break;
+            case 'f':
+                decoded += '\f';
+                break;
+            case 'n':
+                decoded += '\n';
+                break;
+            case 'r':
+                decoded += '\r';
+                break;
+            case 't':
+                decoded += '\t';
+                break;
+            case 'u': {
+                unsigned unicode;
+                if (!decodeUnicodeCodePoint(token, current, end, unicode)) {
+                    return false;
+                }
+                decoded += codePointToUtf8(unicode);
+                break;
+            }
+            default:
+                return addError("Bad escape sequence in string", token, current);
+        }
+    }
+    return true;
+}
+
+bool Reader::decodeUnicodeCodePoint(Token& token, Location& current, Location end, unsigned& unicode) {
+    if (!decodeUnicodeEscapeSequence(token, current, end, unicode)) {
+        return false;
+    }
+    if (unicode >= 0xD800 && unicode <= 0xDBFF) {
+        if (end - current < 6) {
+            return addError("additional six characters expected to parse unicode surrogate pair.", token,
+                            current);
+        }
+        if (*(current++) == '\\' && *(current++) == 'u') {
+            unsigned surrogatePair;
+            if (!decodeUnicodeEscapeSequence(token, current, end, surrogatePair)) {
+                return false;
+            }
+            unicode = 0x10000 + ((unicode & 0x3FF) << 10) + (surrogatePair & 0x3FF);
+        } else {
+            return addError(
+                "expecting another \\u token to begin the second half of a unicode surrogate pair", token,
+                current);
+        }
+    }
+    return true;
+}
+
+bool Reader::decodeUnicodeEscapeSequence(Token& token, Location& current, Location end, unsigned& unicode) {
+    if (end - current < 4) {
+        return addError("Bad unicode escape sequence in string: four digits expected.", token, current);
+    }
+    unicode = 0;
+    for (int index = 0; index < 4; ++index) {
+        int digit = hexDigitValue(*current++);
+        if (digit < 0) {
+            return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token,
+                            current);
+        }
+        unicode = unicode * 16 + static_cast<unsigned>(digit);
+    }
+    return true;
+}
+
+bool Reader::addError(const std::string& message, Token& token, Location extra) {
+    ErrorInfo info;
+    info.token = token;
+    info.message = message;
+    info.extra = extra;
+    errors_.push_back(info);
+    return false;
+}
+
+bool Reader::recoverFromError(TokenType skipUntilToken) {
+    size_t errorCount = errors_.size();
+    Token skip;
+    for (;;) {
+        if (!readToken(skip)) {
+            errors_.resize(errorCount);
+        }
+        if (skip.type == skipUntilToken || skip.type == tokenEndOfStream) {
+            break;
+        }
+    }
+    errors_.resize(errorCount);
+    return false;
+}
+
+bool Reader::addErrorAndRecover(const std::string& message, Token& token, TokenType skipUntilToken) {
+    addError(message, token);
+    return recoverFromError(skipUntilToken);
+}
+
+char Reader::getNextChar() {
+    if (current_ == end_) {
+        return 0;
+    }
+    return *current_++;
+}
+
+void Reader::getLocationLineAndColumn(Location location, int& line, int& column) const {
+    Location current = begin_;
+    Location lastLineStart = current;
+    line = 0;
+    while (current < location && current != end_) {
+        char c = *current++;
+        if (c == '\r') {
+            if (current != end_ && *current == '\n') {
+                ++current;
+            }
+            lastLineStart = current;
+            ++line;
+        } else if (c == '\n') {
+            lastLineStart = current;
+            ++line;
+        }
+    }
+    column = static_cast<int>(location - lastLineStart) + 1;
+    ++line;
+}
+
+std::string Reader::getLocationLineAndColumn(Location location) const {
+    int line;
+    int column;
+    getLocationLineAndColumn(location, line, column);
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "Line %d, Column %d", line, column);
+    return buffer;
+}
+
+std::string Reader::getFormattedErrorMessages() const {
+    std::string formatted;
+    for (const ErrorInfo& error : errors_) {
+        formatted += "* " + getLocationLineAndColumn(error.token.start) + "\n";
+        formatted += "  " + error.message + "\n";
+        if (error.extra != nullptr) {
+            formatted += "See " + getLocationLineAndColumn(error.extra) + " for detail.\n";
+        }
+    }
+    return formatted;
+}
+
+}  // namespace json

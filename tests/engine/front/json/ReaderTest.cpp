@@ -1,0 +1,160 @@
+#include "engine/front/json/Reader.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/front/json/Value.h"
+
+namespace {
+
+using json::Value;
+
+struct NumberCase {
+    const char* text;
+    json::ValueType type;
+    const char* written;
+};
+
+TEST(JsonReaderTest, NumbersGetTheDocumentedTypes) {
+    const NumberCase cases[] = {
+        {"1", json::int64Value, "1"},
+        {"-9223372036854775799", json::int64Value, "-9223372036854775799"},
+        {"-9223372036854775800", json::realValue, "-9.223372037e+18"},
+        {"-9223372036854775808", json::realValue, "-9.223372037e+18"},
+        {"9223372036854775807", json::int64Value, "9223372036854775807"},
+        {"9223372036854775808", json::uint64Value, "9223372036854775808"},
+        {"18446744073709551609", json::uint64Value, "18446744073709551609"},
+        {"18446744073709551610", json::realValue, "1.844674407e+19"},
+        {"18446744073709551615", json::realValue, "1.844674407e+19"},
+        {"1.0", json::realValue, "1"},
+        {"3.14159265358979", json::realValue, "3.141592654"},
+        {"-2.5e-3", json::realValue, "-0.0025"},
+        {"0x1F", json::uint64Value, "31"},
+        {"0Xff", json::uint64Value, "255"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Value root;
+        json::Reader reader;
+        ASSERT_TRUE(reader.parse(std::string("[") + c.text + "]", root))
+            << reader.getFormattedErrorMessages();
+        EXPECT_EQ(root[0].type(), c.type);
+        EXPECT_EQ(root[0].toFastString(), c.written);
+    }
+}
+
+struct ErrorCase {
+    const char* document;
+    const char* messages;
+};
+
+TEST(JsonReaderTest, ErrorsNameTheirLineAndColumn) {
+    const ErrorCase cases[] = {
+        {"", "* Line 1, Column 1\n  Syntax error: value, object or array expected.\n"},
+        {"{\"a\":1,}", "* Line 1, Column 8\n  Missing '}' or object member name\n"},
+        {"[1 2]", "* Line 1, Column 4\n  Missing ',' or ']' in array declaration\n"},
+        {"{\"a\" 1}", "* Line 1, Column 6\n  Missing ':' after object member name\n"},
+        {"{\"a\":1 \"b\":2}", "* Line 1, Column 8\n  Missing ',' or '}' in object declaration\n"},
+        {"{\n  \"a\": [1,\r\n\r  -]\n}", "* Line 4, Column 3\n  '-' is not a number.\n"},
+        {"[\"\\q\"]",
+         "* Line 1, Column 2\n  Bad escape sequence in string\nSee Line 1, Column 5 for detail.\n"},
+        {"[\"\\u12\"]",
+         "* Line 1, Column 2\n  Bad unicode escape sequence in string: four digits expected.\n"
+         "See Line 1, Column 5 for detail.\n"},
+        {"[\"\\u12G4\"]",
+         "* Line 1, Column 2\n  Bad unicode escape sequence in string: hexadecimal digit expected.\n"
+         "See Line 1, Column 8 for detail.\n"},
+        {"[\"\\uD800\"]",
+         "* Line 1, Column 2\n  additional six characters expected to parse unicode surrogate pair.\n"
+         "See Line 1, Column 9 for detail.\n"},
+        {"[\"\\uD800xx\\u0041\"]",
+         "* Line 1, Column 2\n  expecting another \\u token to begin the second half of a unicode surrogate "
+         "pair\nSee Line 1, Column 10 for detail.\n"},
+        {"[0x]", "* Line 1, Column 2\n  '0x]' is not a number.\n"},
+        {"[tru]", "* Line 1, Column 2\n  Syntax error: value, object or array expected.\n"},
+        {"[\"open", "* Line 1, Column 2\n  Syntax error: value, object or array expected.\n"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.document);
+        Value root;
+        json::Reader reader;
+        EXPECT_FALSE(reader.parse(c.document, root));
+        EXPECT_EQ(reader.getFormattedErrorMessages(), c.messages);
+    }
+}
+
+TEST(JsonReaderTest, ARepeatedParseStartsAfresh) {
+    json::Reader reader;
+    Value root;
+    EXPECT_FALSE(reader.parse("[1,", root));
+    EXPECT_TRUE(reader.parse("[1]", root));
+    EXPECT_EQ(reader.getFormattedErrorMessages(), "");
+}
+
+TEST(JsonReaderTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    const size_t depth = 100000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    json::Reader reader;
+    Value root;
+    EXPECT_FALSE(reader.parse(deep, root));
+    std::string messages = reader.getFormattedErrorMessages();
+    EXPECT_NE(messages.find("Nesting too deep"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("* Line 1, Column 1001\n"), 0u) << messages;
+
+    const std::string deepObjects = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i) {
+            text += "{\"a\":";
+        }
+        return text + "1" + std::string(5000, '}');
+    }();
+    EXPECT_FALSE(reader.parse(deepObjects, root));
+
+    // The limit itself is still readable.
+    const int limit = json::Reader::kMaxNestingDepth;
+    std::string atLimit = std::string(limit, '[') + std::string(limit, ']');
+    EXPECT_TRUE(reader.parse(atLimit, root)) << reader.getFormattedErrorMessages();
+}
+
+TEST(JsonReaderTest, TextAfterTheRootIsIgnored) {
+    Value root;
+    json::Reader reader;
+    EXPECT_TRUE(reader.parse("{} trailing ] text", root));
+    EXPECT_EQ(root.type(), json::objectValue);
+    EXPECT_TRUE(reader.parse("[] ", root));
+    EXPECT_EQ(root.type(), json::arrayValue);
+    EXPECT_EQ(root.size(), 0u);
+}
+
+TEST(JsonReaderTest, RepeatedMemberNamesKeepTheLastValue) {
+    Value root;
+    EXPECT_TRUE(root.parse("{\"a\":{\"x\":[1,2]},\"a\":3}"));
+    EXPECT_EQ(root.toFastString(), "{\"a\":3}");
+}
+
+TEST(JsonReaderTest, StringsDecodeEscapesAndUnicodeToUtf8) {
+    Value root;
+    ASSERT_TRUE(
+        root.parse("[\"\\u00e9\", \"\\uD83D\\uDE00\", \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"raw\x01\xC3\xA9\"]"));
+    EXPECT_EQ(root[0].asString(), "\xC3\xA9");
+    EXPECT_EQ(root[1].asString(), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(root[2].asString(), "\"\\/\b\f\n\r\t");
+    EXPECT_EQ(root[3].asString(), "raw\x01\xC3\xA9");
+}
+
+TEST(JsonReaderTest, CommentsAreSkippedOrCollected) {
+    Value plain;
+    ASSERT_TRUE(plain.parse("// heading\n[1 /* one */, 2]", false));
+    EXPECT_EQ(plain.toFastString(), "[1,2]");
+    EXPECT_FALSE(plain.hasComment(json::commentBefore));
+
+    Value root;
+    ASSERT_TRUE(root.parse("// heading\n[1, // same line\n 2]\n/* tail */"));
+    EXPECT_EQ(root.getComment(json::commentBefore), "// heading\n");
+    EXPECT_EQ(root[0].getComment(json::commentAfterOnSameLine), "// same line\n");
+    EXPECT_EQ(root.getComment(json::commentAfter), "/* tail */");
+
+    Value unclosed;
+    EXPECT_FALSE(unclosed.parse("[1 /* never closed"));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "engine/front/json/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using json::Value;
+
+struct IntCase {
+    Value value;
+    int32_t asInt;
+    uint32_t asUInt;
+    int64_t asInt64;
+};
+
+TEST(JsonValueTest, IntegerConversionsFollowTheLenientRules) {
+    const IntCase cases[] = {
+        {Value("0x1A"), 26, 26, 26},
+        {Value("  12abc"), 12, 12, 12},
+        {Value("abc"), 0, 0, 0},
+        {Value(""), 0, 0, 0},
+        {Value("-5"), -5, 0, -5},
+        {Value("+5"), 5, 0, 5},
+        {Value("0x100000000"), 0, 0, 4294967296LL},
+        {Value(Value::Int64(4294967297LL)), 1, 1, 4294967297LL},
+        {Value(-1), -1, 4294967295u, -1},
+        {Value(Value::UInt(4294967295u)), -1, 4294967295u, 4294967295LL},
+        {Value(-3.9), -3, 0, -3},
+        {Value(1e30), 2147483647, 4294967295u, 9223372036854775807LL},
+        {Value(-1e30), -2147483647 - 1, 0, -9223372036854775807LL - 1},
+        {Value(true), 1, 1, 1},
+        {Value(), 0, 0, 0},
+        {Value(json::arrayValue), 0, 0, 0},
+        {Value(json::stringValue), 0, 0, 0},
+    };
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE(c.value.toFastString());
+        EXPECT_EQ(c.value.asInt(), c.asInt);
+        EXPECT_EQ(c.value.asUInt(), c.asUInt);
+        EXPECT_EQ(c.value.asInt64(), c.asInt64);
+    }
+    EXPECT_EQ(Value(-1).asUInt64(), 18446744073709551615ULL);
+    EXPECT_EQ(Value(Value::UInt(4294967295u)).asUInt64(), 4294967295ULL);
+    EXPECT_DOUBLE_EQ(Value("0x10").asDouble(), 16.0);
+    EXPECT_DOUBLE_EQ(Value("2.5xyz").asDouble(), 2.5);
+}
+
+TEST(JsonValueTest, BooleanConversionReadsTextsAsIntegers) {
+    EXPECT_FALSE(Value("true").asBool());
+    EXPECT_TRUE(Value("1").asBool());
+    EXPECT_TRUE(Value(0.5).asBool());
+    EXPECT_FALSE(Value(json::objectValue).asBool());
+    Value array;
+    array.append(Value());
+    EXPECT_TRUE(array.asBool());
+}
+
+TEST(JsonValueTest, StringConversions) {
+    const std::pair<Value, std::string> cases[] = {
+        {Value(true), "true"},
+        {Value(0.1), "0.1"},
+        {Value(3.0), "3"},
+        {Value(3.14159265358979), "3.141592654"},
+        {Value(json::arrayValue), "[object Array]"},
+        {Value(json::objectValue), "[object]"},
+        {Value(), ""},
+        {Value(Value::UInt64(18446744073709551615ULL)), "18446744073709551615"},
+        {Value(Value::Int64(-9000000000LL)), "-9000000000"},
+        {Value(json::numberValue), "0"},
+        {Value(json::stringValue), ""},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(value.asString(), text);
+    }
+    EXPECT_STREQ(Value(json::numberValue).asCString(), "0");
+    EXPECT_STREQ(Value(7).asCString(), "");
+    // Texts are NUL-terminated: bytes after a NUL are not seen.
+    EXPECT_EQ(Value(std::string("ab\0cd", 5)).asString(), "ab");
+}
+
+TEST(JsonValueTest, NonConstAccessReplacesOtherTypesWhileConstAccessChangesNothing) {
+    Value number(5);
+    const Value& constNumber = number;
+    EXPECT_TRUE(constNumber["name"].isNull());
+    EXPECT_EQ(number.type(), json::intValue);
+
+    number["name"];
+    EXPECT_EQ(number.type(), json::objectValue);
+    EXPECT_EQ(number.size(), 1u);
+    EXPECT_TRUE(number.isMember("name"));
+    EXPECT_FALSE(number.isMember("other"));
+
+    number[2] = Value("x");
+    EXPECT_EQ(number.type(), json::arrayValue);
+    EXPECT_EQ(number.toFastString(), "[null,null,\"x\"]");
+}
+
+TEST(JsonValueTest, SparseArraySizeIsLargestIndexPlusOne) {
+    Value array(json::arrayValue);
+    array[5u] = Value(1);
+    EXPECT_EQ(array.size(), 6u);
+    for (Value::ArrayIndex i = 0; i < 5; ++i) {
+        EXPECT_TRUE(static_cast<const Value&>(array)[i].isNull());
+    }
+    EXPECT_TRUE(array.isValidIndex(5));
+    EXPECT_FALSE(array.isValidIndex(6));
+    array.append(Value(2));
+    EXPECT_EQ(array[6].asInt(), 2);
+}
+
+TEST(JsonValueTest, MembersAreKeptInByteOrder) {
+    Value object;
+    object["b"] = Value(1);
+    object["a"] = Value(2);
+    object["B"] = Value(3);
+    EXPECT_EQ(object.getMemberNames(), (Value::Members{"B", "a", "b"}));
+    EXPECT_EQ(object.toFastString(), "{\"B\":3,\"a\":2,\"b\":1}");
+
+    std::string visited;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        visited += it.name() + "=" + it->asString() + ";";
+    }
+    EXPECT_EQ(visited, "B=3;a=2;b=1;");
+}
+
+TEST(JsonValueTest, IterationOverScalarsNeverRuns) {
+    const Value scalar(3);
+    int count = 0;
+    for (auto it = scalar.begin(); it != scalar.end(); ++it) {
+        ++count;
+    }
+    EXPECT_EQ(count, 0);
+
+    Value array;
+    array.append(Value("x"));
+    auto it = array.begin();
+    EXPECT_EQ(it.name(), "");
+    EXPECT_EQ(it.index(), 0u);
+    EXPECT_EQ(it.key().asUInt(), 0u);
+}
+
+TEST(JsonValueTest, RemoveGetAndClear) {
+    Value object;
+    object["a"] = Value(1);
+    object["n"] = Value();
+    Value removed = object.removeMember("missing");
+    EXPECT_TRUE(removed.isNull());
+    EXPECT_EQ(object.toFastString(), "{\"a\":1,\"n\":null}");
+
+    EXPECT_EQ(object.removeMember("a").asInt(), 1);
+    EXPECT_FALSE(object.isMember("a"));
+    EXPECT_TRUE(object.get("n", Value(9)).isNull());
+    EXPECT_EQ(object.get("a", Value(9)).asInt(), 9);
+
+    object.clear();
+    EXPECT_EQ(object.type(), json::objectValue);
+    EXPECT_EQ(object.size(), 0u);
+}
+
+TEST(JsonValueTest, CopiesAreDeepAndAssignmentKeepsTargetComments) {
+    Value source;
+    source["list"].append(Value("text"));
+    source.setComment("// source", json::commentBefore);
+    Value copy(source);
+    copy["list"][0] = Value("changed");
+    EXPECT_EQ(source["list"][0].asString(), "text");
+    EXPECT_EQ(copy.getComment(json::commentBefore), "// source");
+
+    Value target(1);
+    target.setComment("/* target */", json::commentAfter);
+    target = source;
+    EXPECT_EQ(target.toFastString(), "{\"list\":[\"text\"]}");
+    EXPECT_EQ(target.getComment(json::commentAfter), "/* target */");
+    EXPECT_FALSE(target.hasComment(json::commentBefore));
+
+    // Assigning a value's own child to it must not read freed memory.
+    target = target["list"];
+    EXPECT_EQ(target.toFastString(), "[\"text\"]");
+}
+
+TEST(JsonValueTest, CommentsMustStartWithSlash) {
+    Value value;
+    EXPECT_THROW(value.setComment("# no", json::commentBefore), std::runtime_error);
+    try {
+        value.setComment("no", json::commentAfter);
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Comments must start with /");
+    }
+    EXPECT_FALSE(value.hasComment(json::commentAfter));
+    value.setComment("// yes", json::commentAfter);
+    EXPECT_EQ(value.getComment(json::commentAfter), "// yes");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "engine/front/storage/MemoryBucket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+using core::storage::Bucket;
+using core::storage::MemoryBucket;
+
+constexpr int64_t kMiB = 1048576;
+
+class MemoryBucketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bucket.open());
+        bucket.setCapacity(0);
+        ASSERT_EQ(bucket.dataCapacity(), Bucket::kMinimumCapacity);
+    }
+
+    bool writeFilled(const std::string& key, int64_t offset, int64_t length, char fill) {
+        std::string data(static_cast<size_t>(length), fill);
+        return bucket.write(key, offset, data.data(), length);
+    }
+
+    MemoryBucket bucket;
+};
+
+TEST_F(MemoryBucketTest, OpenDropsBlocksAndTakesAShareOfMemory) {
+    ASSERT_TRUE(bucket.write("k", 0, "abc", 3));
+    ASSERT_TRUE(bucket.open());
+    EXPECT_FALSE(bucket.exists("k"));
+    EXPECT_EQ(bucket.dataSize(), 0);
+    EXPECT_TRUE(bucket.isOpened());
+    EXPECT_GE(bucket.dataCapacity(), 30 * kMiB);
+    EXPECT_LE(bucket.dataCapacity(), 60 * kMiB);
+    EXPECT_GE(bucket.capacityCeiling(), bucket.dataCapacity());
+    EXPECT_EQ(bucket.lowMemory(), bucket.capacityCeiling() == 30 * kMiB);
+}
+
+TEST_F(MemoryBucketTest, ReservedRangesReadAsZerosAndAbsentKeysAsMinusOne) {
+    ASSERT_TRUE(bucket.reserve("k", 10));
+    ASSERT_TRUE(bucket.write("k", 2, "abc", 3));
+    EXPECT_EQ(bucket.dataSize(), 10);
+
+    std::string out;
+    ASSERT_EQ(bucket.read("k", 0, out), 10);
+    EXPECT_EQ(out, std::string("\0\0abc\0\0\0\0\0", 10));
+    ASSERT_EQ(bucket.read("k", 8, out), 2);
+    EXPECT_EQ(out, std::string(2, '\0'));
+    EXPECT_EQ(bucket.read("k", 20, out), 0);
+    EXPECT_EQ(bucket.read("k", 3, nullptr, 0), 7);
+
+    char buffer[2];
+    EXPECT_EQ(bucket.read("k", 3, buffer, sizeof buffer), 2);
+    EXPECT_EQ(std::string(buffer, 2), "bc");
+
+    EXPECT_FALSE(bucket.exists("absent"));
+    EXPECT_EQ(bucket.read("absent", 0, out), -1);
+    EXPECT_EQ(bucket.read("absent", 0, buffer, sizeof buffer), -1);
+}
+
+TEST_F(MemoryBucketTest, ReserveKeepsALongerBlockAndEvictsNothing) {
+    ASSERT_TRUE(writeFilled("a", 0, 20 * kMiB, 'a'));
+    ASSERT_TRUE(bucket.reserve("b", 20 * kMiB));
+    EXPECT_TRUE(bucket.exists("a"));
+    EXPECT_EQ(bucket.dataSize(), 40 * kMiB);
+    ASSERT_TRUE(bucket.reserve("a", 5));
+    EXPECT_EQ(bucket.read("a", 0, nullptr, 0), 20 * kMiB);
+}
+
+TEST_F(MemoryBucketTest, WriteEvictsTheLeastRecentlyWrittenOtherBlock) {
+    ASSERT_TRUE(writeFilled("k1", 0, 12 * kMiB, '1'));
+    ASSERT_TRUE(writeFilled("k2", 0, 12 * kMiB, '2'));
+    // Rewriting a piece of k1 makes k2 the least recently written.
+    ASSERT_TRUE(bucket.write("k1", 0, "x", 1));
+    ASSERT_TRUE(writeFilled("k3", 0, 12 * kMiB, '3'));
+
+    EXPECT_TRUE(bucket.exists("k1"));
+    EXPECT_FALSE(bucket.exists("k2"));
+    EXPECT_TRUE(bucket.exists("k3"));
+    EXPECT_EQ(bucket.dataSize(), 24 * kMiB);
+}
+
+TEST_F(MemoryBucketTest, OversizedWriteEvictsEveryOtherBlockButNeverItself) {
+    ASSERT_TRUE(writeFilled("a", 0, 10 * kMiB, 'a'));
+    ASSERT_TRUE(writeFilled("b", 0, 10 * kMiB, 'b'));
+    ASSERT_TRUE(writeFilled("big", 0, 31 * kMiB, 'x'));
+    EXPECT_FALSE(bucket.exists("a"));
+    EXPECT_FALSE(bucket.exists("b"));
+    EXPECT_EQ(bucket.dataSize(), 31 * kMiB);
+
+    ASSERT_TRUE(writeFilled("big", 31 * kMiB, kMiB, 'y'));
+    std::string out;
+    ASSERT_EQ(bucket.read("big", 0, out), 32 * kMiB);
+    EXPECT_EQ(out.front(), 'x');
+    EXPECT_EQ(out.back(), 'y');
+    EXPECT_EQ(bucket.dataSize(), 32 * kMiB);
+}
+
+TEST_F(MemoryBucketTest, BlockGrowthFromUntrustedSizesIsRefused) {
+    const int64_t limit = bucket.maxBlockSize();
+    ASSERT_GE(limit, Bucket::kMinimumCapacity);
+    ASSERT_LE(limit, Bucket::kDefaultCapacityCeiling);
+
+    struct Case {
+        int64_t offset;
+        int64_t length;
+    };
+    const char byte = 'x';
+    for (Case c : {Case{limit, 1}, Case{std::numeric_limits<int64_t>::max(), 1}, Case{-1, 1}, Case{0, -1}}) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        EXPECT_FALSE(bucket.write("k", c.offset, &byte, c.length));
+    }
+    for (int64_t size : {limit + 1, std::numeric_limits<int64_t>::max(), int64_t{-1}}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(bucket.reserve("k", size));
+    }
+    EXPECT_FALSE(bucket.exists("k"));
+    EXPECT_EQ(bucket.dataSize(), 0);
+
+    ASSERT_TRUE(bucket.write("k", 0, "abc", 3));
+    std::string out;
+    EXPECT_EQ(bucket.read("k", -1, out), -1);
+}
+
+TEST_F(MemoryBucketTest, SetCapacityStaysBetweenFloorAndCeiling) {
+    const int64_t ceiling = bucket.capacityCeiling();
+    if (ceiling <= Bucket::kMinimumCapacity + 1) {
+        GTEST_SKIP() << "the machine has too little available memory for a ceiling above the floor";
+    }
+    struct Case {
+        int64_t requested;
+        int64_t expected;
+    };
+    for (Case c : {Case{0, Bucket::kMinimumCapacity}, Case{-5, Bucket::kMinimumCapacity},
+                   Case{Bucket::kMinimumCapacity, Bucket::kMinimumCapacity},
+                   Case{Bucket::kMinimumCapacity + 1, Bucket::kMinimumCapacity + 1}, Case{ceiling, ceiling},
+                   Case{ceiling + 1, ceiling}}) {
+        SCOPED_TRACE(c.requested);
+        const int64_t before = bucket.dataCapacity();
+        EXPECT_EQ(bucket.setCapacity(c.requested), before);
+        EXPECT_EQ(bucket.dataCapacity(), c.expected);
+    }
+}
+
+TEST_F(MemoryBucketTest, CountBlocksBelowMatchesPatternAndNumericLastPart) {
+    for (const char* key : {"channel://c1/1", "channel://c1/5", "channel://c2/3", "channel://c1/x", "7"}) {
+        ASSERT_TRUE(bucket.reserve(key, 1));
+    }
+    struct Case {
+        const char* pattern;
+        int limit;
+        int expected;
+    };
+    for (Case c :
+         {Case{"c1", 5, 1}, Case{"c1", 6, 2}, Case{"", 10, 4}, Case{"c2", 3, 0}, Case{"none", 100, 0}}) {
+        SCOPED_TRACE(std::string(c.pattern) + " below " + std::to_string(c.limit));
+        EXPECT_EQ(bucket.countBlocksBelow(c.pattern, c.limit), c.expected);
+    }
+}
+
+TEST_F(MemoryBucketTest, MarkAndRemove) {
+    EXPECT_FALSE(bucket.mark("k", true));
+    ASSERT_TRUE(bucket.write("k", 0, "abcd", 4));
+    ASSERT_TRUE(bucket.mark("k", true));
+    EXPECT_TRUE(bucket.isMarked("k"));
+    ASSERT_TRUE(bucket.mark("k", false));
+    EXPECT_FALSE(bucket.isMarked("k"));
+
+    EXPECT_TRUE(bucket.remove("k"));
+    EXPECT_FALSE(bucket.remove("k"));
+    EXPECT_FALSE(bucket.exists("k"));
+    EXPECT_EQ(bucket.dataSize(), 0);
+}
+
+TEST_F(MemoryBucketTest, CloseDropsEverything) {
+    ASSERT_TRUE(bucket.write("k", 0, "abcd", 4));
+    EXPECT_TRUE(bucket.close());
+    EXPECT_FALSE(bucket.isOpened());
+    EXPECT_FALSE(bucket.exists("k"));
+    EXPECT_EQ(bucket.dataSize(), 0);
+}
+
+}  // namespace
