@@ -13,8 +13,10 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 add_library(palvue_httplib INTERFACE)
 target_include_directories(palvue_httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(palvue_httplib INTERFACE ${HTTPLIB_LIBRARY})
 target_compile_definitions(palvue_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT)
 target_link_libraries(palvue_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
 

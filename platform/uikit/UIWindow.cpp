@@ -1,11 +1,44 @@
 #include "platform/uikit/UIWindow.h"
 
+#include <algorithm>
+
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
+
 namespace {
 std::weak_ptr<UIWindow>& currentKeyWindow() {
     static std::weak_ptr<UIWindow> window;
     return window;
 }
+
+std::vector<std::weak_ptr<UIWindow>>& shownWindows() {
+    static std::vector<std::weak_ptr<UIWindow>> windows;
+    return windows;
+}
+
+void paint(CGContext& context, UIView& view, CGPoint origin) {
+    if (view.isHidden() || view.alpha() < 0.01) {
+        return;
+    }
+    CGRect frame = CGRectMake(origin.x, origin.y, view.frame().size.width, view.frame().size.height);
+    if (auto colour = view.backgroundColor()) {
+        context.setFillColor(*colour->colorWithAlphaComponent(colour->alpha() * view.alpha()));
+        context.fillRect(frame);
+    }
+    for (const auto& subview : view.subviews()) {
+        paint(context, *subview,
+              {origin.x + subview->frame().origin.x - view.bounds().origin.x,
+               origin.y + subview->frame().origin.y - view.bounds().origin.y});
+    }
+}
 }  // namespace
+
+UIWindow::UIWindow(CGRect frame) : UIView(frame) {
+    UIView::setHidden(true);
+}
+
+UIWindow::~UIWindow() = default;
 
 void UIWindow::makeKeyWindow() {
     if (auto previous = currentKeyWindow().lock()) {
@@ -22,4 +55,74 @@ void UIWindow::makeKeyAndVisible() {
 
 std::shared_ptr<UIWindow> UIWindow::keyWindow() {
     return currentKeyWindow().lock();
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIWindow::windows() {
+    std::vector<std::shared_ptr<UIWindow>> alive;
+    auto& all = shownWindows();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const auto& weak) { return weak.expired(); }),
+              all.end());
+    for (const auto& weak : all) {
+        alive.push_back(weak.lock());
+    }
+    return alive;
+}
+
+void UIWindow::setHidden(bool hidden) {
+    bool wasHidden = isHidden();
+    UIView::setHidden(hidden);
+    if (wasHidden == hidden) {
+        return;
+    }
+    if (!hidden) {
+        auto self = std::static_pointer_cast<UIWindow>(shared_from_this());
+        auto& all = shownWindows();
+        bool known =
+            std::any_of(all.begin(), all.end(), [&](const auto& weak) { return weak.lock() == self; });
+        if (!known) {
+            all.push_back(self);
+        }
+    }
+    if (root_) {
+        root_->beginAppearanceTransition(!hidden, false);
+        root_->endAppearanceTransition();
+    }
+}
+
+void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& controller) {
+    if (controller == root_) {
+        return;
+    }
+    auto old = root_;
+    bool visible = !isHidden();
+    if (old) {
+        if (visible) {
+            old->beginAppearanceTransition(false, false);
+        }
+        if (old->isViewLoaded()) {
+            old->view()->removeFromSuperview();
+        }
+        if (visible) {
+            old->endAppearanceTransition();
+        }
+    }
+    root_ = controller;
+    if (controller) {
+        auto rootView = controller->view();
+        rootView->setFrame(bounds());
+        rootView->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+        insertSubview(rootView, 0);
+        if (visible) {
+            controller->beginAppearanceTransition(true, false);
+            controller->endAppearanceTransition();
+        }
+    }
+}
+
+std::shared_ptr<UIImage> UIWindow::snapshot() {
+    layoutIfNeeded();
+    double scale = UIScreen::mainScreen().scale();
+    CGContext context(bounds().size, false, scale);
+    paint(context, *this, {0, 0});
+    return context.makeImage();
 }

@@ -1,11 +1,16 @@
 #pragma once
-// The root of a view tree shown on the screen. Views learn their window through it.
+// The root of a view tree shown on the screen, with its root screen. A window starts hidden; showing it
+// makes its root screen appear. Views learn their window through it.
 
 #include "platform/uikit/UIView.h"
 
+class UIViewController;
+class UIImage;
+
 class UIWindow : public UIView {
   public:
-    explicit UIWindow(CGRect frame = CGRectZero) : UIView(frame) {}
+    explicit UIWindow(CGRect frame = CGRectZero);
+    ~UIWindow() override;
     std::string className() const override { return "UIWindow"; }
 
     double windowLevel = 0;
@@ -14,7 +19,20 @@ class UIWindow : public UIView {
     void makeKeyAndVisible();
     void makeKeyWindow();
     static std::shared_ptr<UIWindow> keyWindow();
+    // Windows that have been shown and are still alive, in the order they were first shown.
+    static std::vector<std::shared_ptr<UIWindow>> windows();
+
+    void setHidden(bool hidden) override;
+
+    std::shared_ptr<UIViewController> rootViewController() const { return root_; }
+    // Replaces the root screen: the old one disappears and the new one's view fills the window.
+    void setRootViewController(const std::shared_ptr<UIViewController>& controller);
+
+    // A picture of the window: a bitmap of its size at the screen scale, filled with the background colours
+    // of the visible views from back to front (text and images are not rendered).
+    std::shared_ptr<UIImage> snapshot();
 
   private:
     bool key_ = false;
+    std::shared_ptr<UIViewController> root_;
 };

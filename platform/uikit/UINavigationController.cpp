@@ -1,0 +1,206 @@
+#include "platform/uikit/UINavigationController.h"
+
+#include <algorithm>
+
+#include "platform/uikit/UIScreen.h"
+
+UINavigationController::UINavigationController()
+    : bar_(std::make_shared<UINavigationBar>(
+          CGRectMake(0, kStatusBarHeight, UIScreen::mainScreen().bounds().size.width, kBarHeight))),
+      popGesture_(std::make_shared<UIGestureRecognizer>()) {
+    bar_->autoresizingMask = UIViewAutoresizingFlexibleWidth;
+}
+
+std::shared_ptr<UINavigationController> UINavigationController::create(const UIViewControllerPtr& root) {
+    std::shared_ptr<UINavigationController> navigation(new UINavigationController());
+    if (root) {
+        navigation->adopt(root);
+        navigation->stack_.push_back(root);
+        navigation->bar_->topItem = root->navigationItem();
+        root->didMoveToParentViewController(navigation);
+    }
+    return navigation;
+}
+
+void UINavigationController::loadView() {
+    UIViewController::loadView();
+    auto container = view();
+    container->addSubview(bar_);
+    bar_->setHidden(barHidden_);
+    if (auto top = topViewController()) {
+        auto topView = top->view();
+        topView->setFrame(container->bounds());
+        container->insertSubviewBelow(topView, bar_);
+    }
+}
+
+UIViewControllerPtr UINavigationController::visibleViewController() const {
+    auto top = topViewController();
+    if (top && top->presentedViewController()) {
+        auto presented = top->presentedViewController();
+        while (presented->presentedViewController()) {
+            presented = presented->presentedViewController();
+        }
+        return presented;
+    }
+    return top;
+}
+
+void UINavigationController::adopt(const UIViewControllerPtr& controller) {
+    addChildViewController(controller);
+}
+
+void UINavigationController::transition(const UIViewControllerPtr& outgoing,
+                                        const UIViewControllerPtr& incoming, bool animated,
+                                        std::vector<UIViewControllerPtr> removed, bool incomingIsNew) {
+    bar_->topItem = incoming ? incoming->navigationItem() : nullptr;
+    if (!isViewLoaded()) {
+        for (const auto& controller : removed) {
+            controller->willMoveToParentViewController(nullptr);
+            controller->removeFromParentViewController();
+        }
+        if (incoming && incomingIsNew) {
+            incoming->didMoveToParentViewController(shared_from_this());
+        }
+        return;
+    }
+    bool onScreen = isVisible();
+    auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
+    if (incoming && incoming != outgoing) {
+        auto incomingView = incoming->view();
+        incomingView->setFrame(view()->bounds());
+        view()->insertSubviewBelow(incomingView, bar_);
+    }
+    if (auto listener = delegate.lock(); listener && incoming) {
+        listener->willShowViewController(*this, incoming, animated);
+    }
+    if (onScreen && incoming != outgoing) {
+        if (outgoing) {
+            outgoing->beginAppearanceTransition(false, animated);
+        }
+        if (incoming) {
+            incoming->beginAppearanceTransition(true, animated);
+        }
+    }
+    std::weak_ptr<UINavigationController> weakSelf = self;
+    runTransition(animated, [weakSelf, outgoing, incoming, animated, onScreen, removed, incomingIsNew] {
+        auto navigation = weakSelf.lock();
+        if (!navigation) {
+            return;
+        }
+        if (outgoing && outgoing != incoming && outgoing->isViewLoaded() &&
+            std::find(navigation->stack_.begin(), navigation->stack_.end(), outgoing) !=
+                navigation->stack_.end()) {
+            outgoing->view()->removeFromSuperview();
+        }
+        for (const auto& controller : removed) {
+            if (controller->isViewLoaded() && controller != incoming) {
+                controller->view()->removeFromSuperview();
+            }
+        }
+        if (onScreen && incoming != outgoing) {
+            if (outgoing) {
+                outgoing->endAppearanceTransition();
+            }
+            if (incoming) {
+                incoming->endAppearanceTransition();
+            }
+        }
+        for (const auto& controller : removed) {
+            controller->willMoveToParentViewController(nullptr);
+            controller->removeFromParentViewController();
+        }
+        if (incoming && incomingIsNew) {
+            incoming->didMoveToParentViewController(navigation);
+        }
+        if (auto listener = navigation->delegate.lock(); listener && incoming) {
+            listener->didShowViewController(*navigation, incoming, animated);
+        }
+    });
+}
+
+void UINavigationController::pushViewController(const UIViewControllerPtr& controller, bool animated) {
+    if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end() ||
+        std::dynamic_pointer_cast<UINavigationController>(controller)) {
+        return;
+    }
+    auto outgoing = topViewController();
+    adopt(controller);
+    stack_.push_back(controller);
+    transition(outgoing, controller, animated, {}, true);
+}
+
+UIViewControllerPtr UINavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() <= 1) {
+        return nullptr;
+    }
+    auto popped = stack_.back();
+    stack_.pop_back();
+    transition(popped, topViewController(), animated, {popped}, false);
+    return popped;
+}
+
+std::vector<UIViewControllerPtr> UINavigationController::popToViewController(
+    const UIViewControllerPtr& controller, bool animated) {
+    auto it = std::find(stack_.begin(), stack_.end(), controller);
+    if (it == stack_.end() || it + 1 == stack_.end()) {
+        return {};
+    }
+    std::vector<UIViewControllerPtr> popped(it + 1, stack_.end());
+    auto outgoing = stack_.back();
+    stack_.erase(it + 1, stack_.end());
+    transition(outgoing, controller, animated, popped, false);
+    return popped;
+}
+
+std::vector<UIViewControllerPtr> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+    if (stack_.empty()) {
+        return {};
+    }
+    return popToViewController(stack_.front(), animated);
+}
+
+void UINavigationController::setViewControllers(const std::vector<UIViewControllerPtr>& controllers,
+                                                bool animated) {
+    auto outgoing = topViewController();
+    std::vector<UIViewControllerPtr> removed;
+    for (const auto& old : stack_) {
+        if (std::find(controllers.begin(), controllers.end(), old) == controllers.end()) {
+            removed.push_back(old);
+        }
+    }
+    bool topIsNew = false;
+    for (const auto& controller : controllers) {
+        if (std::find(stack_.begin(), stack_.end(), controller) == stack_.end()) {
+            adopt(controller);
+            if (controller != controllers.back()) {
+                controller->didMoveToParentViewController(shared_from_this());
+            } else {
+                topIsNew = true;
+            }
+        }
+    }
+    stack_ = controllers;
+    transition(outgoing, topViewController(), animated, removed, topIsNew);
+}
+
+void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    (void)animated;
+    barHidden_ = hidden;
+    bar_->setHidden(hidden);
+}
+
+bool UINavigationController::shouldAutorotate() const {
+    auto top = topViewController();
+    return top ? top->shouldAutorotate() : true;
+}
+
+unsigned UINavigationController::supportedInterfaceOrientations() const {
+    auto top = topViewController();
+    return top ? top->supportedInterfaceOrientations() : UIInterfaceOrientationMaskPortrait;
+}
+
+UIStatusBarStyle UINavigationController::preferredStatusBarStyle() const {
+    auto top = topViewController();
+    return top ? top->preferredStatusBarStyle() : UIStatusBarStyle::Default;
+}

@@ -1,0 +1,224 @@
+#include "platform/uikit/UIViewController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+
+void runTransition(bool animated, std::function<void()> step) {
+    if (!animated) {
+        step();
+        return;
+    }
+    RunLoop::main().performAfter(UIViewController::kTransitionDuration, std::move(step));
+}
+
+UIViewController::UIViewController() : navigationItem_(std::make_shared<UINavigationItem>()) {}
+
+UIViewController::~UIViewController() = default;
+
+UIViewPtr UIViewController::view() {
+    if (!view_) {
+        loadView();
+        if (!view_) {
+            view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
+        }
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void UIViewController::setView(UIViewPtr view) {
+    view_ = std::move(view);
+}
+
+void UIViewController::loadView() {
+    auto view = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
+    view->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+    view_ = view;
+}
+
+void UIViewController::setTitle(const std::string& title) {
+    title_ = title;
+    navigationItem_->title = title;
+}
+
+void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
+    if (!child || child.get() == this) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (child->parentViewController() == self) {
+        return;
+    }
+    child->removeFromParentViewController();
+    child->willMoveToParentViewController(self);
+    children_.push_back(child);
+    child->parent_ = self;
+}
+
+void UIViewController::removeFromParentViewController() {
+    auto parent = parentViewController();
+    if (!parent) {
+        return;
+    }
+    auto self = shared_from_this();
+    auto& siblings = parent->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+    parent_.reset();
+    didMoveToParentViewController(nullptr);
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    auto current = std::const_pointer_cast<UIViewController>(shared_from_this());
+    while (current) {
+        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(current)) {
+            if (navigation.get() != this) {
+                return navigation;
+            }
+        }
+        current = current->parentViewController();
+    }
+    return nullptr;
+}
+
+void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    transitionAnimated_ = animated;
+    if (appearing) {
+        if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) {
+            appearance_ = Appearance::Appearing;
+            view();
+            viewWillAppear(animated);
+        }
+    } else if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Disappearing;
+        viewWillDisappear(animated);
+    }
+    for (const auto& child : std::vector<UIViewControllerPtr>(children_)) {
+        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get()) &&
+            !dynamic_cast<UINavigationController*>(this)) {
+            child->beginAppearanceTransition(appearing, animated);
+        }
+    }
+    if (auto navigation = dynamic_cast<UINavigationController*>(this)) {
+        if (auto top = navigation->topViewController()) {
+            top->beginAppearanceTransition(appearing, animated);
+        }
+    }
+}
+
+void UIViewController::endAppearanceTransition() {
+    if (appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Appeared;
+        viewDidAppear(transitionAnimated_);
+    } else if (appearance_ == Appearance::Disappearing) {
+        appearance_ = Appearance::Disappeared;
+        viewDidDisappear(transitionAnimated_);
+    }
+    for (const auto& child : std::vector<UIViewControllerPtr>(children_)) {
+        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get()) &&
+            !dynamic_cast<UINavigationController*>(this)) {
+            child->endAppearanceTransition();
+        }
+    }
+    if (auto navigation = dynamic_cast<UINavigationController*>(this)) {
+        if (auto top = navigation->topViewController()) {
+            top->endAppearanceTransition();
+        }
+    }
+}
+
+void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,
+                                             bool animated, std::function<void()> completion) {
+    if (!controller || controller.get() == this) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (presented_) {
+        std::fprintf(stderr, "uikit: %s is already presenting %s; %s is not presented\n", className().c_str(),
+                     presented_->className().c_str(), controller->className().c_str());
+        return;
+    }
+    if (controller->presentingViewController()) {
+        std::fprintf(stderr, "uikit: %s is already presented\n", controller->className().c_str());
+        return;
+    }
+    presented_ = controller;
+    controller->presenting_ = self;
+    bool coversPresenter = controller->modalPresentationStyle == UIModalPresentationStyle::FullScreen;
+    auto window = view()->window();
+    if (window) {
+        auto presentedView = controller->view();
+        presentedView->setFrame(window->bounds());
+        window->addSubview(presentedView);
+        controller->beginAppearanceTransition(true, animated);
+        if (coversPresenter) {
+            beginAppearanceTransition(false, animated);
+        }
+    }
+    std::weak_ptr<UIViewController> weakSelf = self;
+    runTransition(animated, [weakSelf, controller, coversPresenter, window, completion] {
+        if (window) {
+            controller->endAppearanceTransition();
+            if (auto presenter = weakSelf.lock(); presenter && coversPresenter) {
+                presenter->endAppearanceTransition();
+            }
+        }
+        if (completion) {
+            completion();
+        }
+    });
+}
+
+void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+    auto self = shared_from_this();
+    auto presenter = presented_ ? self : presentingViewController();
+    if (!presenter || !presenter->presented_) {
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    std::vector<UIViewControllerPtr> chain;
+    for (auto current = presenter->presented_; current; current = current->presented_) {
+        chain.push_back(current);
+    }
+    bool covered = chain.front()->modalPresentationStyle == UIModalPresentationStyle::FullScreen;
+    bool shown = chain.back()->isViewLoaded() && chain.back()->view_->window() != nullptr;
+    if (shown) {
+        chain.back()->beginAppearanceTransition(false, animated);
+        if (covered) {
+            presenter->beginAppearanceTransition(true, animated);
+        }
+    }
+    runTransition(animated, [presenter, chain, covered, shown, completion] {
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if ((*it)->isViewLoaded()) {
+                (*it)->view_->removeFromSuperview();
+            }
+            (*it)->presented_.reset();
+            (*it)->presenting_.reset();
+        }
+        presenter->presented_.reset();
+        if (shown) {
+            chain.back()->endAppearanceTransition();
+            if (covered) {
+                presenter->endAppearanceTransition();
+            }
+        }
+        if (completion) {
+            completion();
+        }
+    });
+}
+
+void UIViewController::showViewController(const std::shared_ptr<UIViewController>& controller) {
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(controller, true);
+    } else {
+        presentViewController(controller, true);
+    }
+}

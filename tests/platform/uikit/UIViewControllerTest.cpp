@@ -1,0 +1,171 @@
+#include "platform/uikit/UIViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Screen : public UIViewController {
+  public:
+    Screen(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+    std::string className() const override { return "Screen"; }
+    void viewDidLoad() override { log_.push_back(name_ + " load"); }
+    void viewWillAppear(bool) override { log_.push_back(name_ + " willAppear"); }
+    void viewDidAppear(bool) override { log_.push_back(name_ + " didAppear"); }
+    void viewWillDisappear(bool) override { log_.push_back(name_ + " willDisappear"); }
+    void viewDidDisappear(bool) override { log_.push_back(name_ + " didDisappear"); }
+    void willMoveToParentViewController(const UIViewControllerPtr& parent) override {
+        log_.push_back(name_ + (parent ? " willMoveTo parent" : " willMoveTo none"));
+    }
+    void didMoveToParentViewController(const UIViewControllerPtr& parent) override {
+        log_.push_back(name_ + (parent ? " didMoveTo parent" : " didMoveTo none"));
+    }
+
+  private:
+    std::string name_;
+    Log& log_;
+};
+
+class NavigationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    }
+    void TearDown() override { RunLoop::main().reset(); }
+
+    Log take() {
+        Log out;
+        out.swap(log);
+        return out;
+    }
+
+    Log log;
+    std::shared_ptr<UIWindow> window;
+};
+
+}  // namespace
+
+TEST_F(NavigationTest, PushPopPresentDismissInOrder) {
+    auto home = std::make_shared<Screen>("home", log);
+    auto detail = std::make_shared<Screen>("detail", log);
+    auto login = std::make_shared<Screen>("login", log);
+    auto navigation = UINavigationController::create(home);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(take(), (Log{"home willMoveTo parent", "home didMoveTo parent", "home load", "home willAppear",
+                           "home didAppear"}));
+
+    navigation->pushViewController(detail, true);
+    EXPECT_EQ(take(),
+              (Log{"detail willMoveTo parent", "detail load", "home willDisappear", "detail willAppear"}));
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(take(), (Log{"home didDisappear", "detail didAppear", "detail didMoveTo parent"}));
+    EXPECT_EQ(detail->navigationController(), navigation);
+    EXPECT_EQ(home->view()->superview(), nullptr);
+    EXPECT_EQ(detail->view()->window(), window);
+
+    detail->presentViewController(login, false);
+    EXPECT_EQ(take(), (Log{"login load", "login willAppear", "detail willDisappear", "login didAppear",
+                           "detail didDisappear"}));
+    EXPECT_EQ(login->presentingViewController(), detail);
+    EXPECT_EQ(navigation->visibleViewController(), login);
+
+    bool dismissed = false;
+    login->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_EQ(take(), (Log{"login willDisappear", "detail willAppear"}));
+    EXPECT_FALSE(dismissed);
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(take(), (Log{"login didDisappear", "detail didAppear"}));
+    EXPECT_EQ(detail->presentedViewController(), nullptr);
+
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), detail);
+    EXPECT_EQ(take(), (Log{"detail willDisappear", "home willAppear", "detail didDisappear", "home didAppear",
+                           "detail willMoveTo none", "detail didMoveTo none"}));
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(NavigationTest, PopToRootSkipsTheMiddleScreensAppearanceAndSecondPresentIsRefused) {
+    auto a = std::make_shared<Screen>("a", log);
+    auto b = std::make_shared<Screen>("b", log);
+    auto c = std::make_shared<Screen>("c", log);
+    auto navigation = UINavigationController::create(a);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    navigation->pushViewController(b, false);
+    navigation->pushViewController(c, false);
+    take();
+    auto popped = navigation->popToRootViewControllerAnimated(false);
+    EXPECT_EQ(popped, (std::vector<UIViewControllerPtr>{b, c}));
+    Log events = take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "b willDisappear"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "c didDisappear"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "a didAppear"), 1);
+    EXPECT_EQ(b->parentViewController(), nullptr);
+
+    auto first = std::make_shared<Screen>("first", log);
+    auto second = std::make_shared<Screen>("second", log);
+    a->presentViewController(first, false);
+    a->presentViewController(second, false);
+    EXPECT_EQ(a->presentedViewController(), first);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+}
+
+TEST(UIApplication, LifecycleEventsReachDelegateAndObservers) {
+    struct Delegate : UIApplicationDelegate {
+        std::vector<std::string> calls;
+        void applicationWillResignActive(UIApplication&) override { calls.push_back("resign"); }
+        void applicationDidEnterBackground(UIApplication&) override { calls.push_back("background"); }
+        void applicationWillEnterForeground(UIApplication&) override { calls.push_back("foreground"); }
+        void applicationDidBecomeActive(UIApplication&) override { calls.push_back("active"); }
+    };
+    auto& app = UIApplication::sharedApplication();
+    app.reset();
+    auto delegate = std::make_shared<Delegate>();
+    app.setDelegate(delegate);
+    std::vector<std::string> heard;
+    auto& center = NotificationCenter::defaultCenter();
+    auto token = center.addObserverForName(UIApplicationDidEnterBackgroundNotification, nullptr,
+                                           [&](const Notification& n) { heard.push_back(n.name()); });
+    app.becomeActive();
+    app.enterBackground();
+    app.enterForeground();
+    app.becomeActive();
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"active", "resign", "background", "foreground", "active"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{UIApplicationDidEnterBackgroundNotification}));
+    EXPECT_EQ(app.applicationState(), UIApplicationState::Active);
+
+    EXPECT_TRUE(app.openURL("prefs:root=com.palvue.app"));
+    EXPECT_FALSE(app.openURL("weixin://"));
+    app.installedSchemes.push_back("weixin");
+    EXPECT_TRUE(app.canOpenURL("weixin://"));
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"prefs:root=com.palvue.app", "weixin://"}));
+    center.removeObserver(token);
+    app.reset();
+}
+
+TEST(UIDevice, ForcedRotationPostsOnlyOnChange) {
+    auto& device = UIDevice::currentDevice();
+    int posts = 0;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        UIDeviceOrientationDidChangeNotification, nullptr, [&](const Notification&) { ++posts; });
+    device.setOrientation(UIDeviceOrientation::LandscapeLeft);
+    device.setOrientation(UIDeviceOrientation::LandscapeLeft);
+    EXPECT_TRUE(device.isLandscape());
+    device.setOrientation(UIDeviceOrientation::Portrait);
+    EXPECT_EQ(posts, 2);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
