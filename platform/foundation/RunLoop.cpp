@@ -9,27 +9,54 @@ double steadySeconds() {
 }
 }  // namespace
 
+namespace {
+// The smallest repeating interval, as on the phone.
+constexpr double kMinimumRepeatInterval = 0.0001;
+}  // namespace
+
 void Timer::invalidate() {
-    std::lock_guard<std::mutex> lock(loop_->mutex_);
+    auto anchor = loop_.lock();
+    if (!anchor) {
+        return;
+    }
+    RunLoop* loop = *anchor;
+    std::lock_guard<std::mutex> lock(loop->mutex_);
     if (valid_) {
         valid_ = false;
-        loop_->removeTimerLocked(*this);
+        loop->removeTimerLocked(*this);
     }
 }
 
 bool Timer::isValid() const {
-    std::lock_guard<std::mutex> lock(loop_->mutex_);
+    auto anchor = loop_.lock();
+    if (!anchor) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock((*anchor)->mutex_);
     return valid_;
 }
 
 double Timer::fireDate() const {
-    std::lock_guard<std::mutex> lock(loop_->mutex_);
+    auto anchor = loop_.lock();
+    if (!anchor) {
+        return fireDate_;
+    }
+    std::lock_guard<std::mutex> lock((*anchor)->mutex_);
     return fireDate_;
 }
 
-RunLoop::RunLoop() : origin_(steadySeconds()), owner_(std::this_thread::get_id()) {}
+RunLoop::RunLoop()
+    : origin_(steadySeconds()),
+      owner_(std::this_thread::get_id()),
+      anchor_(std::make_shared<RunLoop*>(this)) {}
 
-RunLoop::~RunLoop() = default;
+RunLoop::~RunLoop() {
+    anchor_.reset();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, timer] : timers_) {
+        timer->valid_ = false;
+    }
+}
 
 RunLoop& RunLoop::main() {
     static RunLoop loop;
@@ -49,7 +76,10 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats,
     if (interval < 0) {
         interval = 0;
     }
-    std::shared_ptr<Timer> timer(new Timer(this, interval, repeats, std::move(action)));
+    if (repeats && interval < kMinimumRepeatInterval) {
+        interval = kMinimumRepeatInterval;
+    }
+    std::shared_ptr<Timer> timer(new Timer(anchor_, interval, repeats, std::move(action)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         timer->fireDate_ = (manual_ ? manualNow_ : realNow()) + interval;
@@ -118,8 +148,8 @@ bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
         if (timer->repeats_) {
             // A repeating timer keeps its cadence; a late loop does not fire it several times in a row.
             double next = timer->fireDate_ + timer->interval_;
-            if (timer->interval_ <= 0 || next <= current) {
-                next = current + (timer->interval_ > 0 ? timer->interval_ : 0);
+            if (next <= current) {
+                next = current + timer->interval_;
             }
             timer->fireDate_ = next;
             timer->key_ = nextKey_++;
@@ -146,6 +176,11 @@ std::size_t RunLoop::runUntilIdle() {
 
 void RunLoop::advance(double seconds) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!manual_) {
+        while (runOne(lock)) {
+        }
+        return;
+    }
     double target = manualNow_ + (seconds > 0 ? seconds : 0);
     for (;;) {
         while (!tasks_.empty()) {
@@ -182,6 +217,10 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
         lock.lock();
         if (finished) {
             return true;
+        }
+        if (!tasks_.empty()) {
+            // Posted while `done` ran unlocked: its wake-up has already gone by.
+            continue;
         }
         double left = deadline - steadySeconds();
         if (left <= 0) {

@@ -14,7 +14,8 @@
 
 class RunLoop;
 
-// A one-shot or repeating timer on a run loop. Invalidating it (from any thread) stops further firing.
+// A one-shot or repeating timer on a run loop. Invalidating it (from any thread) stops further firing; a
+// timer may outlive its loop, and then answers as invalid.
 class Timer {
   public:
     void invalidate();
@@ -26,10 +27,11 @@ class Timer {
 
   private:
     friend class RunLoop;
-    Timer(RunLoop* loop, double interval, bool repeats, std::function<void(Timer&)> action)
-        : loop_(loop), interval_(interval), repeats_(repeats), action_(std::move(action)) {}
+    Timer(std::weak_ptr<RunLoop*> loop, double interval, bool repeats, std::function<void(Timer&)> action)
+        : loop_(std::move(loop)), interval_(interval), repeats_(repeats), action_(std::move(action)) {}
 
-    RunLoop* loop_;
+    // Empty once the loop is gone.
+    std::weak_ptr<RunLoop*> loop_;
     double interval_;
     bool repeats_;
     std::function<void(Timer&)> action_;
@@ -53,7 +55,8 @@ class RunLoop {
     // Queues a task; safe from any thread. Tasks run in the order posted.
     void post(Task task);
 
-    // A timer firing `interval` seconds from now, then every `interval` seconds when `repeats`.
+    // A timer firing `interval` seconds from now, then every `interval` seconds when `repeats` (a repeating
+    // interval below 0.1 ms is raised to 0.1 ms, so such a timer cannot starve the loop).
     std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, std::function<void(Timer&)> action);
     // Runs `task` once after `delay` seconds; invalidate the returned timer to cancel it.
     std::shared_ptr<Timer> performAfter(double delay, Task task);
@@ -62,7 +65,8 @@ class RunLoop {
     double now() const;
     void setManualClock(bool manual);
     bool isManualClock() const;
-    // Moves the manual clock forward, firing due timers in time order with posted work run between them.
+    // Moves the manual clock forward, firing due timers in time order with posted work run between them; each
+    // timer sees now() at its own fire date. On the real clock it only runs what is ready.
     void advance(double seconds);
 
     // Runs posted tasks and due timers until nothing is ready; returns how many ran.
@@ -92,4 +96,6 @@ class RunLoop {
     double manualNow_ = 0;
     double origin_;
     std::thread::id owner_;
+    // Timers reach their loop through this; it goes away with the loop.
+    std::shared_ptr<RunLoop*> anchor_;
 };

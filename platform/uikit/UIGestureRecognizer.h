@@ -1,13 +1,19 @@
 #pragma once
-// The base of gesture recognizers: the view it is attached to, its state, enabling and delegate.
-// Concrete recognizers (tap, pan, swipe, long press, edge pan) derive from it.
+// The base of gesture recognizers: the view it is attached to, its state, enabling, delegate and
+// target/actions. Touches reach it from the touch source before they reach the touched view; concrete
+// recognizers (tap, pan, swipe, long press, edge pan) turn them into state changes, and each change to
+// Began, Changed, Ended or Cancelled calls the actions.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/UITouch.h"
 
 class UIView;
 class UIGestureRecognizer;
+class UIGestureEnvironment;
 
 enum class UIGestureRecognizerState {
     Possible,
@@ -27,10 +33,9 @@ class UIGestureRecognizerDelegate {
         (void)recognizer;
         return true;
     }
-    virtual bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer& recognizer,
-                                                     const CGPoint& location) {
+    virtual bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) {
         (void)recognizer;
-        (void)location;
+        (void)touch;
         return true;
     }
     virtual bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer& recognizer,
@@ -43,6 +48,8 @@ class UIGestureRecognizerDelegate {
 
 class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecognizer> {
   public:
+    using Action = std::function<void(UIGestureRecognizer& recognizer)>;
+
     virtual ~UIGestureRecognizer() = default;
 
     std::shared_ptr<UIView> view() const { return view_.lock(); }
@@ -51,11 +58,49 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     bool cancelsTouchesInView = true;
     std::weak_ptr<UIGestureRecognizerDelegate> delegate;
 
+    // The action runs while `target` lives; the untargeted form runs as long as it is registered.
+    void addTarget(const std::weak_ptr<void>& target, Action action);
+    void addTarget(Action action);
+    // Drops every action of `target`.
+    void removeTarget(const void* target);
+
+    // The centroid of the recognizer's touches (their last place once lifted); `view` null: root coordinates.
+    CGPoint locationInView(const UIView* view) const;
+    size_t numberOfTouches() const { return touches_.size(); }
+
+    // Touch delivery from the touch source; subclasses turn these into state changes.
+    virtual void touchesBegan(const UITouchSet& touches) { (void)touches; }
+    virtual void touchesMoved(const UITouchSet& touches) { (void)touches; }
+    virtual void touchesEnded(const UITouchSet& touches) { (void)touches; }
+    virtual void touchesCancelled(const UITouchSet& touches) { (void)touches; }
+    // Back to Possible, forgetting the last gesture; subclasses clear their own state and call this.
+    virtual void reset();
+
   protected:
-    void setState(UIGestureRecognizerState state) { state_ = state; }
+    // A change from Possible to Began or Recognized first asks the delegate and the recognizers sharing the
+    // touches; refused, the recognizer fails instead.
+    void setState(UIGestureRecognizerState state);
+    const UITouchSet& touches() const { return touches_; }
+    // Run-loop time now (touch timestamps use the same clock).
+    static double now();
 
   private:
     friend class UIView;
+    friend class UIGestureEnvironment;
+    struct Target {
+        std::weak_ptr<void> target;
+        bool targeted;
+        Action action;
+    };
+    void sendActions();
+    void rememberLocation();
+
     std::weak_ptr<UIView> view_;
     UIGestureRecognizerState state_ = UIGestureRecognizerState::Possible;
+    std::vector<Target> targets_;
+    UITouchSet touches_;
+    CGPoint lastLocation_;
+    std::weak_ptr<UIGestureEnvironment> environment_;
 };
+
+using UIGestureRecognizerPtr = std::shared_ptr<UIGestureRecognizer>;

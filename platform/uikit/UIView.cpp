@@ -14,6 +14,12 @@ UIView::UIView(CGRect frame)
 UIView::~UIView() = default;
 
 void UIView::setFrame(const CGRect& frame) {
+    if (frame.origin != frame_.origin) {
+        noteAnimatedChange("position");
+    }
+    if (frame.size != frame_.size) {
+        noteAnimatedChange("bounds");
+    }
     CGSize oldSize = frame_.size;
     frame_ = frame;
     if (oldSize != frame.size) {
@@ -24,6 +30,9 @@ void UIView::setFrame(const CGRect& frame) {
 }
 
 void UIView::setBounds(const CGRect& bounds) {
+    if (bounds != bounds_) {
+        noteAnimatedChange("bounds");
+    }
     CGSize oldSize = bounds_.size;
     CGPoint oldCenter = center();
     bounds_ = bounds;
@@ -41,8 +50,16 @@ void UIView::setCenter(const CGPoint& center) {
 }
 
 void UIView::setAlpha(double alpha) {
+    if (std::clamp(alpha, 0.0, 1.0) != alpha_) {
+        noteAnimatedChange("opacity");
+    }
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     layer_->opacity = alpha_;
+}
+
+void UIView::setBackgroundColor(UIColorPtr color) {
+    noteAnimatedChange("backgroundColor");
+    backgroundColor_ = std::move(color);
 }
 
 std::shared_ptr<UIWindow> UIView::window() const {
@@ -194,7 +211,8 @@ std::shared_ptr<UIView> UIView::viewWithTag(long wanted) {
 }
 
 std::shared_ptr<UIView> UIView::hitTest(const CGPoint& point) {
-    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || !pointInside(point)) {
+    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || touchBlockingAnimations_ > 0 ||
+        !pointInside(point)) {
         return nullptr;
     }
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
@@ -347,6 +365,30 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
     }
 }
 
+void UIView::touchesBegan(const UITouchSet& touches) {
+    if (auto parent = superview()) {
+        parent->touchesBegan(touches);
+    }
+}
+
+void UIView::touchesMoved(const UITouchSet& touches) {
+    if (auto parent = superview()) {
+        parent->touchesMoved(touches);
+    }
+}
+
+void UIView::touchesEnded(const UITouchSet& touches) {
+    if (auto parent = superview()) {
+        parent->touchesEnded(touches);
+    }
+}
+
+void UIView::touchesCancelled(const UITouchSet& touches) {
+    if (auto parent = superview()) {
+        parent->touchesCancelled(touches);
+    }
+}
+
 namespace {
 std::string number(double value) {
     char buffer[32];
@@ -372,6 +414,10 @@ void UIView::describe(std::string& out, int depth) const {
     std::string text = debugText();
     if (!text.empty()) {
         out += " text=\"" + text + "\"";
+    }
+    std::string state = debugState();
+    if (!state.empty()) {
+        out += " " + state;
     }
     if (!accessibilityLabel.empty()) {
         out += " label=\"" + accessibilityLabel + "\"";

@@ -12,6 +12,7 @@
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UITouch.h"
 
 class UIWindow;
 class UIGestureRecognizer;
@@ -45,6 +46,25 @@ enum UIViewAutoresizing : unsigned {
 };
 
 constexpr double UIViewNoIntrinsicMetric = -1;
+
+// Options of view animations, as on the phone: flags, then the timing curve in bits 16-19.
+enum UIViewAnimationOptions : unsigned {
+    UIViewAnimationOptionLayoutSubviews = 1 << 0,
+    UIViewAnimationOptionAllowUserInteraction = 1 << 1,
+    UIViewAnimationOptionBeginFromCurrentState = 1 << 2,
+    UIViewAnimationOptionRepeat = 1 << 3,
+    UIViewAnimationOptionAutoreverse = 1 << 4,
+    UIViewAnimationOptionOverrideInheritedDuration = 1 << 5,
+    UIViewAnimationOptionOverrideInheritedCurve = 1 << 6,
+    UIViewAnimationOptionAllowAnimatedContent = 1 << 7,
+    UIViewAnimationOptionShowHideTransitionViews = 1 << 8,
+    UIViewAnimationOptionCurveEaseInOut = 0 << 16,
+    UIViewAnimationOptionCurveEaseIn = 1 << 16,
+    UIViewAnimationOptionCurveEaseOut = 2 << 16,
+    UIViewAnimationOptionCurveLinear = 3 << 16,
+};
+
+enum class UIViewAnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
 class UIView : public std::enable_shared_from_this<UIView> {
   public:
@@ -93,7 +113,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
     double alpha() const { return alpha_; }
     virtual void setAlpha(double alpha);
     UIColorPtr backgroundColor() const { return backgroundColor_; }
-    virtual void setBackgroundColor(UIColorPtr color) { backgroundColor_ = std::move(color); }
+    virtual void setBackgroundColor(UIColorPtr color);
     bool clipsToBounds() const { return layer_->masksToBounds; }
     void setClipsToBounds(bool clips) { layer_->masksToBounds = clips; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
@@ -155,6 +175,12 @@ class UIView : public std::enable_shared_from_this<UIView> {
     // Constraints made by the constraint builder for this view (make/update/remake).
     std::vector<std::shared_ptr<MASConstraint>>& installedMASConstraints() { return masConstraints_; }
 
+    // Touches that reach the view (those no recognizer cancelled); by default they go on to the superview.
+    virtual void touchesBegan(const UITouchSet& touches);
+    virtual void touchesMoved(const UITouchSet& touches);
+    virtual void touchesEnded(const UITouchSet& touches);
+    virtual void touchesCancelled(const UITouchSet& touches);
+
     // Gesture recognizers attached to this view.
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
@@ -162,11 +188,45 @@ class UIView : public std::enable_shared_from_this<UIView> {
 
     // Extra text for tree dumps (a label's text, a button's title ...).
     virtual std::string debugText() const { return {}; }
+    // Extra state for tree dumps, shown unquoted (a control's "selected disabled" ...).
+    virtual std::string debugState() const { return {}; }
     // A readable, stable dump of this view and its subviews, one line each.
     std::string recursiveDescription() const;
 
+    // The first responder: the one view that takes keyboard input (at most one at a time). Becoming it
+    // makes the previous one resign first; a view that cannot become it, or a previous one that refuses
+    // to resign, leaves things as they were.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    static std::shared_ptr<UIView> currentFirstResponder();
+    // Makes the first responder resign when it lies in this view's subtree; `force` ignores refusals.
+    bool endEditing(bool force);
+
+    // Animations. The block sets the final values at once, as the phone's model layer does; the views it
+    // changes carry an animation on their layers (keys "position", "bounds", "opacity", "backgroundColor")
+    // until the main run loop's clock passes delay + duration, and then the completion hears whether every
+    // one of them ran to its end (removing one from its layer ends it early, unfinished). With a duration
+    // of 0 the completion runs at once, finished. Unless user interaction is allowed, animating views take
+    // no touches meanwhile.
+    using AnimationBlock = std::function<void()>;
+    using AnimationCompletion = std::function<void(bool finished)>;
+    static void animateWithDuration(double duration, const AnimationBlock& animations,
+                                    AnimationCompletion completion = {});
+    static void animateWithDuration(double duration, double delay, unsigned options,
+                                    const AnimationBlock& animations, AnimationCompletion completion = {});
+    static void animateWithDuration(double duration, double delay, double springDamping,
+                                    double springVelocity, unsigned options, const AnimationBlock& animations,
+                                    AnimationCompletion completion = {});
+    // Whether an animations block is running now (its changes will be animated).
+    static bool isAnimating();
+
   private:
     friend class LayoutEngine;
+    // Records a change of an animatable property while an animations block runs.
+    void noteAnimatedChange(const char* key);
+    int touchBlockingAnimations_ = 0;
     void moveToWindow(const std::shared_ptr<UIWindow>& window);
     void detachSubview(const std::shared_ptr<UIView>& view);
     void attachSubview(const std::shared_ptr<UIView>& view, size_t index);

@@ -383,7 +383,11 @@ void LayoutEngine::layoutIfNeeded(UIView& root) {
 }
 
 void LayoutEngine::scheduleLayout(UIView& view) {
-    std::shared_ptr<UIView> root = view.shared_from_this();
+    // A view still being constructed has no owner yet; it asks for layout again when it joins a tree.
+    std::shared_ptr<UIView> root = view.weak_from_this().lock();
+    if (!root) {
+        return;
+    }
     while (auto parent = root->superview()) {
         root = parent;
     }

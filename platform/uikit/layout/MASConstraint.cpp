@@ -41,7 +41,12 @@ MASConstraint& MASConstraint::center() {
 
 MASConstraint& MASConstraint::relate(NSLayoutRelation relation, const Target& target) {
     relation_ = relation;
-    target_ = target;
+    // A view target is kept weakly (as its same attribute), so a child tied to its parent holds no cycle.
+    if (auto view = std::get_if<std::shared_ptr<UIView>>(&target)) {
+        target_ = MASViewAttribute{*view, NSLayoutAttribute::NotAnAttribute};
+    } else {
+        target_ = target;
+    }
     for (auto& part : parts_) {
         if (const double* number = std::get_if<double>(&target)) {
             part.constant = *number;
@@ -140,9 +145,7 @@ NSLayoutConstraintPtr MASConstraint::build(const Part& part) const {
     std::shared_ptr<UIView> second;
     NSLayoutAttribute secondAttribute = part.attribute;
     bool sizePart = NSLayoutConstraint::isSizeAttribute(part.attribute);
-    if (auto target = std::get_if<std::shared_ptr<UIView>>(&*target_)) {
-        second = *target;
-    } else if (auto attribute = std::get_if<MASViewAttribute>(&*target_)) {
+    if (auto attribute = std::get_if<MASViewAttribute>(&*target_)) {
         second = attribute->view.lock();
         if (attribute->attribute != NSLayoutAttribute::NotAnAttribute) {
             secondAttribute = attribute->attribute;

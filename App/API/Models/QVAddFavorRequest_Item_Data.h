@@ -1,0 +1,17 @@
+#pragma once
+// The "data" object of the QVAddFavorRequest_Item reply.
+// Its description is the indented JSON text.
+
+#include <optional>
+#include <string>
+
+#include "App/API/QVKeyTable.h"
+
+struct QVAddFavorRequest_Item_Data {
+    std::optional<std::string> id;
+    std::optional<std::string> time;
+
+    static const QVKeyTable<QVAddFavorRequest_Item_Data>& keyTable();
+    std::string description() const;
+    bool operator==(const QVAddFavorRequest_Item_Data& other) const;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// One favourite.
+// Its description is the indented JSON text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "App/API/QVKeyTable.h"
+
+struct QVCollectionlistRequest_Item_Items {
+    std::optional<std::string> id;
+    std::optional<std::string> vid;
+    std::optional<std::string> title;
+    std::optional<std::string> episo_num;
+    std::optional<std::int64_t> category_id;
+    std::optional<std::string> category_name;
+    std::optional<std::string> image;
+    std::optional<std::int64_t> content_type;
+    std::optional<std::int64_t> is_end;
+    std::optional<std::string> episo_latest;
+    std::optional<std::int64_t> data_count;
+    std::optional<std::string> create_time;
+    std::optional<std::string> source;
+    std::optional<std::string> pageUrl;
+
+    static const QVKeyTable<QVCollectionlistRequest_Item_Items>& keyTable();
+    std::string description() const;
+    bool operator==(const QVCollectionlistRequest_Item_Items& other) const;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// One playable video of a feed entry or history item.
+
+#include <cstdint>
+#include <string>
+
+#include "App/API/QVKeyTable.h"
+
+struct QVPlayableItem {
+    std::string title;
+    std::string image;
+    std::string id;
+    std::int64_t order = 0;
+    std::string url;
+
+    static const QVKeyTable<QVPlayableItem>& keyTable();
+    bool operator==(const QVPlayableItem& other) const;
+};

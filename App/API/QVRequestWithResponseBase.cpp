@@ -1,0 +1,98 @@
+#include "App/API/QVRequestWithResponseBase.h"
+
+#include "App/API/LevelledLogger.h"
+#include "App/API/QVSettings.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/URLSessionDataTask.h"
+
+bool handleResponseCode(std::int64_t code) {
+    if (code == 100004 || code == 100005 || code == 100006) {
+        auto defaults = UserDefaults::standardUserDefaults();
+        defaults->removeObjectForKey("userinfo");
+        defaults->synchronize();
+        auto& center = NotificationCenter::defaultCenter();
+        center.postNotificationName(QVLogoutNotification, nullptr,
+                                    nlohmann::json{{"message", "服务异常，你的账号下线，请重新登"}});
+        center.postNotificationName(QVUserPostNotiName::Logout);
+    }
+    return code == 0;
+}
+
+QVRequestWithResponseBase::~QVRequestWithResponseBase() = default;
+
+double QVRequestWithResponseBase::requestTimeout() {
+    return QVSettings::seconds(QVSettings::kTypedRequestTimeout, kDefaultTimeout);
+}
+
+void QVRequestWithResponseBase::startRequest(const std::string& method,
+                                             const std::optional<QVParams>& parameters,
+                                             const std::optional<QVHTTPClient::Headers>& headers) {
+    auto& api = TovikAPI::sharedInstance();
+    QVTextParams sent;
+    QVHTTPClient::ParameterEncoding encoding;
+    if (method == "POST") {
+        QVParams body = parameters.value_or(QVParams{});
+        for (const auto& [key, value] : api.refreshedParams()) {
+            body[key] = value;
+        }
+        sent = TovikAPI::stringifyParams(&body, false);
+        encoding = QVHTTPClient::ParameterEncoding::JSON;
+    } else {
+        auto common = api.refreshedParams();
+        sent = TovikAPI::mergeParams(
+            {common, TovikAPI::stringifyParams(parameters ? &*parameters : nullptr, false), QVTextParams{}});
+        encoding = QVHTTPClient::ParameterEncoding::URL;
+    }
+    if (requestHolder) {
+        auto previous = std::move(requestHolder);
+        requestHolder = nullptr;
+        if (previous->state() != URLSessionTask::State::Completed) {
+            previous->cancel();
+            // The cancelled request's failure handling still runs, with the cancellation error.
+            std::weak_ptr<QVRequestWithResponseBase> weakSelf = weak_from_this();
+            RunLoop::main().post([weakSelf] {
+                if (auto self = weakSelf.lock()) {
+                    self->handleReply(std::nullopt, Error::make(URLErrorDomain, URLErrorCancelled));
+                }
+            });
+        }
+    }
+    std::string address = api._hosts ? api._hosts->user + endpointPath() : endpointPath();
+    std::weak_ptr<QVRequestWithResponseBase> weakSelf = weak_from_this();
+    requestHolder = QVHTTPClient::defaultClient().request(
+        method, address, sent, encoding, headers.value_or(QVHTTPClient::Headers{}), requestTimeout(),
+        [weakSelf](const std::optional<std::string>& text, std::shared_ptr<HTTPURLResponse>,
+                   std::shared_ptr<Error> error) {
+            if (auto self = weakSelf.lock()) {
+                self->handleReply(text, std::move(error));
+            }
+        });
+}
+
+void QVRequestWithResponseBase::fail(std::shared_ptr<Error> error) {
+    if (errorProcesser) {
+        auto processer = errorProcesser;
+        processer(std::move(error));
+    } else {
+        QV_LOG_ERROR("No process error: " + error->localizedDescription());
+    }
+}
+
+void QVRequestWithResponseBase::handleReply(const std::optional<std::string>& text,
+                                            std::shared_ptr<Error> error) {
+    if (!hasCompletion()) {
+        return;
+    }
+    if (error || !text) {
+        fail(error ? std::move(error) : Error::make(URLErrorDomain, URLErrorBadServerResponse));
+        return;
+    }
+    if (!deliverReply(*text)) {
+        // A reply that does not map would otherwise leave the caller waiting for ever.
+        QV_LOG_ERROR("Request success, but response is nil");
+        fail(Error::make("com.tovik.error", 0, {{"info", "Request success, but response is nil"}}));
+    }
+}

@@ -1,0 +1,52 @@
+#include "App/View/QVClickHereRefreshCell.h"
+
+namespace {
+
+NSTextAttributes fontAndColour(UIFontPtr font, UIColorPtr colour) {
+    NSTextAttributes attributes;
+    attributes.font = std::move(font);
+    attributes.foregroundColor = std::move(colour);
+    return attributes;
+}
+
+std::string trimmed(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+std::shared_ptr<QVClickHereRefreshCell> QVClickHereRefreshCell::loadFromNib(
+    const std::string& reuseIdentifier) {
+    auto cell = std::make_shared<QVClickHereRefreshCell>(UITableViewCellStyle::Default, reuseIdentifier);
+    auto content = cell->contentView();
+    auto label = std::make_shared<UILabel>(content->bounds());
+    label->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+    label->textAlignment = NSTextAlignment::Center;
+    label->setFont(UIFont::systemFontOfSize(14));
+    content->addSubview(label);
+    cell->clickRefreshLabel = label;
+    cell->awakeFromNib();
+    return cell;
+}
+
+void QVClickHereRefreshCell::awakeFromNib() {
+    UITableViewCell::awakeFromNib();
+    auto label = clickRefreshLabel.lock();
+    if (!label) {
+        return;
+    }
+    label->setTextColor(UIColor::colorWithHexString("444444"));
+    std::string text = trimmed("刚刚看到这里 点击刷新");
+    NSAttributedString attributed(text, fontAndColour(label->font(), label->textColor()));
+    attributed.addAttributes(
+        fontAndColour(UIFont::systemFontOfSize(14), UIColor::colorWithHexString("DF3031")),
+        NSMakeRange(7, 4));
+    label->setAttributedText(attributed);
+    label->setBackgroundColor(UIColor::colorWithHexString("f3f3f3"));
+    contentView()->setBackgroundColor(UIColor::colorWithHexString("f3f3f3"));
+}

@@ -1,0 +1,160 @@
+#include "App/View/WebImageLoader.h"
+
+#include <algorithm>
+
+#include "App/View/UIImage+Data.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
+#include "platform/net/URLSession.h"
+
+std::shared_ptr<WebImageLoader> WebImageLoader::sharedLoader() {
+    static auto shared = std::make_shared<WebImageLoader>();
+    return shared;
+}
+
+void WebImageLoader::setMaxConcurrentDownloads(std::size_t count) {
+    maxConcurrent_ = std::max<std::size_t>(count, 1);
+    startWaiting();
+}
+
+WebImageLoader::Token WebImageLoader::loadImageWithURL(const std::string& url, Completion completion) {
+    if (auto cached = memoryCache.objectForKey(url)) {
+        if (completion) {
+            completion(*cached, nullptr, true);
+        }
+        return 0;
+    }
+    Token token = nextToken_++;
+    waiting_.push_back(Load{token, url, std::move(completion), nullptr});
+    startWaiting();
+    return token;
+}
+
+void WebImageLoader::cancel(Token token) {
+    auto queued = std::find_if(waiting_.begin(), waiting_.end(),
+                               [token](const Load& load) { return load.token == token; });
+    if (queued != waiting_.end()) {
+        waiting_.erase(queued);
+        return;
+    }
+    auto found = running_.find(token);
+    if (found == running_.end()) {
+        return;
+    }
+    if (found->second.task) {
+        found->second.task->cancel();
+    }
+    running_.erase(found);
+    startWaiting();
+}
+
+bool WebImageLoader::isPending(Token token) const {
+    return running_.count(token) > 0 ||
+           std::any_of(waiting_.begin(), waiting_.end(),
+                       [token](const Load& load) { return load.token == token; });
+}
+
+void WebImageLoader::startWaiting() {
+    while (running_.size() < maxConcurrent_ && !waiting_.empty()) {
+        Load load = std::move(waiting_.front());
+        waiting_.pop_front();
+        start(std::move(load));
+    }
+}
+
+void WebImageLoader::start(Load load) {
+    Token token = load.token;
+    auto address = URL::URLWithString(load.url);
+    if (!address) {
+        Completion completion = std::move(load.completion);
+        if (completion) {
+            completion(nullptr, Error::make(URLErrorDomain, URLErrorBadURL), false);
+        }
+        return;
+    }
+    std::weak_ptr<WebImageLoader> weak = weak_from_this();
+    load.task = URLSession::sharedSession()->dataTaskWithURL(
+        *address, [weak, token](const std::string& body, std::shared_ptr<HTTPURLResponse>,
+                                std::shared_ptr<Error> error) {
+            if (auto self = weak.lock()) {
+                self->finish(token, body, error);
+            }
+        });
+    auto task = load.task;
+    running_.emplace(token, std::move(load));
+    task->resume();
+}
+
+void WebImageLoader::finish(Token token, const std::string& body, const std::shared_ptr<Error>& error) {
+    auto found = running_.find(token);
+    if (found == running_.end()) {
+        return;
+    }
+    Load load = std::move(found->second);
+    running_.erase(found);
+    startWaiting();
+    UIImagePtr image;
+    std::shared_ptr<Error> failure = error;
+    if (!failure) {
+        image = imageWithData(body);
+        if (image) {
+            memoryCache.setObject(image, load.url);
+        } else {
+            failure = Error::make(WebImageErrorDomain, WebImageErrorNotAnImage);
+        }
+    }
+    if (load.completion) {
+        load.completion(image, failure, false);
+    }
+}
+
+void WebImageLoader::setImageWithURL(const UIImageViewPtr& view, const std::string& url,
+                                     UIImagePtr placeholder,
+                                     std::function<void(UIImagePtr image)> completed) {
+    if (!view) {
+        return;
+    }
+    cancelCurrentImageLoad(view.get());
+    view->setImage(placeholder);
+    if (url.empty()) {
+        return;
+    }
+    std::weak_ptr<UIImageView> weakView = view;
+    std::weak_ptr<WebImageLoader> weak = weak_from_this();
+    const UIImageView* key = view.get();
+    auto shared = std::make_shared<Token>(0);
+    Token token = loadImageWithURL(
+        url, [weak, weakView, key, shared, completed](UIImagePtr image, std::shared_ptr<Error>, bool) {
+            auto self = weak.lock();
+            auto target = weakView.lock();
+            if (self) {
+                auto bound = self->viewLoads_.find(key);
+                if (bound != self->viewLoads_.end() && bound->second == *shared) {
+                    self->viewLoads_.erase(bound);
+                }
+            }
+            if (!target) {
+                return;
+            }
+            if (image) {
+                target->setImage(image);
+            }
+            if (completed) {
+                completed(image);
+            }
+        });
+    *shared = token;
+    if (isPending(token)) {
+        viewLoads_[key] = token;
+    }
+}
+
+void WebImageLoader::cancelCurrentImageLoad(const UIImageView* view) {
+    auto found = viewLoads_.find(view);
+    if (found == viewLoads_.end()) {
+        return;
+    }
+    Token token = found->second;
+    viewLoads_.erase(found);
+    cancel(token);
+}

@@ -1,0 +1,331 @@
+#include "devserver/DevServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+// The largest "/dev/bytes" body; enough for any download test, small enough to keep in memory.
+constexpr std::size_t kMaxPatternBytes = 64u << 20;
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A plain success is left unset so that the library answers a Range request with 206 (or 416).
+void leaveStatusToRanges(httplib::Response& res) {
+    if (res.status == 200) {
+        res.status = -1;
+    }
+}
+
+std::string statusBody(int status) {
+    return "{\"status\":\"" + std::to_string(status) + "\"}";
+}
+
+}  // namespace
+
+std::string DevServer::LoggedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+struct DevServer::Impl {
+    explicit Impl(std::filesystem::path dir) : fixturesDir(std::move(dir)) {}
+
+    std::filesystem::path fixturesDir;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<bool> listenEnded{false};
+
+    mutable std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopRequested = false;
+    std::vector<LoggedRequest> log;
+    std::map<std::string, Override> overrides;
+
+    void handle(const httplib::Request& req, httplib::Response& res);
+    void normalReply(const httplib::Request& req, httplib::Response& res, std::string& body,
+                     std::string& contentType);
+    // Waits up to `seconds`; false when the server began stopping meanwhile.
+    bool wait(double seconds);
+};
+
+bool DevServer::Impl::wait(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return !stopping.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopRequested; });
+}
+
+void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response& res, std::string& body,
+                                  std::string& contentType) {
+    static const std::regex tovik("^/tovik/([A-Za-z0-9_-]+)$");
+    static const std::regex status("^/dev/status/([1-5][0-9]{2})$");
+    static const std::regex bytes("^/dev/bytes/([0-9]{1,9})$");
+    std::smatch match;
+    contentType = kJsonType;
+    res.status = 200;
+    if (std::regex_match(req.path, match, tovik)) {
+        // The name is letters, digits, "_" and "-" only, so it cannot leave the fixtures folder.
+        if (auto fixture = readWholeFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
+            body = std::move(*fixture);
+        } else {
+            res.status = 404;
+            body = statusBody(404);
+        }
+    } else if (req.path == "/dev/slow") {
+        double seconds = 30;
+        if (req.has_param("seconds")) {
+            seconds = std::strtod(req.get_param_value("seconds").c_str(), nullptr);
+        }
+        if (!wait(seconds)) {
+            res.status = 503;
+        }
+        body = statusBody(res.status);
+    } else if (std::regex_match(req.path, match, status)) {
+        res.status = std::stoi(match[1].str());
+        body = statusBody(res.status);
+    } else if (std::regex_match(req.path, match, bytes)) {
+        std::size_t size = std::stoul(match[1].str());
+        if (size > kMaxPatternBytes) {
+            res.status = 400;
+            body = statusBody(400);
+        } else {
+            contentType = "application/octet-stream";
+            body = DevServer::patternBytes(size);
+        }
+    } else {
+        res.status = 404;
+        body = statusBody(404);
+    }
+}
+
+void DevServer::Impl::handle(const httplib::Request& req, httplib::Response& res) {
+    LoggedRequest entry;
+    entry.method = req.method;
+    entry.path = req.path;
+    if (auto mark = req.target.find('?'); mark != std::string::npos) {
+        entry.query = req.target.substr(mark + 1);
+    }
+    entry.body = req.body;
+    for (const auto& [key, value] : req.headers) {
+        entry.headers.emplace_back(key, value);
+    }
+    std::optional<Override> replyOverride;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back(std::move(entry));
+        if (auto found = overrides.find(req.path); found != overrides.end()) {
+            replyOverride = found->second;
+        }
+    }
+
+    if (replyOverride && replyOverride->delaySeconds > 0 && !wait(replyOverride->delaySeconds)) {
+        res.status = 503;
+        return;
+    }
+
+    std::string body;
+    std::string contentType;
+    if (replyOverride && replyOverride->body) {
+        res.status = 200;
+        body = *replyOverride->body;
+        contentType = kJsonType;
+    } else {
+        normalReply(req, res, body, contentType);
+    }
+    if (replyOverride) {
+        if (replyOverride->status) {
+            res.status = *replyOverride->status;
+        }
+        if (replyOverride->contentType) {
+            contentType = *replyOverride->contentType;
+        }
+        for (const auto& [key, value] : replyOverride->headers) {
+            res.set_header(key, value);
+        }
+    }
+
+    if (replyOverride && replyOverride->cutAfterBytes) {
+        // Send the announced length, but stop writing after the cut, so the client sees a connection lost
+        // mid-body. The provider is called with the requested range's offsets, so ranges still work.
+        auto shared = std::make_shared<std::string>(std::move(body));
+        auto budget = std::make_shared<std::size_t>(*replyOverride->cutAfterBytes);
+        double stall = replyOverride->stallSeconds;
+        res.set_content_provider(
+            shared->size(), contentType,
+            [this, shared, budget, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::size_t n = std::min(length, *budget);
+                if (n > 0) {
+                    sink.write(shared->data() + offset, n);
+                    *budget -= n;
+                }
+                if (n < length && stall > 0) {
+                    wait(stall);
+                }
+                return n == length;
+            });
+        leaveStatusToRanges(res);
+        return;
+    }
+    res.set_content(body, contentType);
+    leaveStatusToRanges(res);
+}
+
+DevServer::DevServer(std::filesystem::path fixturesDir)
+    : impl_(std::make_unique<Impl>(std::move(fixturesDir))) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+    impl_->server.Get(".*", handler);
+    impl_->server.Post(".*", handler);
+    impl_->server.Put(".*", handler);
+    impl_->server.Delete(".*", handler);
+}
+
+DevServer::~DevServer() {
+    stop();
+}
+
+bool DevServer::start(int port) {
+    if (impl_->thread.joinable()) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopRequested = false;
+    }
+    // Connections are closed as soon as they fall idle, so that stopping never waits for a kept-alive one.
+    impl_->server.set_keep_alive_timeout(0);
+    const char* host = "127.0.0.1";
+    if (port == 0) {
+        impl_->port = impl_->server.bind_to_any_port(host);
+        if (impl_->port <= 0) {
+            return false;
+        }
+    } else {
+        if (!impl_->server.bind_to_port(host, port)) {
+            return false;
+        }
+        impl_->port = port;
+    }
+    impl_->listenEnded = false;
+    impl_->thread = std::thread([this] {
+        impl_->server.listen_after_bind();
+        impl_->listenEnded = true;
+    });
+    // A stop before the accept loop runs would be missed by the library, so wait until it does.
+    while (!impl_->server.is_running() && !impl_->listenEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void DevServer::stop() {
+    if (!impl_->thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopRequested = true;
+    }
+    impl_->stopping.notify_all();
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+bool DevServer::isRunning() const {
+    return impl_->thread.joinable();
+}
+
+int DevServer::port() const {
+    return impl_->port;
+}
+
+std::string DevServer::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::vector<DevServer::LoggedRequest> DevServer::requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->log;
+}
+
+std::vector<DevServer::LoggedRequest> DevServer::requestsFor(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::vector<LoggedRequest> found;
+    for (const auto& entry : impl_->log) {
+        if (entry.path == path) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+void DevServer::clearRequests() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+void DevServer::setOverride(const std::string& path, Override replyOverride) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->overrides[path] = std::move(replyOverride);
+}
+
+void DevServer::clearOverride(const std::string& path) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->overrides.erase(path);
+}
+
+void DevServer::clearOverrides() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->overrides.clear();
+}
+
+std::filesystem::path DevServer::defaultFixturesDir() {
+    if (const char* source = std::getenv("PALVUE_SOURCE_DIR")) {
+        return std::filesystem::path(source) / "devserver" / "fixtures";
+    }
+    return PALVUE_DEVSERVER_FIXTURES;
+}
+
+std::string DevServer::patternBytes(std::size_t size) {
+    std::string data(size, '\0');
+    // A cheap generator whose bytes do not repeat with a short period, so an offset mistake shows.
+    std::uint32_t state = 0x9e3779b9u;
+    for (std::size_t i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        data[i] = static_cast<char>(state & 0xff);
+    }
+    return data;
+}

@@ -1,0 +1,122 @@
+#include "engine/transport/Compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace core::tarnel {
+
+namespace {
+
+constexpr size_t kWorkSize = 16384;
+
+void appendLittleEndian32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip) {
+    out.clear();
+    if (length == 0)
+        return Z_OK;
+    z_stream stream{};
+    int result = gzip ? deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY)
+                      : deflateInit(&stream, level);
+    if (result != Z_OK)
+        return result;
+    if (gzip)
+        out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[kWorkSize]);
+    if (!work) {
+        deflateEnd(&stream);
+        return Z_MEM_ERROR;
+    }
+    const auto* input = static_cast<const unsigned char*>(data);
+    size_t offset = 0;
+    while (offset < length) {
+        size_t slice = std::min(kWorkSize, length - offset);
+        bool last = offset + slice >= length;
+        stream.next_in = const_cast<unsigned char*>(input + offset);
+        stream.avail_in = static_cast<uInt>(slice);
+        do {
+            stream.next_out = work.get();
+            stream.avail_out = kWorkSize;
+            result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+                deflateEnd(&stream);
+                return result;
+            }
+            out.append(reinterpret_cast<char*>(work.get()), kWorkSize - stream.avail_out);
+        } while (stream.avail_out == 0);
+        offset += slice;
+    }
+    if (gzip) {
+        appendLittleEndian32(out, static_cast<uint32_t>(::crc32_z(0L, input, length)));
+        appendLittleEndian32(out, static_cast<uint32_t>(length & 0xFFFFFFFFu));
+    }
+    deflateEnd(&stream);
+    return Z_OK;
+}
+
+int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize) {
+    out.clear();
+    if (length == 0)
+        return Z_OK;
+    z_stream stream{};
+    int result = gzip ? inflateInit2(&stream, 47) : inflateInit(&stream);
+    if (result != Z_OK)
+        return result;
+    std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[kWorkSize]);
+    if (!work) {
+        inflateEnd(&stream);
+        return Z_MEM_ERROR;
+    }
+    const auto* input = static_cast<const unsigned char*>(data);
+    stream.next_in = const_cast<unsigned char*>(input);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
+    bool retried = false;
+    for (;;) {
+        stream.next_out = work.get();
+        stream.avail_out = kWorkSize;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_OK || result == Z_STREAM_END) {
+            size_t produced = kWorkSize - stream.avail_out;
+            if (out.size() + produced > maxSize) {
+                result = kInflateTooLarge;
+                break;
+            }
+            out.append(reinterpret_cast<char*>(work.get()), produced);
+            if (stream.avail_out != 0) {
+                result = Z_OK;
+                break;
+            }
+            continue;
+        }
+        if (result == Z_DATA_ERROR && !retried) {
+            // Some servers send raw deflate data without the zlib header: retry behind a dummy one.
+            retried = true;
+            inflateReset(&stream);
+            static const unsigned char kDummyHeader[2] = {0x78, 0x01};
+            stream.next_in = const_cast<unsigned char*>(kDummyHeader);
+            stream.avail_in = 2;
+            stream.next_out = work.get();
+            stream.avail_out = kWorkSize;
+            result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK)
+                break;
+            out.clear();
+            stream.next_in = const_cast<unsigned char*>(input);
+            stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
+            continue;
+        }
+        break;
+    }
+    inflateEnd(&stream);
+    return result;
+}
+
+}  // namespace core::tarnel

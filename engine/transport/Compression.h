@@ -1,0 +1,19 @@
+#pragma once
+// zlib and gzip coding of HTTP bodies and reports. Both return a zlib result code (0 on success);
+// `out` holds what was produced up to a failure.
+
+#include <cstddef>
+#include <string>
+
+namespace core::tarnel {
+
+// Decoding stops with this result once the output would pass `kMaxInflatedSize`, so a small
+// compressed body cannot expand without bound.
+inline constexpr int kInflateTooLarge = -5;
+inline constexpr size_t kMaxInflatedSize = 67108864;
+
+int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip);
+int inflateData(const void* data, size_t length, std::string& out, bool gzip,
+                size_t maxSize = kMaxInflatedSize);
+
+}  // namespace core::tarnel

@@ -1,0 +1,16 @@
+#pragma once
+// The socket behind an HttpConnection, kept out of its public header; the server accepts into it.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "engine/transport/http/HttpConnection.h"
+
+namespace core::tarnel {
+
+struct HttpConnection::Network {
+    explicit Network(boost::asio::io_context& io) : socket(io) {}
+    boost::asio::ip::tcp::socket socket;
+};
+
+}  // namespace core::tarnel

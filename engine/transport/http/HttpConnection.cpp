@@ -1,0 +1,547 @@
+#include "engine/transport/http/HttpConnection.h"
+#include "engine/transport/http/HttpConnection+Network.h"
+
+#include <algorithm>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstring>
+
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/common/UrlCodec.h"
+#include "engine/transport/Compression.h"
+#include "engine/transport/TarnelVersion.h"
+#include "engine/transport/http/HttpConnectionListener.h"
+#include "engine/transport/http/HttpServer.h"
+
+#define CONNECTION_LOG(level, format, ...)                                              \
+    core::common::Log::level("core::tarnel::HttpConnection(%d)::[%s]" format, __LINE__, \
+                             server->name.c_str(), ##__VA_ARGS__)
+
+namespace core::tarnel {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+int64_t now() {
+    return core::common::getCurrentTime();
+}
+
+bool isQuietPath(const std::string& path) {
+    return path.find("/state/") != std::string::npos || path.find("/report/") != std::string::npos ||
+           path.find("/speed/") != std::string::npos;
+}
+
+// The host part of a Host header value or an origin, without port and brackets.
+std::string hostPart(std::string value) {
+    size_t scheme = value.find("://");
+    if (scheme != std::string::npos)
+        value = value.substr(scheme + 3);
+    size_t slash = value.find('/');
+    if (slash != std::string::npos)
+        value = value.substr(0, slash);
+    if (!value.empty() && value[0] == '[') {
+        size_t close = value.find(']');
+        return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    if (std::count(value.begin(), value.end(), ':') == 1)
+        value = value.substr(0, value.find(':'));
+    return core::common::toLower(value);
+}
+
+bool isLoopbackName(const std::string& host) {
+    if (host == "localhost" || host == "::1")
+        return true;
+    boost::system::error_code error;
+    auto address = asio::ip::make_address(host, error);
+    return !error && address.is_loopback();
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(HttpServer* owner, asio::io_context* io)
+    : server(owner), ioService(io), network_(std::make_unique<Network>(*io)) {
+    lastActiveTime = now();
+    keepAlive = server->keepAlive;
+    maxRequests = server->maxRequests;
+}
+
+HttpConnection::~HttpConnection() {
+    boost::system::error_code ignored;
+    network_->socket.close(ignored);
+}
+
+void HttpConnection::start() {
+    closed = headerDone = quiet = reading = false;
+    keepAlive = server->keepAlive;
+    maxRequests = server->maxRequests;
+    pendingRequests = answeredRequests = 0;
+    readLength = 0;
+    contentLength = 0;
+    lastActiveTime = now();
+    boost::system::error_code error;
+    tcp::endpoint remote = network_->socket.remote_endpoint(error);
+    client = remote.address().to_string() + ":" + std::to_string(remote.port());
+    network_->socket.set_option(asio::socket_base::keep_alive(true), error);
+    doRead();
+    doWrite();
+}
+
+void HttpConnection::close() {
+    closed = true;
+    reading = false;
+    boost::system::error_code ignored;
+    network_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    network_->socket.close(ignored);
+}
+
+bool HttpConnection::isOpen() const {
+    return network_->socket.is_open();
+}
+
+void HttpConnection::setKeepAlive(bool enable, int32_t count) {
+    keepAlive = enable;
+    if (enable && count > 0)
+        maxRequests = count;
+}
+
+void HttpConnection::closeAndNotify() {
+    close();
+    server->onConnectionClosed(shared_from_this());
+}
+
+void HttpConnection::doRead() {
+    if (closed || !network_->socket.is_open() || reading)
+        return;
+    reading = true;
+    auto self = shared_from_this();
+    network_->socket.async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
+                                     [self](const boost::system::error_code& error, size_t count) {
+                                         self->onRead(error ? error.default_error_condition().value() : 0,
+                                                      error == asio::error::eof,
+                                                      error ? error.message() : std::string(), count);
+                                     });
+}
+
+void HttpConnection::onRead(int error, bool endOfStream, const std::string& message, size_t count) {
+    reading = false;
+    if (closed)
+        return;
+    if (error != 0) {
+        CONNECTION_LOG(error, "Read failed from(%s), %d bytes inprogress, requset pending(%d) (%u:%s)",
+                       client.c_str(), static_cast<int>(input.size() + readLength), pendingRequests,
+                       static_cast<unsigned>(error), message.c_str());
+        if (endOfStream && pendingRequests > 0)
+            return;
+        closeAndNotify();
+        return;
+    }
+    lastActiveTime = now();
+    readLength = count;
+    while (readLength > 0 || !input.empty()) {
+        int32_t result = processInput();
+        if (result < 0) {
+            closeAndNotify();
+            return;
+        }
+        if (result == 0 || closed)
+            break;
+    }
+    doRead();
+}
+
+int32_t HttpConnection::processInput() {
+    bool fromInput = !input.empty();
+    const char* data;
+    size_t length;
+    if (fromInput) {
+        input.append(readBuffer.data(), readLength);
+        readLength = 0;
+        data = input.data();
+        length = input.size();
+    } else {
+        data = readBuffer.data();
+        length = readLength;
+    }
+    if (length > kMaxInputSize) {
+        CONNECTION_LOG(info, "Read invalid data length(%d/%d) from(%s)", static_cast<int>(length),
+                       static_cast<int>(kMaxInputSize), client.c_str());
+        return -1;
+    }
+    int32_t consumed = 0;
+    if (length >= 1) {
+        if (headerDone) {
+            size_t wanted = static_cast<size_t>(contentLength) - body.size();
+            size_t take = std::min(length, wanted);
+            body.append(data, take);
+            consumed = static_cast<int32_t>(take);
+        } else {
+            consumed = readHeader(data, length);
+            if (consumed < 0)
+                return -1;
+        }
+    }
+    if (consumed > 0 && headerDone && static_cast<int64_t>(body.size()) >= contentLength) {
+        pendingRequests += 1;
+        if (refused_) {
+            keepAlive = false;
+            sendResponseWithHeaders(403, "Forbidden", "", "403 - Forbidden", {});
+        } else if (server->listener == nullptr || !server->listener->onRequest(shared_from_this())) {
+            sendResponseWithHeaders(404, "Not Found", "", "404 - Page Not Found", {});
+        }
+        headerDone = false;
+        contentLength = 0;
+        body.clear();
+    }
+    if (consumed > 0) {
+        if (fromInput) {
+            input.erase(0, static_cast<size_t>(consumed));
+        } else {
+            std::memmove(readBuffer.data(), readBuffer.data() + consumed,
+                         readLength - static_cast<size_t>(consumed));
+            readLength -= static_cast<size_t>(consumed);
+        }
+        return consumed;
+    }
+    if (!fromInput && readLength > 0) {
+        input.append(readBuffer.data(), readLength);
+        readLength = 0;
+    }
+    return 0;
+}
+
+int32_t HttpConnection::readHeader(const char* data, size_t length) {
+    if (length < 4)
+        return 0;
+    size_t blank = std::string_view(data, length).find("\r\n\r\n");
+    if (length > kMaxHeaderSize) {
+        CONNECTION_LOG(error, "Read invalid shakehand header length(%d/%d) from(%s)",
+                       static_cast<int>(length), static_cast<int>(kMaxHeaderSize), client.c_str());
+        return -1;
+    }
+    if (blank == std::string_view::npos)
+        return 0;
+    headerDone = true;
+    if (!parseHeader(std::string(data, blank)))
+        return -1;
+    return static_cast<int32_t>(blank + 4);
+}
+
+bool HttpConnection::parseHeader(const std::string& text) {
+    std::vector<std::string> lines;
+    core::common::splitChar(text, lines, '\n', -1, false, -1);
+    if (lines.empty()) {
+        CONNECTION_LOG(info, "Invalid query size(%d) from(%s)", static_cast<int>(text.size()),
+                       client.c_str());
+        return false;
+    }
+    std::vector<std::string> parts;
+    core::common::splitChar(lines[0], parts, ' ', 3, false, -1);
+    if (parts.size() != 3) {
+        CONNECTION_LOG(info, "Invalid query size(%d) from(%s), first line error",
+                       static_cast<int>(text.size()), client.c_str());
+        return false;
+    }
+    method = core::common::trim(parts[0]);
+    url = core::common::trim(parts[1]);
+    protocol = core::common::trim(parts[2]);
+    if (url.size() > 1 && url.compare(0, 2, "//") == 0)
+        url.erase(0, 1);
+    core::common::normalizeUrlPath(url);
+    size_t cut = url.find_first_of("?#");
+    path = url.substr(0, cut);
+    // Each request on a kept-alive connection carries only its own parameters and headers.
+    params.clear();
+    headers.clear();
+    refused_ = false;
+    size_t question = url.find('?');
+    size_t hash = url.find('#');
+    if (question != std::string::npos && (hash == std::string::npos || question < hash) &&
+        question + 1 < url.size()) {
+        std::string queryText =
+            url.substr(question + 1, hash == std::string::npos ? std::string::npos : hash - question - 1);
+        std::map<std::string, std::string> raw;
+        core::common::parseQueryString(queryText, raw, '&', '=', false, false, false);
+        for (const auto& [key, value] : raw)
+            params[core::common::urlDecode(key)] = core::common::urlDecode(value);
+    }
+    contentLength = 0;
+    bool lengthInvalid = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string name = lines[i];
+        std::string value;
+        size_t colon = lines[i].find(':');
+        if (colon != std::string::npos) {
+            name = lines[i].substr(0, colon);
+            value = lines[i].substr(colon + 1);
+        }
+        core::common::makeLower(core::common::trim(name));
+        core::common::trim(value);
+        headers[name] = value;
+        if (name == "content-length") {
+            int64_t parsed = core::common::toInt64(value, -1);
+            // A negative, unreadable or oversized length would make the body unbounded.
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || parsed < 0 ||
+                parsed > kMaxBodySize) {
+                lengthInvalid = true;
+            } else {
+                contentLength = parsed;
+            }
+        } else if (name == "connection") {
+            if (keepAlive)
+                keepAlive = core::common::compareString(value, "keep-alive", true) == 0;
+        }
+    }
+    quiet = isQuietPath(path);
+    if (!quiet) {
+        CONNECTION_LOG(
+            info,
+            "Client(%s), query full url(%s), method(%s), %d params, %d header(s), content-length %d bytes",
+            client.c_str(), path.c_str(), method.c_str(), static_cast<int>(params.size()),
+            static_cast<int>(headers.size()), static_cast<int>(contentLength));
+    }
+    if (lengthInvalid) {
+        CONNECTION_LOG(error, "Invalid content length(%s) from(%s)", headers["content-length"].c_str(),
+                       client.c_str());
+        return false;
+    }
+    refused_ = !originAllowed();
+    if (refused_) {
+        CONNECTION_LOG(error, "Refused request from(%s), host(%s), origin(%s)", client.c_str(),
+                       headers["host"].c_str(), headers["origin"].c_str());
+    }
+    return true;
+}
+
+bool HttpConnection::originAllowed() const {
+    auto allowed = [this](const std::string& value) {
+        std::string host = hostPart(value);
+        if (isLoopbackName(host))
+            return true;
+        // An address the server was explicitly told to listen on names itself.
+        return !server->address.empty() && host == hostPart(server->address) && host != "0.0.0.0" &&
+               host != "::";
+    };
+    auto host = headers.find("host");
+    if (host != headers.end() && !host->second.empty() && !allowed(host->second))
+        return false;
+    auto origin = headers.find("origin");
+    if (origin != headers.end() && !origin->second.empty() && origin->second != "null" &&
+        !allowed(origin->second)) {
+        return false;
+    }
+    return true;
+}
+
+void HttpConnection::doWrite() {
+    if (closed || !network_->socket.is_open() || output.empty())
+        return;
+    auto self = shared_from_this();
+    network_->socket.async_write_some(asio::buffer(output.data(), output.size()),
+                                      [self](const boost::system::error_code& error, size_t written) {
+                                          self->onWrite(error ? error.default_error_condition().value() : 0,
+                                                        error ? error.message() : std::string(), written);
+                                      });
+}
+
+void HttpConnection::onWrite(int error, const std::string& message, size_t written) {
+    if (closed)
+        return;
+    if (error != 0) {
+        CONNECTION_LOG(error, "Write failed to(%s) (%u:%s)", client.c_str(), static_cast<unsigned>(error),
+                       message.c_str());
+        closeAndNotify();
+        return;
+    }
+    lastActiveTime = now();
+    if (written >= output.size()) {
+        output.swap(outputQueue);
+        outputQueue.clear();
+    } else if (written > 0) {
+        output.erase(0, written);
+        output += outputQueue;
+        outputQueue.clear();
+    }
+    if (!output.empty()) {
+        doWrite();
+    } else if (pendingRequests > 0 || keepAlive) {
+        doRead();
+    } else {
+        closeAndNotify();
+    }
+}
+
+void HttpConnection::queue(const std::string& bytes) {
+    if (output.empty()) {
+        output = bytes;
+        doWrite();
+    } else {
+        outputQueue += bytes;
+    }
+}
+
+void HttpConnection::beginResponse() {
+    keepAlive = keepAlive && (answeredRequests + 1 < maxRequests);
+    lastActiveTime = now();
+}
+
+void HttpConnection::completeRequest() {
+    pendingRequests -= 1;
+    answeredRequests += 1;
+}
+
+std::string HttpConnection::responseHead(int code, const std::string& details, bool withLastModified) const {
+    std::string date = core::common::formatHttpDate(now() / 1000000, true);
+    std::string head = core::common::format("%s %d %s\r\nServer: Tarnel %s/%d.%d.%d\r\nDate: %s\r\n",
+                                            protocol.c_str(), code, details.c_str(), server->name.c_str(),
+                                            kVersionMajor, kVersionMinor, kVersionPatch, date.c_str());
+    if (withLastModified)
+        head += "Last-Modified: " + date + "\r\n";
+    head += std::string("Connection: ") + (keepAlive ? "keep-alive" : "close") + "\r\n";
+    return head;
+}
+
+bool HttpConnection::sendResponseWithHeaders(int code, const std::string& details,
+                                             const std::string& contentType, const std::string& content,
+                                             const std::map<std::string, std::string>& extraHeaders) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    beginResponse();
+    if (!quiet) {
+        CONNECTION_LOG(
+            trace,
+            "Client(%s), send response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",
+            client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
+            static_cast<int>(content.size()));
+    }
+    std::string encoding;
+    std::string compressed;
+    auto accept = headers.find("accept-encoding");
+    if (allowCompression && contentType != "application/octet-stream" && accept != headers.end() &&
+        content.size() > 100) {
+        std::string wanted = core::common::toLower(accept->second);
+        if (wanted.find("deflate") != std::string::npos) {
+            encoding = "deflate";
+        } else if (wanted.find("gzip") != std::string::npos) {
+            encoding = "gzip";
+        }
+        if (!encoding.empty() &&
+            deflateData(content.data(), content.size(), compressed, 9, encoding == "gzip") != 0) {
+            encoding.clear();
+        }
+    }
+    const std::string& sent = encoding.empty() ? content : compressed;
+    std::string extra;
+    if (!encoding.empty())
+        extra += "Content-Encoding: " + encoding + "\r\n";
+    for (const auto& [name, value] : extraHeaders)
+        extra += name + ": " + value + "\r\n";
+    std::string response = responseHead(code, details, false) +
+                           core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
+                                                static_cast<unsigned long>(sent.size()),
+                                                contentType.empty() ? "text/plain" : contentType.c_str()) +
+                           extra + "\r\n" + sent;
+    completeRequest();
+    queue(response);
+    return true;
+}
+
+bool HttpConnection::sendResponse(int code, const std::string& details, const std::string& contentType,
+                                  const std::string& content) {
+    return sendResponseWithHeaders(code, details, contentType, content, {});
+}
+
+bool HttpConnection::sendRedirect(int code, const std::string& details, const std::string& contentType,
+                                  const std::string& location) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    beginResponse();
+    CONNECTION_LOG(trace,
+                   "Client(%s), send redirect response, code(%d), details(%s), type(%s), connection(%s), "
+                   "redirect to(%s)",
+                   client.c_str(), code, details.c_str(), contentType.c_str(),
+                   keepAlive ? "keep-alive" : "close", location.c_str());
+    std::string response = responseHead(code, details, true) + "Content-Length: 0\r\nContent-Type: " +
+                           (contentType.empty() ? std::string("text/plain") : contentType) +
+                           "\r\nLocation: " + location + "\r\n\r\n";
+    completeRequest();
+    queue(response);
+    return true;
+}
+
+bool HttpConnection::sendPieceResponse(int code, const std::string& details, const std::string& contentType,
+                                       const std::string& firstPiece, uint64_t totalLength,
+                                       const std::map<std::string, std::string>& extraHeaders) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    beginResponse();
+    CONNECTION_LOG(
+        trace,
+        "Client(%s), send piece response, code(%d), details(%s), type(%s), connection(%s), data(%d/%d bytes)",
+        client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
+        static_cast<int>(firstPiece.size()), static_cast<int>(totalLength));
+    std::string extra;
+    for (const auto& [name, value] : extraHeaders)
+        extra += name + ": " + value + "\r\n";
+    std::string response = responseHead(code, details, true) +
+                           core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
+                                                static_cast<unsigned long>(totalLength),
+                                                contentType.empty() ? "text/plain" : contentType.c_str()) +
+                           extra + "\r\n" + firstPiece;
+    queue(response);
+    return true;
+}
+
+bool HttpConnection::sendPieceData(const std::string& data) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    lastActiveTime = now();
+    if (data.empty()) {
+        completeRequest();
+        if (output.empty())
+            onWrite(0, std::string(), 0);
+        return true;
+    }
+    queue(data);
+    return true;
+}
+
+bool HttpConnection::sendChunkResponse(int code, const std::string& details, const std::string& contentType,
+                                       const std::string& firstChunk,
+                                       const std::map<std::string, std::string>& extraHeaders) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    beginResponse();
+    CONNECTION_LOG(
+        trace,
+        "Client(%s), send chunk response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",
+        client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
+        static_cast<int>(firstChunk.size()));
+    std::string extra;
+    for (const auto& [name, value] : extraHeaders)
+        extra += name + ": " + value + "\r\n";
+    std::string response =
+        responseHead(code, details, true) + "Transfer-Encoding: chunked\r\nContent-Type: " +
+        (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra + "\r\n";
+    queue(response);
+    return sendChunkData(firstChunk);
+}
+
+bool HttpConnection::sendChunkData(const std::string& data) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    lastActiveTime = now();
+    if (data.empty()) {
+        completeRequest();
+        queue("0\r\n\r\n");
+        return true;
+    }
+    queue(core::common::format("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");
+    return true;
+}
+
+}  // namespace core::tarnel

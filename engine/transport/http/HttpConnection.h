@@ -1,0 +1,102 @@
+#pragma once
+// One accepted connection of the engine's HTTP server: parses requests, hands each complete one to
+// the server's listener and writes full, redirect, piece and chunked responses (HTTP or RTSP).
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+
+class HttpServer;
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+  public:
+    static constexpr size_t kReadBufferSize = 4096;
+    static constexpr size_t kMaxHeaderSize = 102400;
+    static constexpr size_t kMaxInputSize = 67211264;
+    // Largest request body accepted; local API requests carry small forms and JSON documents.
+    static constexpr int64_t kMaxBodySize = 16777216;
+
+    HttpConnection(HttpServer* server, boost::asio::io_context* ioService);
+    virtual ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
+
+    void start();
+    void close();
+    bool isOpen() const;
+    void setKeepAlive(bool enable, int32_t count);
+
+    bool sendResponseWithHeaders(int code, const std::string& details, const std::string& contentType,
+                                 const std::string& body,
+                                 const std::map<std::string, std::string>& extraHeaders);
+    bool sendResponse(int code, const std::string& details, const std::string& contentType,
+                      const std::string& body);
+    bool sendRedirect(int code, const std::string& details, const std::string& contentType,
+                      const std::string& location);
+    bool sendPieceResponse(int code, const std::string& details, const std::string& contentType,
+                           const std::string& firstPiece, uint64_t totalLength,
+                           const std::map<std::string, std::string>& extraHeaders);
+    bool sendPieceData(const std::string& data);
+    bool sendChunkResponse(int code, const std::string& details, const std::string& contentType,
+                           const std::string& firstChunk,
+                           const std::map<std::string, std::string>& extraHeaders);
+    bool sendChunkData(const std::string& data);
+
+    HttpServer* server;
+    boost::asio::io_context* ioService;
+    int64_t lastActiveTime = 0;
+    bool closed = false;
+    bool headerDone = false;
+    bool keepAlive = false;
+    bool allowCompression = false;
+    bool quiet = false;
+    bool reading = false;
+    int32_t pendingRequests = 0;
+    int32_t answeredRequests = 0;
+    int32_t maxRequests = 10;
+    uint64_t readLength = 0;
+    std::array<char, kReadBufferSize> readBuffer{};
+    std::string input;
+    std::string output;
+    std::string outputQueue;
+    std::string method;
+    std::string path;
+    std::string url;
+    std::string protocol;
+    std::string client;
+    std::map<std::string, std::string> params;
+    std::map<std::string, std::string> headers;
+    int64_t contentLength = 0;
+    std::string body;
+
+  private:
+    friend class HttpServer;
+    struct Network;
+
+    void doRead();
+    void onRead(int error, bool endOfStream, const std::string& message, size_t count);
+    int32_t processInput();
+    int32_t readHeader(const char* data, size_t length);
+    bool parseHeader(const std::string& text);
+    bool originAllowed() const;
+    void doWrite();
+    void onWrite(int error, const std::string& message, size_t written);
+    void queue(const std::string& bytes);
+    void beginResponse();
+    void completeRequest();
+    std::string responseHead(int code, const std::string& details, bool withLastModified) const;
+    void closeAndNotify();
+
+    std::unique_ptr<Network> network_;
+    bool refused_ = false;
+};
+
+}  // namespace core::tarnel

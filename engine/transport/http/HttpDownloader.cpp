@@ -1,0 +1,545 @@
+#include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/http/HttpDownloader+Network.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <cerrno>
+
+#include "engine/front/common/Base64.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Singleton.h"
+#include "engine/front/common/SocketAddress.h"
+#include "engine/front/common/SystemUtils.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/common/UrlCodec.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/TarnelVersion.h"
+#include "engine/transport/Url.h"
+#include "engine/transport/http/HttpRedaction.h"
+#include "engine/transport/http/LinkProtection.h"
+
+#define HTTP_LOG(level, format, ...)                                                                 \
+    core::common::Log::level("core::tarnel::HttpDownloader(%d)::[%s]" format, __LINE__, tag.c_str(), \
+                             ##__VA_ARGS__)
+
+namespace core::tarnel {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+int64_t now() {
+    return core::common::getCurrentTime();
+}
+
+int64_t clampDuration(int64_t value) {
+    return value < 0 ? 0 : value;
+}
+
+long inMilliseconds(int64_t value) {
+    return value == -1 ? -1 : static_cast<long>(value / 1000);
+}
+
+std::string endpointText(const tcp::endpoint& endpoint) {
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+std::string proxyUrl() {
+    auto* settings = core::common::Singleton<Enviroment>::getInstance();
+    return settings == nullptr ? std::string() : settings->globalProxyUrl;
+}
+
+}  // namespace
+
+HttpDownloader::HttpDownloader(asio::io_context& io, HttpDownloaderListener* owner)
+    : ioService(io), listener(owner), network_(std::make_unique<Network>(io)) {
+    reset(false, false);
+}
+
+HttpDownloader::~HttpDownloader() {
+    close(true);
+}
+
+void HttpDownloader::reset(bool redirect, bool authorization) {
+    succeeded = headerReceived = bodyComplete = chunked = proxyInUse = inProgress = false;
+    resolveTimedOut = connectTimedOut = false;
+    contentEncoding.clear();
+    remoteAddress.clear();
+    responseVersion.clear();
+    responseDetails.clear();
+    serverName.clear();
+    responseHeaders.clear();
+    responseBody.clear();
+    pending.clear();
+    requestText.clear();
+    errorName.clear();
+    readLength = 0;
+    totalBytes = 0;
+    responseCode = contentLength = errorCode = -1;
+    resolvedTime = connectedTime = respondedTime = firstDataTime = totalUsedTime = transferTime = speed = -1;
+    responseKeepAlive = keepAlive;
+    if (!redirect)
+        redirectTimes = 0;
+    if (!authorization)
+        authTimes = 0;
+}
+
+void HttpDownloader::clearAuthorization() {
+    authNumber = 0;
+    authChallenge.clear();
+    authorizationValue.clear();
+}
+
+void HttpDownloader::download(const std::string& target, bool redirect, bool authorization) {
+    std::string proxy = proxyUrl();
+    bool proxyWanted = useProxy && !proxy.empty();
+    bool proxyChanged = (useProxy && usedProxyUrl != proxy) || (!useProxy && !usedProxyUrl.empty());
+    if (!succeeded || proxyChanged || !keepAlive) {
+        if (inProgress)
+            logResult("cancel");
+        close(false);
+        clearAuthorization();
+    }
+    std::string previousRemote = remoteAddress;
+    reset(redirect, authorization);
+    url = target;
+    std::string directory;
+    uint16_t explicitPort = 0;
+    core::common::parseUrl(url, scheme, host, explicitPort, directory, requestTarget, true);
+    if (explicitPort != 0) {
+        port = explicitPort;
+        hostHeader = host + ":" + std::to_string(port);
+    } else {
+        port = scheme == "https" ? 443 : 80;
+        hostHeader = host;
+    }
+    int64_t previousActive = lastActiveTime;
+    startTime = connectStartTime = requestSentTime = lastActiveTime = now();
+    usedProxyUrl.clear();
+    // This client speaks plain HTTP only: a TLS URL is refused rather than sent in clear.
+    if (scheme == "https" || scheme == "wss") {
+        refuse("tls url refused by plain client");
+        return;
+    }
+
+    std::string resolveHost = host;
+    std::string resolveService = std::to_string(port);
+    if (proxyWanted) {
+        std::string proxyScheme, proxyHost, proxyDirectory, proxyPath;
+        uint16_t proxyPort = 0;
+        core::common::parseUrl(proxy, proxyScheme, proxyHost, proxyPort, proxyDirectory, proxyPath, true);
+        resolveHost = proxyHost;
+        resolveService = std::to_string(proxyPort == 0 ? 80 : proxyPort);
+        requestTarget = url;
+        if (!redirect && !serverAddress.empty()) {
+            bool hadPort = hostHeader.find(':') != std::string::npos;
+            hostHeader = hadPort ? serverAddress + ":" + std::to_string(port) : serverAddress;
+            Url rewritten;
+            rewritten.parse(url);
+            core::common::SocketAddress address(hostHeader);
+            rewritten.host = address.getIp();
+            rewritten.port = address.getPort();
+            requestTarget = rewritten.toString();
+        }
+        proxyInUse = true;
+        usedProxyUrl = proxy;
+    } else if (!redirect && !serverAddress.empty()) {
+        resolveHost = serverAddress;
+        resolveService = std::to_string(port);
+        hostHeader = port == 80 ? serverAddress : serverAddress + ":" + std::to_string(port);
+    }
+    core::common::replaceAll(requestTarget, " ", "%20");
+
+    bool reused = false;
+    if (network_->socket.is_open()) {
+        if (aliveKey == hostHeader && previousActive + 600000000 >= now()) {
+            reused = true;
+        } else {
+            if (inProgress)
+                logResult("cancel");
+            close(false);
+            clearAuthorization();
+        }
+    }
+    closed = false;
+    inProgress = true;
+    aliveKey = hostHeader;
+    auto range = requestHeaders.find("Range");
+    HTTP_LOG(info,
+             "Start%s%s download method(%s), range(%s), server(%s:%s), channel(%s), proxy(%s), %d addtional "
+             "header(s) ...",
+             redirect ? " redirect" : (authorization ? " auth" : ""), reused ? " alive" : "",
+             method.empty() ? "GET" : method.c_str(),
+             range == requestHeaders.end() ? "" : range->second.c_str(), resolveHost.c_str(),
+             resolveService.c_str(), channel.c_str(), useProxy ? proxy.c_str() : "disabled",
+             static_cast<int>(requestHeaders.size()));
+    HTTP_LOG(info, "Request url(%s)", redacted(url).c_str());
+
+    if (reused) {
+        resolvedTime = 0;
+        remoteAddress = previousRemote;
+        onConnect(0, std::string());
+        return;
+    }
+    clearAuthorization();
+    core::common::SocketAddress literal(resolveHost, 0);
+    if (!literal.isNone() && !literal.isAny() &&
+        resolveHost.find_first_not_of("0123456789.") == std::string::npos) {
+        resolvedTime = 0;
+        boost::system::error_code ignored;
+        network_->endpoint = tcp::endpoint(asio::ip::make_address_v4(resolveHost, ignored),
+                                           static_cast<uint16_t>(core::common::toUInt(resolveService, 0)));
+        connect(startTime, true);
+        return;
+    }
+    startTimer(0, resolveTimeout);
+    auto self = shared_from_this();
+    network_->resolver.async_resolve(
+        tcp::v4(), resolveHost, resolveService, tcp::resolver::address_configured,
+        [self](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
+            if (error || results.empty()) {
+                int code = error ? error.default_error_condition().value() : EHOSTUNREACH;
+                self->onResolve(code, error ? error.message() : std::string("no address"), std::string(), 0);
+                return;
+            }
+            auto first = results.begin()->endpoint();
+            self->onResolve(0, std::string(), first.address().to_string(), first.port());
+        });
+}
+
+void HttpDownloader::refuse(const std::string& reason) {
+    closed = false;
+    inProgress = true;
+    HTTP_LOG(error, "Download refused, url(%s), channel(%s), %s", redacted(url).c_str(), channel.c_str(),
+             reason.c_str());
+    setError(EPROTONOSUPPORT);
+    responseKeepAlive = false;
+    auto self = shared_from_this();
+    asio::post(ioService, [self]() {
+        if (self->closed || !self->inProgress)
+            return;
+        self->finish();
+    });
+}
+
+void HttpDownloader::startTimer(int phase, int32_t milliseconds) {
+    network_->timer.expires_after(std::chrono::milliseconds(milliseconds < 1 ? 1 : milliseconds));
+    auto self = shared_from_this();
+    network_->timer.async_wait([self, phase](const boost::system::error_code& error) {
+        self->onTimer(phase, error == asio::error::operation_aborted);
+    });
+}
+
+void HttpDownloader::onTimer(int phase, bool cancelled) {
+    if (cancelled || closed || !inProgress)
+        return;
+    if (phase == 0 && resolvedTime == -1)
+        resolveTimedOut = true;
+    if (phase == 1 && connectedTime == -1)
+        connectTimedOut = true;
+    responseKeepAlive = false;
+    finish();
+}
+
+void HttpDownloader::onResolve(int error, const std::string& message, const std::string& address,
+                               uint16_t resolvedPort) {
+    if (closed || !inProgress) {
+        if (verbose)
+            HTTP_LOG(info, "Resolved but task closed, channel(%s), url(%s)", channel.c_str(),
+                     redacted(url).c_str());
+        close(false);
+        return;
+    }
+    network_->timer.cancel();
+    resolvedTime = clampDuration(now() - startTime);
+    if (error != 0) {
+        HTTP_LOG(error, "Resolve domain failed, host(%s), channel(%s), url(%s) (%u:%s)", host.c_str(),
+                 channel.c_str(), redacted(url).c_str(), static_cast<unsigned>(error), message.c_str());
+        setError(error);
+        finish();
+        return;
+    }
+    boost::system::error_code ignored;
+    network_->endpoint = tcp::endpoint(asio::ip::make_address(address, ignored), resolvedPort);
+    connect(now(), false);
+}
+
+void HttpDownloader::connect(int64_t start, bool direct) {
+    boost::system::error_code ignored;
+    if (network_->socket.is_open())
+        network_->socket.close(ignored);
+    connectStartTime = start;
+    remoteAddress = endpointText(network_->endpoint);
+    connectGeneration += 1;
+    boost::system::error_code error;
+    network_->socket.open(network_->endpoint.protocol(), error);
+    if (error) {
+        HTTP_LOG(error, "Open socket failed, host(%s), url(%s), channel(%s) (%u:%s)", host.c_str(),
+                 redacted(url).c_str(), channel.c_str(), static_cast<unsigned>(error.value()),
+                 error.message().c_str());
+        setError(error.default_error_condition().value());
+        finish();
+        return;
+    }
+    if (verbose) {
+        HTTP_LOG(info, "Resolved %s to address(%s) %s, url(%s), channel(%s), start connect ...",
+                 hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote",
+                 redacted(url).c_str(), channel.c_str());
+    }
+    startTimer(1, connectTimeout);
+    auto self = shared_from_this();
+    int generation = connectGeneration;
+    network_->socket.async_connect(network_->endpoint,
+                                   [self, generation](const boost::system::error_code& error) {
+                                       if (generation != self->connectGeneration)
+                                           return;
+                                       self->onConnect(error ? error.default_error_condition().value() : 0,
+                                                       error ? error.message() : std::string());
+                                   });
+}
+
+void HttpDownloader::onConnect(int error, const std::string& message) {
+    if (closed || !inProgress) {
+        close(false);
+        return;
+    }
+    network_->timer.cancel();
+    connectedTime = clampDuration(now() - connectStartTime);
+    if (error != 0) {
+        HTTP_LOG(error, "Connect to server failed, host(%s), channel(%s), url(%s) (%u:%s)", host.c_str(),
+                 channel.c_str(), redacted(url).c_str(), static_cast<unsigned>(error), message.c_str());
+        setError(error);
+        finish();
+        return;
+    }
+    requestSentTime = now();
+    requestText = core::common::format(
+        "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: Tarnel Downloader/%d.%d.%d\r\nAccept-Encoding: "
+        "%s\r\n%s: %s\r\n",
+        method.empty() ? "GET" : method.c_str(), requestTarget.empty() ? "/" : requestTarget.c_str(),
+        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(), kVersionMajor,
+        kVersionMinor, kVersionPatch, acceptEncoding ? "gzip,deflate" : "none",
+        proxyInUse ? "Proxy-Connection" : "Connection", keepAlive ? "keep-alive" : "close");
+    for (const auto& [name, value] : requestHeaders) {
+        if (!authorizationValue.empty() && core::common::compareString(name, "Authorization", true) == 0)
+            continue;
+        requestText += name + ": " + value + "\r\n";
+    }
+    if (!authorizationValue.empty())
+        requestText += "Authorization: " + authorizationValue + "\r\n";
+    if (!requestBody.empty()) {
+        requestText += "Content-Length: " + std::to_string(requestBody.size()) + "\r\n\r\n" + requestBody;
+    } else {
+        requestText += "\r\n";
+    }
+    if (verbose) {
+        HTTP_LOG(info, "Connected to ip(%s), channel(%s), url(%s)", remoteAddress.c_str(), channel.c_str(),
+                 redacted(url).c_str());
+        HTTP_LOG(info, "Channel(%s) send request: %s", channel.c_str(),
+                 redactRequestText(requestText).c_str());
+    }
+    doWrite();
+    doRead();
+}
+
+void HttpDownloader::doWrite() {
+    if (closed || !network_->socket.is_open() || requestText.empty())
+        return;
+    size_t length = std::min(requestText.size(), kBufferSize);
+    std::copy_n(requestText.data(), length, writeBuffer.data());
+    auto self = shared_from_this();
+    network_->socket.async_write_some(asio::buffer(writeBuffer.data(), length),
+                                      [self](const boost::system::error_code& error, size_t written) {
+                                          self->onWrite(error ? error.default_error_condition().value() : 0,
+                                                        error ? error.message() : std::string(), written);
+                                      });
+}
+
+void HttpDownloader::onWrite(int error, const std::string& message, size_t written) {
+    if (closed || !inProgress) {
+        close(false);
+        return;
+    }
+    lastActiveTime = now();
+    if (error != 0) {
+        core::common::Log::error(
+            "core::tarnel::HttpDownloader(%d)::Write failed to(%s), channel(%s), url(%s) (%u:%s)", __LINE__,
+            remoteAddress.c_str(), channel.c_str(), redacted(url).c_str(), static_cast<unsigned>(error),
+            message.c_str());
+        responseKeepAlive = false;
+        setError(error);
+        finish();
+        return;
+    }
+    requestText.erase(0, written);
+    if (!requestText.empty())
+        doWrite();
+}
+
+void HttpDownloader::setError(int portableError) {
+    errorCode = portableError;
+    errorName = core::common::errcName(portableError);
+}
+
+void HttpDownloader::dropCrossHostAuthorization(const std::string& newUrl) {
+    std::string newScheme, newHost, directory, path;
+    uint16_t newPort = 0;
+    core::common::parseUrl(newUrl, newScheme, newHost, newPort, directory, path, true);
+    uint16_t effectivePort = newPort != 0 ? newPort : (newScheme == "https" ? 443 : 80);
+    if (core::common::compareString(newHost, host, true) == 0 && effectivePort == port)
+        return;
+    // Credentials were given for the original host: a redirect elsewhere must not carry them.
+    for (auto it = requestHeaders.begin(); it != requestHeaders.end();) {
+        if (core::common::compareString(it->first, "Authorization", true) == 0) {
+            it = requestHeaders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    clearAuthorization();
+}
+
+void HttpDownloader::finish() {
+    inProgress = false;
+    aliveTimes += 1;
+    totalUsedTime = clampDuration(now() - startTime);
+    if (succeeded)
+        decompress();
+    if (resolveTimedOut) {
+        logResult("resolve timeout");
+    } else if (connectTimedOut) {
+        logResult("connect timeout");
+    } else {
+        logResult("");
+    }
+    if (aliveTimes > 99 || !responseKeepAlive)
+        close(false);
+
+    if (succeeded && autoRedirect && (responseCode == 302 || responseCode == 303)) {
+        auto location = responseHeaders.find("location");
+        if (location == responseHeaders.end() || location->second.empty()) {
+            HTTP_LOG(error, "Download with code %d, no location found, ignore redirect for channel(%s)",
+                     responseCode, channel.c_str());
+        } else if (redirectTimes >= 20) {
+            HTTP_LOG(error, "Download with code %d, too many times, ignore redirect for channel(%s)",
+                     responseCode, channel.c_str());
+        } else {
+            redirectTimes += 1;
+            std::string next = core::common::resolveUrl(location->second, url);
+            HTTP_LOG(info, "Download auto redirect to(%s), channel(%s), redirect %d times",
+                     redacted(next).c_str(), channel.c_str(), redirectTimes);
+            dropCrossHostAuthorization(next);
+            download(next, true, false);
+            return;
+        }
+    }
+    if (succeeded && autoAuthorization && responseCode == 401) {
+        if (authTimes >= 3) {
+            HTTP_LOG(error, "Download with code %d, too many times, ignore auth for channel(%s)",
+                     responseCode, channel.c_str());
+        } else {
+            std::map<std::string, std::string> parts;
+            auto header = responseHeaders.find("www-authenticate");
+            core::common::parseQueryString(header == responseHeaders.end() ? std::string() : header->second,
+                                           parts, ';', '=', true, true, true);
+            auto challenge = parts.find("basic realm");
+            if (challenge == parts.end() || challenge->second.empty()) {
+                HTTP_LOG(error, "Download with code %d, no challenge found, ignore auth for channel(%s)",
+                         responseCode, channel.c_str());
+            } else {
+                authChallenge = challenge->second;
+                auto answer = LinkProtection::answerChallenge(authChallenge, authNumber);
+                if (!answer) {
+                    HTTP_LOG(error, "Download with code %d, calc digest failed, ignore auth for channel(%s)",
+                             responseCode, channel.c_str());
+                } else {
+                    authorizationValue =
+                        "Basic " + core::common::base64Encode(*answer + ":" + authChallenge + "-" +
+                                                              std::to_string(authNumber));
+                    authTimes += 1;
+                    HTTP_LOG(info,
+                             "Download auto auth with code 401, challenge(%s), channel(%s), response(%d "
+                             "bytes), auth %d "
+                             "times",
+                             authChallenge.c_str(), channel.c_str(),
+                             static_cast<int>(authorizationValue.size()), authTimes);
+                    download(url, false, true);
+                    return;
+                }
+            }
+        }
+    }
+    if (listener != nullptr)
+        listener->onHttpDownloadCompleted(this);
+}
+
+void HttpDownloader::logResult(const std::string& reason) {
+    if (totalUsedTime == -1) {
+        transferTime = clampDuration(lastActiveTime - startTime);
+        if (transferTime > 0)
+            speed = totalBytes * 1000000 / transferTime;
+    }
+    std::string status = !reason.empty() ? reason : (succeeded ? "OK" : "FAILED");
+    auto authHeader = responseHeaders.find("orvu-auth");
+    std::string shownUrl = redacted(url);
+    std::string details = core::common::format(
+        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%d Bytes), transfer(%s), "
+        "encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed time(%ld ms), total used "
+        "time(%ld ms), "
+        "transfered time(%ld ms), speed(%ld Byte/s), bytes(%ld), orvu auth(%s), %d alive times",
+        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
+        responseDetails.c_str(), static_cast<int>(responseBody.size()), contentLength,
+        chunked ? "chunked" : "normal", contentEncoding.c_str(), inMilliseconds(resolvedTime),
+        inMilliseconds(connectedTime), inMilliseconds(respondedTime), inMilliseconds(totalUsedTime),
+        inMilliseconds(transferTime), static_cast<long>(speed), static_cast<long>(totalBytes),
+        authHeader == responseHeaders.end() ? "" : authHeader->second.c_str(), aliveTimes);
+    if (url.size() <= 600) {
+        HTTP_LOG(info, "Download %s, channel(%s), url(%s), %s", status.c_str(), channel.c_str(),
+                 shownUrl.c_str(), details.c_str());
+    } else {
+        HTTP_LOG(info, "Download %s, channel(%s), url(%s)", status.c_str(), channel.c_str(),
+                 shownUrl.c_str());
+        HTTP_LOG(info, "Response channel(%s), %s", channel.c_str(), details.c_str());
+    }
+}
+
+void HttpDownloader::close(bool final) {
+    if (totalUsedTime == -1) {
+        transferTime = clampDuration(lastActiveTime - startTime);
+        if (transferTime > 0)
+            speed = totalBytes * 1000000 / transferTime;
+    }
+    network_->timer.cancel();
+    closed = true;
+    inProgress = false;
+    readPending = false;
+    aliveTimes = 0;
+    if (network_->socket.is_open()) {
+        int descriptor = static_cast<int>(network_->socket.native_handle());
+        if (keepAlive) {
+            HTTP_LOG(info, "Close alive socket(%d) and resolver, remote(%s), channel(%s)", descriptor,
+                     remoteAddress.c_str(), channel.c_str());
+        } else {
+            HTTP_LOG(trace, "Close local socket(%d) and resolver, remote(%s), channel(%s)", descriptor,
+                     remoteAddress.c_str(), channel.c_str());
+        }
+    }
+    network_->resolver.cancel();
+    boost::system::error_code ignored;
+    network_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    network_->socket.close(ignored);
+    connectGeneration += 1;
+    if (final)
+        listener = nullptr;
+}
+
+std::string HttpDownloader::redacted(const std::string& text) const {
+    return redactUrl(text);
+}
+
+}  // namespace core::tarnel

@@ -1,0 +1,295 @@
+#include "engine/transport/http/HttpServer.h"
+
+#include <sys/socket.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Time.h"
+#include "engine/transport/http/HttpConnection+Network.h"
+#include "engine/transport/http/HttpConnection.h"
+
+#define SERVER_LOG(level, format, ...)                                                            \
+    core::common::Log::level("core::tarnel::HttpServer(%d)::[%s]" format, __LINE__, name.c_str(), \
+                             ##__VA_ARGS__)
+
+namespace core::tarnel {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+struct HttpServer::Network {
+    explicit Network(asio::io_context& io) : acceptor(io), timer(io), retryTimer(io) {}
+    tcp::acceptor acceptor;
+    asio::steady_timer timer;
+    asio::steady_timer retryTimer;
+};
+
+namespace {
+
+int64_t uptime() {
+    return core::common::getSystemUptime();
+}
+
+// An address text that is not an IP address falls back to loopback: the server answers
+// unauthenticated requests and must not appear on other interfaces by accident.
+asio::ip::address parseAddress(const std::string& text) {
+    boost::system::error_code error;
+    auto address = asio::ip::make_address(text, error);
+    return error ? asio::ip::address(asio::ip::address_v4::loopback()) : address;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const std::string& serverName, asio::io_context& io, HttpConnectionListener* owner)
+    : name(serverName), ioService(&io), listener(owner), network_(std::make_unique<Network>(io)) {}
+
+HttpServer::~HttpServer() {
+    guard_.reset();
+    // Connections still waiting on the network must not reach back into a destroyed server.
+    HttpServer::close();
+}
+
+bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, bool allowBackup,
+                      bool reuseAddress) {
+    asio::ip::address ip = parseAddress(addressText);
+    std::string ipText = ip.to_string();
+    boost::system::error_code error;
+    auto fail = [&](const char* what) {
+        SERVER_LOG(error, "%s %s:%u failed (%u:%s)", what, ipText.c_str(), requestedPort,
+                   static_cast<unsigned>(error.value()), error.message().c_str());
+        return false;
+    };
+    if (network_->acceptor.is_open()) {
+        error = asio::error::already_open;
+        return fail("Open tcp port at address");
+    }
+    network_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
+    if (!error)
+        network_->acceptor.set_option(asio::socket_base::reuse_address(reuseAddress), error);
+    if (error)
+        return fail("Open tcp port at address");
+    network_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(requestedPort)), error);
+    if (error) {
+        fail("Bind tcp port at address");
+        if (requestedPort == 0 || !allowBackup)
+            return false;
+        requestedPort = backupPort;
+        error.clear();
+        network_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(requestedPort)), error);
+        if (error) {
+            if (backupPort == 0)
+                return fail("Bind backup tcp random port at address");
+            requestedPort = 0;
+            error.clear();
+            network_->acceptor.bind(tcp::endpoint(ip, 0), error);
+            if (error)
+                return fail("Bind final tcp random port at address");
+        }
+    }
+    network_->acceptor.listen(64, error);
+    if (error)
+        return fail("Open tcp port at address");
+    if (requestedPort < 1)
+        requestedPort = network_->acceptor.local_endpoint(error).port();
+    SERVER_LOG(info, "Listen at address %s:%u successfully", ipText.c_str(), requestedPort);
+    closed = false;
+    port = requestedPort;
+    address = addressText;
+    acceptorHandle_.store(static_cast<int>(network_->acceptor.native_handle()));
+    startAccept();
+    lastTickTime.store(uptime());
+    startTimer();
+    return true;
+}
+
+bool HttpServer::close() {
+    closed = true;
+    acceptorHandle_.store(-1);
+    boost::system::error_code ignored;
+    network_->acceptor.close(ignored);
+    network_->timer.cancel();
+    network_->retryTimer.cancel();
+    if (pendingConnection) {
+        pendingConnection->close();
+        pendingConnection.reset();
+    }
+    for (auto& connection : connections)
+        connection->close();
+    connections.clear();
+    return true;
+}
+
+void HttpServer::onConnectionClosed(const std::shared_ptr<HttpConnection>& connection) {
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (*it != connection) {
+            ++it;
+            continue;
+        }
+        it = connections.erase(it);
+        const std::string& path = connection->path;
+        if (path.find("/state/") == std::string::npos && path.find("/report/") == std::string::npos &&
+            path.find("/speed/") == std::string::npos) {
+            core::common::Log::info("core::tarnel::HttpServer(%d)::close connection(%s), url(%s)", __LINE__,
+                                    connection->client.c_str(), path.c_str());
+        }
+    }
+}
+
+bool HttpServer::restart() {
+    SERVER_LOG(info, "Restarting at address %s:%u ...", address.c_str(), port);
+    close();
+    std::string lastAddress = address;
+    uint32_t lastPort = port;
+    return open(lastAddress, lastPort, true, true);
+}
+
+bool HttpServer::detectAcceptor() {
+    int64_t current = uptime();
+    int64_t tick = lastTickTime.load();
+    int64_t stall = lastStallTime.load();
+    if (tick + 3000000 < current || current < stall + 3000000) {
+        SERVER_LOG(info, "Acceptor detect sleep time too long(%ld > 3s or < %ld 3s)",
+                   static_cast<long>((current - tick) / 1000000),
+                   static_cast<long>((current - stall) / 1000000));
+        return false;
+    }
+    int handle = acceptorHandle_.load();
+    int value = 0;
+    socklen_t length = sizeof(value);
+    if (handle < 0 || ::getsockopt(handle, SOL_SOCKET, SO_RCVBUF, &value, &length) != 0) {
+        int error = handle < 0 ? EBADF : errno;
+        SERVER_LOG(info, "Acceptor detect get option(receive buffer) failed, result(%d, %s) (%u:%s)", error,
+                   std::strerror(error), static_cast<unsigned>(error), std::strerror(error));
+        return false;
+    }
+    if (::setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &value, length) != 0) {
+        int error = errno;
+        SERVER_LOG(info, "Acceptor detect set option(receive buffer) failed, result(%d, %s) (%u:%s)", error,
+                   std::strerror(error), static_cast<unsigned>(error), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+void HttpServer::startAccept() {
+    pendingConnection = std::make_shared<HttpConnection>(this, ioService);
+    auto connection = pendingConnection;
+    network_->acceptor.async_accept(
+        connection->network_->socket,
+        [this, guard = std::weak_ptr<int>(guard_), connection](const boost::system::error_code& error) {
+            if (guard.expired())
+                return;
+            onAccept(error ? error.value() : 0, error ? error.message() : std::string(),
+                     error == asio::error::operation_aborted);
+        });
+}
+
+void HttpServer::onAccept(int error, const std::string& message, bool aborted) {
+    if (!network_->acceptor.is_open())
+        return;
+    if (aborted || closed)
+        return;
+    if (error != 0) {
+        SERVER_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error),
+                   message.c_str());
+        if (error == EMFILE || error == ENFILE) {
+            // Out of descriptors: free idle connections and try again later instead of giving up.
+            closeExpiredConnections();
+            scheduleAcceptRetry();
+            return;
+        }
+        if (autoActive || error == EBADF) {
+            restart();
+            lastTickTime.store(uptime());
+            return;
+        }
+    } else {
+        boost::system::error_code ignored;
+        tcp::endpoint remote = pendingConnection->network_->socket.remote_endpoint(ignored);
+        SERVER_LOG(trace, "Accepted new connection(%s:%u), type(%s)", remote.address().to_string().c_str(),
+                   static_cast<unsigned>(remote.port()), remote.address().is_v4() ? "ipv4" : "ipv6");
+        closeExpiredConnections();
+        if (connections.size() >= maxConnections) {
+            SERVER_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
+                       remote.address().to_string().c_str(), static_cast<unsigned>(remote.port()),
+                       static_cast<int>(connections.size()));
+            pendingConnection->close();
+        } else {
+            connections.push_back(pendingConnection);
+            pendingConnection->start();
+        }
+        pendingConnection.reset();
+    }
+    startAccept();
+    closeExpiredConnections();
+}
+
+void HttpServer::scheduleAcceptRetry() {
+    network_->retryTimer.expires_after(std::chrono::milliseconds(acceptRetryMilliseconds));
+    network_->retryTimer.async_wait(
+        [this, guard = std::weak_ptr<int>(guard_)](const boost::system::error_code& error) {
+            if (guard.expired() || error || closed || !network_->acceptor.is_open())
+                return;
+            startAccept();
+        });
+}
+
+void HttpServer::closeExpiredConnections() {
+    int64_t current = core::common::getCurrentTime();
+    for (auto it = connections.begin(); it != connections.end();) {
+        auto connection = *it;
+        bool open = connection->isOpen();
+        if (connection->lastActiveTime + expireTime >= current && open) {
+            ++it;
+            continue;
+        }
+        it = connections.erase(it);
+        SERVER_LOG(
+            info, "Close expired or inactived connection(%s), active(%s), time(%s/%s), %d connections(s) now",
+            connection->client.c_str(), open ? "yes" : "no",
+            core::common::formatTimestamp(connection->lastActiveTime, true).c_str(),
+            core::common::formatTimestamp(current, true).c_str(), static_cast<int>(connections.size()));
+        connection->close();
+    }
+}
+
+void HttpServer::startTimer() {
+    network_->timer.cancel();
+    network_->timer.expires_after(std::chrono::microseconds(500000));
+    network_->timer.async_wait(
+        [this, guard = std::weak_ptr<int>(guard_)](const boost::system::error_code& error) {
+            if (guard.expired() || error || closed)
+                return;
+            onTimer();
+        });
+}
+
+void HttpServer::onTimer() {
+    keepServiceAlive();
+    if (closed)
+        return;
+    // Idle connections are also swept here, so they expire even when no new connection arrives.
+    closeExpiredConnections();
+    startTimer();
+}
+
+void HttpServer::keepServiceAlive() {
+    int64_t current = uptime();
+    int64_t tick = lastTickTime.load();
+    if (tick + 3000000 < current) {
+        lastStallTime.store(current);
+        if (autoActive && !detectAcceptor()) {
+            SERVER_LOG(info, "Keep service alive timeout, time diff(%ld us) restart service again ...",
+                       static_cast<long>(current - tick));
+            restart();
+        }
+    }
+    lastTickTime.store(current);
+}
+
+}  // namespace core::tarnel

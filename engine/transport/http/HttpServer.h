@@ -1,0 +1,73 @@
+#pragma once
+// The listening side of the engine's HTTP server: binds with backup and random-port fall-backs,
+// accepts connections, sweeps idle ones and restarts itself after suspension or accept errors.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+
+class HttpConnection;
+class HttpConnectionListener;
+
+class HttpServer {
+  public:
+    HttpServer(const std::string& name, boost::asio::io_context& ioService, HttpConnectionListener* listener);
+    virtual ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    virtual bool open(const std::string& address, uint32_t& port, bool allowBackup, bool reuseAddress);
+    virtual bool close();
+    virtual void onConnectionClosed(const std::shared_ptr<HttpConnection>& connection);
+    virtual bool restart();
+    // May also be called from the application's thread.
+    bool detectAcceptor();
+
+    size_t connectionCount() const { return connections.size(); }
+
+    bool closed = false;
+    std::string name;
+    boost::asio::io_context* ioService;
+    std::list<std::shared_ptr<HttpConnection>> connections;
+    std::shared_ptr<HttpConnection> pendingConnection;
+    HttpConnectionListener* listener;
+    bool keepAlive = false;
+    bool autoActive = true;
+    int32_t maxRequests = 10;
+    uint32_t backupPort = 0;
+    uint32_t port = 0;
+    std::atomic<int64_t> lastTickTime{0};
+    std::atomic<int64_t> lastStallTime{0};
+    std::string address;
+    int64_t expireTime = 300000000;
+    // Connections beyond this count are refused at accept, so a flood cannot exhaust descriptors.
+    size_t maxConnections = 256;
+    // Wait before accepting again after the process ran out of descriptors.
+    int32_t acceptRetryMilliseconds = 1000;
+
+  private:
+    struct Network;
+
+    void startAccept();
+    void onAccept(int error, const std::string& message, bool aborted);
+    void startTimer();
+    void onTimer();
+    void keepServiceAlive();
+    void closeExpiredConnections();
+    void scheduleAcceptRetry();
+
+    std::unique_ptr<Network> network_;
+    std::atomic<int> acceptorHandle_{-1};
+    // Completions that outlive the server find this token gone and return.
+    std::shared_ptr<int> guard_ = std::make_shared<int>(0);
+};
+
+}  // namespace core::tarnel

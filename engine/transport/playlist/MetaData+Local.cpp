@@ -1,0 +1,306 @@
+// The local playlist, live merges, bulk segment updates and the state dumps of MetaData.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/json/Value.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace core::tarnel {
+
+namespace {
+
+constexpr uint32_t kChannelVod = 0;
+constexpr uint32_t kChannelLive = 1;
+
+std::string durationText(int64_t milliseconds) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%ld.%03d", static_cast<long>(milliseconds / 1000),
+                  static_cast<int>(milliseconds % 1000));
+    return buffer;
+}
+
+void appendMergeSummary(std::string& summary, const MetaSegment& segment, bool last) {
+    if (segment.discontinuity)
+        summary += "(dis)";
+    summary += std::to_string(segment.id) + "/" + std::to_string(segment.startTime / 1000) + "/" +
+               durationText(segment.duration);
+    if (!last)
+        summary += ",";
+}
+
+}  // namespace
+
+void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
+    size_t start = 0;
+    size_t end = segments.size();
+    int64_t sequence = mediaSequence;
+    int64_t target = targetDuration >= 1 ? targetDuration : 5;
+    if (playTime >= 1 && !segments.empty()) {
+        int64_t limit = playTime * 1000;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const MetaSegment& segment = segments[i];
+            if (i >= 1 && segments[i - 1].id + 1 != segment.id && segment.startTime >= 1 &&
+                segment.startTime + 60000 >= limit) {
+                end = i + 1;
+                break;
+            }
+            if (i == 2 && !shortWindowUsed && p2pGroupId.empty()) {
+                shortWindowUsed = true;
+                end = 3;
+                break;
+            }
+            if (segment.startTime >= 1 && segment.startTime >= limit) {
+                end = i + 1;
+                break;
+            }
+            if (i + 1 == segments.size())
+                end = segments.size();
+        }
+        size_t last = end - 1;
+        start = 0;
+        int64_t sum = 0;
+        for (size_t k = last; k >= 1; --k) {
+            sum += segments[k].duration;
+            if (sum > 59999) {
+                start = k - 1;
+                break;
+            }
+        }
+        sequence = segments[start].id;
+        int64_t longest = 0;
+        for (size_t i = start; i < end; ++i)
+            longest = std::max(longest, segments[i].duration);
+        if (longest >= 1)
+            target = (longest + 999) / 1000;
+    }
+
+    segmentsSummary.clear();
+    m3u8Text = "#EXTM3U\r\n#EXT-X-VERSION:" + (version.empty() ? std::string("3") : version) +
+               "\r\n#EXT-X-ALLOW-CACHE:" + (allowCache.empty() ? std::string("YES") : allowCache) +
+               "\r\n#EXT-X-TARGETDURATION:" + std::to_string(target) +
+               "\r\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) + "\r\n";
+    for (size_t i = start; i < end; ++i) {
+        const MetaSegment& segment = segments[i];
+        if (segment.discontinuity)
+            m3u8Text += "#EXT-X-DISCONTINUITY\r\n";
+        std::string extinf = "#EXTINF:" + durationText(segment.duration) + ",\r\n";
+        if (idNames) {
+            m3u8Text += extinf + std::to_string(segment.id) + ".ts\r\n";
+        } else if (showOrvuCks) {
+            m3u8Text += segment.totalDurationLine + segment.startTimeLine + segment.pieceNumberLine +
+                        segment.cksLines + segment.directLine + extinf + segment.sliceUrl + "\r\n";
+        } else {
+            m3u8Text += extinf + segment.sliceUrl + "\r\n";
+        }
+        if (channelType == kChannelLive) {
+            if (segment.discontinuity)
+                segmentsSummary += "(dis)";
+            segmentsSummary += std::to_string(segment.id);
+            if (i + 1 < end)
+                segmentsSummary += ",";
+        }
+    }
+    if (channelType == kChannelVod) {
+        segmentsSummary += "segment counts(" + std::to_string(end - start) + ")";
+    } else if (channelType == kChannelLive) {
+        segmentsSummary += " end time:" + core::common::formatDateTime(playTime);
+    }
+    if (endList)
+        m3u8Text += "#EXT-X-ENDLIST\r\n";
+}
+
+int32_t MetaData::combineWith(const MetaData& other, bool updateExisting, bool copyHeader) {
+    if (copyHeader) {
+        version = other.version;
+        mediaSequence = other.mediaSequence;
+        picWidth = other.picWidth;
+        picHeight = other.picHeight;
+    }
+    int32_t appended = 0;
+    int32_t changes = 0;
+    std::string summary;
+    for (size_t n = 0; n < other.segments.size(); ++n) {
+        const MetaSegment& incoming = other.segments[n];
+        auto match = std::find_if(segments.begin(), segments.end(), [&](const MetaSegment& current) {
+            if (current.startTime >= 1)
+                return current.id == incoming.id;
+            if (current.startTime != 0 || !p2pGroupId.empty())
+                return current.url == incoming.url;
+            return current.id == incoming.id;
+        });
+        if (match != segments.end()) {
+            if (!updateExisting)
+                continue;
+            MetaSegment updated = incoming;
+            updated.url = match->url;
+            updated.absoluteUrl = match->absoluteUrl;
+            updated.sliceUrl = match->sliceUrl;
+            updated.pathKey = match->pathKey;
+            updated.cdnPaths = match->cdnPaths;
+            updated.adMonitorUrls = match->adMonitorUrls;
+            updated.adMonitorReported = match->adMonitorReported;
+            *match = std::move(updated);
+            changes += 1;
+            continue;
+        }
+        bool hadLast = !segments.empty();
+        int64_t lastEnd = hadLast ? segments.back().startTime + segments.back().duration : 0;
+        segments.push_back(incoming);
+        MetaSegment& copy = segments.back();
+        if (channelType == kChannelLive)
+            appendMergeSummary(summary, copy, n + 1 == other.segments.size());
+        if (p2pGroupId.empty() && hadLast)
+            copy.startTime = lastEnd;
+        pieceTotal += static_cast<int32_t>(copy.pieces.size());
+        appended += 1;
+        changes += 1;
+    }
+    core::common::Log::info(
+        "core::tarnel::MetaData(%d)::new segment count(%d), segments(%s) combineWith for channel(%s)",
+        __LINE__, appended, summary.c_str(), channelName.c_str());
+    if (changes >= 1)
+        reindex();
+    return appended;
+}
+
+int32_t MetaData::combineSameGroup(const MetaData& other) {
+    if (other.segments.empty())
+        return 0;
+    size_t programStart = other.segments.size();
+    for (size_t i = other.segments.size(); i-- > 0;) {
+        if (other.segments[i].beginOfMeta) {
+            programStart = i;
+            break;
+        }
+    }
+    if (programStart == other.segments.size() || programStart == 0)
+        return 0;
+    int32_t appended = 0;
+    int64_t counter = 1;
+    std::string summary;
+    for (size_t n = 0; n < programStart; ++n) {
+        const MetaSegment& incoming = other.segments[n];
+        bool matched = std::any_of(segments.begin(), segments.end(), [&](const MetaSegment& current) {
+            return current.startTime >= 1 ? current.id == incoming.id : current.url == incoming.url;
+        });
+        if (matched)
+            continue;
+        segments.push_back(incoming);
+        MetaSegment& copy = segments.back();
+        if (channelType == kChannelLive)
+            appendMergeSummary(summary, copy, n + 1 == programStart);
+        if (p2pGroupId.empty()) {
+            copy.id = incoming.startTime >= 1 ? incoming.startTime / 1000 : counter++;
+            if (incoming.pieces.size() == 1)
+                copy.pieces[0].id = incoming.id;
+        }
+        pieceTotal += static_cast<int32_t>(copy.pieces.size());
+        appended += 1;
+    }
+    core::common::Log::info(
+        "core::tarnel::MetaData(%d)::new segment count(%d), segments(%s) combineSameGroup for channel(%s)",
+        __LINE__, appended, summary.c_str(), channelName.c_str());
+    if (appended >= 1)
+        reindex();
+    return appended;
+}
+
+void MetaData::markAllCdnOnly() {
+    for (auto& segment : segments)
+        segment.cdnOnly = true;
+}
+
+void MetaData::computeGaps() {
+    for (size_t i = 1; i < segments.size(); ++i) {
+        MetaSegment& segment = segments[i];
+        if (segment.gapCounted)
+            continue;
+        segment.gapCounted = true;
+        const MetaSegment& previous = segments[i - 1];
+        if (previous.startTime >= 1) {
+            int64_t gap = segment.startTime - previous.startTime - previous.duration;
+            totalGapDuration += std::max<int64_t>(gap, -100000);
+        }
+    }
+}
+
+void MetaData::resetPieceTransfers() {
+    for (auto& segment : segments) {
+        for (auto& piece : segment.pieces) {
+            piece.receiveByStable = false;
+            piece.stableQueued = false;
+            piece.stableRequestTime = 0;
+            piece.receiveStartTime = 0;
+        }
+    }
+}
+
+void MetaData::toJson(int64_t fromSegmentId, int64_t maxDuration, const json::Value& params,
+                      json::Value& out) const {
+    out["updateTime"] = json::Value(static_cast<int64_t>(updateTime));
+    out["segmentCount"] = json::Value(static_cast<uint32_t>(segments.size()));
+    out["directCount"] = json::Value(static_cast<uint32_t>(directCount));
+    out["pieceCount"] = json::Value(static_cast<uint32_t>(tnPieces.size() + pnPieces.size()));
+    out["tnPieceCount"] = json::Value(static_cast<uint32_t>(tnPieces.size()));
+    out["pnPieceCount"] = json::Value(static_cast<uint32_t>(pnPieces.size()));
+    out["p2pGroupId"] = json::Value(p2pGroupId);
+    out["directDuration"] = json::Value(static_cast<int64_t>(directDuration));
+    out["targetDuration"] = json::Value(static_cast<int64_t>(targetDuration));
+    out["totalGapDuration"] = json::Value(static_cast<int64_t>(totalGapDuration));
+    out["segmentFirstId"] = json::Value(static_cast<int64_t>(segments.empty() ? 0 : segments.front().id));
+    out["segmentLastId"] = json::Value(static_cast<int64_t>(segments.empty() ? 0 : segments.back().id));
+    out["rangeParamsSupported"] = json::Value(rangeParamsSupported);
+    out["verifyMethod"] = json::Value(verifyMethod);
+    json::Value& list = out["segments"];
+    list = json::Value(json::arrayValue);
+    bool incompleteOnly = params["incompleteOnly"].asBool();
+    int displayed = 0;
+    int completed = 0;
+    int completing = 0;
+    int64_t sum = 0;
+    for (const auto& segment : segments) {
+        if (incompleteOnly && segment.completedTime > 0)
+            continue;
+        if (fromSegmentId >= 0 && segment.id < fromSegmentId)
+            continue;
+        if (maxDuration >= 1 && sum >= maxDuration)
+            break;
+        json::Value item(json::objectValue);
+        segment.toJson(item);
+        list[list.size()] = item;
+        sum += segment.duration;
+        displayed += 1;
+        if (segment.completedTime > 0) {
+            completed += 1;
+        } else if (segment.completedPieceCount > 0) {
+            completing += 1;
+        }
+    }
+    out["segmentDisplayCount"] = json::Value(displayed);
+    out["segmentDisplayDuration"] = json::Value(static_cast<int64_t>(sum));
+    out["segmentCompletedCount"] = json::Value(completed);
+    out["segmentCompletingCount"] = json::Value(completing);
+}
+
+void MetaData::saveStates(json::Value& out) const {
+    out["dataSize"] = json::Value(static_cast<int64_t>(dataSize));
+    out["p2pGroupId"] = json::Value(p2pGroupId);
+    json::Value& members = out["segments"];
+    members = json::Value(json::objectValue);
+    for (const auto& segment : segments)
+        segment.saveState(members[std::to_string(segment.id)]);
+}
+
+void MetaData::loadStates(const json::Value& in) {
+    if (in.isNull())
+        return;
+    const json::Value& members = in["segments"];
+    for (auto& segment : segments)
+        segment.loadState(members[std::to_string(segment.id)]);
+}
+
+}  // namespace core::tarnel

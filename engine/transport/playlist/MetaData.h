@@ -1,0 +1,96 @@
+#pragma once
+// The playlist model of one channel: reads a source M3U8 (or describes a plain media file) as
+// segments and pieces, and writes the local M3U8 handed to the player.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/transport/playlist/MetaSegment.h"
+
+namespace core::tarnel {
+
+class MetaData {
+  public:
+    MetaData();
+    virtual ~MetaData() = default;
+    MetaData(const MetaData&) = default;
+    MetaData& operator=(const MetaData&) = default;
+
+    void reset();
+    bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter);
+    void reindex();
+    int64_t getSegmentIndex(int64_t segmentId) const;
+    MetaSegment* findSegment(int64_t segmentId);
+    int64_t getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const;
+    std::string channelUrl(int64_t segmentId) const;
+    bool verifyPiece(const MetaPiece& piece, const void* data, size_t length) const;
+
+    void buildM3u8(int64_t playTime, bool endList, bool idNames);
+    int32_t combineWith(const MetaData& other, bool updateExisting, bool copyHeader);
+    int32_t combineSameGroup(const MetaData& other);
+    void markAllCdnOnly();
+    void computeGaps();
+    void resetPieceTransfers();
+    void toJson(int64_t fromSegmentId, int64_t maxDuration, const json::Value& params,
+                json::Value& out) const;
+    void saveStates(json::Value& out) const;
+    void loadStates(const json::Value& in);
+
+    bool loadFileMeta(const std::string& fileUrl, const std::map<std::string, std::string>& headers,
+                      const std::string& checksumDocument);
+    bool loadXmlMeta(int64_t& pieceSize, std::map<int32_t, int32_t>& checksums, const std::string& text);
+
+    static constexpr const char* kGroupSuffix = "1.3m3u8_12272000";
+
+    uint32_t channelType = 0;
+    bool isM3u8 = true;
+    bool isRefresh = false;
+    bool directMode = false;
+    bool rangeParamsSupported = true;
+    bool showOrvuCks = false;
+    std::string version;
+    std::string allowCache;
+    int64_t targetDuration = 0;
+    std::string programId;
+    std::string m3u8Type;
+    std::string m3u8Ver;
+    std::string programDateTime;
+    std::string p2pGroupId;
+    std::string m3u8Text;
+    std::string segmentsSummary;
+    int64_t mediaSequence = 0;
+    int64_t metaSpeed = 0;
+    double picWidth = 0;
+    double picHeight = 0;
+    int32_t directCount = 0;
+    int32_t pathCount = 0;
+    int32_t pieceTotal = 0;
+    int32_t verifyMethod = 0;
+    int64_t totalDuration = 0;
+    int64_t directDuration = 0;
+    int64_t totalTsLength = 0;
+    int64_t totalEsLength = 0;
+    int64_t resetTime = 0;
+    int64_t updateTime = 0;
+    int64_t segmentCursor = -1;
+    int64_t dataSize = 0;
+    int64_t totalGapDuration = 0;
+    std::string taskId;
+    std::string channelName;
+    std::string sourceUrl;
+    std::string metaUrl;
+    std::string baseUrl;
+    std::string firstSegmentUrl;
+    std::vector<std::string> cdnPaths;
+    std::vector<MetaSegment> segments;
+    bool shortWindowUsed = false;
+    std::map<int64_t, int64_t> tnPieces;
+    std::map<int64_t, int64_t> pnPieces;
+    // Next id for live segments without a program id. Kept per playlist so that two live channels
+    // never draw from one counter and hand out colliding segment ids.
+    int64_t liveSequence = -1;
+};
+
+}  // namespace core::tarnel

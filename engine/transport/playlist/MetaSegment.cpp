@@ -1,0 +1,131 @@
+#include "engine/transport/playlist/MetaSegment.h"
+
+#include "engine/front/common/Md5.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/common/UrlCodec.h"
+#include "engine/front/json/Value.h"
+
+namespace core::tarnel {
+
+namespace {
+
+std::string pieceMemberName(const MetaPiece& piece) {
+    return "type_" + std::to_string(piece.type) + "_id_" + std::to_string(piece.id);
+}
+
+}  // namespace
+
+int64_t MetaSegment::getPieceIndex(int32_t pieceType, int64_t pieceId) const {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].type == pieceType && pieces[i].id == pieceId)
+            return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+int64_t MetaSegment::updateReceiveState() {
+    int64_t now = core::common::getCurrentTime();
+    lastReceiveTime = now;
+    completedPieceCount = 0;
+    completedSize = 0;
+    for (const auto& piece : pieces) {
+        if (piece.completedTime >= 1) {
+            completedPieceCount += 1;
+            if (piece.size >= 1)
+                completedSize += piece.size;
+        }
+    }
+    if (static_cast<int32_t>(completedPieceCount) == static_cast<int32_t>(pieces.size())) {
+        completedTime = now;
+        if (completedSize <= 0)
+            completedSize = size;
+    }
+    if (startReceiveTime >= 1 && now > startReceiveTime) {
+        receiveSpeed = completedSize * 1000000 / (now - startReceiveTime);
+    }
+    return now;
+}
+
+void MetaSegment::resetReceiveState() {
+    completedPieceCount = 0;
+    completedTime = 0;
+    completedSize = 0;
+    playedTime = 0;
+    for (auto& piece : pieces) {
+        piece.playedTime = 0;
+        piece.completedTime = 0;
+    }
+}
+
+void MetaSegment::setPathKey(const std::string& address) {
+    std::string scheme, host, directory, path;
+    uint16_t port = 0;
+    core::common::parseUrl(address, scheme, host, port, directory, path, false);
+    pathKey = core::common::md5Hex(path, false);
+}
+
+std::string MetaSegment::buildSliceUrl(const std::string& channelName) const {
+    return "/play/slices/" + std::to_string(id) + ".ts?id=" + channelName + "&segment=" + std::to_string(id);
+}
+
+void MetaSegment::toJson(json::Value& out) const {
+    out["id"] = json::Value(static_cast<int64_t>(id));
+    out["index"] = json::Value(static_cast<uint32_t>(index & 0xFFFFFFFF));
+    out["duration"] = json::Value(static_cast<int64_t>(duration));
+    out["url"] = json::Value(url);
+    out["pieceCount"] = json::Value(static_cast<uint32_t>(pieces.size()));
+    out["pieceTnCount"] = json::Value(pieceTnCount);
+    out["piecePnCount"] = json::Value(piecePnCount);
+    out["size"] = json::Value(size);
+    out["startTime"] = json::Value(static_cast<int64_t>(startTime));
+    out["startTimeActual"] = json::Value(static_cast<int64_t>(startTimeActual));
+    out["lastActiveTime"] = json::Value(static_cast<int64_t>(lastActiveTime));
+    out["completedTime"] = json::Value(static_cast<int64_t>(completedTime));
+    out["completedPieceCount"] = json::Value(static_cast<int64_t>(completedPieceCount));
+    out["completedSize"] = json::Value(static_cast<int64_t>(completedSize));
+    out["startReceiveTime"] = json::Value(static_cast<int64_t>(startReceiveTime));
+    out["lastReceiveTime"] = json::Value(static_cast<int64_t>(lastReceiveTime));
+    out["receiveSpeed"] = json::Value(static_cast<int64_t>(receiveSpeed));
+    out["beginOfMeta"] = json::Value(beginOfMeta);
+    out["discontinuity"] = json::Value(discontinuity);
+    json::Value& list = out["pieces"];
+    list = json::Value(json::arrayValue);
+    int pendingPieces = 0;
+    for (const auto& piece : pieces) {
+        json::Value item(json::objectValue);
+        piece.toJson(item);
+        list[list.size()] = item;
+        if (piece.completedTime <= 0 && piece.receiveStartTime > 0)
+            ++pendingPieces;
+    }
+    out["pendingPieceCount"] = json::Value(pendingPieces);
+}
+
+void MetaSegment::saveState(json::Value& out) const {
+    out["completedPieceCount"] = json::Value(static_cast<int64_t>(completedPieceCount));
+    out["completedTime"] = json::Value(static_cast<int64_t>(completedTime));
+    out["completedSize"] = json::Value(static_cast<int64_t>(completedSize));
+    json::Value& members = out["pieces"];
+    members = json::Value(json::objectValue);
+    for (const auto& piece : pieces)
+        piece.saveState(members[pieceMemberName(piece)]);
+}
+
+void MetaSegment::loadState(const json::Value& in) {
+    if (in.isNull())
+        return;
+    completedPieceCount = in["completedPieceCount"].asInt64();
+    completedTime = in["completedTime"].asInt64();
+    completedSize = in["completedSize"].asInt64();
+    const json::Value& members = in["pieces"];
+    for (auto& piece : pieces) {
+        // A piece missing from the record has no progress: its fields read back as 0.
+        const json::Value& state = members[pieceMemberName(piece)];
+        piece.completedTime = state["completedTime"].asInt64();
+        piece.receiveProtocol = state["receiveProtocol"].asInt();
+        piece.transferDepth = state["transferDepth"].asInt();
+    }
+}
+
+}  // namespace core::tarnel

@@ -1,0 +1,392 @@
+#include "engine/transport/websocket/WebSocketConnection.h"
+#include "engine/transport/websocket/WebSocketConnection+Network.h"
+
+#include <boost/asio/write.hpp>
+#include <cstring>
+#include <vector>
+
+#include "engine/front/common/Base64.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Sha1.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/json/FastWriter.h"
+#include "engine/transport/TarnelVersion.h"
+#include "engine/transport/http/HttpRedaction.h"
+#include "engine/transport/websocket/WebSocketFrame.h"
+#include "engine/transport/websocket/WebSocketServer.h"
+
+#define WSC_LOG(level, format, ...)                                                          \
+    core::common::Log::level("core::tarnel::WebSocketConnection(%d)::[%s]" format, __LINE__, \
+                             serverName_.c_str(), ##__VA_ARGS__)
+
+namespace core::tarnel {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr const char* kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+constexpr const char* kPolicy =
+    "<cross-domain-policy>\r\n<site-control "
+    "permitted-cross-domain-policies=\"master-only\"/><allow-access-from "
+    "domain=\"*\" to-ports=\"*\"/></cross-domain-policy>";
+
+constexpr const char* kCrossDomain =
+    "<?xml version=\"1.0\"?>\r\n<cross-domain-policy><allow-access-from domain=\"*\" "
+    "/></cross-domain-policy>";
+
+std::string escapeLineBreaks(std::string text) {
+    core::common::replaceAll(text, "\r", "\\r");
+    core::common::replaceAll(text, "\n", "\\n");
+    return text;
+}
+
+}  // namespace
+
+WebSocketConnection::WebSocketConnection(WebSocketServer* owner, asio::io_context& io)
+    : server(owner), ioService(io), serverName_(owner->name), network_(std::make_unique<Network>(io)) {}
+
+WebSocketConnection::~WebSocketConnection() {
+    close();
+}
+
+bool WebSocketConnection::isOpen() const {
+    return network_->socket.is_open();
+}
+
+void WebSocketConnection::close() {
+    closed = true;
+    reading = false;
+    boost::system::error_code ignored;
+    network_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    network_->socket.cancel(ignored);
+    network_->socket.close(ignored);
+}
+
+void WebSocketConnection::start() {
+    closed = handshakeDone = closeAfterSend = reading = false;
+    readCount = writeCount = writingSize = 0;
+    partial.clear();
+    pending.clear();
+    fragments.clear();
+    acceptTime = lastActiveTime = core::common::getCurrentTime();
+    boost::system::error_code error;
+    auto peer = network_->socket.remote_endpoint(error);
+    remoteEndpoint =
+        core::common::format("%s:%u", peer.address().to_string().c_str(), static_cast<unsigned>(peer.port()));
+    network_->socket.set_option(asio::socket_base::keep_alive(true), error);
+    doRead();
+    writeNext();
+}
+
+bool WebSocketConnection::send(bool binary, const std::string& payload) {
+    if (!handshakeDone)
+        return false;
+    return queue(WebSocketFrame::encode(binary, payload.data(), payload.size(), false, nullptr));
+}
+
+bool WebSocketConnection::sendJson(const json::Value& value) {
+    if (!handshakeDone)
+        return false;
+    json::FastWriter writer;
+    return send(false, writer.write(value));
+}
+
+bool WebSocketConnection::queue(const std::string& bytes) {
+    if (writingSize == 0 && pending.empty() && writeCount + bytes.size() < kBufferSize) {
+        std::memcpy(writeBuffer.data() + writeCount, bytes.data(), bytes.size());
+        writeCount += bytes.size();
+    } else if (pending.size() > kMaxPendingSize) {
+        WSC_LOG(error,
+                "Session endpoint(%s) write bytes failed, too much pending data(now:%d/max:%d), discard",
+                remoteEndpoint.c_str(), static_cast<int>(pending.size()), static_cast<int>(kMaxPendingSize));
+        return false;
+    } else {
+        pending += bytes;
+    }
+    writeNext();
+    return true;
+}
+
+void WebSocketConnection::writeNext() {
+    if (writingSize != 0 || closed || !network_->socket.is_open())
+        return;
+    if (writeCount == 0) {
+        size_t take = std::min(kBufferSize, pending.size());
+        std::memcpy(writeBuffer.data(), pending.data(), take);
+        pending.erase(0, take);
+        writeCount = take;
+    }
+    if (writeCount == 0)
+        return;
+    writingSize = writeCount;
+    auto self = shared_from_this();
+    asio::async_write(network_->socket, asio::buffer(writeBuffer.data(), writeCount),
+                      [self](const boost::system::error_code& error, size_t written) {
+                          self->onWrite(error ? error.value() : 0, error ? error.message() : std::string(),
+                                        written);
+                      });
+}
+
+void WebSocketConnection::onWrite(int error, const std::string& message, size_t written) {
+    if (closed)
+        return;
+    writingSize = 0;
+    lastActiveTime = core::common::getCurrentTime();
+    if (error != 0) {
+        WSC_LOG(trace, "Write failed to(%s) (%u:%s)", remoteEndpoint.c_str(), static_cast<unsigned>(error),
+                message.c_str());
+        fail();
+        return;
+    }
+    written = std::min(written, writeCount);
+    std::memmove(writeBuffer.data(), writeBuffer.data() + written, writeCount - written);
+    writeCount -= written;
+    if (closeAfterSend && writeCount == 0 && pending.empty()) {
+        fail();
+        return;
+    }
+    writeNext();
+}
+
+void WebSocketConnection::doRead() {
+    if (closed || reading || !network_->socket.is_open())
+        return;
+    reading = true;
+    auto self = shared_from_this();
+    network_->socket.async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
+                                     [self](const boost::system::error_code& error, size_t count) {
+                                         self->onRead(error ? error.value() : 0,
+                                                      error ? error.message() : std::string(), count);
+                                     });
+}
+
+void WebSocketConnection::onRead(int error, const std::string& message, size_t count) {
+    if (closed)
+        return;
+    reading = false;
+    lastActiveTime = core::common::getCurrentTime();
+    if (error != 0) {
+        WSC_LOG(trace, "Read failed from(%s), %d bytes inprogress (%u:%s)", remoteEndpoint.c_str(),
+                static_cast<int>(partial.size() + readCount), static_cast<unsigned>(error), message.c_str());
+        fail();
+        return;
+    }
+    readCount = count;
+    if (processInput())
+        doRead();
+}
+
+bool WebSocketConnection::processInput() {
+    while (true) {
+        if (closeAfterSend) {
+            // The reply is on its way and the connection ends with it: nothing more is examined.
+            partial.clear();
+            readCount = 0;
+            return true;
+        }
+        bool fromPartial = !partial.empty();
+        char* data;
+        size_t length;
+        if (fromPartial) {
+            partial.append(readBuffer.data(), readCount);
+            readCount = 0;
+            data = partial.data();
+            length = partial.size();
+        } else {
+            data = readBuffer.data();
+            length = readCount;
+        }
+        if (length == 0)
+            return true;
+        int64_t result = handshakeDone ? readFrame(data, length) : readRequest(data, length);
+        // The listener may have closed the connection from inside a callback.
+        if (closed)
+            return false;
+        if (result < 0) {
+            fail();
+            return false;
+        }
+        if (result == 0) {
+            if (!fromPartial) {
+                partial.assign(readBuffer.data(), readCount);
+                readCount = 0;
+            }
+            return true;
+        }
+        if (fromPartial) {
+            partial.erase(0, static_cast<size_t>(result));
+        } else {
+            std::memmove(readBuffer.data(), readBuffer.data() + result,
+                         readCount - static_cast<size_t>(result));
+            readCount -= static_cast<size_t>(result);
+        }
+    }
+}
+
+int64_t WebSocketConnection::readRequest(const char* data, size_t length) {
+    if (length < 4)
+        return 0;
+    if (std::memcmp(data, "<pol", 4) == 0) {
+        const void* zero = std::memchr(data + 1, 0, length - 1);
+        if (zero == nullptr) {
+            if (length > kMaxPolicyRequestSize) {
+                WSC_LOG(info, "Read invalid policy request length(%d/%d) from(%s)", static_cast<int>(length),
+                        static_cast<int>(kMaxPolicyRequestSize), remoteEndpoint.c_str());
+                return -1;
+            }
+            return 0;
+        }
+        queue(std::string(kPolicy, std::strlen(kPolicy) + 1));
+        return static_cast<const char*>(zero) - data + 1;
+    }
+    std::string_view view(data, length);
+    size_t blank = view.find("\r\n\r\n");
+    if (length > kMaxHeaderSize) {
+        WSC_LOG(info, "Read invalid shakehand header length(%d/%d) from(%s)", static_cast<int>(length),
+                static_cast<int>(kMaxHeaderSize), remoteEndpoint.c_str());
+        return -1;
+    }
+    if (blank == std::string_view::npos)
+        return 0;
+    if (!parseRequest(std::string(data, blank)))
+        return -1;
+    return static_cast<int64_t>(blank + 4);
+}
+
+bool WebSocketConnection::parseRequest(const std::string& block) {
+    std::vector<std::string> lines;
+    core::common::splitChar(block, lines, '\n', -1, false, -1);
+    if (lines.empty()) {
+        WSC_LOG(info, "Invalid query size(%d) from(%s)", static_cast<int>(block.size()),
+                remoteEndpoint.c_str());
+        return false;
+    }
+    std::vector<std::string> first;
+    core::common::splitChar(lines[0], first, ' ', 3, false, -1);
+    if (first.size() != 3) {
+        WSC_LOG(info, "Invalid query size(%d) from(%s), first line error", static_cast<int>(block.size()),
+                remoteEndpoint.c_str());
+        return false;
+    }
+    method = core::common::trim(first[0]);
+    target = core::common::trim(first[1]);
+    httpVersion = core::common::trim(first[2]);
+    if (target.size() > 1 && target.compare(0, 2, "//") == 0)
+        target.erase(0, 1);
+    core::common::normalizeUrlPath(target);
+    size_t end = target.find_first_of("?#");
+    path = target.substr(0, end);
+    query.clear();
+    if (end != std::string::npos && target[end] == '?' && end + 1 < target.size()) {
+        size_t fragment = target.find('#', end);
+        std::string text =
+            target.substr(end + 1, fragment == std::string::npos ? std::string::npos : fragment - end - 1);
+        core::common::QueryMap raw;
+        core::common::parseQueryString(text, raw, '&', '=', false, false, false);
+        for (const auto& [rawKey, rawValue] : raw)
+            query[core::common::urlDecode(rawKey)] = core::common::urlDecode(rawValue);
+    }
+    headers.clear();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string headerName = lines[i];
+        std::string value;
+        size_t colon = lines[i].find(':');
+        if (colon != std::string::npos) {
+            headerName = lines[i].substr(0, colon);
+            value = lines[i].substr(colon + 1);
+        }
+        core::common::makeLower(core::common::trim(headerName));
+        headers[headerName] = core::common::trim(value);
+    }
+    if (path == "/crossdomain.xml") {
+        queue(
+            core::common::format("HTTP/1.1 200 OK\r\nConnection: close\r\nServer: Tarnel WebSocket "
+                                 "Server/%d.%d.%d\r\nContent-Length: "
+                                 "%d\r\nContent-Type: text/xml\r\nAccess-Control-Allow-Origin: "
+                                 "*\r\nAccess-Control-Allow-Credentials: "
+                                 "true\r\n\r\n%s",
+                                 kVersionMajor, kVersionMinor, kVersionPatch,
+                                 static_cast<int>(std::strlen(kCrossDomain)), kCrossDomain));
+        handshakeDone = closeAfterSend = true;
+        upgradeTime = core::common::getCurrentTime();
+        return true;
+    }
+    auto header = [this](const char* headerName) {
+        auto found = headers.find(headerName);
+        return found == headers.end() ? std::string() : found->second;
+    };
+    int32_t version = core::common::toInt(header("sec-websocket-version"), 0);
+    clientKey = header("sec-websocket-key");
+    if (version < 13 || clientKey.empty()) {
+        WSC_LOG(info, "Invalid version(%d) client key(%s) from(%s), url(%s)", version, clientKey.c_str(),
+                remoteEndpoint.c_str(), redactUrl(target).c_str());
+        return false;
+    }
+    WSC_LOG(trace, "Version(%d) client key(%s) from(%s) shakehand OK", version, clientKey.c_str(),
+            remoteEndpoint.c_str());
+    core::common::Sha1 digest(clientKey + kGuid);
+    std::string acceptValue = core::common::base64Encode(digest.digest().data(), digest.digest().size());
+    if (server->listener == nullptr || !server->listener->onConnectionOpened(this) || closed)
+        return false;
+    std::string response = core::common::format(
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nServer: Tarnel "
+        "WebSocket "
+        "Server/%d.%d.%d\r\nSec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: "
+        "*\r\nAccess-Control-Allow-Credentials: true\r\n",
+        kVersionMajor, kVersionMinor, kVersionPatch, acceptValue.c_str());
+    for (const auto& [headerName, value] : responseHeaders)
+        response += escapeLineBreaks(headerName) + ": " + escapeLineBreaks(value) + "\r\n";
+    response += "\r\n";
+    handshakeDone = true;
+    protocolVersion = version;
+    upgradeTime = core::common::getCurrentTime();
+    queue(response);
+    return true;
+}
+
+int64_t WebSocketConnection::readFrame(char* data, size_t length) {
+    WebSocketFrame frame;
+    switch (frame.read(data, length, fragments.size())) {
+        case WebSocketFrame::Status::NeedMore:
+            return 0;
+        case WebSocketFrame::Status::PayloadTooLong:
+            WSC_LOG(info, "Read invalid payload length(%lu) from(%s)",
+                    static_cast<unsigned long>(frame.reportedSize), remoteEndpoint.c_str());
+            return -1;
+        case WebSocketFrame::Status::MessageTooLong:
+            WSC_LOG(info, "Too large payload total length(%lu) from(%s)",
+                    static_cast<unsigned long>(frame.reportedSize), remoteEndpoint.c_str());
+            return -1;
+        case WebSocketFrame::Status::Complete:
+            break;
+    }
+    if (frame.opcode == WebSocketFrame::kClose)
+        return -1;
+    if (frame.opcode <= WebSocketFrame::kBinary) {
+        size_t size = static_cast<size_t>(frame.payloadSize);
+        auto* listener = server->listener;
+        if (!frame.fin) {
+            fragments.append(frame.payload, size);
+        } else if (!fragments.empty()) {
+            fragments.append(frame.payload, size);
+            std::string message;
+            message.swap(fragments);
+            if (listener != nullptr)
+                listener->onConnectionMessage(this, message.data(), message.size());
+        } else if (listener != nullptr) {
+            listener->onConnectionMessage(this, frame.payload, size);
+        }
+    }
+    return static_cast<int64_t>(frame.frameSize());
+}
+
+void WebSocketConnection::fail() {
+    close();
+    server->connectionClosed(this);
+}
+
+}  // namespace core::tarnel

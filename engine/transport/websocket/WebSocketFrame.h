@@ -1,0 +1,39 @@
+#pragma once
+// The RFC 6455 frame layout shared by the WebSocket client and the server's connections: writing a
+// one-frame message, and reading one frame header within the engine's payload limits.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace core::tarnel {
+
+class WebSocketFrame {
+  public:
+    // Largest payload of one frame, and of one message gathered from fragments.
+    static constexpr uint64_t kMaxPayloadSize = 67108864;
+
+    enum class Status { NeedMore, Complete, PayloadTooLong, MessageTooLong };
+    enum Opcode : uint8_t { kContinuation = 0, kText = 1, kBinary = 2, kClose = 8 };
+
+    // A whole message as one final frame; a masked frame takes its 4 key bytes from `maskKey`.
+    static std::string encode(bool binary, const void* payload, size_t size, bool masked,
+                              const uint8_t* maskKey);
+
+    // Reads the frame at the start of `data`. `fragmentsSize` is what an unfinished message already
+    // holds. On Complete the frame's fields are set and a masked payload has been unmasked in place.
+    Status read(char* data, size_t length, size_t fragmentsSize);
+
+    bool fin = false;
+    uint8_t opcode = 0;
+    bool masked = false;
+    size_t headerSize = 0;
+    uint64_t payloadSize = 0;
+    const char* payload = nullptr;
+    // The announced length (PayloadTooLong) or the message total (MessageTooLong), for the log.
+    uint64_t reportedSize = 0;
+
+    size_t frameSize() const { return headerSize + static_cast<size_t>(payloadSize); }
+};
+
+}  // namespace core::tarnel

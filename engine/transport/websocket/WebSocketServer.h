@@ -1,0 +1,54 @@
+#pragma once
+// Listens on a TCP port and keeps the accepted WebSocket connections; idle or closed connections are
+// swept and reported when the next connection is accepted.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "engine/transport/websocket/WebSocketConnectionListener.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+
+class WebSocketConnection;
+
+class WebSocketServer {
+  public:
+    WebSocketServer(const std::string& name, boost::asio::io_context& ioService,
+                    WebSocketConnectionListener* listener);
+    virtual ~WebSocketServer();
+    WebSocketServer(const WebSocketServer&) = delete;
+    WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+    // On success `port` holds the port bound when 0 was asked for or a random one replaced it.
+    virtual bool open(const std::string& address, uint16_t& port, bool allowRandomPort, bool reuseAddress);
+    virtual bool close();
+    // Called by a connection that failed.
+    virtual void connectionClosed(WebSocketConnection* connection);
+
+    std::string name;
+    // Microseconds of silence after which a connection is swept.
+    int64_t expiry = 300000000;
+    boost::asio::io_context& ioService;
+    std::list<std::shared_ptr<WebSocketConnection>> connections;
+    std::shared_ptr<WebSocketConnection> pendingConnection;
+    WebSocketConnectionListener* listener;
+    bool closed = false;
+
+  private:
+    struct Network;
+
+    void accept();
+    void closeExpired();
+
+    std::unique_ptr<Network> network_;
+    // Lets accept completions that outlive the server see that it is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace core::tarnel

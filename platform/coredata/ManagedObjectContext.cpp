@@ -1,0 +1,471 @@
+#include "platform/coredata/ManagedObjectContext.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <typeinfo>
+#include <utility>
+
+namespace {
+
+std::string quoted(const std::string& identifier) {
+    // Identifiers come only from validated entity definitions (letters, digits, underscore).
+    return "\"" + identifier + "\"";
+}
+
+const char* sqlType(AttributeType type) {
+    switch (type) {
+        case AttributeType::String:
+            return "TEXT";
+        case AttributeType::Integer:
+        case AttributeType::Boolean:
+            return "INTEGER";
+        case AttributeType::Double:
+        case AttributeType::Date:
+            return "REAL";
+    }
+    return "";
+}
+
+class Statement {
+  public:
+    Statement(sqlite3* db, const std::string& sql) {
+        ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) == SQLITE_OK;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return ok_; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    bool bind(int index, const AttributeValue& value) {
+        int rc = SQLITE_OK;
+        if (auto text = std::get_if<std::string>(&value)) {
+            rc = sqlite3_bind_text(stmt_, index, text->data(), static_cast<int>(text->size()),
+                                   SQLITE_TRANSIENT);
+        } else if (auto integer = std::get_if<std::int64_t>(&value)) {
+            rc = sqlite3_bind_int64(stmt_, index, *integer);
+        } else if (auto number = std::get_if<double>(&value)) {
+            rc = sqlite3_bind_double(stmt_, index, *number);
+        } else if (auto flag = std::get_if<bool>(&value)) {
+            rc = sqlite3_bind_int(stmt_, index, *flag ? 1 : 0);
+        } else {
+            rc = sqlite3_bind_null(stmt_, index);
+        }
+        return rc == SQLITE_OK;
+    }
+
+    // Runs a statement that returns no rows.
+    bool run() { return ok_ && sqlite3_step(stmt_) == SQLITE_DONE; }
+
+    AttributeValue column(int index) const {
+        switch (sqlite3_column_type(stmt_, index)) {
+            case SQLITE_INTEGER:
+                return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(stmt_, index);
+            case SQLITE_TEXT: {
+                auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+                return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+            }
+            default:
+                return std::monostate{};
+        }
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+struct ManagedObjectContext::Db {
+    sqlite3* handle = nullptr;
+    // Live objects by (entity, key), so fetching a row twice gives the same object.
+    std::map<std::pair<std::string, std::int64_t>, std::weak_ptr<ManagedObject>> live;
+    // Objects inserted since the last save; a rollback detaches them.
+    std::vector<std::weak_ptr<ManagedObject>> inserted;
+    bool failed = false;
+
+    ~Db() { sqlite3_close_v2(handle); }
+
+    bool exec(const std::string& sql) {
+        return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+};
+
+ManagedObjectContext::ManagedObjectContext(std::filesystem::path file)
+    : file_(std::move(file)), db_(std::make_unique<Db>()) {}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    // Like the platform's contexts, unsaved changes are discarded.
+    if (inTransaction_) {
+        db_->exec("ROLLBACK");
+    }
+}
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::open(const std::filesystem::path& file) {
+    std::shared_ptr<ManagedObjectContext> context(new ManagedObjectContext(file));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &context->db_->handle, flags, nullptr) != SQLITE_OK) {
+        return nullptr;
+    }
+    sqlite3_busy_timeout(context->db_->handle, 5000);
+    sqlite3_extended_result_codes(context->db_->handle, 1);
+    if (!context->db_->exec("PRAGMA foreign_keys=OFF")) {
+        return nullptr;
+    }
+    return context;
+}
+
+bool ManagedObjectContext::fail(const std::string& what) {
+    lastError_ = what + ": " + sqlite3_errmsg(db_->handle);
+    return false;
+}
+
+std::string ManagedObjectContext::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+bool ManagedObjectContext::ensureEntity(const EntityDescription& entity) {
+    if (ensuredEntities_.count(entity.name())) {
+        return true;
+    }
+    const std::string table = quoted(entity.name());
+    std::string create =
+        "CREATE TABLE IF NOT EXISTS " + table + " (\"Z_PK\" INTEGER PRIMARY KEY AUTOINCREMENT";
+    for (const auto& attribute : entity.attributes()) {
+        create += ", " + quoted(attribute.name) + " " + sqlType(attribute.type);
+    }
+    create += ")";
+    if (!db_->exec(create)) {
+        return fail("create " + entity.name());
+    }
+    // Attributes added to an entity after its table was made become new columns.
+    std::set<std::string> columns;
+    {
+        Statement info(db_->handle, "PRAGMA table_info(" + table + ")");
+        if (!info.ok()) {
+            return fail("inspect " + entity.name());
+        }
+        while (sqlite3_step(info.get()) == SQLITE_ROW) {
+            columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+        }
+    }
+    for (const auto& attribute : entity.attributes()) {
+        if (!columns.count(attribute.name) &&
+            !db_->exec("ALTER TABLE " + table + " ADD COLUMN " + quoted(attribute.name) + " " +
+                       sqlType(attribute.type))) {
+            return fail("add column " + entity.name() + "." + attribute.name);
+        }
+        if (attribute.indexed &&
+            !db_->exec("CREATE INDEX IF NOT EXISTS " + quoted(entity.name() + "_" + attribute.name) + " ON " +
+                       table + " (" + quoted(attribute.name) + ")")) {
+            return fail("index " + entity.name() + "." + attribute.name);
+        }
+    }
+    ensuredEntities_.insert(entity.name());
+    return true;
+}
+
+bool ManagedObjectContext::beginIfNeeded() {
+    if (inTransaction_) {
+        return true;
+    }
+    if (!db_->exec("BEGIN IMMEDIATE")) {
+        return fail("begin");
+    }
+    inTransaction_ = true;
+    return true;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertObject(const EntityDescription& entity,
+                                                                  const Factory& factory) {
+    auto object = factory ? factory() : std::make_shared<ManagedObject>(entity);
+    std::lock_guard lock(mutex_);
+    if (!beginIfNeeded() || !ensureEntity(entity)) {
+        db_->failed = true;
+        return object;
+    }
+    std::string sql;
+    if (entity.attributes().empty()) {
+        sql = "INSERT INTO " + quoted(entity.name()) + " DEFAULT VALUES";
+    } else {
+        std::string names;
+        std::string marks;
+        for (const auto& attribute : entity.attributes()) {
+            names += (names.empty() ? "" : ", ") + quoted(attribute.name);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        sql = "INSERT INTO " + quoted(entity.name()) + " (" + names + ") VALUES (" + marks + ")";
+    }
+    Statement insert(db_->handle, sql);
+    bool ok = insert.ok();
+    for (size_t i = 0; ok && i < object->values_.size(); ++i) {
+        ok = insert.bind(static_cast<int>(i) + 1, object->values_[i]);
+    }
+    if (!ok || !insert.run()) {
+        fail("insert " + entity.name());
+        db_->failed = true;
+        return object;
+    }
+    object->objectID_ = sqlite3_last_insert_rowid(db_->handle);
+    object->context_ = weak_from_this();
+    db_->live[{entity.name(), object->objectID_}] = object;
+    db_->inserted.push_back(object);
+    return object;
+}
+
+void ManagedObjectContext::markChanged(const std::shared_ptr<ManagedObject>& object) {
+    std::lock_guard lock(mutex_);
+    if (object->objectID_ == 0 || object->deleted_) {
+        return;
+    }
+    if (std::find(changed_.begin(), changed_.end(), object) == changed_.end()) {
+        changed_.push_back(object);
+    }
+}
+
+bool ManagedObjectContext::writeObject(ManagedObject& object) {
+    const auto& entity = object.entity();
+    if (entity.attributes().empty()) {
+        return true;
+    }
+    std::string assignments;
+    for (const auto& attribute : entity.attributes()) {
+        assignments += (assignments.empty() ? "" : ", ") + quoted(attribute.name) + " = ?";
+    }
+    Statement update(db_->handle,
+                     "UPDATE " + quoted(entity.name()) + " SET " + assignments + " WHERE \"Z_PK\" = ?");
+    bool ok = update.ok();
+    size_t i = 0;
+    for (; ok && i < object.values_.size(); ++i) {
+        ok = update.bind(static_cast<int>(i) + 1, object.values_[i]);
+    }
+    ok = ok && update.bind(static_cast<int>(i) + 1, object.objectID_) && update.run();
+    return ok || fail("update " + entity.name());
+}
+
+bool ManagedObjectContext::flushChanged() {
+    if (changed_.empty()) {
+        return true;
+    }
+    if (!beginIfNeeded()) {
+        db_->failed = true;
+        return false;
+    }
+    bool ok = true;
+    for (const auto& object : changed_) {
+        if (!object->deleted_ && !writeObject(*object)) {
+            ok = false;
+        }
+    }
+    changed_.clear();
+    if (!ok) {
+        db_->failed = true;
+    }
+    return ok;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetch(
+    const EntityDescription& entity, const std::optional<Predicate>& predicate,
+    const std::optional<SortDescriptor>& sort, std::size_t limit, const Factory& factory) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<ManagedObject>> result;
+    if (!ensureEntity(entity)) {
+        return result;
+    }
+    flushChanged();
+
+    std::string sql = "SELECT \"Z_PK\"";
+    for (const auto& attribute : entity.attributes()) {
+        sql += ", " + quoted(attribute.name);
+    }
+    sql += " FROM " + quoted(entity.name());
+    bool bindValue = false;
+    if (predicate) {
+        int index = entity.indexOf(predicate->attribute());
+        if (index < 0) {
+            lastError_ = "no attribute " + entity.name() + "." + predicate->attribute();
+            return result;
+        }
+        const auto& attribute = entity.attributes()[index];
+        const std::string column = quoted(attribute.name);
+        switch (predicate->kind()) {
+            case Predicate::Kind::Equals:
+                if (std::holds_alternative<std::monostate>(predicate->value())) {
+                    sql += " WHERE " + column + " IS NULL";
+                } else {
+                    sql += " WHERE " + column + " = ?";
+                    bindValue = true;
+                }
+                break;
+            case Predicate::Kind::Contains:
+                // instr() matches the text literally: '%' and '_' are plain characters here.
+                sql += " WHERE instr(" + column + ", ?) > 0";
+                bindValue = true;
+                break;
+            case Predicate::Kind::IsFalse:
+                sql += " WHERE " + column + " = 0";
+                break;
+        }
+    }
+    sql += " ORDER BY ";
+    if (sort) {
+        int index = entity.indexOf(sort->attribute);
+        if (index < 0) {
+            lastError_ = "no attribute " + entity.name() + "." + sort->attribute;
+            return result;
+        }
+        sql += quoted(entity.attributes()[index].name) + (sort->ascending ? " ASC, " : " DESC, ");
+    }
+    sql += "\"Z_PK\"";
+    if (limit > 0) {
+        sql += " LIMIT " + std::to_string(limit);
+    }
+
+    Statement select(db_->handle, sql);
+    if (!select.ok()) {
+        fail("fetch " + entity.name());
+        return result;
+    }
+    if (bindValue) {
+        const auto& attribute = entity.attributes()[entity.indexOf(predicate->attribute())];
+        AttributeValue value = predicate->value();
+        if (predicate->kind() == Predicate::Kind::Equals) {
+            auto converted = EntityDescription::coerce(attribute.type, value);
+            if (!std::holds_alternative<std::monostate>(converted)) {
+                value = std::move(converted);
+            }
+        }
+        select.bind(1, value);
+    }
+
+    auto makeObject = [&] { return factory ? factory() : std::make_shared<ManagedObject>(entity); };
+    auto spare = makeObject();
+    const std::type_info& wanted = typeid(*spare);
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        std::int64_t key = sqlite3_column_int64(select.get(), 0);
+        std::shared_ptr<ManagedObject> object;
+        auto& slot = db_->live[{entity.name(), key}];
+        if (auto existing = slot.lock(); existing && typeid(*existing) == wanted) {
+            object = std::move(existing);
+        } else {
+            object = spare ? std::move(spare) : makeObject();
+            spare.reset();
+            object->objectID_ = key;
+            object->context_ = weak_from_this();
+            slot = object;
+        }
+        for (size_t i = 0; i < entity.attributes().size(); ++i) {
+            object->values_[i] = EntityDescription::coerce(entity.attributes()[i].type,
+                                                           select.column(static_cast<int>(i) + 1));
+        }
+        result.push_back(std::move(object));
+    }
+    if (rc != SQLITE_DONE) {
+        fail("fetch " + entity.name());
+    }
+    return result;
+}
+
+bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object) {
+    std::lock_guard lock(mutex_);
+    if (!object || object->deleted_ || object->objectID_ == 0 || object->context_.lock().get() != this) {
+        return false;
+    }
+    if (!beginIfNeeded()) {
+        db_->failed = true;
+        return false;
+    }
+    Statement remove(db_->handle, "DELETE FROM " + quoted(object->entity().name()) + " WHERE \"Z_PK\" = ?");
+    if (!remove.ok() || !remove.bind(1, object->objectID_) || !remove.run()) {
+        db_->failed = true;
+        return fail("delete " + object->entity().name());
+    }
+    object->deleted_ = true;
+    changed_.erase(std::remove(changed_.begin(), changed_.end(), object), changed_.end());
+    db_->live.erase({object->entity().name(), object->objectID_});
+    return true;
+}
+
+bool ManagedObjectContext::truncateAll(const EntityDescription& entity) {
+    std::lock_guard lock(mutex_);
+    if (!beginIfNeeded() || !ensureEntity(entity)) {
+        db_->failed = true;
+        return false;
+    }
+    if (!db_->exec("DELETE FROM " + quoted(entity.name()))) {
+        db_->failed = true;
+        return fail("truncate " + entity.name());
+    }
+    for (auto it = db_->live.begin(); it != db_->live.end();) {
+        if (it->first.first == entity.name()) {
+            if (auto object = it->second.lock()) {
+                object->deleted_ = true;
+            }
+            it = db_->live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    changed_.erase(
+        std::remove_if(changed_.begin(), changed_.end(), [](const auto& o) { return o->deleted_; }),
+        changed_.end());
+    return true;
+}
+
+bool ManagedObjectContext::saveAndWait() {
+    std::lock_guard lock(mutex_);
+    flushChanged();
+    if (db_->failed) {
+        rollback();
+        return false;
+    }
+    if (!inTransaction_) {
+        return true;
+    }
+    if (!db_->exec("COMMIT")) {
+        fail("commit");
+        rollback();
+        return false;
+    }
+    inTransaction_ = false;
+    db_->inserted.clear();
+    return true;
+}
+
+void ManagedObjectContext::rollback() {
+    std::lock_guard lock(mutex_);
+    if (inTransaction_) {
+        db_->exec("ROLLBACK");
+        inTransaction_ = false;
+    }
+    for (const auto& weak : db_->inserted) {
+        if (auto object = weak.lock()) {
+            object->objectID_ = 0;
+            object->context_.reset();
+        }
+    }
+    db_->inserted.clear();
+    // Objects in memory may now differ from their rows; later fetches read the rows afresh.
+    for (auto& [key, weak] : db_->live) {
+        if (auto object = weak.lock()) {
+            object->context_.reset();
+        }
+    }
+    db_->live.clear();
+    changed_.clear();
+    ensuredEntities_.clear();
+    db_->failed = false;
+}
+
+bool ManagedObjectContext::hasChanges() const {
+    std::lock_guard lock(mutex_);
+    return inTransaction_ || !changed_.empty();
+}

@@ -1,0 +1,36 @@
+#include "platform/foundation/JSONSerialization.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Error.h"
+
+bool JSONSerialization::JSONObjectWithData(std::string_view text, nlohmann::json& out,
+                                           std::shared_ptr<Error>* error, bool requireContainer) {
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        if (error) {
+            *error = Error::withDescription(CocoaErrorDomain, CocoaErrorPropertyListRead,
+                                            std::string("The data couldn\u2019t be read: ") + e.what());
+        }
+        return false;
+    }
+    if (requireContainer && !parsed.is_object() && !parsed.is_array()) {
+        if (error) {
+            *error = Error::withDescription(CocoaErrorDomain, CocoaErrorPropertyListRead,
+                                            "JSON text did not start with array or object");
+        }
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+std::string JSONSerialization::dataWithJSONObject(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string JSONSerialization::prettyDataWithJSONObject(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// JSON text to and from nlohmann::json: compact and pretty writing, parsing with an error object.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+class Error;
+
+class JSONSerialization {
+  public:
+    // Parses `text` into `out`; on failure leaves `out` unchanged and sets `error` (Cocoa domain, 3840, the
+    // parser's message as description). With `requireContainer`, a top-level value that is not an object or
+    // an array is refused.
+    static bool JSONObjectWithData(std::string_view text, nlohmann::json& out,
+                                   std::shared_ptr<Error>* error = nullptr, bool requireContainer = false);
+    // Compact text; invalid UTF-8 in strings is replaced by U+FFFD rather than failing.
+    static std::string dataWithJSONObject(const nlohmann::json& value);
+    // Indented with two blanks per level, one member per line.
+    static std::string prettyDataWithJSONObject(const nlohmann::json& value);
+};

@@ -1,0 +1,46 @@
+#pragma once
+// An HTTP request as the app builds it before sending: address, method, time-out, header fields and body.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/URL.h"
+
+class URLRequest {
+  public:
+    URLRequest() = default;
+    explicit URLRequest(URL url);
+    // A request whose own time-out wins over the session's.
+    URLRequest(URL url, double timeoutInterval);
+
+    const URL& url() const { return url_; }
+    void setURL(URL url) { url_ = std::move(url); }
+
+    // "GET" unless set.
+    const std::string& HTTPMethod() const { return method_; }
+    void setHTTPMethod(std::string method) { method_ = std::move(method); }
+
+    // Seconds without any data arriving after which the request fails as timed out. Unset: the session's.
+    std::optional<double> timeoutInterval() const { return timeout_; }
+    void setTimeoutInterval(double seconds) { timeout_ = seconds; }
+
+    const std::string& HTTPBody() const { return body_; }
+    void setHTTPBody(std::string body) { body_ = std::move(body); }
+
+    // Sets a header field, replacing one of the same name (names match without regard to case); an
+    // empty value removes it.
+    void setValue(const std::string& value, const std::string& field);
+    // Adds a value to a field, joined with "," as HTTP allows.
+    void addValue(const std::string& value, const std::string& field);
+    std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
+    const std::vector<std::pair<std::string, std::string>>& allHTTPHeaderFields() const { return headers_; }
+
+  private:
+    URL url_;
+    std::string method_ = "GET";
+    std::optional<double> timeout_;
+    std::string body_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The load-more footer: sits under the scroll view's content (the bottom inset grows by its height while
+// it shows). Dragging (or flinging) the content until the footer is in view starts refreshing, as does an
+// upward drag when the content is shorter than the scroll view. In the no-more-data state it only shows that
+// state's title, with the spinner hidden, and ignores pulls until reset. A hidden footer takes no room and
+// ignores pulls.
+
+#include "platform/uikit/MJRefreshComponent.h"
+
+class MJRefreshFooter : public MJRefreshComponent {
+  public:
+    MJRefreshFooter();
+    static std::shared_ptr<MJRefreshFooter> footerWithRefreshingBlock(RefreshingHandler handler);
+    std::string className() const override { return "MJRefreshFooter"; }
+
+    void beginRefreshing() override;
+    void endRefreshing() override;
+    void endRefreshingWithNoMoreData();
+    void resetNoMoreData();
+
+    void setHidden(bool hidden) override;
+
+    static constexpr double kHeight = 44;
+
+  protected:
+    void panDidChange(UIPanGestureRecognizer& pan) override;
+    void didAttach(UIScrollView& scrollView) override;
+    void willDetach(UIScrollView& scrollView) override;
+    void stateDidChange(MJRefreshState previous) override;
+
+  private:
+    void takeRoom(UIScrollView& scrollView, bool take);
+    void placeUnderContent(UIScrollView& scrollView);
+    bool reachedFooter(const UIScrollView& scrollView) const;
+
+    bool hasRoom_ = false;
+};

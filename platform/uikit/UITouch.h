@@ -1,0 +1,47 @@
+#pragma once
+// One finger on the screen: where it is (kept in the coordinates of the root of the view tree it touched),
+// where it was, which view it landed on, its phase and the run-loop time of its last change.
+
+#include <memory>
+#include <vector>
+
+#include "platform/uikit/Geometry.h"
+
+class UIView;
+
+enum class UITouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+class UITouch {
+  public:
+    UITouch(std::shared_ptr<UIView> root, std::shared_ptr<UIView> view, CGPoint location, double timestamp,
+            int tapCount);
+
+    UITouchPhase phase() const { return phase_; }
+    double timestamp() const { return timestamp_; }
+    // Taps in quick succession at about the same place count up (2 for the second tap of a double tap).
+    int tapCount() const { return tapCount_; }
+    // The view the touch landed on; it stays the same while the finger moves.
+    std::shared_ptr<UIView> view() const { return view_.lock(); }
+    // The root of the tree (usually the window) the touch was delivered to.
+    std::shared_ptr<UIView> window() const { return root_.lock(); }
+
+    // `view` null means the root's coordinates.
+    CGPoint locationInView(const UIView* view) const;
+    CGPoint previousLocationInView(const UIView* view) const;
+    CGPoint rootLocation() const { return location_; }
+
+    // Advances the touch; only the touch source calls this.
+    void update(UITouchPhase phase, CGPoint location, double timestamp);
+
+  private:
+    std::weak_ptr<UIView> root_;
+    std::weak_ptr<UIView> view_;
+    CGPoint location_;
+    CGPoint previous_;
+    double timestamp_;
+    int tapCount_;
+    UITouchPhase phase_ = UITouchPhase::Began;
+};
+
+using UITouchPtr = std::shared_ptr<UITouch>;
+using UITouchSet = std::vector<UITouchPtr>;

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "App/API/LevelledLogger.h"
+#include "App/API/LogRedactor.h"
+#include "App/API/QVLogger.h"
+#include "platform/foundation/Sandbox.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace ts = testing_support;
+
+class LoggingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = LevelledLogger::defaultInstance().settings();
+        LevelledLogger::defaultInstance().setConsoleStream(&console_);
+        QVLogger::setup();
+        logFile_ = std::filesystem::path(Sandbox::libraryDirectory()) / "Tovika.log";
+        std::filesystem::remove(logFile_);
+    }
+    void TearDown() override {
+        LevelledLogger::defaultInstance().setConsoleStream(nullptr);
+        LevelledLogger::defaultInstance().setup(saved_);
+    }
+    std::string file() const { return std::filesystem::exists(logFile_) ? ts::readFile(logFile_) : ""; }
+
+    ts::TempHome home_;
+    std::ostringstream console_;
+    std::filesystem::path logFile_;
+    LevelledLogger::Settings saved_;
+};
+
+TEST_F(LoggingTest, InfoToConsoleErrorAlsoToFileDebugNowhere) {
+    QVLogger::info([] { return std::optional<std::string>("info-line"); }, "player", "OvPlayer.cpp", 12);
+    QVLogger::error([] { return std::optional<std::string>("error-line"); }, "load", "TovikAPI.cpp", 34);
+    LevelledLogger::defaultInstance().log(LogLevel::debug, "debug-line", "f", "F.cpp", 1);
+    EXPECT_NE(console_.str().find("info-line"), std::string::npos);
+    EXPECT_NE(console_.str().find("error-line"), std::string::npos);
+    EXPECT_EQ(console_.str().find("debug-line"), std::string::npos);
+    EXPECT_EQ(file().find("info-line"), std::string::npos);
+    EXPECT_NE(file().find("error-line"), std::string::npos);
+    EXPECT_NE(file().find("TovikAPI.cpp:34"), std::string::npos);
+    EXPECT_NE(file().find("load"), std::string::npos);
+}
+
+TEST_F(LoggingTest, ClosureReturningNothingLogsNothing) {
+    QVLogger::error([] { return std::nullopt; }, "f", "F.cpp", 1);
+    EXPECT_TRUE(console_.str().empty());
+    EXPECT_TRUE(file().empty());
+}
+
+TEST_F(LoggingTest, QueryValuesOfAddressesNeverReachTheLog) {
+    QV_LOG_ERROR("GET https://127.0.0.1:8/tovik/playlist?token=secret-token&r=1#frag failed");
+    EXPECT_EQ(console_.str().find("secret-token"), std::string::npos);
+    EXPECT_EQ(file().find("secret-token"), std::string::npos);
+    EXPECT_NE(file().find("https://127.0.0.1:8/tovik/playlist?token=***&r=***#frag failed"),
+              std::string::npos);
+}
+
+TEST(LogRedactor, MasksEveryQueryValue) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (auto c : {Case{"no address a=b", "no address a=b"},
+                   Case{"http://h/p?token=t&x=", "http://h/p?token=***&x=***"},
+                   Case{"see \"http://h/?a=1&b\" and https://k/?c=2 done",
+                        "see \"http://h/?a=***&b\" and https://k/?c=*** done"},
+                   Case{"http://h/p=1", "http://h/p=1"}}) {
+        EXPECT_EQ(LogRedactor::redactURLQueries(c.in), c.out);
+    }
+}
+
+}  // namespace

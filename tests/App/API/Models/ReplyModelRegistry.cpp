@@ -1,0 +1,247 @@
+// The list of reply model classes whose fixtures the round-trip test runs.
+#include "tests/App/API/Models/ReplyModelRegistry.h"
+
+#include "App/API/Models/BaseMsg.h"
+#include "App/API/Models/FeedbackDetail.h"
+#include "App/API/Models/FeedbackDetailItem.h"
+#include "App/API/Models/JSParseStreamRequest.h"
+#include "App/API/Models/JSParseStreamResponse.h"
+#include "App/API/Models/MsgListResponse.h"
+#include "App/API/Models/QVAddCommentRequest_Data.h"
+#include "App/API/Models/QVAddCommentRequest_Item.h"
+#include "App/API/Models/QVAddFavorRequest_Item.h"
+#include "App/API/Models/QVAddFavorRequest_Item_Data.h"
+#include "App/API/Models/QVAlbumsVideoModel.h"
+#include "App/API/Models/QVAlbumsVideoRequest_Item.h"
+#include "App/API/Models/QVAlbumsVideoRequest_Item_Albums.h"
+#include "App/API/Models/QVAlbumsVideoRequest_Item_Albums_Videos.h"
+#include "App/API/Models/QVBatchDeleteFavorRequest_Item.h"
+#include "App/API/Models/QVCollectionIDResponse.h"
+#include "App/API/Models/QVCollectionlistRequest_Item.h"
+#include "App/API/Models/QVCollectionlistRequest_Item_Items.h"
+#include "App/API/Models/QVCommentContentRequest_Comments.h"
+#include "App/API/Models/QVCommentContentRequest_Data.h"
+#include "App/API/Models/QVCommentContentRequest_Item.h"
+#include "App/API/Models/QVCommentLikeRequest_Item.h"
+#include "App/API/Models/QVCommitHistoryResponse.h"
+#include "App/API/Models/QVDeleteFavorRequest_Item.h"
+#include "App/API/Models/QVDeleteFavorRequest_Item_Data.h"
+#include "App/API/Models/QVDetailsRequest_Item.h"
+#include "App/API/Models/QVDetailsRequest_Item_Item.h"
+#include "App/API/Models/QVDetailsRequest_Item_Item_Videos.h"
+#include "App/API/Models/QVExternalStreamInfo.h"
+#include "App/API/Models/QVFavorItem.h"
+#include "App/API/Models/QVFavoriteAddResponse.h"
+#include "App/API/Models/QVFavoriteAddResponse_FavoriteItem.h"
+#include "App/API/Models/QVFavoriteListResponse.h"
+#include "App/API/Models/QVFavoriteListResponse_FavoriteItem.h"
+#include "App/API/Models/QVFavoriteSyncResponse.h"
+#include "App/API/Models/QVFeedItem.h"
+#include "App/API/Models/QVFeedResponse.h"
+#include "App/API/Models/QVFeedbackConfigDetail.h"
+#include "App/API/Models/QVFeedbackConfigResponse.h"
+#include "App/API/Models/QVFeedbackGapInfo.h"
+#include "App/API/Models/QVFeedbackItem.h"
+#include "App/API/Models/QVFeedbackResponse.h"
+#include "App/API/Models/QVFeedbackSendDetail.h"
+#include "App/API/Models/QVFeedbackSendResponse.h"
+#include "App/API/Models/QVFetchStreamExternalResponse.h"
+#include "App/API/Models/QVFetchStreamNetsResponse.h"
+#include "App/API/Models/QVFetchStreamOrvuResponse.h"
+#include "App/API/Models/QVHistoryAddResponse.h"
+#include "App/API/Models/QVHistoryController1_RemoteHistoryItem.h"
+#include "App/API/Models/QVHistoryController1_RemoteHistoryObject.h"
+#include "App/API/Models/QVHistoryItem.h"
+#include "App/API/Models/QVHistoryListResponse.h"
+#include "App/API/Models/QVHistoryListResponse_HistoryItem1.h"
+#include "App/API/Models/QVHistorySyncResponse.h"
+#include "App/API/Models/QVInterestsurveyRequest_Item.h"
+#include "App/API/Models/QVInterestsurveyRequest_Item_Items.h"
+#include "App/API/Models/QVIsFavorRequest_Item.h"
+#include "App/API/Models/QVIsFavorRequest_Item_Data.h"
+#include "App/API/Models/QVJSParseRuleResponse.h"
+#include "App/API/Models/QVLiveFeedResponse.h"
+#include "App/API/Models/QVLiveItem.h"
+#include "App/API/Models/QVLiveListChannelResponse.h"
+#include "App/API/Models/QVLiveListChannelRows.h"
+#include "App/API/Models/QVLiveListResponse.h"
+#include "App/API/Models/QVLiveProgram.h"
+#include "App/API/Models/QVLiveStream.h"
+#include "App/API/Models/QVLiveStreamResponse.h"
+#include "App/API/Models/QVLogoutRequestItem.h"
+#include "App/API/Models/QVLogoutRequestItem_Data.h"
+#include "App/API/Models/QVNetsData.h"
+#include "App/API/Models/QVNetsStreamInfo.h"
+#include "App/API/Models/QVNetsVideoListModel.h"
+#include "App/API/Models/QVOrvuStreamInfo.h"
+#include "App/API/Models/QVOrvuStreamUrls.h"
+#include "App/API/Models/QVPlayableItem.h"
+#include "App/API/Models/QVQQUserinfoItem.h"
+#include "App/API/Models/QVRankDetailsRequest_Item.h"
+#include "App/API/Models/QVRankDetailsRequest_Item_Items.h"
+#include "App/API/Models/QVRankDetailsRequest_Item_Items_Videos.h"
+#include "App/API/Models/QVRankRequest_Item.h"
+#include "App/API/Models/QVRankRequest_Item_Ranks.h"
+#include "App/API/Models/QVResponseQuestion.h"
+#include "App/API/Models/QVResponseQuestionType.h"
+#include "App/API/Models/QVSearchHotRequest_Item.h"
+#include "App/API/Models/QVSearchHotRequest_Item_data.h"
+#include "App/API/Models/QVSearchRecommendRequest_Item.h"
+#include "App/API/Models/QVSearchRecommendRequest_Item_albums.h"
+#include "App/API/Models/QVSearchRecommendRequest_Item_albums_videos.h"
+#include "App/API/Models/QVSearchResultRequest_Item.h"
+#include "App/API/Models/QVSearchResultRequest_Item_Items.h"
+#include "App/API/Models/QVSearchResultRequest_Item_Items_Videos.h"
+#include "App/API/Models/QVSearchSuggestItem.h"
+#include "App/API/Models/QVSearchSuggestResponse.h"
+#include "App/API/Models/QVServerTokenRequest_Item.h"
+#include "App/API/Models/QVServerTokenRequest_Item_data.h"
+#include "App/API/Models/QVSinaUserinfoItem.h"
+#include "App/API/Models/QVSingleHistoryResponse.h"
+#include "App/API/Models/QVSmsCodeRequest_Item.h"
+#include "App/API/Models/QVStatEnvirResponse.h"
+#include "App/API/Models/QVStatErrorResponse.h"
+#include "App/API/Models/QVStatPageClickResponse.h"
+#include "App/API/Models/QVSubjectDetailsRequest_Item.h"
+#include "App/API/Models/QVSubjectDetailsRequest_Item_Items.h"
+#include "App/API/Models/QVSubjectDetailsRequest_Item_Items_Videos.h"
+#include "App/API/Models/QVSubjectRequest_Item.h"
+#include "App/API/Models/QVSubjectRequest_Item_Subjects.h"
+#include "App/API/Models/QVSyncHistoryItem.h"
+#include "App/API/Models/QVSyncHistoryResponse.h"
+#include "App/API/Models/QVUpdataUserinfoRequest_Item.h"
+#include "App/API/Models/QVUpgradeRequest_Item.h"
+#include "App/API/Models/QVUpgradeRequest_Item_launch.h"
+#include "App/API/Models/QVUploadFileRequest_Item.h"
+#include "App/API/Models/QVUsedResolution.h"
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/Models/QVVRNReportItem.h"
+#include "App/API/Models/QVVideoModel.h"
+#include "App/API/Models/QVWeChatTokenRequest_Item.h"
+#include "App/API/Models/QVWeChatUserinfo_Item.h"
+#include "App/API/Models/QuestionAndAnswer.h"
+
+std::vector<ReplyModelCase> replyModelCases() {
+    return {
+        {"QVFetchStreamOrvuResponse", &checkModel<QVFetchStreamOrvuResponse>},
+        {"QVFetchStreamNetsResponse", &checkModel<QVFetchStreamNetsResponse>},
+        {"QVFetchStreamExternalResponse", &checkModel<QVFetchStreamExternalResponse>},
+        {"QVOrvuStreamUrls", &checkModel<QVOrvuStreamUrls>},
+        {"QVOrvuStreamInfo", &checkModel<QVOrvuStreamInfo>},
+        {"QVNetsStreamInfo", &checkModel<QVNetsStreamInfo>},
+        {"QVNetsVideoListModel", &checkModel<QVNetsVideoListModel>},
+        {"QVNetsData", &checkModel<QVNetsData>},
+        {"QVExternalStreamInfo", &checkModel<QVExternalStreamInfo>},
+        {"JSParseStreamResponse", &checkModel<JSParseStreamResponse>},
+        {"JSParseStreamRequest", &checkModel<JSParseStreamRequest>},
+        {"QVJSParseRuleResponse", &checkModel<QVJSParseRuleResponse>},
+        {"QVUsedResolution", &checkModel<QVUsedResolution>},
+        {"QVDetailsRequest_Item", &checkModel<QVDetailsRequest_Item>},
+        {"QVDetailsRequest_Item_Item", &checkModel<QVDetailsRequest_Item_Item>},
+        {"QVDetailsRequest_Item_Item_Videos", &checkModel<QVDetailsRequest_Item_Item_Videos>},
+        {"QVAlbumsVideoRequest_Item", &checkModel<QVAlbumsVideoRequest_Item>},
+        {"QVAlbumsVideoRequest_Item_Albums", &checkModel<QVAlbumsVideoRequest_Item_Albums>},
+        {"QVAlbumsVideoRequest_Item_Albums_Videos", &checkModel<QVAlbumsVideoRequest_Item_Albums_Videos>},
+        {"QVFeedResponse", &checkModel<QVFeedResponse>},
+        {"QVSearchHotRequest_Item", &checkModel<QVSearchHotRequest_Item>},
+        {"QVSearchHotRequest_Item_data", &checkModel<QVSearchHotRequest_Item_data>},
+        {"QVSearchRecommendRequest_Item", &checkModel<QVSearchRecommendRequest_Item>},
+        {"QVSearchRecommendRequest_Item_albums", &checkModel<QVSearchRecommendRequest_Item_albums>},
+        {"QVSearchRecommendRequest_Item_albums_videos",
+         &checkModel<QVSearchRecommendRequest_Item_albums_videos>},
+        {"QVSearchSuggestResponse", &checkModel<QVSearchSuggestResponse>},
+        {"QVSearchSuggestItem", &checkModel<QVSearchSuggestItem>},
+        {"QVSearchResultRequest_Item", &checkModel<QVSearchResultRequest_Item>},
+        {"QVSearchResultRequest_Item_Items", &checkModel<QVSearchResultRequest_Item_Items>},
+        {"QVSearchResultRequest_Item_Items_Videos", &checkModel<QVSearchResultRequest_Item_Items_Videos>},
+        {"QVLiveFeedResponse", &checkModel<QVLiveFeedResponse>},
+        {"QVLiveItem", &checkModel<QVLiveItem>},
+        {"QVLiveProgram", &checkModel<QVLiveProgram>},
+        {"QVLiveStream", &checkModel<QVLiveStream>},
+        {"QVLiveStreamResponse", &checkModel<QVLiveStreamResponse>},
+        {"QVLiveListResponse", &checkModel<QVLiveListResponse>},
+        {"QVLiveListChannelResponse", &checkModel<QVLiveListChannelResponse>},
+        {"QVLiveListChannelRows", &checkModel<QVLiveListChannelRows>},
+        {"QVCommentContentRequest_Item", &checkModel<QVCommentContentRequest_Item>},
+        {"QVCommentContentRequest_Data", &checkModel<QVCommentContentRequest_Data>},
+        {"QVCommentContentRequest_Comments", &checkModel<QVCommentContentRequest_Comments>},
+        {"QVAddCommentRequest_Item", &checkModel<QVAddCommentRequest_Item>},
+        {"QVAddCommentRequest_Data", &checkModel<QVAddCommentRequest_Data>},
+        {"QVCommentLikeRequest_Item", &checkModel<QVCommentLikeRequest_Item>},
+        {"QVWeChatTokenRequest_Item", &checkModel<QVWeChatTokenRequest_Item>},
+        {"QVWeChatUserinfo_Item", &checkModel<QVWeChatUserinfo_Item>},
+        {"QVQQUserinfoItem", &checkModel<QVQQUserinfoItem>},
+        {"QVSinaUserinfoItem", &checkModel<QVSinaUserinfoItem>},
+        {"QVUserinfoModel", &checkModel<QVUserinfoModel>},
+        {"QVServerTokenRequest_Item", &checkModel<QVServerTokenRequest_Item>},
+        {"QVServerTokenRequest_Item_data", &checkModel<QVServerTokenRequest_Item_data>},
+        {"QVSmsCodeRequest_Item", &checkModel<QVSmsCodeRequest_Item>},
+        {"QVLogoutRequestItem", &checkModel<QVLogoutRequestItem>},
+        {"QVLogoutRequestItem_Data", &checkModel<QVLogoutRequestItem_Data>},
+        {"QVUpdataUserinfoRequest_Item", &checkModel<QVUpdataUserinfoRequest_Item>},
+        {"QVUploadFileRequest_Item", &checkModel<QVUploadFileRequest_Item>},
+        {"QVFavorItem", &checkModel<QVFavorItem>},
+        {"QVAddFavorRequest_Item", &checkModel<QVAddFavorRequest_Item>},
+        {"QVAddFavorRequest_Item_Data", &checkModel<QVAddFavorRequest_Item_Data>},
+        {"QVDeleteFavorRequest_Item", &checkModel<QVDeleteFavorRequest_Item>},
+        {"QVDeleteFavorRequest_Item_Data", &checkModel<QVDeleteFavorRequest_Item_Data>},
+        {"QVBatchDeleteFavorRequest_Item", &checkModel<QVBatchDeleteFavorRequest_Item>},
+        {"QVIsFavorRequest_Item", &checkModel<QVIsFavorRequest_Item>},
+        {"QVIsFavorRequest_Item_Data", &checkModel<QVIsFavorRequest_Item_Data>},
+        {"QVCollectionlistRequest_Item", &checkModel<QVCollectionlistRequest_Item>},
+        {"QVCollectionlistRequest_Item_Items", &checkModel<QVCollectionlistRequest_Item_Items>},
+        {"QVCollectionIDResponse", &checkModel<QVCollectionIDResponse>},
+        {"QVFavoriteAddResponse", &checkModel<QVFavoriteAddResponse>},
+        {"QVFavoriteAddResponse_FavoriteItem", &checkModel<QVFavoriteAddResponse_FavoriteItem>},
+        {"QVFavoriteSyncResponse", &checkModel<QVFavoriteSyncResponse>},
+        {"QVFavoriteListResponse", &checkModel<QVFavoriteListResponse>},
+        {"QVFavoriteListResponse_FavoriteItem", &checkModel<QVFavoriteListResponse_FavoriteItem>},
+        {"QVHistoryItem", &checkModel<QVHistoryItem>},
+        {"QVHistoryController1_RemoteHistoryObject", &checkModel<QVHistoryController1_RemoteHistoryObject>},
+        {"QVHistoryController1_RemoteHistoryItem", &checkModel<QVHistoryController1_RemoteHistoryItem>},
+        {"QVSyncHistoryResponse", &checkModel<QVSyncHistoryResponse>},
+        {"QVSyncHistoryItem", &checkModel<QVSyncHistoryItem>},
+        {"QVHistoryAddResponse", &checkModel<QVHistoryAddResponse>},
+        {"QVHistorySyncResponse", &checkModel<QVHistorySyncResponse>},
+        {"QVHistoryListResponse", &checkModel<QVHistoryListResponse>},
+        {"QVHistoryListResponse_HistoryItem1", &checkModel<QVHistoryListResponse_HistoryItem1>},
+        {"QVSingleHistoryResponse", &checkModel<QVSingleHistoryResponse>},
+        {"QVCommitHistoryResponse", &checkModel<QVCommitHistoryResponse>},
+        {"QVSubjectRequest_Item", &checkModel<QVSubjectRequest_Item>},
+        {"QVSubjectRequest_Item_Subjects", &checkModel<QVSubjectRequest_Item_Subjects>},
+        {"QVSubjectDetailsRequest_Item", &checkModel<QVSubjectDetailsRequest_Item>},
+        {"QVSubjectDetailsRequest_Item_Items", &checkModel<QVSubjectDetailsRequest_Item_Items>},
+        {"QVSubjectDetailsRequest_Item_Items_Videos", &checkModel<QVSubjectDetailsRequest_Item_Items_Videos>},
+        {"QVRankRequest_Item", &checkModel<QVRankRequest_Item>},
+        {"QVRankRequest_Item_Ranks", &checkModel<QVRankRequest_Item_Ranks>},
+        {"QVRankDetailsRequest_Item", &checkModel<QVRankDetailsRequest_Item>},
+        {"QVRankDetailsRequest_Item_Items", &checkModel<QVRankDetailsRequest_Item_Items>},
+        {"QVRankDetailsRequest_Item_Items_Videos", &checkModel<QVRankDetailsRequest_Item_Items_Videos>},
+        {"MsgListResponse", &checkModel<MsgListResponse>},
+        {"BaseMsg", &checkModel<BaseMsg>},
+        {"QVFeedbackConfigResponse", &checkModel<QVFeedbackConfigResponse>},
+        {"QVFeedbackConfigDetail", &checkModel<QVFeedbackConfigDetail>},
+        {"QVFeedbackGapInfo", &checkModel<QVFeedbackGapInfo>},
+        {"QVResponseQuestionType", &checkModel<QVResponseQuestionType>},
+        {"QVResponseQuestion", &checkModel<QVResponseQuestion>},
+        {"QVFeedbackItem", &checkModel<QVFeedbackItem>},
+        {"QuestionAndAnswer", &checkModel<QuestionAndAnswer>},
+        {"QVFeedbackSendResponse", &checkModel<QVFeedbackSendResponse>},
+        {"QVFeedbackSendDetail", &checkModel<QVFeedbackSendDetail>},
+        {"QVFeedbackResponse", &checkModel<QVFeedbackResponse>},
+        {"FeedbackDetail", &checkModel<FeedbackDetail>},
+        {"FeedbackDetailItem", &checkModel<FeedbackDetailItem>},
+        {"QVStatEnvirResponse", &checkModel<QVStatEnvirResponse>},
+        {"QVStatErrorResponse", &checkModel<QVStatErrorResponse>},
+        {"QVStatPageClickResponse", &checkModel<QVStatPageClickResponse>},
+        {"QVVRNReportItem", &checkModel<QVVRNReportItem>},
+        {"QVUpgradeRequest_Item", &checkModel<QVUpgradeRequest_Item>},
+        {"QVInterestsurveyRequest_Item", &checkModel<QVInterestsurveyRequest_Item>},
+        {"QVInterestsurveyRequest_Item_Items", &checkModel<QVInterestsurveyRequest_Item_Items>},
+        {"QVUpgradeRequest_Item_launch", &checkModel<QVUpgradeRequest_Item_launch>},
+        {"QVFeedItem", &checkModel<QVFeedItem>},
+        {"QVPlayableItem", &checkModel<QVPlayableItem>},
+        {"QVAlbumsVideoModel", &checkModel<QVAlbumsVideoModel>},
+        {"QVVideoModel", &checkModel<QVVideoModel>},
+    };
+}

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/App/API/Models/ReplyModelRegistry.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+nlohmann::json loadFixtures() {
+    auto path = testing_support::sourceDir() / "tests/App/API/Models/fixtures/reply_models.json";
+    return nlohmann::json::parse(testing_support::readFile(path));
+}
+
+TEST(ReplyModels, EveryClassHasAFixture) {
+    auto fixtures = loadFixtures();
+    auto cases = replyModelCases();
+    EXPECT_EQ(cases.size(), fixtures.size());
+    for (const auto& c : cases) {
+        EXPECT_TRUE(fixtures.contains(c.name)) << c.name;
+    }
+}
+
+// Each fixture carries every key of its class with a value of the key's kind; written back it must give the
+// same JSON (so keys, kinds, nesting and transforms agree), and an empty reply must give the defaults.
+TEST(ReplyModels, FixturesMapBothWaysWithTheirDefaults) {
+    auto fixtures = loadFixtures();
+    for (const auto& c : replyModelCases()) {
+        SCOPED_TRACE(c.name);
+        const auto& entry = fixtures.at(c.name);
+        auto result = c.check(entry.at("fixture"));
+        EXPECT_EQ(result.fromFixture, entry.at("fixture"));
+        EXPECT_TRUE(result.roundTripEqual);
+        EXPECT_EQ(result.fromEmpty, entry.at("defaults"));
+        EXPECT_TRUE(result.emptyEqualsFresh);
+        EXPECT_TRUE(result.wrongKindsIgnored);
+        EXPECT_TRUE(result.descriptionMatches);
+        EXPECT_TRUE(result.nonObjectRejected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "App/API/QVDeviceInfo.h"
+
+#include <gtest/gtest.h>
+
+TEST(QVDeviceInfo, ModelNames) {
+    EXPECT_EQ(QVDeviceInfo::modelNameForMachine("iPhone7,2"), "iPhone 6");
+    EXPECT_EQ(QVDeviceInfo::modelNameForMachine("iPad5,1"), "iPad Air 2");
+    EXPECT_EQ(QVDeviceInfo::modelNameForMachine("iPod5,1"), "iPod Touch 5");
+    EXPECT_EQ(QVDeviceInfo::modelNameForMachine("x86_64"), "Simulator");
+    EXPECT_EQ(QVDeviceInfo::modelNameForMachine("iPhone8,1"), "iPhone8,1");
+    EXPECT_FALSE(QVDeviceInfo::modelName().empty());
+}
+
+TEST(QVDeviceInfo, ScreenText) {
+    EXPECT_EQ(QVDeviceInfo::statResolution(667, 375), "667_375");
+    EXPECT_EQ(QVDeviceInfo::statResolution(375.9, 667.2), "375_667");
+}
+
+TEST(QVDeviceInfo, MobileGeneration) {
+    EXPECT_EQ(QVDeviceInfo::mobileStatusForRadioTechnology(std::nullopt), "2G");
+    EXPECT_EQ(QVDeviceInfo::mobileStatusForRadioTechnology("LTE"), "4G");
+    EXPECT_EQ(QVDeviceInfo::mobileStatusForRadioTechnology("CDMA1x"), "3G");
+    EXPECT_EQ(QVDeviceInfo::mobileStatusForRadioTechnology("NRNSA"), "2G");
+}

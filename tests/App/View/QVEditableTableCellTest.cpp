@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "App/View/QVDateHeaderView.h"
+#include "App/View/QVEditableTableCell.h"
+#include "App/View/QVMenuView.h"
+#include "platform/foundation/Bundle.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Record : QVEditableItemType {
+    std::string title = "Title";
+    std::optional<std::string> category;
+    std::optional<std::string> imageUrl;
+    std::optional<double> progress;
+
+    std::string itemTitle() const override { return title; }
+    std::optional<std::string> itemCategory() const override { return category; }
+    std::string itemDescription() const override { return "description"; }
+    std::string itemLeftText() const override { return "left"; }
+    std::string itemRightText() const override { return "right"; }
+    std::optional<std::string> itemImageUrl() const override { return imageUrl; }
+    std::optional<double> itemProgress() const override { return progress; }
+};
+
+QVEditableTableCellPtr makeCell() {
+    auto cell = QVEditableTableCell::fromNib();
+    EXPECT_TRUE(cell);
+    return cell;
+}
+
+}  // namespace
+
+TEST(QVEditableTableCell, TheInterfaceFileConnectsEveryOutlet) {
+    auto cell = makeCell();
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->imageXConstraint.lock());
+    EXPECT_TRUE(cell->titleHeightConstraint.lock());
+    EXPECT_TRUE(cell->posterImageView.lock());
+    EXPECT_TRUE(cell->categoryView.lock());
+    EXPECT_TRUE(cell->titleLabel.lock());
+    EXPECT_TRUE(cell->leftTextLabel.lock());
+    EXPECT_TRUE(cell->descriptionLabel.lock());
+    EXPECT_TRUE(cell->rightTextLabel.lock());
+    EXPECT_TRUE(cell->progressView.lock());
+    EXPECT_TRUE(cell->selectButton.lock());
+    EXPECT_EQ(cell->imageXConstraint.lock()->constant(), 10);
+    EXPECT_NE(QVEditableTableCell::fromNib(), cell) << "each load makes a new cell";
+}
+
+TEST(QVEditableTableCell, EditModeMovesThePosterAndOnlyLeavingItClearsTheMark) {
+    auto cell = makeCell();
+    auto poster = cell->posterImageView.lock();
+    auto check = cell->selectButton.lock();
+    cell->switchEditing(true, false);
+    EXPECT_EQ(cell->imageXConstraint.lock()->constant(), 33);
+    EXPECT_DOUBLE_EQ(poster->frame().origin.x, 33);
+
+    check->setSelected(true);
+    cell->switchEditing(true, false);
+    EXPECT_TRUE(check->isSelected()) << "entering edit mode keeps the mark";
+
+    cell->switchEditing(false, true);
+    EXPECT_FALSE(check->isSelected());
+    EXPECT_EQ(cell->imageXConstraint.lock()->constant(), 10);
+    EXPECT_DOUBLE_EQ(poster->frame().origin.x, 10);
+}
+
+TEST(QVEditableTableCell, CategoryBadgeHidesForNoneOrEmptyAndShowsAgainOnlyAfterReuse) {
+    struct Case {
+        std::optional<std::string> category;
+        bool hiddenAfterFresh;
+        std::string labelText;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, true, ""}, Case{std::string(), true, ""}, Case{"电影", false, "电影"}}) {
+        auto cell = makeCell();
+        auto badge = cell->categoryView.lock();
+        Record record;
+        record.category = c.category;
+        cell->showItem(record);
+        EXPECT_EQ(badge->isHidden(), c.hiddenAfterFresh) << c.labelText;
+        EXPECT_EQ(badge->categoryLabel()->text(), c.labelText);
+    }
+
+    auto cell = makeCell();
+    auto badge = cell->categoryView.lock();
+    Record none;
+    cell->showItem(none);
+    Record film;
+    film.category = "电影";
+    cell->showItem(film);
+    EXPECT_TRUE(badge->isHidden()) << "a category does not unhide the badge";
+    EXPECT_EQ(badge->categoryLabel()->text(), "电影");
+    cell->prepareForReuse();
+    EXPECT_FALSE(badge->isHidden());
+}
+
+TEST(QVEditableTableCell, FillsTextsProgressAndPoster) {
+    testing_support::TempHome home;
+    auto resources = home.path() / "Resources";
+    testing_support::writeFile(resources / "ImageManifest.json", R"({"default_small": [56, 32]})");
+    Bundle::setMainBundle(std::make_shared<Bundle>(resources.string()));
+
+    auto cell = makeCell();
+    Record record;
+    record.title = "甄嬛传";
+    record.progress = 0.25;
+    record.imageUrl = "http://127.0.0.1:1/poster.png";
+    cell->showItem(record);
+    EXPECT_EQ(cell->titleLabel.lock()->text(), "甄嬛传");
+    EXPECT_EQ(cell->descriptionLabel.lock()->text(), "description");
+    EXPECT_EQ(cell->leftTextLabel.lock()->text(), "left");
+    EXPECT_EQ(cell->rightTextLabel.lock()->text(), "right");
+    EXPECT_FALSE(cell->progressView.lock()->isHidden());
+    EXPECT_DOUBLE_EQ(cell->progressView.lock()->progress(), 0.25);
+    auto placeholder = cell->posterImageView.lock()->image();
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->name(), "default_small");
+
+    Record bare;
+    cell->showItem(bare);
+    EXPECT_TRUE(cell->progressView.lock()->isHidden());
+    EXPECT_FALSE(cell->posterImageView.lock()->image()) << "no address clears the poster";
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->progressView.lock()->isHidden());
+    Bundle::setMainBundle(nullptr);
+}
+
+TEST(QVDateHeaderView, ShowsTheDateAndKeepsTheSeparatorWithout) {
+    auto table = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
+    auto header = std::make_shared<QVDateHeaderView>("dateHeader");
+    header->setFrame(CGRectMake(0, 0, 320, 40));
+    table->addSubview(header);
+    header->setDate("2016-05-04");
+    header->layoutIfNeeded();
+    EXPECT_EQ(header->dateLabel->text(), "2016-05-04");
+    EXPECT_EQ(header->date(), "2016-05-04");
+    EXPECT_DOUBLE_EQ(header->dateLabel->frame().origin.x, 10);
+    EXPECT_DOUBLE_EQ(header->dateLabel->frame().origin.y, 18);
+    EXPECT_DOUBLE_EQ(header->dateLabel->frame().size.width, 300);
+    EXPECT_EQ(header->seperatorView->frame(), CGRectMake(0, 39, 320, 1));
+
+    header->setDate(std::nullopt);
+    EXPECT_EQ(header->dateLabel->text(), "");
+    EXPECT_FALSE(header->date());
+    EXPECT_EQ(header->seperatorView->superview(), header->contentView());
+    EXPECT_FALSE(header->seperatorView->isHidden());
+}
+
+TEST(QVMenuView, TheInterfaceFileGivesTheBarWithBothButtons) {
+    auto bar = QVMenuView::fromNib();
+    ASSERT_TRUE(bar);
+    auto select = bar->selectButton.lock();
+    auto remove = bar->deleteButton.lock();
+    ASSERT_TRUE(select);
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(select->superview(), bar);
+    EXPECT_EQ(remove->superview(), bar);
+    EXPECT_EQ(select->titleForState(UIControlStateNormal), "全选");
+    EXPECT_DOUBLE_EQ(bar->frame().size.height, QVMenuView::kHeight);
+}

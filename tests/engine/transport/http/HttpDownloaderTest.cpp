@@ -1,0 +1,341 @@
+#include "engine/transport/http/HttpDownloader.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "engine/front/common/Singleton.h"
+#include "engine/transport/Compression.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/http/LinkProtection.h"
+#include "tests/engine/transport/TransportTestSupport.h"
+#include "tests/engine/transport/http/RawServer.h"
+
+namespace core::tarnel {
+namespace {
+
+using transport_testing::LogCapture;
+using transport_testing::RawServer;
+using transport_testing::runUntil;
+
+struct Recorder : HttpDownloaderListener {
+    bool onHttpDownloadData(HttpDownloader*) override {
+        ++dataCalls;
+        return false;
+    }
+    bool onHttpDownloadCompleted(HttpDownloader* client) override {
+        ++completions;
+        last = client;
+        return false;
+    }
+    int dataCalls = 0;
+    int completions = 0;
+    HttpDownloader* last = nullptr;
+};
+
+// A cpp-httplib server on 127.0.0.1 with the routes the tests fetch.
+class LoopbackHttp {
+  public:
+    explicit LoopbackHttp(const std::string& address = "127.0.0.1") {
+        server.Get("/plain", [this](const httplib::Request& request, httplib::Response& response) {
+            remotePorts.insert(request.remote_port);
+            lastAuthorization = request.get_header_value("Authorization");
+            response.set_content("hello plain body", "text/plain");
+        });
+        server.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 3000) {
+                    sink.done();
+                    return true;
+                }
+                std::string part(1000, static_cast<char>('a' + offset / 1000));
+                sink.write(part.data(), part.size());
+                return true;
+            });
+        });
+        // cpp-httplib compresses text bodies itself when the client accepts gzip.
+        server.Get("/gzip", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(20000, 'g'), "text/plain");
+        });
+        server.Get("/range", [this](const httplib::Request& request, httplib::Response& response) {
+            lastRange = request.get_header_value("Range");
+            response.set_content("0123456789abcdef", "application/octet-stream");
+        });
+        server.Get("/redirect", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/plain");
+        });
+        server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/loop");
+        });
+        server.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            response.set_content("late", "text/plain");
+        });
+        server.Get("/auth", [this](const httplib::Request& request, httplib::Response& response) {
+            lastAuthorization = request.get_header_value("Authorization");
+            if (lastAuthorization.empty()) {
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"engine\"");
+            } else {
+                response.set_content("granted", "text/plain");
+            }
+        });
+        port = server.bind_to_any_port(address);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LoopbackHttp() {
+        server.stop();
+        thread.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::set<int> remotePorts;
+    std::string lastAuthorization;
+    std::string lastRange;
+};
+
+class HttpDownloaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { core::common::Singleton<Enviroment>::createInstance(); }
+    void TearDown() override { core::common::Singleton<Enviroment>::destroyInstance(); }
+
+    std::shared_ptr<HttpDownloader> makeClient() {
+        auto client = std::make_shared<HttpDownloader>(io, &recorder);
+        client->tag = "test";
+        client->channel = "c1";
+        return client;
+    }
+    bool fetch(const std::shared_ptr<HttpDownloader>& client, const std::string& url) {
+        int before = recorder.completions;
+        client->download(url, false, false);
+        return runUntil(io, [&] { return recorder.completions > before; });
+    }
+
+    LogCapture logs;
+    boost::asio::io_context io;
+    Recorder recorder;
+};
+
+TEST_F(HttpDownloaderTest, FetchesLengthChunkedGzipAndRangeBodies) {
+    LoopbackHttp http;
+    auto client = makeClient();
+    client->acceptEncoding = false;
+    ASSERT_TRUE(fetch(client, http.url("/plain")));
+    EXPECT_TRUE(client->succeeded);
+    EXPECT_EQ(client->responseCode, 200);
+    EXPECT_EQ(client->responseBody, "hello plain body");
+    EXPECT_EQ(client->contentLength, 16);
+    EXPECT_GE(recorder.dataCalls, 1);
+
+    ASSERT_TRUE(fetch(client, http.url("/chunked")));
+    EXPECT_TRUE(client->chunked);
+    EXPECT_EQ(client->responseBody, std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
+
+    client->acceptEncoding = true;
+    int dataBefore = recorder.dataCalls;
+    ASSERT_TRUE(fetch(client, http.url("/gzip")));
+    EXPECT_EQ(client->contentEncoding, "gzip");
+    EXPECT_EQ(client->responseBody, std::string(20000, 'g'));
+    EXPECT_EQ(recorder.dataCalls, dataBefore);
+
+    client->requestHeaders["Range"] = "bytes=0-9";
+    ASSERT_TRUE(fetch(client, http.url("/range")));
+    EXPECT_EQ(client->responseCode, 206);
+    EXPECT_EQ(http.lastRange, "bytes=0-9");
+    EXPECT_EQ(client->responseBody, "0123456789");
+    EXPECT_TRUE(logs.contains("range(bytes=0-9)"));
+    client->close(true);
+}
+
+TEST_F(HttpDownloaderTest, KeepAliveReusesTheConnection) {
+    LoopbackHttp http;
+    auto client = makeClient();
+    client->keepAlive = true;
+    ASSERT_TRUE(fetch(client, http.url("/plain")));
+    ASSERT_TRUE(fetch(client, http.url("/plain")));
+    EXPECT_TRUE(client->succeeded);
+    EXPECT_EQ(client->resolvedTime, 0);
+    EXPECT_EQ(http.remotePorts.size(), 1u);
+    EXPECT_TRUE(logs.contains("Start alive download"));
+
+    auto closing = makeClient();
+    ASSERT_TRUE(fetch(closing, http.url("/plain")));
+    ASSERT_TRUE(fetch(closing, http.url("/plain")));
+    EXPECT_EQ(http.remotePorts.size(), 3u);
+    client->close(true);
+    closing->close(true);
+}
+
+TEST_F(HttpDownloaderTest, FollowsRedirectsUpToTwenty) {
+    LoopbackHttp http;
+    auto client = makeClient();
+    ASSERT_TRUE(fetch(client, http.url("/redirect")));
+    EXPECT_EQ(recorder.completions, 1);
+    EXPECT_EQ(client->responseCode, 200);
+    EXPECT_EQ(client->url, http.url("/plain"));
+    EXPECT_EQ(client->redirectTimes, 1);
+
+    ASSERT_TRUE(fetch(client, http.url("/loop")));
+    EXPECT_EQ(recorder.completions, 2);
+    EXPECT_EQ(client->responseCode, 302);
+    EXPECT_TRUE(client->succeeded);
+    EXPECT_EQ(client->redirectTimes, 20);
+    EXPECT_TRUE(logs.contains("too many times, ignore redirect"));
+    client->close(true);
+}
+
+TEST_F(HttpDownloaderTest, RedirectToAnotherHostDropsAuthorization) {
+    LoopbackHttp target("127.0.0.2");
+    RawServer origin(io,
+                     "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.2:" + std::to_string(target.port) +
+                         "/plain\r\nContent-Length: 0\r\n\r\n",
+                     true);
+    auto client = makeClient();
+    client->requestHeaders["authorization"] = "Bearer secret-value";
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(origin.port()) + "/start"));
+    EXPECT_EQ(client->responseBody, "hello plain body");
+    ASSERT_EQ(origin.requests().size(), 1u);
+    EXPECT_NE(origin.requests()[0].find("authorization: Bearer secret-value"), std::string::npos);
+    EXPECT_EQ(target.lastAuthorization, "");
+    client->close(true);
+}
+
+TEST_F(HttpDownloaderTest, VerboseLogsHideCredentials) {
+    LoopbackHttp http;
+    auto client = makeClient();
+    client->verbose = true;
+    client->requestHeaders["Authorization"] = "Basic c2VjcmV0";
+    ASSERT_TRUE(fetch(client, http.url("/plain?token=tok123&x=1")));
+    EXPECT_TRUE(logs.contains("send request"));
+    for (const auto& record : logs.records()) {
+        EXPECT_EQ(record.find("c2VjcmV0"), std::string::npos) << record;
+        EXPECT_EQ(record.find("tok123"), std::string::npos) << record;
+    }
+    client->close(true);
+}
+
+TEST_F(HttpDownloaderTest, AnswersAChallengeOnlyOverTheKeptConnection) {
+    LoopbackHttp http;
+    LinkProtection::setProvider(
+        [](const std::string& challenge, int32_t& number) -> std::optional<std::string> {
+            number = 7;
+            return "answer-for-" + challenge;
+        });
+    auto client = makeClient();
+    client->keepAlive = true;
+    client->autoAuthorization = true;
+    ASSERT_TRUE(fetch(client, http.url("/auth")));
+    EXPECT_EQ(client->responseCode, 200);
+    EXPECT_EQ(client->authTimes, 1);
+    EXPECT_EQ(http.lastAuthorization.rfind("Basic ", 0), 0u);
+
+    auto closing = makeClient();
+    closing->autoAuthorization = true;
+    ASSERT_TRUE(fetch(closing, http.url("/auth")));
+    EXPECT_EQ(closing->responseCode, 401);
+    EXPECT_EQ(closing->authTimes, 3);
+    LinkProtection::setProvider(nullptr);
+    client->close(true);
+    closing->close(true);
+}
+
+TEST_F(HttpDownloaderTest, TlsUrlsAreRefusedNotSentInClear) {
+    RawServer server(io, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true);
+    auto client = makeClient();
+    ASSERT_TRUE(fetch(client, "https://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+    EXPECT_FALSE(client->succeeded);
+    EXPECT_FALSE(client->errorName.empty());
+    io.restart();
+    io.run_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(HttpDownloaderTest, CallerCancelDeliversNoCompletion) {
+    LoopbackHttp http;
+    auto client = makeClient();
+    client->download(http.url("/slow"), false, false);
+    runUntil(
+        io, [&] { return client->requestText.empty() && client->requestSentTime > 0; },
+        std::chrono::milliseconds(200));
+    client->logResult("timeout");
+    client->close(true);
+    std::weak_ptr<HttpDownloader> watch = client;
+    client.reset();
+    io.restart();
+    io.run_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(recorder.completions, 0);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(logs.contains("Download timeout"));
+}
+
+TEST_F(HttpDownloaderTest, ConnectFailureAndResolveFailureComplete) {
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    uint16_t closedPort = probe.local_endpoint().port();
+    probe.close();
+    auto client = makeClient();
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+    EXPECT_FALSE(client->succeeded);
+    EXPECT_EQ(client->errorName, "connection_refused");
+    ASSERT_TRUE(fetch(client, "http://no-such-host.invalid/"));
+    EXPECT_FALSE(client->succeeded);
+    EXPECT_TRUE(logs.contains("Resolve domain failed") || logs.contains("resolve timeout"));
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string reply;
+    bool succeeded;
+    std::string body;
+};
+
+TEST_F(HttpDownloaderTest, MalformedAndEdgeResponsesTable) {
+    const MalformedCase cases[] = {
+        {"eof body", "HTTP/1.0 200 OK\r\n\r\nuntil close", true, "until close"},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc", false, ""},
+        {"absurd length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc", false, ""},
+        {"huge chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFF\r\nab", false, ""},
+        {"one word status", "HTTP/1.1\r\nContent-Length: 0\r\n\r\n", false, ""},
+        {"no reason phrase", "HTTP/1.1 204\r\nContent-Length: 0\r\n\r\n", true, ""},
+        {"oversized header", "HTTP/1.1 200 OK\r\nX: " + std::string(102400, 'x'), false, ""},
+        {"bad gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 4\r\n\r\nnope", true,
+         "nope"},
+        {"unknown coding", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 2\r\n\r\nok", true,
+         "ok"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        RawServer server(io, item.reply, true);
+        auto client = makeClient();
+        ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/m"));
+        EXPECT_EQ(client->succeeded, item.succeeded);
+        EXPECT_EQ(client->responseBody, item.body);
+        client->close(true);
+    }
+}
+
+TEST_F(HttpDownloaderTest, HeadResponseCompletesWithoutBody) {
+    RawServer server(io, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", false);
+    auto client = makeClient();
+    client->method = "HEAD";
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/a b"));
+    EXPECT_TRUE(client->succeeded);
+    EXPECT_TRUE(client->responseBody.empty());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].rfind("HEAD /a%20b HTTP/1.1\r\nHost: 127.0.0.1:", 0), 0u);
+    client->close(true);
+}
+
+}  // namespace
+}  // namespace core::tarnel

@@ -1,0 +1,315 @@
+#include "engine/transport/http/HttpServer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <thread>
+
+#include "engine/transport/http/HttpConnection.h"
+#include "engine/transport/http/HttpConnectionListener.h"
+#include "tests/engine/transport/TransportTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace core::tarnel {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using transport_testing::LogCapture;
+using transport_testing::runUntil;
+
+struct Handler : HttpConnectionListener {
+    bool onRequest(const std::shared_ptr<HttpConnection>& connection) override {
+        ++requests;
+        seenParams.push_back(connection->params.size());
+        seenHeaders.push_back(connection->headers);
+        if (connection->path == "/big" || connection->path == "/small") {
+            connection->allowCompression = true;
+            std::string body(connection->path == "/big" ? 2000 : 100, 'z');
+            connection->sendResponse(200, "OK", "text/plain", body);
+            connection->allowCompression = false;
+            return true;
+        }
+        if (connection->path == "/chunks") {
+            connection->sendChunkResponse(200, "OK", "text/plain", "first-", {});
+            connection->sendChunkData("second");
+            connection->sendChunkData("");
+            return true;
+        }
+        if (connection->path == "/echo") {
+            connection->sendResponse(200, "OK", "text/plain", connection->body);
+            return true;
+        }
+        return false;
+    }
+    int requests = 0;
+    std::vector<size_t> seenParams;
+    std::vector<std::map<std::string, std::string>> seenHeaders;
+};
+
+// Runs a shell command on its own thread while the test's I/O service serves it.
+std::string runWhileServing(asio::io_context& io, const std::string& command) {
+    std::atomic<bool> finished{false};
+    std::string output;
+    std::thread worker([&] {
+        testing_support::runCommand(command + " 2>&1", &output);
+        finished = true;
+    });
+    runUntil(
+        io, [&] { return finished.load(); }, std::chrono::seconds(30));
+    worker.join();
+    return output;
+}
+
+// Sends raw bytes on a blocking socket while the server runs; returns what came back before close.
+std::string exchange(asio::io_context& io, uint16_t port, const std::string& bytes) {
+    std::atomic<bool> finished{false};
+    std::string reply;
+    std::thread worker([&] {
+        asio::io_context clientIo;
+        tcp::socket socket(clientIo);
+        boost::system::error_code error;
+        socket.connect({asio::ip::make_address("127.0.0.1"), port}, error);
+        if (!error) {
+            asio::write(socket, asio::buffer(bytes), error);
+            // The half-close tells the server no more bytes come, so nothing waits forever.
+            socket.shutdown(tcp::socket::shutdown_send, error);
+            char buffer[4096];
+            for (;;) {
+                size_t n = socket.read_some(asio::buffer(buffer), error);
+                if (error)
+                    break;
+                reply.append(buffer, n);
+            }
+        }
+        finished = true;
+    });
+    runUntil(
+        io, [&] { return finished.load(); }, std::chrono::seconds(10));
+    worker.join();
+    return reply;
+}
+
+class HttpServerTest : public ::testing::Test {
+  protected:
+    LogCapture logs;
+    asio::io_context io;
+    Handler handler;
+};
+
+TEST_F(HttpServerTest, AnswersCurlWithKeepAliveCompressionAnd404) {
+    if (testing_support::findTool("curl").empty())
+        GTEST_SKIP() << "curl not installed";
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    std::string out =
+        runWhileServing(io, "curl -sv --compressed " + base + "/big " + base + "/small " + base + "/none");
+    EXPECT_NE(out.find(std::string(2000, 'z')), std::string::npos) << out;
+    EXPECT_NE(out.find("Content-Encoding: deflate"), std::string::npos);
+    EXPECT_NE(out.find("Server: Tarnel HLS/1.0.22"), std::string::npos);
+    EXPECT_NE(out.find("Connection: keep-alive"), std::string::npos);
+    EXPECT_NE(out.find("Re-using existing connection"), std::string::npos);
+    EXPECT_NE(out.find("404 - Page Not Found"), std::string::npos);
+    EXPECT_NE(out.find("HTTP/1.1 404 Not Found"), std::string::npos);
+    EXPECT_EQ(out.find("Access-Control-Allow-Origin"), std::string::npos);
+    EXPECT_EQ(handler.requests, 3);
+
+    std::string gzip =
+        runWhileServing(io, "curl -sv -H 'Accept-Encoding: gzip' " + base + "/big -o /dev/null");
+    EXPECT_NE(gzip.find("Content-Encoding: gzip"), std::string::npos);
+    std::string chunks = runWhileServing(io, "curl -s " + base + "/chunks");
+    EXPECT_EQ(chunks, "first-second");
+    server.close();
+}
+
+TEST_F(HttpServerTest, FallsBackToBackupThenRandomPort) {
+    tcp::acceptor taken(io, {asio::ip::make_address("127.0.0.1"), 0});
+    tcp::acceptor takenBackup(io, {asio::ip::make_address("127.0.0.1"), 0});
+    uint32_t busy = taken.local_endpoint().port();
+    uint32_t busyBackup = takenBackup.local_endpoint().port();
+    tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+    uint32_t freeBackup = probe.local_endpoint().port();
+    probe.close();
+
+    HttpServer first("HLS", io, &handler);
+    first.backupPort = freeBackup;
+    uint32_t port = busy;
+    ASSERT_TRUE(first.open("127.0.0.1", port, true, false));
+    EXPECT_EQ(port, freeBackup);
+    EXPECT_TRUE(logs.contains("Bind tcp port at address"));
+
+    HttpServer second("HLS", io, &handler);
+    second.backupPort = busyBackup;
+    port = busy;
+    ASSERT_TRUE(second.open("127.0.0.1", port, true, false));
+    EXPECT_NE(port, busy);
+    EXPECT_NE(port, busyBackup);
+    EXPECT_GT(port, 0u);
+
+    HttpServer third("HLS", io, &handler);
+    port = busy;
+    EXPECT_FALSE(third.open("127.0.0.1", port, false, false));
+    EXPECT_FALSE(first.open("127.0.0.1", port, true, true));
+}
+
+TEST_F(HttpServerTest, SurvivesMalformedRequestsTable) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const std::pair<const char*, std::string> cases[] = {
+        {"one word", "GARBAGE\r\n\r\n"},
+        {"two words", "GET /x\r\n\r\n"},
+        {"empty lines", "\r\n\r\n\r\n\r\n"},
+        {"binary", std::string("\x00\x01\x02\xff\r\n\r\n", 8)},
+        {"huge header", "GET / HTTP/1.1\r\nX: " + std::string(102400, 'a')},
+        {"negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc"},
+        {"absurd length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999\r\n\r\nabc"},
+        {"text length", "POST /echo HTTP/1.1\r\nContent-Length: ten\r\n\r\nabc"},
+        {"foreign host", "GET /big HTTP/1.1\r\nHost: evil.example\r\n\r\n"},
+        {"foreign origin", "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n\r\n"},
+        {"truncated body", "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::string reply = exchange(io, static_cast<uint16_t>(port), bytes);
+        EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(handler.requests, 0);
+    std::string refused =
+        exchange(io, static_cast<uint16_t>(port), "GET /big HTTP/1.1\r\nHost: evil.example\r\n\r\n");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 403 Forbidden", 0), 0u);
+    std::string good = exchange(io, static_cast<uint16_t>(port),
+                                "POST /echo HTTP/1.1\r\nHost: localhost:1\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(good.rfind("HTTP/1.1 200 OK", 0), 0u) << good;
+    EXPECT_NE(good.find("\r\n\r\nhello"), std::string::npos);
+    server.close();
+}
+
+TEST_F(HttpServerTest, KeptAliveRequestsDoNotInheritParameters) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                 "GET /small?a=1&b=2 HTTP/1.1\r\nX-First: 1\r\n\r\n"
+                                 "GET /small HTTP/1.1\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(handler.requests, 2);
+    EXPECT_EQ(handler.seenParams[0], 2u);
+    EXPECT_EQ(handler.seenParams[1], 0u);
+    EXPECT_EQ(handler.seenHeaders[1].count("x-first"), 0u);
+    server.close();
+}
+
+TEST_F(HttpServerTest, ResponsesCarryRtspProtocolAndTenthClosesKeepAlive) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string requests;
+    for (int i = 0; i < 10; ++i)
+        requests += "GET /small RTSP/1.0\r\n\r\n";
+    std::string reply = exchange(io, static_cast<uint16_t>(port), requests);
+    EXPECT_EQ(reply.rfind("RTSP/1.0 200 OK", 0), 0u);
+    size_t keepAlive = 0;
+    for (size_t at = reply.find("Connection: keep-alive"); at != std::string::npos;
+         at = reply.find("Connection: keep-alive", at + 1)) {
+        ++keepAlive;
+    }
+    EXPECT_EQ(keepAlive, 9u);
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+    server.close();
+}
+
+TEST_F(HttpServerTest, IdleConnectionsExpireWithoutNewAccepts) {
+    HttpServer server("HLS", io, &handler);
+    server.expireTime = 200000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    tcp::socket idle(io);
+    idle.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 1; }));
+    EXPECT_TRUE(runUntil(
+        io, [&] { return server.connectionCount() == 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(logs.contains("Close expired or inactived connection"));
+    server.close();
+}
+
+TEST_F(HttpServerTest, OpenConnectionsAreBounded) {
+    HttpServer server("HLS", io, &handler);
+    server.maxConnections = 2;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::vector<std::unique_ptr<tcp::socket>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<tcp::socket>(io));
+        clients.back()->connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    }
+    runUntil(
+        io, [&] { return logs.contains("Refused connection"); }, std::chrono::seconds(5));
+    EXPECT_LE(server.connectionCount(), 2u);
+    EXPECT_TRUE(logs.contains("Refused connection"));
+    server.close();
+}
+
+TEST_F(HttpServerTest, AcceptResumesAfterRunningOutOfDescriptors) {
+    if (testing_support::findTool("curl").empty())
+        GTEST_SKIP() << "curl not installed";
+    HttpServer server("HLS", io, &handler);
+    server.acceptRetryMilliseconds = 100;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit lowered = original;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    // The client starts first (its shell needs descriptors here to be spawned) and waits a moment; the
+    // server's process then runs out of descriptors and its accept fails with EMFILE.
+    std::atomic<bool> finished{false};
+    std::string output;
+    std::thread worker([&] {
+        testing_support::runCommand(
+            "sh -c 'sleep 0.5; ulimit -n 1024; curl -s --max-time 10 http://127.0.0.1:" +
+                std::to_string(port) + "/small' 2>&1",
+            &output);
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<int> fillers;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+        fillers.push_back(fd);
+    bool failed = runUntil(
+        io, [&] { return logs.contains("Accepted new connection failed"); }, std::chrono::seconds(5));
+    for (int fd : fillers)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &original);
+    runUntil(
+        io, [&] { return finished.load(); }, std::chrono::seconds(15));
+    worker.join();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(output, std::string(100, 'z'));
+    EXPECT_EQ(handler.requests, 1);
+    server.close();
+}
+
+TEST_F(HttpServerTest, DefaultListenAddressIsLoopbackForUnparsableText) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("not-an-address", port, true, true));
+    EXPECT_TRUE(logs.contains("Listen at address 127.0.0.1:"));
+    EXPECT_TRUE(server.detectAcceptor());
+    server.close();
+    EXPECT_FALSE(server.detectAcceptor());
+}
+
+}  // namespace
+}  // namespace core::tarnel

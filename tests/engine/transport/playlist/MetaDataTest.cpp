@@ -1,0 +1,274 @@
+#include "engine/transport/playlist/MetaData.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "engine/front/json/Value.h"
+#include "tests/support/TestSupport.h"
+
+namespace core::tarnel {
+namespace {
+
+const char* kOrvuVod =
+    "#EXTM3U\n"
+    "#EXT-X-VERSION:3\n"
+    "#EXT-X-TARGETDURATION:10\n"
+    "#EXT-ORVU-PROGRAM-ID:prog1\n"
+    "#EXT-ORVU-M3U8-VER:v2\n"
+    "#EXT-ORVU-SEGMENT-ID:5\n"
+    "#EXT-ORVU-START-TIME:12.9\n"
+    "#EXT-ORVU-CKS:TN=7,KEY=3,SZ=100,CKS=11\n"
+    "#ext-orvu-cks:pn=8,sz=50,cks=12\n"
+    "#EXTINF:9.9999,\n"
+    "seg5.ts\r\n"
+    "#EXT-ORVU-SEGMENT-ID:6\n"
+    "#EXT-ORVU-CKS:PN= 1 2, SZ=30\n"
+    "#extinf:4.5,title\n"
+    "http://cdn.example/abs6.ts\n"
+    "#EXTINF:0.0001,\n"
+    "dropped.ts\n"
+    "orphan-without-extinf.ts\n"
+    "#EXT-X-ENDLIST\n";
+
+MetaData vodPlaylist() {
+    MetaData meta;
+    meta.channelType = 0;
+    meta.channelName = "c1";
+    meta.baseUrl = "http://cdn.example:81/vod/index.m3u8";
+    meta.loadM3u8(kOrvuVod, 1234, true);
+    return meta;
+}
+
+TEST(MetaDataTest, ReadsOrvuTagsIntoSegmentsAndPieces) {
+    MetaData meta = vodPlaylist();
+    ASSERT_EQ(meta.segments.size(), 2u);
+    const MetaSegment& first = meta.segments[0];
+    EXPECT_EQ(first.id, 5);
+    EXPECT_EQ(first.duration, 9999);
+    EXPECT_EQ(first.startTime, 12000);
+    EXPECT_EQ(first.absoluteUrl, "http://cdn.example:81/vod/seg5.ts");
+    EXPECT_EQ(first.sliceUrl, "/play/slices/5.ts?id=c1&segment=5");
+    EXPECT_EQ(first.metaFetchDuration, 1234);
+    EXPECT_TRUE(first.beginOfMeta);
+    ASSERT_EQ(first.pieces.size(), 2u);
+    EXPECT_EQ(first.pieces[0].type, 0);
+    EXPECT_EQ(first.pieces[0].id, 7);
+    EXPECT_EQ(first.pieces[0].key, 3);
+    EXPECT_EQ(first.pieces[1].type, 1);
+    EXPECT_EQ(first.pieces[1].id, 8);
+    EXPECT_EQ(first.pieces[1].offset, 100);
+    EXPECT_EQ(first.pieces[1].checksum, 12u);
+    EXPECT_EQ(first.size, 150);
+    EXPECT_FALSE(first.pathKey.empty());
+    const MetaSegment& second = meta.segments[1];
+    EXPECT_EQ(second.duration, 4500);
+    EXPECT_EQ(second.pieces[0].id, 12);
+    EXPECT_EQ(second.startTime, 9999);
+    EXPECT_EQ(meta.p2pGroupId, "prog1v21.3m3u8_12272000");
+    EXPECT_EQ(meta.getSegmentIndexByPiece(0, 7), 0);
+    EXPECT_EQ(meta.getSegmentIndexByPiece(5, 12), 1);
+    EXPECT_EQ(meta.getSegmentIndexByPiece(1, 7), -1);
+    EXPECT_EQ(meta.totalDuration, 14499);
+    EXPECT_EQ(meta.channelUrl(6), "channel://c1/6");
+}
+
+TEST(MetaDataTest, WritesTheLocalPlaylist) {
+    MetaData meta;
+    meta.channelName = "c";
+    meta.loadM3u8("#EXT-X-TARGETDURATION:10\n#EXTINF:10,\na.ts\n#EXTINF:4.5,\nb.ts\n", 0, true);
+    meta.buildM3u8(-1, true, false);
+    EXPECT_EQ(meta.m3u8Text,
+              "#EXTM3U\r\n#EXT-X-VERSION:3\r\n#EXT-X-ALLOW-CACHE:YES\r\n#EXT-X-TARGETDURATION:10\r\n"
+              "#EXT-X-MEDIA-SEQUENCE:0\r\n#EXTINF:10.000,\r\n/play/slices/0.ts?id=c&segment=0\r\n"
+              "#EXTINF:4.500,\r\n/play/slices/1.ts?id=c&segment=1\r\n#EXT-X-ENDLIST\r\n");
+    EXPECT_EQ(meta.segmentsSummary, "segment counts(2)");
+    meta.buildM3u8(-1, true, true);
+    EXPECT_NE(meta.m3u8Text.find("#EXTINF:10.000,\r\n0.ts\r\n"), std::string::npos);
+    EXPECT_TRUE(meta.segments[0].cdnOnly);
+}
+
+TEST(MetaDataTest, LiveSequenceIsKeptPerPlaylist) {
+    auto live = [](int64_t sequence) {
+        MetaData meta;
+        meta.channelType = 1;
+        std::string text = "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) +
+                           "\n#EXT-ORVU-SEGMENT-ID:999\n#EXTINF:2,\na.ts\n#EXTINF:2,\nb.ts\n";
+        meta.loadM3u8(text, 0, true);
+        return meta;
+    };
+    MetaData first = live(100);
+    MetaData second = live(500);
+    ASSERT_EQ(first.segments.size(), 2u);
+    EXPECT_EQ(first.segments[0].id, 100);
+    EXPECT_EQ(first.segments[1].id, 101);
+    EXPECT_EQ(second.segments[0].id, 500);
+    MetaData fresh;
+    fresh.channelType = 1;
+    fresh.loadM3u8("#EXTINF:2,\na.ts\n", 0, true);
+    EXPECT_EQ(fresh.segments[0].id, -1);
+}
+
+TEST(MetaDataTest, LiveMergeAppendsNewSegmentsAndCountsGaps) {
+    MetaData current;
+    current.channelType = 1;
+    current.loadM3u8(
+        "#EXT-X-MEDIA-SEQUENCE:10\n#EXT-ORVU-START-TIME:100\n#EXTINF:10,\na.ts\n"
+        "#EXT-ORVU-START-TIME:110\n#EXTINF:10,\nb.ts\n",
+        0, true);
+    MetaData refresh;
+    refresh.channelType = 1;
+    refresh.isRefresh = true;
+    refresh.loadM3u8(
+        "#EXT-X-MEDIA-SEQUENCE:11\n#EXT-ORVU-START-TIME:110\n#EXTINF:10,\nb.ts\n"
+        "#EXT-ORVU-START-TIME:320\n#EXTINF:10,\nc.ts\n",
+        0, true);
+    EXPECT_EQ(current.combineWith(refresh, false, true), 1);
+    ASSERT_EQ(current.segments.size(), 3u);
+    EXPECT_EQ(current.segments[2].id, 12);
+    // Without a P2P group the new segment continues the old timeline.
+    EXPECT_EQ(current.segments[2].startTime, 120000);
+    EXPECT_EQ(current.mediaSequence, 11);
+
+    json::Value dump(json::objectValue);
+    current.toJson(-1, 15000, json::Value(), dump);
+    EXPECT_EQ(dump["segmentDisplayCount"].asInt(), 2);
+    EXPECT_EQ(dump["segmentCount"].asInt(), 3);
+}
+
+TEST(MetaDataTest, GapsAreCountedOnceAndClamped) {
+    MetaData meta;
+    meta.loadM3u8(
+        "#EXT-ORVU-START-TIME:100\n#EXTINF:10,\na.ts\n#EXT-ORVU-START-TIME:130\n#EXTINF:10,\nb.ts\n"
+        "#EXT-ORVU-START-TIME:1\n#EXTINF:10,\nc.ts\n",
+        0, false);
+    meta.computeGaps();
+    EXPECT_EQ(meta.totalGapDuration, 20000 - 100000);
+    meta.computeGaps();
+    EXPECT_EQ(meta.totalGapDuration, 20000 - 100000);
+}
+
+TEST(MetaDataTest, ProgressSurvivesSaveAndLoad) {
+    MetaData meta = vodPlaylist();
+    meta.segments[0].pieces[0].completedTime = 77;
+    meta.segments[0].updateReceiveState();
+    json::Value saved(json::objectValue);
+    meta.saveStates(saved);
+    MetaData restored = vodPlaylist();
+    restored.loadStates(saved);
+    EXPECT_EQ(restored.segments[0].pieces[0].completedTime, 77);
+    EXPECT_EQ(restored.segments[0].completedPieceCount, 1);
+    EXPECT_EQ(restored.segments[0].completedSize, 100);
+}
+
+// A real HLS corpus from ffmpeg's muxer: every segment file becomes one segment, and the local
+// playlist lists them all under their slice addresses.
+TEST(MetaDataTest, LoadsAnFfmpegPlaylistAndVerifiesPiecesWithCrc) {
+    std::string ffmpeg = testing_support::findTool("ffmpeg");
+    if (ffmpeg.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    testing_support::TempHome home(false);
+    auto dir = home.path();
+    ASSERT_EQ(testing_support::runCommand(
+                  ffmpeg +
+                  " -hide_banner -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 6 "
+                  "-c:v mpeg2video -g 10 -f hls -hls_time 2 -hls_list_size 0 " +
+                  (dir / "index.m3u8").string()),
+              0);
+    std::string text = testing_support::readFile(dir / "index.m3u8");
+    MetaData meta;
+    meta.channelName = "ff";
+    meta.baseUrl = "http://127.0.0.1/hls/index.m3u8";
+    meta.loadM3u8(text, 0, true);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files += entry.path().extension() == ".ts";
+    ASSERT_GE(files, 2u);
+    ASSERT_EQ(meta.segments.size(), files);
+    EXPECT_GE(meta.totalDuration, 5000);
+    meta.buildM3u8(-1, true, false);
+    EXPECT_NE(meta.m3u8Text.find("/play/slices/0.ts?id=ff&segment=0"), std::string::npos);
+    EXPECT_NE(meta.m3u8Text.find("#EXT-X-ENDLIST"), std::string::npos);
+
+    // Checksum document with each 4096-byte piece's CRC-32 as zlib computes it.
+    std::string data = testing_support::readFile(dir / std::filesystem::path(meta.segments[0].url));
+    const int chunk = 4096;
+    std::string xml = "<meta chunkSize=\"" + std::to_string(chunk) + "\">";
+    int clips = static_cast<int>((data.size() + chunk - 1) / chunk);
+    for (int i = 0; i < clips; ++i) {
+        size_t length = std::min<size_t>(chunk, data.size() - static_cast<size_t>(i) * chunk);
+        uLong crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(data.data() + i * chunk), static_cast<uInt>(length));
+        xml += "<clip id=\"" + std::to_string(i) + "\" ck=\"" + std::to_string(crc) + "\"/>";
+    }
+    xml += "</meta>";
+    MetaData file;
+    file.metaUrl = "http://127.0.0.1/video/a.ts";
+    file.loadFileMeta("http://127.0.0.1/video/a.ts", {{"content-length", std::to_string(data.size())}}, xml);
+    EXPECT_EQ(file.verifyMethod, 1);
+    int checked = 0;
+    for (const auto& segment : file.segments) {
+        for (const auto& piece : segment.pieces) {
+            std::string bytes =
+                data.substr(static_cast<size_t>(segment.fileOffset + piece.offset), piece.size);
+            EXPECT_FALSE(piece.wild);
+            EXPECT_TRUE(file.verifyPiece(piece, bytes.data(), bytes.size()));
+            bytes[0] ^= 1;
+            EXPECT_FALSE(file.verifyPiece(piece, bytes.data(), bytes.size()));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, clips);
+}
+
+TEST(MetaDataTest, FileMetaCutsSegmentsAndRejectsBadDocuments) {
+    MetaData meta;
+    meta.metaUrl = "http://h/x/video/a.mp4";
+    meta.loadFileMeta("http://h/x/video/a.mp4", {{"content-length", std::to_string(192512 * 10 + 1)}}, "");
+    ASSERT_EQ(meta.segments.size(), 2u);
+    EXPECT_EQ(meta.segments[0].pieces.size(), 10u);
+    EXPECT_EQ(meta.segments[1].pieces.size(), 1u);
+    EXPECT_EQ(meta.segments[1].pieces[0].id, 10);
+    EXPECT_EQ(meta.segments[1].pieces[0].size, 1);
+    EXPECT_TRUE(meta.p2pGroupId.empty());
+
+    meta.loadFileMeta("http://h/a", {{"content-length", "1000"}}, "<m chunkSize=\"0\"/>");
+    EXPECT_EQ(meta.verifyMethod, 0);
+    EXPECT_TRUE(meta.segments[0].pieces[0].wild);
+
+    meta.loadFileMeta("http://h/a", {{"content-length", "1000"}},
+                      "<m chunkSize=\"100\"><clip id=\"0\" ck=\"X1F\"/></m>");
+    EXPECT_EQ(meta.segments[0].pieces[0].checksum, 31u);
+
+    // Remote sizes decide how many records are built: absurd ones are refused, not allocated.
+    meta.loadFileMeta("http://h/a", {{"content-length", "99999999999999"}}, "");
+    EXPECT_TRUE(meta.segments.empty());
+    meta.loadFileMeta("http://h/a", {{"content-length", "1000000000"}}, "<m chunkSize=\"1\"/>");
+    EXPECT_EQ(meta.verifyMethod, 0);
+    EXPECT_EQ(meta.segments.size(), (1000000000 + 1925119) / 1925120);
+}
+
+TEST(MetaPieceTest, SampledChecksumAndCrcChecks) {
+    MetaPiece piece;
+    piece.size = 10;
+    piece.checksum = 1;
+    std::string shortData(100, 'a');
+    EXPECT_TRUE(piece.verify(shortData.data(), shortData.size()));
+    piece.checksum = 65536;
+    std::string packet(188, '\x11');
+    EXPECT_FALSE(piece.verify(packet.data(), packet.size()));
+    uint32_t a = 0xFFFFFFFFu;
+    // Samples at 4, 51 and 98: the one at 145 needs 51 bytes past its stride start.
+    for (int i = 0; i < 3; ++i)
+        a ^= 0x11111111u;
+    piece.checksum = (~(a + (a >> 16))) & 0xFFFF;
+    EXPECT_TRUE(piece.verify(packet.data(), packet.size()));
+    piece.checksum = 0;
+    EXPECT_FALSE(piece.verifyCrc("x", 1));
+    piece.wild = true;
+    EXPECT_TRUE(piece.verifyCrc("x", 1));
+}
+
+}  // namespace
+}  // namespace core::tarnel

@@ -1,0 +1,242 @@
+#include "engine/transport/websocket/WebSocketServer.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "engine/transport/websocket/WebSocketConnection.h"
+#include "engine/transport/websocket/WebSocketFrame.h"
+#include "tests/engine/transport/TransportTestSupport.h"
+#include "tests/engine/transport/websocket/RawClient.h"
+
+namespace core::tarnel {
+namespace {
+
+using transport_testing::LogCapture;
+using transport_testing::maskedFrame;
+using transport_testing::RawClient;
+using transport_testing::runUntil;
+
+constexpr const char* kRfcKey = "dGhlIHNhbXBsZSBub25jZQ==";
+constexpr const char* kRfcAccept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
+constexpr const char* kPolicy =
+    "<cross-domain-policy>\r\n<site-control "
+    "permitted-cross-domain-policies=\"master-only\"/><allow-access-from "
+    "domain=\"*\" to-ports=\"*\"/></cross-domain-policy>";
+
+std::string upgradeRequest(const std::string& target = "/chat", const std::string& version = "13",
+                           const std::string& key = kRfcKey) {
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n";
+    if (!key.empty())
+        request += "Sec-WebSocket-Key: " + key + "\r\n";
+    return request + "Sec-WebSocket-Version: " + version + "\r\n\r\n";
+}
+
+struct Recorder : WebSocketConnectionListener {
+    bool onConnectionOpened(WebSocketConnection* connection) override {
+        opened.push_back(connection);
+        target = connection->target;
+        path = connection->path;
+        query = connection->query;
+        for (const auto& [name, value] : extraHeaders)
+            connection->responseHeaders[name] = value;
+        return acceptUpgrade;
+    }
+    bool onConnectionClosed(WebSocketConnection* connection) override {
+        closed.push_back(connection);
+        return false;
+    }
+    bool onConnectionMessage(WebSocketConnection* connection, const char* data, size_t size) override {
+        messages.emplace_back(data, size);
+        if (echo)
+            connection->send(true, std::string(data, size));
+        return false;
+    }
+    bool acceptUpgrade = true;
+    bool echo = false;
+    std::map<std::string, std::string> extraHeaders;
+    std::vector<WebSocketConnection*> opened;
+    std::vector<WebSocketConnection*> closed;
+    std::vector<std::string> messages;
+    std::string target, path;
+    core::common::QueryMap query;
+};
+
+class WebSocketServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.open("127.0.0.1", port, false, true)); }
+
+    bool upgraded(RawClient& client) {
+        return runUntil(io, [&] { return client.received().find("\r\n\r\n") != std::string::npos; });
+    }
+
+    LogCapture logs;
+    boost::asio::io_context io;
+    Recorder recorder;
+    WebSocketServer server{"share", io, &recorder};
+    uint16_t port = 0;
+};
+
+TEST_F(WebSocketServerTest, UpgradesAndExchangesMessages) {
+    recorder.echo = true;
+    recorder.extraHeaders["X-Peer"] = "p1\r\nInjected: yes";
+    RawClient client(io, port);
+    client.send(upgradeRequest("//a/./b?x=%41&y"));
+    ASSERT_TRUE(upgraded(client));
+    EXPECT_EQ(recorder.target, "/a/b?x=%41&y");
+    EXPECT_EQ(recorder.path, "/a/b");
+    EXPECT_EQ(recorder.query, (core::common::QueryMap{{"x", "A"}, {"y", ""}}));
+    const std::string& response = client.received();
+    EXPECT_EQ(response.rfind("HTTP/1.1 101 Switching Protocols\r\n", 0), 0u) << response;
+    EXPECT_NE(response.find(std::string("Sec-WebSocket-Accept: ") + kRfcAccept + "\r\n"), std::string::npos);
+    EXPECT_NE(response.find("Server: Tarnel WebSocket Server/1.0.22\r\n"), std::string::npos);
+    EXPECT_NE(
+        response.find("Access-Control-Allow-Credentials: true\r\nX-Peer: p1\\r\\nInjected: yes\r\n\r\n"),
+        std::string::npos);
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    EXPECT_EQ(recorder.opened[0]->protocolVersion, 13);
+    size_t headerEnd = response.size();
+
+    // A fragmented message with a ping between its parts, then a whole one.
+    client.send(maskedFrame(0x01, "frag-") + maskedFrame(0x89, "ping") + maskedFrame(0x00, "ment-") +
+                maskedFrame(0x80, "ed") + maskedFrame(0x82, std::string(70000, 'w')));
+    ASSERT_TRUE(runUntil(io, [&] { return recorder.messages.size() == 2; }));
+    EXPECT_EQ(recorder.messages[0], "frag-ment-ed");
+    EXPECT_EQ(recorder.messages[1], std::string(70000, 'w'));
+    std::string expected = WebSocketFrame::encode(true, "frag-ment-ed", 12, false, nullptr) +
+                           WebSocketFrame::encode(true, recorder.messages[1].data(), 70000, false, nullptr);
+    ASSERT_TRUE(runUntil(io, [&] { return client.received().size() >= headerEnd + expected.size(); }));
+    EXPECT_EQ(client.received().substr(headerEnd), expected);
+
+    // A close frame ends the connection without a close frame in reply.
+    client.send(maskedFrame(0x88, ""));
+    ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+    EXPECT_EQ(client.received().substr(headerEnd), expected);
+    ASSERT_EQ(recorder.closed.size(), 1u);
+    EXPECT_EQ(recorder.closed[0], recorder.opened[0]);
+    EXPECT_TRUE(server.connections.empty());
+}
+
+TEST_F(WebSocketServerTest, AnswersPolicyRequestsAndCrossDomainQueries) {
+    RawClient policy(io, port);
+    policy.send(std::string("<policy-file-request/>\0", 23));
+    ASSERT_TRUE(runUntil(io, [&] { return policy.received().size() >= 151; }));
+    EXPECT_EQ(policy.received(), std::string(kPolicy, 150) + std::string(1, '\0'));
+    EXPECT_FALSE(policy.ended());
+    policy.send(upgradeRequest());
+    ASSERT_TRUE(runUntil(io, [&] { return policy.received().find("\r\n\r\n", 151) != std::string::npos; }));
+    EXPECT_EQ(policy.received().substr(151, 12), "HTTP/1.1 101");
+
+    RawClient crossDomain(io, port);
+    crossDomain.send("GET /crossdomain.xml HTTP/1.1\r\nHost: x\r\n\r\nGET /more HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return crossDomain.ended(); }));
+    std::string body =
+        "<?xml version=\"1.0\"?>\r\n<cross-domain-policy><allow-access-from domain=\"*\" "
+        "/></cross-domain-policy>";
+    EXPECT_EQ(
+        crossDomain.received(),
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nServer: Tarnel WebSocket Server/1.0.22\r\nContent-Length: "
+        "98\r\nContent-Type: text/xml\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Credentials: "
+        "true\r\n\r\n" +
+            body);
+    EXPECT_EQ(body.size(), 98u);
+    EXPECT_EQ(recorder.opened.size(), 1u);
+}
+
+TEST_F(WebSocketServerTest, MalformedInputClosesTheConnectionWithoutAReply) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool upgradeFirst;
+        const char* logged;
+    };
+    std::string bigLength = {
+        static_cast<char>(0x82), static_cast<char>(0xFF), 0, 0, 0, 0, 4, 0, 0, 1, 9, 9, 9, 9};
+    const std::vector<Case> cases = {
+        {"old version", upgradeRequest("/?token=t0k", "12"), false, "url(/?token=***)"},
+        {"no key", upgradeRequest("/", "13", ""), false, "Invalid version(13) client key()"},
+        {"two-part request line", "GET /\r\nSec-WebSocket-Version: 13\r\n\r\n", false, "first line error"},
+        {"header beyond 102400 bytes", "GET / HTTP/1.1\r\nX: " + std::string(103000, 'h'), false,
+         "Read invalid shakehand header length("},
+        {"policy request without its zero byte", "<policy-file-request/>" + std::string(2000, ' '), false,
+         "Read invalid policy request length("},
+        {"frame beyond 64 MiB", bigLength, true, "Read invalid payload length(67108865)"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        size_t closedBefore = recorder.closed.size();
+        RawClient client(io, port);
+        size_t replied = 0;
+        if (item.upgradeFirst) {
+            client.send(upgradeRequest());
+            ASSERT_TRUE(upgraded(client));
+            replied = client.received().size();
+        }
+        client.send(item.bytes);
+        ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+        EXPECT_EQ(client.received().size(), replied);
+        EXPECT_TRUE(logs.contains(item.logged));
+        EXPECT_EQ(recorder.closed.size(), closedBefore + 1);
+    }
+    EXPECT_TRUE(server.connections.empty());
+}
+
+TEST_F(WebSocketServerTest, RefusedUpgradeGetsNoReplyAndIsReportedClosed) {
+    recorder.acceptUpgrade = false;
+    RawClient client(io, port);
+    client.send(upgradeRequest());
+    ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+    EXPECT_TRUE(client.received().empty());
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    ASSERT_EQ(recorder.closed.size(), 1u);
+    EXPECT_EQ(recorder.closed[0], recorder.opened[0]);
+}
+
+TEST_F(WebSocketServerTest, IdleConnectionIsSweptWhenAnotherIsAccepted) {
+    server.expiry = 100000;
+    RawClient idle(io, port);
+    idle.send(upgradeRequest());
+    ASSERT_TRUE(upgraded(idle));
+    runUntil(
+        io, [] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(recorder.closed.empty());
+    EXPECT_EQ(server.connections.size(), 1u);
+
+    RawClient next(io, port);
+    ASSERT_TRUE(runUntil(io, [&] { return idle.ended(); }));
+    ASSERT_EQ(recorder.closed.size(), 1u);
+    EXPECT_EQ(recorder.closed[0], recorder.opened[0]);
+    EXPECT_EQ(server.connections.size(), 1u);
+    EXPECT_TRUE(logs.contains("Close expired connection("));
+}
+
+TEST_F(WebSocketServerTest, FallsBackToARandomPortOnlyWhenAllowed) {
+    uint16_t busy = port;
+    WebSocketServer second("other", io, &recorder);
+    EXPECT_FALSE(second.open("127.0.0.1", busy, false, false));
+    EXPECT_EQ(busy, port);
+    EXPECT_TRUE(logs.contains("Bind tcp port at address 127.0.0.1:" + std::to_string(port)));
+    ASSERT_TRUE(second.open("127.0.0.1", busy, true, false));
+    EXPECT_NE(busy, port);
+    EXPECT_NE(busy, 0);
+    RawClient client(io, busy);
+    client.send(upgradeRequest());
+    ASSERT_TRUE(upgraded(client));
+}
+
+TEST_F(WebSocketServerTest, SendBeforeUpgradeFailsAndServerCloseIsSilent) {
+    RawClient client(io, port);
+    ASSERT_TRUE(runUntil(io, [&] { return server.connections.size() == 1; }));
+    auto connection = server.connections.front();
+    EXPECT_FALSE(connection->send(false, "early"));
+    client.send(upgradeRequest());
+    ASSERT_TRUE(upgraded(client));
+    EXPECT_TRUE(connection->send(false, "now"));
+    server.close();
+    ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+    EXPECT_TRUE(recorder.closed.empty());
+    EXPECT_FALSE(connection->isOpen());
+}
+
+}  // namespace
+}  // namespace core::tarnel

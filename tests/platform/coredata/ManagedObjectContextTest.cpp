@@ -1,0 +1,215 @@
+#include "platform/coredata/ManagedObjectContext.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/coredata/CoreDataStack.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const EntityDescription& noteEntity() {
+    static const EntityDescription entity("Note", {{"title", AttributeType::String, {}, true},
+                                                   {"count", AttributeType::Integer, std::int64_t{0}},
+                                                   {"score", AttributeType::Double},
+                                                   {"done", AttributeType::Boolean, false},
+                                                   {"when", AttributeType::Date},
+                                                   {"order", AttributeType::String}});
+    return entity;
+}
+
+// A typed entity class, as the application's entities are written.
+class Note : public ManagedObject {
+  public:
+    Note() : ManagedObject(entity()) {}
+    static const EntityDescription& entity() { return noteEntity(); }
+    std::string title() const { return stringValue("title").value_or(""); }
+    void setTitle(const std::string& title) { setValue("title", title); }
+};
+
+class ManagedObjectContextTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite")); }
+    void TearDown() override { CoreDataStack::cleanUp(); }
+
+    std::shared_ptr<ManagedObjectContext> context() { return CoreDataStack::defaultContext(); }
+
+    void reopen() {
+        CoreDataStack::cleanUp();
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite"));
+    }
+
+    std::vector<std::string> titles(const std::optional<Predicate>& predicate) {
+        std::vector<std::string> out;
+        for (const auto& note : context()->findAll<Note>(predicate)) {
+            out.push_back(note->title());
+        }
+        return out;
+    }
+
+    testing_support::TempHome home_;
+};
+
+TEST_F(ManagedObjectContextTest, SavedObjectsSurviveReopeningWithTheirValues) {
+    auto note = context()->create<Note>();
+    note->setTitle("first");
+    note->setValue("count", std::int64_t{42});
+    note->setValue("score", 2.5);
+    note->setValue("done", true);
+    note->setValue("when", 1500000000.25);
+    note->setValue("order", "3");
+    ASSERT_TRUE(context()->saveAndWait());
+
+    reopen();
+    auto all = context()->findAll<Note>();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->title(), "first");
+    EXPECT_EQ(all[0]->integerValue("count"), 42);
+    EXPECT_EQ(all[0]->doubleValue("score"), 2.5);
+    EXPECT_EQ(all[0]->boolValue("done"), true);
+    EXPECT_EQ(all[0]->doubleValue("when"), 1500000000.25);
+    EXPECT_EQ(all[0]->stringValue("order"), "3");
+}
+
+TEST_F(ManagedObjectContextTest, UnsavedChangesAreSeenByFetchesButLostWithoutSave) {
+    auto note = context()->create<Note>();
+    note->setTitle("pending");
+    EXPECT_EQ(titles(Predicate::equals("title", "pending")), std::vector<std::string>{"pending"});
+    EXPECT_TRUE(context()->hasChanges());
+
+    reopen();
+    EXPECT_TRUE(context()->findAll<Note>().empty());
+}
+
+TEST_F(ManagedObjectContextTest, NewObjectsStartWithDefaultsAndUnsetValuesAreMissing) {
+    auto note = context()->create<Note>();
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    auto stored = context()->findAll<Note>().at(0);
+    EXPECT_EQ(stored->integerValue("count"), 0);
+    EXPECT_EQ(stored->boolValue("done"), false);
+    EXPECT_EQ(stored->stringValue("title"), std::nullopt);
+    EXPECT_EQ(stored->doubleValue("when"), std::nullopt);
+    EXPECT_EQ(context()->findFirstByAttribute<Note>("title", std::monostate{}), stored);
+}
+
+TEST_F(ManagedObjectContextTest, PredicatesSelectRows) {
+    for (const char* title : {"alpha", "beta", "gamma"}) {
+        auto note = context()->create<Note>();
+        note->setTitle(title);
+        note->setValue("done", std::string(title) == "beta");
+        note->setValue("count", static_cast<std::int64_t>(std::string(title).size()));
+    }
+    ASSERT_TRUE(context()->saveAndWait());
+
+    struct Case {
+        const char* name;
+        Predicate predicate;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"equals text", Predicate::equals("title", "beta"), {"beta"}},
+        {"equals integer", Predicate::equals("count", std::int64_t{5}), {"alpha", "gamma"}},
+        {"equals integer given as text", Predicate::equals("count", "4"), {"beta"}},
+        {"contains", Predicate::contains("title", "mm"), {"gamma"}},
+        {"contains is case-sensitive", Predicate::contains("title", "MM"), {}},
+        {"is false", Predicate::isFalse("done"), {"alpha", "gamma"}},
+        {"unknown attribute finds nothing", Predicate::equals("no_such", "beta"), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(titles(c.predicate), c.expected) << c.name;
+    }
+}
+
+TEST_F(ManagedObjectContextTest, ContainsTakesSqlWildcardsAndQuotesLiterally) {
+    for (const char* title :
+         {"100% sure", "100 sure", "a_b", "axb", "it's", "its", "x'); DROP TABLE Note; --"}) {
+        context()->create<Note>()->setTitle(title);
+    }
+    ASSERT_TRUE(context()->saveAndWait());
+
+    EXPECT_EQ(titles(Predicate::contains("title", "0%")), std::vector<std::string>{"100% sure"});
+    EXPECT_EQ(titles(Predicate::contains("title", "_")), std::vector<std::string>{"a_b"});
+    EXPECT_EQ(titles(Predicate::contains("title", "'")),
+              (std::vector<std::string>{"it's", "x'); DROP TABLE Note; --"}));
+    EXPECT_EQ(titles(Predicate::equals("title", "x'); DROP TABLE Note; --")).size(), 1u);
+    EXPECT_EQ(context()->findAll<Note>().size(), 7u);
+}
+
+TEST_F(ManagedObjectContextTest, SortAndIdentity) {
+    for (const char* title : {"b", "c", "a"}) {
+        context()->create<Note>()->setTitle(title);
+    }
+    ASSERT_TRUE(context()->saveAndWait());
+    EXPECT_EQ(titles(std::nullopt), (std::vector<std::string>{"b", "c", "a"}));  // store order
+    auto sorted = context()->findAll<Note>(std::nullopt, SortDescriptor{"title", false});
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_EQ(sorted[0]->title(), "c");
+    EXPECT_EQ(sorted[2]->title(), "a");
+    EXPECT_EQ(context()->findFirstByAttribute<Note>("title", "a"), sorted[2]);
+}
+
+TEST_F(ManagedObjectContextTest, DeleteAndTruncate) {
+    auto keep = context()->create<Note>();
+    keep->setTitle("keep");
+    auto drop = context()->create<Note>();
+    drop->setTitle("drop");
+    ASSERT_TRUE(context()->saveAndWait());
+
+    EXPECT_TRUE(context()->deleteObject(drop));
+    EXPECT_TRUE(drop->isDeleted());
+    EXPECT_FALSE(context()->deleteObject(drop));
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"keep"});
+
+    EXPECT_TRUE(context()->truncateAll<Note>());
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    EXPECT_TRUE(context()->findAll<Note>().empty());
+}
+
+TEST_F(ManagedObjectContextTest, ChangesToFetchedObjectsAreSaved) {
+    context()->create<Note>()->setTitle("old");
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    context()->findFirstByAttribute<Note>("title", "old")->setTitle("new");
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"new"});
+}
+
+TEST_F(ManagedObjectContextTest, RollbackDropsUnsavedWork) {
+    context()->create<Note>()->setTitle("saved");
+    ASSERT_TRUE(context()->saveAndWait());
+    auto extra = context()->create<Note>();
+    extra->setTitle("unsaved");
+    context()->rollback();
+    EXPECT_EQ(extra->objectID(), 0);
+    EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"saved"});
+    EXPECT_FALSE(context()->hasChanges());
+}
+
+TEST_F(ManagedObjectContextTest, StoreLivesInDocumentsAndOnlyPlainNamesAreAccepted) {
+    EXPECT_EQ(context()->storeFile(), home_.path() / "Documents" / "CoreDataDB.sqlite");
+    EXPECT_FALSE(CoreDataStack::setupWithStoreNamed("../escape.sqlite"));
+    EXPECT_FALSE(CoreDataStack::setupWithStoreNamed(""));
+}
+
+TEST_F(ManagedObjectContextTest, AttributesAddedLaterBecomeColumns) {
+    static const EntityDescription older("Grown", {{"a", AttributeType::String}});
+    static const EntityDescription newer("Grown",
+                                         {{"a", AttributeType::String}, {"b", AttributeType::Integer}});
+    auto first = context()->insertObject(older);
+    first->setValue("a", "x");
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    auto second = context()->insertObject(newer);
+    second->setValue("b", std::int64_t{7});
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    auto rows = context()->fetch(newer, Predicate::equals("b", std::int64_t{7}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(context()->fetch(newer).size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "platform/net/URLSession.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "devserver/DevServer.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace ts = testing_support;
+
+struct Outcome {
+    bool called = false;
+    bool onMainThread = false;
+    std::string body;
+    std::shared_ptr<HTTPURLResponse> response;
+    std::shared_ptr<Error> error;
+};
+
+class URLSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().bindToCurrentThread();
+        ASSERT_TRUE(server.start(0));
+    }
+    void TearDown() override { RunLoop::main().reset(); }
+
+    URL url(const std::string& pathAndQuery) { return *URL::URLWithString(server.baseURL() + pathAndQuery); }
+
+    std::shared_ptr<URLSessionDataTask> start(URLRequest request, Outcome& outcome) {
+        auto task = URLSession::sharedSession()->dataTaskWithRequest(
+            std::move(request), [&outcome](const std::string& body, auto response, auto error) {
+                outcome.called = true;
+                outcome.onMainThread = RunLoop::main().isCurrentThread();
+                outcome.body = body;
+                outcome.response = response;
+                outcome.error = error;
+            });
+        task->resume();
+        return task;
+    }
+
+    void waitFor(const Outcome& outcome) {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.called; }, 60));
+    }
+
+    DevServer server;
+};
+
+TEST_F(URLSessionTest, AsyncGetCompletesOnTheMainLoopWithTheReply) {
+    URLRequest request(url("/tovik/getindex?gaid=1&name=%E4%B8%AD"));
+    request.setValue("http://example.invalid/page", "Referer");
+    Outcome outcome;
+    auto task = start(request, outcome);
+    EXPECT_FALSE(outcome.called);
+    waitFor(outcome);
+
+    EXPECT_TRUE(outcome.onMainThread);
+    EXPECT_EQ(outcome.error, nullptr);
+    ASSERT_NE(outcome.response, nullptr);
+    EXPECT_EQ(outcome.response->statusCode(), 200);
+    EXPECT_EQ(outcome.body, ts::readFile(DevServer::defaultFixturesDir() / "tovik" / "getindex.json"));
+    EXPECT_NE(outcome.response->valueForHTTPHeaderField("content-type")->find("application/json"),
+              std::string::npos);
+    EXPECT_EQ(task->state(), URLSessionTask::State::Completed);
+
+    auto logged = server.requestsFor("/tovik/getindex");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].method, "GET");
+    EXPECT_EQ(logged[0].query, "gaid=1&name=%E4%B8%AD");
+    EXPECT_EQ(logged[0].header("Referer"), "http://example.invalid/page");
+}
+
+TEST_F(URLSessionTest, SendsMethodBodyAndNoInjectedHeaders) {
+    URLRequest request(url("/tovik/addcomment"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody("{\"text\":\"hi\"}");
+    request.setValue("application/json", "Content-Type");
+    request.setValue("a\r\nX-Injected: 1", "X-Note");
+    Outcome outcome;
+    start(request, outcome);
+    waitFor(outcome);
+
+    auto logged = server.requestsFor("/tovik/addcomment");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].method, "POST");
+    EXPECT_EQ(logged[0].body, "{\"text\":\"hi\"}");
+    EXPECT_EQ(logged[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(logged[0].header("X-Injected"), "");
+}
+
+TEST_F(URLSessionTest, AnErrorStatusIsAReplyNotAnError) {
+    Outcome outcome;
+    start(URLRequest(url("/dev/status/503")), outcome);
+    waitFor(outcome);
+    EXPECT_EQ(outcome.error, nullptr);
+    ASSERT_NE(outcome.response, nullptr);
+    EXPECT_EQ(outcome.response->statusCode(), 503);
+    EXPECT_EQ(outcome.body, "{\"status\":\"503\"}");
+}
+
+TEST_F(URLSessionTest, TransportFailuresMapToURLErrorCodes) {
+    DevServer closed;
+    ASSERT_TRUE(closed.start(0));
+    std::string refused = closed.baseURL() + "/tovik/getindex";
+    closed.stop();
+
+    DevServer::Override cut;
+    cut.cutAfterBytes = 1000;
+    server.setOverride("/dev/bytes/100000", cut);
+
+    struct Case {
+        std::string address;
+        double timeout;
+        long code;
+    };
+    const Case cases[] = {
+        {server.baseURL() + "/dev/slow?seconds=600", 0.3, URLErrorTimedOut},
+        {refused, 30, URLErrorCannotConnectToHost},
+        {server.baseURL() + "/dev/bytes/100000", 30, URLErrorNetworkConnectionLost},
+        // Requests go to web addresses only, never to local files.
+        {"file:///etc/hostname", 30, URLErrorUnsupportedURL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        Outcome outcome;
+        start(URLRequest(*URL::URLWithString(c.address), c.timeout), outcome);
+        waitFor(outcome);
+        ASSERT_NE(outcome.error, nullptr);
+        EXPECT_EQ(outcome.error->domain(), URLErrorDomain);
+        EXPECT_EQ(outcome.error->code(), c.code);
+        EXPECT_TRUE(outcome.body.empty());
+    }
+}
+
+TEST_F(URLSessionTest, SessionTimeoutAppliesWhenTheRequestHasNone) {
+    URLSessionConfiguration configuration;
+    configuration.timeoutIntervalForRequest = 0.3;
+    auto session = URLSession::sessionWithConfiguration(configuration);
+    Outcome outcome;
+    auto task =
+        session->dataTaskWithURL(url("/dev/slow?seconds=600"), [&](const std::string&, auto, auto error) {
+            outcome.called = true;
+            outcome.error = error;
+        });
+    task->resume();
+    waitFor(outcome);
+    ASSERT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.error->code(), URLErrorTimedOut);
+}
+
+TEST_F(URLSessionTest, CancelDropsTheCompletion) {
+    Outcome slow;
+    auto pending = start(URLRequest(url("/dev/slow?seconds=600")), slow);
+    while (server.requestsFor("/dev/slow").empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pending->cancel();
+    EXPECT_EQ(pending->state(), URLSessionTask::State::Completed);
+    ASSERT_NE(pending->error(), nullptr);
+    EXPECT_EQ(pending->error()->code(), URLErrorCancelled);
+
+    // A reply that has already arrived but not yet been handed over is dropped as well.
+    Outcome fast;
+    auto done = start(URLRequest(url("/tovik/getindex")), fast);
+    while (done->countOfBytesReceived() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done->cancel();
+
+    // cancel returns only once the worker has let go, so a completion, had it been posted, would be queued
+    // ahead of this later one.
+    Outcome later;
+    start(URLRequest(url("/tovik/getindex")), later);
+    waitFor(later);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(slow.called);
+    EXPECT_FALSE(fast.called);
+    EXPECT_EQ(done->error()->code(), URLErrorCancelled);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+class Listener : public UIScrollViewDelegate {
+  public:
+    std::vector<std::string> calls;
+    std::vector<double> offsets;
+    void scrollViewDidScroll(UIScrollView& view) override {
+        if (calls.empty() || calls.back() != "scroll") {
+            calls.push_back("scroll");
+        }
+        offsets.push_back(view.contentOffset().y);
+    }
+    void scrollViewWillBeginDragging(UIScrollView&) override { calls.push_back("will-drag"); }
+    void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "end-drag decelerating" : "end-drag");
+    }
+    void scrollViewWillBeginDecelerating(UIScrollView&) override { calls.push_back("will-decelerate"); }
+    void scrollViewDidEndDecelerating(UIScrollView&) override { calls.push_back("end-decelerate"); }
+    void scrollViewDidEndScrollingAnimation(UIScrollView&) override { calls.push_back("end-animation"); }
+};
+
+class ScrollViews : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        window->setHidden(false);
+        scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+        scroll->setContentSize({320, 2000});
+        listener = std::make_shared<Listener>();
+        scroll->delegate = listener;
+        window->addSubview(scroll);
+    }
+    void TearDown() override { RunLoop::main().reset(); }
+
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIScrollView> scroll;
+    std::shared_ptr<Listener> listener;
+};
+
+}  // namespace
+
+TEST_F(ScrollViews, SlowDragMovesTheContentWithTheFingerAndStops) {
+    // Up by 200 points in 2 s, then held still before lifting: no coasting.
+    UITouchInjector finger(window);
+    finger.touchDown({160, 400});
+    for (int i = 1; i <= 10; ++i) {
+        UITouchInjector::wait(0.2);
+        finger.touchMove({160, 400 - 20.0 * i});
+    }
+    UITouchInjector::wait(0.5);
+    finger.touchUp();
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 200}));
+    EXPECT_EQ(scroll->bounds().origin, scroll->contentOffset());
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"will-drag", "scroll", "end-drag"}));
+    EXPECT_FALSE(scroll->isDragging());
+}
+
+TEST_F(ScrollViews, FlingCoastsWithinTheLimitsAndOverscrollBouncesBack) {
+    UITouchInjector::drag(window, {160, 400}, {160, 100}, 0.3, 6);
+    EXPECT_TRUE(scroll->isDecelerating());
+    RunLoop::main().advance(UIScrollView::kDecelerationDuration + 0.1);
+    EXPECT_FALSE(scroll->isDecelerating());
+    // 300 points dragged plus 1000 pt/s x 0.5 s of coasting.
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 800);
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"will-drag", "scroll", "end-drag decelerating",
+                                                         "will-decelerate", "scroll", "end-decelerate"}));
+
+    // Pulled down past the top, it rubber-bands while held and returns to 0 after release.
+    scroll->setContentOffset({0, 0});
+    UITouchInjector finger(window);
+    finger.touchDown({160, 100});
+    UITouchInjector::wait(0.2);
+    finger.touchMove({160, 300});
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, -100);
+    UITouchInjector::wait(0.5);
+    finger.touchUp();
+    RunLoop::main().advance(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+
+    // Without bouncing the offset never leaves the limits.
+    scroll->bounces = false;
+    UITouchInjector::drag(window, {160, 100}, {160, 300}, 0.2, 4);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViews, PagingSettlesOnTheNextPageAfterAFlick) {
+    scroll->setContentSize({320 * 3, 480});
+    scroll->pagingEnabled = true;
+    UITouchInjector::drag(window, {300, 200}, {200, 200}, 0.1, 4);
+    RunLoop::main().advance(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 320);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViews, AnimatedOffsetAndDisabledScrolling) {
+    scroll->setContentOffset({0, 300}, true);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+    RunLoop::main().advance(UIScrollView::kScrollAnimationDuration / 2);
+    double halfway = scroll->contentOffset().y;
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 300);
+    RunLoop::main().advance(UIScrollView::kScrollAnimationDuration);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 300);
+    EXPECT_EQ(listener->calls.back(), "end-animation");
+
+    listener->calls.clear();
+    scroll->setScrollEnabled(false);
+    UITouchInjector::drag(window, {160, 400}, {160, 100}, 0.3, 6);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 300);
+    EXPECT_TRUE(listener->calls.empty());
+
+    // Content that fits does not scroll, and a button inside keeps its tap.
+    scroll->setScrollEnabled(true);
+    scroll->setContentSize({320, 100});
+    scroll->setContentOffset({0, 0});
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(0, 0, 320, 100));
+    scroll->addSubview(button);
+    int taps = 0;
+    button->addAction([&taps](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    UITouchInjector::drag(window, {160, 50}, {160, 80}, 0.2, 4);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ScrollViews, DraggingScrollableContentCancelsAButtonUnderTheFinger) {
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(0, 300, 320, 100));
+    scroll->addSubview(button);
+    std::vector<std::string> events;
+    button->addAction([&events](UIControl&) { events.push_back("down"); }, UIControlEventTouchDown);
+    button->addAction([&events](UIControl&) { events.push_back("cancel"); }, UIControlEventTouchCancel);
+    button->addAction([&events](UIControl&) { events.push_back("up"); }, UIControlEventTouchUpInside);
+    UITouchInjector::drag(window, {160, 350}, {160, 250}, 0.5, 5);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
+    EXPECT_GT(scroll->contentOffset().y, 0);
+}
