@@ -105,13 +105,7 @@ void QVTableView::panAction(UIPanGestureRecognizer& recognizer) {
         return;
     }
     double stackWidth = menuView->frame().size.width;
-    // A layout pass of the cell (its highlight going, for one) puts the content view back at rest: run any
-    // pending one now and put the content back where the finger left it.
-    currentCell->layoutIfNeeded();
     const auto& content = currentCell->contentView();
-    if (content->frame().origin.x != shift_) {
-        shiftContent(shift_);
-    }
     if (state == UIGestureRecognizerState::Ended || state == UIGestureRecognizerState::Cancelled) {
         setUserInteractionEnabled(false);
         if (std::fabs(content->frame().origin.x) < stackWidth / 2) {
@@ -141,16 +135,6 @@ void QVTableView::shiftContent(double x) {
     CGRect frame = content->frame();
     frame.origin.x = x;
     content->setFrame(frame);
-}
-
-void QVTableView::layoutSubviews() {
-    UITableView::layoutSubviews();
-    // Placing the rows puts every content view back at rest; the swiped row keeps its place while its
-    // stack is in it.
-    if (currentCell && shift_ != 0 && menuView && menuView->superview() == currentCell &&
-        currentCell->contentView()->frame().origin.x != shift_) {
-        shiftContent(shift_);
-    }
 }
 
 void QVTableView::cancel() {

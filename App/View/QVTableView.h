@@ -74,10 +74,8 @@ class QVTableView : public UITableView, public UIGestureRecognizerDelegate {
     // below the first and the second.
     static UIViewPtr makeMenuView(const std::vector<UIViewPtr>& views, double height);
 
-    void layoutSubviews() override;
-
   private:
-    // Moves the current row's content view to `x` and remembers it across the table's layout passes.
+    // Moves the current row's content view to `x` and remembers where it is.
     void shiftContent(double x);
     void openWithAnimation();
     void closeWithAnimation();

@@ -13,13 +13,18 @@ UINavigationController::UINavigationController()
 
 std::shared_ptr<UINavigationController> UINavigationController::create(const UIViewControllerPtr& root) {
     std::shared_ptr<UINavigationController> navigation(new UINavigationController());
-    if (root) {
-        navigation->adopt(root);
-        navigation->stack_.push_back(root);
-        navigation->bar_->topItem = root->navigationItem();
-        root->didMoveToParentViewController(navigation);
-    }
+    navigation->installRoot(root);
     return navigation;
+}
+
+void UINavigationController::installRoot(const UIViewControllerPtr& root) {
+    if (!root) {
+        return;
+    }
+    adopt(root);
+    stack_.push_back(root);
+    bar_->topItem = root->navigationItem();
+    root->didMoveToParentViewController(shared_from_this());
 }
 
 void UINavigationController::loadView() {

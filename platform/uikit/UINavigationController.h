@@ -52,6 +52,13 @@ class UINavigationController : public UIViewController {
     static constexpr double kStatusBarHeight = 20;
 
     static std::shared_ptr<UINavigationController> create(const UIViewControllerPtr& root = nullptr);
+    // A subclass instance with `root` at the bottom of its stack; T's constructor takes `args`.
+    template <class T, class... Args>
+    static std::shared_ptr<T> createSubclass(const UIViewControllerPtr& root, Args&&... args) {
+        std::shared_ptr<T> navigation(new T(std::forward<Args>(args)...));
+        navigation->installRoot(root);
+        return navigation;
+    }
     std::string className() const override { return "UINavigationController"; }
 
     const std::vector<UIViewControllerPtr>& viewControllers() const { return stack_; }
@@ -80,8 +87,11 @@ class UINavigationController : public UIViewController {
     unsigned supportedInterfaceOrientations() const override;
     UIStatusBarStyle preferredStatusBarStyle() const override;
 
-  private:
+  protected:
     UINavigationController();
+
+  private:
+    void installRoot(const UIViewControllerPtr& root);
     // Shows `incoming` in place of `outgoing`, with appearance calls when the stack is on screen.
     // `incomingIsNew`: the incoming screen has just joined the stack and hears didMoveToParent at the end.
     void transition(const UIViewControllerPtr& outgoing, const UIViewControllerPtr& incoming, bool animated,

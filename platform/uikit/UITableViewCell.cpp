@@ -177,9 +177,18 @@ void UITableViewCell::prepareForReuse() {
 }
 
 void UITableViewCell::setFrame(const CGRect& frame) {
+    CGSize oldSize = this->frame().size;
     UIView::setFrame(frame);
-    contentView_->setFrame(
-        CGRectMake(0, 0, std::max(0.0, frame.size.width - accessoryWidth()), frame.size.height));
+    if (oldSize != frame.size) {
+        resizeContentView();
+    }
+}
+
+// Sizes the content view to the cell, keeping its horizontal position (a swiped row keeps its offset).
+void UITableViewCell::resizeContentView() {
+    CGSize size = bounds().size;
+    contentView_->setFrame(CGRectMake(contentView_->frame().origin.x, 0, std::max(0.0, size.width - accessoryWidth()),
+                                      size.height));
 }
 
 void UITableViewCell::willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) {
@@ -199,8 +208,7 @@ std::shared_ptr<UIView> UITableViewCell::hitTest(const CGPoint& point) {
 
 void UITableViewCell::layoutSubviews() {
     attachContentView();
-    CGSize size = bounds().size;
-    contentView_->setFrame(CGRectMake(0, 0, std::max(0.0, size.width - accessoryWidth()), size.height));
+    resizeContentView();
     if (backgroundView_) {
         backgroundView_->setFrame(bounds());
     }

@@ -69,6 +69,7 @@ class UITableViewCell : public UIView {
     double accessoryWidth() const;
 
   private:
+    void resizeContentView();
     void attachContentView();
     bool showsSelection() const;
     void showSelectionBackground();

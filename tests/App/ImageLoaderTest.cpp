@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/View/ImageLoader.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/App/ImageTestServer.h"
+
+namespace {
+
+struct Answer {
+    UIImagePtr image;
+    std::string url;
+};
+
+// Asks the loader and runs the main loop until the completion has run.
+std::optional<Answer> load(ImageLoader& loader, const std::string& url) {
+    std::optional<Answer> answer;
+    loader.imageForUrl(url, [&answer](UIImagePtr image, const std::string& address) {
+        answer = Answer{image, address};
+    });
+    RunLoop::main().runUntil([&answer] { return answer.has_value(); }, 10);
+    return answer;
+}
+
+}  // namespace
+
+TEST(ImageLoader, FetchesOnceWhileTheBytesStayCached) {
+    ImageTestServer server;
+    auto loader = std::make_shared<ImageLoader>();
+    std::string url = server.url("/png/40x30");
+    for (int round = 0; round < 2; ++round) {
+        auto answer = load(*loader, url);
+        ASSERT_TRUE(answer) << round;
+        ASSERT_TRUE(answer->image) << round;
+        EXPECT_EQ(answer->image->size(), (CGSize{40, 30}));
+        EXPECT_EQ(answer->url, url);
+    }
+    EXPECT_EQ(server.requestCount("/png/40x30"), 1);
+    EXPECT_EQ(*loader->cache.objectForKey(url), ImageTestServer::pngBytes(40, 30));
+}
+
+TEST(ImageLoader, ABodyThatIsNoPictureIsCachedAndGivesNoImage) {
+    ImageTestServer server;
+    auto loader = std::make_shared<ImageLoader>();
+    for (const char* path : {"/text", "/missing"}) {
+        std::string url = server.url(path);
+        for (int round = 0; round < 2; ++round) {
+            auto answer = load(*loader, url);
+            ASSERT_TRUE(answer) << path;
+            EXPECT_FALSE(answer->image) << path;
+            EXPECT_EQ(answer->url, url);
+        }
+        EXPECT_EQ(server.requestCount(path), 1) << path;
+    }
+}
+
+TEST(ImageLoader, ANetworkErrorIsNotCachedSoTheNextCallTriesAgain) {
+    std::string url;
+    {
+        ImageTestServer gone;
+        url = gone.url("/png/10x10");
+    }
+    auto loader = std::make_shared<ImageLoader>();
+    auto answer = load(*loader, url);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->image);
+    EXPECT_EQ(answer->url, url);
+    EXPECT_FALSE(loader->cache.objectForKey(url));
+}
+
+TEST(ImageLoader, AnInvalidAddressAnswersNoImageOnTheMainLoopLater) {
+    auto loader = std::make_shared<ImageLoader>();
+    std::optional<Answer> answer;
+    const std::string url = "not an address";
+    loader->imageForUrl(url, [&answer](UIImagePtr image, const std::string& address) {
+        answer = Answer{image, address};
+    });
+    EXPECT_FALSE(answer) << "the completion must wait for the main loop";
+    RunLoop::main().runUntil([&answer] { return answer.has_value(); }, 5);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->image);
+    EXPECT_EQ(answer->url, url);
+}
+
+TEST(ImageLoader, SharedLoaderIsOneInstance) {
+    EXPECT_EQ(ImageLoader::sharedLoader(), ImageLoader::sharedLoader());
+}

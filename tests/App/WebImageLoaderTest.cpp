@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/View/WebImageLoader.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/App/ImageTestServer.h"
+
+namespace {
+
+// Runs the main loop in short slices, so conditions that change off the loop (on the server) are seen too.
+bool runUntil(const std::function<bool()>& done) {
+    for (int slice = 0; slice < 2000 && !done(); ++slice) {
+        RunLoop::main().runFor(0.005);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(WebImageLoader, RunsAtMostTheAllowedNumberOfDownloadsAtOnce) {
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    loader->setMaxConcurrentDownloads(2);
+    server.closeGate();
+    std::vector<UIImagePtr> images(5);
+    for (int i = 0; i < 5; ++i) {
+        std::string path = "/png/" + std::to_string(10 + i) + "x10";
+        loader->loadImageWithURL(server.url(path), [&images, i](UIImagePtr image, std::shared_ptr<Error>,
+                                                                bool) { images[i] = image; });
+    }
+    ASSERT_TRUE(runUntil([&server] { return server.inFlight() == 2; }));
+    EXPECT_EQ(loader->runningDownloadCount(), 2u);
+    EXPECT_EQ(loader->waitingDownloadCount(), 3u);
+    EXPECT_EQ(server.totalRequests(), 2);
+
+    server.openGate();
+    ASSERT_TRUE(runUntil([&images] {
+        return std::all_of(images.begin(), images.end(),
+                           [](const UIImagePtr& image) { return image != nullptr; });
+    }));
+    EXPECT_EQ(server.maxInFlight(), 2);
+    EXPECT_EQ(server.totalRequests(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(images[i]->size().width, 10 + i) << "each answer goes to its own request";
+    }
+}
+
+TEST(WebImageLoader, AnswersFromTheMemoryCacheAtOnceWithoutADownload) {
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    std::string url = server.url("/png/20x20");
+    UIImagePtr first;
+    loader->loadImageWithURL(url, [&first](UIImagePtr image, std::shared_ptr<Error>, bool fromCache) {
+        EXPECT_FALSE(fromCache);
+        first = image;
+    });
+    ASSERT_TRUE(runUntil([&first] { return first != nullptr; }));
+
+    UIImagePtr second;
+    bool cached = false;
+    auto token = loader->loadImageWithURL(url, [&](UIImagePtr image, std::shared_ptr<Error>, bool fromCache) {
+        second = image;
+        cached = fromCache;
+    });
+    EXPECT_EQ(token, 0u);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(cached);
+    EXPECT_EQ(server.requestCount("/png/20x20"), 1);
+}
+
+TEST(WebImageLoader, FailuresAreReportedAndNotCached) {
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    std::shared_ptr<Error> error;
+    loader->loadImageWithURL(server.url("/text"),
+                             [&error](UIImagePtr image, std::shared_ptr<Error> failure, bool) {
+                                 EXPECT_FALSE(image);
+                                 error = failure;
+                             });
+    ASSERT_TRUE(runUntil([&error] { return error != nullptr; }));
+    EXPECT_TRUE(error->is(WebImageErrorDomain, WebImageErrorNotAnImage));
+    EXPECT_FALSE(loader->memoryCache.objectForKey(server.url("/text")));
+}
+
+TEST(WebImageLoader, AnImageViewShowsThePlaceholderUntilThePictureArrives) {
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    auto placeholder = UIImage::bitmap({5, 5}, 1);
+    auto view = std::make_shared<UIImageView>();
+    bool done = false;
+    loader->setImageWithURL(view, server.url("/png/30x20"), placeholder,
+                            [&done](UIImagePtr) { done = true; });
+    EXPECT_EQ(view->image(), placeholder);
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (CGSize{30, 20}));
+
+    done = false;
+    loader->setImageWithURL(view, server.url("/text"), placeholder, [&done](UIImagePtr) { done = true; });
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    EXPECT_EQ(view->image(), placeholder) << "a failed load leaves the placeholder";
+
+    loader->setImageWithURL(view, "", nullptr);
+    EXPECT_FALSE(view->image());
+}
+
+TEST(WebImageLoader, ANewLoadForTheSameViewReplacesTheOldOne) {
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    auto view = std::make_shared<UIImageView>();
+    server.closeGate();
+    bool firstDone = false;
+    loader->setImageWithURL(view, server.url("/png/11x11"), nullptr,
+                            [&firstDone](UIImagePtr) { firstDone = true; });
+    ASSERT_TRUE(runUntil([&server] { return server.inFlight() == 1; }));
+    bool secondDone = false;
+    loader->setImageWithURL(view, server.url("/png/22x22"), nullptr,
+                            [&secondDone](UIImagePtr) { secondDone = true; });
+    server.openGate();
+    ASSERT_TRUE(runUntil([&secondDone] { return secondDone; }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(firstDone);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (CGSize{22, 22}));
+}
