@@ -1,5 +1,9 @@
 #include "App/API/BaseCommand.h"
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/XMLDictionary.h"
+#include "platform/uikit/UIApplication.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -130,10 +134,31 @@ URLRequest BaseCommand::createRequestObject(const std::string& address) {
     return request;
 }
 
+namespace {
+// The status bar's network-activity indicator is a user-interface setting: it is switched on the main loop.
+void showNetworkActivity(bool visible) {
+    RunLoop::main().post(
+        [visible] { UIApplication::sharedApplication().networkActivityIndicatorVisible = visible; });
+}
+}  // namespace
+
 std::optional<std::string> BaseCommand::sendSynchronousRequest(const URLRequest& request,
                                                                std::shared_ptr<HTTPURLResponse>* response,
                                                                std::shared_ptr<Error>* error) {
-    return URLConnection::sendSynchronousRequest(request, response, error);
+    showNetworkActivity(true);
+    auto reply = URLConnection::sendSynchronousRequest(request, response, error);
+    showNetworkActivity(false);
+    return reply;
+}
+
+void BaseCommand::buildDictionaryAndSendCompletionNotif(const std::string& data) {
+    if (auto dictionary = XMLDictionary::dictionaryForXMLString(data)) {
+        status = 1;
+        results = std::move(*dictionary);
+    } else {
+        status = -1;
+    }
+    sendCompletionNotification();
 }
 
 bool BaseCommand::wasCallSuccessful(const std::shared_ptr<HTTPURLResponse>& response,

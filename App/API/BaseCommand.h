@@ -67,6 +67,9 @@ class BaseCommand : public Operation {
     // Adds "Authorization: GoogleLogin auth=<token>" when a token is set.
     void signRequest(URLRequest& request) const;
 
+    // Reads an XML reply into a dictionary: success sets status 1 and results to it, a read error status -1;
+    // the completion notification follows either way.
+    void buildDictionaryAndSendCompletionNotif(const std::string& data);
     void sendCompletionNotification();
     void sendCompletionFailureNotification();
     void sendNetworkErrorNotification();

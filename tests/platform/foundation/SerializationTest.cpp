@@ -5,6 +5,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/XMLDictionary.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -98,3 +99,16 @@ TEST(PropertyListReadTest, BinaryOutputIsReadableByPlistutil) {
 }
 
 }  // namespace
+
+TEST(XMLDictionary, ElementsAttributesRepeatsAndText) {
+    Error error("", 0);
+    auto dictionary = XMLDictionary::dictionaryForXMLString(
+        "<root version=\"2\"><host>a.example</host><host>b.example</host><empty/></root>", &error);
+    ASSERT_TRUE(dictionary.has_value());
+    EXPECT_EQ((*dictionary)["root"]["version"], "2");
+    EXPECT_EQ((*dictionary)["root"]["host"].size(), 2u);
+    EXPECT_EQ((*dictionary)["root"]["host"][0]["text"], "a.example");
+    EXPECT_TRUE((*dictionary)["root"]["empty"].is_object());
+    EXPECT_FALSE(XMLDictionary::dictionaryForXMLString("<a><b></a>", &error).has_value());
+    EXPECT_EQ(error.code(), 3840);
+}

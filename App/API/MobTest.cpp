@@ -1,0 +1,21 @@
+#include "App/API/MobTest.h"
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/vendor/UMeng.h"
+
+std::optional<std::string> MobTest::test() {
+    if (!UMANUtil::isPresent()) {
+        return std::nullopt;
+    }
+    auto identifier = UMANUtil::openUDIDString();
+    if (!identifier) {
+        return std::nullopt;
+    }
+    nlohmann::json entry = {{"oid", *identifier}};
+    std::string line = "友盟 == " + entry.dump(2);
+    std::cout << line << std::endl;
+    return line;
+}
