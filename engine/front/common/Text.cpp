@@ -20,21 +20,11 @@ char asciiLower(char c) {
 uint64_t readPrefixed(const std::string& text, unsigned base) {
     uint64_t value = 0;
     for (size_t i = 1; i < text.size(); ++i) {
-        char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
+        int digit = hexDigitValue(text[i]);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) {
             break;
         }
-        if (digit >= base) {
-            break;
-        }
-        value = value * base + digit;
+        value = value * base + static_cast<unsigned>(digit);
     }
     return value;
 }
@@ -110,6 +100,19 @@ size_t splitSet(const std::string& text, std::set<std::string>& parts, char sepa
                 bool skipEmpty, int64_t limit) {
     return splitInto(text, parts, std::string(1, separator), maxParts, skipEmpty, limit,
                      [](auto& out, std::string part) { out.insert(std::move(part)); });
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 std::string& trim(std::string& text) {

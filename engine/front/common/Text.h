@@ -27,6 +27,9 @@ size_t splitSet(const std::string& text, std::set<std::string>& parts, char sepa
                 bool skipEmpty = false, int64_t limit = -1);
 
 std::string& trim(std::string& text);
+
+// The value of a hexadecimal digit in either case, or -1 for any other character.
+int hexDigitValue(char c);
 std::string toUpper(const std::string& text);
 std::string toLower(const std::string& text);
 std::string& makeUpper(std::string& text);

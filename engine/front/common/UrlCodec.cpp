@@ -20,19 +20,6 @@ bool isAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Where the touchable part of a text ends: the first "?" or "#".
 size_t pathLimit(const std::string& text) {
     size_t query = text.find('?');
@@ -79,8 +66,8 @@ std::string urlDecode(const std::string& text) {
             if (i + 2 >= text.size()) {
                 break;
             }
-            int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-            int low = hexValue(static_cast<unsigned char>(text[i + 2]));
+            int high = hexDigitValue(text[i + 1]);
+            int low = hexDigitValue(text[i + 2]);
             if (high < 0 || low < 0) {
                 break;
             }

@@ -53,6 +53,17 @@ class Bucket : public std::enable_shared_from_this<Bucket> {
 
   protected:
     static bool isCountedBelow(const std::string& key, const std::string& pattern, int limit);
+    // How many keys of `blocks` contain `pattern` and end in a number below `limit`.
+    template <typename BlockMap>
+    static int countKeysBelow(const BlockMap& blocks, const std::string& pattern, int limit) {
+        int count = 0;
+        for (const auto& entry : blocks) {
+            if (isCountedBelow(entry.first, pattern, limit)) {
+                ++count;
+            }
+        }
+        return count;
+    }
     // The end (offset + length) of a write or reserve when it is acceptable: no negative figure, no
     // overflow, no growth past maxBlockSize(); -1 otherwise.
     int64_t acceptedEnd(int64_t offset, int64_t length) const;

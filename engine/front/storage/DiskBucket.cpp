@@ -85,13 +85,7 @@ std::string DiskBucket::blockFileName(const std::string& key) {
 }
 
 int DiskBucket::countBlocksBelow(const std::string& pattern, int limit) {
-    int count = 0;
-    for (const auto& entry : blocks_) {
-        if (isCountedBelow(entry.first, pattern, limit)) {
-            ++count;
-        }
-    }
-    return count;
+    return countKeysBelow(blocks_, pattern, limit);
 }
 
 bool DiskBucket::open() {

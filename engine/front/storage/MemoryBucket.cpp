@@ -18,13 +18,7 @@ MemoryBucket::MemoryBucket() : Bucket("memory") {}
 MemoryBucket::~MemoryBucket() = default;
 
 int MemoryBucket::countBlocksBelow(const std::string& pattern, int limit) {
-    int count = 0;
-    for (const auto& entry : blocks_) {
-        if (isCountedBelow(entry.first, pattern, limit)) {
-            ++count;
-        }
-    }
-    return count;
+    return countKeysBelow(blocks_, pattern, limit);
 }
 
 bool MemoryBucket::open() {

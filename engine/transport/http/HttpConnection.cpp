@@ -14,6 +14,7 @@
 #include "engine/transport/Compression.h"
 #include "engine/transport/TarnelVersion.h"
 #include "engine/transport/http/HttpConnectionListener.h"
+#include "engine/transport/http/HttpHead.h"
 #include "engine/transport/http/HttpServer.h"
 
 #define CONNECTION_LOG(level, format, ...)                                              \
@@ -249,44 +250,21 @@ bool HttpConnection::parseHeader(const std::string& text) {
     method = core::common::trim(parts[0]);
     url = core::common::trim(parts[1]);
     protocol = core::common::trim(parts[2]);
-    if (url.size() > 1 && url.compare(0, 2, "//") == 0)
-        url.erase(0, 1);
-    core::common::normalizeUrlPath(url);
-    size_t cut = url.find_first_of("?#");
-    path = url.substr(0, cut);
     // Each request on a kept-alive connection carries only its own parameters and headers.
-    params.clear();
+    splitRequestTarget(url, path, params);
     headers.clear();
     refused_ = false;
-    size_t question = url.find('?');
-    size_t hash = url.find('#');
-    if (question != std::string::npos && (hash == std::string::npos || question < hash) &&
-        question + 1 < url.size()) {
-        std::string queryText =
-            url.substr(question + 1, hash == std::string::npos ? std::string::npos : hash - question - 1);
-        std::map<std::string, std::string> raw;
-        core::common::parseQueryString(queryText, raw, '&', '=', false, false, false);
-        for (const auto& [key, value] : raw)
-            params[core::common::urlDecode(key)] = core::common::urlDecode(value);
-    }
     contentLength = 0;
     bool lengthInvalid = false;
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string name = lines[i];
+        std::string name;
         std::string value;
-        size_t colon = lines[i].find(':');
-        if (colon != std::string::npos) {
-            name = lines[i].substr(0, colon);
-            value = lines[i].substr(colon + 1);
-        }
-        core::common::makeLower(core::common::trim(name));
-        core::common::trim(value);
+        splitHeaderLine(lines[i], name, value);
         headers[name] = value;
         if (name == "content-length") {
-            int64_t parsed = core::common::toInt64(value, -1);
             // A negative, unreadable or oversized length would make the body unbounded.
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || parsed < 0 ||
-                parsed > kMaxBodySize) {
+            int64_t parsed = readContentLength(value, kMaxBodySize);
+            if (parsed < 0) {
                 lengthInvalid = true;
             } else {
                 contentLength = parsed;

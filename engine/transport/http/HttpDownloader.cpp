@@ -10,15 +10,11 @@
 
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Log.h"
-#include "engine/front/common/Singleton.h"
 #include "engine/front/common/SocketAddress.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/transport/Enviroment.h"
-#include "engine/transport/TarnelVersion.h"
-#include "engine/transport/Url.h"
 #include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/http/LinkProtection.h"
 
@@ -41,23 +37,17 @@ int64_t clampDuration(int64_t value) {
     return value < 0 ? 0 : value;
 }
 
-long inMilliseconds(int64_t value) {
-    return value == -1 ? -1 : static_cast<long>(value / 1000);
-}
-
 std::string endpointText(const tcp::endpoint& endpoint) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-}
-
-std::string proxyUrl() {
-    auto* settings = core::common::Singleton<Enviroment>::getInstance();
-    return settings == nullptr ? std::string() : settings->globalProxyUrl;
 }
 
 }  // namespace
 
 HttpDownloader::HttpDownloader(asio::io_context& io, HttpDownloaderListener* owner)
-    : ioService(io), listener(owner), network_(std::make_unique<Network>(io)) {
+    : HttpExchange("HttpDownloader"),
+      ioService(io),
+      listener(owner),
+      network_(std::make_unique<Network>(io)) {
     reset(false, false);
 }
 
@@ -66,25 +56,12 @@ HttpDownloader::~HttpDownloader() {
 }
 
 void HttpDownloader::reset(bool redirect, bool authorization) {
-    succeeded = headerReceived = bodyComplete = chunked = proxyInUse = inProgress = false;
-    resolveTimedOut = connectTimedOut = false;
-    contentEncoding.clear();
-    remoteAddress.clear();
-    responseVersion.clear();
-    responseDetails.clear();
-    serverName.clear();
-    responseHeaders.clear();
-    responseBody.clear();
-    pending.clear();
-    requestText.clear();
+    resetExchange(redirect);
+    inProgress = false;
     errorName.clear();
-    readLength = 0;
-    totalBytes = 0;
-    responseCode = contentLength = errorCode = -1;
-    resolvedTime = connectedTime = respondedTime = firstDataTime = totalUsedTime = transferTime = speed = -1;
+    errorCode = -1;
+    firstDataTime = -1;
     responseKeepAlive = keepAlive;
-    if (!redirect)
-        redirectTimes = 0;
     if (!authorization)
         authTimes = 0;
 }
@@ -96,7 +73,7 @@ void HttpDownloader::clearAuthorization() {
 }
 
 void HttpDownloader::download(const std::string& target, bool redirect, bool authorization) {
-    std::string proxy = proxyUrl();
+    std::string proxy = globalProxyUrl();
     bool proxyWanted = useProxy && !proxy.empty();
     bool proxyChanged = (useProxy && usedProxyUrl != proxy) || (!useProxy && !usedProxyUrl.empty());
     if (!succeeded || proxyChanged || !keepAlive) {
@@ -107,17 +84,7 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
     }
     std::string previousRemote = remoteAddress;
     reset(redirect, authorization);
-    url = target;
-    std::string directory;
-    uint16_t explicitPort = 0;
-    core::common::parseUrl(url, scheme, host, explicitPort, directory, requestTarget, true);
-    if (explicitPort != 0) {
-        port = explicitPort;
-        hostHeader = host + ":" + std::to_string(port);
-    } else {
-        port = scheme == "https" ? 443 : 80;
-        hostHeader = host;
-    }
+    setTarget(target);
     int64_t previousActive = lastActiveTime;
     startTime = connectStartTime = requestSentTime = lastActiveTime = now();
     usedProxyUrl.clear();
@@ -127,33 +94,11 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
         return;
     }
 
-    std::string resolveHost = host;
-    std::string resolveService = std::to_string(port);
-    if (proxyWanted) {
-        std::string proxyScheme, proxyHost, proxyDirectory, proxyPath;
-        uint16_t proxyPort = 0;
-        core::common::parseUrl(proxy, proxyScheme, proxyHost, proxyPort, proxyDirectory, proxyPath, true);
-        resolveHost = proxyHost;
-        resolveService = std::to_string(proxyPort == 0 ? 80 : proxyPort);
-        requestTarget = url;
-        if (!redirect && !serverAddress.empty()) {
-            bool hadPort = hostHeader.find(':') != std::string::npos;
-            hostHeader = hadPort ? serverAddress + ":" + std::to_string(port) : serverAddress;
-            Url rewritten;
-            rewritten.parse(url);
-            core::common::SocketAddress address(hostHeader);
-            rewritten.host = address.getIp();
-            rewritten.port = address.getPort();
-            requestTarget = rewritten.toString();
-        }
-        proxyInUse = true;
+    std::string resolveHost;
+    std::string resolveService;
+    route(proxyWanted ? proxy : std::string(), redirect, resolveHost, resolveService);
+    if (proxyInUse)
         usedProxyUrl = proxy;
-    } else if (!redirect && !serverAddress.empty()) {
-        resolveHost = serverAddress;
-        resolveService = std::to_string(port);
-        hostHeader = port == 80 ? serverAddress : serverAddress + ":" + std::to_string(port);
-    }
-    core::common::replaceAll(requestTarget, " ", "%20");
 
     bool reused = false;
     if (network_->socket.is_open()) {
@@ -176,9 +121,9 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
              redirect ? " redirect" : (authorization ? " auth" : ""), reused ? " alive" : "",
              method.empty() ? "GET" : method.c_str(),
              range == requestHeaders.end() ? "" : range->second.c_str(), resolveHost.c_str(),
-             resolveService.c_str(), channel.c_str(), useProxy ? proxy.c_str() : "disabled",
+             resolveService.c_str(), channel.c_str(), useProxy ? redactUrl(proxy).c_str() : "disabled",
              static_cast<int>(requestHeaders.size()));
-    HTTP_LOG(info, "Request url(%s)", redacted(url).c_str());
+    HTTP_LOG(info, "Request url(%s)", redactUrl(url).c_str());
 
     if (reused) {
         resolvedTime = 0;
@@ -215,7 +160,7 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
 void HttpDownloader::refuse(const std::string& reason) {
     closed = false;
     inProgress = true;
-    HTTP_LOG(error, "Download refused, url(%s), channel(%s), %s", redacted(url).c_str(), channel.c_str(),
+    HTTP_LOG(error, "Download refused, url(%s), channel(%s), %s", redactUrl(url).c_str(), channel.c_str(),
              reason.c_str());
     setError(EPROTONOSUPPORT);
     responseKeepAlive = false;
@@ -251,7 +196,7 @@ void HttpDownloader::onResolve(int error, const std::string& message, const std:
     if (closed || !inProgress) {
         if (verbose)
             HTTP_LOG(info, "Resolved but task closed, channel(%s), url(%s)", channel.c_str(),
-                     redacted(url).c_str());
+                     redactUrl(url).c_str());
         close(false);
         return;
     }
@@ -259,7 +204,7 @@ void HttpDownloader::onResolve(int error, const std::string& message, const std:
     resolvedTime = clampDuration(now() - startTime);
     if (error != 0) {
         HTTP_LOG(error, "Resolve domain failed, host(%s), channel(%s), url(%s) (%u:%s)", host.c_str(),
-                 channel.c_str(), redacted(url).c_str(), static_cast<unsigned>(error), message.c_str());
+                 channel.c_str(), redactUrl(url).c_str(), static_cast<unsigned>(error), message.c_str());
         setError(error);
         finish();
         return;
@@ -280,7 +225,7 @@ void HttpDownloader::connect(int64_t start, bool direct) {
     network_->socket.open(network_->endpoint.protocol(), error);
     if (error) {
         HTTP_LOG(error, "Open socket failed, host(%s), url(%s), channel(%s) (%u:%s)", host.c_str(),
-                 redacted(url).c_str(), channel.c_str(), static_cast<unsigned>(error.value()),
+                 redactUrl(url).c_str(), channel.c_str(), static_cast<unsigned>(error.value()),
                  error.message().c_str());
         setError(error.default_error_condition().value());
         finish();
@@ -289,7 +234,7 @@ void HttpDownloader::connect(int64_t start, bool direct) {
     if (verbose) {
         HTTP_LOG(info, "Resolved %s to address(%s) %s, url(%s), channel(%s), start connect ...",
                  hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote",
-                 redacted(url).c_str(), channel.c_str());
+                 redactUrl(url).c_str(), channel.c_str());
     }
     startTimer(1, connectTimeout);
     auto self = shared_from_this();
@@ -312,37 +257,13 @@ void HttpDownloader::onConnect(int error, const std::string& message) {
     connectedTime = clampDuration(now() - connectStartTime);
     if (error != 0) {
         HTTP_LOG(error, "Connect to server failed, host(%s), channel(%s), url(%s) (%u:%s)", host.c_str(),
-                 channel.c_str(), redacted(url).c_str(), static_cast<unsigned>(error), message.c_str());
+                 channel.c_str(), redactUrl(url).c_str(), static_cast<unsigned>(error), message.c_str());
         setError(error);
         finish();
         return;
     }
     requestSentTime = now();
-    requestText = core::common::format(
-        "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: Tarnel Downloader/%d.%d.%d\r\nAccept-Encoding: "
-        "%s\r\n%s: %s\r\n",
-        method.empty() ? "GET" : method.c_str(), requestTarget.empty() ? "/" : requestTarget.c_str(),
-        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(), kVersionMajor,
-        kVersionMinor, kVersionPatch, acceptEncoding ? "gzip,deflate" : "none",
-        proxyInUse ? "Proxy-Connection" : "Connection", keepAlive ? "keep-alive" : "close");
-    for (const auto& [name, value] : requestHeaders) {
-        if (!authorizationValue.empty() && core::common::compareString(name, "Authorization", true) == 0)
-            continue;
-        requestText += name + ": " + value + "\r\n";
-    }
-    if (!authorizationValue.empty())
-        requestText += "Authorization: " + authorizationValue + "\r\n";
-    if (!requestBody.empty()) {
-        requestText += "Content-Length: " + std::to_string(requestBody.size()) + "\r\n\r\n" + requestBody;
-    } else {
-        requestText += "\r\n";
-    }
-    if (verbose) {
-        HTTP_LOG(info, "Connected to ip(%s), channel(%s), url(%s)", remoteAddress.c_str(), channel.c_str(),
-                 redacted(url).c_str());
-        HTTP_LOG(info, "Channel(%s) send request: %s", channel.c_str(),
-                 redactRequestText(requestText).c_str());
-    }
+    composeRequest(keepAlive ? "keep-alive" : "close", authorizationValue);
     doWrite();
     doRead();
 }
@@ -369,7 +290,7 @@ void HttpDownloader::onWrite(int error, const std::string& message, size_t writt
     if (error != 0) {
         core::common::Log::error(
             "core::tarnel::HttpDownloader(%d)::Write failed to(%s), channel(%s), url(%s) (%u:%s)", __LINE__,
-            remoteAddress.c_str(), channel.c_str(), redacted(url).c_str(), static_cast<unsigned>(error),
+            remoteAddress.c_str(), channel.c_str(), redactUrl(url).c_str(), static_cast<unsigned>(error),
             message.c_str());
         responseKeepAlive = false;
         setError(error);
@@ -381,27 +302,60 @@ void HttpDownloader::onWrite(int error, const std::string& message, size_t writt
         doWrite();
 }
 
+void HttpDownloader::doRead() {
+    if (closed || !network_->socket.is_open() || readPending)
+        return;
+    readPending = true;
+    auto self = shared_from_this();
+    int generation = connectGeneration;
+    network_->socket.async_read_some(
+        asio::buffer(readBuffer.data(), readBuffer.size()),
+        [self, generation](const boost::system::error_code& error, size_t count) {
+            // A read of a connection that has since been closed or replaced has nothing to report.
+            if (generation != self->connectGeneration)
+                return;
+            self->onRead(error ? error.default_error_condition().value() : 0, error == asio::error::eof,
+                         error ? error.message() : std::string(), count);
+        });
+}
+
+void HttpDownloader::onRead(int error, bool endOfStream, const std::string& message, size_t count) {
+    readPending = false;
+    if (closed || !inProgress) {
+        close(false);
+        return;
+    }
+    int generation = connectGeneration;
+    if (receive(error, endOfStream, message, count) && generation == connectGeneration)
+        doRead();
+}
+
+void HttpDownloader::notifyData() {
+    if (listener != nullptr)
+        listener->onHttpDownloadData(this);
+}
+
+void HttpDownloader::onReadFailed(int error) {
+    setError(error);
+}
+
+void HttpDownloader::dropKeepAlive() {
+    responseKeepAlive = false;
+}
+
+void HttpDownloader::onBodyActivity() {
+    if (firstDataTime == -1)
+        firstDataTime = clampDuration(lastActiveTime - startTime);
+}
+
+void HttpDownloader::onResponseHeader(const std::string& name, const std::string& value) {
+    if ((name == "connection" || name == "proxy-connection") && responseKeepAlive)
+        responseKeepAlive = core::common::compareString(value, "keep-alive", true) == 0;
+}
+
 void HttpDownloader::setError(int portableError) {
     errorCode = portableError;
     errorName = core::common::errcName(portableError);
-}
-
-void HttpDownloader::dropCrossHostAuthorization(const std::string& newUrl) {
-    std::string newScheme, newHost, directory, path;
-    uint16_t newPort = 0;
-    core::common::parseUrl(newUrl, newScheme, newHost, newPort, directory, path, true);
-    uint16_t effectivePort = newPort != 0 ? newPort : (newScheme == "https" ? 443 : 80);
-    if (core::common::compareString(newHost, host, true) == 0 && effectivePort == port)
-        return;
-    // Credentials were given for the original host: a redirect elsewhere must not carry them.
-    for (auto it = requestHeaders.begin(); it != requestHeaders.end();) {
-        if (core::common::compareString(it->first, "Authorization", true) == 0) {
-            it = requestHeaders.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    clearAuthorization();
 }
 
 void HttpDownloader::finish() {
@@ -432,8 +386,9 @@ void HttpDownloader::finish() {
             redirectTimes += 1;
             std::string next = core::common::resolveUrl(location->second, url);
             HTTP_LOG(info, "Download auto redirect to(%s), channel(%s), redirect %d times",
-                     redacted(next).c_str(), channel.c_str(), redirectTimes);
-            dropCrossHostAuthorization(next);
+                     redactUrl(next).c_str(), channel.c_str(), redirectTimes);
+            if (!keepAuthorizationFor(next, false))
+                clearAuthorization();
             download(next, true, false);
             return;
         }
@@ -478,42 +433,15 @@ void HttpDownloader::finish() {
         listener->onHttpDownloadCompleted(this);
 }
 
-void HttpDownloader::logResult(const std::string& reason) {
-    if (totalUsedTime == -1) {
-        transferTime = clampDuration(lastActiveTime - startTime);
-        if (transferTime > 0)
-            speed = totalBytes * 1000000 / transferTime;
-    }
-    std::string status = !reason.empty() ? reason : (succeeded ? "OK" : "FAILED");
+std::string HttpDownloader::resultExtras() {
     auto authHeader = responseHeaders.find("orvu-auth");
-    std::string shownUrl = redacted(url);
-    std::string details = core::common::format(
-        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%d Bytes), transfer(%s), "
-        "encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed time(%ld ms), total used "
-        "time(%ld ms), "
-        "transfered time(%ld ms), speed(%ld Byte/s), bytes(%ld), orvu auth(%s), %d alive times",
-        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
-        responseDetails.c_str(), static_cast<int>(responseBody.size()), contentLength,
-        chunked ? "chunked" : "normal", contentEncoding.c_str(), inMilliseconds(resolvedTime),
-        inMilliseconds(connectedTime), inMilliseconds(respondedTime), inMilliseconds(totalUsedTime),
-        inMilliseconds(transferTime), static_cast<long>(speed), static_cast<long>(totalBytes),
-        authHeader == responseHeaders.end() ? "" : authHeader->second.c_str(), aliveTimes);
-    if (url.size() <= 600) {
-        HTTP_LOG(info, "Download %s, channel(%s), url(%s), %s", status.c_str(), channel.c_str(),
-                 shownUrl.c_str(), details.c_str());
-    } else {
-        HTTP_LOG(info, "Download %s, channel(%s), url(%s)", status.c_str(), channel.c_str(),
-                 shownUrl.c_str());
-        HTTP_LOG(info, "Response channel(%s), %s", channel.c_str(), details.c_str());
-    }
+    return core::common::format(", orvu auth(%s), %d alive times",
+                                authHeader == responseHeaders.end() ? "" : authHeader->second.c_str(),
+                                aliveTimes);
 }
 
 void HttpDownloader::close(bool final) {
-    if (totalUsedTime == -1) {
-        transferTime = clampDuration(lastActiveTime - startTime);
-        if (transferTime > 0)
-            speed = totalBytes * 1000000 / transferTime;
-    }
+    settleTransfer();
     network_->timer.cancel();
     closed = true;
     inProgress = false;
@@ -536,10 +464,6 @@ void HttpDownloader::close(bool final) {
     connectGeneration += 1;
     if (final)
         listener = nullptr;
-}
-
-std::string HttpDownloader::redacted(const std::string& text) const {
-    return redactUrl(text);
 }
 
 }  // namespace core::tarnel

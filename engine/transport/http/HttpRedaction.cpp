@@ -26,7 +26,23 @@ bool isSecretName(const std::string& name) {
 
 }  // namespace
 
-std::string redactUrl(const std::string& url) {
+namespace {
+
+// Masks "user:password@" of an address such as a proxy's.
+std::string redactUserInfo(const std::string& url) {
+    size_t scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t hostEnd = url.find_first_of("/?#", start);
+    size_t at = url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+    if (at == std::string::npos || at < start)
+        return url;
+    return url.substr(0, start) + kMask + url.substr(at);
+}
+
+}  // namespace
+
+std::string redactUrl(const std::string& original) {
+    std::string url = redactUserInfo(original);
     size_t query = url.find('?');
     if (query == std::string::npos)
         return url;

@@ -9,14 +9,9 @@
 #include <boost/asio/write.hpp>
 
 #include "engine/front/common/Log.h"
-#include "engine/front/common/Singleton.h"
-#include "engine/front/common/SocketAddress.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/transport/Enviroment.h"
-#include "engine/transport/TarnelVersion.h"
-#include "engine/transport/Url.h"
 #include "engine/transport/http/HttpRedaction.h"
 
 #define HTTPS_LOG(level, format, ...)                                                                 \
@@ -42,15 +37,6 @@ int64_t now() {
 
 int64_t clampDuration(int64_t value) {
     return value < 0 ? 0 : value;
-}
-
-long inMilliseconds(int64_t value) {
-    return value == -1 ? -1 : static_cast<long>(value / 1000);
-}
-
-std::string proxyUrl() {
-    auto* settings = core::common::Singleton<Enviroment>::getInstance();
-    return settings == nullptr ? std::string() : settings->globalProxyUrl;
 }
 
 bool isAddressLiteral(const std::string& text) {
@@ -84,7 +70,10 @@ void endSession(asio::io_context& io, const std::shared_ptr<TlsStream>& stream) 
 }  // namespace
 
 HttpsDownloader::HttpsDownloader(asio::io_context& io, ssl::context& tls, HttpsDownloaderListener* owner)
-    : ioService(io), listener(owner), network_(std::make_unique<Network>(io, tls)) {
+    : HttpExchange("HttpsDownloader"),
+      ioService(io),
+      listener(owner),
+      network_(std::make_unique<Network>(io, tls)) {
     reset(false);
 }
 
@@ -93,23 +82,9 @@ HttpsDownloader::~HttpsDownloader() {
 }
 
 void HttpsDownloader::reset(bool redirect) {
-    succeeded = headerReceived = bodyComplete = chunked = proxyInUse = readPending = false;
-    resolveTimedOut = handshakeTimedOut = connectTimedOut = false;
-    contentEncoding.clear();
-    remoteAddress.clear();
-    responseVersion.clear();
-    responseDetails.clear();
-    serverName.clear();
-    responseHeaders.clear();
-    responseBody.clear();
-    pending.clear();
-    requestText.clear();
-    readLength = 0;
-    totalBytes = 0;
-    responseCode = contentLength = -1;
-    resolvedTime = tcpConnectTime = connectedTime = respondedTime = totalUsedTime = transferTime = speed = -1;
-    if (!redirect)
-        redirectTimes = 0;
+    resetExchange(redirect);
+    readPending = handshakeTimedOut = false;
+    tcpConnectTime = -1;
 }
 
 void HttpsDownloader::start(const std::string& target, bool redirect) {
@@ -121,47 +96,13 @@ void HttpsDownloader::start(const std::string& target, bool redirect) {
     network_->generation += 1;
     reset(redirect);
     closed = false;
-    url = target;
-    std::string directory;
-    uint16_t explicitPort = 0;
-    core::common::parseUrl(url, scheme, host, explicitPort, directory, requestTarget, true);
-    if (explicitPort != 0) {
-        port = explicitPort;
-        hostHeader = host + ":" + std::to_string(port);
-    } else {
-        port = scheme == "https" ? 443 : 80;
-        hostHeader = host;
-    }
+    setTarget(target);
     startTime = tcpConnectedTime = requestSentTime = lastActiveTime = now();
 
-    std::string proxy = useProxy ? proxyUrl() : std::string();
-    std::string resolveHost = host;
-    std::string resolveService = std::to_string(port);
-    if (!proxy.empty()) {
-        std::string proxyScheme, proxyHost, proxyDirectory, proxyPath;
-        uint16_t proxyPort = 0;
-        core::common::parseUrl(proxy, proxyScheme, proxyHost, proxyPort, proxyDirectory, proxyPath, true);
-        resolveHost = proxyHost;
-        resolveService = std::to_string(proxyPort == 0 ? 80 : proxyPort);
-        requestTarget = url;
-        if (!redirect && !serverAddress.empty()) {
-            bool hadPort = hostHeader.find(':') != std::string::npos;
-            hostHeader = hadPort ? serverAddress + ":" + std::to_string(port) : serverAddress;
-            Url rewritten;
-            rewritten.parse(url);
-            core::common::SocketAddress address(hostHeader);
-            rewritten.host = address.getIp();
-            rewritten.port = address.getPort();
-            requestTarget = rewritten.toString();
-        }
-        proxyInUse = true;
-    } else if (!redirect && !serverAddress.empty()) {
-        resolveHost = serverAddress;
-        hostHeader = port == 80 ? serverAddress : serverAddress + ":" + std::to_string(port);
-    }
-    core::common::replaceAll(requestTarget, " ", "%20");
-    core::common::replaceAll(requestTarget, "\r", "%13");
-    core::common::replaceAll(requestTarget, "\n", "%10");
+    std::string proxy = useProxy ? globalProxyUrl() : std::string();
+    std::string resolveHost;
+    std::string resolveService;
+    route(proxy, redirect, resolveHost, resolveService);
 
     auto range = requestHeaders.find("Range");
     HTTPS_LOG(info,
@@ -309,26 +250,7 @@ void HttpsDownloader::onHandshake(int error, const std::string& message) {
     }
     network_->sessionEstablished = true;
     requestSentTime = now();
-    requestText = core::common::format(
-        "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: Tarnel Downloader/%d.%d.%d\r\nAccept-Encoding: "
-        "%s\r\n%s: close\r\n",
-        method.empty() ? "GET" : method.c_str(), requestTarget.empty() ? "/" : requestTarget.c_str(),
-        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(), kVersionMajor,
-        kVersionMinor, kVersionPatch, acceptEncoding ? "gzip,deflate" : "none",
-        proxyInUse ? "Proxy-Connection" : "Connection");
-    for (const auto& [name, value] : requestHeaders)
-        requestText += name + ": " + value + "\r\n";
-    if (!requestBody.empty()) {
-        requestText += "Content-Length: " + std::to_string(requestBody.size()) + "\r\n\r\n" + requestBody;
-    } else {
-        requestText += "\r\n";
-    }
-    if (verbose) {
-        HTTPS_LOG(info, "Connected to ip(%s), channel(%s), url(%s)", remoteAddress.c_str(), channel.c_str(),
-                  redactUrl(url).c_str());
-        HTTPS_LOG(info, "Channel(%s) send request: %s", channel.c_str(),
-                  redactRequestText(requestText).c_str());
-    }
+    composeRequest("close", std::string());
     doWrite();
     doRead();
 }
@@ -365,21 +287,36 @@ void HttpsDownloader::onWrite(int error, const std::string& message, size_t writ
         doWrite();
 }
 
-void HttpsDownloader::dropCrossHostAuthorization(const std::string& newUrl) {
-    std::string newScheme, newHost, directory, path;
-    uint16_t newPort = 0;
-    core::common::parseUrl(newUrl, newScheme, newHost, newPort, directory, path, true);
-    uint16_t effectivePort = newPort != 0 ? newPort : (newScheme == "https" ? 443 : 80);
-    if (core::common::compareString(newHost, host, true) == 0 && effectivePort == port && newScheme == scheme)
+void HttpsDownloader::doRead() {
+    if (closed || readPending || !network_->stream->lowest_layer().is_open())
         return;
-    // Credentials were given for the original server: a redirect elsewhere must not carry them.
-    for (auto it = requestHeaders.begin(); it != requestHeaders.end();) {
-        if (core::common::compareString(it->first, "Authorization", true) == 0) {
-            it = requestHeaders.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    readPending = true;
+    auto self = shared_from_this();
+    auto stream = network_->stream;
+    uint64_t generation = network_->generation;
+    stream->async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
+                            [self, stream, generation](const boost::system::error_code& error, size_t count) {
+                                if (generation != self->network_->generation)
+                                    return;
+                                // asio reports a session ended by the server's close notification as
+                                // eof, and a bare TCP close as a truncated stream.
+                                self->onRead(error ? error.value() : 0, error == asio::error::eof,
+                                             error ? error.message() : std::string(), count);
+                            });
+}
+
+void HttpsDownloader::onRead(int error, bool closeNotified, const std::string& message, size_t count) {
+    readPending = false;
+    if (closed)
+        return;
+    uint64_t generation = network_->generation;
+    if (receive(error, closeNotified, message, count) && generation == network_->generation)
+        doRead();
+}
+
+void HttpsDownloader::notifyData() {
+    if (listener != nullptr)
+        listener->onHttpsDownloadData(this);
 }
 
 void HttpsDownloader::finish() {
@@ -391,7 +328,7 @@ void HttpsDownloader::finish() {
             std::string next = core::common::resolveUrl(location->second, url);
             HTTPS_LOG(info, "Download auto redirect, url(%s) to(%s), redirect %d times",
                       redactUrl(url).c_str(), redactUrl(next).c_str(), redirectTimes);
-            dropCrossHostAuthorization(next);
+            keepAuthorizationFor(next, true);
             start(next, true);
             return;
         }
@@ -411,39 +348,8 @@ void HttpsDownloader::finish() {
         listener->onHttpsDownloadCompleted(this);
 }
 
-void HttpsDownloader::logResult(const std::string& reason) {
-    if (totalUsedTime == -1) {
-        transferTime = clampDuration(lastActiveTime - startTime);
-        if (transferTime > 0)
-            speed = totalBytes * 1000000 / transferTime;
-    }
-    std::string status = !reason.empty() ? reason : (succeeded ? "OK" : "FAILED");
-    std::string shownUrl = redactUrl(url);
-    std::string details = core::common::format(
-        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%d Bytes), transfer(%s), "
-        "encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed time(%ld ms), total used "
-        "time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), bytes(%ld)",
-        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
-        responseDetails.c_str(), static_cast<int>(responseBody.size()), contentLength,
-        chunked ? "chunked" : "normal", contentEncoding.c_str(), inMilliseconds(resolvedTime),
-        inMilliseconds(connectedTime), inMilliseconds(respondedTime), inMilliseconds(totalUsedTime),
-        inMilliseconds(transferTime), static_cast<long>(speed), static_cast<long>(totalBytes));
-    if (url.size() <= 600) {
-        HTTPS_LOG(info, "Download %s, channel(%s), url(%s), %s", status.c_str(), channel.c_str(),
-                  shownUrl.c_str(), details.c_str());
-    } else {
-        HTTPS_LOG(info, "Download %s, channel(%s), url(%s)", status.c_str(), channel.c_str(),
-                  shownUrl.c_str());
-        HTTPS_LOG(info, "Response channel(%s), %s", channel.c_str(), details.c_str());
-    }
-}
-
 void HttpsDownloader::close() {
-    if (totalUsedTime == -1) {
-        transferTime = clampDuration(lastActiveTime - startTime);
-        if (transferTime > 0)
-            speed = totalBytes * 1000000 / transferTime;
-    }
+    settleTransfer();
     network_->timerGeneration += 1;
     network_->timer.cancel();
     network_->generation += 1;

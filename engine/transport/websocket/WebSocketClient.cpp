@@ -16,6 +16,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/json/FastWriter.h"
 #include "engine/transport/TarnelVersion.h"
+#include "engine/transport/http/HttpHead.h"
 #include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/websocket/WebSocketFrame.h"
 
@@ -374,15 +375,10 @@ int64_t WebSocketClient::readUpgradeResponse(const char* data, size_t length) {
     }
     responseHeaders.clear();
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string headerName = lines[i];
+        std::string headerName;
         std::string value;
-        size_t colon = lines[i].find(':');
-        if (colon != std::string::npos) {
-            headerName = lines[i].substr(0, colon);
-            value = lines[i].substr(colon + 1);
-        }
-        core::common::makeLower(core::common::trim(headerName));
-        responseHeaders[headerName] = core::common::trim(value);
+        splitHeaderLine(lines[i], headerName, value);
+        responseHeaders[headerName] = value;
     }
     auto found = responseHeaders.find("sec-websocket-accept");
     accept = found == responseHeaders.end() ? std::string() : found->second;
@@ -414,18 +410,10 @@ int64_t WebSocketClient::readFrame(char* data, size_t length) {
     if (frame.opcode == WebSocketFrame::kClose)
         return -1;
     if (frame.opcode <= WebSocketFrame::kBinary) {
-        size_t size = static_cast<size_t>(frame.payloadSize);
-        if (!frame.fin) {
-            fragments.append(frame.payload, size);
-        } else if (!fragments.empty()) {
-            fragments.append(frame.payload, size);
-            std::string message;
-            message.swap(fragments);
+        frame.gather(fragments, [this](const char* message, size_t size) {
             if (listener != nullptr)
-                listener->onClientMessage(this, message.data(), message.size());
-        } else if (listener != nullptr) {
-            listener->onClientMessage(this, frame.payload, size);
-        }
+                listener->onClientMessage(this, message, size);
+        });
     }
     return static_cast<int64_t>(frame.frameSize());
 }

@@ -12,6 +12,7 @@
 #include "engine/front/common/Time.h"
 #include "engine/front/json/FastWriter.h"
 #include "engine/transport/TarnelVersion.h"
+#include "engine/transport/http/HttpHead.h"
 #include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/websocket/WebSocketFrame.h"
 #include "engine/transport/websocket/WebSocketServer.h"
@@ -275,32 +276,13 @@ bool WebSocketConnection::parseRequest(const std::string& block) {
     method = core::common::trim(first[0]);
     target = core::common::trim(first[1]);
     httpVersion = core::common::trim(first[2]);
-    if (target.size() > 1 && target.compare(0, 2, "//") == 0)
-        target.erase(0, 1);
-    core::common::normalizeUrlPath(target);
-    size_t end = target.find_first_of("?#");
-    path = target.substr(0, end);
-    query.clear();
-    if (end != std::string::npos && target[end] == '?' && end + 1 < target.size()) {
-        size_t fragment = target.find('#', end);
-        std::string text =
-            target.substr(end + 1, fragment == std::string::npos ? std::string::npos : fragment - end - 1);
-        core::common::QueryMap raw;
-        core::common::parseQueryString(text, raw, '&', '=', false, false, false);
-        for (const auto& [rawKey, rawValue] : raw)
-            query[core::common::urlDecode(rawKey)] = core::common::urlDecode(rawValue);
-    }
+    splitRequestTarget(target, path, query);
     headers.clear();
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string headerName = lines[i];
+        std::string headerName;
         std::string value;
-        size_t colon = lines[i].find(':');
-        if (colon != std::string::npos) {
-            headerName = lines[i].substr(0, colon);
-            value = lines[i].substr(colon + 1);
-        }
-        core::common::makeLower(core::common::trim(headerName));
-        headers[headerName] = core::common::trim(value);
+        splitHeaderLine(lines[i], headerName, value);
+        headers[headerName] = value;
     }
     if (path == "/crossdomain.xml") {
         queue(
@@ -367,19 +349,11 @@ int64_t WebSocketConnection::readFrame(char* data, size_t length) {
     if (frame.opcode == WebSocketFrame::kClose)
         return -1;
     if (frame.opcode <= WebSocketFrame::kBinary) {
-        size_t size = static_cast<size_t>(frame.payloadSize);
         auto* listener = server->listener;
-        if (!frame.fin) {
-            fragments.append(frame.payload, size);
-        } else if (!fragments.empty()) {
-            fragments.append(frame.payload, size);
-            std::string message;
-            message.swap(fragments);
+        frame.gather(fragments, [this, listener](const char* message, size_t size) {
             if (listener != nullptr)
-                listener->onConnectionMessage(this, message.data(), message.size());
-        } else if (listener != nullptr) {
-            listener->onConnectionMessage(this, frame.payload, size);
-        }
+                listener->onConnectionMessage(this, message, size);
+        });
     }
     return static_cast<int64_t>(frame.frameSize());
 }

@@ -75,4 +75,19 @@ WebSocketFrame::Status WebSocketFrame::read(char* data, size_t length, size_t fr
     return Status::Complete;
 }
 
+void WebSocketFrame::gather(std::string& fragments,
+                            const std::function<void(const char*, size_t)>& deliver) const {
+    size_t size = static_cast<size_t>(payloadSize);
+    if (!fin) {
+        fragments.append(payload, size);
+    } else if (!fragments.empty()) {
+        fragments.append(payload, size);
+        std::string message;
+        message.swap(fragments);
+        deliver(message.data(), message.size());
+    } else {
+        deliver(payload, size);
+    }
+}
+
 }  // namespace core::tarnel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace core::tarnel {
@@ -23,6 +24,10 @@ class WebSocketFrame {
     // Reads the frame at the start of `data`. `fragmentsSize` is what an unfinished message already
     // holds. On Complete the frame's fields are set and a masked payload has been unmasked in place.
     Status read(char* data, size_t length, size_t fragmentsSize);
+
+    // Adds a complete text or binary frame to its message: the payload of an unfinished message is
+    // kept in `fragments`, and `deliver` receives each whole message once its final frame has come.
+    void gather(std::string& fragments, const std::function<void(const char*, size_t)>& deliver) const;
 
     bool fin = false;
     uint8_t opcode = 0;

@@ -337,5 +337,15 @@ TEST_F(HttpDownloaderTest, HeadResponseCompletesWithoutBody) {
     client->close(true);
 }
 
+TEST_F(HttpDownloaderTest, LineBreaksInTheUrlCannotAddHeaders) {
+    RawServer server(io, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true);
+    auto client = makeClient();
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/a\r\nX-Injected: 1"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].rfind("GET /a%13%10X-Injected:%201 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(server.requests()[0].find("\r\nX-Injected"), std::string::npos);
+    client->close(true);
+}
+
 }  // namespace
 }  // namespace core::tarnel

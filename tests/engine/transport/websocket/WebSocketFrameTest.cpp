@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace core::tarnel {
 namespace {
 
@@ -58,6 +60,29 @@ TEST(WebSocketFrameTest, RefusesLengthsBeyondTheLimitBeforeThePayloadArrives) {
     EXPECT_EQ(frame.read(exact.data(), exact.size(), 0), WebSocketFrame::Status::NeedMore);
     EXPECT_EQ(frame.read(exact.data(), exact.size(), 1), WebSocketFrame::Status::MessageTooLong);
     EXPECT_EQ(frame.reportedSize, 67108865u);
+}
+
+TEST(WebSocketFrameTest, GathersFragmentsIntoOneMessage) {
+    // The first frame of a fragmented text message has no FIN bit; the rest are continuations.
+    std::string first = WebSocketFrame::encode(false, "hel", 3, false, nullptr);
+    first[0] = static_cast<char>(WebSocketFrame::kText);
+    std::string middle = WebSocketFrame::encode(false, "lo ", 3, false, nullptr);
+    middle[0] = static_cast<char>(WebSocketFrame::kContinuation);
+    std::string last = WebSocketFrame::encode(false, "world", 5, false, nullptr);
+    last[0] = static_cast<char>(0x80 | WebSocketFrame::kContinuation);
+    std::string whole = WebSocketFrame::encode(true, "next", 4, false, nullptr);
+
+    std::string fragments;
+    std::vector<std::string> delivered;
+    auto deliver = [&](const char* data, size_t size) { delivered.emplace_back(data, size); };
+    for (std::string* bytes : {&first, &middle, &last, &whole}) {
+        WebSocketFrame frame;
+        ASSERT_EQ(frame.read(bytes->data(), bytes->size(), fragments.size()),
+                  WebSocketFrame::Status::Complete);
+        frame.gather(fragments, deliver);
+    }
+    EXPECT_EQ(delivered, (std::vector<std::string>{"hello world", "next"}));
+    EXPECT_TRUE(fragments.empty());
 }
 
 }  // namespace

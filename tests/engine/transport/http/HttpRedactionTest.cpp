@@ -1,0 +1,22 @@
+#include "engine/transport/http/HttpRedaction.h"
+
+#include <gtest/gtest.h>
+
+using core::tarnel::redactUrl;
+
+TEST(HttpRedaction, MasksCredentialsAndSecretQueryValues) {
+    struct Case {
+        const char* url;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"http://user:pw@proxy.local:8080", "http://***@proxy.local:8080"},
+        {"http://proxy.local:8080/a@b", "http://proxy.local:8080/a@b"},
+        {"http://h/p?token=abc&x=1&sign=9", "http://h/p?token=***&x=1&sign=***"},
+        {"https://u@h/p?a=1#f", "https://***@h/p?a=1#f"},
+        {"http://h/plain", "http://h/plain"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(redactUrl(c.url), c.logged) << c.url;
+    }
+}
