@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/HexDigit.h"
+
 namespace {
 
 std::mutex& settingsMutex() {
@@ -16,19 +18,6 @@ std::mutex& settingsMutex() {
 std::map<std::string, std::string>& overrides() {
     static std::map<std::string, std::string> values;
     return values;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -76,8 +65,8 @@ std::optional<std::string> QVSettings::keyBytes(const std::string& name) {
     }
     std::string bytes;
     for (std::size_t i = 0; i < text->size(); i += 2) {
-        int high = hexDigit((*text)[i]);
-        int low = hexDigit((*text)[i + 1]);
+        int high = hexDigitValue((*text)[i]);
+        int low = hexDigitValue((*text)[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -2,17 +2,6 @@
 
 #include "platform/uikit/Unicode.h"
 
-namespace {
-
-NSTextAttributes fontAndColour(UIFontPtr font, UIColorPtr colour) {
-    NSTextAttributes attributes;
-    attributes.font = std::move(font);
-    attributes.foregroundColor = std::move(colour);
-    return attributes;
-}
-
-}  // namespace
-
 std::shared_ptr<HighLightLabel> HighLightLabel::create(CGRect frame, std::string all, std::string highLight,
                                                        UIColorPtr allColor, UIColorPtr highLightStrColor) {
     auto label = std::make_shared<HighLightLabel>();
@@ -34,10 +23,10 @@ void HighLightLabel::setupStr(std::string all, std::string highLight, UIColorPtr
 
 void HighLightLabel::setup() {
     auto font = UIFont::systemFontOfSize(15);
-    NSAttributedString text(allStr, fontAndColour(font, allStrColor));
+    NSAttributedString text(allStr, {.font = font, .foregroundColor = allStrColor});
     size_t location = unicode::findUTF16(allStr, highLightStr);
     if (location != std::string::npos) {
-        text.addAttributes(fontAndColour(font, highLightColor),
+        text.addAttributes({.font = font, .foregroundColor = highLightColor},
                            NSMakeRange(location, unicode::utf16Length(highLightStr)));
     }
     setAttributedText(text);

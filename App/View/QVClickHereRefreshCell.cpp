@@ -2,13 +2,6 @@
 
 namespace {
 
-NSTextAttributes fontAndColour(UIFontPtr font, UIColorPtr colour) {
-    NSTextAttributes attributes;
-    attributes.font = std::move(font);
-    attributes.foregroundColor = std::move(colour);
-    return attributes;
-}
-
 std::string trimmed(const std::string& text) {
     const char* blanks = " \t\r\n";
     auto first = text.find_first_not_of(blanks);
@@ -42,9 +35,9 @@ void QVClickHereRefreshCell::awakeFromNib() {
     }
     label->setTextColor(UIColor::colorWithHexString("444444"));
     std::string text = trimmed("刚刚看到这里 点击刷新");
-    NSAttributedString attributed(text, fontAndColour(label->font(), label->textColor()));
+    NSAttributedString attributed(text, {.font = label->font(), .foregroundColor = label->textColor()});
     attributed.addAttributes(
-        fontAndColour(UIFont::systemFontOfSize(14), UIColor::colorWithHexString("DF3031")),
+        {.font = UIFont::systemFontOfSize(14), .foregroundColor = UIColor::colorWithHexString("DF3031")},
         NSMakeRange(7, 4));
     label->setAttributedText(attributed);
     label->setBackgroundColor(UIColor::colorWithHexString("f3f3f3"));

@@ -23,14 +23,15 @@ inline NSRange NSMakeRange(size_t location, size_t length) {
     return {location, length};
 }
 
-// The attributes one range sets; unset members leave what is below.
+// The attributes one range sets; unset members leave what is below. Every member has a default, so that
+// designated initializers may name just the ones they set.
 struct NSTextAttributes {
-    UIFontPtr font;
-    UIColorPtr foregroundColor;
-    std::optional<double> lineSpacing;
-    std::optional<NSTextAlignment> alignment;
+    UIFontPtr font{};
+    UIColorPtr foregroundColor{};
+    std::optional<double> lineSpacing{};
+    std::optional<NSTextAlignment> alignment{};
     // An inline picture standing for one character (U+FFFC) of the text.
-    std::shared_ptr<UIImage> attachment;
+    std::shared_ptr<UIImage> attachment{};
 };
 
 class NSAttributedString {

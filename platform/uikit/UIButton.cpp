@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/uikit/ControlStateValues.h"
+
 UIButton::UIButton(CGRect frame)
     : UIControl(frame),
       titleLabel_(std::make_shared<UILabel>()),
@@ -22,22 +24,13 @@ std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) {
     return button;
 }
 
-template <typename T>
-T UIButton::lookup(const std::map<unsigned, T>& values, unsigned state) {
-    auto it = values.find(state);
-    if (it == values.end()) {
-        it = values.find(UIControlStateNormal);
-    }
-    return it == values.end() ? T{} : it->second;
-}
-
 void UIButton::setTitle(const std::string& title, unsigned state) {
     titles_[state] = title;
     refresh();
 }
 
 std::string UIButton::titleForState(unsigned state) const {
-    return lookup(titles_, state);
+    return valueForControlState(titles_, state);
 }
 
 void UIButton::setAttributedTitle(const std::optional<NSAttributedString>& title, unsigned state) {
@@ -50,14 +43,11 @@ void UIButton::setAttributedTitle(const std::optional<NSAttributedString>& title
 }
 
 std::optional<NSAttributedString> UIButton::attributedTitleForState(unsigned state) const {
-    auto it = attributedTitles_.find(state);
-    if (it == attributedTitles_.end()) {
-        it = attributedTitles_.find(UIControlStateNormal);
-    }
-    if (it == attributedTitles_.end()) {
+    const auto* title = findForControlState(attributedTitles_, state);
+    if (!title) {
         return std::nullopt;
     }
-    return it->second;
+    return *title;
 }
 
 void UIButton::setTitleColor(UIColorPtr color, unsigned state) {
@@ -66,7 +56,7 @@ void UIButton::setTitleColor(UIColorPtr color, unsigned state) {
 }
 
 UIColorPtr UIButton::titleColorForState(unsigned state) const {
-    return lookup(titleColors_, state);
+    return valueForControlState(titleColors_, state);
 }
 
 void UIButton::setImage(UIImagePtr image, unsigned state) {
@@ -75,7 +65,7 @@ void UIButton::setImage(UIImagePtr image, unsigned state) {
 }
 
 UIImagePtr UIButton::imageForState(unsigned state) const {
-    return lookup(images_, state);
+    return valueForControlState(images_, state);
 }
 
 void UIButton::setBackgroundImage(UIImagePtr image, unsigned state) {
@@ -84,7 +74,7 @@ void UIButton::setBackgroundImage(UIImagePtr image, unsigned state) {
 }
 
 UIImagePtr UIButton::backgroundImageForState(unsigned state) const {
-    return lookup(backgroundImages_, state);
+    return valueForControlState(backgroundImages_, state);
 }
 
 const UILabelPtr& UIButton::titleLabel() {

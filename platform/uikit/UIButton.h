@@ -79,8 +79,6 @@ class UIButton : public UIControl {
     CGSize imageSize() const;
     // Where title and image go together, before their own insets.
     void place(const CGRect& content, CGRect* imageRect, CGRect* titleRect) const;
-    template <typename T>
-    static T lookup(const std::map<unsigned, T>& values, unsigned state);
 
     UIButtonType type_ = UIButtonType::Custom;
     std::map<unsigned, std::string> titles_;

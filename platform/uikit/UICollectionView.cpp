@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/uikit/ScopedFlag.h"
+#include "platform/uikit/SelectionRules.h"
+#include "platform/uikit/ShownViews.h"
 #include "platform/uikit/UIKitDiagnostics.h"
-
-namespace {
-class Guard {
-  public:
-    explicit Guard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Guard() { flag_ = false; }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-  private:
-    bool& flag_;
-};
-}  // namespace
 
 UICollectionView::UICollectionView(CGRect frame, UICollectionViewLayoutPtr layout) : UIScrollView(frame) {
     layout_ = std::move(layout);
@@ -50,29 +40,22 @@ std::shared_ptr<UICollectionViewDelegate> UICollectionView::collectionDelegate()
 }
 
 void UICollectionView::registerClass(const std::string& reuseIdentifier, CellFactory factory) {
-    cellFactories_[reuseIdentifier] = std::move(factory);
+    cellPool_.registerFactory(reuseIdentifier, [factory = std::move(factory)](const std::string&) {
+        return factory ? factory() : nullptr;
+    });
 }
 
 void UICollectionView::registerClassForSupplementaryView(const std::string& kind,
                                                          const std::string& reuseIdentifier,
                                                          SupplementaryFactory factory) {
-    supplementaryFactories_[{kind, reuseIdentifier}] = std::move(factory);
+    supplementaryPools_[kind].registerFactory(
+        reuseIdentifier,
+        [factory = std::move(factory)](const std::string&) { return factory ? factory() : nullptr; });
 }
 
 UICollectionViewCellPtr UICollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& reuseIdentifier, const NSIndexPath& indexPath) {
-    auto pool = cellPool_.find(reuseIdentifier);
-    if (pool != cellPool_.end() && !pool->second.empty()) {
-        auto cell = pool->second.back();
-        pool->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    UICollectionViewCellPtr cell;
-    auto factory = cellFactories_.find(reuseIdentifier);
-    if (factory != cellFactories_.end() && factory->second) {
-        cell = factory->second();
-    }
+    auto cell = cellPool_.dequeue(reuseIdentifier);
     if (!cell) {
         UIKitDiagnostics::report("unable to dequeue a cell with identifier \"" + reuseIdentifier +
                                  "\" for item " + indexPath.description() +
@@ -85,19 +68,7 @@ UICollectionViewCellPtr UICollectionView::dequeueReusableCellWithReuseIdentifier
 
 UICollectionReusableViewPtr UICollectionView::dequeueReusableSupplementaryViewOfKind(
     const std::string& kind, const std::string& reuseIdentifier, const NSIndexPath& indexPath) {
-    auto key = std::make_pair(kind, reuseIdentifier);
-    auto pool = supplementaryPool_.find(key);
-    if (pool != supplementaryPool_.end() && !pool->second.empty()) {
-        auto view = pool->second.back();
-        pool->second.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
-    UICollectionReusableViewPtr view;
-    auto factory = supplementaryFactories_.find(key);
-    if (factory != supplementaryFactories_.end() && factory->second) {
-        view = factory->second();
-    }
+    auto view = supplementaryPools_[kind].dequeue(reuseIdentifier);
     if (!view) {
         UIKitDiagnostics::report("unable to dequeue a " + kind + " view with identifier \"" +
                                  reuseIdentifier + "\" for " + indexPath.description() +
@@ -108,30 +79,14 @@ UICollectionReusableViewPtr UICollectionView::dequeueReusableSupplementaryViewOf
     return view;
 }
 
-void UICollectionView::enqueueCell(const UICollectionViewCellPtr& cell) {
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) {
-        cellPool_[cell->reuseIdentifier()].push_back(cell);
-    }
-}
-
-void UICollectionView::enqueueSupplementary(const std::string& kind,
-                                            const UICollectionReusableViewPtr& view) {
-    view->removeFromSuperview();
-    if (!view->reuseIdentifier().empty()) {
-        supplementaryPool_[{kind, view->reuseIdentifier()}].push_back(view);
-    }
-}
-
 void UICollectionView::reloadData() {
-    for (auto& [path, cell] : visible_) {
-        enqueueCell(cell);
-    }
-    visible_.clear();
-    for (auto& [key, view] : visibleSupplementary_) {
-        enqueueSupplementary(key.first, view);
-    }
-    visibleSupplementary_.clear();
+    recycleAllShownViews(visible_, [this](const NSIndexPath&, const UICollectionViewCellPtr& cell) {
+        cellPool_.enqueue(cell);
+    });
+    recycleAllShownViews(visibleSupplementary_,
+                         [this](const SupplementaryKey& key, const UICollectionReusableViewPtr& view) {
+                             supplementaryPools_[key.first].enqueue(view);
+                         });
     selected_.clear();
     touchedItem_.reset();
     itemCounts_.clear();
@@ -208,7 +163,7 @@ void UICollectionView::tile() {
     if (tiling_) {
         return;
     }
-    Guard guard(tiling_);
+    ScopedFlag guard(tiling_);
     prepareLayoutIfNeeded();
     std::vector<UICollectionViewLayoutAttributesPtr> elements;
     if (layout_) {
@@ -229,22 +184,14 @@ void UICollectionView::tile() {
         }
     }
     auto keepAlive = shared_from_this();
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!items.count(it->first)) {
-            enqueueCell(it->second);
-            it = visible_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = visibleSupplementary_.begin(); it != visibleSupplementary_.end();) {
-        if (!supplementary.count(it->first)) {
-            enqueueSupplementary(it->first.first, it->second);
-            it = visibleSupplementary_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    recycleShownViewsUnless(
+        visible_, [&](const NSIndexPath& path) { return items.count(path) > 0; },
+        [this](const NSIndexPath&, const UICollectionViewCellPtr& cell) { cellPool_.enqueue(cell); });
+    recycleShownViewsUnless(
+        visibleSupplementary_, [&](const SupplementaryKey& key) { return supplementary.count(key) > 0; },
+        [this](const SupplementaryKey& key, const UICollectionReusableViewPtr& view) {
+            supplementaryPools_[key.first].enqueue(view);
+        });
     auto apply = [](UICollectionReusableView& view, const UICollectionViewLayoutAttributes& attributes) {
         view.setFrame(attributes.frame);
         view.setAlpha(attributes.alpha);
@@ -291,42 +238,27 @@ void UICollectionView::layoutSubviews() {
 
 std::vector<UICollectionViewCellPtr> UICollectionView::visibleCells() {
     tile();
-    std::vector<UICollectionViewCellPtr> cells;
-    for (const auto& [path, cell] : visible_) {
-        cells.push_back(cell);
-    }
-    return cells;
+    return shownViews(visible_);
 }
 
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() {
     tile();
-    std::vector<NSIndexPath> paths;
-    for (const auto& [path, cell] : visible_) {
-        paths.push_back(path);
-    }
-    return paths;
+    return shownKeys(visible_);
 }
 
 UICollectionViewCellPtr UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) {
     tile();
-    auto shown = visible_.find(indexPath);
-    return shown == visible_.end() ? nullptr : shown->second;
+    return shownViewAt(visible_, indexPath);
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell& cell) {
-    for (const auto& [path, shown] : visible_) {
-        if (shown.get() == &cell) {
-            return path;
-        }
-    }
-    return std::nullopt;
+    return keyOfShownView(visible_, cell);
 }
 
 UICollectionReusableViewPtr UICollectionView::supplementaryViewForElementKind(const std::string& kind,
                                                                               const NSIndexPath& indexPath) {
     tile();
-    auto shown = visibleSupplementary_.find({kind, indexPath});
-    return shown == visibleSupplementary_.end() ? nullptr : shown->second;
+    return shownViewAt(visibleSupplementary_, SupplementaryKey(kind, indexPath));
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(const CGPoint& point) {
@@ -361,13 +293,8 @@ void UICollectionView::selectItemAtIndexPath(const NSIndexPath& indexPath, bool 
     if (!validIndexPath(indexPath)) {
         return;
     }
-    if (!allowsMultipleSelection) {
-        for (const auto& path : std::set<NSIndexPath>(selected_)) {
-            if (path != indexPath) {
-                deselectItemAtIndexPath(path, animated);
-            }
-        }
-    }
+    deselectOthers(indexPath, allowsMultipleSelection, selected_,
+                   [&](const NSIndexPath& path) { deselectItemAtIndexPath(path, animated); });
     selected_.insert(indexPath);
     if (auto shown = visible_.find(indexPath); shown != visible_.end()) {
         shown->second->setSelected(true);
@@ -410,30 +337,23 @@ void UICollectionView::touchesEnded(const UITouchSet& touches) {
     }
     auto keepAlive = shared_from_this();
     auto collectionDelegate = this->collectionDelegate();
-    if (allowsMultipleSelection && selected_.count(item)) {
-        deselectItemAtIndexPath(item, false);
-        if (collectionDelegate) {
-            collectionDelegate->didDeselectItemAtIndexPath(*this, item);
-        }
-        return;
-    }
-    if (collectionDelegate && !collectionDelegate->shouldSelectItemAtIndexPath(*this, item)) {
-        return;
-    }
-    if (!allowsMultipleSelection) {
-        for (const auto& path : std::set<NSIndexPath>(selected_)) {
-            if (path != item) {
-                deselectItemAtIndexPath(path, false);
-                if (collectionDelegate) {
-                    collectionDelegate->didDeselectItemAtIndexPath(*this, path);
-                }
+    applySelectionTap(
+        item, allowsMultipleSelection, selected_,
+        [&](const NSIndexPath& path) {
+            deselectItemAtIndexPath(path, false);
+            if (collectionDelegate) {
+                collectionDelegate->didDeselectItemAtIndexPath(*this, path);
             }
-        }
-    }
-    selectItemAtIndexPath(item, false);
-    if (collectionDelegate) {
-        collectionDelegate->didSelectItemAtIndexPath(*this, item);
-    }
+        },
+        [&](const NSIndexPath& path) {
+            return !collectionDelegate || collectionDelegate->shouldSelectItemAtIndexPath(*this, path);
+        },
+        [&](const NSIndexPath& path) {
+            selectItemAtIndexPath(path, false);
+            if (collectionDelegate) {
+                collectionDelegate->didSelectItemAtIndexPath(*this, path);
+            }
+        });
 }
 
 void UICollectionView::touchesCancelled(const UITouchSet& touches) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/ReusePool.h"
 #include "platform/uikit/UICollectionReusableView.h"
 #include "platform/uikit/UICollectionViewCell.h"
 #include "platform/uikit/UICollectionViewDataSource.h"
@@ -93,17 +94,13 @@ class UICollectionView : public UIScrollView {
     void prepareLayoutIfNeeded();
     void tile();
     UICollectionViewCellPtr makeCell(const NSIndexPath& indexPath);
-    void enqueueCell(const UICollectionViewCellPtr& cell);
-    void enqueueSupplementary(const std::string& kind, const UICollectionReusableViewPtr& view);
     bool validIndexPath(const NSIndexPath& indexPath) const;
 
     UICollectionViewLayoutPtr layout_;
     std::weak_ptr<UICollectionViewDataSource> dataSource_;
-    std::map<std::string, CellFactory> cellFactories_;
-    std::map<std::pair<std::string, std::string>, SupplementaryFactory> supplementaryFactories_;
-    std::map<std::string, std::vector<UICollectionViewCellPtr>> cellPool_;
-    std::map<std::pair<std::string, std::string>, std::vector<UICollectionReusableViewPtr>>
-        supplementaryPool_;
+    ReusePool<UICollectionViewCell> cellPool_;
+    // Per element kind.
+    std::map<std::string, ReusePool<UICollectionReusableView>> supplementaryPools_;
 
     bool loaded_ = false;
     std::vector<long> itemCounts_;

@@ -1,5 +1,7 @@
 #include "platform/uikit/UICollectionViewCell.h"
 
+#include "platform/uikit/FillingView.h"
+
 UICollectionViewCell::UICollectionViewCell(CGRect frame)
     : UICollectionReusableView(frame),
       contentView_(std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height))) {
@@ -28,26 +30,12 @@ const std::shared_ptr<UIView>& UICollectionViewCell::contentView() {
 }
 
 void UICollectionViewCell::setBackgroundView(UIViewPtr view) {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
-        backgroundView_->autoresizingMask =
-            UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
-    }
+    replaceFillingView(backgroundView_, std::move(view));
     attachSubviews();
 }
 
 void UICollectionViewCell::setSelectedBackgroundView(UIViewPtr view) {
-    if (selectedBackgroundView_) {
-        selectedBackgroundView_->removeFromSuperview();
-    }
-    selectedBackgroundView_ = std::move(view);
-    if (selectedBackgroundView_) {
-        selectedBackgroundView_->autoresizingMask =
-            UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
-    }
+    replaceFillingView(selectedBackgroundView_, std::move(view));
     showSelectionBackground();
 }
 

@@ -29,8 +29,7 @@ NSAttributedString UILabel::attributedText() const {
 }
 
 void UILabel::setAttributedText(const NSAttributedString& text) {
-    NSAttributedString filled(text.string(),
-                              NSTextAttributes{font_, textColor_, std::nullopt, std::nullopt, nullptr});
+    NSAttributedString filled(text.string(), {.font = font_, .foregroundColor = textColor_});
     for (size_t i = 0; i < text.length(); ++i) {
         filled.addAttributes(text.attributesAtIndex(i), NSMakeRange(i, 1));
     }

@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-UIImagePtr UISlider::lookup(const std::map<unsigned, UIImagePtr>& images, unsigned state) {
-    auto it = images.find(state);
-    if (it == images.end()) {
-        it = images.find(UIControlStateNormal);
-    }
-    return it == images.end() ? nullptr : it->second;
-}
+#include "platform/uikit/ControlStateValues.h"
 
 void UISlider::setValue(double value, bool animated) {
     (void)animated;
@@ -35,7 +29,7 @@ void UISlider::setThumbImage(UIImagePtr image, unsigned state) {
 }
 
 UIImagePtr UISlider::thumbImageForState(unsigned state) const {
-    return lookup(thumbImages_, state);
+    return valueForControlState(thumbImages_, state);
 }
 
 void UISlider::setMinimumTrackImage(UIImagePtr image, unsigned state) {
@@ -43,7 +37,7 @@ void UISlider::setMinimumTrackImage(UIImagePtr image, unsigned state) {
 }
 
 UIImagePtr UISlider::minimumTrackImageForState(unsigned state) const {
-    return lookup(minimumTrackImages_, state);
+    return valueForControlState(minimumTrackImages_, state);
 }
 
 void UISlider::setMaximumTrackImage(UIImagePtr image, unsigned state) {
@@ -51,7 +45,7 @@ void UISlider::setMaximumTrackImage(UIImagePtr image, unsigned state) {
 }
 
 UIImagePtr UISlider::maximumTrackImageForState(unsigned state) const {
-    return lookup(maximumTrackImages_, state);
+    return valueForControlState(maximumTrackImages_, state);
 }
 
 CGRect UISlider::trackRectForBounds(const CGRect& bounds) const {

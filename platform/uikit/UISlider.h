@@ -50,7 +50,6 @@ class UISlider : public UIControl {
     static constexpr double kThumbGrabMargin = 10;
 
   private:
-    static UIImagePtr lookup(const std::map<unsigned, UIImagePtr>& images, unsigned state);
     double valueForX(double x) const;
 
     double value_ = 0;

@@ -2,24 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/uikit/ScopedFlag.h"
+#include "platform/uikit/SelectionRules.h"
+#include "platform/uikit/ShownViews.h"
 #include "platform/uikit/UIKitDiagnostics.h"
 
 namespace {
 constexpr double kDefaultRowHeight = 44;
 constexpr double kGroupedSectionSpacing = 18;
 constexpr int kMaxMeasurePasses = 16;
-
-// Holds a flag up for a scope; keeps re-entrant tiling out.
-class Guard {
-  public:
-    explicit Guard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Guard() { flag_ = false; }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-  private:
-    bool& flag_;
-};
 
 long countBelow(const std::set<long>& values, long limit) {
     return std::distance(values.begin(), values.lower_bound(limit));
@@ -112,27 +103,16 @@ void UITableView::setTableFooterView(UIViewPtr view) {
 // Registration and reuse.
 
 void UITableView::registerClass(const std::string& reuseIdentifier, CellFactory factory) {
-    cellFactories_[reuseIdentifier] = std::move(factory);
+    cellPool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 void UITableView::registerClassForHeaderFooterView(const std::string& reuseIdentifier,
                                                    HeaderFooterFactory factory) {
-    headerFooterFactories_[reuseIdentifier] = std::move(factory);
+    headerFooterPool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 UITableViewCellPtr UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier) {
-    auto pool = cellPool_.find(reuseIdentifier);
-    if (pool != cellPool_.end() && !pool->second.empty()) {
-        UITableViewCellPtr cell = pool->second.back();
-        pool->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto factory = cellFactories_.find(reuseIdentifier);
-    if (factory != cellFactories_.end() && factory->second) {
-        return factory->second(reuseIdentifier);
-    }
-    return nullptr;
+    return cellPool_.dequeue(reuseIdentifier);
 }
 
 UITableViewCellPtr UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier,
@@ -147,39 +127,24 @@ UITableViewCellPtr UITableView::dequeueReusableCellWithIdentifier(const std::str
 
 UITableViewHeaderFooterViewPtr UITableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& reuseIdentifier) {
-    auto pool = headerFooterPool_.find(reuseIdentifier);
-    if (pool != headerFooterPool_.end() && !pool->second.empty()) {
-        auto view = pool->second.back();
-        pool->second.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
-    auto factory = headerFooterFactories_.find(reuseIdentifier);
-    if (factory != headerFooterFactories_.end() && factory->second) {
-        return factory->second(reuseIdentifier);
-    }
-    return nullptr;
+    return headerFooterPool_.dequeue(reuseIdentifier);
 }
 
-void UITableView::enqueueCell(const UITableViewCellPtr& cell) {
-    if (!cell) {
-        return;
-    }
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) {
-        cellPool_[cell->reuseIdentifier()].push_back(cell);
-    }
-}
-
+// Delegates may give any view for a header or footer; only the reusable kind is kept.
 void UITableView::enqueueHeaderFooter(const UIViewPtr& view) {
-    if (!view) {
-        return;
+    if (auto reusable = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view)) {
+        headerFooterPool_.enqueue(reusable);
+    } else if (view) {
+        view->removeFromSuperview();
     }
-    view->removeFromSuperview();
-    auto reusable = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view);
-    if (reusable && !reusable->reuseIdentifier().empty()) {
-        headerFooterPool_[reusable->reuseIdentifier()].push_back(reusable);
-    }
+}
+
+std::function<void(const NSIndexPath&, const UITableViewCellPtr&)> UITableView::recycleCell() {
+    return [this](const NSIndexPath&, const UITableViewCellPtr& cell) { cellPool_.enqueue(cell); };
+}
+
+std::function<void(long, const UIViewPtr&)> UITableView::recycleHeaderFooter() {
+    return [this](long, const UIViewPtr& view) { enqueueHeaderFooter(view); };
 }
 
 // Data and heights.
@@ -203,22 +168,10 @@ void UITableView::loadCounts() {
 }
 
 void UITableView::dropAllDisplayed() {
-    for (auto& [path, cell] : visible_) {
-        enqueueCell(cell);
-    }
-    visible_.clear();
-    for (auto& [path, cell] : measuredCells_) {
-        enqueueCell(cell);
-    }
-    measuredCells_.clear();
-    for (auto& [section, view] : visibleHeaders_) {
-        enqueueHeaderFooter(view);
-    }
-    visibleHeaders_.clear();
-    for (auto& [section, view] : visibleFooters_) {
-        enqueueHeaderFooter(view);
-    }
-    visibleFooters_.clear();
+    recycleAllShownViews(visible_, recycleCell());
+    recycleAllShownViews(measuredCells_, recycleCell());
+    recycleAllShownViews(visibleHeaders_, recycleHeaderFooter());
+    recycleAllShownViews(visibleFooters_, recycleHeaderFooter());
     touchedRow_.reset();
 }
 
@@ -318,7 +271,7 @@ void UITableView::computeRowHeight(const NSIndexPath& indexPath, SectionGeometry
     auto cell = makeCell(indexPath);
     geometry.rowHeights[row] = measureCell(*cell);
     geometry.measured[row] = true;
-    enqueueCell(cell);
+    cellPool_.enqueue(cell);
 }
 
 void UITableView::computeHeights() {
@@ -367,10 +320,7 @@ void UITableView::prepareGeometry() {
     ensureLoaded();
     if (bounds().size.width != geometryWidth_) {
         // Measured heights depend on the width: measure again.
-        for (auto& [path, cell] : measuredCells_) {
-            enqueueCell(cell);
-        }
-        measuredCells_.clear();
+        recycleAllShownViews(measuredCells_, recycleCell());
         computeHeights();
         layoutOffsets();
     }
@@ -420,7 +370,7 @@ void UITableView::tile() {
     if (tiling_) {
         return;
     }
-    Guard guard(tiling_);
+    ScopedFlag guard(tiling_);
     prepareGeometry();
     CGRect visibleRect = bounds();
 
@@ -453,22 +403,9 @@ void UITableView::tile() {
 
     auto wanted = rowsIntersecting(visibleRect);
     std::set<NSIndexPath> wantedSet(wanted.begin(), wanted.end());
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!wantedSet.count(it->first)) {
-            enqueueCell(it->second);
-            it = visible_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = measuredCells_.begin(); it != measuredCells_.end();) {
-        if (!wantedSet.count(it->first)) {
-            enqueueCell(it->second);
-            it = measuredCells_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    auto isWanted = [&](const NSIndexPath& path) { return wantedSet.count(path) > 0; };
+    recycleShownViewsUnless(visible_, isWanted, recycleCell());
+    recycleShownViewsUnless(measuredCells_, isWanted, recycleCell());
     double width = bounds().size.width;
     for (const auto& path : wanted) {
         const auto& geometry = sections_[path.section()];
@@ -566,47 +503,31 @@ void UITableView::layoutSubviews() {
 
 std::vector<UITableViewCellPtr> UITableView::visibleCells() {
     tile();
-    std::vector<UITableViewCellPtr> cells;
-    for (const auto& [path, cell] : visible_) {
-        cells.push_back(cell);
-    }
-    return cells;
+    return shownViews(visible_);
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() {
     tile();
-    std::vector<NSIndexPath> paths;
-    for (const auto& [path, cell] : visible_) {
-        paths.push_back(path);
-    }
-    return paths;
+    return shownKeys(visible_);
 }
 
 UITableViewCellPtr UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) {
     tile();
-    auto shown = visible_.find(indexPath);
-    return shown == visible_.end() ? nullptr : shown->second;
+    return shownViewAt(visible_, indexPath);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell& cell) {
-    for (const auto& [path, shown] : visible_) {
-        if (shown.get() == &cell) {
-            return path;
-        }
-    }
-    return std::nullopt;
+    return keyOfShownView(visible_, cell);
 }
 
 UIViewPtr UITableView::headerViewForSection(long section) {
     tile();
-    auto shown = visibleHeaders_.find(section);
-    return shown == visibleHeaders_.end() ? nullptr : shown->second;
+    return shownViewAt(visibleHeaders_, section);
 }
 
 UIViewPtr UITableView::footerViewForSection(long section) {
     tile();
-    auto shown = visibleFooters_.find(section);
-    return shown == visibleFooters_.end() ? nullptr : shown->second;
+    return shownViewAt(visibleFooters_, section);
 }
 
 // Geometry.
@@ -734,13 +655,8 @@ void UITableView::selectRowAtIndexPath(const NSIndexPath& indexPath, bool animat
     if (!validIndexPath(indexPath)) {
         return;
     }
-    if (!allowsMultipleSelection) {
-        for (const auto& path : std::set<NSIndexPath>(selected_)) {
-            if (path != indexPath) {
-                deselectRowAtIndexPath(path, animated);
-            }
-        }
-    }
+    deselectOthers(indexPath, allowsMultipleSelection, selected_,
+                   [&](const NSIndexPath& path) { deselectRowAtIndexPath(path, animated); });
     selected_.insert(indexPath);
     if (auto shown = visible_.find(indexPath); shown != visible_.end()) {
         shown->second->setSelected(true, animated);
@@ -801,27 +717,21 @@ void UITableView::touchesEnded(const UITouchSet& touches) {
     }
     auto keepAlive = shared_from_this();
     auto tableDelegate = this->tableDelegate();
-    if (allowsMultipleSelection && selected_.count(row)) {
-        deselectRowAtIndexPath(row, false);
-        if (tableDelegate) {
-            tableDelegate->didDeselectRowAtIndexPath(*this, row);
-        }
-        return;
-    }
-    if (!allowsMultipleSelection) {
-        for (const auto& path : std::set<NSIndexPath>(selected_)) {
-            if (path != row) {
-                deselectRowAtIndexPath(path, false);
-                if (tableDelegate) {
-                    tableDelegate->didDeselectRowAtIndexPath(*this, path);
-                }
+    applySelectionTap(
+        row, allowsMultipleSelection, selected_,
+        [&](const NSIndexPath& path) {
+            deselectRowAtIndexPath(path, false);
+            if (tableDelegate) {
+                tableDelegate->didDeselectRowAtIndexPath(*this, path);
             }
-        }
-    }
-    selectRowAtIndexPath(row, false, UITableViewScrollPosition::None);
-    if (tableDelegate) {
-        tableDelegate->didSelectRowAtIndexPath(*this, row);
-    }
+        },
+        [](const NSIndexPath&) { return true; },
+        [&](const NSIndexPath& path) {
+            selectRowAtIndexPath(path, false, UITableViewScrollPosition::None);
+            if (tableDelegate) {
+                tableDelegate->didSelectRowAtIndexPath(*this, path);
+            }
+        });
 }
 
 void UITableView::touchesCancelled(const UITouchSet& touches) {
@@ -1067,22 +977,15 @@ void UITableView::applyBatch(Batch batch) {
     for (auto& [path, cell] : visible_) {
         auto to = moved.find(path);
         if (to == moved.end()) {
-            enqueueCell(cell);
+            cellPool_.enqueue(cell);
         } else {
             visible[to->second] = cell;
         }
     }
     visible_ = std::move(visible);
-    for (auto& [path, cell] : measuredCells_) {
-        enqueueCell(cell);
-    }
-    measuredCells_.clear();
-    for (auto* shown : {&visibleHeaders_, &visibleFooters_}) {
-        for (auto& [section, view] : *shown) {
-            enqueueHeaderFooter(view);
-        }
-        shown->clear();
-    }
+    recycleAllShownViews(measuredCells_, recycleCell());
+    recycleAllShownViews(visibleHeaders_, recycleHeaderFooter());
+    recycleAllShownViews(visibleFooters_, recycleHeaderFooter());
     std::set<NSIndexPath> selected;
     for (const auto& path : selected_) {
         if (auto to = moved.find(path); to != moved.end()) {

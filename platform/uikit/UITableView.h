@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/ReusePool.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -185,8 +186,10 @@ class UITableView : public UIScrollView {
     bool isAutomaticRow(const NSIndexPath& indexPath, double& fixedHeight);
     double measureCell(UITableViewCell& cell);
     UITableViewCellPtr makeCell(const NSIndexPath& indexPath);
-    void enqueueCell(const UITableViewCellPtr& cell);
     void enqueueHeaderFooter(const UIViewPtr& view);
+    // Hand-backs for views leaving the screen, as the shown-view helpers take them.
+    std::function<void(const NSIndexPath&, const UITableViewCellPtr&)> recycleCell();
+    std::function<void(long, const UIViewPtr&)> recycleHeaderFooter();
     UIViewPtr makeHeaderFooter(long section, bool header);
     void tile();
     void dropAllDisplayed();
@@ -200,10 +203,8 @@ class UITableView : public UIScrollView {
     std::weak_ptr<UITableViewDataSource> dataSource_;
     UIViewPtr tableHeaderView_;
     UIViewPtr tableFooterView_;
-    std::map<std::string, CellFactory> cellFactories_;
-    std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
-    std::map<std::string, std::vector<UITableViewCellPtr>> cellPool_;
-    std::map<std::string, std::vector<UITableViewHeaderFooterViewPtr>> headerFooterPool_;
+    ReusePool<UITableViewCell> cellPool_;
+    ReusePool<UITableViewHeaderFooterView> headerFooterPool_;
 
     bool loaded_ = false;
     std::vector<long> rowCounts_;

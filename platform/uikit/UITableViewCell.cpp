@@ -1,5 +1,7 @@
 #include "platform/uikit/UITableViewCell.h"
 
+#include "platform/uikit/FillingView.h"
+
 namespace {
 constexpr double kMargin = 15;
 constexpr double kAccessoryWidth = 33;
@@ -92,14 +94,9 @@ double UITableViewCell::accessoryWidth() const {
 }
 
 void UITableViewCell::setBackgroundView(UIViewPtr view) {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
+    replaceFillingView(backgroundView_, std::move(view));
     if (backgroundView_) {
         backgroundView_->setFrame(bounds());
-        backgroundView_->autoresizingMask =
-            UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
         if (!weak_from_this().expired()) {
             insertSubview(backgroundView_, 0);
         }
@@ -107,14 +104,7 @@ void UITableViewCell::setBackgroundView(UIViewPtr view) {
 }
 
 void UITableViewCell::setSelectedBackgroundView(UIViewPtr view) {
-    if (selectedBackgroundView_) {
-        selectedBackgroundView_->removeFromSuperview();
-    }
-    selectedBackgroundView_ = std::move(view);
-    if (selectedBackgroundView_) {
-        selectedBackgroundView_->autoresizingMask =
-            UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
-    }
+    replaceFillingView(selectedBackgroundView_, std::move(view));
     showSelectionBackground();
 }
 
@@ -127,10 +117,9 @@ bool UITableViewCell::showsSelection() const {
 void UITableViewCell::showSelectionBackground() {
     bool show = showsSelection();
     if (show && !selectedBackgroundView_) {
-        selectedBackgroundView_ = std::make_shared<UIView>();
-        selectedBackgroundView_->setBackgroundColor(UIColor::colorWithWhite(0.85, 1));
-        selectedBackgroundView_->autoresizingMask =
-            UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+        auto standard = std::make_shared<UIView>();
+        standard->setBackgroundColor(UIColor::colorWithWhite(0.85, 1));
+        replaceFillingView(selectedBackgroundView_, standard);
     }
     if (!selectedBackgroundView_) {
         return;
@@ -187,8 +176,8 @@ void UITableViewCell::setFrame(const CGRect& frame) {
 // Sizes the content view to the cell, keeping its horizontal position (a swiped row keeps its offset).
 void UITableViewCell::resizeContentView() {
     CGSize size = bounds().size;
-    contentView_->setFrame(CGRectMake(contentView_->frame().origin.x, 0, std::max(0.0, size.width - accessoryWidth()),
-                                      size.height));
+    contentView_->setFrame(CGRectMake(contentView_->frame().origin.x, 0,
+                                      std::max(0.0, size.width - accessoryWidth()), size.height));
 }
 
 void UITableViewCell::willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) {

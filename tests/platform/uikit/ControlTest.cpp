@@ -11,18 +11,16 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/WindowTest.h"
 
 namespace {
 
-class Controls : public ::testing::Test {
+class Controls : public WindowTest {
   protected:
     void SetUp() override {
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        WindowTest::SetUp();
         window->setHidden(false);
     }
-    void TearDown() override { RunLoop::main().reset(); }
 
     void record(UIControl& control, std::vector<std::string>& log) {
         const std::pair<unsigned, const char*> names[] = {
@@ -35,8 +33,6 @@ class Controls : public ::testing::Test {
             control.addAction([&log, name = std::string(name)](UIControl&) { log.push_back(name); }, event);
         }
     }
-
-    std::shared_ptr<UIWindow> window;
 };
 
 }  // namespace

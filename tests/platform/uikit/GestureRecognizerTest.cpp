@@ -14,22 +14,20 @@
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/WindowTest.h"
 
 namespace {
 
 using S = UIGestureRecognizerState;
 
-class Gestures : public ::testing::Test {
+class Gestures : public WindowTest {
   protected:
     void SetUp() override {
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        WindowTest::SetUp();
         window->setHidden(false);
         target = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
         window->addSubview(target);
     }
-    void TearDown() override { RunLoop::main().reset(); }
 
     // Attaches `recognizer` to `view` and records the states its actions see.
     template <typename R>
@@ -40,7 +38,6 @@ class Gestures : public ::testing::Test {
         return recognizer;
     }
 
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UIView> target;
 };
 

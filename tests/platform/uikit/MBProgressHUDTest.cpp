@@ -4,20 +4,18 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/WindowTest.h"
 
 namespace {
 
-class MBProgressHUDTest : public ::testing::Test {
+class MBProgressHUDTest : public WindowTest {
   protected:
     void SetUp() override {
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        WindowTest::SetUp();
         view = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
         window->addSubview(view);
         window->makeKeyAndVisible();
     }
-    void TearDown() override { RunLoop::main().reset(); }
 
     // A toast as the application makes one: text only, not taking touches, gone when hidden.
     MBProgressHUDPtr toast(const std::string& text, double interval) {
@@ -29,7 +27,6 @@ class MBProgressHUDTest : public ::testing::Test {
         return hud;
     }
 
-    std::shared_ptr<UIWindow> window;
     UIViewPtr view;
 };
 

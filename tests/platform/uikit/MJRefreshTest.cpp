@@ -6,6 +6,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/WindowTest.h"
 
 namespace {
 
@@ -18,12 +19,10 @@ class Rows : public UITableViewDataSource {
     }
 };
 
-class MJRefreshTest : public ::testing::Test {
+class MJRefreshTest : public WindowTest {
   protected:
     void SetUp() override {
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        WindowTest::SetUp();
         table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480));
         table->registerClass<UITableViewCell>("cell");
         rows = std::make_shared<Rows>();
@@ -32,7 +31,6 @@ class MJRefreshTest : public ::testing::Test {
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
     }
-    void TearDown() override { RunLoop::main().reset(); }
 
     // A slow drag, so that the content does not coast after it.
     void drag(double fromY, double toY) {
@@ -40,7 +38,6 @@ class MJRefreshTest : public ::testing::Test {
         RunLoop::main().advance(1);
     }
 
-    std::shared_ptr<UIWindow> window;
     UITableViewPtr table;
     std::shared_ptr<Rows> rows;
 };

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/WindowTest.h"
 
 namespace {
 
@@ -31,12 +32,10 @@ class Listener : public UIScrollViewDelegate {
     void scrollViewDidEndScrollingAnimation(UIScrollView&) override { calls.push_back("end-animation"); }
 };
 
-class ScrollViews : public ::testing::Test {
+class ScrollViews : public WindowTest {
   protected:
     void SetUp() override {
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        WindowTest::SetUp();
         window->setHidden(false);
         scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
         scroll->setContentSize({320, 2000});
@@ -44,9 +43,7 @@ class ScrollViews : public ::testing::Test {
         scroll->delegate = listener;
         window->addSubview(scroll);
     }
-    void TearDown() override { RunLoop::main().reset(); }
 
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UIScrollView> scroll;
     std::shared_ptr<Listener> listener;
 };

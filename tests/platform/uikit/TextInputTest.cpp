@@ -10,6 +10,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/WindowTest.h"
 
 namespace {
 
@@ -59,19 +60,16 @@ class ViewListener : public UITextViewDelegate {
     void textViewDidChange(UITextView& view) override { texts.push_back(view.text()); }
 };
 
-class TextInput : public ::testing::Test {
+class TextInput : public WindowTest {
   protected:
     void SetUp() override {
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        WindowTest::SetUp();
         window->setHidden(false);
     }
     void TearDown() override {
         window->endEditing(true);
-        RunLoop::main().reset();
+        WindowTest::TearDown();
     }
-    std::shared_ptr<UIWindow> window;
 };
 
 }  // namespace
