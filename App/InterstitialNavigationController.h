@@ -7,20 +7,24 @@
 #include "platform/uikit/UINavigationController.h"
 
 class InterstitialNavigationController : public UINavigationController {
-public:
+  public:
     InterstitialNavigationController() = default;
     std::string className() const override { return "InterstitialNavigationController"; }
 
-    void addTriggeringCommand(const std::shared_ptr<BaseCommand>& command) { triggeringCommands_.add(command); }
+    void addTriggeringCommand(const std::shared_ptr<BaseCommand>& command) {
+        triggeringCommands_.add(command);
+    }
     virtual void performSelectorAndClear(const QVTriggeringCommands::Selector& selector) {
         triggeringCommands_.performSelectorAndClear(selector);
     }
-    std::vector<std::shared_ptr<BaseCommand>> triggeringCommands() const { return triggeringCommands_.commands(); }
+    std::vector<std::shared_ptr<BaseCommand>> triggeringCommands() const {
+        return triggeringCommands_.commands();
+    }
     void setTriggeringCommands(std::vector<std::shared_ptr<BaseCommand>> commands) {
         triggeringCommands_.setCommands(std::move(commands));
     }
     bool displayed = false;
 
-private:
+  private:
     QVTriggeringCommands triggeringCommands_;
 };

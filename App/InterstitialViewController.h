@@ -6,14 +6,18 @@
 #include "platform/uikit/UIViewController.h"
 
 class InterstitialViewController : public UIViewController {
-public:
+  public:
     std::string className() const override { return "InterstitialViewController"; }
 
-    void addTriggeringCommand(const std::shared_ptr<BaseCommand>& command) { triggeringCommands_.add(command); }
+    void addTriggeringCommand(const std::shared_ptr<BaseCommand>& command) {
+        triggeringCommands_.add(command);
+    }
     void performSelectorAndClear(const QVTriggeringCommands::Selector& selector) {
         triggeringCommands_.performSelectorAndClear(selector);
     }
-    std::vector<std::shared_ptr<BaseCommand>> triggeringCommands() const { return triggeringCommands_.commands(); }
+    std::vector<std::shared_ptr<BaseCommand>> triggeringCommands() const {
+        return triggeringCommands_.commands();
+    }
     void setTriggeringCommands(std::vector<std::shared_ptr<BaseCommand>> commands) {
         triggeringCommands_.setCommands(std::move(commands));
     }
@@ -22,6 +26,6 @@ public:
     bool shouldAutorotate() const override { return false; }
     unsigned supportedInterfaceOrientations() const override { return UIInterfaceOrientationMaskPortrait; }
 
-private:
+  private:
     QVTriggeringCommands triggeringCommands_;
 };

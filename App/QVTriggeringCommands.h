@@ -11,7 +11,7 @@
 #include "App/API/BaseCommand.h"
 
 class QVTriggeringCommands {
-public:
+  public:
     // The message sent to each kept command.
     using Selector = std::function<void(BaseCommand& command)>;
 
@@ -22,7 +22,7 @@ public:
     std::vector<std::shared_ptr<BaseCommand>> commands() const;
     void setCommands(std::vector<std::shared_ptr<BaseCommand>> commands);
 
-private:
+  private:
     mutable std::recursive_mutex mutex_;
     std::vector<std::shared_ptr<BaseCommand>> commands_;
 };

@@ -6,12 +6,14 @@
 namespace {
 
 class NamedCommand : public BaseCommand {
-public:
+  public:
     explicit NamedCommand(std::string name) : name(std::move(name)) {}
     std::string name;
 };
 
-std::shared_ptr<NamedCommand> command(const std::string& name) { return std::make_shared<NamedCommand>(name); }
+std::shared_ptr<NamedCommand> command(const std::string& name) {
+    return std::make_shared<NamedCommand>(name);
+}
 
 // Both kinds of screen keep their commands the same way.
 template <class Screen>
