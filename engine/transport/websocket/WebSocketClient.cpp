@@ -75,9 +75,9 @@ void WebSocketClient::close() {
 void WebSocketClient::connect(const std::string& target) {
     close();
     closed = handshakeDone = false;
-    readCount = writeCount = writingSize = 0;
+    readCount = 0;
+    writeQueue.clear();
     partial.clear();
-    pending.clear();
     fragments.clear();
     responseHeaders.clear();
     accept.clear();
@@ -203,35 +203,25 @@ bool WebSocketClient::sendJson(const json::Value& value) {
 }
 
 bool WebSocketClient::queue(const std::string& bytes) {
-    if (writingSize == 0 && pending.empty() && writeCount + bytes.size() < kBufferSize) {
-        std::memcpy(writeBuffer.data() + writeCount, bytes.data(), bytes.size());
-        writeCount += bytes.size();
-    } else if (pending.size() > kMaxPendingSize) {
+    if (!writeQueue.push(bytes)) {
         WS_LOG(info, "Session endpoint(%s) write byts failed, too much pending data(now:%d/max:%d), discard",
-               remoteEndpoint.c_str(), static_cast<int>(pending.size()), static_cast<int>(kMaxPendingSize));
+               remoteEndpoint.c_str(), static_cast<int>(writeQueue.pendingSize()),
+               static_cast<int>(WebSocketWriteQueue::kMaxPendingSize));
         return false;
-    } else {
-        pending += bytes;
     }
     writeNext();
     return true;
 }
 
 void WebSocketClient::writeNext() {
-    if (writingSize != 0 || closed || !network_->socket.is_open())
+    if (closed || !network_->socket.is_open())
         return;
-    if (writeCount == 0) {
-        size_t take = std::min(kBufferSize, pending.size());
-        std::memcpy(writeBuffer.data(), pending.data(), take);
-        pending.erase(0, take);
-        writeCount = take;
-    }
-    if (writeCount == 0)
+    auto [data, size] = writeQueue.next();
+    if (size == 0)
         return;
-    writingSize = writeCount;
     auto self = shared_from_this();
     uint64_t generation = network_->generation;
-    asio::async_write(network_->socket, asio::buffer(writeBuffer.data(), writeCount),
+    asio::async_write(network_->socket, asio::buffer(data, size),
                       [self, generation](const boost::system::error_code& error, size_t written) {
                           if (generation != self->network_->generation)
                               return;
@@ -243,7 +233,6 @@ void WebSocketClient::writeNext() {
 void WebSocketClient::onWrite(int error, const std::string& message, size_t written) {
     if (closed)
         return;
-    writingSize = 0;
     if (error != 0) {
         WS_LOG(trace, "Write failed to(%s) (%u:%s)", remoteEndpoint.c_str(), static_cast<unsigned>(error),
                message.c_str());
@@ -252,9 +241,7 @@ void WebSocketClient::onWrite(int error, const std::string& message, size_t writ
             listener->onClientClosed(this);
         return;
     }
-    written = std::min(written, writeCount);
-    std::memmove(writeBuffer.data(), writeBuffer.data() + written, writeCount - written);
-    writeCount -= written;
+    writeQueue.wrote(written);
     writeNext();
 }
 

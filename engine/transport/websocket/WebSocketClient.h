@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/transport/websocket/WebSocketClientListener.h"
+#include "engine/transport/websocket/WebSocketWriteQueue.h"
 
 namespace boost::asio {
 class io_context;
@@ -25,7 +26,6 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
   public:
     static constexpr size_t kBufferSize = 10240;
     static constexpr size_t kMaxHeaderSize = 102400;
-    static constexpr size_t kMaxPendingSize = 67108864;
     static constexpr int kUpgradeRejected = 12;
 
     WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener);
@@ -50,12 +50,9 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
     std::string hostHeader;
     std::string requestTarget;
     size_t readCount = 0;
-    size_t writeCount = 0;
-    size_t writingSize = 0;
     std::array<char, kBufferSize> readBuffer{};
-    std::array<char, kBufferSize> writeBuffer{};
     std::string partial;
-    std::string pending;
+    WebSocketWriteQueue writeQueue;
     std::string fragments;
     int32_t protocolVersion = 0;
     std::string name;

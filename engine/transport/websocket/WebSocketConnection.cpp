@@ -69,9 +69,9 @@ void WebSocketConnection::close() {
 
 void WebSocketConnection::start() {
     closed = handshakeDone = closeAfterSend = reading = false;
-    readCount = writeCount = writingSize = 0;
+    readCount = 0;
+    writeQueue.clear();
     partial.clear();
-    pending.clear();
     fragments.clear();
     acceptTime = lastActiveTime = core::common::getCurrentTime();
     boost::system::error_code error;
@@ -97,35 +97,25 @@ bool WebSocketConnection::sendJson(const json::Value& value) {
 }
 
 bool WebSocketConnection::queue(const std::string& bytes) {
-    if (writingSize == 0 && pending.empty() && writeCount + bytes.size() < kBufferSize) {
-        std::memcpy(writeBuffer.data() + writeCount, bytes.data(), bytes.size());
-        writeCount += bytes.size();
-    } else if (pending.size() > kMaxPendingSize) {
+    if (!writeQueue.push(bytes)) {
         WSC_LOG(error,
                 "Session endpoint(%s) write bytes failed, too much pending data(now:%d/max:%d), discard",
-                remoteEndpoint.c_str(), static_cast<int>(pending.size()), static_cast<int>(kMaxPendingSize));
+                remoteEndpoint.c_str(), static_cast<int>(writeQueue.pendingSize()),
+                static_cast<int>(WebSocketWriteQueue::kMaxPendingSize));
         return false;
-    } else {
-        pending += bytes;
     }
     writeNext();
     return true;
 }
 
 void WebSocketConnection::writeNext() {
-    if (writingSize != 0 || closed || !network_->socket.is_open())
+    if (closed || !network_->socket.is_open())
         return;
-    if (writeCount == 0) {
-        size_t take = std::min(kBufferSize, pending.size());
-        std::memcpy(writeBuffer.data(), pending.data(), take);
-        pending.erase(0, take);
-        writeCount = take;
-    }
-    if (writeCount == 0)
+    auto [data, size] = writeQueue.next();
+    if (size == 0)
         return;
-    writingSize = writeCount;
     auto self = shared_from_this();
-    asio::async_write(network_->socket, asio::buffer(writeBuffer.data(), writeCount),
+    asio::async_write(network_->socket, asio::buffer(data, size),
                       [self](const boost::system::error_code& error, size_t written) {
                           self->onWrite(error ? error.value() : 0, error ? error.message() : std::string(),
                                         written);
@@ -135,7 +125,6 @@ void WebSocketConnection::writeNext() {
 void WebSocketConnection::onWrite(int error, const std::string& message, size_t written) {
     if (closed)
         return;
-    writingSize = 0;
     lastActiveTime = core::common::getCurrentTime();
     if (error != 0) {
         WSC_LOG(trace, "Write failed to(%s) (%u:%s)", remoteEndpoint.c_str(), static_cast<unsigned>(error),
@@ -143,10 +132,8 @@ void WebSocketConnection::onWrite(int error, const std::string& message, size_t 
         fail();
         return;
     }
-    written = std::min(written, writeCount);
-    std::memmove(writeBuffer.data(), writeBuffer.data() + written, writeCount - written);
-    writeCount -= written;
-    if (closeAfterSend && writeCount == 0 && pending.empty()) {
+    writeQueue.wrote(written);
+    if (closeAfterSend && writeQueue.isEmpty()) {
         fail();
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/front/common/UrlCodec.h"
+#include "engine/transport/websocket/WebSocketWriteQueue.h"
 
 namespace boost::asio {
 class io_context;
@@ -26,7 +27,6 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
   public:
     static constexpr size_t kBufferSize = 10240;
     static constexpr size_t kMaxHeaderSize = 102400;
-    static constexpr size_t kMaxPendingSize = 67108864;
     // A policy-file request is a couple of dozen bytes; anything this long that never ends is refused.
     static constexpr size_t kMaxPolicyRequestSize = 1024;
 
@@ -51,12 +51,9 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
     bool closeAfterSend = false;
     bool reading = false;
     size_t readCount = 0;
-    size_t writeCount = 0;
-    size_t writingSize = 0;
     std::array<char, kBufferSize> readBuffer{};
-    std::array<char, kBufferSize> writeBuffer{};
     std::string partial;
-    std::string pending;
+    WebSocketWriteQueue writeQueue;
     std::string fragments;
     int32_t protocolVersion = 0;
     std::string method;
