@@ -4,6 +4,7 @@
 #include "App/API/Models/BaseMsg.h"
 #include "App/API/Models/FeedbackDetail.h"
 #include "App/API/Models/FeedbackDetailItem.h"
+#include "App/API/Models/FliterListResponse.h"
 #include "App/API/Models/JSParseStreamRequest.h"
 #include "App/API/Models/JSParseStreamResponse.h"
 #include "App/API/Models/MsgListResponse.h"
@@ -48,6 +49,7 @@
 #include "App/API/Models/QVFetchStreamExternalResponse.h"
 #include "App/API/Models/QVFetchStreamNetsResponse.h"
 #include "App/API/Models/QVFetchStreamOrvuResponse.h"
+#include "App/API/Models/QVGetLocationReponse.h"
 #include "App/API/Models/QVHistoryAddResponse.h"
 #include "App/API/Models/QVHistoryController1_RemoteHistoryItem.h"
 #include "App/API/Models/QVHistoryController1_RemoteHistoryObject.h"
@@ -84,6 +86,8 @@
 #include "App/API/Models/QVRankRequest_Item_Ranks.h"
 #include "App/API/Models/QVResponseQuestion.h"
 #include "App/API/Models/QVResponseQuestionType.h"
+#include "App/API/Models/QVRootMenuItem.h"
+#include "App/API/Models/QVRootMenuResponse.h"
 #include "App/API/Models/QVSearchHotRequest_Item.h"
 #include "App/API/Models/QVSearchHotRequest_Item_data.h"
 #include "App/API/Models/QVSearchRecommendRequest_Item.h"
@@ -120,6 +124,8 @@
 #include "App/API/Models/QVWeChatTokenRequest_Item.h"
 #include "App/API/Models/QVWeChatUserinfo_Item.h"
 #include "App/API/Models/QuestionAndAnswer.h"
+#include "App/API/Models/subCategoryItem.h"
+#include "App/API/Models/subItem.h"
 
 std::vector<ReplyModelCase> replyModelCases() {
     return {
@@ -191,6 +197,12 @@ std::vector<ReplyModelCase> replyModelCases() {
         {"QVCollectionlistRequest_Item", &checkModel<QVCollectionlistRequest_Item>},
         {"QVCollectionlistRequest_Item_Items", &checkModel<QVCollectionlistRequest_Item_Items>},
         {"QVCollectionIDResponse", &checkModel<QVCollectionIDResponse>},
+        {"QVRootMenuResponse", &checkModel<QVRootMenuResponse>},
+        {"QVRootMenuItem", &checkModel<QVRootMenuItem>},
+        {"FliterListResponse", &checkModel<FliterListResponse>},
+        {"subItem", &checkModel<subItem>},
+        {"subCategoryItem", &checkModel<subCategoryItem>},
+        {"QVGetLocationReponse", &checkModel<QVGetLocationReponse>},
         {"QVFavoriteAddResponse", &checkModel<QVFavoriteAddResponse>},
         {"QVFavoriteAddResponse_FavoriteItem", &checkModel<QVFavoriteAddResponse_FavoriteItem>},
         {"QVFavoriteSyncResponse", &checkModel<QVFavoriteSyncResponse>},
