@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "App/View/UIImage+Data.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLSession.h"
+#include "platform/uikit/UIImage.h"
 
 std::shared_ptr<ImageLoader> ImageLoader::sharedLoader() {
     static std::once_flag once;
@@ -23,7 +23,7 @@ void ImageLoader::imageForUrl(const std::string& url, Completion completion) {
         });
     };
     if (auto bytes = cache.objectForKey(url)) {
-        deliver(imageWithData(*bytes), url);
+        deliver(UIImage::imageWithData(*bytes), url);
         return;
     }
     auto address = URL::URLWithString(url);
@@ -43,7 +43,7 @@ void ImageLoader::imageForUrl(const std::string& url, Completion completion) {
             }
             self->cache.setObject(body, url);
             if (completion) {
-                completion(imageWithData(body), url);
+                completion(UIImage::imageWithData(body), url);
             }
         });
     task->resume();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "App/View/UIImage+Data.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLSession.h"
+#include "platform/uikit/UIImage.h"
 
 std::shared_ptr<WebImageLoader> WebImageLoader::sharedLoader() {
     static auto shared = std::make_shared<WebImageLoader>();
@@ -96,7 +96,7 @@ void WebImageLoader::finish(Token token, const std::string& body, const std::sha
     UIImagePtr image;
     std::shared_ptr<Error> failure = error;
     if (!failure) {
-        image = imageWithData(body);
+        image = UIImage::imageWithData(body);
         if (image) {
             memoryCache.setObject(image, load.url);
         } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <mutex>
 
@@ -11,21 +12,65 @@
 
 namespace {
 
-// Width and height from a PNG file's IHDR chunk.
-std::optional<std::pair<int, int>> pngSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+using PixelSize = std::pair<std::uint32_t, std::uint32_t>;
+
+std::uint32_t byteAt(const std::string& data, std::size_t index) {
+    return static_cast<unsigned char>(data[index]);
+}
+
+std::uint32_t bigEndian(const std::string& data, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | byteAt(data, at + i);
+    }
+    return value;
+}
+
+std::optional<PixelSize> pngSize(const std::string& data) {
+    static const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    if (data.size() < 24 || data.compare(0, 8, signature) != 0 || data.compare(12, 4, "IHDR") != 0) {
         return std::nullopt;
     }
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!std::equal(signature, signature + 8, header) || std::string(header + 12, header + 16) != "IHDR") {
+    return PixelSize{bigEndian(data, 16, 4), bigEndian(data, 20, 4)};
+}
+
+std::optional<PixelSize> gifSize(const std::string& data) {
+    if (data.size() < 10 || (data.compare(0, 6, "GIF87a") != 0 && data.compare(0, 6, "GIF89a") != 0)) {
         return std::nullopt;
     }
-    auto be32 = [&](int at) {
-        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
-    };
-    return std::make_pair(be32(16), be32(20));
+    return PixelSize{byteAt(data, 6) | (byteAt(data, 7) << 8), byteAt(data, 8) | (byteAt(data, 9) << 8)};
+}
+
+// Walks the JPEG segments up to the first start-of-frame marker, which holds height and width.
+std::optional<PixelSize> jpegSize(const std::string& data) {
+    if (data.size() < 4 || byteAt(data, 0) != 0xFF || byteAt(data, 1) != 0xD8) {
+        return std::nullopt;
+    }
+    std::size_t at = 2;
+    while (at + 4 <= data.size()) {
+        if (byteAt(data, at) != 0xFF) {
+            return std::nullopt;
+        }
+        std::uint32_t marker = byteAt(data, at + 1);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        std::uint32_t length = bigEndian(data, at + 2, 2);
+        if (length < 2) {
+            return std::nullopt;
+        }
+        bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (at + 9 > data.size()) {
+                return std::nullopt;
+            }
+            return PixelSize{bigEndian(data, at + 7, 2), bigEndian(data, at + 5, 2)};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
 }
 
 double scaleOfFile(const std::string& path) {
@@ -68,15 +113,34 @@ RGBA rgbaFromColor(const UIColor& color) {
     return {byte(color.red()), byte(color.green()), byte(color.blue()), byte(color.alpha())};
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
-    auto size = pngSize(path);
+std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, double scale) {
+    std::optional<PixelSize> size = pngSize(data);
     if (!size) {
+        size = gifSize(data);
+    }
+    if (!size) {
+        size = jpegSize(data);
+    }
+    if (!size || size->first == 0 || size->second == 0 || scale <= 0) {
         return nullptr;
     }
-    double scale = scaleOfFile(path);
-    auto image = std::make_shared<UIImage>(CGSizeMake(size->first / scale, size->second / scale), scale);
-    auto slash = path.find_last_of('/');
-    image->name_ = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return std::make_shared<UIImage>(CGSizeMake(size->first / scale, size->second / scale), scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return nullptr;
+    }
+    // The size is in the first few kilobytes of any of the formats read here.
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    auto image = imageWithData(head, scaleOfFile(path));
+    if (image) {
+        auto slash = path.find_last_of('/');
+        image->name_ = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
     return image;
 }
 

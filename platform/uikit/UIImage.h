@@ -27,7 +27,9 @@ class UIImage {
 
     // The asset of that name from the main bundle, or null when there is none.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
-    // A PNG file; its scale comes from an "@2x"/"@3x" suffix of the file name. Null when unreadable.
+    // A picture from PNG, GIF or JPEG bytes at `scale` (its header gives the size); null for anything else.
+    static std::shared_ptr<UIImage> imageWithData(const std::string& data, double scale = 1);
+    // A picture file; its scale comes from an "@2x"/"@3x" suffix of the file name. Null when unreadable.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
     // A bitmap of `size` points at `scale`, every pixel `fill`.
     static std::shared_ptr<UIImage> bitmap(CGSize size, double scale, RGBA fill = {});

@@ -109,3 +109,29 @@ TEST(UIImageView, FramesCycleOnTheClockAndStopAfterTheRepeats) {
     EXPECT_FALSE(view->isAnimating());
     loop.reset();
 }
+
+TEST(UIImage, ImageWithDataReadsTheSizeFromPngGifAndJpegHeaders) {
+    std::string gif = std::string("GIF89a") + std::string("\x20\x00\x10\x00", 4);
+    std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x00\x30\x00\x40", 17);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double scale;
+        std::optional<CGSize> size;
+    };
+    const Case cases[] = {
+        {"png", pngHeader(88, 60), 2, CGSizeMake(44, 30)},
+        {"gif", gif, 1, CGSizeMake(32, 16)},
+        {"jpeg", jpeg, 1, CGSizeMake(64, 48)},
+        {"text", "<html>not a picture</html>", 1, std::nullopt},
+        {"empty png", pngHeader(0, 10), 1, std::nullopt},
+        {"truncated jpeg", jpeg.substr(0, 12), 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto image = UIImage::imageWithData(c.bytes, c.scale);
+        ASSERT_EQ(image != nullptr, c.size.has_value()) << c.name;
+        if (image) {
+            EXPECT_EQ(image->size(), *c.size) << c.name;
+        }
+    }
+}
