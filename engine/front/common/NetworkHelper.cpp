@@ -123,8 +123,9 @@ bool NetworkHelper::getInterfaces(std::vector<NetworkInterface>& interfaces) {
 }
 
 bool NetworkHelper::updateStatistics(NetworkInterface& interface) {
+    // An interface the system keeps no statistics for is not an error: the record just stays as it was.
     if (!isPlainName(interface.name)) {
-        return false;
+        return true;
     }
     const std::string dir = "/sys/class/net/" + interface.name + "/statistics/";
     int64_t values[8];
@@ -132,7 +133,7 @@ bool NetworkHelper::updateStatistics(NetworkInterface& interface) {
                                           "rx_packets", "rx_errors", "rx_dropped", "rx_bytes"};
     for (int i = 0; i < 8; ++i) {
         if (!readCounter(dir, kNames[i], values[i])) {
-            return false;
+            return true;
         }
     }
     interface.operational = true;

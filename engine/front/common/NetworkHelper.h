@@ -13,8 +13,8 @@ class NetworkHelper {
     // interface with two addresses gives two records). False, logged, when the query fails.
     static bool getInterfaces(std::vector<NetworkInterface>& interfaces);
 
-    // Refreshes `operational` and the counters of the interface named in the record. False, leaving the
-    // record unchanged, when the system has no statistics for that name.
+    // Refreshes `operational` and the counters of the interface named in the record; a name the system
+    // has no statistics for leaves the record unchanged. Always true.
     static bool updateStatistics(NetworkInterface& interface);
 };
 
