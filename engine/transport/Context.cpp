@@ -121,8 +121,10 @@ void Context::loadGslbResponse(const json::Value& reply, bool keepNodeList) {
     gslbResponse = reply;
     if (keepNodeList && !keptNodes.isNull())
         gslbResponse["nodelist"] = keptNodes;
+    // Read through a const view: a reply without "location" must not gain a null member.
+    const json::Value& stored = gslbResponse;
     Url location;
-    location.parse(gslbResponse["location"].asString());
+    location.parse(stored["location"].asString());
     if (qos == 0)
         qos = core::common::toInt(valueOf(location.query, "qos"), 0);
     geo = reply["geo"].asString();

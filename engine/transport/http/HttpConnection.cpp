@@ -15,6 +15,7 @@
 #include "engine/transport/TarnelVersion.h"
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "engine/transport/http/HttpHead.h"
+#include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/http/HttpServer.h"
 
 #define CONNECTION_LOG(level, format, ...)                                              \
@@ -279,7 +280,7 @@ bool HttpConnection::parseHeader(const std::string& text) {
         CONNECTION_LOG(
             info,
             "Client(%s), query full url(%s), method(%s), %d params, %d header(s), content-length %d bytes",
-            client.c_str(), path.c_str(), method.c_str(), static_cast<int>(params.size()),
+            client.c_str(), redactUrl(url).c_str(), method.c_str(), static_cast<int>(params.size()),
             static_cast<int>(headers.size()), static_cast<int>(contentLength));
     }
     if (lengthInvalid) {

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
@@ -20,6 +21,8 @@ constexpr int64_t kSegmentDuration = 10000;
 // The file size and the document's chunk size come from the network and decide how many records
 // are built; past this many pieces the description would only exhaust memory.
 constexpr int64_t kMaxPieceCount = 400000;
+// Segment sizes and piece offsets are 32-bit: ten pieces of a larger chunk would wrap.
+constexpr int64_t kMaxPieceSize = INT32_MAX / kPiecesPerSegment;
 
 int64_t pieceCountFor(int64_t dataSize, int64_t pieceSize) {
     return (dataSize + pieceSize - 1) / pieceSize;
@@ -39,6 +42,14 @@ bool MetaData::loadFileMeta(const std::string& fileUrl, const std::map<std::stri
     int64_t pieceSize = kDefaultPieceSize;
     std::map<int32_t, int32_t> checksums;
     bool usable = loadXmlMeta(pieceSize, checksums, checksumDocument);
+    if (usable && pieceSize > kMaxPieceSize) {
+        core::common::Log::error("core::tarnel::MetaData(%d)::Chunk size(%ld) too large, ignored", __LINE__,
+                                 static_cast<long>(pieceSize));
+        usable = false;
+        verifyMethod = 0;
+        pieceSize = kDefaultPieceSize;
+        checksums.clear();
+    }
     if (usable && dataSize > 0 && pieceCountFor(dataSize, pieceSize) > kMaxPieceCount) {
         core::common::Log::error(
             "core::tarnel::MetaData(%d)::Chunk size(%ld) too small for data size(%ld), ignored", __LINE__,

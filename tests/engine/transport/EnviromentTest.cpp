@@ -84,11 +84,22 @@ TEST(EnviromentTest, NetworkTypeProxyAndDomainMapping) {
 
 TEST(EnviromentTest, KeyCacheDropsTheNewestAndSlotsWrapAround) {
     Enviroment settings;
-    for (const char* key : {"A", "B", "C", "D"})
+    for (const char* key : {"A", "B", "C"})
         settings.cacheKeyData(key, key);
+    // Store times set by hand: calls within one clock tick would otherwise tie.
+    settings.keyDataCache["A"].first = 10;
+    settings.keyDataCache["B"].first = 30;
+    settings.keyDataCache["C"].first = 20;
+    settings.cacheKeyData("D", "D");
     EXPECT_EQ(settings.keyDataCache.size(), 3u);
-    EXPECT_EQ(settings.keyDataCache.count("C"), 0u);
-    EXPECT_EQ(settings.keyDataCache.count("D"), 1u);
+    EXPECT_EQ(settings.keyDataCache.count("B"), 0u);
+    EXPECT_EQ(settings.keyDataCache["D"].second, "D");
+    // On a tie the first entry in key order goes.
+    for (auto& entry : settings.keyDataCache)
+        entry.second.first = 5;
+    settings.cacheKeyData("E", "E");
+    EXPECT_EQ(settings.keyDataCache.count("A"), 0u);
+    EXPECT_EQ(settings.keyDataCache.size(), 3u);
 
     std::string url = "http://127.0.0.1:6990/play?x=1";
     std::string id = core::common::md5Hex(url, false);
@@ -120,6 +131,14 @@ TEST(ContextTest, LoadsUrlParametersAndGslbReply) {
     reply["nodelist"] = json::Value("old");
     reply["location"] = json::Value("http://g/x?qos=4");
     context.loadGslbResponse(reply, false);
+    json::Value withoutLocation(json::objectValue);
+    withoutLocation["geo"] = json::Value("US");
+    Context other;
+    other.loadGslbResponse(withoutLocation, false);
+    EXPECT_FALSE(other.gslbResponse.isMember("location"));
+    EXPECT_EQ(other.gslbResponse.size(), 1u);
+    EXPECT_EQ(other.country, 'U' * 256 + 'S');
+    EXPECT_EQ(other.province, 0);
     EXPECT_EQ(context.countryCode, "CN");
     EXPECT_EQ(context.country, 17230);
     EXPECT_EQ(context.isp, 3);

@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <thread>
 
+#include "engine/front/common/Time.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "tests/engine/transport/TransportTestSupport.h"
@@ -28,6 +31,8 @@ struct Handler : HttpConnectionListener {
     bool onRequest(const std::shared_ptr<HttpConnection>& connection) override {
         ++requests;
         seenParams.push_back(connection->params.size());
+        seenTargets.push_back({connection->method, connection->url, connection->protocol, connection->path});
+        lastParams = connection->params;
         seenHeaders.push_back(connection->headers);
         if (connection->path == "/big" || connection->path == "/small") {
             connection->allowCompression = true;
@@ -51,6 +56,8 @@ struct Handler : HttpConnectionListener {
     int requests = 0;
     std::vector<size_t> seenParams;
     std::vector<std::map<std::string, std::string>> seenHeaders;
+    std::vector<std::array<std::string, 4>> seenTargets;
+    std::map<std::string, std::string> lastParams;
 };
 
 // Runs a shell command on its own thread while the test's I/O service serves it.
@@ -194,6 +201,41 @@ TEST_F(HttpServerTest, SurvivesMalformedRequestsTable) {
     server.close();
 }
 
+TEST_F(HttpServerTest, SplitsRequestLinesAndLogsOnlyLoudPaths) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /a b HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(handler.requests, 1);
+    EXPECT_EQ(handler.seenTargets[0], (std::array<std::string, 4>{"GET", "/a", "b HTTP/1.1", "/a"}));
+    EXPECT_EQ(reply.rfind("b HTTP/1.1 404 Not Found", 0), 0u) << reply;
+
+    exchange(io, static_cast<uint16_t>(port), "GET //state/ok?x=%41+b&y HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(handler.requests, 2);
+    EXPECT_EQ(handler.seenTargets[1][3], "/state/ok");
+    EXPECT_EQ(handler.lastParams, (std::map<std::string, std::string>{{"x", "A b"}, {"y", ""}}));
+    EXPECT_FALSE(logs.contains("query full url(/state/ok"));
+
+    exchange(io, static_cast<uint16_t>(port), "GET /play?token=abc&x=1 HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(logs.contains("query full url(/play?token=***&x=1), method(GET), 2 params"));
+    EXPECT_FALSE(logs.contains("abc"));
+    server.close();
+}
+
+TEST_F(HttpServerTest, CompressesOnlyBodiesAboveOneHundredBytes) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string small =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+    EXPECT_EQ(small.find("Content-Encoding"), std::string::npos) << small;
+    EXPECT_NE(small.find("Content-Length: 100\r\n"), std::string::npos);
+    std::string big = exchange(io, static_cast<uint16_t>(port),
+                               "GET /big HTTP/1.1\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
+    EXPECT_NE(big.find("Content-Encoding: deflate\r\n"), std::string::npos) << big;
+    server.close();
+}
+
 TEST_F(HttpServerTest, KeptAliveRequestsDoNotInheritParameters) {
     HttpServer server("HLS", io, &handler);
     server.keepAlive = true;
@@ -298,6 +340,56 @@ TEST_F(HttpServerTest, AcceptResumesAfterRunningOutOfDescriptors) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(output, std::string(100, 'z'));
     EXPECT_EQ(handler.requests, 1);
+    server.close();
+}
+
+TEST_F(HttpServerTest, LateWatchdogTickRestartsOnlyWhenAutoActive) {
+    for (bool autoActive : {true, false}) {
+        SCOPED_TRACE(autoActive);
+        size_t before = logs.records().size();
+        auto loggedSince = [&](const std::string& text) {
+            auto records = logs.records();
+            return std::any_of(
+                records.begin() + static_cast<std::ptrdiff_t>(before), records.end(),
+                [&](const std::string& record) { return record.find(text) != std::string::npos; });
+        };
+        HttpServer server("HLS", io, &handler);
+        server.autoActive = autoActive;
+        uint32_t port = 0;
+        ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+        // As if the process had been suspended for four seconds.
+        server.lastTickTime.store(core::common::getSystemUptime() - 4000000);
+        ASSERT_TRUE(runUntil(
+            io, [&] { return server.lastStallTime.load() != 0; }, std::chrono::seconds(5)));
+        EXPECT_FALSE(server.detectAcceptor());
+        EXPECT_EQ(loggedSince("Keep service alive timeout"), autoActive);
+        EXPECT_EQ(loggedSince("Restarting at address 127.0.0.1:" + std::to_string(port)), autoActive);
+        EXPECT_FALSE(server.closed);
+        EXPECT_EQ(server.port, port);
+        server.close();
+    }
+}
+
+TEST_F(HttpServerTest, ClosedConnectionsAreUnlistedAndLoggedUnlessQuiet) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::vector<std::unique_ptr<tcp::socket>> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(std::make_unique<tcp::socket>(io));
+        clients.back()->connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    }
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 2; }));
+    auto quiet = server.connections.front();
+    auto loud = server.connections.back();
+    quiet->path = "/state/ok";
+    loud->path = "/play";
+    server.onConnectionClosed(quiet);
+    EXPECT_EQ(server.connectionCount(), 1u);
+    EXPECT_FALSE(logs.contains("url(/state/ok)"));
+    server.onConnectionClosed(loud);
+    EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_TRUE(logs.contains("close connection(" + loud->client + "), url(/play)"));
     server.close();
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engine/front/common/Time.h"
 #include "engine/front/json/Value.h"
 #include "tests/support/TestSupport.h"
 
@@ -137,6 +138,101 @@ TEST(MetaDataTest, LiveMergeAppendsNewSegmentsAndCountsGaps) {
     EXPECT_EQ(dump["segmentCount"].asInt(), 3);
 }
 
+TEST(MetaDataTest, DirectModeNumbersByPositionAndMovesCdnOnlyPiecesPastThePlaylistOnes) {
+    MetaData meta;
+    meta.directMode = true;
+    meta.baseUrl = "http://cdn.example/v/index.m3u8";
+    meta.loadM3u8(
+        "#EXT-ORVU-DIRECT:1\n#EXT-ORVU-SEGMENT-ID:40\n#EXTINF:5,\nad.ts\n"
+        "#EXT-ORVU-PROGRAM-ID:prog\n#EXT-ORVU-PATH1:/p1/a.ts\n#EXT-ORVU-PATH2:http://other/a.ts\n"
+        "#EXT-ORVU-CKS:PN=30,SZ=10\n#EXTINF:10,\nmain.ts\n"
+        "#EXT-ORVU-DIRECT:1\n#EXTINF:5,\ntail.ts\n",
+        0, true);
+    ASSERT_EQ(meta.segments.size(), 3u);
+    EXPECT_EQ(meta.segments[0].id, 0);
+    EXPECT_EQ(meta.segments[1].id, 1);
+    EXPECT_EQ(meta.segments[2].id, 2);
+    EXPECT_TRUE(meta.segments[0].cdnOnly);
+    EXPECT_FALSE(meta.segments[1].cdnOnly);
+    EXPECT_TRUE(meta.segments[2].cdnOnly);
+    EXPECT_EQ(meta.segments[0].pieces[0].id, 31);
+    EXPECT_EQ(meta.segments[2].pieces[0].id, 32);
+    EXPECT_EQ(meta.directCount, 1);
+    EXPECT_EQ(meta.directDuration, 5000);
+    EXPECT_EQ(meta.pathCount, 2);
+    EXPECT_EQ(meta.programId, "prog");
+    EXPECT_EQ(meta.firstSegmentUrl, "http://cdn.example/v/main.ts");
+    EXPECT_EQ(meta.cdnPaths, (std::vector<std::string>{"http://cdn.example/p1/a.ts", "http://other/a.ts"}));
+    EXPECT_EQ(meta.p2pGroupId, std::string("prog") + MetaData::kGroupSuffix);
+    EXPECT_EQ(meta.pieceTotal, 1);
+    EXPECT_EQ(meta.getSegmentIndexByPiece(1, 30), 1);
+    EXPECT_EQ(meta.getSegmentIndexByPiece(1, 31), -1);
+}
+
+MetaData liveTenSegments(const std::string& programTag) {
+    MetaData meta;
+    meta.channelType = 1;
+    meta.channelName = "l";
+    std::string text = "#EXT-X-MEDIA-SEQUENCE:0\n" + programTag;
+    for (int i = 0; i < 10; ++i) {
+        text += "#EXT-ORVU-START-TIME:" + std::to_string(100 + 10 * i) + "\n#EXTINF:10,\ns" +
+                std::to_string(i) + ".ts\n";
+    }
+    meta.loadM3u8(text, 0, true);
+    return meta;
+}
+
+TEST(MetaDataTest, LiveWindowEndsAtThePlayTimeAndReachesAMinuteBack) {
+    MetaData meta = liveTenSegments("");
+    // The first window of a playlist without a P2P group is three segments, once.
+    meta.buildM3u8(190, false, false);
+    EXPECT_NE(meta.m3u8Text.find("#EXT-X-MEDIA-SEQUENCE:0\r\n"), std::string::npos);
+    EXPECT_EQ(meta.segmentsSummary.substr(0, 6), "0,1,2 ");
+    EXPECT_TRUE(meta.shortWindowUsed);
+
+    meta.buildM3u8(190, false, false);
+    EXPECT_NE(meta.m3u8Text.find("#EXT-X-MEDIA-SEQUENCE:3\r\n#EXTINF:10.000,\r\n/play/slices/3.ts"),
+              std::string::npos)
+        << meta.m3u8Text;
+    EXPECT_EQ(meta.segmentsSummary, "3,4,5,6,7,8,9 end time:" + core::common::formatDateTime(190));
+    EXPECT_EQ(meta.m3u8Text.find("#EXT-X-ENDLIST"), std::string::npos);
+
+    meta.buildM3u8(150, false, false);
+    EXPECT_EQ(meta.segmentsSummary.substr(0, 12), "0,1,2,3,4,5 ");
+
+    MetaData grouped = liveTenSegments("#EXT-ORVU-PROGRAM-ID:p\n");
+    ASSERT_FALSE(grouped.p2pGroupId.empty());
+    grouped.buildM3u8(130, false, false);
+    EXPECT_FALSE(grouped.shortWindowUsed);
+    EXPECT_EQ(grouped.segmentsSummary.substr(0, 8), "0,1,2,3 ");
+}
+
+TEST(MetaDataTest, SameGroupMergeTakesOnlySegmentsBeforeTheLastProgramStart) {
+    MetaData current;
+    current.channelType = 1;
+    current.loadM3u8("#EXT-X-MEDIA-SEQUENCE:50\n#EXT-ORVU-START-TIME:100\n#EXTINF:10,\na.ts\n", 0, true);
+    MetaData next;
+    next.channelType = 1;
+    next.isRefresh = true;
+    next.loadM3u8(
+        "#EXT-X-MEDIA-SEQUENCE:50\n#EXT-ORVU-START-TIME:100\n#EXTINF:10,\na.ts\n"
+        "#EXT-ORVU-START-TIME:110\n#EXTINF:10,\nb.ts\n#EXT-ORVU-PROGRAM-ID:p\n#EXT-ORVU-SEGMENT-ID:900\n"
+        "#EXT-ORVU-START-TIME:120\n#EXTINF:10,\nc.ts\n",
+        0, true);
+    ASSERT_EQ(next.segments.size(), 3u);
+    EXPECT_EQ(current.combineSameGroup(next), 1);
+    ASSERT_EQ(current.segments.size(), 2u);
+    // Without a P2P group the copy is renamed by its start time and its piece keeps the old id.
+    EXPECT_EQ(current.segments[1].id, 110);
+    EXPECT_EQ(current.segments[1].url, "b.ts");
+    EXPECT_EQ(current.segments[1].pieces[0].id, 51);
+
+    MetaData startsAtFirst;
+    startsAtFirst.loadM3u8("#EXT-ORVU-PROGRAM-ID:p\n#EXTINF:10,\nx.ts\n#EXTINF:10,\ny.ts\n", 0, true);
+    EXPECT_EQ(current.combineSameGroup(startsAtFirst), 0);
+    EXPECT_EQ(current.segments.size(), 2u);
+}
+
 TEST(MetaDataTest, GapsAreCountedOnceAndClamped) {
     MetaData meta;
     meta.loadM3u8(
@@ -247,6 +343,17 @@ TEST(MetaDataTest, FileMetaCutsSegmentsAndRejectsBadDocuments) {
     meta.loadFileMeta("http://h/a", {{"content-length", "1000000000"}}, "<m chunkSize=\"1\"/>");
     EXPECT_EQ(meta.verifyMethod, 0);
     EXPECT_EQ(meta.segments.size(), (1000000000 + 1925119) / 1925120);
+    // Ten pieces of a chunk this large do not fit a segment's 32-bit size.
+    meta.loadFileMeta("http://h/a", {{"content-length", "5000000000"}}, "<m chunkSize=\"1000000000\"/>");
+    EXPECT_EQ(meta.verifyMethod, 0);
+    ASSERT_EQ(meta.segments.size(), (5000000000 + 1925119) / 1925120);
+    int64_t covered = 0;
+    for (const auto& segment : meta.segments) {
+        EXPECT_GT(segment.size, 0);
+        EXPECT_EQ(segment.fileOffset, covered);
+        covered += segment.size;
+    }
+    EXPECT_EQ(covered, 5000000000);
 }
 
 TEST(MetaPieceTest, SampledChecksumAndCrcChecks) {
