@@ -20,6 +20,8 @@ class PushTransition : public CAAnimation {
         transition->keyPath = kKey;
         transition->subtype = subtype;
         transition->duration = kDuration;
+        transition->timingFunction =
+            CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
         return transition;
     }
 

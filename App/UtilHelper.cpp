@@ -89,6 +89,7 @@ void UtilHelper::beginAnimation(const std::shared_ptr<CALayer>& layer, double fr
     fade->fromValue = from;
     fade->toValue = to;
     fade->duration = duration;
+    fade->timingFunction = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn);
     fade->completion = [block](bool) {
         if (block) {
             block();

@@ -172,7 +172,7 @@ bool BaseCommand::isNoError(const std::shared_ptr<Error>& error) {
     }
     QV_LOG_ERROR("command error:\n" + error->description());
     status = -1;
-    reason = error->localizedDescription();
+    reason = error->description();
     sendNetworkErrorNotification();
     return false;
 }

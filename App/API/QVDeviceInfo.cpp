@@ -1,11 +1,14 @@
 #include "App/API/QVDeviceInfo.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/net/DeviceInfo.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/TelephonyNetworkInfo.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 
@@ -61,11 +64,7 @@ std::string QVDeviceInfo::modelNameForMachine(const std::string& machine) {
 }
 
 std::string QVDeviceInfo::modelName() {
-    struct utsname info {};
-    if (::uname(&info) != 0) {
-        return modelNameForMachine("");
-    }
-    return modelNameForMachine(std::string(info.machine));
+    return modelNameForMachine(DeviceInfo::machine());
 }
 
 std::string QVDeviceInfo::statResolution(double height, double width) {
@@ -74,14 +73,29 @@ std::string QVDeviceInfo::statResolution(double height, double width) {
     return buffer;
 }
 
+std::string QVDeviceInfo::statResolution() {
+    auto bounds = UIScreen::mainScreen().bounds();
+    return statResolution(bounds.size.height, bounds.size.width);
+}
+
 std::string QVDeviceInfo::mobileStatusForRadioTechnology(const std::optional<std::string>& technology) {
-    auto it = networkTable().find(technology.value_or("GPRS"));
+    // The telephony framework names technologies with this prefix ("CTRadioAccessTechnologyLTE").
+    constexpr std::string_view kPrefix = "CTRadioAccessTechnology";
+    std::string_view name = technology ? std::string_view(*technology) : std::string_view("GPRS");
+    if (name.starts_with(kPrefix)) {
+        name.remove_prefix(kPrefix.size());
+    }
+    auto it = networkTable().find(name);
     return std::string(it == networkTable().end() ? "2G" : it->second);
 }
 
 std::string QVDeviceInfo::mobileStatus() {
-    auto radio = currentSources().radioAccessTechnology;
-    return mobileStatusForRadioTechnology(radio ? radio() : std::nullopt);
+    if (auto radio = currentSources().radioAccessTechnology) {
+        return mobileStatusForRadioTechnology(radio());
+    }
+    auto technology = TelephonyNetworkInfo().currentRadioAccessTechnology();
+    return mobileStatusForRadioTechnology(technology.empty() ? std::nullopt
+                                                             : std::optional<std::string>(technology));
 }
 
 void QVDeviceInfo::setSources(Sources value) {
@@ -94,15 +108,28 @@ QVDeviceInfo::Facts QVDeviceInfo::currentFacts() {
         return facts();
     }
     Facts facts;
-    struct utsname info {};
-    if (::uname(&info) == 0) {
-        facts.systemName = info.sysname;
-        facts.systemVersion = info.release;
+    facts.systemName = DeviceInfo::systemName();
+    facts.systemVersion = DeviceInfo::systemVersion();
+    if (auto identifier = DeviceInfo::identifierForVendor(); !identifier.empty()) {
+        facts.deviceIdentifier = identifier;
     }
+    auto bounds = UIScreen::mainScreen().bounds();
+    facts.screenWidth = bounds.size.width;
+    facts.screenHeight = bounds.size.height;
     return facts;
 }
 
 QVDeviceInfo::Reachability QVDeviceInfo::reachabilityStatus() {
-    auto reachability = currentSources().reachability;
-    return reachability ? reachability() : Reachability::None;
+    if (auto reachability = currentSources().reachability) {
+        return reachability();
+    }
+    switch (::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus()) {
+        case ReachableViaWiFi:
+            return Reachability::WiFi;
+        case ReachableViaWWAN:
+            return Reachability::Cellular;
+        case NotReachable:
+            break;
+    }
+    return Reachability::None;
 }

@@ -16,6 +16,8 @@ class QVDeviceInfo {
 
     // "%d_%d" of a screen's height and width in points, fractions dropped.
     static std::string statResolution(double height, double width);
+    // The same of the main screen's bounds at the time of the call (they follow the interface orientation).
+    static std::string statResolution();
 
     // "2G", "3G" or "4G" for a radio access technology; none counts as GPRS, an unknown one as "2G".
     static std::string mobileStatusForRadioTechnology(const std::optional<std::string>& technology);
@@ -34,8 +36,8 @@ class QVDeviceInfo {
     };
     enum class Reachability { None = 0, WiFi = 1, Cellular = 2 };
 
-    // Where the facts come from. The core start-up connects the platform's device, screen, reachability
-    // and telephony objects; until then the system's uname answers and the network counts as unreachable.
+    // Where the facts come from. Unset sources read the platform's device facts, main screen, reachability
+    // helper and telephony information.
     struct Sources {
         std::function<Facts()> facts;
         std::function<Reachability()> reachability;

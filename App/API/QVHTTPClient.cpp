@@ -67,8 +67,9 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::request(const std::string& met
 
 std::shared_ptr<URLSessionDataTask> QVHTTPClient::post(const std::string& address, const std::string& body,
                                                        const std::optional<std::string>& contentType,
-                                                       double timeout, Completion completion) {
-    return send(address, "POST", std::nullopt, body, contentType, {}, timeout, std::move(completion));
+                                                       const Headers& headers, double timeout,
+                                                       Completion completion) {
+    return send(address, "POST", std::nullopt, body, contentType, headers, timeout, std::move(completion));
 }
 
 std::shared_ptr<URLSessionDataTask> QVHTTPClient::send(const std::string& address, const std::string& method,

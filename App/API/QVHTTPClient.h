@@ -38,8 +38,8 @@ class QVHTTPClient {
                                                 Completion completion);
     // POST with a ready body and its content type; no parameters are added.
     std::shared_ptr<URLSessionDataTask> post(const std::string& address, const std::string& body,
-                                             const std::optional<std::string>& contentType, double timeout,
-                                             Completion completion);
+                                             const std::optional<std::string>& contentType,
+                                             const Headers& headers, double timeout, Completion completion);
 
     // "k=v&k2=v2" with every key and value percent-escaped once (everything but letters, digits and
     // "-._~" plus the query characters "/" and "?").

@@ -54,8 +54,8 @@ void QVPostBaseRequest::startRequest(CompletedHandler handler) {
         } catch (const nlohmann::json::exception& e) {
             QV_LOG_ERROR(std::string("JSON serialisation failed: ") + e.what());
         }
-        request = body ? client.post(urlHeader.value_or(""), *body, "application/json", 0, onReply)
-                       : client.post(urlHeader.value_or(""), "", std::nullopt, 0, onReply);
+        request = body ? client.post(urlHeader.value_or(""), *body, "application/json", {}, 0, onReply)
+                       : client.post(urlHeader.value_or(""), "", std::nullopt, {}, 0, onReply);
         return;
     }
     request =

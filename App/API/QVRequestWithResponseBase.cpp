@@ -31,20 +31,25 @@ void QVRequestWithResponseBase::startRequest(const std::string& method,
                                              const std::optional<QVParams>& parameters,
                                              const std::optional<QVHTTPClient::Headers>& headers) {
     auto& api = TovikAPI::sharedInstance();
-    QVTextParams sent;
-    QVHTTPClient::ParameterEncoding encoding;
+    // POST: the caller's map keeps its values as they are (the batch uploads send a "data" array), and
+    // every common parameter, empty ones included, is written over it; the whole map is the JSON body.
+    std::optional<std::string> jsonBody;
+    QVTextParams query;
     if (method == "POST") {
-        QVParams body = parameters.value_or(QVParams{});
+        nlohmann::json body = nlohmann::json::object();
+        if (parameters) {
+            for (const auto& [key, value] : *parameters) {
+                body[key] = value;
+            }
+        }
         for (const auto& [key, value] : api.refreshedParams()) {
             body[key] = value;
         }
-        sent = TovikAPI::stringifyParams(&body, false);
-        encoding = QVHTTPClient::ParameterEncoding::JSON;
+        jsonBody = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
         auto common = api.refreshedParams();
-        sent = TovikAPI::mergeParams(
+        query = TovikAPI::mergeParams(
             {common, TovikAPI::stringifyParams(parameters ? &*parameters : nullptr, false), QVTextParams{}});
-        encoding = QVHTTPClient::ParameterEncoding::URL;
     }
     if (requestHolder) {
         auto previous = std::move(requestHolder);
@@ -62,14 +67,18 @@ void QVRequestWithResponseBase::startRequest(const std::string& method,
     }
     std::string address = api._hosts ? api._hosts->user + endpointPath() : endpointPath();
     std::weak_ptr<QVRequestWithResponseBase> weakSelf = weak_from_this();
-    requestHolder = QVHTTPClient::defaultClient().request(
-        method, address, sent, encoding, headers.value_or(QVHTTPClient::Headers{}), requestTimeout(),
-        [weakSelf](const std::optional<std::string>& text, std::shared_ptr<HTTPURLResponse>,
-                   std::shared_ptr<Error> error) {
-            if (auto self = weakSelf.lock()) {
-                self->handleReply(text, std::move(error));
-            }
-        });
+    auto onReply = [weakSelf](const std::optional<std::string>& text, std::shared_ptr<HTTPURLResponse>,
+                              std::shared_ptr<Error> error) {
+        if (auto self = weakSelf.lock()) {
+            self->handleReply(text, std::move(error));
+        }
+    };
+    auto sentHeaders = headers.value_or(QVHTTPClient::Headers{});
+    auto& client = QVHTTPClient::defaultClient();
+    requestHolder = jsonBody ? client.post(address, *jsonBody, "application/json", sentHeaders,
+                                           requestTimeout(), std::move(onReply))
+                             : client.request(method, address, query, QVHTTPClient::ParameterEncoding::URL,
+                                              sentHeaders, requestTimeout(), std::move(onReply));
 }
 
 void QVRequestWithResponseBase::fail(std::shared_ptr<Error> error) {
@@ -77,7 +86,7 @@ void QVRequestWithResponseBase::fail(std::shared_ptr<Error> error) {
         auto processer = errorProcesser;
         processer(std::move(error));
     } else {
-        QV_LOG_ERROR("No process error: " + error->localizedDescription());
+        QV_LOG_ERROR("No process error: " + error->description());
     }
 }
 

@@ -98,8 +98,9 @@ void QVTableView::panAction(UIPanGestureRecognizer& recognizer) {
         menuView->setFrame(CGRectMake(cell->frame().size.width - stack.width, 0, stack.width, stack.height));
         cell->insertSubview(menuView, 0);
         currentCell = cell;
-        shift_ = cell->contentView()->frame().origin.x;
         deselectRowAtIndexPath(*row, false);
+        // The row follows the finger from the first change on; the translation so far is kept for it.
+        return;
     }
     if (!hasMenu || !currentCell || !menuView) {
         return;
@@ -127,7 +128,6 @@ void QVTableView::panAction(UIPanGestureRecognizer& recognizer) {
 }
 
 void QVTableView::shiftContent(double x) {
-    shift_ = x;
     if (!currentCell) {
         return;
     }

@@ -75,14 +75,13 @@ class QVTableView : public UITableView, public UIGestureRecognizerDelegate {
     static UIViewPtr makeMenuView(const std::vector<UIViewPtr>& views, double height);
 
   private:
-    // Moves the current row's content view to `x` and remembers where it is.
+    // Moves the current row's content view to `x`.
     void shiftContent(double x);
     void openWithAnimation();
     void closeWithAnimation();
     void addCoverView();
 
     bool beEditing_ = false;
-    double shift_ = 0;
 };
 
 using QVTableViewPtr = std::shared_ptr<QVTableView>;

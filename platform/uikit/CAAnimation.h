@@ -1,13 +1,16 @@
 #pragma once
 // Layer animations. They run on the main run loop's clock: an animation added to a layer ends when the
 // clock passes its begin time plus duration (times repeats), or when it is removed, and then tells its
-// completion whether it finished.
+// completion and its delegate whether it finished.
 
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/uikit/CAAnimationDelegate.h"
+#include "platform/uikit/CAMediaTimingFunction.h"
 
 class CAAnimation {
   public:
@@ -22,6 +25,10 @@ class CAAnimation {
     bool removedOnCompletion = true;
     // Told once when the animation stops: finished is false when it was removed early.
     std::function<void(bool finished)> completion;
+    // Told when the animation is added and when it stops, after the completion.
+    std::weak_ptr<CAAnimationDelegate> delegate;
+    // The pace; none means linear.
+    std::shared_ptr<CAMediaTimingFunction> timingFunction;
 
     // Seconds from adding to the natural end, or HUGE_VAL for an endless animation.
     double activeDuration() const {

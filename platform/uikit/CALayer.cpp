@@ -1,6 +1,8 @@
 #include "platform/uikit/CALayer.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/CATransaction.h"
+#include "platform/uikit/CATransition.h"
 
 CALayer::~CALayer() {
     *alive_ = false;
@@ -8,15 +10,36 @@ CALayer::~CALayer() {
         if (running.timer) {
             running.timer->invalidate();
         }
+        // The layer's animations end with it; their transaction need not wait for them.
+        if (running.transactionDone) {
+            RunLoop::main().post(std::move(running.transactionDone));
+        }
     }
 }
 
-void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key) {
+void CALayer::stopped(Running& running, bool finished) {
+    if (running.animation->completion) {
+        running.animation->completion(finished);
+    }
+    if (auto listener = running.animation->delegate.lock()) {
+        listener->animationDidStop(*running.animation, finished);
+    }
+    if (auto done = std::move(running.transactionDone)) {
+        running.transactionDone = nullptr;
+        done();
+    }
+}
+
+void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& givenKey) {
     if (!animation) {
         return;
     }
+    std::string key = givenKey;
+    if (key.empty() && dynamic_cast<CATransition*>(animation.get())) {
+        key = kCATransition;
+    }
     removeAnimationForKey(key);
-    Running running{animation, nullptr};
+    Running running{animation, nullptr, CATransaction::enlist()};
     double end = animation->activeDuration();
     if (!std::isinf(end)) {
         std::weak_ptr<bool> alive = alive_;
@@ -30,6 +53,9 @@ void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::st
         });
     }
     animations_[key] = std::move(running);
+    if (auto listener = animation->delegate.lock()) {
+        listener->animationDidStart(*animation);
+    }
 }
 
 void CALayer::finish(const std::string& key, const std::shared_ptr<CAAnimation>& animation) {
@@ -38,12 +64,14 @@ void CALayer::finish(const std::string& key, const std::shared_ptr<CAAnimation>&
         return;
     }
     if (animation->removedOnCompletion) {
+        Running running = std::move(it->second);
         animations_.erase(it);
+        stopped(running, true);
     } else {
         it->second.timer.reset();
-    }
-    if (animation->completion) {
-        animation->completion(true);
+        Running stillShown = it->second;
+        it->second.transactionDone = nullptr;
+        stopped(stillShown, true);
     }
 }
 
@@ -64,8 +92,8 @@ void CALayer::removeAnimationForKey(const std::string& key) {
         running.timer->invalidate();
     }
     bool endless = std::isinf(running.animation->activeDuration());
-    if ((stillRunning || endless) && running.animation->completion) {
-        running.animation->completion(false);
+    if (stillRunning || endless) {
+        stopped(running, false);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The drawing attributes of a view (corners, border, shadow) and its running animations by key.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class CALayer {
     double opacity = 1;
 
     // Adds (replacing any animation under the same key, which then stops unfinished) and starts the clock.
+    // A transition added without a key runs under kCATransition.
     void addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key);
     std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
     void removeAnimationForKey(const std::string& key);
@@ -37,8 +39,12 @@ class CALayer {
     struct Running {
         std::shared_ptr<CAAnimation> animation;
         std::shared_ptr<Timer> timer;
+        // Lets the transaction the animation was added in go on once it stops.
+        std::function<void()> transactionDone;
     };
     void finish(const std::string& key, const std::shared_ptr<CAAnimation>& animation);
+    // Tells the completion, the delegate and the transaction that the animation stopped.
+    static void stopped(Running& running, bool finished);
     std::map<std::string, Running> animations_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -23,6 +23,7 @@ void MJRefreshComponent::willMoveToSuperview(const std::shared_ptr<UIView>& newS
             return;
         }
         old->panGestureRecognizer()->removeTarget(static_cast<const UIView*>(this));
+        old->removeObserver(static_cast<const UIView*>(this));
         willDetach(*old);
         scrollView_.reset();
     }
@@ -40,6 +41,24 @@ void MJRefreshComponent::willMoveToSuperview(const std::shared_ptr<UIView>& newS
     scrollView->panGestureRecognizer()->addTarget(weak, [weak](UIGestureRecognizer& recognizer) {
         if (auto self = std::static_pointer_cast<MJRefreshComponent>(weak.lock())) {
             self->panDidChange(static_cast<UIPanGestureRecognizer&>(recognizer));
+        }
+    });
+    std::weak_ptr<UIScrollView> weakScrollView = scrollView;
+    scrollView->addObserver(
+        weak, "contentOffset", NSKeyValueObservingOptionOld | NSKeyValueObservingOptionNew,
+        [weak, weakScrollView](const KeyValueChange& change) {
+            auto self = std::static_pointer_cast<MJRefreshComponent>(weak.lock());
+            auto scrollView = weakScrollView.lock();
+            if (self && scrollView) {
+                self->contentOffsetDidChange(*scrollView, std::any_cast<CGPoint>(change.oldValue),
+                                             std::any_cast<CGPoint>(change.newValue));
+            }
+        });
+    scrollView->addObserver(weak, "contentSize", 0, [weak, weakScrollView](const KeyValueChange&) {
+        auto self = std::static_pointer_cast<MJRefreshComponent>(weak.lock());
+        auto scrollView = weakScrollView.lock();
+        if (self && scrollView) {
+            self->contentSizeDidChange(*scrollView);
         }
     });
     setFrame(CGRectMake(0, frame().origin.y, scrollView->bounds().size.width, frame().size.height));

@@ -1,6 +1,7 @@
 #pragma once
 // The base of the pull-to-refresh header and the load-more footer: a strip attached to a scroll view (as
-// its subview) that follows the user's drags through the scroll view's pan recognizer, goes through its
+// its subview) that follows the user's drags through the scroll view's pan recognizer and every move of
+// its content offset (by a finger, a deceleration or code) and size by observing them, goes through its
 // states and calls its refreshing handler when a pull passes the threshold. A status label shows the
 // title set for the current state; a spinner turns while refreshing.
 
@@ -49,6 +50,13 @@ class MJRefreshComponent : public UIView {
     void callHandler();
     // Hears the scroll view's pan at every step (after the scroll view moved its content).
     virtual void panDidChange(UIPanGestureRecognizer& pan) = 0;
+    // Hears every setting of the scroll view's content offset and content size.
+    virtual void contentOffsetDidChange(UIScrollView& scrollView, const CGPoint& old, const CGPoint& now) {
+        (void)scrollView;
+        (void)old;
+        (void)now;
+    }
+    virtual void contentSizeDidChange(UIScrollView& scrollView) { (void)scrollView; }
     // Attached to (or taken from) a scroll view: add (remove) the insets the component needs.
     virtual void didAttach(UIScrollView& scrollView) { (void)scrollView; }
     virtual void willDetach(UIScrollView& scrollView) { (void)scrollView; }

@@ -1,12 +1,5 @@
 #include "platform/uikit/MJRefreshFooter.h"
 
-#include "platform/foundation/RunLoop.h"
-
-namespace {
-// Past the end of a deceleration, with a few animation frames to spare.
-constexpr double kRestCheckDelay = UIScrollView::kDecelerationDuration + 0.1;
-}  // namespace
-
 MJRefreshFooter::MJRefreshFooter() : MJRefreshComponent(kHeight) {}
 
 std::shared_ptr<MJRefreshFooter> MJRefreshFooter::footerWithRefreshingBlock(RefreshingHandler handler) {
@@ -45,42 +38,33 @@ void MJRefreshFooter::setHidden(bool hidden) {
     }
 }
 
+bool MJRefreshFooter::hasShortContent(const UIScrollView& scrollView) {
+    return scrollView.contentInset().top + scrollView.contentSize().height <= scrollView.bounds().size.height;
+}
+
 void MJRefreshFooter::panDidChange(UIPanGestureRecognizer& pan) {
     auto scrollView = this->scrollView();
-    if (!scrollView || isHidden() || state() != MJRefreshState::Idle) {
+    if (!scrollView || isHidden() || state() != MJRefreshState::Idle || !hasShortContent(*scrollView)) {
         return;
     }
-    placeUnderContent(*scrollView);
-    UIEdgeInsets inset = scrollView->contentInset();
-    double viewHeight = scrollView->bounds().size.height;
-    double contentHeight = scrollView->contentSize().height;
-    bool shortContent = inset.top + contentHeight <= viewHeight;
-    if (shortContent) {
-        // Nothing to scroll to: an upward drag asks for more.
-        if (pan.state() == UIGestureRecognizerState::Ended && pan.translationInView(scrollView.get()).y < 0) {
-            beginRefreshing();
-        }
-        return;
-    }
-    if (pan.state() != UIGestureRecognizerState::Changed && pan.state() != UIGestureRecognizerState::Ended) {
-        return;
-    }
-    if (reachedFooter(*scrollView)) {
+    // Nothing to scroll to: an upward drag asks for more.
+    if (pan.state() == UIGestureRecognizerState::Ended && pan.translationInView(scrollView.get()).y < 0) {
         beginRefreshing();
+    }
+}
+
+void MJRefreshFooter::contentOffsetDidChange(UIScrollView& scrollView, const CGPoint& old,
+                                             const CGPoint& now) {
+    if (isHidden() || state() != MJRefreshState::Idle || hasShortContent(scrollView) || now.y <= old.y) {
         return;
     }
-    if (pan.state() == UIGestureRecognizerState::Ended) {
-        // A fling may carry the content to the footer after the finger left: look again once it rests.
-        std::weak_ptr<UIView> weak = weak_from_this();
-        RunLoop::main().performAfter(kRestCheckDelay, [weak] {
-            auto self = std::static_pointer_cast<MJRefreshFooter>(weak.lock());
-            auto scrollView = self ? self->scrollView() : nullptr;
-            if (scrollView && !self->isHidden() && self->state() == MJRefreshState::Idle &&
-                self->reachedFooter(*scrollView)) {
-                self->beginRefreshing();
-            }
-        });
+    if (reachedFooter(scrollView)) {
+        beginRefreshing();
     }
+}
+
+void MJRefreshFooter::contentSizeDidChange(UIScrollView& scrollView) {
+    placeUnderContent(scrollView);
 }
 
 // The whole footer has come into view.

@@ -3,7 +3,8 @@
 // it shows). Dragging (or flinging) the content until the footer is in view starts refreshing, as does an
 // upward drag when the content is shorter than the scroll view. In the no-more-data state it only shows that
 // state's title, with the spinner hidden, and ignores pulls until reset. A hidden footer takes no room and
-// ignores pulls.
+// ignores pulls. Any downward move of the offset that brings the footer into view counts, whether a finger,
+// a deceleration or code made it; the footer follows the content's size.
 
 #include "platform/uikit/MJRefreshComponent.h"
 
@@ -24,6 +25,8 @@ class MJRefreshFooter : public MJRefreshComponent {
 
   protected:
     void panDidChange(UIPanGestureRecognizer& pan) override;
+    void contentOffsetDidChange(UIScrollView& scrollView, const CGPoint& old, const CGPoint& now) override;
+    void contentSizeDidChange(UIScrollView& scrollView) override;
     void didAttach(UIScrollView& scrollView) override;
     void willDetach(UIScrollView& scrollView) override;
     void stateDidChange(MJRefreshState previous) override;
@@ -32,6 +35,7 @@ class MJRefreshFooter : public MJRefreshComponent {
     void takeRoom(UIScrollView& scrollView, bool take);
     void placeUnderContent(UIScrollView& scrollView);
     bool reachedFooter(const UIScrollView& scrollView) const;
+    static bool hasShortContent(const UIScrollView& scrollView);
 
     bool hasRoom_ = false;
 };

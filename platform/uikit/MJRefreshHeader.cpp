@@ -30,15 +30,28 @@ bool MJRefreshHeader::pulledFar(const UIScrollView& scrollView) const {
     return scrollView.contentOffset().y <= -scrollView.contentInset().top - kHeight;
 }
 
+void MJRefreshHeader::contentOffsetDidChange(UIScrollView& scrollView, const CGPoint& old,
+                                             const CGPoint& now) {
+    (void)old;
+    (void)now;
+    if (isHidden() || isRefreshing()) {
+        return;
+    }
+    if (scrollView.isDragging()) {
+        setState(pulledFar(scrollView) ? MJRefreshState::Pulling : MJRefreshState::Idle);
+    } else if (state() == MJRefreshState::Pulling) {
+        // Let go past the header: the content starts back.
+        beginRefreshing();
+    }
+}
+
 void MJRefreshHeader::panDidChange(UIPanGestureRecognizer& pan) {
-    auto scrollView = this->scrollView();
-    if (!scrollView || isHidden() || isRefreshing()) {
+    if (isHidden() || isRefreshing()) {
         return;
     }
     switch (pan.state()) {
         case UIGestureRecognizerState::Began:
         case UIGestureRecognizerState::Changed:
-            setState(pulledFar(*scrollView) ? MJRefreshState::Pulling : MJRefreshState::Idle);
             break;
         case UIGestureRecognizerState::Ended:
             if (state() == MJRefreshState::Pulling) {

@@ -1,7 +1,9 @@
 #pragma once
 // The pull-to-refresh header: sits above the scroll view's content; pulling the content down past its
 // height and letting go starts refreshing, which keeps the header in view (the top inset grows by its
-// height) until endRefreshing. The arrow shows while idle or pulling.
+// height) until endRefreshing. The arrow shows while idle or pulling. While a finger drags, every move of
+// the offset (code moving it too) decides between idle and pulling; offsets set in code while nobody drags
+// start nothing.
 
 #include "platform/uikit/MJRefreshComponent.h"
 
@@ -19,6 +21,7 @@ class MJRefreshHeader : public MJRefreshComponent {
 
   protected:
     void panDidChange(UIPanGestureRecognizer& pan) override;
+    void contentOffsetDidChange(UIScrollView& scrollView, const CGPoint& old, const CGPoint& now) override;
     void didAttach(UIScrollView& scrollView) override;
     void willDetach(UIScrollView& scrollView) override;
     void stateDidChange(MJRefreshState previous) override;

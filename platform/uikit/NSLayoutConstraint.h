@@ -2,8 +2,10 @@
 // One layout relation between attributes of two views (or one view and a constant):
 // first.attribute (relation) second.attribute * multiplier + constant, at a priority from 1 to 1000.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIView;
 
@@ -24,6 +26,18 @@ enum class NSLayoutAttribute {
 
 enum class NSLayoutRelation { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
 
+// Options of the visual format: the views named in one format also line up on these attributes.
+enum NSLayoutFormatOptions : unsigned {
+    NSLayoutFormatAlignAllLeft = 1 << 1,
+    NSLayoutFormatAlignAllRight = 1 << 2,
+    NSLayoutFormatAlignAllTop = 1 << 3,
+    NSLayoutFormatAlignAllBottom = 1 << 4,
+    NSLayoutFormatAlignAllLeading = 1 << 5,
+    NSLayoutFormatAlignAllTrailing = 1 << 6,
+    NSLayoutFormatAlignAllCenterX = 1 << 9,
+    NSLayoutFormatAlignAllCenterY = 1 << 10,
+};
+
 using UILayoutPriority = double;
 constexpr UILayoutPriority UILayoutPriorityRequired = 1000;
 constexpr UILayoutPriority UILayoutPriorityDefaultHigh = 750;
@@ -40,6 +54,18 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
                                                                   const std::shared_ptr<UIView>& view2,
                                                                   NSLayoutAttribute attribute2,
                                                                   double multiplier, double constant);
+
+    // The constraints a line of the visual format language states, not yet active: "H:" (the default) or
+    // "V:", then views in brackets with optional size predicates ("[v(300)]", "[v(>=50@750)]",
+    // "[b(==a)]"), joined by flush ("[a][b]"), standard ("-") or given spacings ("-10-", "-(>=0)-",
+    // "-gap-"), and "|" for the superview's edges. Names come from `views`, numbers may be names in
+    // `metrics`. A format that cannot be read throws an Exception named "NSInvalidArgumentException".
+    static std::vector<std::shared_ptr<NSLayoutConstraint>> constraintsWithVisualFormat(
+        const std::string& format, unsigned options, const std::map<std::string, double>& metrics,
+        const std::map<std::string, std::shared_ptr<UIView>>& views);
+    // The spacing "-" stands for: between two views, and between a view and its superview's edge.
+    static constexpr double kStandardSpacing = 8;
+    static constexpr double kStandardSuperviewSpacing = 20;
 
     std::shared_ptr<UIView> firstItem() const { return firstItem_.lock(); }
     std::shared_ptr<UIView> secondItem() const { return secondItem_.lock(); }

@@ -102,18 +102,7 @@ void UIButton::setImageEdgeInsets(const UIEdgeInsets& insets) {
     setNeedsLayout();
 }
 
-void UIButton::setEnabled(bool enabled) {
-    UIControl::setEnabled(enabled);
-    refresh();
-}
-
-void UIButton::setSelected(bool selected) {
-    UIControl::setSelected(selected);
-    refresh();
-}
-
-void UIButton::setHighlighted(bool highlighted) {
-    UIControl::setHighlighted(highlighted);
+void UIButton::stateDidChange() {
     refresh();
 }
 

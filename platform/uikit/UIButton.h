@@ -66,9 +66,8 @@ class UIButton : public UIControl {
     CGSize sizeThatFits(const CGSize& size) const override;
     std::shared_ptr<UIView> hitTest(const CGPoint& point) override;
 
-    void setEnabled(bool enabled) override;
-    void setSelected(bool selected) override;
-    void setHighlighted(bool highlighted) override;
+  protected:
+    void stateDidChange() override;
 
   private:
     // Puts title and image into the label and image view, adding them once the button can own subviews;

@@ -3,21 +3,43 @@
 #include <algorithm>
 
 void UIControl::setEnabled(bool enabled) {
+    bool old = enabled_;
     enabled_ = enabled;
     if (!enabled) {
         highlighted_ = false;
     }
     setNeedsLayout();
+    stateDidChange();
+    didSetValue("enabled", old, enabled);
 }
 
 void UIControl::setSelected(bool selected) {
+    bool old = selected_;
     selected_ = selected;
     setNeedsLayout();
+    stateDidChange();
+    didSetValue("selected", old, selected);
 }
 
 void UIControl::setHighlighted(bool highlighted) {
+    bool old = highlighted_;
     highlighted_ = highlighted;
     setNeedsLayout();
+    stateDidChange();
+    didSetValue("highlighted", old, highlighted);
+}
+
+std::any UIControl::valueForKey(const std::string& keyPath) const {
+    if (keyPath == "enabled") {
+        return enabled_;
+    }
+    if (keyPath == "selected") {
+        return selected_;
+    }
+    if (keyPath == "highlighted") {
+        return highlighted_;
+    }
+    return {};
 }
 
 unsigned UIControl::state() const {

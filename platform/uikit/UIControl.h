@@ -1,12 +1,15 @@
 #pragma once
 // The base of controls: enabled, selected and highlighted state, touch tracking (begin, continue and end),
-// and target/actions per control event, sent as the finger goes down, moves, lifts or is cancelled.
+// and target/actions per control event, sent as the finger goes down, moves, lifts or is cancelled. The
+// three states can be observed by key ("enabled", "selected", "highlighted"; bool values): observers hear
+// every setter call, after the control has reacted to it.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/KeyValueObserving.h"
 #include "platform/uikit/UIView.h"
 
 enum UIControlEvents : unsigned {
@@ -40,7 +43,7 @@ enum UIControlState : unsigned {
 enum class UIControlContentHorizontalAlignment { Center, Left, Right, Fill };
 enum class UIControlContentVerticalAlignment { Center, Top, Bottom, Fill };
 
-class UIControl : public UIView {
+class UIControl : public UIView, public KeyValueObserving {
   public:
     using Action = std::function<void(UIControl& sender)>;
 
@@ -92,6 +95,9 @@ class UIControl : public UIView {
 
   protected:
     bool isInsideWithSlop(const CGPoint& point) const;
+    // Runs after every state setter, before observers are told: subclasses show the new state here.
+    virtual void stateDidChange() {}
+    std::any valueForKey(const std::string& keyPath) const override;
 
   private:
     struct Registration {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ScopedFlag.h"
 
 // The scroll view answers for its own pan: it begins only when there is something to scroll.
 class UIScrollView::PanGate : public UIGestureRecognizerDelegate {
@@ -73,11 +74,28 @@ bool UIScrollView::isTracking() const {
 }
 
 void UIScrollView::setContentSize(const CGSize& size) {
+    CGSize old = contentSize_;
     contentSize_ = size;
+    didSetValue("contentSize", old, size);
 }
 
 void UIScrollView::setContentInset(const UIEdgeInsets& inset) {
+    UIEdgeInsets old = contentInset_;
     contentInset_ = inset;
+    didSetValue("contentInset", old, inset);
+}
+
+std::any UIScrollView::valueForKey(const std::string& keyPath) const {
+    if (keyPath == "contentOffset") {
+        return contentOffset();
+    }
+    if (keyPath == "contentSize") {
+        return contentSize_;
+    }
+    if (keyPath == "contentInset") {
+        return contentInset_;
+    }
+    return {};
 }
 
 bool UIScrollView::scrollsHorizontally() const {
@@ -109,17 +127,22 @@ CGPoint UIScrollView::clamped(CGPoint offset) const {
 void UIScrollView::setBounds(const CGRect& bounds) {
     CGPoint old = this->bounds().origin;
     UIView::setBounds(bounds);
-    if (old != bounds.origin) {
+    bool moved = old != bounds.origin;
+    if (moved) {
         setNeedsLayout();
         if (auto listener = delegate.lock()) {
             listener->scrollViewDidScroll(*this);
         }
+    }
+    if (moved || settingOffset_) {
+        didSetValue("contentOffset", old, bounds.origin);
     }
 }
 
 void UIScrollView::setContentOffset(const CGPoint& offset, bool animated) {
     stopAnimation();
     if (!animated) {
+        ScopedFlag setting(settingOffset_);
         setBounds({offset, bounds().size});
         return;
     }

@@ -1,11 +1,14 @@
 #pragma once
 // A view whose bounds origin is the offset into a larger content: it scrolls under a dragging finger (its
 // own pan recognizer), decelerates or settles on a page after release, bounces back inside its limits, and
-// scrolls with animation on the run-loop clock, telling its delegate each step.
+// scrolls with animation on the run-loop clock, telling its delegate each step. "contentOffset" (CGPoint),
+// "contentSize" (CGSize) and "contentInset" (UIEdgeInsets) can be observed by key: offset observers hear
+// every setContentOffset call and every step of a drag, deceleration or scrolling animation.
 
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/KeyValueObserving.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
 
@@ -33,7 +36,7 @@ class UIScrollViewDelegate {
     virtual void scrollViewDidEndScrollingAnimation(UIScrollView& scrollView) { (void)scrollView; }
 };
 
-class UIScrollView : public UIView {
+class UIScrollView : public UIView, public KeyValueObserving {
   public:
     explicit UIScrollView(CGRect frame = CGRectZero);
     ~UIScrollView() override;
@@ -85,6 +88,9 @@ class UIScrollView : public UIView {
     // Release speeds below this (points per second) come to rest at once.
     static constexpr double kMinimumFlingVelocity = 50;
 
+  protected:
+    std::any valueForKey(const std::string& keyPath) const override;
+
   private:
     class PanGate;
     bool scrollsHorizontally() const;
@@ -102,6 +108,9 @@ class UIScrollView : public UIView {
     bool scrollEnabled_ = true;
     bool dragging_ = false;
     bool decelerating_ = false;
+    // Set while setContentOffset moves the bounds, so that observers hear the call even when it moves
+    // nothing.
+    bool settingOffset_ = false;
     CGPoint dragStartOffset_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<PanGate> panGate_;

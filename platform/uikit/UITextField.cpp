@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/TextEditing.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/Unicode.h"
 
 UITextField::UITextField(CGRect frame)
@@ -53,6 +54,7 @@ bool UITextField::becomeFirstResponder() {
         listener->textFieldDidBeginEditing(*this);
     }
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
+    UIKeyboard::shared().show();
     return true;
 }
 
@@ -70,6 +72,7 @@ bool UITextField::resignFirstResponder() {
         listener->textFieldDidEndEditing(*this);
     }
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
+    UIKeyboard::shared().hide();
     return true;
 }
 

@@ -113,6 +113,7 @@ class UITextField : public UIControl {
     bool isRightViewVisible() const { return visible(rightViewMode) && rightView; }
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool takesKeyboardInput() const override { return true; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/TextEditing.h"
 #include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/Unicode.h"
 
 UITextView::UITextView(CGRect frame)
@@ -77,6 +78,9 @@ bool UITextView::becomeFirstResponder() {
     if (listener && editing_) {
         listener->textViewDidBeginEditing(*this);
     }
+    if (editing_) {
+        UIKeyboard::shared().show();
+    }
     return true;
 }
 
@@ -94,6 +98,7 @@ bool UITextView::resignFirstResponder() {
     if (listener && wasEditing) {
         listener->textViewDidEndEditing(*this);
     }
+    UIKeyboard::shared().hide();
     return true;
 }
 

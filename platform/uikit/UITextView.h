@@ -70,6 +70,7 @@ class UITextView : public UIScrollView {
     bool isEditing() const { return editing_; }
 
     bool canBecomeFirstResponder() const override { return editable || selectable; }
+    bool takesKeyboardInput() const override { return editable; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 

@@ -27,6 +27,20 @@ std::vector<std::shared_ptr<AnimationGroup>>& openGroups() {
     return groups;
 }
 
+// The curve named in bits 16-19 of the options.
+std::shared_ptr<CAMediaTimingFunction> timingFunctionForOptions(unsigned options) {
+    switch (options & (0xFu << 16)) {
+        case UIViewAnimationOptionCurveEaseIn:
+            return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn);
+        case UIViewAnimationOptionCurveEaseOut:
+            return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut);
+        case UIViewAnimationOptionCurveLinear:
+            return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear);
+        default:
+            return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    }
+}
+
 void complete(const std::shared_ptr<AnimationGroup>& group) {
     if (group->done) {
         return;
@@ -104,6 +118,7 @@ void UIView::noteAnimatedChange(const char* key) {
     auto animation = CABasicAnimation::animationWithKeyPath(key);
     animation->duration = group->duration;
     animation->beginTime = group->delay;
+    animation->timingFunction = timingFunctionForOptions(group->options);
     std::weak_ptr<AnimationGroup> weakGroup = group;
     animation->completion = [weakGroup](bool finished) {
         auto owner = weakGroup.lock();

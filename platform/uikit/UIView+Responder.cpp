@@ -1,3 +1,4 @@
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIView.h"
 
 namespace {
@@ -16,10 +17,19 @@ bool UIView::becomeFirstResponder() {
     if (current == self) {
         return true;
     }
-    if (current && !current->resignFirstResponder()) {
-        return false;
+    if (current) {
+        UIKeyboard::shared().setHandingOver(true);
+        bool resigned = current->resignFirstResponder();
+        UIKeyboard::shared().setHandingOver(false);
+        if (!resigned) {
+            return false;
+        }
     }
     firstResponder() = self;
+    // A text input brings the keyboard up itself once it has begun editing.
+    if (!takesKeyboardInput()) {
+        UIKeyboard::shared().hide();
+    }
     return true;
 }
 
@@ -48,6 +58,7 @@ bool UIView::endEditing(bool force) {
     }
     if (force) {
         firstResponder().reset();
+        UIKeyboard::shared().hide();
         return true;
     }
     return false;

@@ -317,6 +317,12 @@ void UIView::addConstraint(const NSLayoutConstraintPtr& constraint) {
     setNeedsLayout();
 }
 
+void UIView::addConstraints(const std::vector<NSLayoutConstraintPtr>& constraints) {
+    for (const auto& constraint : constraints) {
+        addConstraint(constraint);
+    }
+}
+
 void UIView::removeConstraint(const NSLayoutConstraintPtr& constraint) {
     auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
     if (it != constraints_.end()) {

@@ -167,6 +167,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
     bool translatesAutoresizingMaskIntoConstraints = true;
     const std::vector<NSLayoutConstraintPtr>& constraints() const { return constraints_; }
     void addConstraint(const NSLayoutConstraintPtr& constraint);
+    void addConstraints(const std::vector<NSLayoutConstraintPtr>& constraints);
     void removeConstraint(const NSLayoutConstraintPtr& constraint);
     UILayoutPriority contentHuggingPriority(UILayoutConstraintAxis axis) const;
     void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
@@ -197,6 +198,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
     // makes the previous one resign first; a view that cannot become it, or a previous one that refuses
     // to resign, leaves things as they were.
     virtual bool canBecomeFirstResponder() const { return false; }
+    // Whether the keyboard comes up while this view is the first responder (text inputs).
+    virtual bool takesKeyboardInput() const { return false; }
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/View/ImageLoader.h"
@@ -83,6 +84,31 @@ TEST(ImageLoader, AnInvalidAddressAnswersNoImageOnTheMainLoopLater) {
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->image);
     EXPECT_EQ(answer->url, url);
+}
+
+TEST(ImageLoader, CallsFromOtherThreadsAnswerOnTheMainLoop) {
+    ImageTestServer server;
+    auto loader = std::make_shared<ImageLoader>();
+    std::string url = server.url("/png/12x8");
+    RunLoop::main().bindToCurrentThread();
+    // The first call goes to the network, the second is answered from the cache; both from a worker.
+    for (int round = 0; round < 2; ++round) {
+        std::optional<Answer> answer;
+        bool onMain = false;
+        std::thread worker([&] {
+            loader->imageForUrl(url, [&](UIImagePtr image, const std::string& address) {
+                onMain = RunLoop::main().isCurrentThread();
+                answer = Answer{image, address};
+            });
+        });
+        worker.join();
+        RunLoop::main().runUntil([&answer] { return answer.has_value(); }, 10);
+        ASSERT_TRUE(answer) << round;
+        EXPECT_TRUE(onMain) << round;
+        ASSERT_TRUE(answer->image) << round;
+        EXPECT_EQ(answer->image->size(), (CGSize{12, 8}));
+    }
+    EXPECT_EQ(server.requestCount("/png/12x8"), 1);
 }
 
 TEST(ImageLoader, SharedLoaderIsOneInstance) {

@@ -92,6 +92,8 @@ TEST(UtilHelper, FadeRunsItsBlockAtTheEndAndLeavesTheLayersOpacity) {
     EXPECT_EQ(fade->keyPath, "opacity");
     EXPECT_EQ(fade->fromValue, 0);
     EXPECT_EQ(fade->toValue, 1);
+    ASSERT_TRUE(fade->timingFunction);
+    EXPECT_EQ(fade->timingFunction->name(), kCAMediaTimingFunctionEaseIn);
     RunLoop::main().advance(0.4);
     EXPECT_EQ(calls, 0);
     RunLoop::main().advance(0.2);

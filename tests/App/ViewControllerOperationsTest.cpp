@@ -121,6 +121,8 @@ TEST_F(ScreenOperations, PushModalSlidesInFromTheRightAndPopFromTheLeft) {
     ASSERT_TRUE(push);
     EXPECT_EQ(push->subtype, PushTransition::Subtype::FromRight);
     EXPECT_DOUBLE_EQ(push->duration, 0.3);
+    ASSERT_TRUE(push->timingFunction);
+    EXPECT_EQ(push->timingFunction->name(), kCAMediaTimingFunctionEaseInEaseOut);
     EXPECT_EQ(screen.root->presentedViewController(), next) << "presented at once, without animation";
 
     RunLoop::main().advance(1);
@@ -128,6 +130,9 @@ TEST_F(ScreenOperations, PushModalSlidesInFromTheRightAndPopFromTheLeft) {
     auto pop = windowTransition(screen);
     ASSERT_TRUE(pop);
     EXPECT_EQ(pop->subtype, PushTransition::Subtype::FromLeft);
+    EXPECT_DOUBLE_EQ(pop->duration, 0.3);
+    ASSERT_TRUE(pop->timingFunction);
+    EXPECT_EQ(pop->timingFunction->name(), kCAMediaTimingFunctionEaseInEaseOut);
     EXPECT_EQ(screen.root->presentedViewController(), nullptr);
 
     RunLoop::main().advance(1);

@@ -13,26 +13,27 @@
 
 struct QVFeedItem {
     std::string title;
+    std::string subTitle;
     std::string playCount;
     std::string description;
+    // Built by the home feed from `description` before the entry is shown; no key fills it.
+    std::optional<std::string> formatedDescription;
     std::string image;
     std::string label;
-    std::vector<std::shared_ptr<QVPlayableItem>> videos;
     std::int64_t categoryId = 0;
-    std::string categoryName;
+    std::vector<std::shared_ptr<QVPlayableItem>> videos;
     std::string id;
     QVFeedItemContentType contentType = QVFeedItemContentType::Album;
     QVFeedItemImageType imageType = QVFeedItemImageType::Big;
-    std::string source;
     QVFeedItemRecType recType = QVFeedItemRecType::Album;
+    std::string categoryName;
+    std::string source;
     std::string aid;
     std::string episoLatest;
+    // Set by the home feed when the entry's album is among the collected albums; no key fills it.
+    bool isCollected = false;
     std::string mark;
     std::string charactersIntro;
-    std::string subTitle;
-    // Set by the code that uses the model; no key fills them.
-    std::optional<std::string> formatedDescription;
-    bool isCollected = false;
 
     static const QVKeyTable<QVFeedItem>& keyTable();
     bool operator==(const QVFeedItem& other) const;

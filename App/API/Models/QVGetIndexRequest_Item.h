@@ -1,5 +1,6 @@
 #pragma once
 // Reply of the index request (/tovik/getindex).
+// Its description is the indented JSON text.
 
 #include <memory>
 #include <optional>
@@ -13,4 +14,6 @@ struct QVGetIndexRequest_Item {
     std::shared_ptr<QVGetIndexRequest_Item_Item> item;
 
     static const QVKeyTable<QVGetIndexRequest_Item>& keyTable();
+    std::string description() const;
+    bool operator==(const QVGetIndexRequest_Item& other) const;
 };

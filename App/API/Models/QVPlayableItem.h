@@ -9,8 +9,8 @@
 struct QVPlayableItem {
     std::string title;
     std::string image;
-    std::string id;
     std::int64_t order = 0;
+    std::string id;
     std::string url;
 
     static const QVKeyTable<QVPlayableItem>& keyTable();

@@ -3,7 +3,6 @@
 // the bytes waiting behind it, bounded so a stalled peer cannot grow memory without end.
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -18,7 +17,7 @@ class WebSocketWriteQueue {
 
     // Queues `bytes`; false (and nothing queued) when too much is already waiting.
     bool push(const std::string& bytes) {
-        if (writing_ == 0 && pending_.empty() && count_ + bytes.size() < kBufferSize) {
+        if (writing_ == 0 && pending_.empty() && bytes.size() < kBufferSize - count_) {
             std::memcpy(buffer_.data() + count_, bytes.data(), bytes.size());
             count_ += bytes.size();
         } else if (pending_.size() > kMaxPendingSize) {
@@ -63,7 +62,7 @@ class WebSocketWriteQueue {
     }
 
   private:
-    std::array<char, kBufferSize> buffer_{};
+    std::string buffer_ = std::string(kBufferSize, '\0');
     size_t count_ = 0;
     size_t writing_ = 0;
     std::string pending_;

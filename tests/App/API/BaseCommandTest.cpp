@@ -130,8 +130,10 @@ TEST_F(BaseCommandTest, TransportErrorWinsOverAStatus200) {
     auto command = std::make_shared<FetchCommand>();
     auto ok = std::make_shared<HTTPURLResponse>(*URL::URLWithString("http://127.0.0.1/"), 200,
                                                 HTTPURLResponse::Headers{});
-    EXPECT_FALSE(command->wasCallSuccessful(ok, Error::make(URLErrorDomain, URLErrorTimedOut)));
+    auto timedOut = Error::make(URLErrorDomain, URLErrorTimedOut);
+    EXPECT_FALSE(command->wasCallSuccessful(ok, timedOut));
     EXPECT_EQ(command->status, -1);
+    EXPECT_EQ(command->reason, timedOut->description());
     EXPECT_EQ(heard.names, std::vector<std::string>{BaseCommand::kNetworkError});
 }
 

@@ -86,7 +86,10 @@ TEST_F(QVRequestWithResponseTest, PostWritesEveryCommonParameterOverTheCallersAs
     server().setOverride("/tovik/typed", bodyOverride(R"({"code":"0"})"));
     Outcome outcome;
     auto request = make(outcome);
-    request->startRequest("POST", QVParams{{"token", "caller"}, {"items", "[]"}}, std::nullopt);
+    // The batch uploads send their records as a "data" array of objects: it must arrive as one.
+    nlohmann::json records = nlohmann::json::array({{{"type", 1}, {"relatedId", "a1"}, {"action", 1}}});
+    request->startRequest("POST", QVParams{{"token", "caller"}, {"data", records}, {"limit", 50}},
+                          std::nullopt);
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.replies + outcome.errors == 1; }));
     auto logged = server().requestsFor("/tovik/typed");
     ASSERT_EQ(logged.size(), 1u);
@@ -94,7 +97,9 @@ TEST_F(QVRequestWithResponseTest, PostWritesEveryCommonParameterOverTheCallersAs
     auto body = nlohmann::json::parse(logged[0].body);
     EXPECT_EQ(body["token"], "");
     EXPECT_EQ(body["imei"], "");
-    EXPECT_EQ(body["items"], "[]");
+    EXPECT_EQ(body["data"], records);
+    EXPECT_EQ(body["limit"], 50);
+    EXPECT_EQ(body["appv"], "9.9.1");
     ASSERT_EQ(outcome.replies, 1);
     EXPECT_EQ(outcome.reply->code, "0");
 }

@@ -5,10 +5,15 @@
 #include <filesystem>
 #include <thread>
 
+#include "App/API/QVDeviceInfo.h"
 #include "App/API/QVLocationManager.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/net/DeviceInfo.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/TelephonyNetworkInfo.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/App/API/ApiTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,7 +59,9 @@ TEST(TovikAPI, SectionsOfTheWrongTypeAreSkipped) {
     EXPECT_FALSE(api->_player);
     EXPECT_TRUE(api->params().empty());
     QVLocationManager::sharedInstance().setCity("北京");
+    Reachability::setNetworkStatus(NotReachable);
     auto refreshed = api->refreshedParams();
+    Reachability::setNetworkStatus(ReachableViaWiFi);
     QVLocationManager::sharedInstance().setCity("");
     std::vector<std::string> keys;
     for (const auto& [key, value] : refreshed) {
@@ -64,6 +71,55 @@ TEST(TovikAPI, SectionsOfTheWrongTypeAreSkipped) {
     EXPECT_EQ(refreshed["city"], "北京");
     EXPECT_EQ(refreshed["r"], api->suffix());
     EXPECT_EQ(refreshed["nt"], "NO NET");
+}
+
+TEST(TovikAPI, DeviceFactsOfTheCommonParameters) {
+    auto savedMachine = DeviceInfo::machine();
+    DeviceInfo::setMachine("iPhone7,2");
+    UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
+    auto params = loaded(api_test::testConfiguration("h"))->params();
+    DeviceInfo::setMachine(savedMachine);
+    EXPECT_EQ(params["resolution"], "667_375");
+    EXPECT_EQ(params["clientos"], DeviceInfo::systemName() + DeviceInfo::systemVersion());
+    EXPECT_EQ(params["osv"], DeviceInfo::systemVersion());
+    EXPECT_EQ(params["xh"], "iPhone 6");
+    EXPECT_EQ(params["auid"], DeviceInfo::identifierForVendor());
+    EXPECT_EQ(params["lc"], params["auid"]);
+    EXPECT_FALSE(params["auid"].empty());
+
+    // A device without an identifier sends neither "auid" nor "lc".
+    QVDeviceInfo::setSources({[] {
+                                  QVDeviceInfo::Facts facts;
+                                  facts.systemName = "A";
+                                  facts.systemVersion = "B";
+                                  return facts;
+                              },
+                              nullptr, nullptr});
+    auto anonymous = loaded(api_test::testConfiguration("h"))->params();
+    QVDeviceInfo::setSources({});
+    EXPECT_FALSE(anonymous.count("auid"));
+    EXPECT_FALSE(anonymous.count("lc"));
+    EXPECT_EQ(anonymous["clientos"], "AB");
+}
+
+TEST(TovikAPI, NetworkTypeFollowsReachabilityAndRadio) {
+    struct NetCase {
+        NetworkStatus status;
+        const char* radio;
+        const char* nt;
+    };
+    for (auto c :
+         {NetCase{ReachableViaWiFi, CTRadioAccessTechnologyLTE, "WiFi"},
+          NetCase{ReachableViaWWAN, CTRadioAccessTechnologyLTE, "4G"},
+          NetCase{ReachableViaWWAN, CTRadioAccessTechnologyHSDPA, "3G"}, NetCase{ReachableViaWWAN, "", "2G"},
+          NetCase{NotReachable, CTRadioAccessTechnologyLTE, "NO NET"}}) {
+        Reachability::setNetworkStatus(c.status);
+        TelephonyNetworkInfo::setCurrentRadioAccessTechnology(c.radio);
+        auto api = loaded(api_test::testConfiguration("h"));
+        EXPECT_EQ(api->refreshedParams()["nt"], c.nt) << c.status << " " << c.radio;
+    }
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+    TelephonyNetworkInfo::setCurrentRadioAccessTechnology(CTRadioAccessTechnologyLTE);
 }
 
 TEST(TovikAPI, PortTexts) {

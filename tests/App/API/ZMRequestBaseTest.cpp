@@ -50,6 +50,20 @@ TEST(ZMRequestBase, QueryIsTheExportedPropertiesWithoutTheAddress) {
     EXPECT_FALSE(request->error);
 }
 
+TEST(ZMRequestBase, NoAnswerGivesTheHookTheError) {
+    // Nothing listens on the devserver's port once a fresh server there has stopped.
+    DevServer closed;
+    ASSERT_TRUE(closed.start(0));
+    auto address = closed.baseURL() + "/tovik/legacy";
+    closed.stop();
+    auto request = std::make_shared<StreamRequest>();
+    request->urlHead = address;
+    request->startRequest();
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return request->calls == 1; }));
+    EXPECT_FALSE(request->text);
+    EXPECT_TRUE(request->error);
+}
+
 TEST(ZMRequestBase, NoParametersMeansNoQuestionMark) {
     ZMRequestBase request;
     request.urlHead = "http://127.0.0.1:1/x";

@@ -143,6 +143,33 @@ TEST_F(QVTableViewTest, HalfTheStackWidthOpensAndOnePointLessCloses) {
     EXPECT_EQ(posts, (std::vector<Post>{{QVSwipeCellEditingEndedNotification, true}}));
 }
 
+TEST_F(QVTableViewTest, TheRowFollowsFromTheFirstChangeNotFromTheStart) {
+    // The finger travels 70 points before the swipe is recognised and lifts right after: the row has not
+    // followed yet, so it closes again.
+    UITouchInjector fingers(window);
+    fingers.touchDown(rowPoint(0, 300));
+    UITouchInjector::wait(0.02);
+    fingers.touchMove(rowPoint(0, 230));
+    EXPECT_DOUBLE_EQ(contentX(0), 0);
+    ASSERT_TRUE(table->menuView);
+    EXPECT_EQ(table->menuView->superview(), cell(0)) << "the stack is placed when the swipe begins";
+    UITouchInjector::wait(0.02);
+    fingers.touchUp();
+    RunLoop::main().advance(0.3);
+    EXPECT_DOUBLE_EQ(contentX(0), 0);
+    EXPECT_FALSE(table->beEditing());
+
+    // The first change then carries the whole way travelled since the touch went down.
+    fingers.touchDown(rowPoint(0, 300));
+    UITouchInjector::wait(0.02);
+    fingers.touchMove(rowPoint(0, 270));
+    UITouchInjector::wait(0.02);
+    fingers.touchMove(rowPoint(0, 260));
+    EXPECT_DOUBLE_EQ(contentX(0), -40);
+    fingers.touchUp();
+    RunLoop::main().advance(0.3);
+}
+
 TEST_F(QVTableViewTest, TheContentStaysBetweenRestAndTheStackWidth) {
     UITouchInjector fingers(window);
     fingers.touchDown(rowPoint(0, 310));

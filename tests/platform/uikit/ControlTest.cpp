@@ -218,3 +218,32 @@ TEST_F(Controls, SwitchAndSegmentedControlChangeOnTouchUpInside) {
     EXPECT_EQ(segments->recursiveDescription(),
               "UISegmentedControl (0 200; 300 x 29) text=\"全部|直播|点播\" selected=2\n");
 }
+
+TEST_F(Controls, ObserversOfSelectedHearEverySetterCallAfterTheButtonShowsIt) {
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 100, 40));
+    button->setTitle("off", UIControlStateNormal);
+    button->setTitle("on", UIControlStateSelected);
+    auto observer = std::make_shared<int>(0);
+    std::vector<std::string> heard;
+    button->addObserver(observer, "selected", NSKeyValueObservingOptionOld | NSKeyValueObservingOptionNew,
+                        [&](const KeyValueChange& change) {
+                            heard.push_back(std::to_string(std::any_cast<bool>(change.oldValue)) + ">" +
+                                            std::to_string(std::any_cast<bool>(change.newValue)) + " " +
+                                            button->titleLabel()->text());
+                        });
+    int highlights = 0;
+    button->addObserver(observer, "highlighted", 0, [&](const KeyValueChange&) { ++highlights; });
+
+    button->setSelected(true);
+    button->setSelected(true);
+    button->setSelected(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"0>1 on", "1>1 on", "1>0 off"}));
+
+    window->addSubview(button);
+    UITouchInjector::tap(button);
+    EXPECT_EQ(highlights, 2);  // down, then up
+
+    button->removeObserver(observer.get(), "selected");
+    button->setSelected(true);
+    EXPECT_EQ(heard.size(), 3u);
+}

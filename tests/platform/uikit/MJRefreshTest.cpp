@@ -149,3 +149,54 @@ TEST_F(MJRefreshTest, AFlingThatComesToRestAtTheFooterLoadsMore) {
     EXPECT_EQ(table->contentOffset().y, 20 * 44 + MJRefreshFooter::kHeight - 480);
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(MJRefreshTest, OffsetsSetInCodeReachTheFooterOnlyMovingDown) {
+    int calls = 0;
+    auto footer = MJRefreshFooter::footerWithRefreshingBlock([&](MJRefreshComponent&) { ++calls; });
+    footer->attachToScrollView(table);
+    double bottom = 20 * 44 + MJRefreshFooter::kHeight - 480;
+
+    table->setContentOffset({0, bottom - 1});
+    EXPECT_EQ(calls, 0);
+    table->setContentOffset({0, bottom});
+    EXPECT_EQ(calls, 1);
+    footer->endRefreshing();
+    // Coming back up from past the end, or staying there, asks for nothing.
+    table->setContentOffset({0, bottom});
+    table->setContentOffset({0, bottom - 10});
+    EXPECT_EQ(calls, 1);
+
+    // The content grows without a pull: the footer moves under it, and scrolling there in code loads more.
+    rows->count = 30;
+    table->reloadData();
+    EXPECT_EQ(footer->frame().origin.y, 30 * 44);
+    table->setContentOffset({0, 30 * 44 + MJRefreshFooter::kHeight - 480}, true);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MJRefreshTest, TheHeaderFollowsOffsetsSetInCodeOnlyWhileDragging) {
+    int calls = 0;
+    auto header = MJRefreshHeader::headerWithRefreshingBlock([&](MJRefreshComponent&) { ++calls; });
+    header->attachToScrollView(table);
+
+    table->setContentOffset({0, -200});
+    EXPECT_EQ(header->state(), MJRefreshState::Idle);
+    table->setContentOffset({0, 0});
+
+    UITouchInjector finger(window);
+    finger.touchDown({160, 100});
+    for (int i = 1; i <= 10; ++i) {
+        UITouchInjector::wait(0.1);
+        finger.touchMove({160, 100 + 30.0 * i});
+    }
+    EXPECT_EQ(header->state(), MJRefreshState::Pulling);
+    // Code puts the content back while the finger still holds it: no longer pulled far enough.
+    table->setContentOffset({0, 0});
+    EXPECT_EQ(header->state(), MJRefreshState::Idle);
+    UITouchInjector::wait(0.5);
+    finger.touchUp();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(header->state(), MJRefreshState::Idle);
+}

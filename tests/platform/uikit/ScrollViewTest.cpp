@@ -146,3 +146,42 @@ TEST_F(ScrollViews, DraggingScrollableContentCancelsAButtonUnderTheFinger) {
     EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
     EXPECT_GT(scroll->contentOffset().y, 0);
 }
+
+TEST_F(ScrollViews, OffsetObserversHearCodeMovesDragsAndAnimationSteps) {
+    auto observer = std::make_shared<int>(0);
+    std::vector<std::pair<double, double>> moves;
+    scroll->addObserver(observer, "contentOffset",
+                        NSKeyValueObservingOptionOld | NSKeyValueObservingOptionNew,
+                        [&](const KeyValueChange& change) {
+                            moves.emplace_back(std::any_cast<CGPoint>(change.oldValue).y,
+                                               std::any_cast<CGPoint>(change.newValue).y);
+                        });
+    std::vector<double> heights;
+    scroll->addObserver(observer, "contentSize", NSKeyValueObservingOptionNew,
+                        [&](const KeyValueChange& change) {
+                            heights.push_back(std::any_cast<CGSize>(change.newValue).height);
+                        });
+
+    scroll->setContentOffset({0, 100});
+    scroll->setContentOffset({0, 100});
+    EXPECT_EQ(moves, (std::vector<std::pair<double, double>>{{0, 100}, {100, 100}}));
+
+    moves.clear();
+    scroll->setContentOffset({0, 400}, true);
+    RunLoop::main().advance(1);
+    ASSERT_GT(moves.size(), 2u);
+    EXPECT_EQ(moves.front().first, 100);
+    EXPECT_EQ(moves.back().second, 400);
+    for (size_t i = 1; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].first, moves[i - 1].second);
+    }
+
+    moves.clear();
+    UITouchInjector::drag(window, {160, 400}, {160, 300}, 2, 10);
+    RunLoop::main().advance(1);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().second, 500);
+
+    scroll->setContentSize({320, 3000});
+    EXPECT_EQ(heights, (std::vector<double>{3000}));
+}

@@ -49,6 +49,8 @@
 #include "App/API/Models/QVFetchStreamExternalResponse.h"
 #include "App/API/Models/QVFetchStreamNetsResponse.h"
 #include "App/API/Models/QVFetchStreamOrvuResponse.h"
+#include "App/API/Models/QVGetIndexRequest_Item.h"
+#include "App/API/Models/QVGetIndexRequest_Item_Item.h"
 #include "App/API/Models/QVGetLocationReponse.h"
 #include "App/API/Models/QVHistoryAddResponse.h"
 #include "App/API/Models/QVHistoryController1_RemoteHistoryItem.h"
@@ -197,6 +199,8 @@ std::vector<ReplyModelCase> replyModelCases() {
         {"QVCollectionlistRequest_Item", &checkModel<QVCollectionlistRequest_Item>},
         {"QVCollectionlistRequest_Item_Items", &checkModel<QVCollectionlistRequest_Item_Items>},
         {"QVCollectionIDResponse", &checkModel<QVCollectionIDResponse>},
+        {"QVGetIndexRequest_Item", &checkModel<QVGetIndexRequest_Item>},
+        {"QVGetIndexRequest_Item_Item", &checkModel<QVGetIndexRequest_Item_Item>},
         {"QVRootMenuResponse", &checkModel<QVRootMenuResponse>},
         {"QVRootMenuItem", &checkModel<QVRootMenuItem>},
         {"FliterListResponse", &checkModel<FliterListResponse>},

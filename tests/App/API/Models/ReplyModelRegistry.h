@@ -17,6 +17,7 @@ struct ReplyModelCheck {
     bool roundTripEqual = false;     // the model read again from its own JSON text equals it
     bool emptyEqualsFresh = false;   // reading an empty object gives a freshly initialised model
     bool wrongKindsIgnored = false;  // every top-level value replaced by another kind reads as fresh
+    bool hasDescription = false;     // the class offers a description text
     bool descriptionMatches = true;  // for classes with a description: it is the model's indented JSON
     bool nonObjectRejected = false;  // text that is not a JSON object gives no model
 };
@@ -59,6 +60,7 @@ ReplyModelCheck checkModel(const nlohmann::json& fixture) {
     result.wrongKindsIgnored = *QVMapper<M>::fromObject(wrong) == M();
 
     if constexpr (requires(const M& m) { m.description(); }) {
+        result.hasDescription = true;
         auto description = model->description();
         bool indented = result.fromFixture.empty() || description.find('\n') != std::string::npos;
         result.descriptionMatches = indented && nlohmann::json::parse(description) == result.fromFixture;

@@ -23,6 +23,7 @@ TEST(ReplyModels, EveryClassHasAFixture) {
 
 // Each fixture carries every key of its class with a value of the key's kind; written back it must give the
 // same JSON (so keys, kinds, nesting and transforms agree), and an empty reply must give the defaults.
+// "description": true marks the classes that offer their indented JSON as description text.
 TEST(ReplyModels, FixturesMapBothWaysWithTheirDefaults) {
     auto fixtures = loadFixtures();
     for (const auto& c : replyModelCases()) {
@@ -34,6 +35,7 @@ TEST(ReplyModels, FixturesMapBothWaysWithTheirDefaults) {
         EXPECT_EQ(result.fromEmpty, entry.at("defaults"));
         EXPECT_TRUE(result.emptyEqualsFresh);
         EXPECT_TRUE(result.wrongKindsIgnored);
+        EXPECT_EQ(result.hasDescription, entry.value("description", false));
         EXPECT_TRUE(result.descriptionMatches);
         EXPECT_TRUE(result.nonObjectRejected);
     }

@@ -110,7 +110,9 @@ TEST(DigestTest, Md5ObjectReadsUpToZeroByteForLengthMinusOne) {
 
 TEST(DigestTest, WebSocketAcceptValueFromSha1AndBase64) {
     // The handshake example of RFC 6455 section 1.3.
-    Sha1 sha1(std::string("dGhlIHNhbXBsZSBub25jZQ==") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
+    Sha1 sha1(
+        std::string("dGhlIHNhbXBsZSBub25jZQ=="
+                    "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"));
     EXPECT_EQ(base64Encode(sha1.digest().data(), sha1.digest().size()), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
 }
 

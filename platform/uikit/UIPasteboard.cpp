@@ -1,0 +1,6 @@
+#include "platform/uikit/UIPasteboard.h"
+
+UIPasteboard& UIPasteboard::generalPasteboard() {
+    static UIPasteboard pasteboard;
+    return pasteboard;
+}

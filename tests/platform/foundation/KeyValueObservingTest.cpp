@@ -1,0 +1,96 @@
+#include "platform/foundation/KeyValueObserving.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An observable object with one property, written through its setter or directly.
+class Player : public KeyValueObserving {
+  public:
+    void setVolume(int volume) {
+        int old = volume_;
+        volume_ = volume;
+        didSetValue("volume", old, volume);
+    }
+    void setVolumeQuietly(int volume) { volume_ = volume; }
+
+  protected:
+    std::any valueForKey(const std::string& keyPath) const override {
+        return keyPath == "volume" ? std::any(volume_) : std::any();
+    }
+
+  private:
+    int volume_ = 3;
+};
+
+std::string describe(const KeyValueChange& change) {
+    auto text = [](const std::any& value) {
+        return value.has_value() ? std::to_string(std::any_cast<int>(value)) : std::string("-");
+    };
+    return (change.initial ? "initial " : "") + text(change.oldValue) + ">" + text(change.newValue);
+}
+
+TEST(KeyValueObservingTest, EverySetterCallIsToldWithTheValuesAskedFor) {
+    Player player;
+    std::vector<std::string> both, onlyNew, initial;
+    player.addObserver({}, "volume", NSKeyValueObservingOptionOld | NSKeyValueObservingOptionNew,
+                       [&](const KeyValueChange& change) { both.push_back(describe(change)); });
+    player.addObserver({}, "volume", NSKeyValueObservingOptionNew,
+                       [&](const KeyValueChange& change) { onlyNew.push_back(describe(change)); });
+    player.addObserver({}, "volume", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionInitial,
+                       [&](const KeyValueChange& change) { initial.push_back(describe(change)); });
+    player.addObserver({}, "muted", NSKeyValueObservingOptionNew,
+                       [&](const KeyValueChange&) { ADD_FAILURE() << "other key told"; });
+
+    player.setVolume(5);
+    player.setVolume(5);  // the same value again is still a setter call
+    player.setVolumeQuietly(9);
+
+    EXPECT_EQ(both, (std::vector<std::string>{"3>5", "5>5"}));
+    EXPECT_EQ(onlyNew, (std::vector<std::string>{"->5", "->5"}));
+    EXPECT_EQ(initial, (std::vector<std::string>{"initial ->3", "->5", "->5"}));
+}
+
+TEST(KeyValueObservingTest, RemovalByTokenByObserverAndByTheObserverGoingAway) {
+    Player player;
+    auto owner = std::make_shared<int>(0);
+    auto shortLived = std::make_shared<int>(0);
+    int byToken = 0, byOwner = 0, lapsed = 0;
+    auto token = player.addObserver({}, "volume", 0, [&](const KeyValueChange&) { ++byToken; });
+    player.addObserver(owner, "volume", 0, [&](const KeyValueChange&) { ++byOwner; });
+    player.addObserver(shortLived, "volume", 0, [&](const KeyValueChange&) { ++lapsed; });
+    player.setVolume(1);
+    EXPECT_EQ(player.observationCount("volume"), 3u);
+
+    player.removeObserver(token);
+    shortLived.reset();
+    player.setVolume(2);
+    player.removeObserver(owner.get(), "other");
+    player.setVolume(3);
+    player.removeObserver(owner.get());
+    player.setVolume(4);
+
+    EXPECT_EQ(byToken, 1);
+    EXPECT_EQ(byOwner, 3);
+    EXPECT_EQ(lapsed, 1);
+    EXPECT_EQ(player.observationCount("volume"), 0u);
+}
+
+TEST(KeyValueObservingTest, AnObserverRemovedDuringAChangeIsNotToldAnyMore) {
+    Player player;
+    std::vector<std::string> heard;
+    KeyValueObserving::Token second = 0;
+    player.addObserver({}, "volume", 0, [&](const KeyValueChange&) {
+        heard.push_back("first");
+        player.removeObserver(second);
+        player.addObserver({}, "volume", 0, [&](const KeyValueChange&) { heard.push_back("late"); });
+    });
+    second = player.addObserver({}, "volume", 0, [&](const KeyValueChange&) { heard.push_back("second"); });
+    player.setVolume(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+}
+
+}  // namespace
