@@ -1,20 +1,29 @@
 #include "App/UIViewController+QV.h"
 
-#include "App/PushTransition.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/CAMediaTimingFunction.h"
+#include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
 
-void addWindowTransition(UIViewController& controller, PushTransition::Subtype subtype) {
+// Slides the window's content like a navigation push, from `subtype`'s side, just before a screen is
+// presented or dismissed without animation.
+void addWindowTransition(UIViewController& controller, const std::string& subtype) {
     if (!controller.isViewLoaded()) {
         return;
     }
     if (auto window = controller.view()->window()) {
-        window->layer()->addAnimation(PushTransition::make(subtype), PushTransition::kKey);
+        auto transition = CATransition::animation();
+        transition->type = kCATransitionPush;
+        transition->subtype = subtype;
+        transition->duration = 0.3;
+        transition->timingFunction =
+            CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+        window->layer()->addAnimation(transition, kCATransition);
     }
 }
 
@@ -40,7 +49,7 @@ void pushModalViewController(const UIViewControllerPtr& presenter, const UIViewC
     if (!presenter) {
         return;
     }
-    addWindowTransition(*presenter, PushTransition::Subtype::FromRight);
+    addWindowTransition(*presenter, kCATransitionFromRight);
     presenter->presentViewController(controller, false);
 }
 
@@ -48,7 +57,7 @@ void popModelViewController(const UIViewControllerPtr& controller) {
     if (!controller || !controller->presentingViewController()) {
         return;
     }
-    addWindowTransition(*controller, PushTransition::Subtype::FromLeft);
+    addWindowTransition(*controller, kCATransitionFromLeft);
     controller->dismissViewControllerAnimated(false);
 }
 

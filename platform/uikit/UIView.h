@@ -15,6 +15,7 @@
 #include "platform/uikit/UITouch.h"
 
 class UIWindow;
+class UIViewController;
 class UIGestureRecognizer;
 class MASConstraint;
 
@@ -98,6 +99,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
     std::shared_ptr<UIView> viewWithTag(long tag);
     // The window this view is in, or null when it is not in one.
     std::shared_ptr<UIWindow> window() const;
+    // The screen whose root view this is (the phone's next responder of such a view), or null.
+    std::shared_ptr<UIViewController> owningViewController() const { return owningController_.lock(); }
 
     virtual void willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() {}
@@ -227,6 +230,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
 
   private:
     friend class LayoutEngine;
+    friend class UIViewController;
+    std::weak_ptr<UIViewController> owningController_;
     // Records a change of an animatable property while an animations block runs.
     void noteAnimatedChange(const char* key);
     int touchBlockingAnimations_ = 0;

@@ -26,13 +26,20 @@ UIViewPtr UIViewController::view() {
         if (!view_) {
             view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
         }
+        view_->owningController_ = weak_from_this();
         viewDidLoad();
     }
     return view_;
 }
 
 void UIViewController::setView(UIViewPtr view) {
+    if (view_ && view_ != view) {
+        view_->owningController_.reset();
+    }
     view_ = std::move(view);
+    if (view_) {
+        view_->owningController_ = weak_from_this();
+    }
 }
 
 void UIViewController::loadView() {

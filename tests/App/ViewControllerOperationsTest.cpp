@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "App/PushTransition.h"
 #include "App/UILabel+QV.h"
 #include "App/UITableViewCell+QV.h"
 #include "App/UIView+QV.h"
@@ -8,6 +7,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -28,9 +28,8 @@ struct Screen {
     }
 };
 
-std::shared_ptr<PushTransition> windowTransition(const Screen& screen) {
-    return std::dynamic_pointer_cast<PushTransition>(
-        screen.window->layer()->animationForKey(PushTransition::kKey));
+std::shared_ptr<CATransition> windowTransition(const Screen& screen) {
+    return std::dynamic_pointer_cast<CATransition>(screen.window->layer()->animationForKey(kCATransition));
 }
 
 }  // namespace
@@ -119,7 +118,8 @@ TEST_F(ScreenOperations, PushModalSlidesInFromTheRightAndPopFromTheLeft) {
     pushModalViewController(screen.root, next);
     auto push = windowTransition(screen);
     ASSERT_TRUE(push);
-    EXPECT_EQ(push->subtype, PushTransition::Subtype::FromRight);
+    EXPECT_EQ(push->type, kCATransitionPush);
+    EXPECT_EQ(push->subtype, kCATransitionFromRight);
     EXPECT_DOUBLE_EQ(push->duration, 0.3);
     ASSERT_TRUE(push->timingFunction);
     EXPECT_EQ(push->timingFunction->name(), kCAMediaTimingFunctionEaseInEaseOut);
@@ -129,7 +129,7 @@ TEST_F(ScreenOperations, PushModalSlidesInFromTheRightAndPopFromTheLeft) {
     popModelViewController(next);
     auto pop = windowTransition(screen);
     ASSERT_TRUE(pop);
-    EXPECT_EQ(pop->subtype, PushTransition::Subtype::FromLeft);
+    EXPECT_EQ(pop->subtype, kCATransitionFromLeft);
     EXPECT_DOUBLE_EQ(pop->duration, 0.3);
     ASSERT_TRUE(pop->timingFunction);
     EXPECT_EQ(pop->timingFunction->name(), kCAMediaTimingFunctionEaseInEaseOut);

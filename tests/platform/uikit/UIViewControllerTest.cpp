@@ -169,3 +169,16 @@ TEST(UIDevice, ForcedRotationPostsOnlyOnChange) {
     EXPECT_EQ(posts, 2);
     NotificationCenter::defaultCenter().removeObserver(token);
 }
+
+TEST(UIViewController, ItsRootViewNamesItAsOwnerAlsoOutsideAWindow) {
+    auto screen = std::make_shared<UIViewController>();
+    auto loaded = screen->view();
+    EXPECT_EQ(loaded->owningViewController(), screen);
+    auto replacement = std::make_shared<UIView>();
+    screen->setView(replacement);
+    EXPECT_EQ(replacement->owningViewController(), screen);
+    EXPECT_EQ(loaded->owningViewController(), nullptr);
+    auto child = std::make_shared<UIView>();
+    replacement->addSubview(child);
+    EXPECT_EQ(child->owningViewController(), nullptr) << "only a screen's root view names it";
+}
