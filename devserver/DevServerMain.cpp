@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 0 || value > 65535) {
+            if (end == argv[i] || *end != '\0' || value < 0 || value > 65535) {
                 return usage();
             }
             port = static_cast<int>(value);

@@ -207,6 +207,16 @@ bool FileManager::writeToFile(const std::string& path, const std::string& data, 
         savedErrno = errno;
         ok = false;
     }
+    if (ok && atomically) {
+        // The rename lives in the folder's entry list: flush that too, or a power cut right after a
+        // reported success can bring back the old contents.
+        std::string folder = fs::path(path).parent_path().string();
+        int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
     if (!ok) {
         if (atomically) {
             ::unlink(target.c_str());

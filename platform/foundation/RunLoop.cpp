@@ -211,6 +211,10 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
             if (finished) {
                 return true;
             }
+            // Work that keeps itself ready (a task that re-posts itself) must not hold off the time-out.
+            if (steadySeconds() >= deadline) {
+                return false;
+            }
         }
         lock.unlock();
         bool finished = done();

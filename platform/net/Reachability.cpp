@@ -19,6 +19,16 @@ DeviceNetwork& deviceNetwork() {
     return network;
 }
 
+bool isNotifying(const Reachability* reachability) {
+    auto& network = deviceNetwork();
+    std::lock_guard<std::mutex> lock(network.mutex);
+    return std::any_of(network.notifiers.begin(), network.notifiers.end(),
+                       [&](const std::weak_ptr<Reachability>& notifier) {
+                           auto alive = notifier.lock();
+                           return alive.get() == reachability;
+                       });
+}
+
 }  // namespace
 
 std::shared_ptr<Reachability> Reachability::reachabilityForInternetConnection() {
@@ -77,6 +87,10 @@ void Reachability::setNetworkStatus(NetworkStatus status) {
     // Observers hear of the change on the main run loop, as the system delivers it to the app.
     for (auto& reachability : toNotify) {
         RunLoop::main().post([reachability] {
+            // A notifier stopped after the change but before delivery no longer tells anyone.
+            if (!isNotifying(reachability.get())) {
+                return;
+            }
             NotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification,
                                                                      reachability);
         });

@@ -141,4 +141,14 @@ TEST(DevServerProgramTest, PrintsItsAddressFirst) {
     EXPECT_GT(std::stoi(firstLine.substr(17)), 0);
 }
 
+TEST(DevServerProgramTest, RefusesBadArguments) {
+    std::string binary = (std::filesystem::path(PALVUE_BIN_DIR) / "devserver").string();
+    // Each would otherwise start a server that never ends; usage errors exit at once with status 2.
+    for (const char* arguments :
+         {"--port ''", "--port x", "--port 70000", "--port -1", "--port", "--bogus"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(ts::runCommand("timeout 10 " + binary + " " + arguments + " 2>/dev/null"), 2);
+    }
+}
+
 }  // namespace

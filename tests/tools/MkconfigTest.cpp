@@ -78,6 +78,9 @@ TEST(MkconfigTest, RefusesMissingKeysAndListsThatAreNotDictionaries) {
 }
 
 TEST(PalvueRunTest, ReachesTheDevserverThroughTheHttpStack) {
+#ifndef PALVUE_HAS_RUN
+    GTEST_SKIP() << "palvue-run is built only with the App layers";
+#endif
     std::string output;
     ASSERT_EQ(ts::runCommand((fs::path(PALVUE_BIN_DIR) / "palvue-run").string(), &output), 0);
     EXPECT_EQ(output.rfind("devserver listening on http://127.0.0.1:", 0), 0u) << output;

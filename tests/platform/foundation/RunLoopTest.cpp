@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,23 @@ TEST(RunLoopTest, RunUntilGivesUpAfterItsTimeout) {
     loop.post([&] { ++ran; });
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.02));
     EXPECT_EQ(ran, 1);
+}
+
+TEST(RunLoopTest, RunUntilTimesOutWhileWorkKeepsBeingReady) {
+    RunLoop loop;
+    // A task that re-posts itself (a poll) keeps the loop busy; the time-out must still end the run
+    // long before the chain runs dry by itself.
+    constexpr long kChain = 200000000;
+    long ran = 0;
+    std::function<void()> poll = [&] {
+        if (++ran < kChain) {
+            loop.post(poll);
+        }
+    };
+    loop.post(poll);
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 0.02));
+    EXPECT_LT(ran, kChain);
+    loop.reset();
 }
 
 TEST(RunLoopTest, RunUntilFiresRealTimeTimers) {

@@ -57,6 +57,19 @@ TEST_F(ReachabilityTest, ChangesAreAnnouncedOnTheMainLoopByStartedNotifiers) {
     EXPECT_EQ(started->currentReachabilityStatus(), NotReachable);
 }
 
+TEST_F(ReachabilityTest, NotifierStoppedBeforeDeliveryStaysSilent) {
+    auto reachability = Reachability::reachabilityForInternetConnection();
+    ASSERT_TRUE(reachability->startNotifier());
+    int heard = 0;
+    NotificationCenter::defaultCenter().addObserver(this, kReachabilityChangedNotification, {},
+                                                    [&](const Notification&) { ++heard; });
+    // The change is queued for the main loop, then the owner stops listening before the loop runs.
+    Reachability::setNetworkStatus(NotReachable);
+    reachability->stopNotifier();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard, 0);
+}
+
 TEST(TelephonyNetworkInfoTest, RadioTechnologyIsSettable) {
     TelephonyNetworkInfo info;
     EXPECT_EQ(info.currentRadioAccessTechnology(), CTRadioAccessTechnologyLTE);
