@@ -79,6 +79,10 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
     if (auto listener = delegate.lock(); listener && incoming) {
         listener->willShowViewController(*this, incoming, animated);
     }
+    // Screens leaving the stack hear it before they start to disappear, as on the phone.
+    for (const auto& controller : removed) {
+        controller->willMoveToParentViewController(nullptr);
+    }
     if (onScreen && incoming != outgoing) {
         if (outgoing) {
             outgoing->beginAppearanceTransition(false, animated);
@@ -112,7 +116,6 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
             }
         }
         for (const auto& controller : removed) {
-            controller->willMoveToParentViewController(nullptr);
             controller->removeFromParentViewController();
         }
         if (incoming && incomingIsNew) {

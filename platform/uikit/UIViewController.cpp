@@ -202,6 +202,14 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
         }
     }
     runTransition(animated, [presenter, chain, covered, shown, completion] {
+        // A second dismissal of the same chain finds it gone (and must not take down what was presented
+        // since): it only reports.
+        if (presenter->presented_ != chain.front()) {
+            if (completion) {
+                completion();
+            }
+            return;
+        }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             if ((*it)->isViewLoaded()) {
                 (*it)->view_->removeFromSuperview();

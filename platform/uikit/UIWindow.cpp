@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -86,6 +88,10 @@ void UIWindow::setHidden(bool hidden) {
     if (root_) {
         root_->beginAppearanceTransition(!hidden, false);
         root_->endAppearanceTransition();
+    }
+    if (hidden) {
+        NotificationCenter::defaultCenter().postNotificationName(UIWindowDidBecomeHiddenNotification,
+                                                                 weak_from_this().lock());
     }
 }
 

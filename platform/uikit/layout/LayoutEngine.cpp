@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -330,7 +331,74 @@ class Pass {
                                     : constraint.relation() == NSLayoutRelation::LessThanOrEqual
                                         ? layout::Relation::LessOrEqual
                                         : layout::Relation::GreaterOrEqual;
-        add(layout::Constraint(lhs, relation, rhs, strengthOf(constraint.priority())));
+        try {
+            solver_.addConstraint(layout::Constraint(lhs, relation, rhs, strengthOf(constraint.priority())));
+        } catch (const layout::UnsatisfiableConstraint&) {
+            std::fprintf(stderr, "layout: unable to satisfy %s in %s; it is ignored\n",
+                         describe(constraint).c_str(), root_.className().c_str());
+        }
+    }
+
+    // "UILabel.width == UIView.width * 0.5 + 10 @999", for the log of a refused constraint.
+    static std::string describe(const NSLayoutConstraint& constraint) {
+        auto side = [](const std::shared_ptr<UIView>& view, NSLayoutAttribute attribute) {
+            return (view ? view->className() : std::string("?")) + "." + attributeName(attribute);
+        };
+        std::string text = side(constraint.firstItem(), constraint.firstAttribute());
+        text += constraint.relation() == NSLayoutRelation::Equal             ? " == "
+                : constraint.relation() == NSLayoutRelation::LessThanOrEqual ? " <= "
+                                                                             : " >= ";
+        char number[64];
+        if (constraint.hasSecondItem()) {
+            text += side(constraint.secondItem(), constraint.secondAttribute());
+            if (constraint.multiplier() != 1) {
+                std::snprintf(number, sizeof number, " * %g", constraint.multiplier());
+                text += number;
+            }
+            if (constraint.constant() != 0) {
+                std::snprintf(number, sizeof number, " %c %g", constraint.constant() < 0 ? '-' : '+',
+                              std::fabs(constraint.constant()));
+                text += number;
+            }
+        } else {
+            std::snprintf(number, sizeof number, "%g", constraint.constant());
+            text += number;
+        }
+        if (constraint.priority() < UILayoutPriorityRequired) {
+            std::snprintf(number, sizeof number, " @%g", constraint.priority());
+            text += number;
+        }
+        return text;
+    }
+
+    static const char* attributeName(NSLayoutAttribute attribute) {
+        switch (attribute) {
+            case NSLayoutAttribute::Left:
+                return "left";
+            case NSLayoutAttribute::Right:
+                return "right";
+            case NSLayoutAttribute::Top:
+                return "top";
+            case NSLayoutAttribute::Bottom:
+                return "bottom";
+            case NSLayoutAttribute::Leading:
+                return "leading";
+            case NSLayoutAttribute::Trailing:
+                return "trailing";
+            case NSLayoutAttribute::Width:
+                return "width";
+            case NSLayoutAttribute::Height:
+                return "height";
+            case NSLayoutAttribute::CenterX:
+                return "centerX";
+            case NSLayoutAttribute::CenterY:
+                return "centerY";
+            case NSLayoutAttribute::Baseline:
+                return "baseline";
+            case NSLayoutAttribute::NotAnAttribute:
+                break;
+        }
+        return "none";
     }
 
     UIView& root_;

@@ -91,8 +91,8 @@ TEST_F(NavigationTest, PushPopPresentDismissInOrder) {
     EXPECT_EQ(detail->presentedViewController(), nullptr);
 
     EXPECT_EQ(navigation->popViewControllerAnimated(false), detail);
-    EXPECT_EQ(take(), (Log{"detail willDisappear", "home willAppear", "detail didDisappear", "home didAppear",
-                           "detail willMoveTo none", "detail didMoveTo none"}));
+    EXPECT_EQ(take(), (Log{"detail willMoveTo none", "detail willDisappear", "home willAppear",
+                           "detail didDisappear", "home didAppear", "detail didMoveTo none"}));
     EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
@@ -121,6 +121,66 @@ TEST_F(NavigationTest, PopToRootSkipsTheMiddleScreensAppearanceAndSecondPresentI
     a->presentViewController(second, false);
     EXPECT_EQ(a->presentedViewController(), first);
     EXPECT_EQ(second->presentingViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, AnimatedPopTellsTheLeavingScreenFirstAndDetachesItAtTheEnd) {
+    auto home = std::make_shared<Screen>("home", log);
+    auto detail = std::make_shared<Screen>("detail", log);
+    auto navigation = UINavigationController::create(home);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    navigation->pushViewController(detail, false);
+    take();
+    navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(take(), (Log{"detail willMoveTo none", "detail willDisappear", "home willAppear"}));
+    EXPECT_EQ(detail->parentViewController(), navigation);
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(take(), (Log{"detail didDisappear", "home didAppear", "detail didMoveTo none"}));
+    EXPECT_EQ(detail->parentViewController(), nullptr);
+    EXPECT_EQ(detail->view()->superview(), nullptr);
+}
+
+TEST_F(NavigationTest, DismissingTwiceLeavesALaterPresentationAlone) {
+    auto home = std::make_shared<Screen>("home", log);
+    auto login = std::make_shared<Screen>("login", log);
+    auto share = std::make_shared<Screen>("share", log);
+    window->setRootViewController(home);
+    window->makeKeyAndVisible();
+    home->presentViewController(login, false);
+    take();
+    int completions = 0;
+    login->dismissViewControllerAnimated(true, [&] {
+        ++completions;
+        home->presentViewController(share, false);
+    });
+    login->dismissViewControllerAnimated(true, [&] { ++completions; });
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(home->presentedViewController(), share);
+    EXPECT_EQ(share->presentingViewController(), home);
+    EXPECT_EQ(share->view()->window(), window);
+    EXPECT_TRUE(share->isVisible());
+    EXPECT_EQ(login->presentingViewController(), nullptr);
+    Log events = take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "login didDisappear"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "home didAppear"), 1);
+}
+
+TEST_F(NavigationTest, HidingAWindowPostsWithTheWindowAndMakesItsRootDisappear) {
+    auto home = std::make_shared<Screen>("home", log);
+    window->setRootViewController(home);
+    window->makeKeyAndVisible();
+    take();
+    std::vector<std::shared_ptr<void>> senders;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        UIWindowDidBecomeHiddenNotification, nullptr,
+        [&](const Notification& n) { senders.push_back(n.object()); });
+    window->setHidden(true);
+    window->setHidden(true);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], std::static_pointer_cast<void>(window));
+    EXPECT_EQ(take(), (Log{"home willDisappear", "home didDisappear"}));
 }
 
 TEST(UIApplication, LifecycleEventsReachDelegateAndObservers) {

@@ -130,3 +130,20 @@ TEST(MASConstraint, FittingSizeStacksNaturalHeights) {
     EXPECT_DOUBLE_EQ(fitted.width, 320);
     EXPECT_DOUBLE_EQ(fitted.height, 12 + 18 + 6 + 63 + 12);
 }
+
+TEST(MASConstraint, AConflictingRequiredConstraintIsRefusedWithAMessageNamingIt) {
+    auto root = screen();
+    auto bar = std::make_shared<UIView>();
+    root->addSubview(bar);
+    mas_makeConstraints(bar, [&](MASConstraintMaker& make) {
+        make.left().top().equalTo(root);
+        make.width().equalTo(root).multipliedBy(0.5).offset(10);
+        make.height().equalTo(30.0);
+    });
+    mas_makeConstraints(bar, [&](MASConstraintMaker& make) { make.width().equalTo(120.0); });
+    testing::internal::CaptureStderr();
+    root->layoutIfNeeded();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 0, 197.5, 30)) << "the constraints added before the conflict hold";
+    EXPECT_NE(log.find("layout: unable to satisfy UIView.width == 120 in UIView"), std::string::npos) << log;
+}
