@@ -1,6 +1,7 @@
 #include "platform/uikit/UIDevice.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIWindow.h"
 
 UIDevice& UIDevice::currentDevice() {
     static UIDevice device;
@@ -13,4 +14,5 @@ void UIDevice::setOrientation(UIDeviceOrientation orientation) {
     }
     orientation_ = orientation;
     NotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification);
+    UIWindow::rotateToDeviceOrientation(orientation);
 }

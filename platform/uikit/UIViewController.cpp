@@ -160,6 +160,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     if (window) {
         auto presentedView = controller->view();
         presentedView->setFrame(window->bounds());
+        presentedView->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
         window->addSubview(presentedView);
         controller->beginAppearanceTransition(true, animated);
         if (coversPresenter) {

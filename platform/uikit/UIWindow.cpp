@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -33,6 +34,17 @@ void paint(CGContext& context, UIView& view, CGPoint origin) {
               {origin.x + subview->frame().origin.x - view.bounds().origin.x,
                origin.y + subview->frame().origin.y - view.bounds().origin.y});
     }
+}
+// Tells a screen, its children and what it presents that the interface takes `size`.
+void transitionToSize(const std::shared_ptr<UIViewController>& controller, const CGSize& size) {
+    if (!controller) {
+        return;
+    }
+    controller->viewWillTransitionToSize(size);
+    for (const auto& child : controller->childViewControllers()) {
+        transitionToSize(child, size);
+    }
+    transitionToSize(controller->presentedViewController(), size);
 }
 }  // namespace
 
@@ -131,4 +143,60 @@ std::shared_ptr<UIImage> UIWindow::snapshot() {
     CGContext context(bounds().size, false, scale);
     paint(context, *this, {0, 0});
     return context.makeImage();
+}
+
+void UIWindow::rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation) {
+    UIInterfaceOrientation interface;
+    unsigned mask;
+    switch (deviceOrientation) {
+        case UIDeviceOrientation::Portrait:
+            interface = UIInterfaceOrientation::Portrait;
+            mask = UIInterfaceOrientationMaskPortrait;
+            break;
+        case UIDeviceOrientation::PortraitUpsideDown:
+            interface = UIInterfaceOrientation::PortraitUpsideDown;
+            mask = UIInterfaceOrientationMaskPortraitUpsideDown;
+            break;
+        // The interface turns the other way round from the device.
+        case UIDeviceOrientation::LandscapeLeft:
+            interface = UIInterfaceOrientation::LandscapeRight;
+            mask = UIInterfaceOrientationMaskLandscapeRight;
+            break;
+        case UIDeviceOrientation::LandscapeRight:
+            interface = UIInterfaceOrientation::LandscapeLeft;
+            mask = UIInterfaceOrientationMaskLandscapeLeft;
+            break;
+        default:
+            return;
+    }
+    bool landscape = interface == UIInterfaceOrientation::LandscapeLeft ||
+                     interface == UIInterfaceOrientation::LandscapeRight;
+    CGSize screen = UIScreen::mainScreen().bounds().size;
+    double shortSide = std::min(screen.width, screen.height);
+    double longSide = std::max(screen.width, screen.height);
+    CGSize size = landscape ? CGSizeMake(longSide, shortSide) : CGSizeMake(shortSide, longSide);
+    bool rotated = false;
+    for (const auto& window : windows()) {
+        auto root = window->rootViewController();
+        if (window->isHidden() || !root) {
+            continue;
+        }
+        auto top = root;
+        while (top->presentedViewController()) {
+            top = top->presentedViewController();
+        }
+        if (!top->shouldAutorotate() || !(top->supportedInterfaceOrientations() & mask)) {
+            continue;
+        }
+        rotated = true;
+        if (window->bounds().size == size) {
+            continue;
+        }
+        transitionToSize(root, size);
+        window->setFrame(CGRectMake(0, 0, size.width, size.height));
+    }
+    if (rotated) {
+        UIScreen::mainScreen().setBounds(CGRectMake(0, 0, size.width, size.height));
+        UIApplication::sharedApplication().statusBarOrientation = interface;
+    }
 }

@@ -6,6 +6,7 @@
 
 class UIViewController;
 class UIImage;
+enum class UIDeviceOrientation;
 
 class UIWindow : public UIView {
   public:
@@ -27,6 +28,11 @@ class UIWindow : public UIView {
     std::shared_ptr<UIViewController> rootViewController() const { return root_; }
     // Replaces the root screen: the old one disappears and the new one's view fills the window.
     void setRootViewController(const std::shared_ptr<UIViewController>& controller);
+
+    // Turns the shown windows' interfaces to follow the device, where the topmost screen allows it: the
+    // window and the screen take the rotated size, the screens hear the size transition first, and the status
+    // bar takes the new orientation. The device calls it when its orientation changes.
+    static void rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation);
 
     // A picture of the window: a bitmap of its size at the screen scale, filled with the background colours
     // of the visible views from back to front (text and images are not rendered).

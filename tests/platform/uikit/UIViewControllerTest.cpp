@@ -242,3 +242,46 @@ TEST(UIViewController, ItsRootViewNamesItAsOwnerAlsoOutsideAWindow) {
     replacement->addSubview(child);
     EXPECT_EQ(child->owningViewController(), nullptr) << "only a screen's root view names it";
 }
+
+namespace {
+class Turnable : public UIViewController {
+  public:
+    explicit Turnable(unsigned orientations) : orientations_(orientations) {}
+    unsigned supportedInterfaceOrientations() const override { return orientations_; }
+    void viewWillTransitionToSize(const CGSize& size) override { sizes.push_back(size); }
+    std::vector<CGSize> sizes;
+
+  private:
+    unsigned orientations_;
+};
+}  // namespace
+
+TEST(Rotation, ForcedDeviceRotationTurnsTheInterfaceOnlyWhereTheTopScreenAllowsIt) {
+    RunLoop::main().reset();
+    auto& device = UIDevice::currentDevice();
+    device.setOrientation(UIDeviceOrientation::Portrait);
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    auto root = std::make_shared<Turnable>(UIInterfaceOrientationMaskAllButUpsideDown);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    device.setOrientation(UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(window->bounds().size, CGSizeMake(667, 375));
+    EXPECT_EQ(root->view()->frame().size, CGSizeMake(667, 375));
+    EXPECT_EQ(root->sizes, (std::vector<CGSize>{CGSizeMake(667, 375)}));
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation,
+              UIInterfaceOrientation::LandscapeRight);
+
+    // A portrait-only screen on top keeps the interface as it is.
+    auto portraitOnly = std::make_shared<Turnable>(UIInterfaceOrientationMaskPortrait);
+    device.setOrientation(UIDeviceOrientation::Portrait);
+    root->presentViewController(portraitOnly, false);
+    device.setOrientation(UIDeviceOrientation::LandscapeRight);
+    EXPECT_EQ(window->bounds().size, CGSizeMake(375, 667));
+    EXPECT_TRUE(portraitOnly->sizes.empty());
+
+    root->dismissViewControllerAnimated(false);
+    device.setOrientation(UIDeviceOrientation::Portrait);
+    EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(375, 667));
+    UIApplication::sharedApplication().reset();
+}
