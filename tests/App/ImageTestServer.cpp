@@ -1,5 +1,7 @@
 #include "tests/App/ImageTestServer.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -89,13 +91,5 @@ void ImageTestServer::openGate() {
 }
 
 std::string ImageTestServer::pngBytes(int width, int height) {
-    std::string data("\x89PNG\r\n\x1a\n", 8);
-    data += std::string("\0\0\0\x0d", 4) + "IHDR";
-    for (int value : {width, height}) {
-        for (int shift : {24, 16, 8, 0}) {
-            data.push_back(static_cast<char>((value >> shift) & 0xFF));
-        }
-    }
-    data += std::string("\x08\x06\0\0\0", 5);
-    return data;
+    return testing_support::pngHeader(width, height);
 }

@@ -93,6 +93,18 @@ std::string readFile(const fs::path& path) {
     return ss.str();
 }
 
+std::string pngHeader(int width, int height) {
+    std::string data("\x89PNG\r\n\x1a\n", 8);
+    data += std::string("\0\0\0\x0d", 4) + "IHDR";
+    for (int value : {width, height}) {
+        for (int shift : {24, 16, 8, 0}) {
+            data.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    }
+    data += std::string("\x08\x06\0\0\0", 5);
+    return data;
+}
+
 void writeFile(const fs::path& path, const std::string& data) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -35,6 +35,8 @@ std::string findTool(const std::string& name);
 int runCommand(const std::string& command, std::string* out = nullptr);
 
 std::string readFile(const std::filesystem::path& path);
+// A PNG signature and IHDR chunk of that size: enough for code that reads a picture's size.
+std::string pngHeader(int width, int height);
 void writeFile(const std::filesystem::path& path, const std::string& data);
 
 }  // namespace testing_support

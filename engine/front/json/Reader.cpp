@@ -1,5 +1,7 @@
 #include "engine/front/json/Reader.h"
 
+#include "engine/front/common/Text.h"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -39,19 +41,6 @@ std::string codePointToUtf8(unsigned cp) {
         result[0] = static_cast<char>(0xF0 | (0x7 & (cp >> 18)));
     }
     return result;
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -412,7 +401,7 @@ bool Reader::decodeNumber(Token& token) {
     if (token.end - token.start > 2 && current[0] == '0' && (current[1] == 'x' || current[1] == 'X')) {
         Value::UInt64 value = 0;
         for (current += 2; current < token.end; ++current) {
-            int digit = hexDigitValue(*current);
+            int digit = core::common::hexDigitValue(*current);
             if (digit < 0) {
                 return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
             }
@@ -577,7 +566,7 @@ bool Reader::decodeUnicodeEscapeSequence(Token& token, Location& current, Locati
     }
     unicode = 0;
     for (int index = 0; index < 4; ++index) {
-        int digit = hexDigitValue(*current++);
+        int digit = core::common::hexDigitValue(*current++);
         if (digit < 0) {
             return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token,
                             current);

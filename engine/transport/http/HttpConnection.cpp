@@ -29,6 +29,14 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// "Name: value" lines of a response's extra headers.
+std::string headerLines(const std::map<std::string, std::string>& headers) {
+    std::string lines;
+    for (const auto& [name, value] : headers)
+        lines += name + ": " + value + "\r\n";
+    return lines;
+}
+
 int64_t now() {
     return core::common::getCurrentTime();
 }
@@ -417,8 +425,7 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
     std::string extra;
     if (!encoding.empty())
         extra += "Content-Encoding: " + encoding + "\r\n";
-    for (const auto& [name, value] : extraHeaders)
-        extra += name + ": " + value + "\r\n";
+    extra += headerLines(extraHeaders);
     std::string response = responseHead(code, details, false) +
                            core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
                                                 static_cast<unsigned long>(sent.size()),
@@ -463,9 +470,7 @@ bool HttpConnection::sendPieceResponse(int code, const std::string& details, con
         "Client(%s), send piece response, code(%d), details(%s), type(%s), connection(%s), data(%d/%d bytes)",
         client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
         static_cast<int>(firstPiece.size()), static_cast<int>(totalLength));
-    std::string extra;
-    for (const auto& [name, value] : extraHeaders)
-        extra += name + ": " + value + "\r\n";
+    std::string extra = headerLines(extraHeaders);
     std::string response = responseHead(code, details, true) +
                            core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
                                                 static_cast<unsigned long>(totalLength),
@@ -500,9 +505,7 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
         "Client(%s), send chunk response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",
         client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
         static_cast<int>(firstChunk.size()));
-    std::string extra;
-    for (const auto& [name, value] : extraHeaders)
-        extra += name + ": " + value + "\r\n";
+    std::string extra = headerLines(extraHeaders);
     std::string response =
         responseHead(code, details, true) + "Transfer-Encoding: chunked\r\nContent-Type: " +
         (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra + "\r\n";

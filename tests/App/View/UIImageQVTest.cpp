@@ -6,19 +6,6 @@
 
 namespace {
 
-// A PNG signature and IHDR chunk: enough for the platform to read an image's size.
-std::string pngHeader(int width, int height) {
-    std::string data("\x89PNG\r\n\x1a\n", 8);
-    data += std::string("\0\0\0\x0d", 4) + "IHDR";
-    for (int value : {width, height}) {
-        for (int shift : {24, 16, 8, 0}) {
-            data.push_back(static_cast<char>((value >> shift) & 0xFF));
-        }
-    }
-    data += std::string("\x08\x06\0\0\0", 5);
-    return data;
-}
-
 // The smallest pixel rectangle holding every painted (non-transparent) pixel.
 CGRect paintedBox(const UIImage& image) {
     int minX = image.pixelWidth(), minY = image.pixelHeight(), maxX = -1, maxY = -1;
@@ -54,9 +41,9 @@ TEST(ImageWithName, ScaleSuffixFollowsTheScreensShorterSide) {
 TEST(ImageWithName, ReadsFilesThenNamedImagesAndNeverGivesNone) {
     testing_support::TempHome home;
     auto dir = home.path() / "Resources";
-    testing_support::writeFile(dir / "icon@2x.png", pngHeader(40, 20));
-    testing_support::writeFile(dir / "icon@3x.png", pngHeader(90, 45));
-    testing_support::writeFile(dir / "plain.png", pngHeader(10, 12));
+    testing_support::writeFile(dir / "icon@2x.png", testing_support::pngHeader(40, 20));
+    testing_support::writeFile(dir / "icon@3x.png", testing_support::pngHeader(90, 45));
+    testing_support::writeFile(dir / "plain.png", testing_support::pngHeader(10, 12));
     testing_support::writeFile(dir / "ImageManifest.json", R"({"catalogued": [30, 10]})");
     Bundle::setMainBundle(std::make_shared<Bundle>(dir.string()));
 

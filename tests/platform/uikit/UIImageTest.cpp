@@ -9,26 +9,12 @@
 
 namespace {
 
-// A minimal PNG header: signature and an IHDR chunk with the size (enough for size lookups).
-std::string pngHeader(int width, int height) {
-    std::string data("\x89PNG\r\n\x1a\n", 8);
-    data += std::string("\0\0\0\x0d", 4) + "IHDR";
-    for (int value : {width, height}) {
-        data.push_back(static_cast<char>((value >> 24) & 0xFF));
-        data.push_back(static_cast<char>((value >> 16) & 0xFF));
-        data.push_back(static_cast<char>((value >> 8) & 0xFF));
-        data.push_back(static_cast<char>(value & 0xFF));
-    }
-    data += std::string("\x08\x06\0\0\0", 5);
-    return data;
-}
-
 class UIImageNamed : public ::testing::Test {
   protected:
     void SetUp() override {
         auto dir = home.path() / "Resources";
-        testing_support::writeFile(dir / "play@2x.png", pngHeader(88, 60));
-        testing_support::writeFile(dir / "plain.png", pngHeader(10, 12));
+        testing_support::writeFile(dir / "play@2x.png", testing_support::pngHeader(88, 60));
+        testing_support::writeFile(dir / "plain.png", testing_support::pngHeader(10, 12));
         testing_support::writeFile(dir / "ImageManifest.json", R"({"logo": [120, 40], "bad": "x"})");
         Bundle::setMainBundle(std::make_shared<Bundle>(dir.string()));
     }
@@ -120,11 +106,11 @@ TEST(UIImage, ImageWithDataReadsTheSizeFromPngGifAndJpegHeaders) {
         std::optional<CGSize> size;
     };
     const Case cases[] = {
-        {"png", pngHeader(88, 60), 2, CGSizeMake(44, 30)},
+        {"png", testing_support::pngHeader(88, 60), 2, CGSizeMake(44, 30)},
         {"gif", gif, 1, CGSizeMake(32, 16)},
         {"jpeg", jpeg, 1, CGSizeMake(64, 48)},
         {"text", "<html>not a picture</html>", 1, std::nullopt},
-        {"empty png", pngHeader(0, 10), 1, std::nullopt},
+        {"empty png", testing_support::pngHeader(0, 10), 1, std::nullopt},
         {"truncated jpeg", jpeg.substr(0, 12), 1, std::nullopt},
     };
     for (const Case& c : cases) {
