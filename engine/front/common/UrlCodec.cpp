@@ -192,31 +192,63 @@ bool parseUrl(const std::string& url, std::string& scheme, std::string& host, ui
 
 size_t normalizeUrlPath(std::string& text) {
     size_t start = 0;
+    size_t limit = pathLimit(text);
     size_t scheme = text.find("://");
-    if (scheme != std::string::npos && scheme < pathLimit(text)) {
+    if (scheme != std::string::npos && scheme < limit) {
         start = text.find('/', scheme + 3);
         if (start == std::string::npos) {
             return 0;
         }
     }
+    if (limit == std::string::npos) {
+        limit = text.size();
+    }
+    if (start >= limit) {
+        return 0;
+    }
+    // Each step rewrites the path in one pass, keeping what is already settled on a stack, so that a
+    // long run of separators or segments costs linear time rather than a rescan per change.
     size_t changes = 0;
-    auto next = [&text, start](const char* what) {
-        size_t at = text.find(what, start);
-        return at != std::string::npos && at < pathLimit(text) ? at : std::string::npos;
-    };
-    for (size_t at; (at = next("/./")) != std::string::npos; ++changes) {
-        text.erase(at, 2);
-    }
-    for (size_t at; (at = next("//")) != std::string::npos; ++changes) {
-        text.erase(at, 1);
-    }
-    for (size_t at; (at = next("/../")) != std::string::npos; ++changes) {
-        size_t from = at;
-        if (at > start) {
-            size_t previous = text.rfind('/', at - 1);
-            from = previous == std::string::npos || previous < start ? start : previous;
+    std::string path;
+    path.reserve(limit - start);
+    for (size_t i = start; i < limit; ++i) {
+        char c = text[i];
+        if (c == '/' && path.size() >= 2 && path[path.size() - 1] == '.' && path[path.size() - 2] == '/') {
+            path.pop_back();
+            ++changes;
+            continue;
         }
-        text.replace(from, at + 4 - from, "/");
+        path.push_back(c);
+    }
+    std::string collapsed;
+    collapsed.reserve(path.size());
+    for (char c : path) {
+        if (c == '/' && !collapsed.empty() && collapsed.back() == '/') {
+            ++changes;
+            continue;
+        }
+        collapsed.push_back(c);
+    }
+    path.clear();
+    for (char c : collapsed) {
+        path.push_back(c);
+        size_t size = path.size();
+        if (c != '/' || size < 4 || path.compare(size - 4, 4, "/../") != 0) {
+            continue;
+        }
+        // A "/../" takes the segment before it along, up to the slash that opens that segment.
+        size_t at = size - 4;
+        size_t from = 0;
+        if (at > 0) {
+            size_t previous = path.rfind('/', at - 1);
+            from = previous == std::string::npos ? 0 : previous;
+        }
+        path.resize(from);
+        path.push_back('/');
+        ++changes;
+    }
+    if (changes > 0) {
+        text.replace(start, limit - start, path);
     }
     return changes;
 }

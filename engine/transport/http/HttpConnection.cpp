@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstring>
@@ -92,6 +93,7 @@ void HttpConnection::start() {
     pendingRequests = answeredRequests = 0;
     readLength = 0;
     contentLength = 0;
+    headStartTime_ = 0;
     lastActiveTime = now();
     boost::system::error_code error;
     tcp::endpoint remote = network_->socket.remote_endpoint(error);
@@ -145,23 +147,39 @@ void HttpConnection::onRead(int error, bool endOfStream, const std::string& mess
         CONNECTION_LOG(error, "Read failed from(%s), %d bytes inprogress, requset pending(%d) (%u:%s)",
                        client.c_str(), static_cast<int>(input.size() + readLength), pendingRequests,
                        static_cast<unsigned>(error), message.c_str());
-        if (endOfStream && pendingRequests > 0)
+        // A client that has sent all it will send still gets every answer it is owed.
+        if (endOfStream && (pendingRequests > 0 || !output_.empty() || !input.empty()))
             return;
         closeAndNotify();
         return;
     }
     lastActiveTime = now();
     readLength = count;
+    if (!processBuffered())
+        return;
+    if (outputBytes_ <= kMaxQueuedOutput)
+        doRead();
+}
+
+bool HttpConnection::processBuffered() {
     while (readLength > 0 || !input.empty()) {
+        if (outputBytes_ > kMaxQueuedOutput) {
+            // Further requests wait, unread, until the answers already queued have been written.
+            if (readLength > 0) {
+                input.append(readBuffer.data(), readLength);
+                readLength = 0;
+            }
+            break;
+        }
         int32_t result = processInput();
         if (result < 0) {
             closeAndNotify();
-            return;
+            return false;
         }
         if (result == 0 || closed)
             break;
     }
-    doRead();
+    return !closed;
 }
 
 int32_t HttpConnection::processInput() {
@@ -190,9 +208,13 @@ int32_t HttpConnection::processInput() {
             body.append(data, take);
             consumed = static_cast<int32_t>(take);
         } else {
+            if (headStartTime_ == 0)
+                headStartTime_ = now();
             consumed = readHeader(data, length);
             if (consumed < 0)
                 return -1;
+            if (headerDone)
+                headStartTime_ = 0;
         }
     }
     if (consumed > 0 && headerDone && static_cast<int64_t>(body.size()) >= contentLength) {
@@ -325,10 +347,18 @@ bool HttpConnection::originAllowed() const {
 }
 
 void HttpConnection::doWrite() {
-    if (closed || !network_->socket.is_open() || output.empty())
+    if (closed || !network_->socket.is_open() || output_.empty() || writing_)
         return;
+    // Heads and bodies go out together in one gathered write, each from where it is kept.
+    constexpr size_t kMaxGather = 16;
+    std::array<asio::const_buffer, kMaxGather> buffers;
+    size_t count = 0;
+    for (auto it = output_.begin(); it != output_.end() && count < kMaxGather; ++it)
+        buffers[count++] = asio::const_buffer(it->data(), it->size());
+    writing_ = true;
     auto self = shared_from_this();
-    network_->socket.async_write_some(asio::buffer(output.data(), output.size()),
+    // Unused entries stay empty buffers, which add nothing to the write.
+    network_->socket.async_write_some(buffers,
                                       [self](const boost::system::error_code& error, size_t written) {
                                           self->onWrite(error ? error.default_error_condition().value() : 0,
                                                         error ? error.message() : std::string(), written);
@@ -336,6 +366,7 @@ void HttpConnection::doWrite() {
 }
 
 void HttpConnection::onWrite(int error, const std::string& message, size_t written) {
+    writing_ = false;
     if (closed)
         return;
     if (error != 0) {
@@ -345,16 +376,21 @@ void HttpConnection::onWrite(int error, const std::string& message, size_t writt
         return;
     }
     lastActiveTime = now();
-    if (written >= output.size()) {
-        output.swap(outputQueue);
-        outputQueue.clear();
-    } else if (written > 0) {
-        output.erase(0, written);
-        output += outputQueue;
-        outputQueue.clear();
+    while (written > 0 && !output_.empty()) {
+        Segment& front = output_.front();
+        size_t take = std::min(written, front.size());
+        front.offset += take;
+        written -= take;
+        outputBytes_ -= take;
+        if (front.size() == 0)
+            output_.pop_front();
     }
-    if (!output.empty()) {
+    if (!input.empty() && outputBytes_ <= kMaxQueuedOutput && !processBuffered())
+        return;
+    if (!output_.empty()) {
         doWrite();
+        if (outputBytes_ <= kMaxQueuedOutput)
+            doRead();
     } else if (pendingRequests > 0 || keepAlive) {
         doRead();
     } else {
@@ -362,13 +398,28 @@ void HttpConnection::onWrite(int error, const std::string& message, size_t writt
     }
 }
 
-void HttpConnection::queue(const std::string& bytes) {
-    if (output.empty()) {
-        output = bytes;
-        doWrite();
-    } else {
-        outputQueue += bytes;
-    }
+void HttpConnection::queue(std::string bytes) {
+    if (bytes.empty())
+        return;
+    outputBytes_ += bytes.size();
+    Segment segment;
+    segment.owned = std::move(bytes);
+    output_.push_back(std::move(segment));
+    doWrite();
+}
+
+void HttpConnection::queue(std::shared_ptr<const std::string> bytes) {
+    if (!bytes || bytes->empty())
+        return;
+    outputBytes_ += bytes->size();
+    Segment segment;
+    segment.shared = std::move(bytes);
+    output_.push_back(std::move(segment));
+    doWrite();
+}
+
+bool HttpConnection::isHeadRequest() const {
+    return method == "HEAD";
 }
 
 void HttpConnection::beginResponse() {
@@ -397,42 +448,59 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
                                              const std::map<std::string, std::string>& extraHeaders) {
     if (pendingRequests <= 0 || closed)
         return false;
+    return sendResponseWithHeaders(code, details, contentType, std::make_shared<const std::string>(content),
+                                   extraHeaders);
+}
+
+bool HttpConnection::sendResponseWithHeaders(int code, const std::string& details,
+                                             const std::string& contentType,
+                                             std::shared_ptr<const std::string> content,
+                                             const std::map<std::string, std::string>& extraHeaders) {
+    if (pendingRequests <= 0 || closed)
+        return false;
+    if (!content)
+        content = std::make_shared<const std::string>();
     beginResponse();
     if (!quiet) {
         CONNECTION_LOG(
             trace,
             "Client(%s), send response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",
             client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
-            static_cast<int>(content.size()));
+            static_cast<int>(content->size()));
     }
     std::string encoding;
-    std::string compressed;
     auto accept = headers.find("accept-encoding");
     if (allowCompression && contentType != "application/octet-stream" && accept != headers.end() &&
-        content.size() > 100) {
+        content->size() > 100) {
         std::string wanted = core::common::toLower(accept->second);
         if (wanted.find("deflate") != std::string::npos) {
             encoding = "deflate";
         } else if (wanted.find("gzip") != std::string::npos) {
             encoding = "gzip";
         }
+        std::string compressed;
         if (!encoding.empty() &&
-            deflateData(content.data(), content.size(), compressed, 9, encoding == "gzip") != 0) {
+            deflateData(content->data(), content->size(), compressed, 9, encoding == "gzip") != 0) {
             encoding.clear();
         }
+        if (!encoding.empty())
+            content = std::make_shared<const std::string>(std::move(compressed));
     }
-    const std::string& sent = encoding.empty() ? content : compressed;
-    std::string extra;
+    std::string head = responseHead(code, details, false);
+    head += core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
+                                 static_cast<unsigned long>(content->size()),
+                                 contentType.empty() ? "text/plain" : contentType.c_str());
     if (!encoding.empty())
-        extra += "Content-Encoding: " + encoding + "\r\n";
-    extra += headerLines(extraHeaders);
-    std::string response = responseHead(code, details, false) +
-                           core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
-                                                static_cast<unsigned long>(sent.size()),
-                                                contentType.empty() ? "text/plain" : contentType.c_str()) +
-                           extra + "\r\n" + sent;
+        head += "Content-Encoding: " + encoding + "\r\n";
+    head += headerLines(extraHeaders);
+    head += "\r\n";
     completeRequest();
-    queue(response);
+    // A reply to HEAD announces the body it would carry and carries none: the next reply on a kept
+    // connection must start right after its head.
+    bool withBody = !isHeadRequest();
+    queue(std::move(head));
+    if (withBody)
+        queue(std::move(content));
     return true;
 }
 
@@ -455,7 +523,7 @@ bool HttpConnection::sendRedirect(int code, const std::string& details, const st
                            (contentType.empty() ? std::string("text/plain") : contentType) +
                            "\r\nLocation: " + location + "\r\n\r\n";
     completeRequest();
-    queue(response);
+    queue(std::move(response));
     return true;
 }
 
@@ -475,8 +543,10 @@ bool HttpConnection::sendPieceResponse(int code, const std::string& details, con
                            core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
                                                 static_cast<unsigned long>(totalLength),
                                                 contentType.empty() ? "text/plain" : contentType.c_str()) +
-                           extra + "\r\n" + firstPiece;
-    queue(response);
+                           extra + "\r\n";
+    if (!isHeadRequest())
+        response += firstPiece;
+    queue(std::move(response));
     return true;
 }
 
@@ -486,11 +556,12 @@ bool HttpConnection::sendPieceData(const std::string& data) {
     lastActiveTime = now();
     if (data.empty()) {
         completeRequest();
-        if (output.empty())
+        if (output_.empty() && !writing_)
             onWrite(0, std::string(), 0);
         return true;
     }
-    queue(data);
+    if (!isHeadRequest())
+        queue(data);
     return true;
 }
 
@@ -509,7 +580,7 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
     std::string response =
         responseHead(code, details, true) + "Transfer-Encoding: chunked\r\nContent-Type: " +
         (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra + "\r\n";
-    queue(response);
+    queue(std::move(response));
     return sendChunkData(firstChunk);
 }
 
@@ -517,9 +588,18 @@ bool HttpConnection::sendChunkData(const std::string& data) {
     if (pendingRequests <= 0 || closed)
         return false;
     lastActiveTime = now();
+    if (isHeadRequest()) {
+        // The head alone answers HEAD: no chunk, not even the last one, follows it.
+        if (data.empty()) {
+            completeRequest();
+            if (output_.empty() && !writing_)
+                onWrite(0, std::string(), 0);
+        }
+        return true;
+    }
     if (data.empty()) {
         completeRequest();
-        queue("0\r\n\r\n");
+        queue(std::string("0\r\n\r\n"));
         return true;
     }
     queue(core::common::format("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     static constexpr size_t kMaxInputSize = 67211264;
     // Largest request body accepted; local API requests carry small forms and JSON documents.
     static constexpr int64_t kMaxBodySize = 16777216;
+    // While more than this waits to be written, no further request is read: a client that sends
+    // requests without reading the answers cannot make the connection's memory grow.
+    static constexpr size_t kMaxQueuedOutput = 4194304;
 
     HttpConnection(HttpServer* server, boost::asio::io_context* ioService);
     virtual ~HttpConnection();
@@ -36,6 +40,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     bool sendResponseWithHeaders(int code, const std::string& details, const std::string& contentType,
                                  const std::string& body,
+                                 const std::map<std::string, std::string>& extraHeaders);
+    // The same with a body the caller shares: it is written from the caller's buffer, not copied.
+    bool sendResponseWithHeaders(int code, const std::string& details, const std::string& contentType,
+                                 std::shared_ptr<const std::string> body,
                                  const std::map<std::string, std::string>& extraHeaders);
     bool sendResponse(int code, const std::string& details, const std::string& contentType,
                       const std::string& body);
@@ -65,8 +73,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     uint64_t readLength = 0;
     std::array<char, kReadBufferSize> readBuffer{};
     std::string input;
-    std::string output;
-    std::string outputQueue;
     std::string method;
     std::string path;
     std::string url;
@@ -77,26 +83,51 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int64_t contentLength = 0;
     std::string body;
 
+    // Bytes queued and not yet written.
+    size_t queuedOutput() const { return outputBytes_; }
+    // Neither answering nor owing an answer: only waiting for (the rest of) a request head.
+    bool isWaiting() const { return pendingRequests <= 0 && !headerDone && output_.empty(); }
+    // When the current request head began to arrive; 0 while no byte of one has come.
+    int64_t headStartTime() const { return headStartTime_; }
+
   private:
     friend class HttpServer;
     struct Network;
+    // A run of bytes to write: the connection's own, or a buffer shared with the caller.
+    struct Segment {
+        std::string owned;
+        std::shared_ptr<const std::string> shared;
+        size_t offset = 0;
+        const char* data() const { return (shared ? shared->data() : owned.data()) + offset; }
+        size_t size() const { return (shared ? shared->size() : owned.size()) - offset; }
+    };
 
     void doRead();
     void onRead(int error, bool endOfStream, const std::string& message, size_t count);
+    // Handles the buffered requests while the queued answers stay within bounds; false when the
+    // connection closed.
+    bool processBuffered();
     int32_t processInput();
     int32_t readHeader(const char* data, size_t length);
     bool parseHeader(const std::string& text);
     bool originAllowed() const;
     void doWrite();
     void onWrite(int error, const std::string& message, size_t written);
-    void queue(const std::string& bytes);
+    void queue(std::string bytes);
+    void queue(std::shared_ptr<const std::string> bytes);
     void beginResponse();
     void completeRequest();
     std::string responseHead(int code, const std::string& details, bool withLastModified) const;
     void closeAndNotify();
 
+    bool isHeadRequest() const;
+
     std::unique_ptr<Network> network_;
     bool refused_ = false;
+    std::deque<Segment> output_;
+    size_t outputBytes_ = 0;
+    bool writing_ = false;
+    int64_t headStartTime_ = 0;
 };
 
 }  // namespace core::tarnel

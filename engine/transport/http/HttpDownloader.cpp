@@ -17,6 +17,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/http/LinkProtection.h"
+#include "engine/transport/http/NetworkError.h"
 
 #define HTTP_LOG(level, format, ...)                                                                 \
     core::common::Log::level("core::tarnel::HttpDownloader(%d)::[%s]" format, __LINE__, tag.c_str(), \
@@ -58,6 +59,7 @@ HttpDownloader::~HttpDownloader() {
 void HttpDownloader::reset(bool redirect, bool authorization) {
     resetExchange(redirect);
     inProgress = false;
+    reusedConnection_ = false;
     errorName.clear();
     errorCode = -1;
     firstDataTime = -1;
@@ -94,8 +96,8 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
         return;
     }
 
-    std::string resolveHost;
-    std::string resolveService;
+    std::string& resolveHost = resolveHost_;
+    std::string& resolveService = resolveService_;
     route(proxyWanted ? proxy : std::string(), redirect, resolveHost, resolveService);
     if (proxyInUse)
         usedProxyUrl = proxy;
@@ -125,6 +127,7 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
              static_cast<int>(requestHeaders.size()));
     HTTP_LOG(info, "Request url(%s)", redactUrl(url).c_str());
 
+    reusedConnection_ = reused;
     if (reused) {
         resolvedTime = 0;
         remoteAddress = previousRemote;
@@ -132,6 +135,12 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
         return;
     }
     clearAuthorization();
+    openConnection();
+}
+
+void HttpDownloader::openConnection() {
+    const std::string& resolveHost = resolveHost_;
+    const std::string& resolveService = resolveService_;
     core::common::SocketAddress literal(resolveHost, 0);
     if (!literal.isNone() && !literal.isAny() &&
         resolveHost.find_first_not_of("0123456789.") == std::string::npos) {
@@ -148,7 +157,7 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
         tcp::v4(), resolveHost, resolveService, tcp::resolver::address_configured,
         [self](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
             if (error || results.empty()) {
-                int code = error ? error.default_error_condition().value() : EHOSTUNREACH;
+                int code = error ? portableErrorNumber(error) : EHOSTUNREACH;
                 self->onResolve(code, error ? error.message() : std::string("no address"), std::string(), 0);
                 return;
             }
@@ -227,7 +236,7 @@ void HttpDownloader::connect(int64_t start, bool direct) {
         HTTP_LOG(error, "Open socket failed, host(%s), url(%s), channel(%s) (%u:%s)", host.c_str(),
                  redactUrl(url).c_str(), channel.c_str(), static_cast<unsigned>(error.value()),
                  error.message().c_str());
-        setError(error.default_error_condition().value());
+        setError(portableErrorNumber(error));
         finish();
         return;
     }
@@ -239,13 +248,12 @@ void HttpDownloader::connect(int64_t start, bool direct) {
     startTimer(1, connectTimeout);
     auto self = shared_from_this();
     int generation = connectGeneration;
-    network_->socket.async_connect(network_->endpoint,
-                                   [self, generation](const boost::system::error_code& error) {
-                                       if (generation != self->connectGeneration)
-                                           return;
-                                       self->onConnect(error ? error.default_error_condition().value() : 0,
-                                                       error ? error.message() : std::string());
-                                   });
+    network_->socket.async_connect(
+        network_->endpoint, [self, generation](const boost::system::error_code& error) {
+            if (generation != self->connectGeneration)
+                return;
+            self->onConnect(portableErrorNumber(error), error ? error.message() : std::string());
+        });
 }
 
 void HttpDownloader::onConnect(int error, const std::string& message) {
@@ -274,11 +282,15 @@ void HttpDownloader::doWrite() {
     size_t length = std::min(requestText.size(), kBufferSize);
     std::copy_n(requestText.data(), length, writeBuffer.data());
     auto self = shared_from_this();
-    network_->socket.async_write_some(asio::buffer(writeBuffer.data(), length),
-                                      [self](const boost::system::error_code& error, size_t written) {
-                                          self->onWrite(error ? error.default_error_condition().value() : 0,
-                                                        error ? error.message() : std::string(), written);
-                                      });
+    int generation = connectGeneration;
+    network_->socket.async_write_some(
+        asio::buffer(writeBuffer.data(), length),
+        [self, generation](const boost::system::error_code& error, size_t written) {
+            // A write on a connection that has since been replaced reports nothing.
+            if (generation != self->connectGeneration)
+                return;
+            self->onWrite(portableErrorNumber(error), error ? error.message() : std::string(), written);
+        });
 }
 
 void HttpDownloader::onWrite(int error, const std::string& message, size_t written) {
@@ -314,7 +326,7 @@ void HttpDownloader::doRead() {
             // A read of a connection that has since been closed or replaced has nothing to report.
             if (generation != self->connectGeneration)
                 return;
-            self->onRead(error ? error.default_error_condition().value() : 0, error == asio::error::eof,
+            self->onRead(portableErrorNumber(error), error == asio::error::eof,
                          error ? error.message() : std::string(), count);
         });
 }
@@ -355,10 +367,37 @@ void HttpDownloader::onResponseHeader(const std::string& name, const std::string
 
 void HttpDownloader::setError(int portableError) {
     errorCode = portableError;
-    errorName = core::common::errcName(portableError);
+    errorName = portableErrorName(portableError);
+}
+
+bool HttpDownloader::retryOnNewConnection() {
+    // A kept connection may have been closed by the server while it sat idle (an HTTP/1.0 server closes
+    // after every reply); a request that fails on it before any reply byte is sent again, once, on a
+    // new connection.
+    if (!reusedConnection_ || succeeded || totalBytes > 0 || errorCode == -1 || closed)
+        return false;
+    reusedConnection_ = false;
+    HTTP_LOG(info, "Kept connection to(%s) failed before any reply (%s), retry on a new connection, url(%s)",
+             remoteAddress.c_str(), errorName.c_str(), redactUrl(url).c_str());
+    boost::system::error_code ignored;
+    network_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    network_->socket.close(ignored);
+    connectGeneration += 1;
+    readPending = false;
+    errorCode = -1;
+    errorName.clear();
+    pending.clear();
+    readLength = 0;
+    responseKeepAlive = keepAlive;
+    respondedTime = -1;
+    startTime = connectStartTime = requestSentTime = lastActiveTime = now();
+    openConnection();
+    return true;
 }
 
 void HttpDownloader::finish() {
+    if (retryOnNewConnection())
+        return;
     inProgress = false;
     aliveTimes += 1;
     totalUsedTime = clampDuration(now() - startTime);

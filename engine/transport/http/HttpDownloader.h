@@ -52,6 +52,9 @@ class HttpDownloader : public HttpExchange, public std::enable_shared_from_this<
     struct Network;
 
     void reset(bool redirect, bool authorization);
+    // Resolves (unless the host is an IPv4 literal) and connects to resolveHost_:resolveService_.
+    void openConnection();
+    bool retryOnNewConnection();
     void clearAuthorization();
     void refuse(const std::string& reason);
     void startTimer(int phase, int32_t milliseconds);
@@ -73,6 +76,10 @@ class HttpDownloader : public HttpExchange, public std::enable_shared_from_this<
     void setError(int portableError);
 
     std::unique_ptr<Network> network_;
+    std::string resolveHost_;
+    std::string resolveService_;
+    // The request under way went out over a connection kept from an earlier one.
+    bool reusedConnection_ = false;
 };
 
 }  // namespace core::tarnel

@@ -240,7 +240,7 @@ int32_t HttpExchange::readHeader(const char* data, size_t length) {
     headerReceived = true;
     if (!parseHeader(std::string(data, blank)))
         return -1;
-    if (!chunked && contentLength == 0)
+    if (bodiless_ || (!chunked && contentLength == 0))
         bodyComplete = true;
     return static_cast<int32_t>(blank + 4);
 }
@@ -264,6 +264,7 @@ bool HttpExchange::parseHeader(const std::string& text) {
     responseCode = core::common::toInt(core::common::trim(status[1]), 0);
     responseDetails = status.size() > 2 ? core::common::trim(status[2]) : std::string();
     contentLength = -1;
+    chunked = false;
     bool lengthInvalid = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string name;
@@ -288,13 +289,19 @@ bool HttpExchange::parseHeader(const std::string& text) {
         }
         onResponseHeader(name, value);
     }
-    if (method == "HEAD")
+    // A reply to HEAD, and a 204 or 304 reply, ends with its head whatever length it announces; a chunked
+    // reply is delimited by its chunks, so a Content-Length beside Transfer-Encoding is ignored.
+    bodiless_ = method == "HEAD" || responseCode == 204 || responseCode == 304;
+    if (bodiless_) {
         contentLength = 0;
+    } else if (chunked) {
+        contentLength = -1;
+    }
     if (verbose) {
         EXCHANGE_LOG(info, "Server(%s) channel(%s) response headers: %s", remoteAddress.c_str(),
                      channel.c_str(), text.c_str());
     }
-    if (lengthInvalid && method != "HEAD" && !chunked) {
+    if (lengthInvalid && !bodiless_ && !chunked) {
         EXCHANGE_LOG(error, "Invalid content length(%s) from(%s) channel(%s)",
                      responseHeaders["content-length"].c_str(), remoteAddress.c_str(), channel.c_str());
         return false;

@@ -123,6 +123,8 @@ class HttpExchange {
     int32_t readBody(const char* data, size_t length);
 
     const char* className_;
+    // The response carries no body whatever its head says (a reply to HEAD, 204 or 304).
+    bool bodiless_ = false;
 };
 
 }  // namespace core::tarnel

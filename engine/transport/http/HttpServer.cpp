@@ -214,7 +214,7 @@ void HttpServer::onAccept(int error, const std::string& message, bool aborted) {
         SERVER_LOG(trace, "Accepted new connection(%s:%u), type(%s)", remote.address().to_string().c_str(),
                    static_cast<unsigned>(remote.port()), remote.address().is_v4() ? "ipv4" : "ipv6");
         closeExpiredConnections();
-        if (connections.size() >= maxConnections) {
+        if (connections.size() >= maxConnections && !makeRoom()) {
             SERVER_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
                        remote.address().to_string().c_str(), static_cast<unsigned>(remote.port()),
                        static_cast<int>(connections.size()));
@@ -239,10 +239,44 @@ void HttpServer::scheduleAcceptRetry() {
         });
 }
 
+bool HttpServer::makeRoom() {
+    auto oldest = connections.end();
+    int64_t oldestTime = 0;
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        const auto& connection = *it;
+        if (!connection->isWaiting())
+            continue;
+        int64_t since =
+            connection->headStartTime() != 0 ? connection->headStartTime() : connection->lastActiveTime;
+        if (oldest == connections.end() || since < oldestTime) {
+            oldest = it;
+            oldestTime = since;
+        }
+    }
+    if (oldest == connections.end())
+        return false;
+    auto connection = *oldest;
+    connections.erase(oldest);
+    SERVER_LOG(info, "Close waiting connection(%s) to make room, %d connection(s) open",
+               connection->client.c_str(), static_cast<int>(connections.size()));
+    connection->close();
+    return true;
+}
+
 void HttpServer::closeExpiredConnections() {
     int64_t current = core::common::getCurrentTime();
     for (auto it = connections.begin(); it != connections.end();) {
         auto connection = *it;
+        int64_t headStart = connection->headStartTime();
+        if (headStart != 0 && headStart + requestHeadTimeout < current && connection->isOpen()) {
+            it = connections.erase(it);
+            SERVER_LOG(info,
+                       "Close connection(%s), request head not complete after %ld ms, %d connection(s) now",
+                       connection->client.c_str(), static_cast<long>((current - headStart) / 1000),
+                       static_cast<int>(connections.size()));
+            connection->close();
+            continue;
+        }
         bool open = connection->isOpen();
         if (connection->lastActiveTime + expireTime >= current && open) {
             ++it;

@@ -48,7 +48,12 @@ class HttpServer {
     std::atomic<int64_t> lastStallTime{0};
     std::string address;
     int64_t expireTime = 300000000;
-    // Connections beyond this count are refused at accept, so a flood cannot exhaust descriptors.
+    // Microseconds a connection has to deliver a whole request head once its first byte has come; a
+    // client trickling its head byte by byte cannot hold a connection for longer.
+    int64_t requestHeadTimeout = 10000000;
+    // At most this many connections are open: when a new one comes at the limit, the connection that
+    // has waited longest for a request without owing an answer makes room for it, and when every
+    // connection is busy answering, the new one is refused, so a flood cannot exhaust descriptors.
     size_t maxConnections = 256;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
@@ -63,6 +68,8 @@ class HttpServer {
     void keepServiceAlive();
     void closeExpiredConnections();
     void scheduleAcceptRetry();
+    // Closes the waiting connection that has waited longest; false when every connection is busy.
+    bool makeRoom();
 
     std::unique_ptr<Network> network_;
     std::atomic<int> acceptorHandle_{-1};

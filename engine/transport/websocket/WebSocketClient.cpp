@@ -74,7 +74,7 @@ void WebSocketClient::close() {
 
 void WebSocketClient::connect(const std::string& target) {
     close();
-    closed = handshakeDone = false;
+    closed = handshakeDone = closing_ = false;
     readCount = 0;
     writeQueue.clear();
     partial.clear();
@@ -195,6 +195,12 @@ bool WebSocketClient::send(bool binary, const std::string& payload) {
     return queue(WebSocketFrame::encode(binary, payload.data(), payload.size(), true, mask));
 }
 
+void WebSocketClient::sendControl(uint8_t opcode, const std::string& payload) {
+    uint8_t mask[4];
+    randomBytes(mask, sizeof(mask));
+    queue(WebSocketFrame::encodeFrame(opcode, payload.data(), payload.size(), true, mask));
+}
+
 bool WebSocketClient::sendJson(const json::Value& value) {
     if (!handshakeDone)
         return false;
@@ -242,6 +248,10 @@ void WebSocketClient::onWrite(int error, const std::string& message, size_t writ
         return;
     }
     writeQueue.wrote(written);
+    if (closing_ && writeQueue.isEmpty()) {
+        fail();
+        return;
+    }
     writeNext();
 }
 
@@ -283,6 +293,12 @@ void WebSocketClient::onRead(int error, const std::string& message, size_t count
 bool WebSocketClient::processInput() {
     uint64_t generation = network_->generation;
     while (true) {
+        if (closing_) {
+            // The close has been answered: nothing that follows it is examined.
+            partial.clear();
+            readCount = 0;
+            return true;
+        }
         bool fromPartial = !partial.empty();
         char* data;
         size_t length;
@@ -394,8 +410,26 @@ int64_t WebSocketClient::readFrame(char* data, size_t length) {
         case WebSocketFrame::Status::Complete:
             break;
     }
-    if (frame.opcode == WebSocketFrame::kClose)
+    if (frame.opcode >= WebSocketFrame::kClose && (!frame.fin || frame.payloadSize > 125)) {
+        WS_LOG(error, "Invalid control frame(%d), length(%lu) from(%s)", static_cast<int>(frame.opcode),
+               static_cast<unsigned long>(frame.payloadSize), remoteEndpoint.c_str());
         return -1;
+    }
+    if (frame.opcode == WebSocketFrame::kClose) {
+        // The closing handshake: a close is answered with a close, and the client ends once the answer
+        // has been written.
+        std::string reply = WebSocketFrame::closeReply(frame.payload, static_cast<size_t>(frame.payloadSize));
+        sendControl(WebSocketFrame::kClose, reply);
+        closing_ = true;
+        if (writeQueue.isEmpty())
+            return -1;
+        return static_cast<int64_t>(frame.frameSize());
+    }
+    if (frame.opcode == WebSocketFrame::kPing) {
+        sendControl(WebSocketFrame::kPong,
+                    std::string(frame.payload, static_cast<size_t>(frame.payloadSize)));
+        return static_cast<int64_t>(frame.frameSize());
+    }
     if (frame.opcode <= WebSocketFrame::kBinary) {
         frame.gather(fragments, [this](const char* message, size_t size) {
             if (listener != nullptr)

@@ -81,8 +81,11 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
     int64_t readUpgradeResponse(const char* data, size_t length);
     int64_t readFrame(char* data, size_t length);
     void fail();
+    void sendControl(uint8_t opcode, const std::string& payload);
 
     std::unique_ptr<Network> network_;
+    // A close from the server has been answered; the client ends once the answer is written.
+    bool closing_ = false;
 };
 
 }  // namespace core::tarnel

@@ -333,8 +333,27 @@ int64_t WebSocketConnection::readFrame(char* data, size_t length) {
         case WebSocketFrame::Status::Complete:
             break;
     }
-    if (frame.opcode == WebSocketFrame::kClose)
+    if (frame.opcode >= WebSocketFrame::kClose && (!frame.fin || frame.payloadSize > 125)) {
+        WSC_LOG(info, "Invalid control frame(%d), length(%lu) from(%s)", static_cast<int>(frame.opcode),
+                static_cast<unsigned long>(frame.payloadSize), remoteEndpoint.c_str());
         return -1;
+    }
+    if (frame.opcode == WebSocketFrame::kClose) {
+        // The closing handshake: a close is answered with a close, and the connection ends once the
+        // answer has been written.
+        std::string reply = WebSocketFrame::closeReply(frame.payload, static_cast<size_t>(frame.payloadSize));
+        queue(
+            WebSocketFrame::encodeFrame(WebSocketFrame::kClose, reply.data(), reply.size(), false, nullptr));
+        closeAfterSend = true;
+        if (writeQueue.isEmpty())
+            return -1;
+        return static_cast<int64_t>(frame.frameSize());
+    }
+    if (frame.opcode == WebSocketFrame::kPing) {
+        queue(WebSocketFrame::encodeFrame(WebSocketFrame::kPong, frame.payload,
+                                          static_cast<size_t>(frame.payloadSize), false, nullptr));
+        return static_cast<int64_t>(frame.frameSize());
+    }
     if (frame.opcode <= WebSocketFrame::kBinary) {
         auto* listener = server->listener;
         frame.gather(fragments, [this, listener](const char* message, size_t size) {

@@ -6,9 +6,18 @@ namespace core::tarnel {
 
 std::string WebSocketFrame::encode(bool binary, const void* payload, size_t size, bool masked,
                                    const uint8_t* maskKey) {
+    return encodeFrame(binary ? kBinary : kText, payload, size, masked, maskKey);
+}
+
+std::string WebSocketFrame::closeReply(const char* payload, size_t size) {
+    return size >= 2 ? std::string(payload, 2) : std::string();
+}
+
+std::string WebSocketFrame::encodeFrame(uint8_t opcode, const void* payload, size_t size, bool masked,
+                                        const uint8_t* maskKey) {
     std::string frame;
     frame.reserve(size + 14);
-    frame.push_back(static_cast<char>(0x80 | (binary ? kBinary : kText)));
+    frame.push_back(static_cast<char>(0x80 | (opcode & 0x0F)));
     uint8_t maskBit = masked ? 0x80 : 0x00;
     if (size <= 125) {
         frame.push_back(static_cast<char>(maskBit | size));

@@ -15,11 +15,17 @@ class WebSocketFrame {
     static constexpr uint64_t kMaxPayloadSize = 67108864;
 
     enum class Status { NeedMore, Complete, PayloadTooLong, MessageTooLong };
-    enum Opcode : uint8_t { kContinuation = 0, kText = 1, kBinary = 2, kClose = 8 };
+    enum Opcode : uint8_t { kContinuation = 0, kText = 1, kBinary = 2, kClose = 8, kPing = 9, kPong = 10 };
 
     // A whole message as one final frame; a masked frame takes its 4 key bytes from `maskKey`.
     static std::string encode(bool binary, const void* payload, size_t size, bool masked,
                               const uint8_t* maskKey);
+    // One final frame of any opcode, for the control frames that answer a ping or a close.
+    static std::string encodeFrame(uint8_t opcode, const void* payload, size_t size, bool masked,
+                                   const uint8_t* maskKey);
+    // The payload of the close frame that answers `payload` (a received close): its status code echoed,
+    // or no payload when the received close carried none.
+    static std::string closeReply(const char* payload, size_t size);
 
     // Reads the frame at the start of `data`. `fragmentsSize` is what an unfinished message already
     // holds. On Complete the frame's fields are set and a masked payload has been unmasked in place.

@@ -2,6 +2,8 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cerrno>
 #include <vector>
 
 #include "engine/front/common/Log.h"
@@ -19,8 +21,9 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 struct WebSocketServer::Network {
-    explicit Network(asio::io_context& io) : acceptor(io) {}
+    explicit Network(asio::io_context& io) : acceptor(io), retryTimer(io) {}
     tcp::acceptor acceptor;
+    asio::steady_timer retryTimer;
 };
 
 WebSocketServer::WebSocketServer(const std::string& serverName, asio::io_context& io,
@@ -93,6 +96,7 @@ bool WebSocketServer::close() {
     closed = true;
     boost::system::error_code ignored;
     network_->acceptor.close(ignored);
+    network_->retryTimer.cancel();
     pendingConnection.reset();
     auto listed = std::move(connections);
     connections.clear();
@@ -115,24 +119,56 @@ void WebSocketServer::accept() {
         connection->network_->socket, [this, alive, connection](const boost::system::error_code& error) {
             if (alive.expired() || error == asio::error::operation_aborted || closed)
                 return;
-            if (error) {
-                WSS_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error.value()),
-                        error.message().c_str());
-            } else {
-                boost::system::error_code ignored;
-                auto peer = connection->network_->socket.remote_endpoint(ignored);
-                WSS_LOG(trace, "Accepted new connection(%s:%u)", peer.address().to_string().c_str(),
-                        static_cast<unsigned>(peer.port()));
-                connections.push_back(connection);
-                connection->start();
-                if (pendingConnection == connection)
-                    pendingConnection.reset();
-            }
-            if (closed || alive.expired())
-                return;
-            accept();
-            closeExpired();
+            onAccept(connection, error ? error.value() : 0, error ? error.message() : std::string());
         });
+}
+
+void WebSocketServer::onAccept(const std::shared_ptr<WebSocketConnection>& connection, int error,
+                               const std::string& message) {
+    if (error != 0) {
+        WSS_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error),
+                message.c_str());
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+            // Accepting again at once would fail again at once: free what can be freed and wait.
+            closeExpired();
+            if (!closed)
+                scheduleAcceptRetry();
+            return;
+        }
+    } else {
+        boost::system::error_code ignored;
+        auto peer = connection->network_->socket.remote_endpoint(ignored);
+        WSS_LOG(trace, "Accepted new connection(%s:%u)", peer.address().to_string().c_str(),
+                static_cast<unsigned>(peer.port()));
+        if (pendingConnection == connection)
+            pendingConnection.reset();
+        closeExpired();
+        if (closed)
+            return;
+        if (connections.size() >= maxConnections) {
+            WSS_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
+                    peer.address().to_string().c_str(), static_cast<unsigned>(peer.port()),
+                    static_cast<int>(connections.size()));
+            connection->close();
+        } else {
+            connections.push_back(connection);
+            connection->start();
+        }
+    }
+    if (closed)
+        return;
+    accept();
+    closeExpired();
+}
+
+void WebSocketServer::scheduleAcceptRetry() {
+    network_->retryTimer.expires_after(std::chrono::milliseconds(acceptRetryMilliseconds));
+    std::weak_ptr<bool> alive = alive_;
+    network_->retryTimer.async_wait([this, alive](const boost::system::error_code& error) {
+        if (alive.expired() || error || closed || !network_->acceptor.is_open())
+            return;
+        accept();
+    });
 }
 
 void WebSocketServer::closeExpired() {

@@ -39,11 +39,19 @@ class WebSocketServer {
     std::shared_ptr<WebSocketConnection> pendingConnection;
     WebSocketConnectionListener* listener;
     bool closed = false;
+    // Connections beyond this count are refused at accept, so a flood cannot exhaust descriptors that
+    // the process's other servers need too.
+    size_t maxConnections = 256;
+    // Wait before accepting again after the process ran out of descriptors.
+    int32_t acceptRetryMilliseconds = 1000;
 
   private:
     struct Network;
 
     void accept();
+    void onAccept(const std::shared_ptr<WebSocketConnection>& connection, int error,
+                  const std::string& message);
+    void scheduleAcceptRetry();
     void closeExpired();
 
     std::unique_ptr<Network> network_;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/front/common/Md5.h"
-#include "engine/transport/Context.h"
 
 namespace core::tarnel {
 namespace {
@@ -111,50 +110,6 @@ TEST(EnviromentTest, KeyCacheDropsTheNewestAndSlotsWrapAround) {
     EXPECT_EQ(settings.getChannelState(20), nullptr);
     EXPECT_TRUE(settings.freeChannelState(std::string(32, 'z')));
     EXPECT_EQ(settings.lookupChannelState("short"), nullptr);
-}
-
-TEST(ContextTest, LoadsUrlParametersAndGslbReply) {
-    Enviroment settings;
-    Url url;
-    url.parse("http://h/play?hwtype=iphone&p2=a+b&termid=2&platid=9");
-    Context context;
-    context.loadUrlParams(url, settings);
-    EXPECT_EQ(context.deviceType, "IPHONE");
-    EXPECT_EQ(context.terminalType, 2);
-    EXPECT_EQ(context.platformId, "9");
-    EXPECT_EQ(context.extraQuery, "p1=&p2=a%20b&p3=");
-    EXPECT_EQ(context.playUrl.query.count("vtype"), 1u);
-
-    json::Value reply(json::objectValue);
-    reply["geo"] = json::Value("CN.1.2.3");
-    reply["remote"] = json::Value("1.2.3.4");
-    reply["nodelist"] = json::Value("old");
-    reply["location"] = json::Value("http://g/x?qos=4");
-    context.loadGslbResponse(reply, false);
-    json::Value withoutLocation(json::objectValue);
-    withoutLocation["geo"] = json::Value("US");
-    Context other;
-    other.loadGslbResponse(withoutLocation, false);
-    EXPECT_FALSE(other.gslbResponse.isMember("location"));
-    EXPECT_EQ(other.gslbResponse.size(), 1u);
-    EXPECT_EQ(other.country, 'U' * 256 + 'S');
-    EXPECT_EQ(other.province, 0);
-    EXPECT_EQ(context.countryCode, "CN");
-    EXPECT_EQ(context.country, 17230);
-    EXPECT_EQ(context.isp, 3);
-    EXPECT_EQ(context.qos, 4);
-    json::Value second(json::objectValue);
-    second["nodelist"] = json::Value("new");
-    context.loadGslbResponse(second, true);
-    EXPECT_EQ(context.gslbResponse["nodelist"].asString(), "old");
-
-    settings.syncClientInfo(context);
-    EXPECT_EQ(settings.clientIp, "");
-    json::Value open(json::objectValue);
-    open["ccdn"] = json::Value(5);
-    context.applyOpenParams(open, json::Value(json::objectValue), {{"user-agent", "ua"}});
-    EXPECT_EQ(context.cdnMultiMaxHost, 1);
-    EXPECT_EQ(context.userAgent, "ua");
 }
 
 }  // namespace

@@ -129,6 +129,35 @@ TEST(UrlCodecTest, NormalizeUrlPath) {
     }
 }
 
+// Long request paths built from repeated separators and segments, where every change depends on
+// the ones before it.
+TEST(UrlCodecTest, NormalizeUrlPathOfLongRepeatedInput) {
+    auto repeat = [](const std::string& unit, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += unit;
+        return text;
+    };
+    struct Case {
+        std::string in;
+        std::string out;
+        size_t changes;
+    };
+    const Case cases[] = {
+        {std::string(40000, '/'), "/", 39999},
+        {repeat("/.", 20000) + "/", "/", 20000},
+        {repeat("/a", 1000) + repeat("/..", 1000) + "/b", "/b", 1000},
+        {repeat("/../", 10) + "c", "/c", 19},
+        {"http://h" + repeat("/x/.", 1000) + "//?q=//", "http://h" + repeat("/x", 1000) + "/?q=//", 1001},
+        {"/k" + repeat("//", 5000) + "#" + repeat("//", 3), "/k/#" + repeat("//", 3), 9999},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_EQ(normalizeUrlPath(text), c.changes) << c.in.substr(0, 40);
+        EXPECT_EQ(text, c.out) << c.in.substr(0, 40);
+    }
+}
+
 TEST(UrlCodecTest, ResolveUrl) {
     struct Case {
         const char* reference;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <signal.h>
+#include <stdio.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -11,8 +15,10 @@
 #include "engine/transport/Compression.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/LinkProtection.h"
+#include "engine/transport/http/NetworkError.h"
 #include "tests/engine/transport/TransportTestSupport.h"
 #include "tests/engine/transport/http/RawServer.h"
+#include "tests/support/TestSupport.h"
 
 namespace core::tarnel {
 namespace {
@@ -280,6 +286,97 @@ TEST_F(HttpDownloaderTest, CallerCancelDeliversNoCompletion) {
     EXPECT_TRUE(logs.contains("Download timeout"));
 }
 
+// Python's own HTTP/1.0 file server on an ephemeral loopback port: it closes the connection after
+// every reply and says nothing about it in the reply's head.
+class PythonFileServer {
+  public:
+    explicit PythonFileServer(const std::string& folder) {
+        std::string command =
+            "sh -c 'echo $$; exec python3 -u -m http.server 0 --bind 127.0.0.1 --directory \"" + folder +
+            "\"' 2>/dev/null";
+        pipe_ = ::popen(command.c_str(), "r");
+        if (pipe_ == nullptr)
+            return;
+        char line[512];
+        if (std::fgets(line, sizeof(line), pipe_) != nullptr)
+            pid_ = std::atoi(line);
+        // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+        if (std::fgets(line, sizeof(line), pipe_) != nullptr) {
+            std::string text = line;
+            size_t at = text.find(" port ");
+            if (at != std::string::npos)
+                port_ = std::atoi(text.c_str() + at + 6);
+        }
+    }
+    ~PythonFileServer() {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+        if (pipe_ != nullptr)
+            ::pclose(pipe_);
+    }
+    int port() const { return port_; }
+
+  private:
+    FILE* pipe_ = nullptr;
+    int pid_ = 0;
+    int port_ = 0;
+};
+
+// Starts the next fetch from inside the completion, as callers on the engine's thread do: the
+// server's close of the previous connection has not been read yet.
+struct Chain : HttpDownloaderListener {
+    bool onHttpDownloadCompleted(HttpDownloader* client) override {
+        results.push_back(client->succeeded ? client->responseBody : "failed:" + client->errorName);
+        if (static_cast<int>(results.size()) < wanted)
+            client->download(url, false, false);
+        return false;
+    }
+    std::string url;
+    int wanted = 0;
+    std::vector<std::string> results;
+};
+
+TEST_F(HttpDownloaderTest, KeptConnectionThatTheServerClosedIsReplacedOnce) {
+    if (testing_support::findTool("python3").empty())
+        GTEST_SKIP() << "python3 not installed";
+    testing_support::TempHome folder(false);
+    testing_support::writeFile(folder.path() / "file.txt", "served by python");
+    PythonFileServer python(folder.path().string());
+    ASSERT_GT(python.port(), 0);
+    Chain chain;
+    chain.url = "http://127.0.0.1:" + std::to_string(python.port()) + "/file.txt";
+    chain.wanted = 4;
+    auto client = std::make_shared<HttpDownloader>(io, &chain);
+    client->tag = "test";
+    client->keepAlive = true;
+    client->download(chain.url, false, false);
+    ASSERT_TRUE(runUntil(io, [&] { return static_cast<int>(chain.results.size()) == chain.wanted; }));
+    EXPECT_EQ(chain.results, std::vector<std::string>(4, "served by python"));
+    EXPECT_TRUE(logs.contains("retry on a new connection"));
+    client->close(true);
+}
+
+TEST_F(HttpDownloaderTest, AFailureOnANewConnectionIsNotRetried) {
+    RawServer server(io, "", true);
+    auto client = makeClient();
+    client->keepAlive = true;
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/"));
+    EXPECT_FALSE(client->succeeded);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_FALSE(logs.contains("retry on a new connection"));
+    client->close(true);
+}
+
+TEST_F(HttpDownloaderTest, EndOfStreamBeforeAReplyIsNamedAsSuch) {
+    RawServer server(io, "", true);
+    auto client = makeClient();
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/"));
+    EXPECT_FALSE(client->succeeded);
+    EXPECT_EQ(client->errorCode, kEndOfStream);
+    EXPECT_EQ(client->errorName, "end_of_stream");
+    client->close(true);
+}
+
 TEST_F(HttpDownloaderTest, ConnectFailureAndResolveFailureComplete) {
     boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
     uint16_t closedPort = probe.local_endpoint().port();
@@ -335,6 +432,43 @@ TEST_F(HttpDownloaderTest, HeadResponseCompletesWithoutBody) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].rfind("HEAD /a%20b HTTP/1.1\r\nHost: 127.0.0.1:", 0), 0u);
     client->close(true);
+}
+
+// The server keeps each connection open after its reply, so a reader that waits for a body the reply
+// cannot have never completes.
+TEST_F(HttpDownloaderTest, BodilessAndChunkedRepliesIgnoreTheirContentLength) {
+    struct Case {
+        const char* name;
+        const char* method;
+        std::string reply;
+        int32_t contentLength;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"head with chunked coding", "HEAD",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 99999999999\r\n\r\n", 0, ""},
+        {"head with absurd length", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", 0, ""},
+        {"no content", "GET", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", 0, ""},
+        {"not modified", "GET", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n", 0, ""},
+        {"chunked beside absurd length", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         -1, "abc"},
+        {"chunked beside short length", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         -1, "abc"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        RawServer server(io, item.reply, false);
+        auto client = makeClient();
+        client->method = item.method;
+        ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/m"));
+        EXPECT_TRUE(client->succeeded);
+        EXPECT_EQ(client->contentLength, item.contentLength);
+        EXPECT_EQ(client->responseBody, item.body);
+        client->close(true);
+    }
 }
 
 TEST_F(HttpDownloaderTest, LineBreaksInTheUrlCannotAddHeaders) {

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <functional>
 #include <thread>
 
 #include "engine/front/common/Time.h"
@@ -51,8 +53,29 @@ struct Handler : HttpConnectionListener {
             connection->sendResponse(200, "OK", "text/plain", connection->body);
             return true;
         }
+        if (connection->path == "/shared") {
+            connection->sendResponseWithHeaders(200, "OK", "text/plain", sharedBody, {});
+            return true;
+        }
+        if (connection->path == "/piece") {
+            connection->sendPieceResponse(200, "OK", "application/octet-stream", "abc", 6, {});
+            connection->sendPieceData("def");
+            connection->sendPieceData("");
+            return true;
+        }
+        if (connection->path == "/mebi") {
+            connection->sendResponseWithHeaders(200, "OK", "application/octet-stream", mebiBody, {});
+            return true;
+        }
+        if (connection->path == "/hold") {
+            held.push_back(connection);
+            return true;
+        }
         return false;
     }
+    std::shared_ptr<const std::string> sharedBody = std::make_shared<const std::string>(300000, 's');
+    std::shared_ptr<const std::string> mebiBody = std::make_shared<const std::string>(1048576, 'm');
+    std::vector<std::shared_ptr<HttpConnection>> held;
     int requests = 0;
     std::vector<size_t> seenParams;
     std::vector<std::map<std::string, std::string>> seenHeaders;
@@ -102,6 +125,44 @@ std::string exchange(asio::io_context& io, uint16_t port, const std::string& byt
     worker.join();
     return reply;
 }
+
+// A client that sends the start of a request head and then one more byte every 50 ms, never the blank
+// line that would end it, until the server closes the connection.
+class Trickler {
+  public:
+    Trickler(asio::io_context& io, uint16_t port) : socket_(io), timer_(io) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+        asio::write(socket_, asio::buffer(std::string("GET /small HTTP/1.1\r\nX-Slow: ")));
+        socket_.async_read_some(asio::buffer(sink_), [this](const boost::system::error_code& error, size_t) {
+            if (error)
+                ended_ = true;
+        });
+        tick();
+    }
+    ~Trickler() {
+        boost::system::error_code ignored;
+        timer_.cancel();
+        socket_.close(ignored);
+    }
+    bool ended() const { return ended_; }
+
+  private:
+    void tick() {
+        timer_.expires_after(std::chrono::milliseconds(50));
+        timer_.async_wait([this](const boost::system::error_code& error) {
+            if (error || ended_)
+                return;
+            boost::system::error_code ignored;
+            socket_.write_some(asio::buffer("a", 1), ignored);
+            tick();
+        });
+    }
+
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::array<char, 512> sink_{};
+    bool ended_ = false;
+};
 
 class HttpServerTest : public ::testing::Test {
   protected:
@@ -177,7 +238,8 @@ TEST_F(HttpServerTest, SurvivesMalformedRequestsTable) {
         {"two words", "GET /x\r\n\r\n"},
         {"empty lines", "\r\n\r\n\r\n\r\n"},
         {"binary", std::string("\x00\x01\x02\xff\r\n\r\n", 8)},
-        {"huge header", "GET / HTTP/1.1\r\nX: " + std::string(102400, 'a')},
+        // Complete, so that only the size limit keeps it from the handler.
+        {"huge header", "GET /small HTTP/1.1\r\nX: " + std::string(102400, 'a') + "\r\n\r\n"},
         {"negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc"},
         {"absurd length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999\r\n\r\nabc"},
         {"text length", "POST /echo HTTP/1.1\r\nContent-Length: ten\r\n\r\nabc"},
@@ -271,6 +333,88 @@ TEST_F(HttpServerTest, ResponsesCarryRtspProtocolAndTenthClosesKeepAlive) {
     server.close();
 }
 
+TEST_F(HttpServerTest, HeadRepliesCarryNoBodyOnAKeptConnection) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                 "HEAD /big HTTP/1.1\r\n\r\nHEAD /piece HTTP/1.1\r\n\r\nHEAD /chunks "
+                                 "HTTP/1.1\r\n\r\nHEAD /shared HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+    std::vector<size_t> starts;
+    for (size_t at = reply.find("HTTP/1.1 200 OK"); at != std::string::npos;
+         at = reply.find("HTTP/1.1 200 OK", at + 1)) {
+        starts.push_back(at);
+    }
+    ASSERT_EQ(starts.size(), 5u) << reply;
+    // Each answer to HEAD ends with its head: the next status line follows its blank line directly.
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        EXPECT_EQ(reply.find("\r\n\r\n", starts[i]) + 4, starts[i + 1]) << i;
+    std::string first = reply.substr(0, starts[1]);
+    EXPECT_NE(first.find("Content-Length: 2000\r\n"), std::string::npos) << first;
+    EXPECT_NE(reply.find("Content-Length: 300000\r\n"), std::string::npos);
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n", starts[4]) + 4), std::string(100, 'z'));
+    server.close();
+}
+
+TEST_F(HttpServerTest, SharedBodiesGoOutWholeBetweenOtherAnswers) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                 "GET /shared HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\nGET /shared "
+                                 "HTTP/1.1\r\n\r\nGET /piece HTTP/1.1\r\n\r\n");
+    std::vector<std::string> bodies;
+    for (size_t at = 0; (at = reply.find("\r\n\r\n", at)) != std::string::npos;) {
+        size_t lengthAt = reply.rfind("Content-Length: ", at);
+        size_t length = std::stoul(reply.substr(lengthAt + 16));
+        bodies.push_back(reply.substr(at + 4, length));
+        at += 4 + length;
+    }
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0], *handler.sharedBody);
+    EXPECT_EQ(bodies[1], std::string(100, 'z'));
+    EXPECT_EQ(bodies[2], *handler.sharedBody);
+    EXPECT_EQ(bodies[3], "abcdef");
+    server.close();
+}
+
+TEST_F(HttpServerTest, AClientThatDoesNotReadItsAnswersStopsBeingRead) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    server.maxRequests = 1000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    constexpr int kRequests = 64;
+    tcp::socket client(io);
+    client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "GET /mebi HTTP/1.1\r\n\r\n";
+    asio::write(client, asio::buffer(requests));
+    ASSERT_TRUE(runUntil(io, [&] {
+        return server.connectionCount() == 1 &&
+               server.connections.front()->queuedOutput() > HttpConnection::kMaxQueuedOutput;
+    }));
+    // 64 MiB of answers cannot all be queued: the rest of the requests wait unread.
+    EXPECT_LT(handler.requests, kRequests);
+    size_t received = 0;
+    std::array<char, 65536> buffer{};
+    std::function<void()> readMore = [&] {
+        client.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, size_t n) {
+            received += n;
+            if (!error)
+                readMore();
+        });
+    };
+    readMore();
+    size_t oneAnswer = 1048576;
+    EXPECT_TRUE(runUntil(io, [&] { return received > kRequests * oneAnswer; }));
+    EXPECT_EQ(handler.requests, kRequests);
+    server.close();
+}
+
 TEST_F(HttpServerTest, IdleConnectionsExpireWithoutNewAccepts) {
     HttpServer server("HLS", io, &handler);
     server.expireTime = 200000;
@@ -285,20 +429,56 @@ TEST_F(HttpServerTest, IdleConnectionsExpireWithoutNewAccepts) {
     server.close();
 }
 
-TEST_F(HttpServerTest, OpenConnectionsAreBounded) {
+TEST_F(HttpServerTest, ConnectionsOwedAnAnswerAreBoundedByRefusingNewOnes) {
     HttpServer server("HLS", io, &handler);
     server.maxConnections = 2;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     std::vector<std::unique_ptr<tcp::socket>> clients;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         clients.push_back(std::make_unique<tcp::socket>(io));
         clients.back()->connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+        asio::write(*clients.back(), asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
     }
-    runUntil(
-        io, [&] { return logs.contains("Refused connection"); }, std::chrono::seconds(5));
-    EXPECT_LE(server.connectionCount(), 2u);
+    ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 2; }));
+    std::string refused = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(refused, "");
     EXPECT_TRUE(logs.contains("Refused connection"));
+    EXPECT_EQ(server.connectionCount(), 2u);
+    server.close();
+}
+
+TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
+    HttpServer server("HLS", io, &handler);
+    server.maxConnections = 4;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::vector<std::unique_ptr<Trickler>> tricklers;
+    for (size_t i = 0; i < server.maxConnections; ++i)
+        tricklers.push_back(std::make_unique<Trickler>(io, static_cast<uint16_t>(port)));
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == server.maxConnections; }));
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(logs.contains("to make room"));
+    EXPECT_TRUE(runUntil(io, [&] {
+        return std::any_of(tricklers.begin(), tricklers.end(), [](const auto& t) { return t->ended(); });
+    }));
+    server.close();
+}
+
+TEST_F(HttpServerTest, RequestHeadMustBeCompleteWithinItsDeadline) {
+    HttpServer server("HLS", io, &handler);
+    server.requestHeadTimeout = 300000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    Trickler trickler(io, static_cast<uint16_t>(port));
+    // Every byte the trickler sends is activity; the head's deadline still ends the connection.
+    EXPECT_TRUE(runUntil(io, [&] { return trickler.ended(); }));
+    EXPECT_TRUE(logs.contains("request head not complete"));
+    EXPECT_EQ(server.connectionCount(), 0u);
+    // A client that sends its head at once is not affected by the deadline.
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     server.close();
 }
 

@@ -39,7 +39,8 @@ std::string nodeWsFolder() {
 const char* kNodeClient = R"(
 const WebSocket = require(process.argv[2] + '/node_modules/ws');
 const ws = new WebSocket(process.argv[3], { headers: { 'X-Test': 'node' } });
-const result = { opened: false, echoes: [] };
+const result = { opened: false, echoes: [], pongs: [] };
+ws.on('pong', (data) => { result.pongs.push(data.toString()); });
 ws.on('open', () => {
   result.opened = true;
   ws.send('hello');
@@ -62,7 +63,7 @@ const char* kNodeServer = R"(
 const fs = require('fs');
 const WebSocket = require(process.argv[2] + '/node_modules/ws');
 const server = new WebSocket.Server({ host: '127.0.0.1', port: 0 });
-const result = { messages: [] };
+const result = { messages: [], pongs: [] };
 server.on('listening', () => {
   fs.writeFileSync(process.argv[3] + '.tmp', String(server.address().port));
   fs.renameSync(process.argv[3] + '.tmp', process.argv[3]);
@@ -71,6 +72,8 @@ server.on('connection', (ws, request) => {
   result.url = request.url;
   result.userAgent = request.headers['user-agent'];
   result.protocol = ws.protocol;
+  ws.on('pong', (data) => { result.pongs.push(data.toString()); });
+  ws.ping('server-ping');
   ws.on('message', (data, isBinary) => {
     result.messages.push({ binary: isBinary, length: data.length, text: isBinary ? '' : data.toString() });
     if (!isBinary && data.toString() === 'finish') {
@@ -198,8 +201,10 @@ TEST_F(WebSocketInteropTest, NodeClientTalksToTheEngineServer) {
     EXPECT_EQ(echoes[2u]["length"].asInt(), 13);
     EXPECT_EQ(echoes[3u]["length"].asInt(), 70000);
     EXPECT_TRUE(echoes[3u]["binary"].asBool());
-    // The close frame ends the connection without one in reply: Node sees an abnormal closure.
-    EXPECT_EQ(result["closeCode"].asInt(), 1006);
+    // The ping was answered with its payload, and the close with a close carrying Node's status code.
+    ASSERT_EQ(result["pongs"].size(), 1u);
+    EXPECT_EQ(result["pongs"][0u].asString(), "between");
+    EXPECT_EQ(result["closeCode"].asInt(), 1000);
     ASSERT_TRUE(runUntil(io, [&] { return listener.closed == 1; }));
 }
 
@@ -237,7 +242,11 @@ TEST_F(WebSocketInteropTest, EngineClientTalksToANodeServer) {
     EXPECT_TRUE(messages[1u]["binary"].asBool());
     EXPECT_EQ(messages[1u]["length"].asInt(), 70000);
     EXPECT_EQ(messages[2u]["text"].asString(), "finish");
-    EXPECT_EQ(result["closeCode"].asInt(), 1006);
+    // Both pings, the one on connection and the empty one between fragments, were answered.
+    ASSERT_EQ(result["pongs"].size(), 2u);
+    EXPECT_EQ(result["pongs"][0u].asString(), "server-ping");
+    EXPECT_EQ(result["pongs"][1u].asString(), "");
+    EXPECT_EQ(result["closeCode"].asInt(), 1000);
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "engine/transport/websocket/WebSocketConnection.h"
 #include "engine/transport/websocket/WebSocketFrame.h"
@@ -16,6 +21,7 @@ using transport_testing::LogCapture;
 using transport_testing::maskedFrame;
 using transport_testing::RawClient;
 using transport_testing::runUntil;
+using tcp = boost::asio::ip::tcp;
 
 constexpr const char* kRfcKey = "dGhlIHNhbXBsZSBub25jZQ==";
 constexpr const char* kRfcAccept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
@@ -103,14 +109,19 @@ TEST_F(WebSocketServerTest, UpgradesAndExchangesMessages) {
     ASSERT_TRUE(runUntil(io, [&] { return recorder.messages.size() == 2; }));
     EXPECT_EQ(recorder.messages[0], "frag-ment-ed");
     EXPECT_EQ(recorder.messages[1], std::string(70000, 'w'));
-    std::string expected = WebSocketFrame::encode(true, "frag-ment-ed", 12, false, nullptr) +
+    // The ping is answered at once with a pong carrying its payload, unmasked like every server frame.
+    std::string expected = WebSocketFrame::encodeFrame(WebSocketFrame::kPong, "ping", 4, false, nullptr) +
+                           WebSocketFrame::encode(true, "frag-ment-ed", 12, false, nullptr) +
                            WebSocketFrame::encode(true, recorder.messages[1].data(), 70000, false, nullptr);
     ASSERT_TRUE(runUntil(io, [&] { return client.received().size() >= headerEnd + expected.size(); }));
     EXPECT_EQ(client.received().substr(headerEnd), expected);
 
-    // A close frame ends the connection without a close frame in reply.
-    client.send(maskedFrame(0x88, ""));
+    // A close frame is answered with a close echoing its status code (1000), then the connection ends.
+    client.send(maskedFrame(0x88, std::string("\x03\xe8"
+                                              "bye",
+                                              5)));
     ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+    expected += WebSocketFrame::encodeFrame(WebSocketFrame::kClose, "\x03\xe8", 2, false, nullptr);
     EXPECT_EQ(client.received().substr(headerEnd), expected);
     ASSERT_EQ(recorder.closed.size(), 1u);
     EXPECT_EQ(recorder.closed[0], recorder.opened[0]);
@@ -236,6 +247,80 @@ TEST_F(WebSocketServerTest, SendBeforeUpgradeFailsAndServerCloseIsSilent) {
     ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
     EXPECT_TRUE(recorder.closed.empty());
     EXPECT_FALSE(connection->isOpen());
+}
+
+}  // namespace
+}  // namespace core::tarnel
+
+namespace core::tarnel {
+namespace {
+
+TEST_F(WebSocketServerTest, ControlFramesThatAreTooLongOrFragmentedEndTheConnection) {
+    for (const auto& frame : {maskedFrame(0x89, std::string(126, 'p')), maskedFrame(0x09, "ping")}) {
+        RawClient client(io, port);
+        client.send(upgradeRequest());
+        ASSERT_TRUE(upgraded(client));
+        size_t headerEnd = client.received().size();
+        client.send(frame);
+        ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+        EXPECT_EQ(client.received().size(), headerEnd);
+    }
+    EXPECT_TRUE(logs.contains("Invalid control frame(9)"));
+}
+
+TEST_F(WebSocketServerTest, ConnectionsBeyondTheCapAreRefused) {
+    server.maxConnections = 2;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(std::make_unique<RawClient>(io, port));
+        clients.back()->send(upgradeRequest());
+        ASSERT_TRUE(upgraded(*clients.back()));
+    }
+    RawClient refused(io, port);
+    refused.send(upgradeRequest());
+    ASSERT_TRUE(runUntil(io, [&] { return refused.ended(); }));
+    EXPECT_EQ(refused.received(), "");
+    EXPECT_TRUE(logs.contains("Refused connection"));
+    EXPECT_EQ(server.connections.size(), 2u);
+    // Room made by a closed connection is given to the next one.
+    clients.front().reset();
+    ASSERT_TRUE(runUntil(io, [&] { return recorder.closed.size() == 1; }));
+    RawClient next(io, port);
+    next.send(upgradeRequest());
+    EXPECT_TRUE(upgraded(next));
+}
+
+TEST_F(WebSocketServerTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
+    server.acceptRetryMilliseconds = 1000;
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    // The client's socket exists before the descriptors run out; the server's accept then has none left.
+    tcp::socket client(io);
+    client.open(tcp::v4());
+    rlimit lowered = original;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+        fillers.push_back(fd);
+    client.async_connect({boost::asio::ip::make_address("127.0.0.1"), port}, [](const auto&) {});
+    bool failed = runUntil(
+        io, [&] { return logs.contains("Accepted new connection failed"); }, std::chrono::seconds(10));
+    // A probe that expires before the retry: until the retry, no further accept runs, so the failure
+    // is logged once instead of in a tight loop.
+    boost::asio::steady_timer probe(io, std::chrono::milliseconds(100));
+    bool probed = false;
+    probe.async_wait([&](const boost::system::error_code&) { probed = true; });
+    runUntil(io, [&] { return probed; });
+    size_t failures = 0;
+    for (const auto& record : logs.records())
+        failures += record.find("Accepted new connection failed") != std::string::npos ? 1 : 0;
+    for (int fd : fillers)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &original);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(failures, 1u);
+    ASSERT_TRUE(runUntil(io, [&] { return server.connections.size() == 1; }));
 }
 
 }  // namespace

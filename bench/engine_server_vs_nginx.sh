@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The engine's HTTP server against nginx (one worker, sendfile, no access log) on loopback: wrk at
+# 1, 16 and 64 connections for 4 KiB and 1 MiB bodies. Prints requests/s, p99 latency, peak RSS and the
+# ratio engine/nginx measured in the same run. Run on demand: bench/engine_server_vs_nginx.sh
+# Settings: DURATION (wrk run length, default 10s), BENCH_BUILD_DIR (default build-bench), JOBS.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+DURATION=${DURATION:-10s}
+BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
+JOBS=${JOBS:-3}
+
+have_nginx() { command -v nginx > /dev/null || [[ -x /usr/sbin/nginx ]]; }
+if ! command -v wrk > /dev/null || ! have_nginx; then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends wrk nginx-light || $SUDO apt-get install -y -qq wrk nginx
+fi
+NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_BENCH=ON -DPALVUE_TESTS=OFF \
+  -DPALVUE_PARTS="engine/front;engine/transport" > /dev/null
+cmake --build "$BUILD" --target engine_server_bench -j "$JOBS" > /dev/null
+SERVER=$(find "$BUILD" -name engine_server_bench -type f -perm -u+x | head -n 1)
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+wait_for() {
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "$1" && return 0
+    sleep 0.1
+  done
+  echo "no answer from $1" >&2
+  return 1
+}
+
+# Peak resident memory of a process in kB.
+peak_rss() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
+
+# "Requests/sec" and the 99th percentile latency in ms of one wrk run.
+measure() {
+  local url=$1 connections=$2 threads=2
+  if ((connections < 2)); then threads=1; fi
+  wrk -t "$threads" -c "$connections" -d "$DURATION" --latency "$url" | awk '
+    /Requests\/sec/ { rps = $2 }
+    $1 == "99%" {
+      v = $2; unit = v; gsub(/[0-9.]/, "", unit); gsub(/[a-z]/, "", v)
+      p99 = (unit == "us") ? v / 1000 : (unit == "s") ? v * 1000 : v
+    }
+    END { printf "%s %.2f\n", rps, p99 }'
+}
+
+mkdir -p "$WORK/www" "$WORK/logs"
+printf '%-8s %5s %12s %12s %7s %10s %10s %10s %10s\n' body conns engine_rps nginx_rps ratio \
+  engine_p99 nginx_p99 engine_rss nginx_rss
+for size in 4096 1048576; do
+  head -c "$size" /dev/zero | tr '\0' 'b' > "$WORK/www/body"
+
+  "$SERVER" "$size" "$WORK/engine.port" &
+  ENGINE=$!
+  PIDS+=("$ENGINE")
+  for _ in $(seq 100); do [[ -s "$WORK/engine.port" ]] && break; sleep 0.1; done
+  ENGINE_URL="http://127.0.0.1:$(cat "$WORK/engine.port")/body"
+  wait_for "$ENGINE_URL"
+
+  NGINX_PORT=$(free_port)
+  cat > "$WORK/nginx.conf" << CONF
+worker_processes 1;
+daemon off;
+pid $WORK/nginx.pid;
+error_log $WORK/logs/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000;
+  client_body_temp_path $WORK/body_temp;
+  proxy_temp_path $WORK/proxy_temp;
+  fastcgi_temp_path $WORK/fastcgi_temp;
+  uwsgi_temp_path $WORK/uwsgi_temp;
+  scgi_temp_path $WORK/scgi_temp;
+  server {
+    listen 127.0.0.1:$NGINX_PORT;
+    root $WORK/www;
+    location / { default_type application/octet-stream; }
+  }
+}
+CONF
+  "$NGINX" -p "$WORK" -c "$WORK/nginx.conf" &
+  NGINX_MASTER=$!
+  PIDS+=("$NGINX_MASTER")
+  NGINX_URL="http://127.0.0.1:$NGINX_PORT/body"
+  wait_for "$NGINX_URL"
+  NGINX_WORKER=$(cat "/proc/$NGINX_MASTER/task/$NGINX_MASTER/children" | awk '{ print $1 }')
+
+  for connections in 1 16 64; do
+    read -r engine_rps engine_p99 < <(measure "$ENGINE_URL" "$connections")
+    read -r nginx_rps nginx_p99 < <(measure "$NGINX_URL" "$connections")
+    ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
+    printf '%-8s %5s %12s %12s %7s %8sms %8sms %8sMB %8sMB\n' "$size" "$connections" "$engine_rps" \
+      "$nginx_rps" "${ratio}x" "$engine_p99" "$nginx_p99" \
+      "$(awk -v k="$(peak_rss "$ENGINE")" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "$(awk -v k="$(peak_rss "$NGINX_WORKER")" 'BEGIN { printf "%.1f", k / 1024 }')"
+  done
+
+  kill "$ENGINE" "$NGINX_MASTER"
+  wait "$ENGINE" "$NGINX_MASTER" 2> /dev/null || true
+  PIDS=()
+  rm -f "$WORK/engine.port"
+done
