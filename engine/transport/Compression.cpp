@@ -90,22 +90,23 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
                 break;
             }
             out.append(reinterpret_cast<char*>(work.get()), produced);
-            if (stream.avail_out != 0) {
+            if (result == Z_STREAM_END) {
                 result = Z_OK;
+                break;
+            }
+            if (stream.avail_out != 0) {
+                // All input is used up but the stream has not ended: the body was cut short.
+                result = Z_BUF_ERROR;
                 break;
             }
             continue;
         }
-        if (result == Z_DATA_ERROR && !retried) {
-            // Some servers send raw deflate data without the zlib header: retry behind a dummy one.
+        if (result == Z_DATA_ERROR && !retried && stream.total_out == 0) {
+            // Some servers send raw deflate data without the zlib header. Only a body refused before
+            // it produced anything is read again that way: a later error, such as a damaged check
+            // value, stays an error instead of decoding the zlib stream as raw data.
             retried = true;
-            inflateReset(&stream);
-            static const unsigned char kDummyHeader[2] = {0x78, 0x01};
-            stream.next_in = const_cast<unsigned char*>(kDummyHeader);
-            stream.avail_in = 2;
-            stream.next_out = work.get();
-            stream.avail_out = kWorkSize;
-            result = inflate(&stream, Z_NO_FLUSH);
+            result = inflateReset2(&stream, -MAX_WBITS);
             if (result != Z_OK)
                 break;
             out.clear();

@@ -8,8 +8,9 @@
 namespace core::tarnel {
 
 // Decoding stops with this result once the output would pass `kMaxInflatedSize`, so a small
-// compressed body cannot expand without bound.
-inline constexpr int kInflateTooLarge = -5;
+// compressed body cannot expand without bound. It is no zlib code: a body cut short gives zlib's
+// Z_BUF_ERROR (-5), a damaged one Z_DATA_ERROR (-3).
+inline constexpr int kInflateTooLarge = -100;
 inline constexpr size_t kMaxInflatedSize = 67108864;
 
 int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip);

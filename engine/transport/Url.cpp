@@ -7,12 +7,13 @@ namespace core::tarnel {
 bool Url::parse(const std::string& text) {
     std::string newFragment;
     std::map<std::string, std::string> parsed;
-    core::common::parseUrlFull(text, scheme, host, port, directory, path, newFragment, parsed, false);
+    bool valid =
+        core::common::parseUrlFull(text, scheme, host, port, directory, path, newFragment, parsed, false);
     if (text.find('#') != std::string::npos)
         fragment = newFragment;
     for (auto& [key, value] : parsed)
         query[key] = value;
-    return true;
+    return valid;
 }
 
 std::string Url::toString() const {

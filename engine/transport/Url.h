@@ -15,6 +15,7 @@ class Url {
     Url(const Url&) = default;
     Url& operator=(const Url&) = default;
 
+    // False, with an empty host and port 0, when the port lies outside 0..65535.
     bool parse(const std::string& text);
     std::string toString() const;
     std::string encodedQuery() const;

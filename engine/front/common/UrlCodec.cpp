@@ -1,5 +1,6 @@
 #include "engine/front/common/UrlCodec.h"
 
+#include <cerrno>
 #include <list>
 
 #include "engine/front/common/Text.h"
@@ -119,6 +120,7 @@ bool parseUrlFull(const std::string& url, std::string& scheme, std::string& host
     directory.clear();
     path.clear();
     port = 0;
+    bool validPort = true;
 
     size_t authority = 0;
     size_t colon = url.find(':');
@@ -140,17 +142,25 @@ bool parseUrlFull(const std::string& url, std::string& scheme, std::string& host
     size_t slash = url.find('/', authority);
     if (portColon != std::string::npos && (slash == std::string::npos || portColon < slash)) {
         host = url.substr(authority, portColon - authority);
-        port = static_cast<uint16_t>(toInt(url.substr(portColon + 1), 0));
+        // A port outside 0..65535 is refused: wrapped into 16 bits it would name another server.
+        errno = 0;
+        int64_t number = toInt64(url.substr(portColon + 1), 0);
+        if (errno == ERANGE || number < 0 || number > 65535) {
+            host.clear();
+            validPort = false;
+        } else {
+            port = static_cast<uint16_t>(number);
+        }
     }
     std::string rest;
     if (slash == std::string::npos) {
         rest = "/";
-        if (host.empty()) {
+        if (host.empty() && validPort) {
             host = url.substr(authority);
         }
     } else {
         rest = url.substr(slash);
-        if (host.empty()) {
+        if (host.empty() && validPort) {
             host = url.substr(authority, slash - authority);
         }
     }
@@ -180,7 +190,7 @@ bool parseUrlFull(const std::string& url, std::string& scheme, std::string& host
     }
     normalizeUrlPath(directory);
     normalizeUrlPath(path);
-    return true;
+    return validPort;
 }
 
 bool parseUrl(const std::string& url, std::string& scheme, std::string& host, uint16_t& port,

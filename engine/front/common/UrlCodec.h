@@ -26,7 +26,8 @@ size_t parseQueryString(const std::string& text, QueryMap& map, char pairSeparat
 
 // Splits a URL. Scheme, host, directory and path are reset and the port is 0 when the URL names none;
 // the fragment is replaced only when the URL has one and decoded query pairs are added to `query`.
-// With `keepQuery` the path keeps its query and fragment. Never fails.
+// With `keepQuery` the path keeps its query and fragment. A port outside 0..65535 fails: the host is
+// then left empty and the port 0, so the URL cannot reach another server.
 bool parseUrlFull(const std::string& url, std::string& scheme, std::string& host, uint16_t& port,
                   std::string& directory, std::string& path, std::string& fragment, QueryMap& query,
                   bool keepQuery);

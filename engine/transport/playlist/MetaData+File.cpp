@@ -24,8 +24,61 @@ constexpr int64_t kMaxPieceCount = 400000;
 // Segment sizes and piece offsets are 32-bit: ten pieces of a larger chunk would wrap.
 constexpr int64_t kMaxPieceSize = INT32_MAX / kPiecesPerSegment;
 
+// Rounds up without forming dataSize + pieceSize, which overflows for sizes near the int64 limit.
 int64_t pieceCountFor(int64_t dataSize, int64_t pieceSize) {
-    return (dataSize + pieceSize - 1) / pieceSize;
+    return dataSize / pieceSize + (dataSize % pieceSize != 0 ? 1 : 0);
+}
+
+// TinyXML parses nested elements recursively, so a deep document would exhaust the stack; a
+// checksum document is two levels deep.
+constexpr int kMaxXmlDepth = 64;
+
+// Deepest element nesting of an XML text, counted without parsing it: start tags open a level,
+// end tags close one, and comments, CDATA sections, declarations and quoted attribute values are
+// skipped. Stops counting once past `limit`.
+int xmlDepth(const std::string& text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    size_t at = 0;
+    auto skipPast = [&](const char* end) {
+        size_t found = text.find(end, at);
+        at = found == std::string::npos ? text.size() : found + std::char_traits<char>::length(end);
+    };
+    while (deepest <= limit) {
+        at = text.find('<', at);
+        if (at == std::string::npos)
+            break;
+        if (text.compare(at, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (text.compare(at, 2, "<?") == 0) {
+            skipPast("?>");
+        } else if (text.compare(at, 2, "<!") == 0) {
+            skipPast(">");
+        } else if (text.compare(at, 2, "</") == 0) {
+            depth = std::max(depth - 1, 0);
+            skipPast(">");
+        } else {
+            char quote = 0;
+            size_t i = at + 1;
+            for (; i < text.size(); ++i) {
+                char c = text[i];
+                if (quote != 0) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (i >= text.size() || text[i - 1] != '/')
+                deepest = std::max(deepest, ++depth);
+            at = i + 1;
+        }
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -77,7 +130,7 @@ bool MetaData::loadFileMeta(const std::string& fileUrl, const std::map<std::stri
     }
 
     int64_t segmentSize = pieceSize * kPiecesPerSegment;
-    int64_t segmentCount = dataSize > 0 ? (dataSize + segmentSize - 1) / segmentSize : 0;
+    int64_t segmentCount = dataSize > 0 ? pieceCountFor(dataSize, segmentSize) : 0;
     segments.assign(static_cast<size_t>(segmentCount), MetaSegment());
     int64_t pieceNumber = 0;
     for (int64_t m = 0; m < segmentCount; ++m) {
@@ -122,6 +175,12 @@ bool MetaData::loadXmlMeta(int64_t& pieceSize, std::map<int32_t, int32_t>& check
                            const std::string& text) {
     if (text.empty())
         return false;
+    if (xmlDepth(text, kMaxXmlDepth) > kMaxXmlDepth) {
+        core::common::Log::error(
+            "core::tarnel::MetaData(%d)::Parse xml document failed, size(%d), nesting deeper than %d levels",
+            __LINE__, static_cast<int>(text.size()), kMaxXmlDepth);
+        return false;
+    }
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <unordered_map>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/json/Value.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "engine/transport/playlist/Saturating.h"
 
 namespace core::tarnel {
 
@@ -32,6 +35,72 @@ void appendMergeSummary(std::string& summary, const MetaSegment& segment, bool l
         summary += ",";
 }
 
+// Whether id b directly follows id a, without overflowing at the int64 limit.
+bool consecutive(int64_t a, int64_t b) {
+    return a != std::numeric_limits<int64_t>::max() && a + 1 == b;
+}
+
+// Finds the first segment (in vector order) that an incoming segment matches in a merge: segments
+// with a start time match by id, the others by url, except that a zero start time matches by id
+// when `zeroStartById` holds. Kept current while the merge appends and updates, so a merge costs
+// n log n instead of n times m.
+class SegmentMatcher {
+  public:
+    SegmentMatcher(const std::vector<MetaSegment>& segments, bool zeroStartById)
+        : zeroStartById_(zeroStartById) {
+        for (size_t i = 0; i < segments.size(); ++i)
+            add(segments[i], i);
+    }
+
+    static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+    size_t find(const MetaSegment& incoming) const {
+        size_t best = kNone;
+        auto byId = ids_.find(incoming.id);
+        if (byId != ids_.end())
+            best = byId->second.front();
+        auto byUrl = urls_.find(incoming.url);
+        if (byUrl != urls_.end())
+            best = std::min(best, byUrl->second.front());
+        return best;
+    }
+
+    void add(const MetaSegment& segment, size_t at) {
+        auto& list = matchesByUrl(segment) ? urls_[segment.url] : ids_[segment.id];
+        list.insert(std::lower_bound(list.begin(), list.end(), at), at);
+    }
+
+    void remove(const MetaSegment& segment, size_t at) {
+        if (matchesByUrl(segment))
+            removeFrom(urls_, segment.url, at);
+        else
+            removeFrom(ids_, segment.id, at);
+    }
+
+  private:
+    bool matchesByUrl(const MetaSegment& segment) const {
+        return segment.startTime < 1 && (segment.startTime != 0 || !zeroStartById_);
+    }
+
+    template <typename Map, typename Key>
+    static void removeFrom(Map& map, const Key& key, size_t at) {
+        auto found = map.find(key);
+        if (found == map.end())
+            return;
+        auto& list = found->second;
+        auto entry = std::lower_bound(list.begin(), list.end(), at);
+        if (entry != list.end() && *entry == at)
+            list.erase(entry);
+        if (list.empty())
+            map.erase(found);
+    }
+
+    bool zeroStartById_;
+    // Segment indexes in ascending order per key; the front is the first match.
+    std::unordered_map<int64_t, std::vector<size_t>> ids_;
+    std::unordered_map<std::string, std::vector<size_t>> urls_;
+};
+
 }  // namespace
 
 void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
@@ -40,11 +109,13 @@ void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
     int64_t sequence = mediaSequence;
     int64_t target = targetDuration >= 1 ? targetDuration : 5;
     if (playTime >= 1 && !segments.empty()) {
-        int64_t limit = playTime * 1000;
+        int64_t limit = playTime > std::numeric_limits<int64_t>::max() / 1000
+                            ? std::numeric_limits<int64_t>::max()
+                            : playTime * 1000;
         for (size_t i = 0; i < segments.size(); ++i) {
             const MetaSegment& segment = segments[i];
-            if (i >= 1 && segments[i - 1].id + 1 != segment.id && segment.startTime >= 1 &&
-                segment.startTime + 60000 >= limit) {
+            if (i >= 1 && !consecutive(segments[i - 1].id, segment.id) && segment.startTime >= 1 &&
+                segment.startTime >= limit - 60000) {
                 end = i + 1;
                 break;
             }
@@ -64,7 +135,7 @@ void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
         start = 0;
         int64_t sum = 0;
         for (size_t k = last; k >= 1; --k) {
-            sum += segments[k].duration;
+            sum = saturatingAdd(sum, segments[k].duration);
             if (sum > 59999) {
                 start = k - 1;
                 break;
@@ -75,7 +146,7 @@ void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
         for (size_t i = start; i < end; ++i)
             longest = std::max(longest, segments[i].duration);
         if (longest >= 1)
-            target = (longest + 999) / 1000;
+            target = longest / 1000 + (longest % 1000 != 0 ? 1 : 0);
     }
 
     segmentsSummary.clear();
@@ -123,38 +194,37 @@ int32_t MetaData::combineWith(const MetaData& other, bool updateExisting, bool c
     int32_t appended = 0;
     int32_t changes = 0;
     std::string summary;
+    SegmentMatcher matcher(segments, p2pGroupId.empty());
     for (size_t n = 0; n < other.segments.size(); ++n) {
         const MetaSegment& incoming = other.segments[n];
-        auto match = std::find_if(segments.begin(), segments.end(), [&](const MetaSegment& current) {
-            if (current.startTime >= 1)
-                return current.id == incoming.id;
-            if (current.startTime != 0 || !p2pGroupId.empty())
-                return current.url == incoming.url;
-            return current.id == incoming.id;
-        });
-        if (match != segments.end()) {
+        size_t match = matcher.find(incoming);
+        if (match != SegmentMatcher::kNone) {
             if (!updateExisting)
                 continue;
+            MetaSegment& current = segments[match];
+            matcher.remove(current, match);
             MetaSegment updated = incoming;
-            updated.url = match->url;
-            updated.absoluteUrl = match->absoluteUrl;
-            updated.sliceUrl = match->sliceUrl;
-            updated.pathKey = match->pathKey;
-            updated.cdnPaths = match->cdnPaths;
-            updated.adMonitorUrls = match->adMonitorUrls;
-            updated.adMonitorReported = match->adMonitorReported;
-            *match = std::move(updated);
+            updated.url = std::move(current.url);
+            updated.absoluteUrl = std::move(current.absoluteUrl);
+            updated.sliceUrl = std::move(current.sliceUrl);
+            updated.pathKey = std::move(current.pathKey);
+            updated.cdnPaths = std::move(current.cdnPaths);
+            updated.adMonitorUrls = std::move(current.adMonitorUrls);
+            updated.adMonitorReported = current.adMonitorReported;
+            current = std::move(updated);
+            matcher.add(current, match);
             changes += 1;
             continue;
         }
         bool hadLast = !segments.empty();
-        int64_t lastEnd = hadLast ? segments.back().startTime + segments.back().duration : 0;
+        int64_t lastEnd = hadLast ? saturatingAdd(segments.back().startTime, segments.back().duration) : 0;
         segments.push_back(incoming);
         MetaSegment& copy = segments.back();
         if (channelType == kChannelLive)
             appendMergeSummary(summary, copy, n + 1 == other.segments.size());
         if (p2pGroupId.empty() && hadLast)
             copy.startTime = lastEnd;
+        matcher.add(copy, segments.size() - 1);
         pieceTotal += static_cast<int32_t>(copy.pieces.size());
         appended += 1;
         changes += 1;
@@ -182,12 +252,10 @@ int32_t MetaData::combineSameGroup(const MetaData& other) {
     int32_t appended = 0;
     int64_t counter = 1;
     std::string summary;
+    SegmentMatcher matcher(segments, false);
     for (size_t n = 0; n < programStart; ++n) {
         const MetaSegment& incoming = other.segments[n];
-        bool matched = std::any_of(segments.begin(), segments.end(), [&](const MetaSegment& current) {
-            return current.startTime >= 1 ? current.id == incoming.id : current.url == incoming.url;
-        });
-        if (matched)
+        if (matcher.find(incoming) != SegmentMatcher::kNone)
             continue;
         segments.push_back(incoming);
         MetaSegment& copy = segments.back();
@@ -198,6 +266,7 @@ int32_t MetaData::combineSameGroup(const MetaData& other) {
             if (incoming.pieces.size() == 1)
                 copy.pieces[0].id = incoming.id;
         }
+        matcher.add(copy, segments.size() - 1);
         pieceTotal += static_cast<int32_t>(copy.pieces.size());
         appended += 1;
     }
@@ -222,8 +291,9 @@ void MetaData::computeGaps() {
         segment.gapCounted = true;
         const MetaSegment& previous = segments[i - 1];
         if (previous.startTime >= 1) {
-            int64_t gap = segment.startTime - previous.startTime - previous.duration;
-            totalGapDuration += std::max<int64_t>(gap, -100000);
+            int64_t gap =
+                saturatingSub(saturatingSub(segment.startTime, previous.startTime), previous.duration);
+            totalGapDuration = saturatingAdd(totalGapDuration, std::max<int64_t>(gap, -100000));
         }
     }
 }
@@ -272,7 +342,7 @@ void MetaData::toJson(int64_t fromSegmentId, int64_t maxDuration, const json::Va
         json::Value item(json::objectValue);
         segment.toJson(item);
         list[list.size()] = item;
-        sum += segment.duration;
+        sum = saturatingAdd(sum, segment.duration);
         displayed += 1;
         if (segment.completedTime > 0) {
             completed += 1;

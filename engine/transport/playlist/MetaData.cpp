@@ -1,13 +1,17 @@
 #include "engine/transport/playlist/MetaData.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <string_view>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
+#include "engine/transport/playlist/Saturating.h"
 
 namespace core::tarnel {
 
@@ -17,22 +21,175 @@ constexpr uint32_t kChannelVod = 0;
 constexpr uint32_t kChannelLive = 1;
 constexpr uint32_t kChannelDownload = 2;
 
-// Reads the number after `name` in an upper-cased CKS value: white space anywhere is skipped,
-// decimal digits add up and any other character ends it.
-bool readAttribute(const std::string& upper, const char* name, int64_t& value) {
-    size_t at = upper.find(name);
-    if (at == std::string::npos)
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int64_t kUint32Max = std::numeric_limits<uint32_t>::max();
+
+// Durations and start times (seconds) beyond this are damage or hostile input: far past any media
+// or clock value, and small enough that their milliseconds and sums stay inside int64.
+constexpr double kMaxSeconds = 1e12;
+
+enum class Tag {
+    Other,
+    Version,
+    AllowCache,
+    TargetDuration,
+    MediaSequence,
+    TotalTsLength,
+    TotalEsLength,
+    ProgramDateTime,
+    M3u8Type,
+    M3u8Ver,
+    ProgramId,
+    PicWidth,
+    PicHeight,
+    Direct,
+    TotalDuration,
+    Path1,
+    Path2,
+    AdMonitorUrl,
+    StartTime,
+    SegmentId,
+    PieceNumber,
+    Cks,
+    Discontinuity,
+    Extinf,
+    ByteRange,
+    Map,
+    Key,
+    StreamInf,
+    IFrameStreamInf,
+};
+
+struct TagName {
+    std::string_view name;
+    Tag tag;
+};
+
+// The per-segment tags first: they make up most of the lines.
+constexpr TagName kTags[] = {
+    {"#EXTINF", Tag::Extinf},
+    {"#EXT-ORVU-CKS", Tag::Cks},
+    {"#EXT-ORVU-START-TIME", Tag::StartTime},
+    {"#EXT-ORVU-SEGMENT-ID", Tag::SegmentId},
+    {"#EXT-ORVU-P2P-PIECE-NUMBER", Tag::PieceNumber},
+    {"#EXT-ORVU-TOTAL-DURATION", Tag::TotalDuration},
+    {"#EXT-ORVU-DIRECT", Tag::Direct},
+    {"#EXT-ORVU-PATH1", Tag::Path1},
+    {"#EXT-ORVU-PATH2", Tag::Path2},
+    {"#EXT-ORVU-AD-MONITOR-URL", Tag::AdMonitorUrl},
+    {"#EXT-X-DISCONTINUITY", Tag::Discontinuity},
+    {"#EXT-ORVU-PROGRAM-ID", Tag::ProgramId},
+    {"#EXT-X-VERSION", Tag::Version},
+    {"#EXT-X-ALLOW-CACHE", Tag::AllowCache},
+    {"#EXT-X-TARGETDURATION", Tag::TargetDuration},
+    {"#EXT-X-MEDIA-SEQUENCE", Tag::MediaSequence},
+    {"#EXT-ORVU-TOTAL-TS-LENGTH", Tag::TotalTsLength},
+    {"#EXT-ORVU-TOTAL-ES-LENGTH", Tag::TotalEsLength},
+    {"#EXT-X-PROGRAM-DATE-TIME", Tag::ProgramDateTime},
+    {"#EXT-ORVU-M3U8-TYPE", Tag::M3u8Type},
+    {"#EXT-ORVU-M3U8-VER", Tag::M3u8Ver},
+    {"#EXT-ORVU-PIC-WIDTH", Tag::PicWidth},
+    {"#EXT-ORVU-PIC-HEIGHT", Tag::PicHeight},
+    {"#EXT-X-BYTERANGE", Tag::ByteRange},
+    {"#EXT-X-MAP", Tag::Map},
+    {"#EXT-X-KEY", Tag::Key},
+    {"#EXT-X-STREAM-INF", Tag::StreamInf},
+    {"#EXT-X-I-FRAME-STREAM-INF", Tag::IFrameStreamInf},
+};
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
         return false;
-    value = 0;
-    for (size_t i = at + std::char_traits<char>::length(name); i < upper.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(upper[i]);
-        if (std::isspace(c))
-            continue;
-        if (!std::isdigit(c))
-            break;
-        value = value * 10 + (c - '0');
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
     }
     return true;
+}
+
+Tag tagOf(std::string_view name) {
+    for (const auto& entry : kTags) {
+        if (equalsIgnoringCase(entry.name, name))
+            return entry.tag;
+    }
+    return Tag::Other;
+}
+
+std::string_view trimmed(std::string_view text) {
+    size_t begin = 0;
+    while (begin < text.size() && core::common::isSpace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    size_t end = text.size();
+    while (end > begin && core::common::isSpace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+enum class Attribute { Absent, Read, OutOfRange };
+
+// Reads the number after `name` in an upper-cased CKS value: white space anywhere is skipped,
+// decimal digits add up and any other character ends it. A number past `limit` is refused.
+Attribute readAttribute(std::string_view upper, std::string_view name, int64_t limit, int64_t& value) {
+    size_t at = upper.find(name);
+    if (at == std::string_view::npos)
+        return Attribute::Absent;
+    int64_t total = 0;
+    for (size_t i = at + name.size(); i < upper.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(upper[i]);
+        if (core::common::isSpace(c))
+            continue;
+        if (!core::common::isDigit(c))
+            break;
+        int digit = c - '0';
+        if (total > limit / 10 || (total == limit / 10 && digit > limit % 10))
+            return Attribute::OutOfRange;
+        total = total * 10 + digit;
+    }
+    value = total;
+    return Attribute::Read;
+}
+
+// Reads an integer tag value as toInt64 does, but reports digits beyond int64, which it would
+// silently saturate.
+bool readInteger(const std::string& text, int64_t& value) {
+    errno = 0;
+    value = core::common::toInt64(text, 0);
+    return errno != ERANGE;
+}
+
+// Reads a time in seconds; false when it is not finite or out of range.
+bool readSeconds(const std::string& text, double& seconds) {
+    seconds = core::common::toDouble(text, 0);
+    return std::fabs(seconds) <= kMaxSeconds;
+}
+
+// The METHOD attribute of an #EXT-X-KEY attribute list (quoted values may hold commas).
+std::string_view keyMethod(std::string_view list) {
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t equals = list.find('=', at);
+        if (equals == std::string_view::npos)
+            break;
+        std::string_view name = trimmed(list.substr(at, equals - at));
+        size_t valueEnd = equals + 1;
+        while (valueEnd < list.size() && core::common::isSpace(static_cast<unsigned char>(list[valueEnd])))
+            ++valueEnd;
+        if (valueEnd < list.size() && list[valueEnd] == '"') {
+            size_t close = list.find('"', valueEnd + 1);
+            valueEnd = close == std::string_view::npos ? list.size() : close + 1;
+        }
+        size_t comma = list.find(',', valueEnd);
+        size_t end = comma == std::string_view::npos ? list.size() : comma;
+        if (equalsIgnoringCase(name, "METHOD"))
+            return trimmed(list.substr(equals + 1, end - equals - 1));
+        at = end + 1;
+    }
+    return {};
 }
 
 MetaSegment freshSegment(int64_t fetchDuration, bool multiPath) {
@@ -41,10 +198,6 @@ MetaSegment freshSegment(int64_t fetchDuration, bool multiPath) {
     if (multiPath)
         segment.cdnPaths.assign(2, std::string());
     return segment;
-}
-
-bool sameName(const std::string& a, const char* b) {
-    return core::common::compareString(a, b, true) == 0;
 }
 
 }  // namespace
@@ -87,28 +240,49 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
     isM3u8 = true;
     pathCount = 0;
     bool multiPath = directMode || channelType == kChannelLive;
-    std::vector<std::string> lines;
-    core::common::splitChar(text, lines, '\n', -1, false, -1);
     MetaSegment work = freshSegment(fetchDuration, multiPath);
     updateTime = core::common::getCurrentTime();
     int64_t maxPieceId = 0;
     bool directRunEnded = false;
+    const int64_t sequenceBefore = liveSequence;
+    // Set when the playlist holds something this model cannot describe truthfully: it is then
+    // refused as a whole rather than handed on as wrong media.
+    std::string refusal;
+    size_t lineNumber = 0;
+    auto refuse = [&](const char* reason) {
+        if (refusal.empty())
+            refusal = lineNumber == 0 ? std::string(reason)
+                                      : core::common::format("%s at line %zu", reason, lineNumber);
+    };
+    std::string value;
+    std::string upper;
 
-    for (auto& rawLine : lines) {
-        std::string line = rawLine;
-        core::common::trim(line);
+    const std::string_view all(text);
+    size_t position = 0;
+    while (refusal.empty() && position < all.size()) {
+        size_t newline = all.find('\n', position);
+        if (newline == std::string_view::npos)
+            newline = all.size();
+        std::string_view line = trimmed(all.substr(position, newline - position));
+        position = newline + 1;
+        ++lineNumber;
         if (line.empty())
             continue;
         if (line[0] != '#') {
             if (work.id < 0 || (directMode && channelType != kChannelLive)) {
                 work.id = static_cast<int64_t>(segments.size());
             }
-            if (channelType == kChannelLive && programId.empty())
+            if (channelType == kChannelLive && programId.empty()) {
+                if (liveSequence == kInt64Max) {
+                    refuse("segment number past the largest id");
+                    break;
+                }
                 work.id = liveSequence++;
+            }
             if (directMode && work.direct)
                 work.cdnOnly = true;
-            work.url = line;
-            work.absoluteUrl = core::common::resolveUrl(line, baseUrl);
+            work.url.assign(line);
+            work.absoluteUrl = core::common::resolveUrl(work.url, baseUrl);
             work.sliceUrl = work.buildSliceUrl(channelName);
             if (channelType == kChannelVod)
                 work.setPathKey(work.absoluteUrl);
@@ -135,9 +309,11 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     pathCount = 2;
             }
             if (work.duration >= 1) {
-                segments.push_back(work);
+                if (__builtin_add_overflow(totalDuration, work.duration, &totalDuration)) {
+                    refuse("total duration out of range");
+                    break;
+                }
                 pieceTotal += work.pieceTnCount + work.piecePnCount;
-                totalDuration += work.duration;
                 dataSize += work.size;
                 if (!directRunEnded && work.direct) {
                     directCount += 1;
@@ -145,109 +321,191 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                 } else {
                     directRunEnded = true;
                 }
+                segments.push_back(std::move(work));
             }
             work = freshSegment(fetchDuration, multiPath);
             continue;
         }
 
-        std::string name = line;
-        std::string value;
+        std::string_view name = line;
+        value.clear();
         size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            name = line.substr(0, colon);
-            value = line.substr(colon + 1);
-            core::common::trim(name);
-            core::common::trim(value);
+        if (colon != std::string_view::npos) {
+            name = trimmed(line.substr(0, colon));
+            value.assign(trimmed(line.substr(colon + 1)));
         }
-        auto keepLine = [&](std::string& field, const char* tag) {
-            if (showOrvuCks)
-                field += std::string(tag) + ":" + value + "\r\n";
-        };
-        if (sameName(name, "#EXT-X-VERSION")) {
-            version = value;
-        } else if (sameName(name, "#EXT-X-ALLOW-CACHE")) {
-            allowCache = value;
-        } else if (sameName(name, "#EXT-X-TARGETDURATION")) {
-            targetDuration = core::common::toInt64(value, 0);
-        } else if (sameName(name, "#EXT-X-MEDIA-SEQUENCE")) {
-            mediaSequence = core::common::toInt64(value, 0);
-            liveSequence = mediaSequence;
-        } else if (sameName(name, "#EXT-ORVU-TOTAL-TS-LENGTH")) {
-            totalTsLength = core::common::toInt64(value, 0);
-        } else if (sameName(name, "#EXT-ORVU-TOTAL-ES-LENGTH")) {
-            totalEsLength = core::common::toInt64(value, 0);
-        } else if (sameName(name, "#EXT-X-PROGRAM-DATE-TIME")) {
-            programDateTime = value;
-        } else if (sameName(name, "#EXT-ORVU-M3U8-TYPE")) {
-            m3u8Type = value;
-        } else if (sameName(name, "#EXT-ORVU-M3U8-VER")) {
-            m3u8Ver = value;
-        } else if (sameName(name, "#EXT-ORVU-PROGRAM-ID")) {
-            programId = value;
-            work.programId = value;
-            work.beginOfMeta = true;
-        } else if (sameName(name, "#EXT-ORVU-PIC-WIDTH")) {
-            picWidth = core::common::toDouble(value, 0);
-        } else if (sameName(name, "#EXT-ORVU-PIC-HEIGHT")) {
-            picHeight = core::common::toDouble(value, 0);
-        } else if (sameName(name, "#EXT-ORVU-DIRECT")) {
-            work.direct = core::common::toInt(value, 0) != 0;
-            keepLine(work.directLine, "#EXT-ORVU-DIRECT");
-        } else if (sameName(name, "#EXT-ORVU-TOTAL-DURATION")) {
-            keepLine(work.totalDurationLine, "#EXT-ORVU-TOTAL-DURATION");
-        } else if (sameName(name, "#EXT-ORVU-PATH1")) {
-            if (!work.cdnPaths.empty())
-                work.cdnPaths[0] = core::common::resolveUrl(value, baseUrl);
-        } else if (sameName(name, "#EXT-ORVU-PATH2")) {
-            if (work.cdnPaths.size() >= 2)
-                work.cdnPaths[1] = core::common::resolveUrl(value, baseUrl);
-        } else if (sameName(name, "#EXT-ORVU-AD-MONITOR-URL")) {
-            if (work.adMonitorUrls.size() < 10)
-                work.adMonitorUrls.push_back(value);
-        } else if (sameName(name, "#EXT-ORVU-START-TIME")) {
-            work.startTime = static_cast<int64_t>(core::common::toDouble(value, 0)) * 1000;
-            keepLine(work.startTimeLine, "#EXT-ORVU-START-TIME");
-        } else if (sameName(name, "#EXT-ORVU-SEGMENT-ID")) {
-            work.id = core::common::toInt64(value, 0);
-        } else if (sameName(name, "#EXT-ORVU-P2P-PIECE-NUMBER")) {
-            keepLine(work.pieceNumberLine, "#EXT-ORVU-P2P-PIECE-NUMBER");
-        } else if (sameName(name, "#EXT-ORVU-CKS")) {
-            keepLine(work.cksLines, "#EXT-ORVU-CKS");
-            std::string upper = core::common::toUpper(value);
-            MetaPiece piece;
-            int64_t number = 0;
-            if (readAttribute(upper, "TN=", number)) {
-                piece.type = 0;
-                piece.id = number;
-                if (readAttribute(upper, "KEY=", number))
-                    piece.key = static_cast<int32_t>(number);
-                work.pieceTnCount += 1;
-            } else {
-                piece.type = 1;
-                piece.id = readAttribute(upper, "PN=", number) ? number : 0;
-                work.piecePnCount += 1;
+        Tag tag = tagOf(name);
+        if (tag == Tag::Other)
+            continue;
+        auto keepLine = [&](std::string& field, const char* tagText) {
+            if (showOrvuCks) {
+                field += tagText;
+                field += ':';
+                field += value;
+                field += "\r\n";
             }
-            if (readAttribute(upper, "SZ=", number))
-                piece.size = static_cast<int32_t>(number);
-            if (readAttribute(upper, "CKS=", number))
-                piece.checksum = static_cast<uint32_t>(number);
-            piece.offset = work.size;
-            piece.index = static_cast<int64_t>(work.pieces.size());
-            work.size += piece.size;
-            work.pieces.push_back(piece);
-            maxPieceId = std::max(maxPieceId, piece.id);
-        } else if (sameName(name, "#EXT-X-DISCONTINUITY")) {
-            work.discontinuity = true;
-            core::common::Log::trace(
-                "core::tarnel::MetaData(%d)::Segment is #EXT-X-DISCONTINUITY id(%ld), start time(%ld) for "
-                "channel(%s)",
-                __LINE__, static_cast<long>(work.id), static_cast<long>(work.startTime), channelName.c_str());
-        } else if (sameName(name, "#EXTINF")) {
-            work.duration = static_cast<int64_t>(core::common::toDouble(value, 0) * 1000);
+        };
+        int64_t number = 0;
+        double seconds = 0;
+        switch (tag) {
+            case Tag::Other:
+                break;
+            case Tag::Version:
+                version = value;
+                break;
+            case Tag::AllowCache:
+                allowCache = value;
+                break;
+            case Tag::TargetDuration:
+                if (!readInteger(value, targetDuration))
+                    refuse("#EXT-X-TARGETDURATION out of range");
+                break;
+            case Tag::MediaSequence:
+                if (!readInteger(value, number) || number < 0) {
+                    refuse("#EXT-X-MEDIA-SEQUENCE out of range");
+                    break;
+                }
+                mediaSequence = number;
+                liveSequence = number;
+                break;
+            case Tag::TotalTsLength:
+                if (!readInteger(value, totalTsLength))
+                    refuse("#EXT-ORVU-TOTAL-TS-LENGTH out of range");
+                break;
+            case Tag::TotalEsLength:
+                if (!readInteger(value, totalEsLength))
+                    refuse("#EXT-ORVU-TOTAL-ES-LENGTH out of range");
+                break;
+            case Tag::ProgramDateTime:
+                programDateTime = value;
+                break;
+            case Tag::M3u8Type:
+                m3u8Type = value;
+                break;
+            case Tag::M3u8Ver:
+                m3u8Ver = value;
+                break;
+            case Tag::ProgramId:
+                programId = value;
+                work.programId = value;
+                work.beginOfMeta = true;
+                break;
+            case Tag::PicWidth:
+                picWidth = core::common::toDouble(value, 0);
+                break;
+            case Tag::PicHeight:
+                picHeight = core::common::toDouble(value, 0);
+                break;
+            case Tag::Direct:
+                work.direct = core::common::toInt(value, 0) != 0;
+                keepLine(work.directLine, "#EXT-ORVU-DIRECT");
+                break;
+            case Tag::TotalDuration:
+                keepLine(work.totalDurationLine, "#EXT-ORVU-TOTAL-DURATION");
+                break;
+            case Tag::Path1:
+                if (!work.cdnPaths.empty())
+                    work.cdnPaths[0] = core::common::resolveUrl(value, baseUrl);
+                break;
+            case Tag::Path2:
+                if (work.cdnPaths.size() >= 2)
+                    work.cdnPaths[1] = core::common::resolveUrl(value, baseUrl);
+                break;
+            case Tag::AdMonitorUrl:
+                if (work.adMonitorUrls.size() < 10)
+                    work.adMonitorUrls.push_back(value);
+                break;
+            case Tag::StartTime:
+                if (!readSeconds(value, seconds)) {
+                    refuse("#EXT-ORVU-START-TIME out of range");
+                    break;
+                }
+                work.startTime = static_cast<int64_t>(seconds) * 1000;
+                keepLine(work.startTimeLine, "#EXT-ORVU-START-TIME");
+                break;
+            case Tag::SegmentId:
+                if (!readInteger(value, work.id))
+                    refuse("#EXT-ORVU-SEGMENT-ID out of range");
+                break;
+            case Tag::PieceNumber:
+                keepLine(work.pieceNumberLine, "#EXT-ORVU-P2P-PIECE-NUMBER");
+                break;
+            case Tag::Cks: {
+                keepLine(work.cksLines, "#EXT-ORVU-CKS");
+                upper = value;
+                core::common::makeUpper(upper);
+                MetaPiece piece;
+                Attribute found = readAttribute(upper, "TN=", kInt64Max, number);
+                bool inRange = found != Attribute::OutOfRange;
+                if (found == Attribute::Read) {
+                    piece.type = 0;
+                    piece.id = number;
+                    found = readAttribute(upper, "KEY=", kInt32Max, number);
+                    inRange = inRange && found != Attribute::OutOfRange;
+                    if (found == Attribute::Read)
+                        piece.key = static_cast<int32_t>(number);
+                    work.pieceTnCount += 1;
+                } else {
+                    piece.type = 1;
+                    found = readAttribute(upper, "PN=", kInt64Max, number);
+                    inRange = inRange && found != Attribute::OutOfRange;
+                    piece.id = found == Attribute::Read ? number : 0;
+                    work.piecePnCount += 1;
+                }
+                found = readAttribute(upper, "SZ=", kInt32Max - work.size, number);
+                inRange = inRange && found != Attribute::OutOfRange;
+                if (found == Attribute::Read)
+                    piece.size = static_cast<int32_t>(number);
+                found = readAttribute(upper, "CKS=", kUint32Max, number);
+                inRange = inRange && found != Attribute::OutOfRange;
+                if (found == Attribute::Read)
+                    piece.checksum = static_cast<uint32_t>(number);
+                if (!inRange) {
+                    refuse("#EXT-ORVU-CKS number out of range");
+                    break;
+                }
+                piece.offset = work.size;
+                piece.index = static_cast<int64_t>(work.pieces.size());
+                work.size += piece.size;
+                maxPieceId = std::max(maxPieceId, piece.id);
+                work.pieces.push_back(piece);
+                break;
+            }
+            case Tag::Discontinuity:
+                work.discontinuity = true;
+                core::common::Log::trace(
+                    "core::tarnel::MetaData(%d)::Segment is #EXT-X-DISCONTINUITY id(%ld), start time(%ld) "
+                    "for "
+                    "channel(%s)",
+                    __LINE__, static_cast<long>(work.id), static_cast<long>(work.startTime),
+                    channelName.c_str());
+                break;
+            case Tag::Extinf:
+                if (!readSeconds(value, seconds)) {
+                    refuse("#EXTINF duration out of range");
+                    break;
+                }
+                work.duration = static_cast<int64_t>(seconds * 1000);
+                break;
+            case Tag::ByteRange:
+                // Pieces and slices address whole segment files; a sub-range would be served as all of it.
+                refuse("byte-range segments (#EXT-X-BYTERANGE) are not supported");
+                break;
+            case Tag::Map:
+                refuse("segments with an initialisation section (#EXT-X-MAP) are not supported");
+                break;
+            case Tag::Key:
+                if (!equalsIgnoringCase(keyMethod(value), "NONE"))
+                    refuse("encrypted segments (#EXT-X-KEY) are not supported");
+                break;
+            case Tag::StreamInf:
+            case Tag::IFrameStreamInf:
+                refuse("a master playlist (variant streams) is not a media playlist");
+                break;
         }
     }
 
-    if (directMode && !isRefresh) {
+    if (refusal.empty() && directMode && !isRefresh) {
         programId.clear();
         auto found = std::find_if(segments.begin(), segments.end(),
                                   [](const MetaSegment& s) { return !s.cdnOnly && !s.programId.empty(); });
@@ -262,10 +520,16 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
         for (auto& segment : segments) {
             if (!segment.cdnOnly)
                 continue;
-            for (auto& piece : segment.pieces)
+            for (auto& piece : segment.pieces) {
+                if (maxPieceId == kInt64Max) {
+                    lineNumber = 0;
+                    refuse("piece number past the largest id");
+                    break;
+                }
                 piece.id = ++maxPieceId;
+            }
         }
-        if (!segments.empty()) {
+        if (refusal.empty() && !segments.empty()) {
             const char* typeName = core::common::getChannelTypeName(channelType);
             core::common::Log::info(
                 "core::tarnel::MetaData(%d)::[%s]Meta cdn node(1), url(%s) for channel(%s)", __LINE__,
@@ -277,6 +541,13 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     channelName.c_str());
             }
         }
+    }
+    if (!refusal.empty()) {
+        core::common::Log::error("core::tarnel::MetaData(%d)::Playlist refused for channel(%s): %s", __LINE__,
+                                 channelName.c_str(), refusal.c_str());
+        liveSequence = sequenceBefore;
+        reset();
+        return false;
     }
     if (reindexAfter)
         reindex();
@@ -305,7 +576,7 @@ void MetaData::reindex() {
     for (size_t i = 0; i < segments.size(); ++i) {
         MetaSegment& segment = segments[i];
         segment.index = static_cast<int64_t>(i);
-        totalDuration += segment.duration;
+        totalDuration = saturatingAdd(totalDuration, segment.duration);
         if (segment.cdnOnly)
             continue;
         pieceTotal += static_cast<int32_t>(segment.pieces.size());

@@ -17,6 +17,8 @@ class MetaData {
     virtual ~MetaData() = default;
     MetaData(const MetaData&) = default;
     MetaData& operator=(const MetaData&) = default;
+    MetaData(MetaData&&) noexcept = default;
+    MetaData& operator=(MetaData&&) noexcept = default;
 
     void reset();
     bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter);

@@ -18,6 +18,8 @@ class MetaPiece {
     virtual ~MetaPiece() = default;
     MetaPiece(const MetaPiece&) = default;
     MetaPiece& operator=(const MetaPiece&) = default;
+    MetaPiece(MetaPiece&&) noexcept = default;
+    MetaPiece& operator=(MetaPiece&&) noexcept = default;
 
     // Sampled transport-stream checksum: four words of every 188-byte packet.
     bool verify(const void* data, size_t length) const;

@@ -17,6 +17,9 @@ class MetaSegment {
     virtual ~MetaSegment() = default;
     MetaSegment(const MetaSegment&) = default;
     MetaSegment& operator=(const MetaSegment&) = default;
+    // Declared so that vector growth, sorting and appends move segments instead of deep-copying them.
+    MetaSegment(MetaSegment&&) noexcept = default;
+    MetaSegment& operator=(MetaSegment&&) noexcept = default;
 
     int64_t getPieceIndex(int32_t pieceType, int64_t pieceId) const;
     // Recomputes the completion fields and returns the clock value it used.

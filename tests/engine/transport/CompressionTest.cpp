@@ -102,5 +102,102 @@ TEST(CompressionTest, InflateStopsAtTheSizeLimit) {
     EXPECT_EQ(out.size(), zeros.size());
 }
 
+std::string sampleBody() {
+    std::string body;
+    for (int i = 0; i < 3000; ++i)
+        body += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    return body;
+}
+
+// A body cut anywhere before its end is a failure, never a shorter success, and its code is not the
+// size limit's.
+TEST(CompressionTest, TruncatedBodiesFail) {
+    std::string body = sampleBody();
+    std::string zlibStream, gzipMember;
+    ASSERT_EQ(deflateData(body.data(), body.size(), zlibStream, 9, false), 0);
+    ASSERT_EQ(deflateData(body.data(), body.size(), gzipMember, 9, true), 0);
+    const struct {
+        const char* name;
+        const std::string& packed;
+        bool gzip;
+    } cases[] = {{"zlib", zlibStream, false},
+                 {"zlib read as gzip", zlibStream, true},
+                 {"gzip", gzipMember, true},
+                 {"raw deflate", rawDeflate(body), false}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::string out;
+        ASSERT_EQ(inflateData(item.packed.data(), item.packed.size(), out, item.gzip), 0);
+        ASSERT_EQ(out, body);
+        for (size_t cut = 1; cut < item.packed.size(); ++cut) {
+            int result = inflateData(item.packed.data(), cut, out, item.gzip);
+            ASSERT_NE(result, 0) << "cut at " << cut << " of " << item.packed.size();
+            ASSERT_NE(result, kInflateTooLarge);
+        }
+        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip), Z_BUF_ERROR);
+    }
+}
+
+// A zlib stream of one stored block that also parses as raw deflate data from its first byte: the
+// header byte opens a stored block whose length check the next bytes pass, and the blocks that
+// follow run to the end of the input without an error.
+std::string storedZlibAlsoReadableAsRaw() {
+    const size_t length = 0xFEFE;
+    std::string data;
+    for (size_t i = 0; i < length; ++i)
+        data.push_back("\x00\x00\x00\xff\xff"[i % 5]);
+    // The last block the raw reading meets announces more bytes than remain.
+    data.replace(65270, 5, std::string("\x00\x00\x10\xff\xef", 5));
+    std::string stream("\x78\x01\x01", 3);
+    for (unsigned value : {unsigned(length), unsigned(~length)}) {
+        stream.push_back(static_cast<char>(value & 0xFF));
+        stream.push_back(static_cast<char>((value >> 8) & 0xFF));
+    }
+    stream += data;
+    uLong adler = adler32(1, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(length));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.push_back(static_cast<char>((adler >> shift) & 0xFF));
+    return stream;
+}
+
+// A damaged check value is a data error; it is not retried as raw deflate data.
+TEST(CompressionTest, DamagedCheckValuesFail) {
+    std::string stored = storedZlibAlsoReadableAsRaw();
+    EXPECT_EQ(standardInflate(stored, 15).size(), 0xFEFEu);
+    std::string decoded;
+    EXPECT_EQ(inflateData(stored.data(), stored.size(), decoded, false), 0);
+    EXPECT_EQ(decoded.size(), 0xFEFEu);
+
+    std::string body = sampleBody();
+    std::string zlibStream, gzipMember, out;
+    ASSERT_EQ(deflateData(body.data(), body.size(), zlibStream, 9, false), 0);
+    ASSERT_EQ(deflateData(body.data(), body.size(), gzipMember, 9, true), 0);
+    const struct {
+        const char* name;
+        std::string packed;
+        size_t damagedFromEnd;
+        bool gzip;
+    } cases[] = {
+        {"zlib Adler-32", zlibStream, 1, false},     {"zlib Adler-32 read as gzip", zlibStream, 4, true},
+        {"gzip CRC-32", gzipMember, 8, true},        {"gzip length", gzipMember, 1, true},
+        {"stored block Adler-32", stored, 1, false}, {"stored block Adler-32 read as gzip", stored, 1, true}};
+    for (auto item : cases) {
+        SCOPED_TRACE(item.name);
+        item.packed[item.packed.size() - item.damagedFromEnd] ^= 0x01;
+        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size(), out, item.gzip), Z_DATA_ERROR);
+    }
+}
+
+TEST(CompressionTest, SizeLimitHasItsOwnCode) {
+    std::string body = sampleBody();
+    std::string packed, out;
+    ASSERT_EQ(deflateData(body.data(), body.size(), packed, 9, false), 0);
+    int result = inflateData(packed.data(), packed.size(), out, false, body.size() / 2);
+    EXPECT_EQ(result, kInflateTooLarge);
+    for (int code : {Z_OK, Z_STREAM_END, Z_NEED_DICT, Z_ERRNO, Z_STREAM_ERROR, Z_DATA_ERROR, Z_MEM_ERROR,
+                     Z_BUF_ERROR, Z_VERSION_ERROR})
+        EXPECT_NE(result, code);
+}
+
 }  // namespace
 }  // namespace core::tarnel

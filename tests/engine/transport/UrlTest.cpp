@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/front/common/UrlCodec.h"
+
 namespace core::tarnel {
 namespace {
 
@@ -80,6 +82,41 @@ TEST(UrlTest, SecondParseMergesQueryAndKeepsFragment) {
     EXPECT_EQ(url.query["x"], "1");
     EXPECT_EQ(url.query["y"], "2");
     EXPECT_EQ(url.fragment, "f");
+}
+
+// Ports outside 16 bits used to wrap into another port (65616 became 80); they are refused, and the
+// URL then names no host that a request could reach.
+TEST(UrlTest, OutOfRangePortsAreRefused) {
+    for (const char* text : {"http://h.test:65616/a", "http://h.test:99999/a", "http://h.test:-1/a",
+                             "http://h.test:4294967376/a", "http://h.test:99999999999999999999/a",
+                             "h.test:65536", "127.0.0.1:70000/play"}) {
+        SCOPED_TRACE(text);
+        Url url;
+        EXPECT_FALSE(url.parse(text));
+        EXPECT_EQ(url.port, 0);
+        EXPECT_EQ(url.host, "");
+        EXPECT_EQ(url.toString().find("h.test"), std::string::npos);
+
+        std::string scheme, host, directory, path;
+        uint16_t port = 1;
+        EXPECT_FALSE(core::common::parseUrl(text, scheme, host, port, directory, path, true));
+        EXPECT_EQ(host, "");
+        EXPECT_EQ(port, 0);
+    }
+    const struct {
+        const char* text;
+        uint16_t port;
+    } accepted[] = {{"http://h.test:65535/a", 65535},
+                    {"http://h.test:0/a", 0},
+                    {"http://h.test:/a", 0},
+                    {"http://h.test:080/a", 80}};
+    for (const auto& item : accepted) {
+        SCOPED_TRACE(item.text);
+        Url url;
+        EXPECT_TRUE(url.parse(item.text));
+        EXPECT_EQ(url.host, "h.test");
+        EXPECT_EQ(url.port, item.port);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <random>
+#include <tuple>
 
 #include "engine/front/common/Time.h"
 #include "engine/front/json/Value.h"
@@ -356,21 +360,342 @@ TEST(MetaDataTest, FileMetaCutsSegmentsAndRejectsBadDocuments) {
     EXPECT_EQ(covered, 5000000000);
 }
 
+struct PlaylistCase {
+    const char* name;
+    uint32_t channelType;
+    bool directMode;
+    std::string text;
+};
+
+// What the model cannot describe truthfully (sub-ranges, init sections, encryption, variant lists)
+// is refused as a whole, never read as plain segments.
+TEST(MetaDataTest, RefusesPlaylistsItCannotDescribe) {
+    const PlaylistCase refused[] = {
+        {"byte ranges", 0, false,
+         "#EXT-X-BYTERANGE:1000@0\n#EXTINF:10,\nall.ts\n#EXT-X-BYTERANGE:1000\n#EXTINF:10,\nall.ts\n"},
+        {"byte ranges in lower case", 0, false, "#ext-x-byterange:1000@0\n#EXTINF:10,\nall.ts\n"},
+        {"init section", 0, false, "#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:10,\na.m4s\n"},
+        {"AES-128", 1, false, "#EXT-X-KEY:METHOD=AES-128,URI=\"k.bin\"\n#EXTINF:10,\na.ts\n"},
+        {"quoted comma before the method", 0, false,
+         "#EXT-X-KEY:URI=\"k,METHOD=NONE\",METHOD=SAMPLE-AES\n#EXTINF:10,\na.ts\n"},
+        {"key without method", 0, false, "#EXT-X-KEY:URI=\"k\"\n#EXTINF:10,\na.ts\n"},
+        {"key after a clear segment", 0, false,
+         "#EXTINF:10,\na.ts\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXTINF:10,\nb.ts\n"},
+        {"master playlist", 0, false, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow/index.m3u8\n"},
+        {"i-frame variants", 0, false, "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=80000,URI=\"i.m3u8\"\n"},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(item.name);
+        MetaData meta;
+        meta.channelType = item.channelType;
+        meta.loadM3u8("#EXT-ORVU-PROGRAM-ID:p\n#EXTINF:10,\nold.ts\n", 0, true);
+        ASSERT_EQ(meta.segments.size(), 1u);
+        EXPECT_FALSE(meta.loadM3u8(item.text, 0, true));
+        EXPECT_TRUE(meta.segments.empty());
+        EXPECT_TRUE(meta.p2pGroupId.empty());
+        EXPECT_EQ(meta.totalDuration, 0);
+    }
+
+    const PlaylistCase accepted[] = {
+        {"method none", 0, false, "#EXT-X-KEY:METHOD=NONE\n#EXTINF:10,\na.ts\n"},
+        {"clear again after a none key", 0, false, "#EXT-X-KEY: method = none \n#EXTINF:10,\na.ts\n"},
+    };
+    for (const auto& item : accepted) {
+        SCOPED_TRACE(item.name);
+        MetaData meta;
+        EXPECT_TRUE(meta.loadM3u8(item.text, 0, true));
+        EXPECT_EQ(meta.segments.size(), 1u);
+    }
+}
+
+std::string repeated(const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += part;
+    return text;
+}
+
+// Numbers from the network that would overflow, wrap or convert out of range (the sanitized build
+// stops on each of them) refuse the playlist.
+TEST(MetaDataTest, RefusesRemoteNumbersOutOfRange) {
+    const PlaylistCase refused[] = {
+        {"20-digit piece number", 0, false, "#EXT-ORVU-CKS:PN=99999999999999999999\n#EXTINF:1,\na.ts\n"},
+        {"20-digit TN piece", 0, false, "#EXT-ORVU-CKS:TN=99999999999999999999\n#EXTINF:1,\na.ts\n"},
+        {"key past int32", 0, false, "#EXT-ORVU-CKS:TN=1,KEY=2147483648\n#EXTINF:1,\na.ts\n"},
+        {"checksum past 32 bits", 0, false, "#EXT-ORVU-CKS:PN=1,CKS=4294967296\n#EXTINF:1,\na.ts\n"},
+        {"piece size past int32", 0, false, "#EXT-ORVU-CKS:PN=1,SZ=99999999999\n#EXTINF:1,\na.ts\n"},
+        {"piece sizes summing past int32", 0, false,
+         "#EXT-ORVU-CKS:PN=1,SZ=2000000000\n#EXT-ORVU-CKS:PN=2,SZ=2000000000\n#EXTINF:1,\na.ts\n"},
+        {"infinite duration", 0, false, "#EXTINF:1e999,\na.ts\n"},
+        {"not-a-number duration", 0, false, "#EXTINF:nan,\na.ts\n"},
+        {"duration past the limit", 0, false, "#EXTINF:9e15,\na.ts\n#EXTINF:9e15,\nb.ts\n"},
+        {"durations summing past int64", 0, false, repeated("#EXTINF:1000000000000,\na.ts\n", 9300)},
+        {"start time overflowing in milliseconds", 1, false, "#EXT-ORVU-START-TIME:1e16\n#EXTINF:1,\na.ts\n"},
+        {"infinite start time", 1, false, "#EXT-ORVU-START-TIME:1e999\n#EXTINF:1,\na.ts\n"},
+        {"negative infinite start time", 1, false, "#EXT-ORVU-START-TIME:-1e999\n#EXTINF:1,\na.ts\n"},
+        {"live ids past int64", 1, false, "#EXT-X-MEDIA-SEQUENCE:9223372036854775807\n#EXTINF:1,\na.ts\n"},
+        {"20-digit media sequence", 1, false,
+         "#EXT-X-MEDIA-SEQUENCE:99999999999999999999\n#EXTINF:1,\na.ts\n"},
+        {"negative media sequence", 1, false, "#EXT-X-MEDIA-SEQUENCE:-5\n#EXTINF:1,\na.ts\n"},
+        {"20-digit segment id", 0, false, "#EXT-ORVU-SEGMENT-ID:99999999999999999999\n#EXTINF:1,\na.ts\n"},
+        {"20-digit target duration", 0, false, "#EXT-X-TARGETDURATION:-99999999999999999999\n"},
+        {"20-digit TS length", 0, false, "#EXT-ORVU-TOTAL-TS-LENGTH:99999999999999999999\n"},
+        {"direct-mode piece ids past int64", 0, true,
+         "#EXT-ORVU-PROGRAM-ID:p\n#EXT-ORVU-CKS:PN=9223372036854775807\n#EXTINF:1,\na.ts\n#EXTINF:1,\nb."
+         "ts\n"},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(item.name);
+        MetaData meta;
+        meta.channelType = item.channelType;
+        meta.directMode = item.directMode;
+        meta.liveSequence = 7;
+        EXPECT_FALSE(meta.loadM3u8(item.text, 0, true));
+        EXPECT_TRUE(meta.segments.empty());
+        EXPECT_EQ(meta.totalDuration, 0);
+        EXPECT_EQ(meta.liveSequence, 7);
+    }
+
+    // The largest values that still fit are read exactly.
+    MetaData meta;
+    meta.channelType = 1;
+    ASSERT_TRUE(meta.loadM3u8(
+        "#EXT-X-MEDIA-SEQUENCE:9223372036854775806\n#EXT-ORVU-START-TIME:1765950000.5\n"
+        "#EXT-ORVU-CKS:PN=9223372036854775807,SZ=2147483000,CKS=4294967295\n#EXT-ORVU-CKS:PN=1,SZ=647\n"
+        "#EXTINF:1000000000000,\na.ts\n",
+        0, true));
+    ASSERT_EQ(meta.segments.size(), 1u);
+    const MetaSegment& segment = meta.segments[0];
+    EXPECT_EQ(segment.id, 9223372036854775806);
+    EXPECT_EQ(segment.startTime, 1765950000000);
+    EXPECT_EQ(segment.duration, 1000000000000000);
+    EXPECT_EQ(segment.size, 2147483647);
+    EXPECT_EQ(segment.pieces[0].id, 9223372036854775807);
+    EXPECT_EQ(segment.pieces[0].checksum, 4294967295u);
+    EXPECT_EQ(segment.pieces[1].offset, 2147483000);
+}
+
+// Ids and play times at the int64 limit must not overflow while the local playlist is written.
+TEST(MetaDataTest, LocalPlaylistAtTheInt64Limit) {
+    MetaData meta;
+    meta.channelType = 1;
+    meta.channelName = "l";
+    ASSERT_TRUE(meta.loadM3u8(
+        "#EXT-ORVU-PROGRAM-ID:p\n#EXT-ORVU-SEGMENT-ID:9223372036854775807\n#EXT-ORVU-START-TIME:100\n"
+        "#EXTINF:10,\na.ts\n#EXT-ORVU-SEGMENT-ID:9223372036854775807\n#EXT-ORVU-START-TIME:110\n"
+        "#EXTINF:10,\nb.ts\n",
+        0, true));
+    for (int64_t playTime : {int64_t(1000), std::numeric_limits<int64_t>::max() / 1000 + 1}) {
+        SCOPED_TRACE(playTime);
+        meta.buildM3u8(playTime, false, false);
+        EXPECT_NE(meta.m3u8Text.find("#EXT-X-MEDIA-SEQUENCE:9223372036854775807\r\n"), std::string::npos);
+        EXPECT_EQ(meta.segmentsSummary.substr(0, 40), "9223372036854775807,9223372036854775807 ");
+    }
+}
+
+// The merge rules, searched the plain way: the first segment of this playlist (in vector order,
+// including segments appended earlier in the same merge) that matches by id when it has a start
+// time, else by url (or by id again for a zero start time without a P2P group).
+int32_t referenceCombineWith(MetaData& meta, const MetaData& other, bool updateExisting) {
+    int32_t appended = 0;
+    for (const auto& incoming : other.segments) {
+        auto match = std::find_if(meta.segments.begin(), meta.segments.end(), [&](const MetaSegment& c) {
+            if (c.startTime >= 1)
+                return c.id == incoming.id;
+            if (c.startTime != 0 || !meta.p2pGroupId.empty())
+                return c.url == incoming.url;
+            return c.id == incoming.id;
+        });
+        if (match != meta.segments.end()) {
+            if (updateExisting) {
+                std::string url = match->url;
+                *match = incoming;
+                match->url = url;
+            }
+            continue;
+        }
+        bool hadLast = !meta.segments.empty();
+        int64_t lastEnd = hadLast ? meta.segments.back().startTime + meta.segments.back().duration : 0;
+        meta.segments.push_back(incoming);
+        if (meta.p2pGroupId.empty() && hadLast)
+            meta.segments.back().startTime = lastEnd;
+        ++appended;
+    }
+    std::stable_sort(meta.segments.begin(), meta.segments.end(), MetaSegment::lessById);
+    return appended;
+}
+
+int32_t referenceCombineSameGroup(MetaData& meta, const MetaData& other, size_t programStart) {
+    int32_t appended = 0;
+    int64_t counter = 1;
+    for (size_t n = 0; n < programStart; ++n) {
+        const MetaSegment& incoming = other.segments[n];
+        bool matched = std::any_of(meta.segments.begin(), meta.segments.end(), [&](const MetaSegment& c) {
+            return c.startTime >= 1 ? c.id == incoming.id : c.url == incoming.url;
+        });
+        if (matched)
+            continue;
+        meta.segments.push_back(incoming);
+        if (meta.p2pGroupId.empty())
+            meta.segments.back().id = incoming.startTime >= 1 ? incoming.startTime / 1000 : counter++;
+        ++appended;
+    }
+    std::stable_sort(meta.segments.begin(), meta.segments.end(), MetaSegment::lessById);
+    return appended;
+}
+
+// Segments with few distinct ids and urls and a mix of start times, so that merges meet
+// duplicates, url matches, id matches and updates that move a segment to another id.
+std::vector<MetaSegment> randomSegments(std::mt19937& random, size_t count) {
+    std::vector<MetaSegment> segments(count);
+    for (auto& segment : segments) {
+        segment.id = static_cast<int64_t>(random() % 40);
+        segment.url = "s" + std::to_string(random() % 40) + ".ts";
+        const int64_t starts[] = {0, 0, -5, 1, static_cast<int64_t>(1000 * (random() % 100))};
+        segment.startTime = starts[random() % 5];
+        segment.duration = 1 + static_cast<int64_t>(random() % 10000);
+    }
+    return segments;
+}
+
+// Ids are unique after a merge only by chance, and equal ids sort in no fixed order: compare the
+// segments as a multiset of their identifying fields.
+std::vector<std::tuple<int64_t, std::string, int64_t, int64_t>> fields(const MetaData& meta) {
+    std::vector<std::tuple<int64_t, std::string, int64_t, int64_t>> out;
+    for (const auto& segment : meta.segments)
+        out.emplace_back(segment.id, segment.url, segment.startTime, segment.duration);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(MetaDataTest, MergesMatchTheFirstSegmentLikeAPlainSearch) {
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        MetaData current;
+        current.channelType = 1;
+        if (round % 2 == 1)
+            current.p2pGroupId = "group";
+        current.segments = randomSegments(random, random() % 30);
+        MetaData incoming;
+        incoming.segments = randomSegments(random, random() % 30);
+        bool update = round % 4 >= 2;
+
+        MetaData expected = current;
+        int32_t expectedAppended = referenceCombineWith(expected, incoming, update);
+        EXPECT_EQ(current.combineWith(incoming, update, false), expectedAppended);
+        EXPECT_EQ(fields(current), fields(expected));
+
+        if (incoming.segments.size() < 2)
+            continue;
+        size_t programStart = 1 + random() % (incoming.segments.size() - 1);
+        incoming.segments[programStart].beginOfMeta = true;
+        expected = current;
+        expectedAppended = referenceCombineSameGroup(expected, incoming, programStart);
+        EXPECT_EQ(current.combineSameGroup(incoming), expectedAppended);
+        EXPECT_EQ(fields(current), fields(expected));
+    }
+}
+
+TEST(MetaDataTest, LargeLiveMergeKeepsEveryNewSegmentOnce) {
+    auto live = [](int first, int count) {
+        std::string text = "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n#EXT-ORVU-PROGRAM-ID:p\n";
+        for (int i = first; i < first + count; ++i) {
+            text += "#EXT-ORVU-SEGMENT-ID:" + std::to_string(i) +
+                    "\n#EXT-ORVU-START-TIME:" + std::to_string(1000 + 2 * i) +
+                    "\n#EXT-ORVU-CKS:PN=" + std::to_string(i) + ",SZ=10\n#EXTINF:2,\ns" + std::to_string(i) +
+                    ".ts\n";
+        }
+        MetaData meta;
+        meta.channelType = 1;
+        meta.loadM3u8(text, 0, true);
+        return meta;
+    };
+    MetaData current = live(0, 6000);
+    MetaData refresh = live(3000, 6000);
+    EXPECT_EQ(current.combineWith(refresh, false, false), 3000);
+    ASSERT_EQ(current.segments.size(), 9000u);
+    for (size_t i = 0; i < current.segments.size(); ++i)
+        ASSERT_EQ(current.segments[i].id, static_cast<int64_t>(i));
+    EXPECT_EQ(current.getSegmentIndexByPiece(1, 8999), 8999);
+}
+
+// A Content-Length near the int64 limit must not overflow the piece count past its cap.
+TEST(MetaDataTest, FileMetaRefusesSizesNearTheInt64Limit) {
+    const char* documents[] = {"", "<m chunkSize=\"100\"/>", "<m chunkSize=\"214748364\"/>"};
+    for (const char* length :
+         {"9223372036854775807", "9223372036854775000", "9223372036854775808", "8070450532247928832"}) {
+        for (const char* document : documents) {
+            SCOPED_TRACE(std::string(length) + " " + document);
+            MetaData meta;
+            meta.metaUrl = "http://h/video/a.mp4";
+            EXPECT_TRUE(meta.loadFileMeta("http://h/video/a.mp4", {{"content-length", length}}, document));
+            EXPECT_TRUE(meta.segments.empty());
+            EXPECT_EQ(meta.dataSize, 0);
+        }
+    }
+}
+
+std::string nested(const std::string& open, const std::string& close, int levels) {
+    return repeated(open, levels) + repeated(close, levels);
+}
+
+TEST(MetaDataTest, ChecksumDocumentNestingIsLimited) {
+    int64_t pieceSize = 0;
+    std::map<int32_t, int32_t> checksums;
+    MetaData meta;
+    EXPECT_FALSE(meta.loadXmlMeta(pieceSize, checksums, nested("<a>", "</a>", 40000)));
+    EXPECT_FALSE(meta.loadXmlMeta(pieceSize, checksums, repeated("<a x='>'>", 40000)));
+    EXPECT_EQ(meta.verifyMethod, 0);
+
+    auto wrapped = [](int levels) {
+        return "<m chunkSize=\"10\"><clip id=\"0\" ck=\"5\"/>" + nested("<a>", "</a>", levels) + "</m>";
+    };
+    EXPECT_TRUE(meta.loadXmlMeta(pieceSize, checksums, wrapped(63)));
+    EXPECT_FALSE(meta.loadXmlMeta(pieceSize, checksums, wrapped(64)));
+
+    // Markup that only looks like nesting does not count.
+    checksums.clear();
+    ASSERT_TRUE(meta.loadXmlMeta(pieceSize, checksums,
+                                 "<?xml version=\"1.0\"?><m chunkSize=\"100\" note='a>b'>" +
+                                     repeated("<!-- <a> -->", 100) + repeated("<![CDATA[<a><b>]]>", 100) +
+                                     "<clip id=\"3\" ck=\"7\"/></m>"));
+    EXPECT_EQ(pieceSize, 100);
+    EXPECT_EQ(checksums[3], 7);
+}
+
+// Expected values computed apart from the code, from the definitions: the sampled checksum with a
+// python3 transcription of it, the CRC-32 of "123456789" is the standard check value.
 TEST(MetaPieceTest, SampledChecksumAndCrcChecks) {
     MetaPiece piece;
     piece.size = 10;
     piece.checksum = 1;
     std::string shortData(100, 'a');
     EXPECT_TRUE(piece.verify(shortData.data(), shortData.size()));
-    piece.checksum = 65536;
+
+    std::string twoPackets;
+    for (int i = 0; i < 376; ++i)
+        twoPackets.push_back(static_cast<char>((i * 7 + 3) & 0xFF));
+    const struct {
+        size_t length;
+        uint32_t expected;
+    } sampled[] = {{188, 43905}, {376, 60297}};
+    for (const auto& item : sampled) {
+        SCOPED_TRACE(item.length);
+        piece.checksum = item.expected;
+        EXPECT_TRUE(piece.verify(twoPackets.data(), item.length));
+        piece.checksum = item.expected ^ 1;
+        EXPECT_FALSE(piece.verify(twoPackets.data(), item.length));
+        piece.checksum = item.expected + 65536;
+        EXPECT_FALSE(piece.verify(twoPackets.data(), item.length));
+    }
     std::string packet(188, '\x11');
-    EXPECT_FALSE(piece.verify(packet.data(), packet.size()));
-    uint32_t a = 0xFFFFFFFFu;
-    // Samples at 4, 51 and 98: the one at 145 needs 51 bytes past its stride start.
-    for (int i = 0; i < 3; ++i)
-        a ^= 0x11111111u;
-    piece.checksum = (~(a + (a >> 16))) & 0xFFFF;
+    piece.checksum = 8739;
     EXPECT_TRUE(piece.verify(packet.data(), packet.size()));
+
+    piece.checksum = 0xCBF43926u;
+    EXPECT_TRUE(piece.verifyCrc("123456789", 9));
+    EXPECT_FALSE(piece.verifyCrc("123456780", 9));
     piece.checksum = 0;
     EXPECT_FALSE(piece.verifyCrc("x", 1));
     piece.wild = true;
