@@ -12,9 +12,9 @@ namespace core::common {
 
 namespace {
 
-int64_t steadyMicroseconds() {
+int64_t microsecondsOf(clockid_t clock) {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
@@ -29,13 +29,15 @@ std::string formatFields(const struct tm& fields) {
 }  // namespace
 
 int64_t getCurrentTime() {
-    int64_t steady = steadyMicroseconds();
+    // The calendar clock itself, not a steady clock aligned once: its readings are compared with file
+    // times and stored, so they must follow the time of day across suspends and clock changes.
+    int64_t calendar = microsecondsOf(CLOCK_REALTIME);
     if (!clockOffsetSet.load(std::memory_order_acquire)) {
         // Every thread that races here computes the same kind of offset; any of them will do.
-        clockOffset.store(getTimeOfDay() - steady, std::memory_order_relaxed);
+        clockOffset.store(getTimeOfDay() - calendar, std::memory_order_relaxed);
         clockOffsetSet.store(true, std::memory_order_release);
     }
-    return steady + clockOffset.load(std::memory_order_relaxed);
+    return calendar + clockOffset.load(std::memory_order_relaxed);
 }
 
 int64_t getTimeOfDay() {

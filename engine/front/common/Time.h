@@ -8,11 +8,12 @@
 
 namespace core::common {
 
-// Wall-clock microseconds since 1970: a steady clock aligned once to the time of day.
+// Wall-clock microseconds since 1970: the calendar clock, aligned once to the time of day.
 int64_t getCurrentTime();
 // Time of day in microseconds since 1970.
 int64_t getTimeOfDay();
-// Microseconds since the system booted (counting suspended time); 0 when unknown.
+// Microseconds since the system booted (counting suspended time); 0 when unknown. It never jumps
+// with the time of day, so intervals and time-outs that must survive clock changes are measured on it.
 int64_t getSystemUptime();
 bool toGmTime(int64_t seconds, struct tm& fields);
 bool toLocalTime(int64_t seconds, struct tm& fields);

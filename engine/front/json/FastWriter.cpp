@@ -12,6 +12,8 @@ std::string FastWriter::write(const Value& root) {
 }
 
 void FastWriter::write(const Value& root, std::string& out) {
+    // Writing into the caller's string keeps whatever room it already has.
+    document_.swap(out);
     document_.clear();
     writeValue(root);
     out.swap(document_);
@@ -20,18 +22,16 @@ void FastWriter::write(const Value& root, std::string& out) {
 
 void FastWriter::writeValue(const Value& value) {
     switch (value.type()) {
-        case arrayValue: {
+        case arrayValue:
             document_ += '[';
-            Value::ArrayIndex size = value.size();
-            for (Value::ArrayIndex index = 0; index < size; ++index) {
+            forEachElement(value, [this](Value::ArrayIndex index, const Value& element) {
                 if (index > 0) {
                     document_ += ',';
                 }
-                writeValue(value[index]);
-            }
+                writeValue(element);
+            });
             document_ += ']';
             break;
-        }
         case objectValue: {
             document_ += '{';
             bool first = true;
@@ -40,7 +40,7 @@ void FastWriter::writeValue(const Value& value) {
                     document_ += ',';
                 }
                 first = false;
-                document_ += quotedString(it.memberName());
+                appendQuoted(document_, it.memberName());
                 document_ += ':';
                 writeValue(*it);
             }
@@ -48,7 +48,7 @@ void FastWriter::writeValue(const Value& value) {
             break;
         }
         default:
-            document_ += scalarText(value);
+            appendScalar(document_, value);
             break;
     }
 }

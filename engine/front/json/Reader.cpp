@@ -2,7 +2,9 @@
 
 #include "engine/front/common/Text.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -19,28 +21,25 @@ bool containsNewLine(const char* begin, const char* end) {
     return false;
 }
 
-std::string codePointToUtf8(unsigned cp) {
-    std::string result;
+// Appends a code point as UTF-8; one above 10FFFF adds nothing.
+void appendUtf8(std::string& out, unsigned cp) {
     if (cp <= 0x7f) {
-        result.resize(1);
-        result[0] = static_cast<char>(cp);
+        out += static_cast<char>(cp);
     } else if (cp <= 0x7FF) {
-        result.resize(2);
-        result[1] = static_cast<char>(0x80 | (0x3f & cp));
-        result[0] = static_cast<char>(0xC0 | (0x1f & (cp >> 6)));
+        const char bytes[] = {static_cast<char>(0xC0 | (0x1f & (cp >> 6))),
+                              static_cast<char>(0x80 | (0x3f & cp))};
+        out.append(bytes, sizeof(bytes));
     } else if (cp <= 0xFFFF) {
-        result.resize(3);
-        result[2] = static_cast<char>(0x80 | (0x3f & cp));
-        result[1] = static_cast<char>(0x80 | (0x3f & (cp >> 6)));
-        result[0] = static_cast<char>(0xE0 | (0xf & (cp >> 12)));
+        const char bytes[] = {static_cast<char>(0xE0 | (0xf & (cp >> 12))),
+                              static_cast<char>(0x80 | (0x3f & (cp >> 6))),
+                              static_cast<char>(0x80 | (0x3f & cp))};
+        out.append(bytes, sizeof(bytes));
     } else if (cp <= 0x10FFFF) {
-        result.resize(4);
-        result[3] = static_cast<char>(0x80 | (0x3f & cp));
-        result[2] = static_cast<char>(0x80 | (0x3f & (cp >> 6)));
-        result[1] = static_cast<char>(0x80 | (0x3f & (cp >> 12)));
-        result[0] = static_cast<char>(0xF0 | (0x7 & (cp >> 18)));
+        const char bytes[] = {
+            static_cast<char>(0xF0 | (0x7 & (cp >> 18))), static_cast<char>(0x80 | (0x3f & (cp >> 12))),
+            static_cast<char>(0x80 | (0x3f & (cp >> 6))), static_cast<char>(0x80 | (0x3f & cp))};
+        out.append(bytes, sizeof(bytes));
     }
-    return result;
 }
 
 }  // namespace
@@ -304,13 +303,12 @@ void Reader::readNumber(bool hexadecimal) {
 
 bool Reader::readString() {
     while (current_ != end_) {
-        char c = getNextChar();
-        if (c == '\\') {
-            if (current_ != end_) {
-                ++current_;
-            }
-        } else if (c == '"') {
+        char c = *current_++;
+        if (c == '"') {
             return true;
+        }
+        if (c == '\\' && current_ != end_) {
+            ++current_;
         }
     }
     return false;
@@ -403,7 +401,7 @@ bool Reader::decodeNumber(Token& token) {
         for (current += 2; current < token.end; ++current) {
             int digit = core::common::hexDigitValue(*current);
             if (digit < 0) {
-                return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+                return addNumberError(token);
             }
             value = value * 16 + static_cast<unsigned>(digit);
         }
@@ -423,7 +421,7 @@ bool Reader::decodeNumber(Token& token) {
         ++current;
     }
     if (current == token.end) {
-        return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+        return addNumberError(token);
     }
     // Past these a further digit may not fit: the token is read as a real instead.
     Value::UInt64 threshold =
@@ -432,7 +430,7 @@ bool Reader::decodeNumber(Token& token) {
     while (current < token.end) {
         char c = *current++;
         if (c < '0' || c > '9') {
-            return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+            return addNumberError(token);
         }
         if (value >= threshold) {
             return decodeDouble(token);
@@ -450,32 +448,27 @@ bool Reader::decodeNumber(Token& token) {
 }
 
 bool Reader::decodeDouble(Token& token) {
+    // The longest prefix of the token that reads as a real, as sscanf's "%lf" takes it.
     double value = 0;
-    const int bufferSize = 32;
-    int count;
-    long length = token.end - token.start;
-    if (length <= bufferSize) {
-        char buffer[bufferSize + 1];
-        std::memcpy(buffer, token.start, static_cast<size_t>(length));
-        buffer[length] = '\0';
-        count = std::sscanf(buffer, "%lf", &value);
-    } else {
-        std::string buffer(token.start, token.end);
-        count = std::sscanf(buffer.c_str(), "%lf", &value);
-    }
-    if (count != 1) {
-        return addError("'" + std::string(token.start, token.end) + "' is not a number.", token);
+    auto result = std::from_chars(token.start, token.end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond a double's range: the infinity or zero of that sign that strtod (and sscanf) give.
+        std::string copy(token.start, token.end);
+        value = std::strtod(copy.c_str(), nullptr);
+    } else if (result.ec != std::errc()) {
+        return addNumberError(token);
     }
     currentValue() = Value(value);
     return true;
 }
 
 bool Reader::decodeString(Token& token) {
-    std::string decoded;
-    if (!decodeString(token, decoded)) {
+    // One buffer serves every string of the document, so decoding allocates only for the value's copy.
+    decoded_.clear();
+    if (!decodeString(token, decoded_)) {
         return false;
     }
-    currentValue() = Value(decoded);
+    currentValue() = Value(decoded_);
     return true;
 }
 
@@ -484,14 +477,16 @@ bool Reader::decodeString(Token& token, std::string& decoded) {
     Location current = token.start + 1;
     Location end = token.end - 1;
     while (current != end) {
-        char c = *current++;
-        if (c == '"') {
+        // Bytes up to the next backslash or quote are taken as one run.
+        Location run = current;
+        while (current != end && *current != '\\' && *current != '"') {
+            ++current;
+        }
+        decoded.append(run, static_cast<size_t>(current - run));
+        if (current == end || *current == '"') {
             break;
         }
-        if (c != '\\') {
-            decoded += c;
-            continue;
-        }
+        ++current;
         if (current == end) {
             return addError("Empty escape sequence in string", token, current);
         }
@@ -526,7 +521,7 @@ bool Reader::decodeString(Token& token, std::string& decoded) {
                 if (!decodeUnicodeCodePoint(token, current, end, unicode)) {
                     return false;
                 }
-                decoded += codePointToUtf8(unicode);
+                appendUtf8(decoded, unicode);
                 break;
             }
             default:
@@ -598,6 +593,13 @@ bool Reader::recoverFromError(TokenType skipUntilToken) {
     }
     errors_.resize(errorCount);
     return false;
+}
+
+bool Reader::addNumberError(Token& token) {
+    std::string message = "'";
+    message.append(token.start, token.end);
+    message += "' is not a number.";
+    return addError(message, token);
 }
 
 bool Reader::addErrorAndRecover(const std::string& message, Token& token, TokenType skipUntilToken) {

@@ -69,6 +69,7 @@ class Reader {
     bool decodeUnicodeCodePoint(Token& token, Location& current, Location end, unsigned& unicode);
     bool decodeUnicodeEscapeSequence(Token& token, Location& current, Location end, unsigned& unicode);
     bool addError(const std::string& message, Token& token, Location extra = nullptr);
+    bool addNumberError(Token& token);
     bool recoverFromError(TokenType skipUntilToken);
     bool addErrorAndRecover(const std::string& message, Token& token, TokenType skipUntilToken);
     Value& currentValue() { return *nodes_.back(); }
@@ -86,6 +87,7 @@ class Reader {
     Location lastValueEnd_ = nullptr;
     Value* lastValue_ = nullptr;
     std::string commentsBefore_;
+    std::string decoded_;
     int depth_ = 0;
     bool allowComments_ = true;
     bool collectComments_ = false;

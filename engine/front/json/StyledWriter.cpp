@@ -7,21 +7,21 @@ namespace json {
 
 namespace {
 
-std::string normalizeEol(const std::string& text) {
-    std::string normalized;
-    normalized.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+// Appends a comment with its line breaks normalised: "\r\n" and a lone "\r" become "\n". The whole
+// text is written, bytes after a NUL included, so a block comment keeps its closing "*/".
+void appendComment(std::string& out, const std::string& text) {
+    size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
         char c = text[i];
         if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
+            if (i + 1 < size && text[i + 1] == '\n') {
                 ++i;
             }
-            normalized += '\n';
+            out += '\n';
         } else {
-            normalized += c;
+            out += c;
         }
     }
-    return normalized;
 }
 
 bool isNonEmptyContainer(const Value& value) {
@@ -37,6 +37,8 @@ std::string StyledWriter::write(const Value& root) {
 }
 
 void StyledWriter::write(const Value& root, std::string& out) {
+    // Writing into the caller's string keeps whatever room it already has.
+    document_.swap(out);
     document_.clear();
     addChildValues_ = false;
     indentString_.clear();
@@ -63,8 +65,9 @@ void StyledWriter::writeValue(const Value& value) {
             for (;;) {
                 const Value& childValue = *it;
                 writeCommentBeforeValue(childValue);
-                writeWithIndent(quotedString(it.memberName()));
-                document_ += " : ";
+                writeIndent();
+                appendQuoted(document_, it.memberName());
+                document_.append(" : ", 3);
                 writeValue(childValue);
                 if (++it == value.end()) {
                     writeCommentAfterValueOnSameLine(childValue);
@@ -78,7 +81,12 @@ void StyledWriter::writeValue(const Value& value) {
             break;
         }
         default:
-            pushValue(scalarText(value));
+            if (addChildValues_) {
+                appendScalar(childValues_, value);
+                childEnds_.push_back(childValues_.size());
+            } else {
+                appendScalar(document_, value);
+            }
             break;
     }
 }
@@ -92,35 +100,31 @@ void StyledWriter::writeArrayValue(const Value& value) {
     if (isMultilineArray(value)) {
         writeWithIndent("[");
         indent();
-        bool hasChildValue = !childValues_.empty();
-        Value::ArrayIndex index = 0;
-        for (;;) {
-            const Value& childValue = value[index];
-            writeCommentBeforeValue(childValue);
+        bool hasChildValue = !childEnds_.empty();
+        forEachElement(value, [&](Value::ArrayIndex index, const Value& element) {
+            writeCommentBeforeValue(element);
             if (hasChildValue) {
-                writeWithIndent(childValues_[index]);
+                writeWithIndent(childValue(index));
             } else {
                 writeIndent();
-                writeValue(childValue);
+                writeValue(element);
             }
-            if (++index == size) {
-                writeCommentAfterValueOnSameLine(childValue);
-                break;
+            if (index + 1 < size) {
+                document_ += ',';
             }
-            document_ += ',';
-            writeCommentAfterValueOnSameLine(childValue);
-        }
+            writeCommentAfterValueOnSameLine(element);
+        });
         unindent();
         writeWithIndent("]");
     } else {
-        document_ += "[ ";
+        document_.append("[ ", 2);
         for (Value::ArrayIndex index = 0; index < size; ++index) {
             if (index > 0) {
-                document_ += ", ";
+                document_.append(", ", 2);
             }
-            document_ += childValues_[index];
+            document_ += childValue(index);
         }
-        document_ += " ]";
+        document_.append(" ]", 2);
     }
 }
 
@@ -128,26 +132,31 @@ bool StyledWriter::isMultilineArray(const Value& value) {
     Value::ArrayIndex size = value.size();
     bool isMultiLine = static_cast<uint64_t>(size) * 3 >= static_cast<uint64_t>(rightMargin_);
     childValues_.clear();
-    for (Value::ArrayIndex index = 0; index < size && !isMultiLine; ++index) {
-        isMultiLine = isNonEmptyContainer(value[index]);
+    childEnds_.clear();
+    for (auto it = value.begin(); it != value.end() && !isMultiLine; ++it) {
+        isMultiLine = isNonEmptyContainer(*it);
     }
     if (!isMultiLine) {
-        childValues_.reserve(size);
+        childEnds_.reserve(size);
         addChildValues_ = true;
-        uint64_t lineLength = 2 * static_cast<uint64_t>(size) + 2;
-        for (Value::ArrayIndex index = 0; index < size; ++index) {
-            writeValue(value[index]);
-            lineLength += childValues_[index].length();
-        }
+        forEachElement(value, [this](Value::ArrayIndex, const Value& element) { writeValue(element); });
         addChildValues_ = false;
+        // The texts in childValues_ are the elements' one-line texts laid end to end.
+        uint64_t lineLength = 2 * static_cast<uint64_t>(size) + 2 + childValues_.size();
         isMultiLine = lineLength >= static_cast<uint64_t>(rightMargin_);
     }
     return isMultiLine;
 }
 
-void StyledWriter::pushValue(const std::string& value) {
+std::string_view StyledWriter::childValue(size_t index) const {
+    size_t begin = index == 0 ? 0 : childEnds_[index - 1];
+    return std::string_view(childValues_).substr(begin, childEnds_[index] - begin);
+}
+
+void StyledWriter::pushValue(std::string_view value) {
     if (addChildValues_) {
-        childValues_.push_back(value);
+        childValues_ += value;
+        childEnds_.push_back(childValues_.size());
     } else {
         document_ += value;
     }
@@ -166,13 +175,13 @@ void StyledWriter::writeIndent() {
     document_ += indentString_;
 }
 
-void StyledWriter::writeWithIndent(const std::string& value) {
+void StyledWriter::writeWithIndent(std::string_view value) {
     writeIndent();
     document_ += value;
 }
 
 void StyledWriter::indent() {
-    indentString_ += std::string(static_cast<size_t>(indentSize_), ' ');
+    indentString_.append(static_cast<size_t>(indentSize_), ' ');
 }
 
 void StyledWriter::unindent() {
@@ -183,18 +192,19 @@ void StyledWriter::writeCommentBeforeValue(const Value& root) {
     if (!root.hasComment(commentBefore)) {
         return;
     }
-    document_ += normalizeEol(root.getComment(commentBefore));
-    document_ += "\n";
+    appendComment(document_, root.getComment(commentBefore));
+    document_ += '\n';
 }
 
 void StyledWriter::writeCommentAfterValueOnSameLine(const Value& root) {
     if (root.hasComment(commentAfterOnSameLine)) {
-        document_ += " " + normalizeEol(root.getComment(commentAfterOnSameLine));
+        document_ += ' ';
+        appendComment(document_, root.getComment(commentAfterOnSameLine));
     }
     if (root.hasComment(commentAfter)) {
-        document_ += "\n";
-        document_ += normalizeEol(root.getComment(commentAfter));
-        document_ += "\n";
+        document_ += '\n';
+        appendComment(document_, root.getComment(commentAfter));
+        document_ += '\n';
     }
 }
 

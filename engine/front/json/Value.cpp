@@ -527,17 +527,19 @@ Value::iterator Value::end() {
 }
 
 void Value::setComment(const char* comment, CommentPlacement placement) {
-    if (comment[0] != '\0' && comment[0] != '/') {
+    setComment(std::string(comment), placement);
+}
+
+// The whole text is kept, bytes after a NUL included: a comment read from a document may hold one, and
+// cutting it there would drop the closing "*/" of a block comment.
+void Value::setComment(const std::string& comment, CommentPlacement placement) {
+    if (!comment.empty() && comment[0] != '/') {
         throw std::runtime_error("Comments must start with /");
     }
     if (comments_ == nullptr) {
         comments_ = new Comments();
     }
     comments_->text[placement] = comment;
-}
-
-void Value::setComment(const std::string& comment, CommentPlacement placement) {
-    setComment(comment.c_str(), placement);
 }
 
 bool Value::hasComment(CommentPlacement placement) const {

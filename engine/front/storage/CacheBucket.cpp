@@ -196,8 +196,9 @@ bool CacheBucket::remove(const std::string& key) {
 }
 
 int CacheBucket::removeExpired(const std::string& currentName) {
-    int64_t start = core::common::getCurrentTime();
-    int64_t now = start / 1000000;
+    // File times are wall-clock seconds; the scan's duration is measured on the clock that never jumps.
+    int64_t now = core::common::getCurrentTime() / 1000000;
+    int64_t start = core::common::getSystemUptime();
     totalSize_ = 0;
     itemCount_ = 0;
     std::vector<Item> items;
@@ -226,7 +227,7 @@ int CacheBucket::removeExpired(const std::string& currentName) {
         --itemCount_;
         totalSize_ -= item.size;
     }
-    int64_t elapsed = core::common::getCurrentTime() - start;
+    int64_t elapsed = core::common::getSystemUptime() - start;
     if (removed > 0 || elapsed >= kSlowScanMicroseconds) {
         core::common::Log::info(
             "core::storage::CacheBucket(%d)::Removed %d expire files, now %d items, total %ld bytes, used "

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/front/json/Value.h"
 
 namespace {
@@ -39,6 +42,51 @@ TEST(JsonReaderTest, NumbersGetTheDocumentedTypes) {
             << reader.getFormattedErrorMessages();
         EXPECT_EQ(root[0].type(), c.type);
         EXPECT_EQ(root[0].toFastString(), c.written);
+    }
+}
+
+// A real token reads as the C library's "%lf" reads it: the longest prefix that is a number, values out
+// of range as an infinity or a zero of their sign.
+TEST(JsonReaderTest, RealsReadAsTheLibraryReadsTheirLongestPrefix) {
+    const char* tokens[] = {"0.1",
+                            "-0.5",
+                            "1.",
+                            "1e",
+                            "1e+",
+                            "1.5.5",
+                            "1-2",
+                            "1e5e5",
+                            "0.e1",
+                            "00.5",
+                            "-.5",
+                            "1E-",
+                            "1e400",
+                            "-1e400",
+                            "1e-400",
+                            "-1e-400",
+                            "4.9e-324",
+                            "2.2250738585072011e-308",
+                            "1.7976931348623157e308",
+                            "1.7976931348623159e308",
+                            "123456789012345678901234567890.5",
+                            "0.30000000000000004"};
+    for (const char* token : tokens) {
+        SCOPED_TRACE(token);
+        double expected = 0;
+        ASSERT_EQ(std::sscanf(token, "%lf", &expected), 1);
+        Value root;
+        json::Reader reader;
+        ASSERT_TRUE(reader.parse(std::string("[") + token + "]", root)) << reader.getFormattedErrorMessages();
+        ASSERT_EQ(root[0].type(), json::realValue);
+        double read = root[0].asDouble();
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(double)), 0) << read << " " << expected;
+    }
+    for (const char* token : {"-.", "--1", "-e5", "-+"}) {
+        Value root;
+        json::Reader reader;
+        EXPECT_FALSE(reader.parse(std::string("[") + token + "]", root)) << token;
+        EXPECT_EQ(reader.getFormattedErrorMessages(),
+                  std::string("* Line 1, Column 2\n  '") + token + "' is not a number.\n");
     }
 }
 

@@ -202,8 +202,11 @@ void Muxer::writePes(uint16_t pid, uint8_t streamId, uint32_t& counter, uint64_t
     writeTimestamp(packet + n, 3, pts);
     writeTimestamp(packet + n + 5, 1, dts);
     n += 10;
-    std::memcpy(packet + n, data, take);
-    data += take;
+    // A frame without payload has a null pointer, which memcpy must not see even for no bytes.
+    if (take > 0) {
+        std::memcpy(packet + n, data, take);
+        data += take;
+    }
     remaining -= take;
     writePacket(packet);
 

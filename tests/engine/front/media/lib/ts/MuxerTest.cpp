@@ -217,6 +217,28 @@ TEST(MuxerTest, OversizedVideoFrameGetsUnboundedPesLength) {
     }
 }
 
+// A frame may come without payload (a null pointer): it is written as one stuffed packet with an
+// empty PES, whatever length it claims, and its null pointer is never handed to a copy.
+TEST(MuxerTest, FrameWithoutPayloadIsOneStuffedPacket) {
+    for (size_t claimed : {size_t{0}, size_t{10}}) {
+        StringSink sink;
+        Muxer muxer(sink);
+        Muxer::Frame frame;
+        frame.frameType = 1;
+        frame.length = claimed;
+        muxer.writeVideoFrame(0, frame);
+        muxer.writeAudioFrame(0, frame);
+        auto list = packets(sink.bytes);
+        ASSERT_EQ(list.size(), 2u) << claimed;
+        for (const Packet& packet : list) {
+            EXPECT_EQ(packet.adaptationLength(), 7 + 157) << claimed;
+            const uint8_t* pes = packet.p + packet.payloadOffset();
+            EXPECT_EQ(pes[4] << 8 | pes[5], 13) << claimed;
+            EXPECT_EQ(packet.payloadSize(), 19u) << claimed;
+        }
+    }
+}
+
 TEST(MuxerTest, ContinuityCountersRunPerPidAndWrap) {
     StringSink sink;
     Muxer muxer(sink);
