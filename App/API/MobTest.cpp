@@ -15,7 +15,7 @@ std::optional<std::string> MobTest::test() {
         return std::nullopt;
     }
     nlohmann::json entry = {{"oid", *identifier}};
-    std::string line = "友盟 == " + entry.dump(2);
+    std::string line = "友盟 == " + entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     std::cout << line << std::endl;
     return line;
 }

@@ -8,22 +8,6 @@
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
 
-namespace {
-
-// The one client of all GET requests, made on the first start.
-QVHTTPClient& sharedGetClient() {
-    static std::once_flag once;
-    static std::unique_ptr<QVHTTPClient> client;
-    std::call_once(once, [] {
-        URLSessionConfiguration configuration = URLSessionConfiguration::defaultSessionConfiguration();
-        configuration.timeoutIntervalForRequest = QVGetBaseRequest::requestTimeout();
-        client = std::make_unique<QVHTTPClient>(URLSession::sessionWithConfiguration(configuration));
-    });
-    return *client;
-}
-
-}  // namespace
-
 QVGetBaseRequest::QVGetBaseRequest() = default;
 
 QVGetBaseRequest::~QVGetBaseRequest() = default;
@@ -43,6 +27,17 @@ double QVGetBaseRequest::requestTimeout() {
     return QVSettings::seconds(QVSettings::kGetRequestTimeout, kDefaultTimeout);
 }
 
+QVHTTPClient& QVGetBaseRequest::sharedClient() {
+    static std::once_flag once;
+    static std::unique_ptr<QVHTTPClient> client;
+    std::call_once(once, [] {
+        URLSessionConfiguration configuration = URLSessionConfiguration::defaultSessionConfiguration();
+        configuration.timeoutIntervalForRequest = QVGetBaseRequest::requestTimeout();
+        client = std::make_unique<QVHTTPClient>(URLSession::sessionWithConfiguration(configuration));
+    });
+    return *client;
+}
+
 QVTextParams QVGetBaseRequest::parameters() const {
     auto special = specialParameters();
     auto common = TovikAPI::sharedInstance().refreshedParams();
@@ -52,7 +47,7 @@ QVTextParams QVGetBaseRequest::parameters() const {
 
 void QVGetBaseRequest::startRequest(CompletedHandler handler) {
     completedHandler = std::move(handler);
-    auto& client = sharedGetClient();
+    auto& client = sharedClient();
     auto query = parameters();
     std::weak_ptr<QVGetBaseRequest> weakSelf = weak_from_this();
     request = client.request("GET", urlHeader.value_or(""), query, QVHTTPClient::ParameterEncoding::URL, {},

@@ -16,6 +16,7 @@
 #include "App/API/TovikAPI.h"
 
 class Error;
+class QVHTTPClient;
 class URLSessionDataTask;
 
 class QVGetBaseRequest : public std::enable_shared_from_this<QVGetBaseRequest> {
@@ -48,4 +49,6 @@ class QVGetBaseRequest : public std::enable_shared_from_this<QVGetBaseRequest> {
 
     // The request time-out in seconds: the setting QVSettings::kGetRequestTimeout, 5 by default.
     static double requestTimeout();
+    // The one client of all GET requests, made on the first use.
+    static QVHTTPClient& sharedClient();
 };

@@ -58,7 +58,9 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::request(const std::string& met
         for (const auto& [key, value] : parameters) {
             body[key] = value;
         }
-        return send(address, method, std::nullopt, body.dump(), "application/json", headers, timeout,
+        // Broken UTF-8 in a value is sent replaced (U+FFFD) rather than failing the whole request.
+        auto text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return send(address, method, std::nullopt, text, "application/json", headers, timeout,
                     std::move(completion));
     }
     return send(address, method, std::nullopt, queryString(parameters),

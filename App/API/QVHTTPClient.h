@@ -29,6 +29,8 @@ class QVHTTPClient {
     // The default shared instance, on the shared session.
     static QVHTTPClient& defaultClient();
 
+    const std::shared_ptr<URLSession>& session() const { return session_; }
+
     // GET and the other body-less methods put the parameters in the query; POST puts them in the body,
     // form-encoded or as one JSON object of text values. `timeout` 0 leaves the session's time-out. On a
     // request that cannot be formed (bad address) the completion gets the bad-URL error on the main loop.

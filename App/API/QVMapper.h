@@ -3,21 +3,22 @@
 // the class's key table, and writes a model back to a JSON object or text. It keeps no state.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "App/API/QVKeyTable.h"
+#include "platform/foundation/JSONSerialization.h"
 
 template <QVMappable M>
 class QVMapper {
   public:
-    // The model read from JSON text, or none when the text is not a JSON object.
+    // The model read from JSON text, or none when the text is not a JSON object or nests deeper than
+    // JSONSerialization::kMaxDepth (models are read recursively).
     static std::shared_ptr<M> fromJSONString(std::string_view text) {
-        auto parsed = nlohmann::json::parse(text, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) {
+        nlohmann::json parsed;
+        if (!JSONSerialization::JSONObjectWithData(text, parsed) || !parsed.is_object()) {
             return nullptr;
         }
         return fromObject(parsed);
@@ -47,15 +48,12 @@ class QVMapper {
         return out;
     }
 
-    // The model as JSON text, compact or indented; none when it cannot be written (invalid UTF-8 text).
-    static std::optional<std::string> toJSONString(const M& model, bool indented = false) {
-        try {
-            return toObject(model).dump(indented ? 4 : -1);
-        } catch (const nlohmann::json::exception&) {
-            return std::nullopt;
-        }
+    // The model as JSON text, compact or indented. Ill-formed UTF-8 in its texts is written as U+FFFD, so
+    // the rest of the model is still written.
+    static std::string toJSONString(const M& model, bool indented = false) {
+        return toObject(model).dump(indented ? 4 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 
     // The description of the models that have one: the indented JSON text.
-    static std::string description(const M& model) { return toJSONString(model, true).value_or(""); }
+    static std::string description(const M& model) { return toJSONString(model, true); }
 };

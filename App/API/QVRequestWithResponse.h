@@ -1,7 +1,8 @@
 #pragma once
 // The typed request of the favourites and history: parameterised by its reply model, it maps the reply
 // itself and calls requestCompleteWithResponse with the model, or errorProcesser with the error. Each
-// reply type names its endpoint by specialising QVResponseEndpoint. Make objects with std::make_shared.
+// reply type names its endpoint by specialising QVResponseEndpoint (QVResponseEndpoints.h holds the
+// application's). Make objects with std::make_shared.
 
 #include <functional>
 #include <memory>
@@ -9,10 +10,7 @@
 
 #include "App/API/QVMapper.h"
 #include "App/API/QVRequestWithResponseBase.h"
-
-// Specialise with `static constexpr const char* path = "/tovik/...";` for each reply type.
-template <class T>
-struct QVResponseEndpoint;
+#include "App/API/QVResponseEndpoints.h"
 
 template <QVMappable T>
 class QVRequestWithResponse : public QVRequestWithResponseBase {

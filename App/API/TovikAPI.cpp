@@ -19,6 +19,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::string printed(const nlohmann::json* value) {
     if (!value || value->is_null()) {
         return "nil";
     }
-    return value->dump();
+    return value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // A whole number as its decimal text; a fraction keeps up to 15 significant digits.
@@ -280,9 +281,22 @@ TovikAPI& TovikAPI::sharedInstance() {
 }
 
 void TovikAPI::loadCommonParams(const nlohmann::json& section, const nlohmann::json& infoDictionary) {
+    // The resource is outside text: names and texts that are not UTF-8 are kept with the broken bytes
+    // replaced, since every request sends them (a JSON body cannot hold them at all).
     QVParams start;
     for (auto it = section.begin(); it != section.end(); ++it) {
-        start[it.key()] = it.value();
+        std::string key = it.key();
+        if (!isValidUTF8(key)) {
+            key = replacingInvalidUTF8(key);
+            QV_LOG_WARNING("common parameter name is not UTF-8, kept as " + key);
+        }
+        nlohmann::json value = it.value();
+        if (value.is_string() && !isValidUTF8(value.get_ref<const std::string&>())) {
+            value = replacingInvalidUTF8(value.get_ref<const std::string&>());
+            QV_LOG_WARNING("common parameter " + key + " is not UTF-8 text, kept as " +
+                           value.get<std::string>());
+        }
+        start[key] = std::move(value);
     }
     auto version = infoDictionary.find("CFBundleShortVersionString");
     start["appv"] =

@@ -12,7 +12,8 @@
 class CoreDataStack {
   public:
     // Opens (creating when missing) the store file of that name; false when the name is not a plain file
-    // name or the file cannot be opened. Setting up again replaces the previous store.
+    // name or the file cannot be opened. A damaged file is kept aside and a new store started (see
+    // ManagedObjectContext::open). Setting up again replaces the previous store.
     static bool setupWithStoreNamed(const std::string& storeName);
     // The context of the store; empty before set-up and after clean-up.
     static std::shared_ptr<ManagedObjectContext> defaultContext();

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <system_error>
 #include <typeinfo>
 #include <utility>
 
@@ -107,18 +110,103 @@ ManagedObjectContext::~ManagedObjectContext() {
     }
 }
 
+namespace {
+
+enum class StoreHealth { Healthy, Damaged, Unavailable };
+
+// Reads the whole store once through SQLite's own consistency check. A file that is not a database, or
+// whose pages or indexes do not hold together, is damaged; a store that cannot be read for other reasons
+// (locked, I/O) is unavailable.
+StoreHealth checkStore(sqlite3* db, std::string& reason) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    std::string first;
+    bool anyRow = false;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            if (!anyRow) {
+                auto text = sqlite3_column_text(stmt.get(), 0);
+                first = text ? reinterpret_cast<const char*>(text) : "";
+                anyRow = true;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        reason = sqlite3_errmsg(db);
+        int primary = rc & 0xFF;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreHealth::Damaged
+                                                                     : StoreHealth::Unavailable;
+    }
+    if (first != "ok") {
+        reason = anyRow ? first : "no result from the check";
+        return StoreHealth::Damaged;
+    }
+    return StoreHealth::Healthy;
+}
+
+// Moves a damaged store and its journals aside under the first free "<name>.corrupt[-n]"; returns that
+// path, or empty when the file could not be moved.
+std::filesystem::path keepAside(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside = file;
+        aside += n == 1 ? ".corrupt" : ".corrupt-" + std::to_string(n);
+        if (!std::filesystem::exists(aside, ec)) {
+            break;
+        }
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        return {};
+    }
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        auto from = file;
+        from += companion;
+        auto to = aside;
+        to += companion;
+        if (std::filesystem::exists(from, ec)) {
+            std::filesystem::rename(from, to, ec);
+        }
+    }
+    return aside;
+}
+
+}  // namespace
+
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::open(const std::filesystem::path& file) {
-    std::shared_ptr<ManagedObjectContext> context(new ManagedObjectContext(file));
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &context->db_->handle, flags, nullptr) != SQLITE_OK) {
-        return nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::shared_ptr<ManagedObjectContext> context(new ManagedObjectContext(file));
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+        if (sqlite3_open_v2(file.c_str(), &context->db_->handle, flags, nullptr) != SQLITE_OK) {
+            return nullptr;
+        }
+        sqlite3_busy_timeout(context->db_->handle, 5000);
+        sqlite3_extended_result_codes(context->db_->handle, 1);
+        std::string reason;
+        switch (checkStore(context->db_->handle, reason)) {
+            case StoreHealth::Healthy:
+                return context->db_->exec("PRAGMA foreign_keys=OFF") ? context : nullptr;
+            case StoreHealth::Unavailable:
+                std::fprintf(stderr, "CoreData: store %s cannot be read: %s\n", file.c_str(), reason.c_str());
+                return nullptr;
+            case StoreHealth::Damaged:
+                break;
+        }
+        // Opening a damaged store would look healthy while every fetch finds nothing and every save
+        // fails; its data is kept for inspection and the application starts over with an empty store.
+        context.reset();
+        auto aside = attempt == 0 ? keepAside(file) : std::filesystem::path();
+        if (aside.empty()) {
+            std::fprintf(stderr, "CoreData: store %s is damaged (%s) and cannot be replaced\n", file.c_str(),
+                         reason.c_str());
+            return nullptr;
+        }
+        std::fprintf(stderr, "CoreData: store %s is damaged (%s); kept as %s, starting a new store\n",
+                     file.c_str(), reason.c_str(), aside.c_str());
     }
-    sqlite3_busy_timeout(context->db_->handle, 5000);
-    sqlite3_extended_result_codes(context->db_->handle, 1);
-    if (!context->db_->exec("PRAGMA foreign_keys=OFF")) {
-        return nullptr;
-    }
-    return context;
+    return nullptr;
 }
 
 bool ManagedObjectContext::fail(const std::string& what) {

@@ -24,7 +24,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   public:
     using Factory = std::function<std::shared_ptr<ManagedObject>()>;
 
-    // Opens the store file, creating it when missing; empty when it cannot be opened.
+    // Opens the store file, creating it when missing; empty when it cannot be opened. A file that fails
+    // SQLite's consistency check (not a database, truncated, damaged) is moved aside to
+    // "<file>.corrupt" (or ".corrupt-2", ...) with its journals, logged, and a new empty store is opened.
     static std::shared_ptr<ManagedObjectContext> open(const std::filesystem::path& file);
     ~ManagedObjectContext();
     ManagedObjectContext(const ManagedObjectContext&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
-// JSON text to and from nlohmann::json: compact and pretty writing, parsing with an error object.
+// JSON text to and from nlohmann::json: compact and pretty writing, parsing with an error object. Parsing
+// refuses documents nested deeper than kMaxDepth, so no deeper value ever reaches code that walks it
+// recursively (writing, mapping into models).
 
 #include <memory>
 #include <string>
@@ -11,9 +13,12 @@ class Error;
 
 class JSONSerialization {
   public:
+    // Arrays and objects nested deeper than this are refused.
+    static constexpr int kMaxDepth = 1000;
+
     // Parses `text` into `out`; on failure leaves `out` unchanged and sets `error` (Cocoa domain, 3840, the
     // parser's message as description). With `requireContainer`, a top-level value that is not an object or
-    // an array is refused.
+    // an array is refused. Nesting deeper than kMaxDepth is an error too.
     static bool JSONObjectWithData(std::string_view text, nlohmann::json& out,
                                    std::shared_ptr<Error>* error = nullptr, bool requireContainer = false);
     // Compact text; invalid UTF-8 in strings is replaced by U+FFFD rather than failing.

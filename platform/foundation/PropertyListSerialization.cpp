@@ -2,8 +2,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -167,6 +170,187 @@ plist_t fromJson(const nlohmann::json& value, int depth) {
     }
 }
 
+std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// The object table of a binary property list, read without trusting it: every offset, length and reference
+// is checked against the data.
+class BinaryPlistTable {
+  public:
+    explicit BinaryPlistTable(std::string_view data) : data_(data) {
+        constexpr std::size_t kTrailer = 32;
+        if (data.size() < kHeader + kTrailer) {
+            return;
+        }
+        const std::size_t trailer = data.size() - kTrailer;
+        offsetSize_ = static_cast<unsigned char>(data[trailer + 6]);
+        refSize_ = static_cast<unsigned char>(data[trailer + 7]);
+        count_ = readBigEndian(data, trailer + 8, 8);
+        top_ = readBigEndian(data, trailer + 16, 8);
+        table_ = readBigEndian(data, trailer + 24, 8);
+        valid_ = offsetSize_ >= 1 && offsetSize_ <= 8 && refSize_ >= 1 && refSize_ <= 8 &&
+                 table_ >= kHeader && table_ <= trailer && count_ <= (trailer - table_) / offsetSize_ &&
+                 top_ < count_;
+    }
+
+    bool valid() const { return valid_; }
+    std::uint64_t count() const { return count_; }
+    std::uint64_t top() const { return top_; }
+
+    // An object's type (the high half of its marker), its length (elements, or UTF-16 units for type 6)
+    // and where its content starts; false when any of it lies outside the object area.
+    bool object(std::uint64_t index, unsigned& type, std::uint64_t& length, std::uint64_t& content) const {
+        std::uint64_t at = readBigEndian(data_, table_ + index * offsetSize_, offsetSize_);
+        if (at < kHeader || at >= table_) {
+            return false;
+        }
+        auto marker = static_cast<unsigned char>(data_[at]);
+        type = marker >> 4;
+        length = marker & 0x0F;
+        content = at + 1;
+        if (length == 0x0F &&
+            (type == 0x4 || type == 0x5 || type == 0x6 || type == 0xA || type == 0xC || type == 0xD)) {
+            // The length follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (content >= table_) {
+                return false;
+            }
+            auto lengthMarker = static_cast<unsigned char>(data_[content]);
+            std::size_t width = std::size_t{1} << (lengthMarker & 0x0F);
+            if (lengthMarker >> 4 != 0x1 || width > 8 || content + 1 + width > table_) {
+                return false;
+            }
+            length = readBigEndian(data_, content + 1, width);
+            content += 1 + width;
+        }
+        return true;
+    }
+
+    // The objects a container refers to (arrays and sets: their elements; dictionaries: keys then values).
+    bool references(unsigned type, std::uint64_t length, std::uint64_t content,
+                    std::vector<std::uint64_t>& out) const {
+        out.clear();
+        if (type != 0xA && type != 0xC && type != 0xD) {
+            return true;
+        }
+        std::uint64_t refs = type == 0xD ? length * 2 : length;
+        if (length > table_ || refs > (table_ - content) / refSize_) {
+            return false;
+        }
+        out.reserve(refs);
+        for (std::uint64_t i = 0; i < refs; ++i) {
+            std::uint64_t ref = readBigEndian(data_, content + i * refSize_, refSize_);
+            if (ref >= count_) {
+                return false;
+            }
+            out.push_back(ref);
+        }
+        return true;
+    }
+
+    bool utf16HoldsNul(std::uint64_t units, std::uint64_t content) const {
+        for (std::uint64_t u = 0; u < units; ++u) {
+            if (data_[content + 2 * u] == 0 && data_[content + 2 * u + 1] == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool fits(std::uint64_t bytes, std::uint64_t content) const { return bytes <= table_ - content; }
+
+  private:
+    static constexpr std::size_t kHeader = 8;
+    std::string_view data_;
+    std::size_t offsetSize_ = 0;
+    std::size_t refSize_ = 0;
+    std::uint64_t count_ = 0;
+    std::uint64_t top_ = 0;
+    std::uint64_t table_ = 0;
+    bool valid_ = false;
+};
+
+// Checks a binary property list before the library reads it. The library stops the process on a UTF-16
+// string (value or key) holding U+0000 and reads nested containers recursively, so such strings, nesting
+// deeper than kMaxDepth, reference cycles and tables pointing outside the data are refused here.
+bool binaryPlistIsSafe(std::string_view data) {
+    BinaryPlistTable table(data);
+    if (!table.valid()) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < table.count(); ++i) {
+        unsigned type = 0;
+        std::uint64_t length = 0;
+        std::uint64_t content = 0;
+        if (!table.object(i, type, length, content)) {
+            return false;
+        }
+        if (type == 0x6 && (length > std::numeric_limits<std::uint64_t>::max() / 2 ||
+                            !table.fits(length * 2, content) || table.utf16HoldsNul(length, content))) {
+            return false;
+        }
+    }
+    // Depth first from the top object; a container reached again while open is a cycle. An object reached
+    // again once done adds its height below the current depth.
+    enum : unsigned char { Unseen, Open, Done };
+    std::vector<unsigned char> state(table.count(), Unseen);
+    std::vector<std::uint32_t> height(table.count(), 0);
+    struct Frame {
+        std::vector<std::uint64_t> children;
+        std::size_t next = 0;
+        std::uint64_t index = 0;
+        std::uint32_t below = 0;
+    };
+    const std::size_t limit = static_cast<std::size_t>(kMaxDepth) + 1;
+    std::vector<Frame> stack;
+    auto open = [&](std::uint64_t index) {
+        unsigned type = 0;
+        std::uint64_t length = 0;
+        std::uint64_t content = 0;
+        Frame frame;
+        frame.index = index;
+        if (!table.object(index, type, length, content) ||
+            !table.references(type, length, content, frame.children)) {
+            return false;
+        }
+        state[index] = Open;
+        stack.push_back(std::move(frame));
+        return stack.size() <= limit;
+    };
+    if (!open(table.top())) {
+        return false;
+    }
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.size()) {
+            std::uint32_t own = frame.below + 1;
+            state[frame.index] = Done;
+            height[frame.index] = own;
+            stack.pop_back();
+            if (!stack.empty()) {
+                stack.back().below = std::max(stack.back().below, own);
+            }
+            continue;
+        }
+        std::uint64_t child = frame.children[frame.next++];
+        if (state[child] == Open) {
+            return false;
+        }
+        if (state[child] == Done) {
+            if (stack.size() + height[child] > limit) {
+                return false;
+            }
+            frame.below = std::max(frame.below, height[child]);
+        } else if (!open(child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void setError(std::shared_ptr<Error>* error, long code, const char* text) {
     if (error) {
         *error = Error::withDescription(CocoaErrorDomain, code, text);
@@ -183,6 +367,11 @@ bool PropertyListSerialization::propertyListWithData(std::string_view data, nloh
         return false;
     }
     bool binary = data.substr(0, 8) == "bplist00";
+    if (binary && !binaryPlistIsSafe(data)) {
+        setError(error, CocoaErrorPropertyListRead,
+                 "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+        return false;
+    }
     plist_t root = nullptr;
     plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
     PlistPtr owned(root);

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Sandbox.h"
 
 namespace {
@@ -66,8 +67,8 @@ UserDefaults::UserDefaults(std::string path)
     : path_(std::move(path)), values_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {
     auto data = FileManager::defaultManager().contentsAtPath(path_);
     if (data) {
-        auto parsed = nlohmann::json::parse(*data, nullptr, false);
-        if (parsed.is_object()) {
+        nlohmann::json parsed;
+        if (JSONSerialization::JSONObjectWithData(*data, parsed) && parsed.is_object()) {
             *values_ = std::move(parsed);
         }
     }

@@ -1,9 +1,67 @@
 #include "platform/foundation/XMLDictionary.h"
 
 #include <tinyxml.h>
+
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace {
+
+// The parser, its document and readElement all recurse once per level of elements.
+constexpr int kMaxDepth = 1000;
+
+// Whether the elements of `xml` nest deeper than kMaxDepth, found by a scan of the tags before the parser
+// sees the text. Comments, CDATA sections, processing instructions and declarations are skipped; quoted
+// attribute values may hold ">". Ill-formed text is left for the parser to refuse.
+bool nestsTooDeep(const std::string& xml) {
+    int depth = 0;
+    std::size_t i = 0;
+    auto skipPast = [&](const char* end) {
+        auto found = xml.find(end, i);
+        i = found == std::string::npos ? xml.size() : found + std::char_traits<char>::length(end);
+    };
+    while ((i = xml.find('<', i)) != std::string::npos) {
+        if (xml.compare(i, 4, "<!--") == 0) {
+            i += 4;
+            skipPast("-->");
+        } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            i += 9;
+            skipPast("]]>");
+        } else if (xml.compare(i, 2, "<?") == 0) {
+            i += 2;
+            skipPast("?>");
+        } else if (xml.compare(i, 2, "<!") == 0 || xml.compare(i, 2, "</") == 0) {
+            if (xml[i + 1] == '/' && depth > 0) {
+                --depth;
+            }
+            i += 2;
+            skipPast(">");
+        } else {
+            // An opening tag: up to its ">" outside quotes; "/>" closes it at once.
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < xml.size(); ++j) {
+                char c = xml[j];
+                if (quote) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= xml.size()) {
+                return false;
+            }
+            if (xml[j - 1] != '/' && ++depth > kMaxDepth) {
+                return true;
+            }
+            i = j + 1;
+        }
+    }
+    return false;
+}
 
 nlohmann::json readElement(const TiXmlElement& element) {
     nlohmann::json node = nlohmann::json::object();
@@ -39,6 +97,14 @@ nlohmann::json readElement(const TiXmlElement& element) {
 }  // namespace
 
 std::optional<nlohmann::json> XMLDictionary::dictionaryForXMLString(const std::string& xml, Error* error) {
+    if (nestsTooDeep(xml)) {
+        if (error) {
+            *error = Error("NSCocoaErrorDomain", 3840,
+                           {{"NSLocalizedDescription", "XML parse error: elements nested deeper than " +
+                                                           std::to_string(kMaxDepth) + " levels"}});
+        }
+        return std::nullopt;
+    }
     TiXmlDocument document;
     document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();

@@ -1,6 +1,7 @@
 #pragma once
 // Reads an XML document into a dictionary: each element becomes an object holding its attributes, its
-// child elements by name (an array when a name repeats) and its text under "text".
+// child elements by name (an array when a name repeats) and its text under "text". Documents nesting
+// elements deeper than 1000 levels are refused.
 
 #include <optional>
 #include <string>

@@ -52,9 +52,16 @@ TEST(MkconfigTest, RefusesMissingKeysAndListsThatAreNotDictionaries) {
     fs::path dictionary = home.path() / "dict.plist";
     fs::path array = home.path() / "array.plist";
     fs::path junk = home.path() / "junk.plist";
+    fs::path nulKey = home.path() / "nul-key.plist";
     ts::writeFile(dictionary, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
     ts::writeFile(array, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
     ts::writeFile(junk, "hosts = nothing");
+    // A binary list whose one key is UTF-16 text holding U+0000.
+    ts::writeFile(nulKey, std::string("bplist00\xD1\x01\x02\x61\x00\x00\x51v\x08\x0b\x0e"
+                                      "\x00\x00\x00\x00\x00\x00\x01\x01"
+                                      "\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00"
+                                      "\x00\x00\x00\x00\x00\x00\x00\x10",
+                                      51));
     struct Case {
         std::string input;
         std::string keyArgument;
@@ -66,6 +73,7 @@ TEST(MkconfigTest, RefusesMissingKeysAndListsThatAreNotDictionaries) {
         {dictionary.string(), "--key-hex 00112233445566778899aabbccddeefg", 2},
         {array.string(), "--key-hex " + kKeyHex, 1},
         {junk.string(), "--key-hex " + kKeyHex, 1},
+        {nulKey.string(), "--key-hex " + kKeyHex, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input + " " + c.keyArgument);

@@ -35,6 +35,6 @@ std::shared_ptr<FeedbackItem> FeedbackItem::store(ManagedObjectContext& context,
     } else {
         row->setId(typeId);
     }
-    row->setJsonPresentation(QVMapper<QVFeedbackItem>::toJSONString(item).value_or("{}"));
+    row->setJsonPresentation(QVMapper<QVFeedbackItem>::toJSONString(item));
     return context.saveAndWait() ? row : nullptr;
 }

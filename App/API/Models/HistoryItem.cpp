@@ -38,7 +38,7 @@ std::shared_ptr<QVHistoryItem> HistoryItem::history() const {
 }
 
 void HistoryItem::setHistory(const QVHistoryItem& item) {
-    setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item).value_or("{}"));
+    setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item));
 }
 
 std::vector<std::shared_ptr<HistoryItem>> HistoryItem::findByRecordID(ManagedObjectContext& context,

@@ -29,7 +29,7 @@ class HistoryItem : public ManagedObject {
 
     // The record read from the JSON text; none when it is not a JSON object.
     std::shared_ptr<QVHistoryItem> history() const;
-    // Stores the record as compact JSON.
+    // Stores the record as compact JSON (ill-formed UTF-8 in its texts written as U+FFFD).
     void setHistory(const QVHistoryItem& item);
 
     // Rows whose record has this id (the JSON member "id").

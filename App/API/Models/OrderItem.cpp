@@ -15,5 +15,5 @@ std::shared_ptr<QVLiveItem> OrderItem::liveItem() const {
 
 void OrderItem::setLiveItem(const QVLiveItem& item) {
     setId(item.id);
-    setJson(QVMapper<QVLiveItem>::toJSONString(item).value_or("{}"));
+    setJson(QVMapper<QVLiveItem>::toJSONString(item));
 }

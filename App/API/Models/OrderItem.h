@@ -26,6 +26,6 @@ class OrderItem : public ManagedObject {
 
     // The reserved programme read from `json`; none when it is not a JSON object.
     std::shared_ptr<QVLiveItem> liveItem() const;
-    // Stores the programme's id and its compact JSON.
+    // Stores the programme's id and its compact JSON (ill-formed UTF-8 in its texts written as U+FFFD).
     void setLiveItem(const QVLiveItem& item);
 };

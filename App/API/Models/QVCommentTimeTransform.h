@@ -1,6 +1,8 @@
 #pragma once
 // Comment times arrive in seconds or milliseconds: a JSON number whose whole-number text is longer than
-// ten characters counts milliseconds. The field keeps whole seconds; anything but a number gives no value.
+// ten characters counts milliseconds. The field keeps whole seconds; anything but a number gives no value,
+// and so does a millisecond count outside the 64-bit range. Writing gives a number that reads back as the
+// same seconds: seconds whose text is longer than ten characters are written as milliseconds.
 
 #include <cstdint>
 #include <optional>

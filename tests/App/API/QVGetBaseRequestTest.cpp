@@ -7,11 +7,14 @@
 #include <string>
 
 #include "App/API/QVGetIndexRequest.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVMapper.h"
 #include "App/API/QVSettings.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionDataTask.h"
 #include "tests/App/API/ApiTestEnvironment.h"
 
 namespace {
@@ -174,8 +177,27 @@ TEST_F(QVGetBaseRequestTest, TimeOutGivesTheClientsError) {
     EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorTimedOut));
 }
 
-TEST_F(QVGetBaseRequestTest, DefaultTimeOutIsFiveSeconds) {
-    EXPECT_EQ(QVGetBaseRequest::requestTimeout(), 5.0);
+// The time-out a sent request really runs with: its own, or else its session's.
+TEST_F(QVGetBaseRequestTest, SentRequestRunsWithFiveSecondsUnlessTheSettingShortensIt) {
+    auto sentTimeout = [](const std::shared_ptr<QVGetBaseRequest>& request) {
+        EXPECT_TRUE(request->request);
+        if (!request->request) {
+            return 0.0;
+        }
+        auto session = QVGetBaseRequest::sharedClient().session();
+        return request->request->originalRequest().timeoutInterval().value_or(
+            session->configuration().timeoutIntervalForRequest);
+    };
+    Outcome plain, shortened;
+    auto request = std::make_shared<IndexRequest>();
+    request->startRequest(record(plain));
+    EXPECT_EQ(sentTimeout(request), 5.0);
+
+    QVSettings::set(QVSettings::kGetRequestTimeout, std::string("2.5"));
+    auto other = std::make_shared<IndexRequest>();
+    other->startRequest(record(shortened));
+    EXPECT_EQ(sentTimeout(other), 2.5);
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return plain.calls == 1 && shortened.calls == 1; }));
 }
 
 TEST_F(QVGetBaseRequestTest, CancelledOrReleasedRequestCallsNoHandler) {

@@ -261,9 +261,7 @@ TEST(QVMapper, StandardDateReadsBackTheSameDate) {
     Stored s;
     s.recordDate = qvDateFromSeconds(1712345678.123456);
     s.name = "x";
-    auto text = QVMapper<Stored>::toJSONString(s);
-    ASSERT_TRUE(text);
-    auto back = QVMapper<Stored>::fromJSONString(*text);
+    auto back = QVMapper<Stored>::fromJSONString(QVMapper<Stored>::toJSONString(s));
     ASSERT_TRUE(back && back->recordDate);
     EXPECT_EQ(*back->recordDate, *s.recordDate);
     EXPECT_EQ(back->name, "x");

@@ -88,6 +88,21 @@ TEST_F(QVPostBaseRequestTest, JSONEncodingSendsOneObjectOfTexts) {
     EXPECT_EQ(sent, expectedParams());
 }
 
+TEST_F(QVPostBaseRequestTest, JSONEncodingSendsBrokenUTF8Replaced) {
+    auto request = std::make_shared<JSONRequest>();
+    request->dynamicParameters = {{"q", std::string("a\xff")}, {"kind", std::string("\xe4\xbd")}};
+    Outcome outcome;
+    request->startRequest(record(outcome));
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
+    EXPECT_FALSE(outcome.error);
+    auto logged = server().requestsFor("/tovik/post");
+    ASSERT_EQ(logged.size(), 1u);
+    auto body = nlohmann::json::parse(logged[0].body);
+    EXPECT_EQ(body["q"], "a\xEF\xBF\xBD");
+    EXPECT_EQ(body["kind"], "\xEF\xBF\xBD");
+    EXPECT_EQ(body["channel"], "special");
+}
+
 TEST_F(QVPostBaseRequestTest, PostDataIsTheWholeBody) {
     auto request = std::make_shared<FormRequest>();
     request->dynamicParameters = {{"q", "a b"}};

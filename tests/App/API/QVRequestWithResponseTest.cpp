@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "App/API/Models/QVFavoriteAddResponse.h"
+#include "App/API/Models/QVFavoriteListResponse.h"
+#include "App/API/Models/QVFavoriteSyncResponse.h"
+#include "App/API/Models/QVHistoryAddResponse.h"
+#include "App/API/Models/QVHistoryListResponse.h"
+#include "App/API/Models/QVHistorySyncResponse.h"
+
 #include "devserver/DevServer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -55,6 +62,38 @@ class QVRequestWithResponseTest : public ::testing::Test {
         server().clearRequests();
         UserDefaults::standardUserDefaults()->removeObjectForKey("userinfo");
     }
+    // Sends one request of reply type T with `body` as the reply of `path`; the mapped reply, or none when
+    // the error handler was called (its error then in `error`).
+    template <class T>
+    std::shared_ptr<T> exchange(const std::string& path, const std::string& method, const std::string& body,
+                                std::shared_ptr<Error>* error = nullptr) {
+        server().clearRequests();
+        server().setOverride(path, bodyOverride(body));
+        std::shared_ptr<T> reply;
+        std::shared_ptr<Error> failure;
+        bool done = false;
+        auto request = std::make_shared<QVRequestWithResponse<T>>();
+        request->requestCompleteWithResponse = [&](std::shared_ptr<T> model) {
+            reply = std::move(model);
+            done = true;
+        };
+        request->errorProcesser = [&](std::shared_ptr<Error> e) {
+            failure = std::move(e);
+            done = true;
+        };
+        request->startRequest(method, QVParams{{"limit", 1}}, std::nullopt);
+        EXPECT_TRUE(api_test::runMainLoopUntil([&] { return done; })) << path;
+        auto logged = server().requestsFor(path);
+        EXPECT_EQ(logged.size(), 1u) << path;
+        if (!logged.empty()) {
+            EXPECT_EQ(logged[0].method, method) << path;
+        }
+        if (error) {
+            *error = failure;
+        }
+        return reply;
+    }
+
     std::shared_ptr<QVRequestWithResponse<CodeReply>> make(Outcome& outcome) {
         auto request = std::make_shared<QVRequestWithResponse<CodeReply>>();
         request->requestCompleteWithResponse = [&outcome](std::shared_ptr<CodeReply> reply) {
@@ -124,6 +163,58 @@ TEST_F(QVRequestWithResponseTest, NewStartCancelsThePreviousWithItsFailureHandli
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.replies + outcome.errors == 2; }));
     EXPECT_EQ(outcome.errors, 1);
     EXPECT_EQ(outcome.replies, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorCancelled)) << outcome.error->description();
+}
+
+// The favourites and the play history each add, synchronise and list through their own path and reply
+// type.
+TEST_F(QVRequestWithResponseTest, EachReplyTypeAsksItsOwnEndpoint) {
+    auto favouriteAdd =
+        exchange<QVFavoriteAddResponse>("/tovik/addcollection", "GET", R"({"code":"0","cost":3,"data":{}})");
+    ASSERT_TRUE(favouriteAdd);
+    EXPECT_EQ(favouriteAdd->cost, 3);
+    auto favouriteSync =
+        exchange<QVFavoriteSyncResponse>("/tovik/batchcollection", "POST", R"({"code":"0","msg":"synced"})");
+    ASSERT_TRUE(favouriteSync);
+    EXPECT_EQ(favouriteSync->msg, "synced");
+    auto favouriteList =
+        exchange<QVFavoriteListResponse>("/tovik/collectionlist", "GET", R"({"status":"0","data_count":2})");
+    ASSERT_TRUE(favouriteList);
+    EXPECT_EQ(favouriteList->data_count, 2);
+    auto historyAdd =
+        exchange<QVHistoryAddResponse>("/tovik/syncplayrecord", "GET", R"({"code":"0","data":"added"})");
+    ASSERT_TRUE(historyAdd);
+    EXPECT_EQ(historyAdd->data, "added");
+    auto historySync = exchange<QVHistorySyncResponse>("/tovik/batchplayrecord", "POST",
+                                                       R"({"code":"100004","data":"batch"})");
+    ASSERT_TRUE(historySync);
+    EXPECT_EQ(historySync->code, "100004");
+    auto historyList =
+        exchange<QVHistoryListResponse>("/tovik/playlist", "GET", R"({"items":[{"id":"h1"},{"id":"h2"}]})");
+    ASSERT_TRUE(historyList);
+    ASSERT_EQ(historyList->items.size(), 2u);
+    EXPECT_EQ(historyList->items[1]->id, "h2");
+}
+
+// A reply nested deeper than the mapper reads is a failure for the caller, not a crash.
+TEST_F(QVRequestWithResponseTest, ReplyNestedTooDeepReachesTheErrorHandler) {
+    auto nested = [](int levels) {
+        std::string text = R"({"code":"0","data":)";
+        for (int i = 0; i < levels; ++i) {
+            text += R"({"a":)";
+        }
+        text += "1" + std::string(levels, '}') + "}";
+        return text;
+    };
+    auto fitting = exchange<QVFavoriteSyncResponse>("/tovik/batchcollection", "POST", nested(900));
+    ASSERT_TRUE(fitting);
+    EXPECT_TRUE(fitting->data && fitting->data->contains("a"));
+
+    std::shared_ptr<Error> error;
+    EXPECT_FALSE(exchange<QVFavoriteSyncResponse>("/tovik/batchcollection", "POST", nested(80000), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), "com.tovik.error");
 }
 
 TEST(HandleResponseCode, ServerEndedLoginLogsOut) {

@@ -10,6 +10,7 @@
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/net/DeviceInfo.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/TelephonyNetworkInfo.h"
@@ -137,6 +138,47 @@ TEST(TovikAPI, PortTexts) {
         ASSERT_TRUE(api->_hosts);
         EXPECT_EQ(api->_hosts->audioSocketPort, c.port) << c.value.dump();
     }
+}
+
+// The resource is outside text: whatever kinds and bytes its extra parameters hold, every parameter comes
+// out as UTF-8 text that a request can send.
+TEST(TovikAPI, CommonParametersOfAnyKindOrBrokenTextBecomeText) {
+    const std::string r = "\xEF\xBF\xBD";
+    auto config = api_test::testConfiguration("h");
+    config["common-params"] = {{"bad", std::string("a\xff")},
+                               {std::string("k\xfe"), "v"},
+                               {"list", {std::string("x\xc3"), 1}},
+                               {"dict", {{"k", true}}},
+                               {"flag", true},
+                               {"n", 7}};
+    auto api = loaded(config);
+    ASSERT_FALSE(api->configurationError());
+    auto params = api->params();
+    EXPECT_EQ(params["bad"], "a" + r);
+    EXPECT_EQ(params["k" + r], "v");
+    EXPECT_EQ(params["list"], "[\"x" + r + "\",1]");
+    EXPECT_EQ(params["dict"], R"({"k":true})");
+    EXPECT_EQ(params["flag"], "1");
+    EXPECT_EQ(params["n"], "7");
+    EXPECT_EQ(params["appv"], "2.3");
+    for (const auto& [key, value] : api->refreshedParams()) {
+        EXPECT_TRUE(isValidUTF8(key)) << key;
+        EXPECT_TRUE(isValidUTF8(value)) << key;
+    }
+}
+
+// A binary property list with U+0000 in UTF-16 text (here a key) is a configuration error like any other
+// unreadable resource, not a stop inside the property-list library.
+TEST(TovikAPI, BinaryResourceWithNulInUTF16TextIsAConfigurationError) {
+    const std::string plist(
+        "bplist00\xD1\x01\x02\x61\x00\x00\x51v\x08\x0b\x0e"
+        "\x00\x00\x00\x00\x00\x00\x01\x01"
+        "\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x10",
+        51);
+    TovikAPI api(AESCipher::encrypt(plist, api_test::testKey()).value(), api_test::testKey(), kInfo);
+    EXPECT_TRUE(api.configurationError());
+    EXPECT_FALSE(api._hosts);
 }
 
 TEST(TovikAPI, NoResourceGivesAnEmptyConfiguration) {

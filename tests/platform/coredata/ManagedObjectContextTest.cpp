@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/coredata/CoreDataStack.h"
 #include "tests/support/TestSupport.h"
 
@@ -193,6 +195,58 @@ TEST_F(ManagedObjectContextTest, StoreLivesInDocumentsAndOnlyPlainNamesAreAccept
     EXPECT_EQ(context()->storeFile(), home_.path() / "Documents" / "CoreDataDB.sqlite");
     EXPECT_FALSE(CoreDataStack::setupWithStoreNamed("../escape.sqlite"));
     EXPECT_FALSE(CoreDataStack::setupWithStoreNamed(""));
+}
+
+// A damaged store file must not open as an empty-looking store that silently refuses every save: it is
+// kept aside, byte for byte, and the application works on a new store.
+TEST_F(ManagedObjectContextTest, DamagedStoreIsKeptAsideAndANewOneStarted) {
+    // A real store of several pages to damage.
+    for (int i = 0; i < 400; ++i) {
+        context()->create<Note>()->setTitle("note " + std::to_string(i) + std::string(200, 'x'));
+    }
+    ASSERT_TRUE(context()->saveAndWait());
+    CoreDataStack::cleanUp();
+    const auto file = CoreDataStack::storeFile("CoreDataDB.sqlite");
+    const std::string healthy = testing_support::readFile(file);
+    ASSERT_GT(healthy.size(), 8u * 4096u);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string scrambled = healthy;
+    for (std::size_t i = 4096; i < scrambled.size(); i += 7) {
+        scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    }
+    const Case cases[] = {
+        {"garbage", std::string(20000, 'g')},
+        {"first_page_only", healthy.substr(0, 4096)},
+        {"truncated", healthy.substr(0, healthy.size() / 2 + 100)},
+        {"scrambled_pages", scrambled},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file.string() + ".corrupt");
+        testing_support::writeFile(file, c.bytes);
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite")) << c.name;
+        EXPECT_EQ(testing_support::readFile(file.string() + ".corrupt"), c.bytes) << c.name;
+        EXPECT_TRUE(titles(std::nullopt).empty()) << c.name;
+        context()->create<Note>()->setTitle("after");
+        EXPECT_TRUE(context()->saveAndWait()) << c.name << ": " << context()->lastError();
+        reopen();
+        EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"after"}) << c.name;
+        CoreDataStack::cleanUp();
+    }
+
+    // A second damaged file does not overwrite the first one kept.
+    testing_support::writeFile(file, "second");
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite"));
+    EXPECT_EQ(testing_support::readFile(file.string() + ".corrupt-2"), "second");
+    EXPECT_FALSE(testing_support::readFile(file.string() + ".corrupt").empty());
+
+    // A healthy store opens as it is.
+    testing_support::writeFile(file, healthy);
+    reopen();
+    EXPECT_EQ(titles(std::nullopt).size(), 400u);
 }
 
 TEST_F(ManagedObjectContextTest, AttributesAddedLaterBecomeColumns) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 
@@ -57,6 +58,31 @@ TEST(Base64Test, DecodeSkipsBytesOutsideTheAlphabet) {
     EXPECT_EQ(base64Decode("Zm9vYg"), "foob");
     EXPECT_EQ(base64Decode("*&^%"), "");
     EXPECT_FALSE(base64Decode("Zm9vY"));
+}
+
+TEST(UTF8Test, ChecksAndReplacesIllFormedSequences) {
+    struct Case {
+        std::string text;
+        bool valid;
+        std::string replaced;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"plain", true, "plain"},
+        {"\xE4\xB8\xAD\xF0\x9F\x98\x80", true, "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {"a\xff", false, "a" + r},
+        {"\xe4\xbd", false, r},                      // cut short at the end
+        {"\xe4\xbdx", false, r + "x"},               // cut short before another character
+        {"\xc0\xaf", false, r + r},                  // overlong "/"
+        {"\xed\xa0\x80", false, r + r + r},          // a surrogate
+        {"\xf4\x90\x80\x80", false, r + r + r + r},  // past U+10FFFF
+        {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidUTF8(c.text), c.valid) << c.text;
+        EXPECT_EQ(replacingInvalidUTF8(c.text), c.replaced) << c.text;
+        EXPECT_TRUE(isValidUTF8(replacingInvalidUTF8(c.text))) << c.text;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,44 @@
 
 namespace {
 
+using namespace std::string_literals;
+
+std::string repeated(const std::string& part, int times) {
+    std::string out;
+    out.reserve(part.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        out += part;
+    }
+    return out;
+}
+
+// Documents nested past the limit are refused whole, without walking them down the stack.
+TEST(JSONSerializationTest, NestingDeeperThanTheLimitIsRefused) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const int limit = JSONSerialization::kMaxDepth;
+    const Case cases[] = {
+        {repeated("[", limit) + repeated("]", limit), true},
+        {repeated("[", limit + 1) + repeated("]", limit + 1), false},
+        {repeated(R"({"a":)", limit - 1) + "[1]" + repeated("}", limit - 1), true},
+        {repeated(R"({"a":)", 60000) + "1" + repeated("}", 60000), false},
+        {repeated("[", 100000) + repeated("]", 100000), false},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json value;
+        std::shared_ptr<Error> error;
+        EXPECT_EQ(JSONSerialization::JSONObjectWithData(c.text, value, &error), c.accepted) << c.text.size();
+        if (c.accepted) {
+            EXPECT_EQ(JSONSerialization::dataWithJSONObject(value), c.text);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), 3840);
+        }
+    }
+}
+
 TEST(JSONSerializationTest, ParsesOrReportsAnError) {
     nlohmann::json value;
     ASSERT_TRUE(JSONSerialization::JSONObjectWithData(R"({"a":[1,"中"]})", value));
@@ -82,6 +120,83 @@ TEST(PropertyListReadTest, ReadsDatesAndDataAndRefusesGarbage) {
         PropertyListSerialization::dataWithPropertyList({{"k", nullptr}}, PropertyListFormat::XML, out));
 }
 
+std::string bigEndian(std::uint64_t value, int width) {
+    std::string out;
+    for (int i = width - 1; i >= 0; --i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+    return out;
+}
+
+// A binary property list of `objects` (the first is the top one) with offsets and references of `width`
+// bytes.
+std::string binaryPlist(const std::vector<std::string>& objects, int width = 1) {
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    std::uint64_t table = out.size();
+    for (auto offset : offsets) {
+        out += bigEndian(offset, width);
+    }
+    out += std::string(6, '\0') + static_cast<char>(width) + static_cast<char>(width);
+    return out + bigEndian(objects.size(), 8) + bigEndian(0, 8) + bigEndian(table, 8);
+}
+
+// A UTF-16 string object.
+std::string utf16(const std::u16string& text) {
+    std::string out(1, static_cast<char>(0x60 | text.size()));
+    for (char16_t unit : text) {
+        out += bigEndian(unit, 2);
+    }
+    return out;
+}
+
+// Arrays nested `levels` deep, each object referring to the next.
+std::string nestedArrays(int levels) {
+    std::vector<std::string> objects;
+    for (int i = 0; i + 1 < levels; ++i) {
+        objects.push_back("\xA1" + bigEndian(static_cast<std::uint64_t>(i + 1), 4));
+    }
+    objects.push_back("\xA0");
+    return binaryPlist(objects, 4);
+}
+
+// The library stops the process on some binary lists (U+0000 in UTF-16 text, deep nesting): such input
+// must be refused before it gets there, while ordinary UTF-16 text still reads.
+TEST(PropertyListReadTest, BinaryListsTheLibraryCannotTakeAreRefused) {
+    struct Case {
+        const char* name;
+        std::string data;
+        bool accepted;
+    };
+    const std::string ascii = "\x51v";
+    const Case cases[] = {
+        {"nul_in_text", binaryPlist({utf16(u"a\0b"s)}), false},
+        {"only_nul", binaryPlist({utf16(u"\0"s)}), false},
+        {"nul_in_key", binaryPlist({"\xD1\x01\x02", utf16(u"\0"s), ascii}), false},
+        {"nul_in_element", binaryPlist({"\xA1\x01", utf16(u"\0"s)}), false},
+        {"utf16_key_and_value", binaryPlist({"\xD1\x01\x02", utf16(u"\u83dc"), utf16(u"\u5355x")}), true},
+        {"nested_500", nestedArrays(500), true},
+        {"nested_100000", nestedArrays(100000), false},
+        {"array_holding_itself", binaryPlist({"\xA1\x00"s}), false},
+        {"offset_past_the_end", binaryPlist({"\xA1\x05"}), false},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json value;
+        std::shared_ptr<Error> error;
+        EXPECT_EQ(PropertyListSerialization::propertyListWithData(c.data, value, nullptr, &error), c.accepted)
+            << c.name;
+        EXPECT_EQ(static_cast<bool>(error), !c.accepted) << c.name;
+    }
+    nlohmann::json value;
+    ASSERT_TRUE(PropertyListSerialization::propertyListWithData(
+        binaryPlist({"\xD1\x01\x02", utf16(u"\u83dc"), utf16(u"\u5355x")}), value));
+    EXPECT_EQ(value, (nlohmann::json{{"\u83dc", "\u5355x"}}));
+}
+
 TEST(PropertyListReadTest, BinaryOutputIsReadableByPlistutil) {
     auto tool = testing_support::findTool("plistutil");
     if (tool.empty()) {
@@ -111,4 +226,32 @@ TEST(XMLDictionary, ElementsAttributesRepeatsAndText) {
     EXPECT_TRUE((*dictionary)["root"]["empty"].is_object());
     EXPECT_FALSE(XMLDictionary::dictionaryForXMLString("<a><b></a>", &error).has_value());
     EXPECT_EQ(error.code(), 3840);
+}
+
+// Elements nested past the limit are refused before the parser walks them; what is not an opening tag
+// (comments, CDATA, declarations, "/>", ">" inside quotes) does not count as a level.
+TEST(XMLDictionary, NestingDeeperThanTheLimitIsRefused) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool accepted;
+    };
+    const std::string decorated = "<?xml version=\"1.0\"?><!DOCTYPE a><!-- <x><x> -->" +
+                                  repeated("<a k=\"a>b\" j='>'><b/><![CDATA[<c><c>]]>", 1000) +
+                                  repeated("</a>", 1000);
+    const Case cases[] = {
+        {"1000", repeated("<a>", 1000) + repeated("</a>", 1000), true},
+        {"1001", repeated("<a>", 1001) + repeated("</a>", 1001), false},
+        {"decorated_1000", decorated, true},
+        {"30000", repeated("<a>", 30000) + repeated("</a>", 30000), false},
+        {"30000_siblings", "<r>" + repeated("<a></a>", 30000) + "</r>", true},
+    };
+    for (const auto& c : cases) {
+        Error error("", 0);
+        auto dictionary = XMLDictionary::dictionaryForXMLString(c.xml, &error);
+        EXPECT_EQ(dictionary.has_value(), c.accepted) << c.name;
+        if (!c.accepted) {
+            EXPECT_EQ(error.code(), 3840) << c.name;
+        }
+    }
 }

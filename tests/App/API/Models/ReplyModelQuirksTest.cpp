@@ -49,6 +49,50 @@ TEST(ReplyModelQuirks, CommentTimeIsKeptInSeconds) {
     }
 }
 
+// A comment written to JSON and read back keeps its time, whatever the width of the number, while times of
+// ten characters or less are written as they are.
+TEST(ReplyModelQuirks, CommentTimeSurvivesWritingAndReading) {
+    const std::int64_t cases[] = {
+        1500000000,    99,         -5,          9999999999,       10000000000,      100000000000,
+        1700000000123, -999999999, -1000000000, 9223372036854775, -9223372036854775};
+    for (auto seconds : cases) {
+        QVCommentContentRequest_Comments comment;
+        comment.commentTimeKey = seconds;
+        auto again = QVMapper<QVCommentContentRequest_Comments>::fromJSONString(
+            QVMapper<QVCommentContentRequest_Comments>::toJSONString(comment));
+        ASSERT_TRUE(again) << seconds;
+        EXPECT_EQ(again->commentTimeKey, seconds) << seconds;
+    }
+    QVCommentContentRequest_Comments comment;
+    comment.commentTimeKey = 1500000000;
+    EXPECT_EQ(QVMapper<QVCommentContentRequest_Comments>::toObject(comment)["commentTime"], 1500000000);
+}
+
+// Comments nest their answers as layers; a reply nested beyond what the mapper reads is refused as a whole
+// rather than read level by level down the stack.
+TEST(ReplyModelQuirks, CommentLayersNestedTooDeepAreRefused) {
+    auto nested = [](int layers) {
+        std::string text;
+        for (int i = 0; i < layers; ++i) {
+            text += R"({"commentId":)" + std::to_string(i) + R"(,"layers":[)";
+        }
+        text += "{}";
+        for (int i = 0; i < layers; ++i) {
+            text += "]}";
+        }
+        return text;
+    };
+    auto shallow = QVMapper<QVCommentContentRequest_Comments>::fromJSONString(nested(400));
+    ASSERT_TRUE(shallow);
+    int depth = 0;
+    for (auto layer = shallow; layer->layersKey && !layer->layersKey->empty();
+         layer = layer->layersKey->front()) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, 400);
+    EXPECT_FALSE(QVMapper<QVCommentContentRequest_Comments>::fromJSONString(nested(50000)));
+}
+
 TEST(ReplyModelQuirks, IsFirstIsTrueOnlyForTheIntegerZero) {
     struct Case {
         const char* json;
@@ -114,9 +158,8 @@ TEST(ReplyModelQuirks, HistoryItemRoundTripsThroughCompactJson) {
             "videos": [{"gvid": "v1", "order": 2}], "content_type": 2})");
     EXPECT_EQ(item->playEpisode, 1);
     auto text = QVMapper<QVHistoryItem>::toJSONString(*item);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->find('\n'), std::string::npos);
-    auto again = QVMapper<QVHistoryItem>::fromJSONString(*text);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    auto again = QVMapper<QVHistoryItem>::fromJSONString(text);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *item);
     EXPECT_EQ(again->recordDate, qvDateFromSeconds(1500000000.123456));

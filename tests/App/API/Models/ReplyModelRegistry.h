@@ -46,7 +46,7 @@ ReplyModelCheck checkModel(const nlohmann::json& fixture) {
     auto model = QVMapper<M>::fromObject(fixture);
     result.fromFixture = QVMapper<M>::toObject(*model);
     auto text = QVMapper<M>::toJSONString(*model);
-    auto again = text ? QVMapper<M>::fromJSONString(*text) : nullptr;
+    auto again = QVMapper<M>::fromJSONString(text);
     result.roundTripEqual = again && *again == *model;
 
     auto empty = QVMapper<M>::fromObject(nlohmann::json::object());

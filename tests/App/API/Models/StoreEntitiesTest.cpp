@@ -168,13 +168,48 @@ TEST_F(StoreEntitiesTest, HistoryLookupsMatchWholeIdsOnly) {
 
 TEST_F(StoreEntitiesTest, HistoryLookupDoesNotDependOnJsonSpacing) {
     auto item = history("a1", {"v1"});
-    auto indented = QVMapper<QVHistoryItem>::toJSONString(item, true);
-    ASSERT_TRUE(indented);
-    context().create<HistoryItem>()->setJsonPresentation(*indented);
+    context().create<HistoryItem>()->setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item, true));
     ASSERT_TRUE(context().saveAndWait());
     reopen();
     EXPECT_EQ(HistoryItem::findByRecordID(context(), "a1").size(), 1u);
     EXPECT_EQ(HistoryItem::findByVideoID(context(), "v1").size(), 1u);
+}
+
+// Text from outside may hold broken UTF-8: the record is still stored whole, with the broken bytes
+// replaced, and found again by its id.
+TEST_F(StoreEntitiesTest, ModelsWithBrokenUTF8AreStoredWithTheirIds) {
+    const std::string replaced = "\xEF\xBF\xBD";
+    auto record = history("a1", {"v1"});
+    record.title = std::string("bad\xff");
+    context().create<HistoryItem>()->setHistory(record);
+
+    QVLiveItem live;
+    live.id = "p8";
+    live.title = std::string("cut\xe4\xbd");
+    context().create<OrderItem>()->setLiveItem(live);
+
+    QVFeedbackItem feedback;
+    feedback.typeId = 5;
+    feedback.message = std::string("\xc3(");
+    ASSERT_TRUE(FeedbackItem::store(context(), feedback));
+    ASSERT_TRUE(context().saveAndWait());
+    reopen();
+
+    auto histories = HistoryItem::findByRecordID(context(), "a1");
+    ASSERT_EQ(histories.size(), 1u);
+    ASSERT_TRUE(histories[0]->history());
+    EXPECT_EQ(histories[0]->history()->title, "bad" + replaced);
+    EXPECT_EQ(HistoryItem::findByVideoID(context(), "v1").size(), 1u);
+
+    auto order = context().findFirstByAttribute<OrderItem>("id", "p8");
+    ASSERT_TRUE(order && order->liveItem());
+    EXPECT_EQ(order->liveItem()->id, "p8");
+    EXPECT_EQ(order->liveItem()->title, "cut" + replaced);
+
+    auto stored = context().findFirstByAttribute<FeedbackItem>("id", std::int64_t{5});
+    ASSERT_TRUE(stored && stored->feedback());
+    EXPECT_EQ(stored->feedback()->typeId, 5);
+    EXPECT_EQ(stored->feedback()->message, replaced + "(");
 }
 
 TEST_F(StoreEntitiesTest, FeedbackWithoutTimeStampIsKeptOncePerType) {
