@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UITapGestureRecognizer.h"
+
 void UIControl::setEnabled(bool enabled) {
     bool old = enabled_;
     enabled_ = enabled;
@@ -101,6 +103,12 @@ void UIControl::sendActionsForControlEvents(unsigned events) {
         }
         entry.action(*this);
     }
+}
+
+bool UIControl::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    auto tap = dynamic_cast<UITapGestureRecognizer*>(&recognizer);
+    bool singleTap = tap && tap->numberOfTapsRequired == 1 && tap->numberOfTouchesRequired == 1;
+    return !(enabled_ && singleTap && recognizer.view().get() != this);
 }
 
 bool UIControl::beginTrackingWithTouch(UITouch& touch) {

@@ -87,6 +87,9 @@ class UIControl : public UIView, public KeyValueObserving {
     void touchesMoved(const UITouchSet& touches) override;
     void touchesEnded(const UITouchSet& touches) override;
     void touchesCancelled(const UITouchSet& touches) override;
+    // An enabled control keeps single taps for its own actions: a one-finger single-tap recognizer of
+    // another view (an ancestor's) does not begin on it.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
     std::string debugState() const override;
 

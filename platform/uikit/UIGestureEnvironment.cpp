@@ -20,7 +20,8 @@ void UIGestureEnvironment::touchBegan(const UITouchPtr& touch) {
     std::vector<std::shared_ptr<UIGestureRecognizer>> joining;
     for (auto view = touch->view(); view; view = view->superview()) {
         for (const auto& recognizer : view->gestureRecognizers()) {
-            if (!recognizer->enabled || isOver(recognizer->state())) {
+            // One that waits for another to fail has seen all it needs.
+            if (!recognizer->enabled || isOver(recognizer->state()) || recognizer->pendingState_) {
                 continue;
             }
             auto delegate = recognizer->delegate.lock();
@@ -69,7 +70,7 @@ void UIGestureEnvironment::deliver(const UITouchPtr& touch, Phase phase) {
             if (isActive(state)) {
                 recognizer->setState(UIGestureRecognizerState::Cancelled);
             } else {
-                recognizer->state_ = UIGestureRecognizerState::Failed;
+                recognizer->fail();
             }
         } else if (!isOver(state)) {
             recognizer->rememberLocation();
@@ -93,7 +94,10 @@ void UIGestureEnvironment::deliver(const UITouchPtr& touch, Phase phase) {
 }
 
 void UIGestureEnvironment::finish() {
-    for (const auto& recognizer : participants_) {
+    auto participants = std::move(participants_);
+    participants_.clear();
+    recognized_.clear();
+    for (const auto& recognizer : participants) {
         recognizer->touches_.clear();
         recognizer->environment_.reset();
         if (isActive(recognizer->state())) {
@@ -103,8 +107,10 @@ void UIGestureEnvironment::finish() {
             recognizer->reset();
         }
     }
-    participants_.clear();
-    recognized_.clear();
+    // Out of the sequence, a recognizer that never decided no longer holds up those waiting for it.
+    for (const auto& recognizer : participants) {
+        recognizer->tellDependents();
+    }
 }
 
 bool UIGestureEnvironment::simultaneous(UIGestureRecognizer& a, UIGestureRecognizer& b) {
@@ -120,6 +126,19 @@ bool UIGestureEnvironment::mayBegin(UIGestureRecognizer& recognizer) {
     auto delegate = recognizer.delegate.lock();
     if (delegate && !delegate->gestureRecognizerShouldBegin(recognizer)) {
         return false;
+    }
+    // The touched views, up to the recognizer's own, may keep the gesture for themselves (a control
+    // keeps a single tap).
+    auto owner = recognizer.view();
+    for (const auto& touch : recognizer.touches()) {
+        for (auto view = touch->view(); view; view = view->superview()) {
+            if (!view->gestureRecognizerShouldBegin(recognizer)) {
+                return false;
+            }
+            if (view == owner) {
+                break;
+            }
+        }
     }
     for (const auto& other : participants_) {
         if (other.get() == &recognizer) {
@@ -139,7 +158,7 @@ void UIGestureEnvironment::didBegin(UIGestureRecognizer& recognizer) {
     for (const auto& other : participants_) {
         if (other.get() != &recognizer && other->state() == UIGestureRecognizerState::Possible &&
             !simultaneous(recognizer, *other)) {
-            other->state_ = UIGestureRecognizerState::Failed;
+            other->fail();
         }
     }
     if (recognizer.cancelsTouchesInView && cancelViewTouches) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/uikit/Geometry.h"
@@ -67,6 +68,12 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     // The centroid of the recognizer's touches (their last place once lifted); `view` null: root coordinates.
     CGPoint locationInView(const UIView* view) const;
     size_t numberOfTouches() const { return touches_.size(); }
+    // The fingers this recognizer follows now.
+    const UITouchSet& touches() const { return touches_; }
+
+    // This recognizer waits, once it would begin or recognize, until `other` fails (it then goes ahead) or
+    // recognizes (it then fails): a single tap that must not fire on the first tap of a double tap.
+    void requireGestureRecognizerToFail(const std::shared_ptr<UIGestureRecognizer>& other);
 
     // Touch delivery from the touch source; subclasses turn these into state changes.
     virtual void touchesBegan(const UITouchSet& touches) { (void)touches; }
@@ -80,7 +87,8 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     // A change from Possible to Began or Recognized first asks the delegate and the recognizers sharing the
     // touches; refused, the recognizer fails instead.
     void setState(UIGestureRecognizerState state);
-    const UITouchSet& touches() const { return touches_; }
+    // Whether the gesture may still go on after all fingers lifted (a multiple tap between its taps).
+    virtual bool awaitsFurtherTouches() const { return false; }
     // Run-loop time now (touch timestamps use the same clock).
     static double now();
 
@@ -94,6 +102,12 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     };
     void sendActions();
     void rememberLocation();
+    void fail();
+    // Whether the gesture is still undecided: neither failed nor recognized, and still able to be either.
+    bool isUndecided() const;
+    // Lets the recognizers waiting for this one to fail know that it has decided (or may have).
+    void tellDependents();
+    void requirementDecided();
 
     std::weak_ptr<UIView> view_;
     UIGestureRecognizerState state_ = UIGestureRecognizerState::Possible;
@@ -101,6 +115,10 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     UITouchSet touches_;
     CGPoint lastLocation_;
     std::weak_ptr<UIGestureEnvironment> environment_;
+    std::vector<std::weak_ptr<UIGestureRecognizer>> failureRequirements_;
+    std::vector<std::weak_ptr<UIGestureRecognizer>> dependents_;
+    // The state this recognizer has reached while it waits for its failure requirements.
+    std::optional<UIGestureRecognizerState> pendingState_;
 };
 
 using UIGestureRecognizerPtr = std::shared_ptr<UIGestureRecognizer>;

@@ -4,10 +4,24 @@
 
 #include "platform/uikit/UIScreen.h"
 
+// The left-edge pan that pops; it only starts when there is a screen to go back to.
+class UINavigationController::PopGesture : public UIScreenEdgePanGestureRecognizer {
+  public:
+    explicit PopGesture(UINavigationController* owner) : owner_(owner) { edges = UIRectEdgeLeft; }
+
+  protected:
+    bool acceptsFirstTouch(const UITouch& touch) const override {
+        return owner_->stack_.size() > 1 && UIScreenEdgePanGestureRecognizer::acceptsFirstTouch(touch);
+    }
+
+  private:
+    UINavigationController* owner_;
+};
+
 UINavigationController::UINavigationController()
     : bar_(std::make_shared<UINavigationBar>(
           CGRectMake(0, kStatusBarHeight, UIScreen::mainScreen().bounds().size.width, kBarHeight))),
-      popGesture_(std::make_shared<UIGestureRecognizer>()) {
+      popGesture_(std::make_shared<PopGesture>(this)) {
     bar_->autoresizingMask = UIViewAutoresizingFlexibleWidth;
 }
 
@@ -31,6 +45,13 @@ void UINavigationController::loadView() {
     UIViewController::loadView();
     auto container = view();
     container->addSubview(bar_);
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    popGesture_->addTarget(weak, [weak](UIGestureRecognizer& recognizer) {
+        if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock())) {
+            self->handlePopGesture(static_cast<UIPanGestureRecognizer&>(recognizer));
+        }
+    });
+    container->addGestureRecognizer(popGesture_);
     bar_->setHidden(barHidden_);
     if (auto top = topViewController()) {
         auto topView = top->view();
@@ -190,6 +211,19 @@ void UINavigationController::setViewControllers(const std::vector<UIViewControll
     }
     stack_ = controllers;
     transition(outgoing, topViewController(), animated, removed, topIsNew);
+}
+
+void UINavigationController::handlePopGesture(UIPanGestureRecognizer& pan) {
+    if (pan.state() != UIGestureRecognizerState::Ended || stack_.size() <= 1) {
+        return;
+    }
+    auto container = view();
+    double across = pan.translationInView(container.get()).x;
+    double speed = pan.velocityInView(container.get()).x;
+    if (across >= container->bounds().size.width * kPopThreshold ||
+        (across > 0 && speed >= kPopFlingVelocity)) {
+        popViewControllerAnimated(true);
+    }
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) {

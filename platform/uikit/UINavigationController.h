@@ -1,14 +1,15 @@
 #pragma once
 // A stack of screens with a navigation bar: push, pop (to a screen, to the root), replace the stack,
-// hide the bar, and an interactive pop gesture. Only the top screen's view is shown; appearance calls go
-// to the screens that come and go.
+// hide the bar, and an interactive pop gesture (a pan from the left edge of the screen over its view that
+// pops the top screen when it ends far enough across). Only the top screen's view is shown; appearance calls
+// go to the screens that come and go.
 
 #include <memory>
 #include <vector>
 
 #include "platform/uikit/NSAttributedString.h"
-#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 
 class UINavigationController;
@@ -50,6 +51,10 @@ class UINavigationController : public UIViewController {
   public:
     static constexpr double kBarHeight = 44;
     static constexpr double kStatusBarHeight = 20;
+    // The pop gesture pops once the finger has crossed this fraction of the view's width, or when it is
+    // flung rightwards faster than kPopFlingVelocity (points per second).
+    static constexpr double kPopThreshold = 0.5;
+    static constexpr double kPopFlingVelocity = 500;
 
     static std::shared_ptr<UINavigationController> create(const UIViewControllerPtr& root = nullptr);
     // A subclass instance with `root` at the bottom of its stack; T's constructor takes `args`.
@@ -77,9 +82,8 @@ class UINavigationController : public UIViewController {
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated);
     const std::shared_ptr<UINavigationBar>& navigationBar() const { return bar_; }
-    const std::shared_ptr<UIGestureRecognizer>& interactivePopGestureRecognizer() const {
-        return popGesture_;
-    }
+    // Attached to the view once it is loaded; it does not begin while only the root is on the stack.
+    std::shared_ptr<UIGestureRecognizer> interactivePopGestureRecognizer() const { return popGesture_; }
     std::weak_ptr<UINavigationControllerDelegate> delegate;
 
     void loadView() override;
@@ -91,6 +95,8 @@ class UINavigationController : public UIViewController {
     UINavigationController();
 
   private:
+    class PopGesture;
+    void handlePopGesture(UIPanGestureRecognizer& pan);
     void installRoot(const UIViewControllerPtr& root);
     // Shows `incoming` in place of `outgoing`, with appearance calls when the stack is on screen.
     // `incomingIsNew`: the incoming screen has just joined the stack and hears didMoveToParent at the end.
@@ -100,7 +106,7 @@ class UINavigationController : public UIViewController {
 
     std::vector<UIViewControllerPtr> stack_;
     std::shared_ptr<UINavigationBar> bar_;
-    std::shared_ptr<UIGestureRecognizer> popGesture_;
+    std::shared_ptr<UIScreenEdgePanGestureRecognizer> popGesture_;
     bool barHidden_ = false;
 };
 

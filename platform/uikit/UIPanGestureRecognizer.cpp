@@ -2,25 +2,41 @@
 
 #include <cmath>
 
+#include "platform/uikit/UIView.h"
+
 namespace {
 bool isActive(UIGestureRecognizerState state) {
     return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
 }
 }  // namespace
 
+namespace {
+// A movement between two root points, seen in the coordinates of `view`.
+CGPoint movementInView(const UIView* view, const CGPoint& from, const CGPoint& to) {
+    if (!view) {
+        return {to.x - from.x, to.y - from.y};
+    }
+    CGPoint start = view->convertPointFromView(from, nullptr);
+    CGPoint end = view->convertPointFromView(to, nullptr);
+    return {end.x - start.x, end.y - start.y};
+}
+}  // namespace
+
 CGPoint UIPanGestureRecognizer::translationInView(const UIView* view) const {
-    (void)view;
-    return {current_.x - start_.x, current_.y - start_.y};
+    return movementInView(view, start_, current_);
 }
 
 void UIPanGestureRecognizer::setTranslation(const CGPoint& translation, const UIView* view) {
-    (void)view;
-    start_ = {current_.x - translation.x, current_.y - translation.y};
+    if (!view) {
+        start_ = {current_.x - translation.x, current_.y - translation.y};
+        return;
+    }
+    CGPoint current = view->convertPointFromView(current_, nullptr);
+    start_ = view->convertPointToView({current.x - translation.x, current.y - translation.y}, nullptr);
 }
 
 CGPoint UIPanGestureRecognizer::velocityInView(const UIView* view) const {
-    (void)view;
-    return velocity_;
+    return movementInView(view, current_, {current_.x + velocity_.x, current_.y + velocity_.y});
 }
 
 CGPoint UIPanGestureRecognizer::centroid(const UITouch* excluding) const {

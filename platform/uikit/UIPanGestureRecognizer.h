@@ -12,7 +12,8 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
     size_t minimumNumberOfTouches = 1;
     size_t maximumNumberOfTouches = std::numeric_limits<size_t>::max();
 
-    // Views here carry no transforms, so translation and velocity read the same in every view.
+    // In the coordinates of `view` (root coordinates when null): a scaled or turned view reads them scaled
+    // or turned.
     CGPoint translationInView(const UIView* view) const;
     void setTranslation(const CGPoint& translation, const UIView* view);
     // Points per second over the last movement; 0 when the fingers rested before lifting.

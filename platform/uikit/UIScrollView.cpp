@@ -6,14 +6,25 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ScopedFlag.h"
+#include "platform/uikit/UIControl.h"
 
-// The scroll view answers for its own pan: it begins only when there is something to scroll.
+// The scroll view answers for its own pan: it begins only when there is something to scroll, and not
+// over a finger the content may keep.
 class UIScrollView::PanGate : public UIGestureRecognizerDelegate {
   public:
     explicit PanGate(UIScrollView* owner) : owner_(owner) {}
     bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override {
-        (void)recognizer;
-        return owner_->scrollEnabled_ && (owner_->scrollsHorizontally() || owner_->scrollsVertically());
+        if (!owner_->scrollEnabled_ || !(owner_->scrollsHorizontally() || owner_->scrollsVertically())) {
+            return false;
+        }
+        for (const auto& touch : recognizer.touches()) {
+            auto view = touch->view();
+            if (view && view.get() != owner_ && touch->isDeliveredToView() &&
+                (!owner_->canCancelContentTouches || !owner_->touchesShouldCancelInContentView(*view))) {
+                return false;
+            }
+        }
+        return true;
     }
 
   private:
@@ -67,6 +78,10 @@ void UIScrollView::setScrollEnabled(bool enabled) {
     if (pan_) {
         pan_->enabled = enabled;
     }
+}
+
+bool UIScrollView::touchesShouldCancelInContentView(UIView& view) const {
+    return dynamic_cast<UIControl*>(&view) == nullptr;
 }
 
 bool UIScrollView::isTracking() const {

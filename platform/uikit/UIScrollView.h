@@ -65,6 +65,14 @@ class UIScrollView : public UIView, public KeyValueObserving {
     bool showsHorizontalScrollIndicator = true;
     bool showsVerticalScrollIndicator = true;
     bool scrollsToTop = true;
+    // A finger landing on content reaches the content view only after kContentTouchDelay (or when it lifts
+    // sooner); a drag that begins meanwhile scrolls without the content ever seeing the finger.
+    bool delaysContentTouches = true;
+    // Whether a drag may take a finger the content view already has: without it, or when
+    // touchesShouldCancelInContentView refuses, the content keeps the finger and nothing scrolls.
+    bool canCancelContentTouches = true;
+    // By default a control keeps a finger it already tracks; other views give it up.
+    virtual bool touchesShouldCancelInContentView(UIView& view) const;
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled);
     bool isDragging() const { return dragging_; }
@@ -80,6 +88,7 @@ class UIScrollView : public UIView, public KeyValueObserving {
     std::shared_ptr<UIView> hitTest(const CGPoint& point) override;
     void didMoveToSuperview() override;
 
+    static constexpr double kContentTouchDelay = 0.15;
     static constexpr double kScrollAnimationDuration = 0.3;
     static constexpr double kPageSettleDuration = 0.3;
     static constexpr double kDecelerationDuration = 0.5;

@@ -434,18 +434,26 @@ void UITableView::tile() {
         }
     }
 
-    // Headers and footers of the sections in view, above the cells.
+    // Headers and footers of the sections in view, above the cells. In the plain style the header of the
+    // section under the top edge (below the content inset) stays pinned there, until the end of its
+    // section pushes it up.
+    bool floating = style_ == UITableViewStyle::Plain && allowsHeaderViewsToFloat();
+    double pinnedTop = CGRectGetMinY(visibleRect) + contentInset().top;
     for (size_t index = 0; index < sections_.size(); ++index) {
         long section = static_cast<long>(index);
         const auto& geometry = sections_[index];
         double footerTop = geometry.bottom - geometry.footerHeight;
+        double headerTop = geometry.top;
+        if (floating) {
+            headerTop = std::max(headerTop, std::min(pinnedTop, geometry.bottom - geometry.headerHeight));
+        }
         struct Slot {
             std::map<long, UIViewPtr>& shown;
             CGRect rect;
             bool header;
         };
         for (Slot slot :
-             {Slot{visibleHeaders_, CGRectMake(0, geometry.top, width, geometry.headerHeight), true},
+             {Slot{visibleHeaders_, CGRectMake(0, headerTop, width, geometry.headerHeight), true},
               Slot{visibleFooters_, CGRectMake(0, footerTop, width, geometry.footerHeight), false}}) {
             bool inView = slot.rect.size.height > 0 &&
                           CGRectGetMinY(slot.rect) < CGRectGetMaxY(visibleRect) &&

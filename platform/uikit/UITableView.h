@@ -145,6 +145,10 @@ class UITableView : public UIScrollView {
     // the delegate's editing style for the row, when the row may be edited. False when nothing was done.
     bool commitEditingForRowAtIndexPath(const NSIndexPath& indexPath);
 
+    // Whether plain-style section headers stay pinned at the top while their section scrolls under them;
+    // subclasses may turn it off.
+    virtual bool allowsHeaderViewsToFloat() const { return true; }
+
     void layoutSubviews() override;
     void touchesBegan(const UITouchSet& touches) override;
     void touchesEnded(const UITouchSet& touches) override;

@@ -15,7 +15,7 @@ void UITapGestureRecognizer::stopTimer() {
     }
 }
 
-void UITapGestureRecognizer::fail() {
+void UITapGestureRecognizer::failTap() {
     stopTimer();
     setState(UIGestureRecognizerState::Failed);
 }
@@ -23,7 +23,7 @@ void UITapGestureRecognizer::fail() {
 void UITapGestureRecognizer::touchesBegan(const UITouchSet& touches) {
     stopTimer();
     if (numberOfTouches() > numberOfTouchesRequired) {
-        fail();
+        failTap();
         return;
     }
     if (numberOfTouches() == touches.size()) {
@@ -36,7 +36,7 @@ void UITapGestureRecognizer::touchesMoved(const UITouchSet& touches) {
     for (const auto& touch : touches) {
         CGPoint at = touch->rootLocation();
         if (std::hypot(at.x - start_.x, at.y - start_.y) > kAllowableMovement) {
-            fail();
+            failTap();
             return;
         }
     }
@@ -47,7 +47,7 @@ void UITapGestureRecognizer::touchesEnded(const UITouchSet& touches) {
         return;
     }
     if (mostTouches_ != numberOfTouchesRequired) {
-        fail();
+        failTap();
         return;
     }
     mostTouches_ = 0;
@@ -71,7 +71,7 @@ void UITapGestureRecognizer::touchesEnded(const UITouchSet& touches) {
 
 void UITapGestureRecognizer::touchesCancelled(const UITouchSet& touches) {
     (void)touches;
-    fail();
+    failTap();
 }
 
 void UITapGestureRecognizer::reset() {

@@ -25,8 +25,11 @@ class UITapGestureRecognizer : public UIGestureRecognizer {
     static constexpr double kAllowableMovement = 10;
     static constexpr double kMaximumTapInterval = 0.35;
 
+  protected:
+    bool awaitsFurtherTouches() const override { return timer_ != nullptr; }
+
   private:
-    void fail();
+    void failTap();
     void stopTimer();
 
     int taps_ = 0;

@@ -30,8 +30,13 @@ class UITouch {
     CGPoint previousLocationInView(const UIView* view) const;
     CGPoint rootLocation() const { return location_; }
 
-    // Advances the touch; only the touch source calls this.
+    // Whether the touched view has heard of the touch yet: a scroll view holds content touches back for a
+    // moment, to see whether they turn into a drag.
+    bool isDeliveredToView() const { return delivered_; }
+
+    // Advances the touch; only the touch source calls these.
     void update(UITouchPhase phase, CGPoint location, double timestamp);
+    void markDeliveredToView() { delivered_ = true; }
 
   private:
     std::weak_ptr<UIView> root_;
@@ -41,6 +46,7 @@ class UITouch {
     double timestamp_;
     int tapCount_;
     UITouchPhase phase_ = UITouchPhase::Began;
+    bool delivered_ = false;
 };
 
 using UITouchPtr = std::shared_ptr<UITouch>;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIGestureEnvironment.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 
 namespace {
@@ -22,6 +23,17 @@ struct LastTap {
 LastTap& lastTap() {
     static LastTap tap;
     return tap;
+}
+
+// Whether a scroll view around `view` holds its touches back.
+bool isDelayed(const std::shared_ptr<UIView>& view) {
+    for (auto ancestor = view->superview(); ancestor; ancestor = ancestor->superview()) {
+        auto scrollView = std::dynamic_pointer_cast<UIScrollView>(ancestor);
+        if (scrollView && scrollView->delaysContentTouches) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<UIView> rootOf(std::shared_ptr<UIView> view) {
@@ -75,11 +87,25 @@ std::shared_ptr<UIView> UITouchInjector::touchDown(const CGPoint& point, int fin
     if (hit) {
         auto environment = environment_;
         environment->touchBegan(touch);
-        if (!viewTouchesCancelled_) {
-            hit->touchesBegan({touch});
+        if (!viewTouchesCancelled_ && isDelayed(hit)) {
+            held_[finger] = RunLoop::main().performAfter(UIScrollView::kContentTouchDelay, [this, finger] {
+                held_.erase(finger);
+                if (auto touch = this->touch(finger); touch && !viewTouchesCancelled_) {
+                    deliverBegan(touch);
+                }
+            });
+        } else if (!viewTouchesCancelled_) {
+            deliverBegan(touch);
         }
     }
     return hit;
+}
+
+void UITouchInjector::deliverBegan(const UITouchPtr& touch) {
+    touch->markDeliveredToView();
+    if (auto view = touch->view()) {
+        view->touchesBegan({touch});
+    }
 }
 
 void UITouchInjector::touchMove(const CGPoint& point, int finger) {
@@ -91,7 +117,7 @@ void UITouchInjector::touchMove(const CGPoint& point, int finger) {
     auto environment = environment_;
     environment->touchMoved(touch);
     auto view = touch->view();
-    if (view && !viewTouchesCancelled_) {
+    if (view && !viewTouchesCancelled_ && touch->isDeliveredToView()) {
         view->touchesMoved({touch});
     }
 }
@@ -104,8 +130,16 @@ void UITouchInjector::touchUp(int finger) {
     touch->update(UITouchPhase::Ended, touch->rootLocation(), RunLoop::main().now());
     auto environment = environment_;
     environment->touchEnded(touch);
+    if (auto held = held_.find(finger); held != held_.end()) {
+        held->second->invalidate();
+        held_.erase(held);
+        // A finger lifted before the hold was over still makes a whole touch for the view.
+        if (!viewTouchesCancelled_) {
+            deliverBegan(touch);
+        }
+    }
     auto view = touch->view();
-    if (view && !viewTouchesCancelled_) {
+    if (view && !viewTouchesCancelled_ && touch->isDeliveredToView()) {
         view->touchesEnded({touch});
     }
     fingers_.erase(finger);
@@ -122,10 +156,14 @@ void UITouchInjector::touchCancel() {
         touch->update(UITouchPhase::Cancelled, touch->rootLocation(), RunLoop::main().now());
         environment->touchCancelled(touch);
         auto view = touch->view();
-        if (view && !viewTouchesCancelled_) {
+        if (view && !viewTouchesCancelled_ && touch->isDeliveredToView()) {
             view->touchesCancelled({touch});
         }
     }
+    for (const auto& [finger, timer] : held_) {
+        timer->invalidate();
+    }
+    held_.clear();
     fingers_.clear();
     endSequenceIfDone();
 }
@@ -135,8 +173,13 @@ void UITouchInjector::cancelViewTouches() {
         return;
     }
     viewTouchesCancelled_ = true;
+    for (const auto& [finger, timer] : held_) {
+        timer->invalidate();
+    }
+    held_.clear();
     for (const auto& [finger, touch] : std::map<int, UITouchPtr>(fingers_)) {
-        if (auto view = touch->view()) {
+        auto view = touch->view();
+        if (view && touch->isDeliveredToView()) {
             view->touchesCancelled({touch});
         }
     }

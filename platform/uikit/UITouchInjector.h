@@ -1,8 +1,10 @@
 #pragma once
 // The touch source for tests: puts synthetic fingers on a view tree (normally a window) and routes them as
 // the phone does. A finger goes to the view that hit-testing finds; the gesture recognizers of that view
-// and its ancestors see it first, and a recognizer that begins may cancel it for the view. Time between
-// steps passes on the main run loop (with the manual clock, through advance()).
+// and its ancestors see it first, and a recognizer that begins may cancel it for the view. Inside a scroll
+// view that delays content touches the view hears of the finger only after a short hold (or when it lifts
+// first), so that a drag scrolls without the view ever seeing it. Time between steps passes on the main
+// run loop (with the manual clock, through advance()).
 
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 
 class UIView;
 class UIGestureEnvironment;
+class Timer;
 
 class UITouchInjector {
   public:
@@ -51,11 +54,14 @@ class UITouchInjector {
     static constexpr double kTapPause = 0.1;
 
   private:
+    void deliverBegan(const UITouchPtr& touch);
     void cancelViewTouches();
     void endSequenceIfDone();
 
     std::shared_ptr<UIView> root_;
     std::map<int, UITouchPtr> fingers_;
+    // Fingers whose view has not heard of them yet, with the timer that tells it.
+    std::map<int, std::shared_ptr<Timer>> held_;
     std::shared_ptr<UIGestureEnvironment> environment_;
     bool viewTouchesCancelled_ = false;
 };

@@ -13,6 +13,44 @@ UIView::UIView(CGRect frame)
 
 UIView::~UIView() = default;
 
+CGRect UIView::frame() const {
+    if (CGAffineTransformIsIdentity(transform_)) {
+        return frame_;
+    }
+    CGPoint middle = center();
+    CGRect around = CGRectApplyAffineTransform(
+        CGRectMake(-frame_.size.width / 2, -frame_.size.height / 2, frame_.size.width, frame_.size.height),
+        transform_);
+    return CGRectOffset(around, middle.x, middle.y);
+}
+
+void UIView::setTransform(const CGAffineTransform& transform) {
+    if (transform != transform_) {
+        noteAnimatedChange("transform");
+    }
+    transform_ = transform;
+}
+
+CGPoint UIView::pointToSuperview(const CGPoint& point) const {
+    if (CGAffineTransformIsIdentity(transform_)) {
+        return {point.x + frame_.origin.x - bounds_.origin.x, point.y + frame_.origin.y - bounds_.origin.y};
+    }
+    CGPoint fromMiddle{point.x - CGRectGetMidX(bounds_), point.y - CGRectGetMidY(bounds_)};
+    CGPoint turned = CGPointApplyAffineTransform(fromMiddle, transform_);
+    CGPoint middle = center();
+    return {middle.x + turned.x, middle.y + turned.y};
+}
+
+CGPoint UIView::pointFromSuperview(const CGPoint& point) const {
+    if (CGAffineTransformIsIdentity(transform_)) {
+        return {point.x - frame_.origin.x + bounds_.origin.x, point.y - frame_.origin.y + bounds_.origin.y};
+    }
+    CGPoint middle = center();
+    CGPoint local = CGPointApplyAffineTransform({point.x - middle.x, point.y - middle.y},
+                                                CGAffineTransformInvert(transform_));
+    return {local.x + CGRectGetMidX(bounds_), local.y + CGRectGetMidY(bounds_)};
+}
+
 void UIView::setFrame(const CGRect& frame) {
     if (frame.origin != frame_.origin) {
         noteAnimatedChange("position");
@@ -217,9 +255,7 @@ std::shared_ptr<UIView> UIView::hitTest(const CGPoint& point) {
     }
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         const auto& subview = *it;
-        CGPoint local{point.x - subview->frame_.origin.x + subview->bounds_.origin.x,
-                      point.y - subview->frame_.origin.y + subview->bounds_.origin.y};
-        if (auto hit = subview->hitTest(local)) {
+        if (auto hit = subview->hitTest(subview->pointFromSuperview(point))) {
             return hit;
         }
     }
@@ -239,8 +275,7 @@ CGPoint toRoot(const UIView* view, CGPoint point) {
         if (!parent) {
             break;
         }
-        point.x += view->frame().origin.x - view->bounds().origin.x;
-        point.y += view->frame().origin.y - view->bounds().origin.y;
+        point = view->pointToSuperview(point);
         holder = parent;
         view = holder.get();
     }
@@ -248,8 +283,42 @@ CGPoint toRoot(const UIView* view, CGPoint point) {
 }
 
 CGPoint fromRoot(const UIView* view, CGPoint point) {
-    CGPoint origin = toRoot(view, {0, 0});
-    return {point.x - origin.x, point.y - origin.y};
+    std::vector<std::shared_ptr<UIView>> chain;
+    for (auto current = view->superview() ? const_cast<UIView*>(view)->shared_from_this() : nullptr;
+         current && current->superview(); current = current->superview()) {
+        chain.push_back(current);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        point = (*it)->pointFromSuperview(point);
+    }
+    return point;
+}
+
+// Whether a view on the way from `view` up to its root (the root itself aside) carries a transform.
+bool isTransformed(const UIView* view) {
+    std::shared_ptr<UIView> holder;
+    while (view) {
+        holder = view->superview();
+        if (!holder) {
+            return false;
+        }
+        if (!CGAffineTransformIsIdentity(view->transform())) {
+            return true;
+        }
+        view = holder.get();
+    }
+    return false;
+}
+
+CGRect boxAround(const CGPoint (&corners)[4]) {
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& corner : corners) {
+        minX = std::min(minX, corner.x);
+        maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y);
+        maxY = std::max(maxY, corner.y);
+    }
+    return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 }  // namespace
 
@@ -263,12 +332,27 @@ CGPoint UIView::convertPointFromView(const CGPoint& point, const UIView* view) c
     return fromRoot(this, root);
 }
 
+// A transformed rectangle comes back as the upright box around it.
 CGRect UIView::convertRectToView(const CGRect& rect, const UIView* view) const {
-    return {convertPointToView(rect.origin, view), rect.size};
+    if (!isTransformed(this) && !isTransformed(view)) {
+        return {convertPointToView(rect.origin, view), rect.size};
+    }
+    const CGPoint corners[4] = {convertPointToView(rect.origin, view),
+                                convertPointToView({CGRectGetMaxX(rect), CGRectGetMinY(rect)}, view),
+                                convertPointToView({CGRectGetMinX(rect), CGRectGetMaxY(rect)}, view),
+                                convertPointToView({CGRectGetMaxX(rect), CGRectGetMaxY(rect)}, view)};
+    return boxAround(corners);
 }
 
 CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const {
-    return {convertPointFromView(rect.origin, view), rect.size};
+    if (!isTransformed(this) && !isTransformed(view)) {
+        return {convertPointFromView(rect.origin, view), rect.size};
+    }
+    const CGPoint corners[4] = {convertPointFromView(rect.origin, view),
+                                convertPointFromView({CGRectGetMaxX(rect), CGRectGetMinY(rect)}, view),
+                                convertPointFromView({CGRectGetMinX(rect), CGRectGetMaxY(rect)}, view),
+                                convertPointFromView({CGRectGetMaxX(rect), CGRectGetMaxY(rect)}, view)};
+    return boxAround(corners);
 }
 
 std::shared_ptr<UIView> UIView::rootView() {
@@ -406,8 +490,9 @@ std::string number(double value) {
 void UIView::describe(std::string& out, int depth) const {
     out.append(static_cast<size_t>(depth) * 2, ' ');
     out += className();
-    out += " (" + number(frame_.origin.x) + " " + number(frame_.origin.y) + "; " + number(frame_.size.width) +
-           " x " + number(frame_.size.height) + ")";
+    CGRect shown = frame();
+    out += " (" + number(shown.origin.x) + " " + number(shown.origin.y) + "; " + number(shown.size.width) +
+           " x " + number(shown.size.height) + ")";
     if (tag != 0) {
         out += " tag=" + std::to_string(tag);
     }

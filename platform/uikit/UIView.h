@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/CGAffineTransform.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIColor.h"
@@ -77,9 +78,12 @@ class UIView : public std::enable_shared_from_this<UIView> {
     // Class name shown in tree dumps.
     virtual std::string className() const { return "UIView"; }
 
-    // Geometry.
-    CGRect frame() const { return frame_; }
+    // Geometry. The transform turns the view about its center; the frame is then the upright box around
+    // the transformed bounds, and setting a frame places and sizes the untransformed view (as layout does).
+    CGRect frame() const;
     virtual void setFrame(const CGRect& frame);
+    CGAffineTransform transform() const { return transform_; }
+    void setTransform(const CGAffineTransform& transform);
     CGRect bounds() const { return bounds_; }
     virtual void setBounds(const CGRect& bounds);
     CGPoint center() const { return {CGRectGetMidX(frame_), CGRectGetMidY(frame_)}; }
@@ -135,6 +139,9 @@ class UIView : public std::enable_shared_from_this<UIView> {
     CGPoint convertPointFromView(const CGPoint& point, const UIView* view) const;
     CGRect convertRectToView(const CGRect& rect, const UIView* view) const;
     CGRect convertRectFromView(const CGRect& rect, const UIView* view) const;
+    // A point of this view in its superview's coordinates, and back.
+    CGPoint pointToSuperview(const CGPoint& point) const;
+    CGPoint pointFromSuperview(const CGPoint& point) const;
 
     // Drawing requests are recorded: headless views draw nothing.
     virtual void setNeedsDisplay() { ++displayRequests_; }
@@ -189,6 +196,12 @@ class UIView : public std::enable_shared_from_this<UIView> {
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
     const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestures_; }
+    // Asked of the touched view and its ancestors up to the recognizer's view before a recognizer that
+    // follows their touch begins; false makes it fail.
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+        (void)recognizer;
+        return true;
+    }
 
     // Extra text for tree dumps (a label's text, a button's title ...).
     virtual std::string debugText() const { return {}; }
@@ -243,6 +256,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
 
     CGRect frame_;
     CGRect bounds_;
+    CGAffineTransform transform_;
     std::weak_ptr<UIView> superview_;
     std::vector<std::shared_ptr<UIView>> subviews_;
     bool hidden_ = false;

@@ -292,3 +292,91 @@ TEST_F(Gestures, TargetsAreHeldWeakly) {
     UITouchInjector::tap(target);
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(Gestures, AControlKeepsSingleTapsFromOtherViewsRecognizers) {
+    struct Case {
+        const char* name;
+        int tapsRequired;
+        bool onControl;
+        bool controlEnabled;
+        int taps;
+        int expectedActions;
+        int expectedRecognized;
+    };
+    const Case cases[] = {
+        {"ancestor single tap", 1, false, true, 1, 1, 0},
+        {"ancestor double tap", 2, false, true, 2, 1, 1},
+        {"single tap on the control itself", 1, true, true, 1, 0, 1},
+        {"ancestor single tap, control disabled", 1, false, false, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        auto control = std::make_shared<UIControl>(CGRectMake(100, 200, 120, 44));
+        target->addSubview(control);
+        control->setEnabled(c.controlEnabled);
+        int actions = 0;
+        control->addAction([&actions](UIControl&) { ++actions; }, UIControlEventTouchUpInside);
+        std::vector<S> log;
+        auto tap = std::make_shared<UITapGestureRecognizer>();
+        tap->numberOfTapsRequired = c.tapsRequired;
+        attach(tap, c.onControl ? std::static_pointer_cast<UIView>(control) : target, log);
+        UITouchInjector::tapAt(window, {160, 220}, c.taps);
+        UITouchInjector::wait(1);
+        EXPECT_EQ(actions, c.expectedActions) << c.name;
+        EXPECT_EQ(static_cast<int>(log.size()), c.expectedRecognized) << c.name;
+    }
+    // A plain view gives its taps to the ancestor's recognizer.
+    SetUp();
+    auto plain = std::make_shared<UIView>(CGRectMake(100, 200, 120, 44));
+    target->addSubview(plain);
+    std::vector<S> log;
+    attach(std::make_shared<UITapGestureRecognizer>(), target, log);
+    UITouchInjector::tapAt(window, {160, 220});
+    EXPECT_EQ(log, std::vector<S>{S::Ended});
+}
+
+TEST_F(Gestures, ARecognizerRequiredToFailHoldsTheOtherBack) {
+    auto single = std::make_shared<UITapGestureRecognizer>();
+    auto twice = std::make_shared<UITapGestureRecognizer>();
+    twice->numberOfTapsRequired = 2;
+    std::vector<S> singleLog;
+    std::vector<S> doubleLog;
+    attach(single, target, singleLog);
+    attach(twice, target, doubleLog);
+    single->requireGestureRecognizerToFail(twice);
+
+    // One tap: the single tap waits until the double tap gives up, then fires.
+    UITouchInjector::tapAt(window, {160, 240});
+    EXPECT_TRUE(singleLog.empty());
+    UITouchInjector::wait(UITapGestureRecognizer::kMaximumTapInterval + 0.05);
+    EXPECT_EQ(singleLog, std::vector<S>{S::Ended});
+    EXPECT_TRUE(doubleLog.empty());
+    EXPECT_EQ(single->state(), S::Possible);
+
+    // Two taps: the double tap wins and the single tap never fires.
+    UITouchInjector::wait(1);
+    singleLog.clear();
+    UITouchInjector::tapAt(window, {160, 240}, 2);
+    UITouchInjector::wait(1);
+    EXPECT_EQ(doubleLog, std::vector<S>{S::Ended});
+    EXPECT_TRUE(singleLog.empty());
+
+    // Both are ready for the next gesture.
+    UITouchInjector::wait(1);
+    UITouchInjector::tapAt(window, {160, 240});
+    UITouchInjector::wait(1);
+    EXPECT_EQ(singleLog, std::vector<S>{S::Ended});
+
+    // A requirement the finger never reaches holds nothing back.
+    auto elsewhere = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    auto lone = std::make_shared<UITapGestureRecognizer>();
+    std::vector<S> loneLog;
+    attach(lone, target, loneLog);
+    auto other = std::make_shared<UITapGestureRecognizer>();
+    elsewhere->addGestureRecognizer(other);
+    lone->requireGestureRecognizerToFail(other);
+    single->requireGestureRecognizerToFail(lone);
+    UITouchInjector::wait(1);
+    UITouchInjector::tapAt(window, {160, 240});
+    EXPECT_EQ(loneLog, std::vector<S>{S::Ended});
+}

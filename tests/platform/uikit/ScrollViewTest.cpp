@@ -134,17 +134,83 @@ TEST_F(ScrollViews, AnimatedOffsetAndDisabledScrolling) {
     EXPECT_EQ(taps, 1);
 }
 
-TEST_F(ScrollViews, DraggingScrollableContentCancelsAButtonUnderTheFinger) {
+TEST_F(ScrollViews, ContentTouchesWaitAMomentSoThatADragScrollsInsteadOfPressingAButton) {
+    struct Case {
+        const char* name;
+        bool delays;
+        bool canCancel;
+        bool onButton;
+        double hold;
+        std::vector<std::string> events;
+        bool scrolls;
+    };
+    const std::vector<Case> cases = {
+        {"quick drag from a button", true, true, true, 0, {}, true},
+        {"drag after holding a button", true, true, true, 0.3, {"down", "up"}, false},
+        {"quick drag, no delay", false, true, true, 0, {"down", "up"}, false},
+        {"drag after holding a plain view", true, true, false, 0.3, {"began", "cancelled"}, true},
+        {"drag after holding a plain view, no cancelling",
+         true,
+         false,
+         false,
+         0.3,
+         {"began", "ended"},
+         false},
+    };
+    class Plain : public UIView {
+      public:
+        using UIView::UIView;
+        std::vector<std::string>* events = nullptr;
+        void touchesBegan(const UITouchSet&) override { events->push_back("began"); }
+        void touchesEnded(const UITouchSet&) override { events->push_back("ended"); }
+        void touchesCancelled(const UITouchSet&) override { events->push_back("cancelled"); }
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        scroll->delaysContentTouches = c.delays;
+        scroll->canCancelContentTouches = c.canCancel;
+        std::vector<std::string> events;
+        if (c.onButton) {
+            auto button = UIButton::buttonWithType(UIButtonType::Custom);
+            button->setFrame(CGRectMake(0, 300, 320, 100));
+            scroll->addSubview(button);
+            button->addAction([&events](UIControl&) { events.push_back("down"); }, UIControlEventTouchDown);
+            button->addAction([&events](UIControl&) { events.push_back("cancel"); },
+                              UIControlEventTouchCancel);
+            button->addAction([&events](UIControl&) { events.push_back("up"); }, UIControlEventTouchUpInside);
+        } else {
+            auto plain = std::make_shared<Plain>(CGRectMake(0, 300, 320, 100));
+            plain->events = &events;
+            scroll->addSubview(plain);
+        }
+        UITouchInjector finger(window);
+        finger.touchDown({160, 350});
+        UITouchInjector::wait(c.hold);
+        for (int i = 1; i <= 5; ++i) {
+            UITouchInjector::wait(0.02);
+            finger.touchMove({160, 350 - 20.0 * i});
+        }
+        finger.touchUp();
+        EXPECT_EQ(events, c.events) << c.name;
+        EXPECT_EQ(scroll->contentOffset().y > 0, c.scrolls) << c.name;
+    }
+}
+
+TEST_F(ScrollViews, ATapOnAButtonInsideStillPressesItWithinTheDelay) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(CGRectMake(0, 300, 320, 100));
     scroll->addSubview(button);
     std::vector<std::string> events;
     button->addAction([&events](UIControl&) { events.push_back("down"); }, UIControlEventTouchDown);
-    button->addAction([&events](UIControl&) { events.push_back("cancel"); }, UIControlEventTouchCancel);
     button->addAction([&events](UIControl&) { events.push_back("up"); }, UIControlEventTouchUpInside);
-    UITouchInjector::drag(window, {160, 350}, {160, 250}, 0.5, 5);
-    EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
-    EXPECT_GT(scroll->contentOffset().y, 0);
+    UITouchInjector finger(window);
+    finger.touchDown({160, 350});
+    EXPECT_FALSE(button->isHighlighted());
+    UITouchInjector::wait(UIScrollView::kContentTouchDelay + 0.01);
+    EXPECT_TRUE(button->isHighlighted());
+    finger.touchUp();
+    EXPECT_TRUE(UITouchInjector::tap(button));
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "down", "up"}));
 }
 
 TEST_F(ScrollViews, OffsetObserversHearCodeMovesDragsAndAnimationSteps) {

@@ -501,3 +501,79 @@ TEST_F(UITableViewTest, HeaderViewsAreDequeuedAndReused) {
     // Headers stay above the cells.
     EXPECT_EQ(table->subviews().back()->tag, 49);
 }
+
+TEST_F(UITableViewTest, PlainSectionHeadersStayPinnedAtTheTopWhileTheirSectionScrolls) {
+    // Three sections of a 28-point header and ten 44-point rows: each section is 468 points tall.
+    source->rows = {10, 10, 10};
+    source->headerTitles = {{0, "A"}, {1, "B"}, {2, "C"}};
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    table->setFrame(window->bounds());
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto headerTop = [this](long section) {
+        auto header = table->headerViewForSection(section);
+        return header ? std::optional<double>(header->frame().origin.y) : std::nullopt;
+    };
+
+    // Scrolled by the finger: the first header rides along at the top edge at every step of the drag.
+    UITouchInjector finger(window);
+    finger.touchDown({160, 475});
+    int pinnedSteps = 0;
+    int pushedSteps = 0;
+    for (double y = 465; y >= 5; y -= 10) {
+        UITouchInjector::wait(0.02);
+        finger.touchMove({160, y});
+        double offset = table->contentOffset().y;
+        if (offset > 0 && offset <= 440) {
+            EXPECT_EQ(headerTop(0), offset) << offset;
+            EXPECT_EQ(headerTop(1), 468) << offset;
+            ++pinnedSteps;
+        } else if (offset > 440 && offset < 468) {
+            // Past the end of its section, the next header pushes it up and out.
+            EXPECT_EQ(headerTop(0), 440) << offset;
+            ++pushedSteps;
+        }
+    }
+    EXPECT_GT(pinnedSteps, 30);
+    EXPECT_GT(pushedSteps, 0);
+    finger.touchUp();
+    UITouchInjector::wait(1);
+
+    struct Case {
+        double offset;
+        std::optional<double> first, second;
+    };
+    const Case cases[] = {
+        {0, 0, 468},    {100, 100, 468}, {440, 440, 468},          {450, 440, 468},
+        {468, {}, 468}, {500, {}, 500},  {936 - 28 + 10, {}, 908},
+    };
+    for (const auto& c : cases) {
+        table->setContentOffset({0, c.offset});
+        EXPECT_EQ(headerTop(0), c.first) << c.offset;
+        EXPECT_EQ(headerTop(1), c.second) << c.offset;
+    }
+    // Below a top inset (under a bar), headers pin at the inset's edge.
+    table->setContentInset({64, 0, 0, 0});
+    table->setContentOffset({0, 36});
+    EXPECT_EQ(headerTop(0), 100);
+
+    // Grouped tables, and subclasses that say so, keep headers in place.
+    class Fixed : public UITableView {
+      public:
+        using UITableView::UITableView;
+        bool allowsHeaderViewsToFloat() const override { return false; }
+    };
+    for (auto other :
+         {std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440), UITableViewStyle::Grouped),
+          std::static_pointer_cast<UITableView>(std::make_shared<Fixed>(CGRectMake(0, 0, 320, 440)))}) {
+        other->registerClass<CountingCell>("cell");
+        other->setDataSource(source);
+        other->setDelegate(source);
+        other->setContentOffset({0, 100});
+        ASSERT_TRUE(other->headerViewForSection(1));
+        EXPECT_EQ(other->headerViewForSection(1)->frame().origin.y,
+                  other->rectForHeaderInSection(1).origin.y);
+        EXPECT_EQ(other->headerViewForSection(0), nullptr);
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -138,6 +139,55 @@ TEST_F(NavigationTest, AnimatedPopTellsTheLeavingScreenFirstAndDetachesItAtTheEn
     EXPECT_EQ(take(), (Log{"detail didDisappear", "home didAppear", "detail didMoveTo none"}));
     EXPECT_EQ(detail->parentViewController(), nullptr);
     EXPECT_EQ(detail->view()->superview(), nullptr);
+}
+
+TEST_F(NavigationTest, TheEdgePanPopsTheTopScreenWhenItGoesFarEnough) {
+    double width = UIScreen::mainScreen().bounds().size.width;
+    struct Case {
+        const char* name;
+        bool pushed;
+        bool enabled;
+        double fromX;
+        double toX;
+        double duration;
+        bool pops;
+    };
+    const Case cases[] = {
+        {"slow pan past half the width", true, true, 5, width * 0.7, 1.0, true},
+        {"slow pan short of half", true, true, 5, width * 0.3, 2.0, false},
+        {"quick flick", true, true, 5, 120, 0.1, true},
+        {"not from the edge", true, true, 100, width, 1.0, false},
+        {"disabled", true, false, 5, width * 0.7, 1.0, false},
+        {"only the root", false, true, 5, width * 0.7, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        auto home = std::make_shared<Screen>("home", log);
+        auto detail = std::make_shared<Screen>("detail", log);
+        auto navigation = UINavigationController::create(home);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        if (c.pushed) {
+            navigation->pushViewController(detail, false);
+        }
+        auto pop = navigation->interactivePopGestureRecognizer();
+        ASSERT_EQ(pop->view(), navigation->view()) << c.name;
+        pop->enabled = c.enabled;
+        int began = 0;
+        pop->addTarget(
+            [&began](UIGestureRecognizer& r) { began += r.state() == UIGestureRecognizerState::Began; });
+        UITouchInjector::drag(window, {c.fromX, 300}, {c.toX, 300}, c.duration, 10);
+        RunLoop::main().advance(UIViewController::kTransitionDuration);
+        auto expectedTop = c.pushed && !c.pops ? std::static_pointer_cast<UIViewController>(detail)
+                                               : std::static_pointer_cast<UIViewController>(home);
+        EXPECT_EQ(navigation->topViewController(), expectedTop) << c.name;
+        EXPECT_EQ(began, c.pushed && c.enabled && c.fromX < 20 ? 1 : 0) << c.name;
+        if (c.pops) {
+            EXPECT_EQ(detail->view()->superview(), nullptr) << c.name;
+            EXPECT_EQ(home->view()->superview(), navigation->view()) << c.name;
+        }
+        window->setHidden(true);
+    }
 }
 
 TEST_F(NavigationTest, DismissingTwiceLeavesALaterPresentationAlone) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -113,6 +115,79 @@ TEST(UIView, ConvertsPointsThroughOffsetsAndScrolledBounds) {
     CGPoint back = content->convertPointFromView(inRoot, nullptr);
     EXPECT_DOUBLE_EQ(back.x, 5);
     EXPECT_DOUBLE_EQ(back.y, 5);
+}
+
+TEST(UIView, TransformsTurnAndScaleAboutTheCenterInFramesHitsAndConversions) {
+    RunLoop::main().reset();
+    RunLoop::main().setManualClock(true);
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+    auto view = std::make_shared<UIView>(CGRectMake(100, 100, 100, 50));
+    root->addSubview(view);
+    auto inner = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    view->addSubview(inner);
+    struct Case {
+        const char* name;
+        CGAffineTransform transform;
+        CGRect frame;
+        // Where the view's top-left corner lands in the root.
+        CGPoint origin;
+        CGPoint hitInside;
+        CGPoint missOutside;
+    };
+    const Case cases[] = {
+        {"identity", CGAffineTransformIdentity, {{100, 100}, {100, 50}}, {100, 100}, {105, 105}, {95, 105}},
+        {"scale 2", CGAffineTransformMakeScale(2, 2), {{50, 75}, {200, 100}}, {50, 75}, {55, 80}, {45, 80}},
+        {"quarter turn",
+         CGAffineTransformMakeRotation(M_PI / 2),
+         {{125, 75}, {50, 100}},
+         {175, 75},
+         {170, 80},
+         {105, 105}},
+        {"moved",
+         CGAffineTransformMakeTranslation(10, -20),
+         {{110, 80}, {100, 50}},
+         {110, 80},
+         {115, 85},
+         {105, 135}},
+        {"scaled then moved",
+         CGAffineTransformTranslate(CGAffineTransformMakeScale(2, 2), 5, 0),
+         {{60, 75}, {200, 100}},
+         {60, 75},
+         {65, 80},
+         {55, 80}},
+    };
+    auto near = [](CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-9; };
+    for (const auto& c : cases) {
+        view->setTransform(c.transform);
+        CGRect frame = view->frame();
+        EXPECT_TRUE(near(frame.origin, c.frame.origin) &&
+                    std::fabs(frame.size.width - c.frame.size.width) < 1e-9 &&
+                    std::fabs(frame.size.height - c.frame.size.height) < 1e-9)
+            << c.name;
+        EXPECT_EQ(view->bounds(), CGRectMake(0, 0, 100, 50)) << c.name;
+        EXPECT_EQ(view->center(), CGPointMake(150, 125)) << c.name;
+        EXPECT_TRUE(near(view->convertPointToView({0, 0}, nullptr), c.origin)) << c.name;
+        EXPECT_TRUE(near(view->convertPointFromView(c.origin, root.get()), {0, 0})) << c.name;
+        // The child inside follows its parent's transform.
+        EXPECT_TRUE(near(inner->convertPointToView({0, 0}, root.get()), c.origin)) << c.name;
+        CGRect box = view->convertRectToView(view->bounds(), nullptr);
+        EXPECT_TRUE(near(box.origin, frame.origin) && std::fabs(box.size.width - frame.size.width) < 1e-9)
+            << c.name;
+        EXPECT_EQ(root->hitTest(c.hitInside), inner) << c.name;
+        EXPECT_EQ(root->hitTest(c.missOutside), root) << c.name;
+    }
+
+    // A frame set on a transformed view places the untransformed view, as layout does.
+    view->setTransform(CGAffineTransformMakeScale(0.5, 0.5));
+    view->setFrame(CGRectMake(0, 0, 200, 100));
+    EXPECT_EQ(view->bounds(), CGRectMake(0, 0, 200, 100));
+    EXPECT_EQ(view->frame(), CGRectMake(50, 25, 100, 50));
+
+    // Changed inside an animation block, the transform animates.
+    UIView::animateWithDuration(0.3, [&] { view->setTransform(CGAffineTransformIdentity); });
+    EXPECT_TRUE(view->layer()->animationForKey("transform"));
+    EXPECT_EQ(view->frame(), CGRectMake(0, 0, 200, 100));
+    RunLoop::main().reset();
 }
 
 TEST(UIView, FlexibleWidthFollowsTheParentSize) {
