@@ -26,8 +26,10 @@ namespace {
 std::string makeCatalogue(int items) {
     std::mt19937 random(20261217);
     auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
-    const char* words[] = {"live", "news", "sport", "movie", "drama", "kids", "music", "\xC3\xA9t\xC3\xA9",
-                           "\\\"quoted\\\"", "line\\nbreak", "tab\\there", "slash/path", "\\u00e9cole"};
+    const char* words[] = {"live",           "news",         "sport",      "movie",
+                           "drama",          "kids",         "music",      "\xC3\xA9t\xC3\xA9",
+                           "\\\"quoted\\\"", "line\\nbreak", "tab\\there", "slash/path",
+                           "\\u00e9cole"};
     auto text = [&](int count) {
         std::string out = "\"";
         for (int i = 0; i < count; ++i) {
@@ -44,10 +46,11 @@ std::string makeCatalogue(int items) {
             doc += ',';
         }
         doc += "{\"id\":" + std::to_string(100000 + i) + ",\"title\":" + text(4 + pick(6)) +
-               ",\"description\":" + text(20 + pick(30)) + ",\"price\":" + std::to_string(pick(100000) / 100.0) +
-               ",\"rating\":" + std::to_string(pick(50) / 10.0 + 0.05) + ",\"duration\":" +
-               std::to_string(pick(7200000)) + ",\"available\":" + (pick(2) ? "true" : "false") +
-               ",\"poster\":null,\"tags\":[";
+               ",\"description\":" + text(20 + pick(30)) +
+               ",\"price\":" + std::to_string(pick(100000) / 100.0) +
+               ",\"rating\":" + std::to_string(pick(50) / 10.0 + 0.05) +
+               ",\"duration\":" + std::to_string(pick(7200000)) +
+               ",\"available\":" + (pick(2) ? "true" : "false") + ",\"poster\":null,\"tags\":[";
         int tags = 1 + pick(5);
         for (int t = 0; t < tags; ++t) {
             if (t > 0) {
@@ -59,12 +62,14 @@ std::string makeCatalogue(int items) {
         int variants = 1 + pick(4);
         for (int v = 0; v < variants; ++v) {
             doc += std::string(v > 0 ? "," : "") + "{\"bitrate\":" + std::to_string(400 + pick(8000)) +
-                   ",\"width\":" + std::to_string(320 * (1 + pick(6))) + ",\"fps\":" +
-                   std::to_string(23.976 + pick(3) * 6.0) + ",\"url\":\"http://cdn.example.test/v/" +
-                   std::to_string(i) + "/" + std::to_string(v) + ".m3u8?token=a%20b&x=1\"}";
+                   ",\"width\":" + std::to_string(320 * (1 + pick(6))) +
+                   ",\"fps\":" + std::to_string(23.976 + pick(3) * 6.0) +
+                   ",\"url\":\"http://cdn.example.test/v/" + std::to_string(i) + "/" + std::to_string(v) +
+                   ".m3u8?token=a%20b&x=1\"}";
         }
-        doc += "],\"stats\":{\"views\":" + std::to_string(pick(1 << 30)) + ",\"likes\":" +
-               std::to_string(pick(1 << 20)) + ",\"share\":" + std::to_string(pick(1000) / 1000.0) + "}}";
+        doc += "],\"stats\":{\"views\":" + std::to_string(pick(1 << 30)) +
+               ",\"likes\":" + std::to_string(pick(1 << 20)) +
+               ",\"share\":" + std::to_string(pick(1000) / 1000.0) + "}}";
     }
     return doc + "]}";
 }
