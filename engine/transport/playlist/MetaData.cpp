@@ -192,6 +192,42 @@ std::string_view keyMethod(std::string_view list) {
     return {};
 }
 
+// The playlist's base address, split once per load. Resolves references to the same text as
+// core::common::resolveUrl, which would split the base again for every segment.
+class BaseAddress {
+  public:
+    explicit BaseAddress(const std::string& base) {
+        std::string host, path;
+        uint16_t port = 0;
+        core::common::parseUrl(base, scheme_, host, port, directory_, path, false);
+        origin_ = port != 0 ? core::common::format("%s://%s:%u", scheme_.c_str(), host.c_str(),
+                                                   static_cast<unsigned>(port))
+                            : core::common::format("%s://%s", scheme_.c_str(), host.c_str());
+        // The parts are joined as C strings there: text after a NUL byte is dropped.
+        directory_.resize(std::char_traits<char>::length(directory_.c_str()));
+    }
+
+    std::string resolve(const std::string& reference) const {
+        if (reference.find("://") != std::string::npos)
+            return reference;
+        if (reference.compare(0, 2, "//") == 0)
+            return scheme_ + ":" + reference;
+        std::string_view tail(reference.c_str());
+        std::string out;
+        out.reserve(origin_.size() + directory_.size() + tail.size());
+        out += origin_;
+        if (reference.compare(0, 1, "/") != 0)
+            out += directory_;
+        out += tail;
+        return out;
+    }
+
+  private:
+    std::string scheme_;
+    std::string directory_;
+    std::string origin_;
+};
+
 MetaSegment freshSegment(int64_t fetchDuration, bool multiPath) {
     MetaSegment segment;
     segment.metaFetchDuration = fetchDuration;
@@ -256,8 +292,20 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
     };
     std::string value;
     std::string upper;
+    const BaseAddress base(baseUrl);
 
     const std::string_view all(text);
+    // Address lines bound the segment count: reserving for them spares the vector's regrowth.
+    size_t addressLines = 0;
+    for (size_t at = 0; at < all.size();) {
+        size_t first = all.find_first_not_of(" \t\r\v\f", at);
+        if (first == std::string_view::npos)
+            break;
+        addressLines += all[first] != '#' && all[first] != '\n';
+        size_t newline = all.find('\n', first);
+        at = newline == std::string_view::npos ? all.size() : newline + 1;
+    }
+    segments.reserve(addressLines);
     size_t position = 0;
     while (refusal.empty() && position < all.size()) {
         size_t newline = all.find('\n', position);
@@ -282,7 +330,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
             if (directMode && work.direct)
                 work.cdnOnly = true;
             work.url.assign(line);
-            work.absoluteUrl = core::common::resolveUrl(work.url, baseUrl);
+            work.absoluteUrl = base.resolve(work.url);
             work.sliceUrl = work.buildSliceUrl(channelName);
             if (channelType == kChannelVod)
                 work.setPathKey(work.absoluteUrl);
@@ -405,11 +453,11 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                 break;
             case Tag::Path1:
                 if (!work.cdnPaths.empty())
-                    work.cdnPaths[0] = core::common::resolveUrl(value, baseUrl);
+                    work.cdnPaths[0] = base.resolve(value);
                 break;
             case Tag::Path2:
                 if (work.cdnPaths.size() >= 2)
-                    work.cdnPaths[1] = core::common::resolveUrl(value, baseUrl);
+                    work.cdnPaths[1] = base.resolve(value);
                 break;
             case Tag::AdMonitorUrl:
                 if (work.adMonitorUrls.size() < 10)
@@ -570,7 +618,9 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
 void MetaData::reindex() {
     tnPieces.clear();
     pnPieces.clear();
-    std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
+    // Playlists mostly arrive in id order; sorting them again would only move every segment.
+    if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById))
+        std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
     pieceTotal = 0;
     totalDuration = 0;
     for (size_t i = 0; i < segments.size(); ++i) {
