@@ -1,6 +1,6 @@
-// Times the M3U8 reader on a playlist file: prints the segment count and the median processor time
+// Times the M3U8 reader on a playlist file: prints the segment count and the best processor time
 // of one load in milliseconds (the text is read into memory first, as the channels hand it over).
-// Processor time rather than wall time, so that a busy machine does not count other work.
+// Processor time and the best of several runs, so that other work on a busy machine counts least.
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +57,6 @@ int main(int argc, char** argv) {
         if (i > 0)
             times.push_back(end - start);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%zu %.3f\n", segments, times[times.size() / 2]);
+    std::printf("%zu %.3f\n", segments, *std::min_element(times.begin(), times.end()));
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times our M3U8 reader against a python3 line split of the same 5,000-segment playlists, in one run,
 # and prints the ratio. The python peer splits the text into lines, strips each and splits tag lines
-# at ":" into name and value: the least any playlist reader does. Both sides report the median
-# processor time of one pass over the text already in memory, so a busy machine skews neither.
+# at ":" into name and value: the least any playlist reader does. Both sides report the best
+# processor time of RUNS passes over the text already in memory, so a busy machine skews neither.
 #
 #   bench/m3u8_vs_python.sh            # builds build-bench/ (release, no sanitizers) when needed
 #   BUILD=other-dir SEGMENTS=5000 RUNS=50 bench/m3u8_vs_python.sh
@@ -61,8 +61,7 @@ for _ in range(runs):
     start = time.thread_time()
     read(text)
     times.append((time.thread_time() - start) * 1000)
-times.sort()
-print("%.3f" % times[len(times) // 2])
+print("%.3f" % min(times))
 PY
 }
 

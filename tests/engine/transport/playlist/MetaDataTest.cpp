@@ -389,6 +389,26 @@ TEST(MetaDataTest, AddressesAndPathKeysMatchTheGeneralUrlFunctions) {
     }
 }
 
+TEST(MetaDataTest, DurationsReadInEveryNumberForm) {
+    const struct {
+        const char* value;
+        int64_t milliseconds;
+    } cases[] = {{"4.5", 4500},  {"+4.5", 4500}, {"0x10", 16000},     {"0X1p1", 2000},
+                 {"1e1", 10000}, {"4.5e", 4500}, {"10,title", 10000}, {"9.9999", 9999},
+                 {".5", 500},    {"1e-400", 0},  {"abc", 0},          {"-3", 0}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.value);
+        MetaData meta;
+        ASSERT_TRUE(meta.loadM3u8(std::string("#EXTINF:") + item.value + "\na.ts\n", 0, true));
+        if (item.milliseconds == 0) {
+            EXPECT_TRUE(meta.segments.empty());
+            continue;
+        }
+        ASSERT_EQ(meta.segments.size(), 1u);
+        EXPECT_EQ(meta.segments[0].duration, item.milliseconds);
+    }
+}
+
 struct PlaylistCase {
     const char* name;
     uint32_t channelType;
