@@ -4,7 +4,7 @@
 # at ":" into name and value: the least any playlist reader does. Both sides report the best
 # processor time of RUNS passes over the text already in memory, so a busy machine skews neither.
 #
-#   bench/m3u8_vs_python.sh            # builds build-bench/ (release, no sanitizers) when needed
+#   bench/m3u8_vs_python.sh            # builds build-bench/ (optimised, no sanitizers) when needed
 #   BUILD=other-dir SEGMENTS=5000 RUNS=50 bench/m3u8_vs_python.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ SEGMENTS=${SEGMENTS:-5000}
 RUNS=${RUNS:-50}
 
 if [ ! -x "$BUILD/bin/m3u8_bench" ]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
         -DPALVUE_PARTS="engine/front;engine/transport" >/dev/null
 fi
 cmake --build "$BUILD" --target m3u8_bench >/dev/null
