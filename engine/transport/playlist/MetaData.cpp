@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -162,9 +163,21 @@ bool readInteger(const std::string& text, int64_t& value) {
     return errno != ERANGE;
 }
 
+// toDouble's value of a text. Plain decimal numbers go through from_chars, which rounds the same
+// way as strtod at a fraction of its cost; anything else (signs, spaces, hexadecimal, out of range)
+// is left to toDouble.
+double readDecimal(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop == text.data() || (stop != end && (*stop == 'x' || *stop == 'X')))
+        return core::common::toDouble(text, 0);
+    return value;
+}
+
 // Reads a time in seconds; false when it is not finite or out of range.
 bool readSeconds(const std::string& text, double& seconds) {
-    seconds = core::common::toDouble(text, 0);
+    seconds = readDecimal(text);
     return std::fabs(seconds) <= kMaxSeconds;
 }
 
@@ -192,8 +205,45 @@ std::string_view keyMethod(std::string_view list) {
     return {};
 }
 
-MetaSegment freshSegment(int64_t fetchDuration, bool multiPath) {
-    MetaSegment segment;
+// The playlist's base address, split once per load. Resolves references to the same text as
+// core::common::resolveUrl, which would split the base again for every segment.
+class BaseAddress {
+  public:
+    explicit BaseAddress(const std::string& base) {
+        std::string host, path;
+        uint16_t port = 0;
+        core::common::parseUrl(base, scheme_, host, port, directory_, path, false);
+        origin_ = port != 0 ? core::common::format("%s://%s:%u", scheme_.c_str(), host.c_str(),
+                                                   static_cast<unsigned>(port))
+                            : core::common::format("%s://%s", scheme_.c_str(), host.c_str());
+        // The parts are joined as C strings there: text after a NUL byte is dropped.
+        directory_.resize(std::char_traits<char>::length(directory_.c_str()));
+    }
+
+    std::string resolve(const std::string& reference) const {
+        if (reference.find("://") != std::string::npos)
+            return reference;
+        if (reference.compare(0, 2, "//") == 0)
+            return scheme_ + ":" + reference;
+        std::string_view tail(reference.c_str());
+        std::string out;
+        out.reserve(origin_.size() + directory_.size() + tail.size());
+        out += origin_;
+        if (reference.compare(0, 1, "/") != 0)
+            out += directory_;
+        out += tail;
+        return out;
+    }
+
+  private:
+    std::string scheme_;
+    std::string directory_;
+    std::string origin_;
+};
+
+// Starts the segment that the following tags describe, in place at the end of the vector.
+MetaSegment& startSegment(std::vector<MetaSegment>& segments, int64_t fetchDuration, bool multiPath) {
+    MetaSegment& segment = segments.emplace_back();
     segment.metaFetchDuration = fetchDuration;
     if (multiPath)
         segment.cdnPaths.assign(2, std::string());
@@ -240,7 +290,6 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
     isM3u8 = true;
     pathCount = 0;
     bool multiPath = directMode || channelType == kChannelLive;
-    MetaSegment work = freshSegment(fetchDuration, multiPath);
     updateTime = core::common::getCurrentTime();
     int64_t maxPieceId = 0;
     bool directRunEnded = false;
@@ -256,8 +305,22 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
     };
     std::string value;
     std::string upper;
+    const BaseAddress base(baseUrl);
 
     const std::string_view all(text);
+    // Address lines bound the segment count: reserving for them spares the vector's regrowth.
+    size_t addressLines = 0;
+    for (size_t at = 0; at < all.size();) {
+        size_t first = all.find_first_not_of(" \t\r\v\f", at);
+        if (first == std::string_view::npos)
+            break;
+        addressLines += all[first] != '#' && all[first] != '\n';
+        size_t newline = all.find('\n', first);
+        at = newline == std::string_view::npos ? all.size() : newline + 1;
+    }
+    segments.reserve(addressLines + 1);
+    // The segment being read lives at the end of the vector, so that an accepted one is not moved.
+    MetaSegment* work = &startSegment(segments, fetchDuration, multiPath);
     size_t position = 0;
     while (refusal.empty() && position < all.size()) {
         size_t newline = all.find('\n', position);
@@ -269,61 +332,62 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
         if (line.empty())
             continue;
         if (line[0] != '#') {
-            if (work.id < 0 || (directMode && channelType != kChannelLive)) {
-                work.id = static_cast<int64_t>(segments.size());
+            if (work->id < 0 || (directMode && channelType != kChannelLive)) {
+                work->id = static_cast<int64_t>(segments.size() - 1);
             }
             if (channelType == kChannelLive && programId.empty()) {
                 if (liveSequence == kInt64Max) {
                     refuse("segment number past the largest id");
                     break;
                 }
-                work.id = liveSequence++;
+                work->id = liveSequence++;
             }
-            if (directMode && work.direct)
-                work.cdnOnly = true;
-            work.url.assign(line);
-            work.absoluteUrl = core::common::resolveUrl(work.url, baseUrl);
-            work.sliceUrl = work.buildSliceUrl(channelName);
+            if (directMode && work->direct)
+                work->cdnOnly = true;
+            work->url.assign(line);
+            work->absoluteUrl = base.resolve(work->url);
+            work->sliceUrl = work->buildSliceUrl(channelName);
             if (channelType == kChannelVod)
-                work.setPathKey(work.absoluteUrl);
-            work.picWidth = picWidth;
-            work.picHeight = picHeight;
-            if (work.pieces.empty()) {
+                work->setPathKey(work->absoluteUrl);
+            work->picWidth = picWidth;
+            work->picHeight = picHeight;
+            if (work->pieces.empty()) {
                 MetaPiece piece;
                 piece.type = 1;
-                piece.id = work.id > 0 ? work.id : static_cast<int64_t>(segments.size());
-                piece.offset = work.size;
-                work.pieces.push_back(piece);
-                work.piecePnCount += 1;
-                work.cdnOnly = true;
+                piece.id = work->id > 0 ? work->id : static_cast<int64_t>(segments.size() - 1);
+                piece.offset = work->size;
+                work->pieces.push_back(piece);
+                work->piecePnCount += 1;
+                work->cdnOnly = true;
             }
-            if (work.startTime < 1)
-                work.startTime = totalDuration;
-            work.startTimeActual = (channelType == kChannelVod || channelType == kChannelDownload)
-                                       ? totalDuration
-                                       : work.startTime;
+            if (work->startTime < 1)
+                work->startTime = totalDuration;
+            work->startTimeActual = (channelType == kChannelVod || channelType == kChannelDownload)
+                                        ? totalDuration
+                                        : work->startTime;
             if (multiPath) {
-                if (!work.cdnPaths[0].empty())
+                if (!work->cdnPaths[0].empty())
                     pathCount = 1;
-                if (!work.cdnPaths[1].empty())
+                if (!work->cdnPaths[1].empty())
                     pathCount = 2;
             }
-            if (work.duration >= 1) {
-                if (__builtin_add_overflow(totalDuration, work.duration, &totalDuration)) {
+            if (work->duration >= 1) {
+                if (__builtin_add_overflow(totalDuration, work->duration, &totalDuration)) {
                     refuse("total duration out of range");
                     break;
                 }
-                pieceTotal += work.pieceTnCount + work.piecePnCount;
-                dataSize += work.size;
-                if (!directRunEnded && work.direct) {
+                pieceTotal += work->pieceTnCount + work->piecePnCount;
+                dataSize += work->size;
+                if (!directRunEnded && work->direct) {
                     directCount += 1;
-                    directDuration += work.duration;
+                    directDuration += work->duration;
                 } else {
                     directRunEnded = true;
                 }
-                segments.push_back(std::move(work));
+            } else {
+                segments.pop_back();
             }
-            work = freshSegment(fetchDuration, multiPath);
+            work = &startSegment(segments, fetchDuration, multiPath);
             continue;
         }
 
@@ -387,8 +451,8 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                 break;
             case Tag::ProgramId:
                 programId = value;
-                work.programId = value;
-                work.beginOfMeta = true;
+                work->programId = value;
+                work->beginOfMeta = true;
                 break;
             case Tag::PicWidth:
                 picWidth = core::common::toDouble(value, 0);
@@ -397,41 +461,41 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                 picHeight = core::common::toDouble(value, 0);
                 break;
             case Tag::Direct:
-                work.direct = core::common::toInt(value, 0) != 0;
-                keepLine(work.directLine, "#EXT-ORVU-DIRECT");
+                work->direct = core::common::toInt(value, 0) != 0;
+                keepLine(work->directLine, "#EXT-ORVU-DIRECT");
                 break;
             case Tag::TotalDuration:
-                keepLine(work.totalDurationLine, "#EXT-ORVU-TOTAL-DURATION");
+                keepLine(work->totalDurationLine, "#EXT-ORVU-TOTAL-DURATION");
                 break;
             case Tag::Path1:
-                if (!work.cdnPaths.empty())
-                    work.cdnPaths[0] = core::common::resolveUrl(value, baseUrl);
+                if (!work->cdnPaths.empty())
+                    work->cdnPaths[0] = base.resolve(value);
                 break;
             case Tag::Path2:
-                if (work.cdnPaths.size() >= 2)
-                    work.cdnPaths[1] = core::common::resolveUrl(value, baseUrl);
+                if (work->cdnPaths.size() >= 2)
+                    work->cdnPaths[1] = base.resolve(value);
                 break;
             case Tag::AdMonitorUrl:
-                if (work.adMonitorUrls.size() < 10)
-                    work.adMonitorUrls.push_back(value);
+                if (work->adMonitorUrls.size() < 10)
+                    work->adMonitorUrls.push_back(value);
                 break;
             case Tag::StartTime:
                 if (!readSeconds(value, seconds)) {
                     refuse("#EXT-ORVU-START-TIME out of range");
                     break;
                 }
-                work.startTime = static_cast<int64_t>(seconds) * 1000;
-                keepLine(work.startTimeLine, "#EXT-ORVU-START-TIME");
+                work->startTime = static_cast<int64_t>(seconds) * 1000;
+                keepLine(work->startTimeLine, "#EXT-ORVU-START-TIME");
                 break;
             case Tag::SegmentId:
-                if (!readInteger(value, work.id))
+                if (!readInteger(value, work->id))
                     refuse("#EXT-ORVU-SEGMENT-ID out of range");
                 break;
             case Tag::PieceNumber:
-                keepLine(work.pieceNumberLine, "#EXT-ORVU-P2P-PIECE-NUMBER");
+                keepLine(work->pieceNumberLine, "#EXT-ORVU-P2P-PIECE-NUMBER");
                 break;
             case Tag::Cks: {
-                keepLine(work.cksLines, "#EXT-ORVU-CKS");
+                keepLine(work->cksLines, "#EXT-ORVU-CKS");
                 upper = value;
                 core::common::makeUpper(upper);
                 MetaPiece piece;
@@ -444,15 +508,15 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     inRange = inRange && found != Attribute::OutOfRange;
                     if (found == Attribute::Read)
                         piece.key = static_cast<int32_t>(number);
-                    work.pieceTnCount += 1;
+                    work->pieceTnCount += 1;
                 } else {
                     piece.type = 1;
                     found = readAttribute(upper, "PN=", kInt64Max, number);
                     inRange = inRange && found != Attribute::OutOfRange;
                     piece.id = found == Attribute::Read ? number : 0;
-                    work.piecePnCount += 1;
+                    work->piecePnCount += 1;
                 }
-                found = readAttribute(upper, "SZ=", kInt32Max - work.size, number);
+                found = readAttribute(upper, "SZ=", kInt32Max - work->size, number);
                 inRange = inRange && found != Attribute::OutOfRange;
                 if (found == Attribute::Read)
                     piece.size = static_cast<int32_t>(number);
@@ -464,20 +528,20 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     refuse("#EXT-ORVU-CKS number out of range");
                     break;
                 }
-                piece.offset = work.size;
-                piece.index = static_cast<int64_t>(work.pieces.size());
-                work.size += piece.size;
+                piece.offset = work->size;
+                piece.index = static_cast<int64_t>(work->pieces.size());
+                work->size += piece.size;
                 maxPieceId = std::max(maxPieceId, piece.id);
-                work.pieces.push_back(piece);
+                work->pieces.push_back(piece);
                 break;
             }
             case Tag::Discontinuity:
-                work.discontinuity = true;
+                work->discontinuity = true;
                 core::common::Log::trace(
                     "core::tarnel::MetaData(%d)::Segment is #EXT-X-DISCONTINUITY id(%ld), start time(%ld) "
                     "for "
                     "channel(%s)",
-                    __LINE__, static_cast<long>(work.id), static_cast<long>(work.startTime),
+                    __LINE__, static_cast<long>(work->id), static_cast<long>(work->startTime),
                     channelName.c_str());
                 break;
             case Tag::Extinf:
@@ -485,7 +549,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     refuse("#EXTINF duration out of range");
                     break;
                 }
-                work.duration = static_cast<int64_t>(seconds * 1000);
+                work->duration = static_cast<int64_t>(seconds * 1000);
                 break;
             case Tag::ByteRange:
                 // Pieces and slices address whole segment files; a sub-range would be served as all of it.
@@ -504,6 +568,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                 break;
         }
     }
+    segments.pop_back();
 
     if (refusal.empty() && directMode && !isRefresh) {
         programId.clear();
@@ -570,7 +635,9 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
 void MetaData::reindex() {
     tnPieces.clear();
     pnPieces.clear();
-    std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
+    // Playlists mostly arrive in id order; sorting them again would only move every segment.
+    if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById))
+        std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
     pieceTotal = 0;
     totalDuration = 0;
     for (size_t i = 0; i < segments.size(); ++i) {

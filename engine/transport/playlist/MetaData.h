@@ -21,6 +21,8 @@ class MetaData {
     MetaData& operator=(MetaData&&) noexcept = default;
 
     void reset();
+    // False, with the playlist left empty, when the text holds what this model cannot describe
+    // (byte ranges, init sections, encryption, variant streams) or a number out of range.
     bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter);
     void reindex();
     int64_t getSegmentIndex(int64_t segmentId) const;

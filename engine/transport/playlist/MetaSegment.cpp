@@ -1,5 +1,8 @@
 #include "engine/transport/playlist/MetaSegment.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
@@ -12,6 +15,30 @@ namespace {
 
 std::string pieceMemberName(const MetaPiece& piece) {
     return "type_" + std::to_string(piece.type) + "_id_" + std::to_string(piece.id);
+}
+
+bool isAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The path of an address as core::common::parseUrl finds it before normalising (without query and
+// fragment), without splitting the rest: a vod playlist takes it for every segment.
+std::string_view pathOf(const std::string& address) {
+    size_t authority = 0;
+    size_t colon = address.find(':');
+    if (colon != std::string::npos &&
+        std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), isAsciiAlnum)) {
+        authority = colon + 1;
+        while (authority < address.size() && address[authority] == '/')
+            ++authority;
+    }
+    size_t slash = address.find('/', authority);
+    if (slash == std::string::npos)
+        return "/";
+    size_t end = slash;
+    while (end < address.size() && address[end] != '?' && address[end] != '#')
+        ++end;
+    return std::string_view(address).substr(slash, end - slash);
 }
 
 }  // namespace
@@ -59,14 +86,30 @@ void MetaSegment::resetReceiveState() {
 }
 
 void MetaSegment::setPathKey(const std::string& address) {
-    std::string scheme, host, directory, path;
-    uint16_t port = 0;
-    core::common::parseUrl(address, scheme, host, port, directory, path, false);
-    pathKey = core::common::md5Hex(path, false);
+    std::string_view path = pathOf(address);
+    core::common::Md5 md5;
+    // Normalising changes only paths holding "//" or "/."; the others are digested in place.
+    if (path.find("//") == std::string_view::npos && path.find("/.") == std::string_view::npos) {
+        md5.compute(path.data(), static_cast<int64_t>(path.size()));
+    } else {
+        std::string normalised(path);
+        core::common::normalizeUrlPath(normalised);
+        md5.compute(normalised);
+    }
+    pathKey = md5.hex(false);
 }
 
 std::string MetaSegment::buildSliceUrl(const std::string& channelName) const {
-    return "/play/slices/" + std::to_string(id) + ".ts?id=" + channelName + "&segment=" + std::to_string(id);
+    const std::string number = std::to_string(id);
+    std::string url;
+    url.reserve(32 + 2 * number.size() + channelName.size());
+    url += "/play/slices/";
+    url += number;
+    url += ".ts?id=";
+    url += channelName;
+    url += "&segment=";
+    url += number;
+    return url;
 }
 
 void MetaSegment::toJson(json::Value& out) const {

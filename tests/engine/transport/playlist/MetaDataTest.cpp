@@ -9,7 +9,9 @@
 #include <random>
 #include <tuple>
 
+#include "engine/front/common/Md5.h"
 #include "engine/front/common/Time.h"
+#include "engine/front/common/UrlCodec.h"
 #include "engine/front/json/Value.h"
 #include "tests/support/TestSupport.h"
 
@@ -358,6 +360,53 @@ TEST(MetaDataTest, FileMetaCutsSegmentsAndRejectsBadDocuments) {
         covered += segment.size;
     }
     EXPECT_EQ(covered, 5000000000);
+}
+
+// The reader resolves segment addresses and path keys without splitting the base address again per
+// segment: the results must be those of the general URL functions.
+TEST(MetaDataTest, AddressesAndPathKeysMatchTheGeneralUrlFunctions) {
+    const char* bases[] = {"http://cdn.example:81/vod/a/index.m3u8?sig=1", "https://h/a/b/", "",
+                           "h.test:99999/x", "http://h"};
+    const char* references[] = {"seg.ts",       "/abs/seg.ts", "//other/x.ts", "http://x/y.ts?q=1", "a:b.ts",
+                                "../up/./s.ts", "q.ts?x=1#f",  "d//e.ts",      "x.ts#f/../g",       "ab1:80"};
+    for (const char* base : bases) {
+        std::string text;
+        for (const char* reference : references)
+            text += std::string("#EXTINF:1,\n") + reference + "\n";
+        MetaData meta;
+        meta.baseUrl = base;
+        ASSERT_TRUE(meta.loadM3u8(text, 0, true));
+        ASSERT_EQ(meta.segments.size(), std::size(references));
+        for (size_t i = 0; i < std::size(references); ++i) {
+            SCOPED_TRACE(std::string(base) + " + " + references[i]);
+            const MetaSegment& segment = meta.segments[i];
+            EXPECT_EQ(segment.absoluteUrl, core::common::resolveUrl(references[i], base));
+            std::string scheme, host, directory, path;
+            uint16_t port = 0;
+            core::common::parseUrl(segment.absoluteUrl, scheme, host, port, directory, path, false);
+            EXPECT_EQ(segment.pathKey, core::common::md5Hex(path, false));
+        }
+    }
+}
+
+TEST(MetaDataTest, DurationsReadInEveryNumberForm) {
+    const struct {
+        const char* value;
+        int64_t milliseconds;
+    } cases[] = {{"4.5", 4500},  {"+4.5", 4500}, {"0x10", 16000},     {"0X1p1", 2000},
+                 {"1e1", 10000}, {"4.5e", 4500}, {"10,title", 10000}, {"9.9999", 9999},
+                 {".5", 500},    {"1e-400", 0},  {"abc", 0},          {"-3", 0}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.value);
+        MetaData meta;
+        ASSERT_TRUE(meta.loadM3u8(std::string("#EXTINF:") + item.value + "\na.ts\n", 0, true));
+        if (item.milliseconds == 0) {
+            EXPECT_TRUE(meta.segments.empty());
+            continue;
+        }
+        ASSERT_EQ(meta.segments.size(), 1u);
+        EXPECT_EQ(meta.segments[0].duration, item.milliseconds);
+    }
 }
 
 struct PlaylistCase {
