@@ -113,8 +113,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool originAllowed() const;
     void doWrite();
     void onWrite(int error, const std::string& message, size_t written);
+    // Adds bytes behind those waiting and writes them.
     void queue(std::string bytes);
-    void queue(std::shared_ptr<const std::string> bytes);
+    // Add bytes without starting a write, so that the parts of one answer go out in one write.
+    void append(std::string bytes);
+    void append(std::shared_ptr<const std::string> bytes);
     void beginResponse();
     void completeRequest();
     std::string responseHead(int code, const std::string& details, bool withLastModified) const;
