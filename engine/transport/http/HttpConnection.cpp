@@ -93,7 +93,7 @@ void HttpConnection::start() {
     pendingRequests = answeredRequests = 0;
     readLength = 0;
     contentLength = 0;
-    headStartTime_ = 0;
+    requestStartTime_ = 0;
     lastActiveTime = now();
     boost::system::error_code error;
     tcp::endpoint remote = network_->socket.remote_endpoint(error);
@@ -210,16 +210,15 @@ int32_t HttpConnection::processInput() {
             body.append(data, take);
             consumed = static_cast<int32_t>(take);
         } else {
-            if (headStartTime_ == 0)
-                headStartTime_ = now();
+            if (requestStartTime_ == 0)
+                requestStartTime_ = now();
             consumed = readHeader(data, length);
             if (consumed < 0)
                 return -1;
-            if (headerDone)
-                headStartTime_ = 0;
         }
     }
     if (consumed > 0 && headerDone && static_cast<int64_t>(body.size()) >= contentLength) {
+        requestStartTime_ = 0;
         pendingRequests += 1;
         if (refused_) {
             keepAlive = false;

@@ -85,10 +85,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     // Bytes queued and not yet written.
     size_t queuedOutput() const { return outputBytes_; }
-    // Neither answering nor owing an answer: only waiting for (the rest of) a request head.
-    bool isWaiting() const { return pendingRequests <= 0 && !headerDone && output_.empty(); }
-    // When the current request head began to arrive; 0 while no byte of one has come.
-    int64_t headStartTime() const { return headStartTime_; }
+    // Neither answering nor owing an answer: idle, or waiting for the rest of a request.
+    bool isWaiting() const { return pendingRequests <= 0 && output_.empty(); }
+    // When the current request began to arrive; 0 while no byte of one has come.
+    int64_t requestStartTime() const { return requestStartTime_; }
 
   private:
     friend class HttpServer;
@@ -130,7 +130,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     std::deque<Segment> output_;
     size_t outputBytes_ = 0;
     bool writing_ = false;
-    int64_t headStartTime_ = 0;
+    int64_t requestStartTime_ = 0;
 };
 
 }  // namespace core::tarnel

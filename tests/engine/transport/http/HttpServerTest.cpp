@@ -130,9 +130,11 @@ std::string exchange(asio::io_context& io, uint16_t port, const std::string& byt
 // line that would end it, until the server closes the connection.
 class Trickler {
   public:
-    Trickler(asio::io_context& io, uint16_t port) : socket_(io), timer_(io) {
+    Trickler(asio::io_context& io, uint16_t port,
+             const std::string& start = "GET /small HTTP/1.1\r\nX-Slow: ")
+        : socket_(io), timer_(io) {
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-        asio::write(socket_, asio::buffer(std::string("GET /small HTTP/1.1\r\nX-Slow: ")));
+        asio::write(socket_, asio::buffer(start));
         socket_.async_read_some(asio::buffer(sink_), [this](const boost::system::error_code& error, size_t) {
             if (error)
                 ended_ = true;
@@ -466,16 +468,19 @@ TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
     server.close();
 }
 
-TEST_F(HttpServerTest, RequestHeadMustBeCompleteWithinItsDeadline) {
+TEST_F(HttpServerTest, RequestMustBeCompleteWithinItsDeadline) {
     HttpServer server("HLS", io, &handler);
-    server.requestHeadTimeout = 300000;
+    server.requestTimeout = 300000;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    Trickler trickler(io, static_cast<uint16_t>(port));
-    // Every byte the trickler sends is activity; the head's deadline still ends the connection.
-    EXPECT_TRUE(runUntil(io, [&] { return trickler.ended(); }));
-    EXPECT_TRUE(logs.contains("request head not complete"));
+    Trickler slowHead(io, static_cast<uint16_t>(port));
+    Trickler slowBody(io, static_cast<uint16_t>(port),
+                      "POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n");
+    // Every byte a trickler sends is activity; the request's deadline still ends the connection.
+    EXPECT_TRUE(runUntil(io, [&] { return slowHead.ended() && slowBody.ended(); }));
+    EXPECT_TRUE(logs.contains("request not complete"));
     EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_EQ(handler.requests, 0);
     // A client that sends its head at once is not affected by the deadline.
     std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
