@@ -2,11 +2,15 @@
 # The engine's HTTP server against nginx (one worker, sendfile, no access log) on loopback: wrk at
 # 1, 16 and 64 connections for 4 KiB and 1 MiB bodies. Prints requests/s, p99 latency, peak RSS and the
 # ratio engine/nginx measured in the same run. Run on demand: bench/engine_server_vs_nginx.sh
-# Settings: DURATION (wrk run length, default 10s), BENCH_BUILD_DIR (default build-bench), JOBS.
+# Settings: DURATION (wrk run length, default 10s), ROUNDS (runs per server and case, alternating,
+# best kept; default 3), SIZES, CONNECTIONS, BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DURATION=${DURATION:-10s}
+ROUNDS=${ROUNDS:-3}
+SIZES=${SIZES:-4096 1048576}
+CONNECTIONS=${CONNECTIONS:-1 16 64}
 BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
 JOBS=${JOBS:-3}
 
@@ -26,6 +30,8 @@ cmake --build "$BUILD" --target engine_server_bench -j "$JOBS" > /dev/null
 SERVER=$(find "$BUILD" -name engine_server_bench -type f -perm -u+x | head -n 1)
 
 WORK=$(mktemp -d)
+# nginx's worker does not run as root: it must be able to read the served file.
+chmod 755 "$WORK"
 PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2> /dev/null || true; done
@@ -38,13 +44,16 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# Waits until the URL answers 200 with a body of the expected size.
 wait_for() {
+  local answer=""
   for _ in $(seq 100); do
-    curl -s -o /dev/null "$1" && return 0
+    answer=$(curl -s -o /dev/null -w '%{http_code} %{size_download}' "$1" || true)
+    [[ "$answer" == "200 $2" ]] && return 0
     sleep 0.1
   done
-  echo "no answer from $1" >&2
-  return 1
+  echo "no 200 of $2 bytes from $1 (got: $answer)" >&2
+  exit 1
 }
 
 # Peak resident memory of a process in kB.
@@ -55,26 +64,38 @@ measure() {
   local url=$1 connections=$2 threads=2
   if ((connections < 2)); then threads=1; fi
   wrk -t "$threads" -c "$connections" -d "$DURATION" --latency "$url" | awk '
+    /Non-2xx or 3xx responses/ { print "wrk saw failed answers from " url > "/dev/stderr"; bad = 1 }
     /Requests\/sec/ { rps = $2 }
     $1 == "99%" {
       v = $2; unit = v; gsub(/[0-9.]/, "", unit); gsub(/[a-z]/, "", v)
       p99 = (unit == "us") ? v / 1000 : (unit == "s") ? v * 1000 : v
     }
-    END { printf "%s %.2f\n", rps, p99 }'
+    END { if (bad) rps = 0; printf "%s %.2f\n", rps, p99 }' url="$url"
 }
 
 mkdir -p "$WORK/www" "$WORK/logs"
 printf '%-8s %5s %12s %12s %7s %10s %10s %10s %10s\n' body conns engine_rps nginx_rps ratio \
   engine_p99 nginx_p99 engine_rss nginx_rss
-for size in 4096 1048576; do
+# Keeps the run with the most requests/s of several, so a moment of load on the machine weighs less.
+best_of() {
+  local best_rps=0 best_p99=0 rps p99
+  for _ in $(seq "$ROUNDS"); do
+    read -r rps p99 < <(measure "$1" "$2")
+    if awk -v a="$rps" -v b="$best_rps" 'BEGIN { exit !(a > b) }'; then best_rps=$rps best_p99=$p99; fi
+  done
+  echo "$best_rps $best_p99"
+}
+
+for size in $SIZES; do
   head -c "$size" /dev/zero | tr '\0' 'b' > "$WORK/www/body"
+  chmod -R a+rX "$WORK/www"
 
   "$SERVER" "$size" "$WORK/engine.port" &
   ENGINE=$!
   PIDS+=("$ENGINE")
   for _ in $(seq 100); do [[ -s "$WORK/engine.port" ]] && break; sleep 0.1; done
   ENGINE_URL="http://127.0.0.1:$(cat "$WORK/engine.port")/body"
-  wait_for "$ENGINE_URL"
+  wait_for "$ENGINE_URL" "$size"
 
   NGINX_PORT=$(free_port)
   cat > "$WORK/nginx.conf" << CONF
@@ -104,12 +125,12 @@ CONF
   NGINX_MASTER=$!
   PIDS+=("$NGINX_MASTER")
   NGINX_URL="http://127.0.0.1:$NGINX_PORT/body"
-  wait_for "$NGINX_URL"
+  wait_for "$NGINX_URL" "$size"
   NGINX_WORKER=$(cat "/proc/$NGINX_MASTER/task/$NGINX_MASTER/children" | awk '{ print $1 }')
 
-  for connections in 1 16 64; do
-    read -r engine_rps engine_p99 < <(measure "$ENGINE_URL" "$connections")
-    read -r nginx_rps nginx_p99 < <(measure "$NGINX_URL" "$connections")
+  for connections in $CONNECTIONS; do
+    read -r engine_rps engine_p99 < <(best_of "$ENGINE_URL" "$connections")
+    read -r nginx_rps nginx_p99 < <(best_of "$NGINX_URL" "$connections")
     ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
     printf '%-8s %5s %12s %12s %7s %8sms %8sms %8sMB %8sMB\n' "$size" "$connections" "$engine_rps" \
       "$nginx_rps" "${ratio}x" "$engine_p99" "$nginx_p99" \

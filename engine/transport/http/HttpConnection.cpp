@@ -93,12 +93,14 @@ void HttpConnection::start() {
     pendingRequests = answeredRequests = 0;
     readLength = 0;
     contentLength = 0;
-    headStartTime_ = 0;
+    requestStartTime_ = 0;
     lastActiveTime = now();
     boost::system::error_code error;
     tcp::endpoint remote = network_->socket.remote_endpoint(error);
     client = remote.address().to_string() + ":" + std::to_string(remote.port());
     network_->socket.set_option(asio::socket_base::keep_alive(true), error);
+    // Answers are written whole, so nothing is gained by holding back the end of one.
+    network_->socket.set_option(tcp::no_delay(true), error);
     doRead();
     doWrite();
 }
@@ -208,16 +210,15 @@ int32_t HttpConnection::processInput() {
             body.append(data, take);
             consumed = static_cast<int32_t>(take);
         } else {
-            if (headStartTime_ == 0)
-                headStartTime_ = now();
+            if (requestStartTime_ == 0)
+                requestStartTime_ = now();
             consumed = readHeader(data, length);
             if (consumed < 0)
                 return -1;
-            if (headerDone)
-                headStartTime_ = 0;
         }
     }
     if (consumed > 0 && headerDone && static_cast<int64_t>(body.size()) >= contentLength) {
+        requestStartTime_ = 0;
         pendingRequests += 1;
         if (refused_) {
             keepAlive = false;
@@ -399,23 +400,26 @@ void HttpConnection::onWrite(int error, const std::string& message, size_t writt
 }
 
 void HttpConnection::queue(std::string bytes) {
+    append(std::move(bytes));
+    doWrite();
+}
+
+void HttpConnection::append(std::string bytes) {
     if (bytes.empty())
         return;
     outputBytes_ += bytes.size();
     Segment segment;
     segment.owned = std::move(bytes);
     output_.push_back(std::move(segment));
-    doWrite();
 }
 
-void HttpConnection::queue(std::shared_ptr<const std::string> bytes) {
+void HttpConnection::append(std::shared_ptr<const std::string> bytes) {
     if (!bytes || bytes->empty())
         return;
     outputBytes_ += bytes->size();
     Segment segment;
     segment.shared = std::move(bytes);
     output_.push_back(std::move(segment));
-    doWrite();
 }
 
 bool HttpConnection::isHeadRequest() const {
@@ -498,9 +502,10 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
     // A reply to HEAD announces the body it would carry and carries none: the next reply on a kept
     // connection must start right after its head.
     bool withBody = !isHeadRequest();
-    queue(std::move(head));
+    append(std::move(head));
     if (withBody)
-        queue(std::move(content));
+        append(std::move(content));
+    doWrite();
     return true;
 }
 

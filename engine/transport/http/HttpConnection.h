@@ -85,10 +85,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     // Bytes queued and not yet written.
     size_t queuedOutput() const { return outputBytes_; }
-    // Neither answering nor owing an answer: only waiting for (the rest of) a request head.
-    bool isWaiting() const { return pendingRequests <= 0 && !headerDone && output_.empty(); }
-    // When the current request head began to arrive; 0 while no byte of one has come.
-    int64_t headStartTime() const { return headStartTime_; }
+    // Neither answering nor owing an answer: idle, or waiting for the rest of a request.
+    bool isWaiting() const { return pendingRequests <= 0 && output_.empty(); }
+    // When the current request began to arrive; 0 while no byte of one has come.
+    int64_t requestStartTime() const { return requestStartTime_; }
 
   private:
     friend class HttpServer;
@@ -113,8 +113,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool originAllowed() const;
     void doWrite();
     void onWrite(int error, const std::string& message, size_t written);
+    // Adds bytes behind those waiting and writes them.
     void queue(std::string bytes);
-    void queue(std::shared_ptr<const std::string> bytes);
+    // Add bytes without starting a write, so that the parts of one answer go out in one write.
+    void append(std::string bytes);
+    void append(std::shared_ptr<const std::string> bytes);
     void beginResponse();
     void completeRequest();
     std::string responseHead(int code, const std::string& details, bool withLastModified) const;
@@ -127,7 +130,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     std::deque<Segment> output_;
     size_t outputBytes_ = 0;
     bool writing_ = false;
-    int64_t headStartTime_ = 0;
+    int64_t requestStartTime_ = 0;
 };
 
 }  // namespace core::tarnel

@@ -384,6 +384,8 @@ bool HttpDownloader::retryOnNewConnection() {
     network_->socket.close(ignored);
     connectGeneration += 1;
     readPending = false;
+    // An authorization answered a challenge of the closed connection; the new one is challenged anew.
+    clearAuthorization();
     errorCode = -1;
     errorName.clear();
     pending.clear();

@@ -247,7 +247,7 @@ bool HttpServer::makeRoom() {
         if (!connection->isWaiting())
             continue;
         int64_t since =
-            connection->headStartTime() != 0 ? connection->headStartTime() : connection->lastActiveTime;
+            connection->requestStartTime() != 0 ? connection->requestStartTime() : connection->lastActiveTime;
         if (oldest == connections.end() || since < oldestTime) {
             oldest = it;
             oldestTime = since;
@@ -267,12 +267,11 @@ void HttpServer::closeExpiredConnections() {
     int64_t current = core::common::getCurrentTime();
     for (auto it = connections.begin(); it != connections.end();) {
         auto connection = *it;
-        int64_t headStart = connection->headStartTime();
-        if (headStart != 0 && headStart + requestHeadTimeout < current && connection->isOpen()) {
+        int64_t requestStart = connection->requestStartTime();
+        if (requestStart != 0 && requestStart + requestTimeout < current && connection->isOpen()) {
             it = connections.erase(it);
-            SERVER_LOG(info,
-                       "Close connection(%s), request head not complete after %ld ms, %d connection(s) now",
-                       connection->client.c_str(), static_cast<long>((current - headStart) / 1000),
+            SERVER_LOG(info, "Close connection(%s), request not complete after %ld ms, %d connection(s) now",
+                       connection->client.c_str(), static_cast<long>((current - requestStart) / 1000),
                        static_cast<int>(connections.size()));
             connection->close();
             continue;

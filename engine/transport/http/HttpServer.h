@@ -48,9 +48,9 @@ class HttpServer {
     std::atomic<int64_t> lastStallTime{0};
     std::string address;
     int64_t expireTime = 300000000;
-    // Microseconds a connection has to deliver a whole request head once its first byte has come; a
-    // client trickling its head byte by byte cannot hold a connection for longer.
-    int64_t requestHeadTimeout = 10000000;
+    // Microseconds a connection has to deliver a whole request, head and body, once its first byte has
+    // come; a client trickling a request byte by byte cannot hold a connection for longer.
+    int64_t requestTimeout = 10000000;
     // At most this many connections are open: when a new one comes at the limit, the connection that
     // has waited longest for a request without owing an answer makes room for it, and when every
     // connection is busy answering, the new one is refused, so a flood cannot exhaust descriptors.

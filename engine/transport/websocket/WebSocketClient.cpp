@@ -421,8 +421,6 @@ int64_t WebSocketClient::readFrame(char* data, size_t length) {
         std::string reply = WebSocketFrame::closeReply(frame.payload, static_cast<size_t>(frame.payloadSize));
         sendControl(WebSocketFrame::kClose, reply);
         closing_ = true;
-        if (writeQueue.isEmpty())
-            return -1;
         return static_cast<int64_t>(frame.frameSize());
     }
     if (frame.opcode == WebSocketFrame::kPing) {

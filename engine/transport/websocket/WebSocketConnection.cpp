@@ -345,8 +345,6 @@ int64_t WebSocketConnection::readFrame(char* data, size_t length) {
         queue(
             WebSocketFrame::encodeFrame(WebSocketFrame::kClose, reply.data(), reply.size(), false, nullptr));
         closeAfterSend = true;
-        if (writeQueue.isEmpty())
-            return -1;
         return static_cast<int64_t>(frame.frameSize());
     }
     if (frame.opcode == WebSocketFrame::kPing) {

@@ -67,6 +67,16 @@ struct Handler : HttpConnectionListener {
             connection->sendResponseWithHeaders(200, "OK", "application/octet-stream", mebiBody, {});
             return true;
         }
+        if (connection->path == "/open-piece") {
+            connection->sendPieceResponse(200, "OK", "application/octet-stream", "abc", 6, {});
+            connection->sendPieceData("def");
+            return true;
+        }
+        if (connection->path == "/end-piece") {
+            ++endPieceCalls;
+            connection->sendPieceData("");
+            return true;
+        }
         if (connection->path == "/hold") {
             held.push_back(connection);
             return true;
@@ -77,6 +87,7 @@ struct Handler : HttpConnectionListener {
     std::shared_ptr<const std::string> mebiBody = std::make_shared<const std::string>(1048576, 'm');
     std::vector<std::shared_ptr<HttpConnection>> held;
     int requests = 0;
+    int endPieceCalls = 0;
     std::vector<size_t> seenParams;
     std::vector<std::map<std::string, std::string>> seenHeaders;
     std::vector<std::array<std::string, 4>> seenTargets;
@@ -130,9 +141,11 @@ std::string exchange(asio::io_context& io, uint16_t port, const std::string& byt
 // line that would end it, until the server closes the connection.
 class Trickler {
   public:
-    Trickler(asio::io_context& io, uint16_t port) : socket_(io), timer_(io) {
+    Trickler(asio::io_context& io, uint16_t port,
+             const std::string& start = "GET /small HTTP/1.1\r\nX-Slow: ")
+        : socket_(io), timer_(io) {
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-        asio::write(socket_, asio::buffer(std::string("GET /small HTTP/1.1\r\nX-Slow: ")));
+        asio::write(socket_, asio::buffer(start));
         socket_.async_read_some(asio::buffer(sink_), [this](const boost::system::error_code& error, size_t) {
             if (error)
                 ended_ = true;
@@ -162,6 +175,31 @@ class Trickler {
     asio::steady_timer timer_;
     std::array<char, 512> sink_{};
     bool ended_ = false;
+};
+
+// A kept connection on the test's I/O service that sends in order and collects every byte received.
+class RawStream {
+  public:
+    RawStream(asio::io_context& io, uint16_t port) : socket_(io) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+        read();
+    }
+    void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+    const std::string& received() const { return received_; }
+
+  private:
+    void read() {
+        socket_.async_read_some(asio::buffer(buffer_),
+                                [this](const boost::system::error_code& error, size_t n) {
+                                    received_.append(buffer_.data(), n);
+                                    if (!error)
+                                        read();
+                                });
+    }
+
+    tcp::socket socket_;
+    std::array<char, 4096> buffer_{};
+    std::string received_;
 };
 
 class HttpServerTest : public ::testing::Test {
@@ -415,6 +453,27 @@ TEST_F(HttpServerTest, AClientThatDoesNotReadItsAnswersStopsBeingRead) {
     server.close();
 }
 
+// A handler that ends an earlier answer whose bytes are all written completes that write at once,
+// while the request that reached it is still being handled.
+TEST_F(HttpServerTest, EndingAWrittenAnswerFromAHandlerDispatchesEachRequestOnce) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    RawStream client(io, static_cast<uint16_t>(port));
+    client.send("GET /open-piece HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return client.received().find("abcdef") != std::string::npos; }));
+    // The next request comes in two parts, so that it is handled from the connection's buffered input.
+    client.send("GET /end-piece HTTP/1.1\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return !server.connections.front()->input.empty(); }));
+    client.send("\r\nGET /small HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(
+        runUntil(io, [&] { return client.received().find(std::string(100, 'z')) != std::string::npos; }));
+    EXPECT_EQ(handler.endPieceCalls, 1);
+    EXPECT_EQ(handler.requests, 3);
+    server.close();
+}
+
 TEST_F(HttpServerTest, IdleConnectionsExpireWithoutNewAccepts) {
     HttpServer server("HLS", io, &handler);
     server.expireTime = 200000;
@@ -466,16 +525,19 @@ TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
     server.close();
 }
 
-TEST_F(HttpServerTest, RequestHeadMustBeCompleteWithinItsDeadline) {
+TEST_F(HttpServerTest, RequestMustBeCompleteWithinItsDeadline) {
     HttpServer server("HLS", io, &handler);
-    server.requestHeadTimeout = 300000;
+    server.requestTimeout = 300000;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    Trickler trickler(io, static_cast<uint16_t>(port));
-    // Every byte the trickler sends is activity; the head's deadline still ends the connection.
-    EXPECT_TRUE(runUntil(io, [&] { return trickler.ended(); }));
-    EXPECT_TRUE(logs.contains("request head not complete"));
+    Trickler slowHead(io, static_cast<uint16_t>(port));
+    Trickler slowBody(io, static_cast<uint16_t>(port),
+                      "POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n");
+    // Every byte a trickler sends is activity; the request's deadline still ends the connection.
+    EXPECT_TRUE(runUntil(io, [&] { return slowHead.ended() && slowBody.ended(); }));
+    EXPECT_TRUE(logs.contains("request not complete"));
     EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_EQ(handler.requests, 0);
     // A client that sends its head at once is not affected by the deadline.
     std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
