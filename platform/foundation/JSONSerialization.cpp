@@ -4,34 +4,51 @@
 
 #include "platform/foundation/Error.h"
 
+namespace {
+
+// Whether arrays and objects in `text` nest deeper than `limit`, by one pass over the brackets outside
+// strings. It runs before the parser (a parser callback would make parsing several times slower); text
+// that is not JSON is left for the parser to refuse.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i++];
+        if (c == '"') {
+            while (i < text.size() && text[i] != '"') {
+                i += text[i] == '\\' ? 2 : 1;
+            }
+            ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool JSONSerialization::JSONObjectWithData(std::string_view text, nlohmann::json& out,
                                            std::shared_ptr<Error>* error, bool requireContainer) {
-    nlohmann::json parsed;
-    // A container past the limit is dropped while the parser reads on; the whole document is then refused.
-    bool tooDeep = false;
-    auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= kMaxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    try {
-        parsed = nlohmann::json::parse(text.begin(), text.end(), limitDepth);
-    } catch (const nlohmann::json::exception& e) {
-        if (error) {
-            *error = Error::withDescription(CocoaErrorDomain, CocoaErrorPropertyListRead,
-                                            std::string("The data couldn\u2019t be read: ") + e.what());
-        }
-        return false;
-    }
-    if (tooDeep) {
+    if (nestsDeeperThan(text, kMaxDepth)) {
         if (error) {
             *error = Error::withDescription(CocoaErrorDomain, CocoaErrorPropertyListRead,
                                             "The data couldn\u2019t be read: nested deeper than " +
                                                 std::to_string(kMaxDepth) + " levels");
+        }
+        return false;
+    }
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        if (error) {
+            *error = Error::withDescription(CocoaErrorDomain, CocoaErrorPropertyListRead,
+                                            std::string("The data couldn\u2019t be read: ") + e.what());
         }
         return false;
     }

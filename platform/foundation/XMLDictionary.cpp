@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,12 @@ namespace {
 
 // The parser, its document and readElement all recurse once per level of elements.
 constexpr int kMaxDepth = 1000;
+
+// Whether an element name may start with this byte (letters, "_", and any byte of a UTF-8 sequence).
+bool startsName(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return std::isalpha(byte) || c == '_' || byte >= 0x80;
+}
 
 // Whether the elements of `xml` nest deeper than kMaxDepth, found by a scan of the tags before the parser
 // sees the text. Comments, CDATA sections, processing instructions and declarations are skipped; quoted
@@ -31,11 +38,13 @@ bool nestsTooDeep(const std::string& xml) {
         } else if (xml.compare(i, 2, "<?") == 0) {
             i += 2;
             skipPast("?>");
-        } else if (xml.compare(i, 2, "<!") == 0 || xml.compare(i, 2, "</") == 0) {
-            if (xml[i + 1] == '/' && depth > 0) {
-                --depth;
-            }
+        } else if (xml.compare(i, 2, "</") == 0) {
+            depth = depth > 0 ? depth - 1 : 0;
             i += 2;
+            skipPast(">");
+        } else if (i + 1 >= xml.size() || !startsName(xml[i + 1])) {
+            // Declarations and anything else the parser keeps as an unknown node, up to its ">".
+            i += 1;
             skipPast(">");
         } else {
             // An opening tag: up to its ">" outside quotes; "/>" closes it at once.

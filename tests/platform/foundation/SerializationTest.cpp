@@ -34,6 +34,9 @@ TEST(JSONSerializationTest, NestingDeeperThanTheLimitIsRefused) {
         {repeated(R"({"a":)", limit - 1) + "[1]" + repeated("}", limit - 1), true},
         {repeated(R"({"a":)", 60000) + "1" + repeated("}", 60000), false},
         {repeated("[", 100000) + repeated("]", 100000), false},
+        // Brackets inside texts, also after escaped quotes, are no levels.
+        {R"({"s":")" + repeated("[", 2000) + R"("})", true},
+        {R"(["\")" + repeated("{", 2000) + R"(\\",")" + repeated("]", 2000) + R"("])", true},
     };
     for (const auto& c : cases) {
         nlohmann::json value;
