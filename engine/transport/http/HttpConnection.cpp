@@ -38,8 +38,9 @@ std::string headerLines(const std::map<std::string, std::string>& headers) {
     return lines;
 }
 
+// Activity times only measure idleness, so a step of the calendar clock must not expire or keep connections.
 int64_t now() {
-    return core::common::getCurrentTime();
+    return core::common::getSystemUptime();
 }
 
 bool isQuietPath(const std::string& path) {
@@ -437,7 +438,7 @@ void HttpConnection::completeRequest() {
 }
 
 std::string HttpConnection::responseHead(int code, const std::string& details, bool withLastModified) const {
-    std::string date = core::common::formatHttpDate(now() / 1000000, true);
+    std::string date = core::common::formatHttpDate(core::common::getCurrentTime() / 1000000, true);
     std::string head = core::common::format("%s %d %s\r\nServer: Tarnel %s/%d.%d.%d\r\nDate: %s\r\n",
                                             protocol.c_str(), code, details.c_str(), server->name.c_str(),
                                             kVersionMajor, kVersionMinor, kVersionPatch, date.c_str());

@@ -60,7 +60,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     HttpServer* server;
     boost::asio::io_context* ioService;
-    int64_t lastActiveTime = 0;
+    int64_t lastActiveTime = 0;  // uptime microseconds: measures idleness only
     bool closed = false;
     bool headerDone = false;
     bool keepAlive = false;

@@ -264,7 +264,7 @@ bool HttpServer::makeRoom() {
 }
 
 void HttpServer::closeExpiredConnections() {
-    int64_t current = core::common::getCurrentTime();
+    int64_t current = uptime();
     for (auto it = connections.begin(); it != connections.end();) {
         auto connection = *it;
         int64_t requestStart = connection->requestStartTime();
@@ -283,10 +283,10 @@ void HttpServer::closeExpiredConnections() {
         }
         it = connections.erase(it);
         SERVER_LOG(
-            info, "Close expired or inactived connection(%s), active(%s), time(%s/%s), %d connections(s) now",
+            info, "Close expired or inactived connection(%s), active(%s), idle %ld ms, %d connections(s) now",
             connection->client.c_str(), open ? "yes" : "no",
-            core::common::formatTimestamp(connection->lastActiveTime, true).c_str(),
-            core::common::formatTimestamp(current, true).c_str(), static_cast<int>(connections.size()));
+            static_cast<long>((current - connection->lastActiveTime) / 1000),
+            static_cast<int>(connections.size()));
         connection->close();
     }
 }

@@ -73,7 +73,8 @@ void WebSocketConnection::start() {
     writeQueue.clear();
     partial.clear();
     fragments.clear();
-    acceptTime = lastActiveTime = core::common::getCurrentTime();
+    acceptTime = core::common::getCurrentTime();
+    lastActiveTime = core::common::getSystemUptime();
     boost::system::error_code error;
     auto peer = network_->socket.remote_endpoint(error);
     remoteEndpoint =
@@ -125,7 +126,7 @@ void WebSocketConnection::writeNext() {
 void WebSocketConnection::onWrite(int error, const std::string& message, size_t written) {
     if (closed)
         return;
-    lastActiveTime = core::common::getCurrentTime();
+    lastActiveTime = core::common::getSystemUptime();
     if (error != 0) {
         WSC_LOG(trace, "Write failed to(%s) (%u:%s)", remoteEndpoint.c_str(), static_cast<unsigned>(error),
                 message.c_str());
@@ -156,7 +157,7 @@ void WebSocketConnection::onRead(int error, const std::string& message, size_t c
     if (closed)
         return;
     reading = false;
-    lastActiveTime = core::common::getCurrentTime();
+    lastActiveTime = core::common::getSystemUptime();
     if (error != 0) {
         WSC_LOG(trace, "Read failed from(%s), %d bytes inprogress (%u:%s)", remoteEndpoint.c_str(),
                 static_cast<int>(partial.size() + readCount), static_cast<unsigned>(error), message.c_str());

@@ -45,7 +45,7 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
     boost::asio::io_context& ioService;
     int64_t acceptTime = 0;
     int64_t upgradeTime = 0;
-    int64_t lastActiveTime = 0;
+    int64_t lastActiveTime = 0;  // uptime microseconds: measures idleness only
     bool closed = false;
     bool handshakeDone = false;
     bool closeAfterSend = false;

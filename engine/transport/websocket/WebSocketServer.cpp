@@ -172,7 +172,7 @@ void WebSocketServer::scheduleAcceptRetry() {
 }
 
 void WebSocketServer::closeExpired() {
-    int64_t now = core::common::getCurrentTime();
+    int64_t now = core::common::getSystemUptime();
     std::vector<std::shared_ptr<WebSocketConnection>> expired;
     for (const auto& connection : connections) {
         if (connection->lastActiveTime + expiry < now || !connection->isOpen())
