@@ -1,24 +1,50 @@
-# palvue_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PRECOMPILE header ...])
+set(PALVUE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+option(PALVUE_UNITY "Compile the sources of each library in batches" ON)
+set(PALVUE_UNITY_BATCH 8 CACHE STRING "Sources per batch in a library's batched build")
+
+# palvue_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PRECOMPILE header ...]
+#                [NO_UNITY] [UNITY_BATCH n] [UNITY_SKIP source ...])
 # A static library whose headers are included by their path from the repository root. PRECOMPILE names
 # heavy headers most of its sources include, parsed once for the whole target.
+# Sources are compiled in batches of PALVUE_UNITY_BATCH (or UNITY_BATCH) files, one translation unit a
+# batch, which saves parsing the same headers over and over. Names at file scope (anonymous namespaces,
+# statics, file-level using-directives, macros) are then shared inside a batch: give them distinct names,
+# or list a source that must stand alone under UNITY_SKIP, or opt the whole library out with NO_UNITY.
+# -DPALVUE_UNITY=OFF compiles every source on its own, e.g. to check a source for missing includes.
 function(palvue_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "UNITY_BATCH" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;PRECOMPILE;UNITY_SKIP"
+                        ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   if(ARG_PRECOMPILE)
     target_precompile_headers(${name} PRIVATE ${ARG_PRECOMPILE})
   endif()
+  if(PALVUE_UNITY AND NOT ARG_NO_UNITY)
+    if(NOT ARG_UNITY_BATCH)
+      set(ARG_UNITY_BATCH ${PALVUE_UNITY_BATCH})
+    endif()
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_UNITY_BATCH})
+    # GCC takes every source after the first in a batch for a header and warns about its file-local types.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    if(ARG_UNITY_SKIP)
+      set_source_files_properties(${ARG_UNITY_SKIP} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
 endfunction()
 
 # Headers nearly every application-side source includes.
 set(PALVUE_APP_PRECOMPILE <functional> <map> <memory> <optional> <string> <vector> <nlohmann/json.hpp>)
 
-# palvue_test(NAME SOURCES ... LIBS ... [OWN_MAIN])
-# One GoogleTest executable; its cases are discovered when ctest runs, so they run in parallel.
+# palvue_test(NAME SOURCES ... LIBS ... [OWN_MAIN] [ISOLATE suite ...])
+# One GoogleTest executable. Once built, its suites are registered with CTest as one test each,
+# "NAME:Suite", labelled NAME: a process per suite keeps start-up (slow under the sanitizers) from
+# dominating the run, and suites still run in parallel. A suite whose cases cannot share a process is
+# named under ISOLATE and gets a test per case, "NAME:Suite.Case".
 # OWN_MAIN: the sources bring their own main() instead of GoogleTest's.
 function(palvue_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;ISOLATE" ${ARGN})
   if(NOT ARG_SOURCES)
     message(STATUS "${name}: no test sources yet")
     return()
@@ -31,8 +57,27 @@ function(palvue_test name)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "PALVUE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  string(REPLACE ";" "," isolate "${ARG_ISOLATE}")
+  add_custom_command(
+    TARGET ${name}
+    POST_BUILD
+    COMMAND
+      ${CMAKE_COMMAND} -DTEST_EXECUTABLE=$<TARGET_FILE:${name}> -DTEST_NAME=${name} -DOUTPUT=${suites_file}
+      -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DTIMEOUT=600 -DISOLATE=${isolate} -P
+      ${PALVUE_CMAKE_DIR}/PalvueTestSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # CTest reads the list when it runs; until the executable is built, a placeholder test says so.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${suites_file}]==])\n"
+       "  include([==[${suites_file}]==])\n"
+       "else()\n"
+       "  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # palvue_glob(VAR DIR ...): the .cpp files under the given folders (relative to the current source

@@ -2,8 +2,9 @@
 
 #include <httplib.h>
 
+#include "devserver/LoopbackHttpServer.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -64,10 +64,9 @@ struct DevServer::Impl {
     explicit Impl(std::filesystem::path dir) : fixturesDir(std::move(dir)) {}
 
     std::filesystem::path fixturesDir;
-    httplib::Server server;
-    std::thread thread;
+    LoopbackHttpServer server;
+    bool running = false;
     int port = 0;
-    std::atomic<bool> listenEnded{false};
 
     mutable std::mutex mutex;
     std::condition_variable stopping;
@@ -205,10 +204,11 @@ void DevServer::Impl::handle(const httplib::Request& req, httplib::Response& res
 DevServer::DevServer(std::filesystem::path fixturesDir)
     : impl_(std::make_unique<Impl>(std::move(fixturesDir))) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
-    impl_->server.Get(".*", handler);
-    impl_->server.Post(".*", handler);
-    impl_->server.Put(".*", handler);
-    impl_->server.Delete(".*", handler);
+    auto& routes = impl_->server.routes();
+    routes.Get(".*", handler);
+    routes.Post(".*", handler);
+    routes.Put(".*", handler);
+    routes.Delete(".*", handler);
 }
 
 DevServer::~DevServer() {
@@ -216,41 +216,24 @@ DevServer::~DevServer() {
 }
 
 bool DevServer::start(int port) {
-    if (impl_->thread.joinable()) {
+    if (impl_->running) {
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->stopRequested = false;
     }
-    // Connections are closed as soon as they fall idle, so that stopping never waits for a kept-alive one.
-    impl_->server.set_keep_alive_timeout(0);
-    const char* host = "127.0.0.1";
-    if (port == 0) {
-        impl_->port = impl_->server.bind_to_any_port(host);
-        if (impl_->port <= 0) {
-            return false;
-        }
-    } else {
-        if (!impl_->server.bind_to_port(host, port)) {
-            return false;
-        }
-        impl_->port = port;
+    int bound = impl_->server.start(port);
+    if (bound <= 0) {
+        return false;
     }
-    impl_->listenEnded = false;
-    impl_->thread = std::thread([this] {
-        impl_->server.listen_after_bind();
-        impl_->listenEnded = true;
-    });
-    // A stop before the accept loop runs would be missed by the library, so wait until it does.
-    while (!impl_->server.is_running() && !impl_->listenEnded) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    impl_->port = bound;
+    impl_->running = true;
     return true;
 }
 
 void DevServer::stop() {
-    if (!impl_->thread.joinable()) {
+    if (!impl_->running) {
         return;
     }
     {
@@ -259,11 +242,11 @@ void DevServer::stop() {
     }
     impl_->stopping.notify_all();
     impl_->server.stop();
-    impl_->thread.join();
+    impl_->running = false;
 }
 
 bool DevServer::isRunning() const {
-    return impl_->thread.joinable();
+    return impl_->running;
 }
 
 int DevServer::port() const {

@@ -2,6 +2,12 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +18,53 @@
 namespace {
 
 namespace ts = testing_support;
+
+// A plain TCP client, so a test controls exactly which bytes go out and when.
+class RawClient {
+  public:
+    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Everything the server sends until it has sent a whole reply head and `Content-Length` body bytes,
+    // closes, or stays silent for 30 s.
+    std::string readReply() {
+        std::string received;
+        while (true) {
+            auto headEnd = received.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                auto lengthAt = received.find("Content-Length: ");
+                if (lengthAt != std::string::npos && lengthAt < headEnd &&
+                    received.size() >= headEnd + 4 + std::stoul(received.substr(lengthAt + 16))) {
+                    return received;
+                }
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 30000) <= 0) {
+                return received;
+            }
+            char chunk[4096];
+            ssize_t n = ::recv(fd_, chunk, sizeof(chunk), 0);
+            if (n <= 0) {
+                return received;
+            }
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
 
 class DevServerTest : public ::testing::Test {
   protected:
@@ -123,6 +176,55 @@ TEST_F(DevServerTest, StopEndsAPendingSlowReply) {
     // Without an interruptible wait this would block for ten minutes and the test would time out.
     server.stop();
     caller.join();
+    EXPECT_FALSE(server.isRunning());
+}
+
+TEST_F(DevServerTest, ConnectionsMayWaitBeforeTheirRequest) {
+    RawClient raw(server.port());
+    ASSERT_TRUE(raw.connected());
+    // A client that is slow to send its first request, as under load; the pause is the input here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(raw.send("GET /dev/status/204 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    std::string reply = raw.readReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 204", 0), 0u) << reply;
+
+    // The same holds for the next request on a kept connection.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(raw.send("GET /dev/status/202 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    reply = raw.readReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 202", 0), 0u) << reply;
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(DevServerTest, QueryValuesMayHoldQuestionMarks) {
+    struct Case {
+        const char* target;
+        const char* query;
+    };
+    for (const Case& c : {Case{"/dev/slow?seconds=0?&next=1", "seconds=0?&next=1"},
+                          Case{"/dev/slow?next=a?b?&seconds=0", "next=a?b?&seconds=0"}}) {
+        SCOPED_TRACE(c.target);
+        server.clearRequests();
+        RawClient raw(server.port());
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.send(std::string("GET ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        std::string reply = raw.readReply();
+        // "/dev/slow" answers at once only when its "seconds" parameter reached it whole.
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+        auto logged = server.requestsFor("/dev/slow");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].query, c.query);
+    }
+}
+
+TEST_F(DevServerTest, StopEndsIdleKeptConnections) {
+    RawClient raw(server.port());
+    ASSERT_TRUE(raw.connected());
+    ASSERT_TRUE(raw.send("GET /dev/status/200 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(raw.readReply().rfind("HTTP/1.1 200", 0), 0u);
+    // The connection is idle and kept; stopping closes it rather than waiting for the client.
+    server.stop();
+    EXPECT_EQ(raw.readReply(), "");
     EXPECT_FALSE(server.isRunning());
 }
 

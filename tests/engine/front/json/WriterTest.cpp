@@ -9,6 +9,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/front/json/Reader.h"
 #include "engine/front/json/Value.h"
@@ -55,7 +58,8 @@ TEST(JsonWriterTest, CorpusRoundTripsThroughBothWriters) {
     }
 }
 
-// The same values as other JSON tools see them: jq with sorted keys, and Python's json module.
+// The same values as other JSON tools see them: jq with sorted keys, and Python's json module. Each tool
+// reads the whole corpus, one document a line, in a single run.
 TEST(JsonWriterTest, CompactFormMatchesOtherJsonTools) {
     testing_support::TempHome home(false);
     std::string jq = testing_support::findTool("jq");
@@ -63,23 +67,36 @@ TEST(JsonWriterTest, CompactFormMatchesOtherJsonTools) {
     if (jq.empty() && python.empty()) {
         GTEST_SKIP() << "neither jq nor python3 is installed";
     }
-    int index = 0;
+    std::string lines;
+    std::vector<std::string> expected;
     for (const auto& [document, compact] : kCorpus) {
-        SCOPED_TRACE(document);
-        std::filesystem::path input = home.path() / ("doc" + std::to_string(index++) + ".json");
-        testing_support::writeFile(input, document);
+        ASSERT_EQ(std::string(document).find('\n'), std::string::npos);
+        lines += std::string(document) + "\n";
+        expected.push_back(compact);
+    }
+    std::filesystem::path input = home.path() / "corpus.jsonl";
+    testing_support::writeFile(input, lines);
+
+    auto checkLines = [&](const std::string& tool, const std::string& command) {
+        SCOPED_TRACE(tool);
         std::string out;
-        if (!jq.empty()) {
-            ASSERT_EQ(testing_support::runCommand(jq + " -cS . " + input.string(), &out), 0);
-            EXPECT_EQ(out, std::string(compact) + "\n");
+        ASSERT_EQ(testing_support::runCommand(command, &out), 0);
+        std::vector<std::string> got;
+        std::istringstream stream(out);
+        for (std::string line; std::getline(stream, line);) {
+            got.push_back(line);
         }
-        if (!python.empty()) {
-            ASSERT_EQ(
-                testing_support::runCommand(
-                    python + " -m json.tool --sort-keys --compact --no-ensure-ascii " + input.string(), &out),
-                0);
-            EXPECT_EQ(out, std::string(compact) + "\n");
+        ASSERT_EQ(got.size(), expected.size()) << out;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(got[i], expected[i]) << kCorpus[i].first;
         }
+    };
+    if (!jq.empty()) {
+        checkLines("jq", jq + " -cS . " + input.string());
+    }
+    if (!python.empty()) {
+        checkLines("python3", python + " -m json.tool --json-lines --sort-keys --compact --no-ensure-ascii " +
+                                  input.string());
     }
 }
 
