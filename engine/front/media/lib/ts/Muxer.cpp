@@ -202,7 +202,9 @@ void Muxer::writePes(uint16_t pid, uint8_t streamId, uint32_t& counter, uint64_t
     writeTimestamp(packet + n, 3, pts);
     writeTimestamp(packet + n + 5, 1, dts);
     n += 10;
-    std::memcpy(packet + n, data, take);
+    // An empty frame may come without a payload pointer, which memcpy must not be given.
+    if (take > 0)
+        std::memcpy(packet + n, data, take);
     data += take;
     remaining -= take;
     writePacket(packet);

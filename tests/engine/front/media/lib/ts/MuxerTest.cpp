@@ -170,6 +170,21 @@ TEST(MuxerTest, SmallVideoFrameFillsOnePacketThroughStuffing) {
     EXPECT_EQ(laterPackets[0].p[5], 0x10);  // no random access for a non-key frame
 }
 
+// A frame with no payload (an empty tag) still gets its PES header; the empty payload is never read.
+TEST(MuxerTest, FrameWithoutPayloadIsOneStuffedPacket) {
+    StringSink sink;
+    Muxer muxer(sink);
+    Muxer::Frame frame;
+    frame.frameType = 1;
+    muxer.writeVideoFrame(1000, frame);
+    auto list = packets(sink.bytes);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].adaptationLength(), 7 + 157);
+    const uint8_t* pes = list[0].p + list[0].payloadOffset();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pes), 4), std::string("\x00\x00\x01\xE0", 4));
+    EXPECT_EQ(pes[4] << 8 | pes[5], 13);
+}
+
 TEST(MuxerTest, SplitsFramesAcrossPacketsWithTheRightTail) {
     struct Case {
         size_t size;
