@@ -187,6 +187,7 @@ struct Solver::Impl {
     Objective objective;
     std::unique_ptr<Objective> artificial;
     std::optional<Journal> journal;
+    RowMap noRows;
     std::uint64_t nextId = 1;
 
     Symbol make(SymbolType type) { return Symbol{nextId++, type}; }
@@ -270,7 +271,12 @@ struct Solver::Impl {
         }
     }
 
+    // Symbols made for the row last created: until that row joins the tableau, no other row holds them.
+    std::uint64_t freshFrom = 0;
+    bool isFresh(const Symbol& symbol) const { return symbol.id >= freshFrom; }
+
     std::unique_ptr<Row> createRow(const Constraint& constraint, Tag& tag) {
+        freshFrom = nextId;
         const Expression& expression = constraint.expression();
         auto row = std::make_unique<Row>(expression.constant());
         for (const auto& term : expression.terms()) {
@@ -326,11 +332,21 @@ struct Solver::Impl {
         return row;
     }
 
-    static Symbol chooseSubject(const Row& row, const Tag& tag) {
+    // A variable no other row mentions yet makes the cheapest subject: nothing needs substituting.
+    Symbol chooseSubject(const Row& row, const Tag& tag) const {
+        Symbol external;
         for (const auto& cell : row.cells) {
             if (cell.first.type == SymbolType::External) {
-                return cell.first;
+                if (isFresh(cell.first)) {
+                    return cell.first;
+                }
+                if (!external.valid()) {
+                    external = cell.first;
+                }
             }
+        }
+        if (external.valid()) {
+            return external;
         }
         for (const Symbol& candidate : {tag.marker, tag.other}) {
             if ((candidate.type == SymbolType::Slack || candidate.type == SymbolType::Error) &&
@@ -359,8 +375,9 @@ struct Solver::Impl {
         return Symbol{};
     }
 
-    void substitute(const Symbol& symbol, const Row& row) {
-        for (auto& [rowSymbol, rowValue] : rows) {
+    // With `onlyObjective`, the symbol is known to be in no row.
+    void substitute(const Symbol& symbol, const Row& row, bool onlyObjective = false) {
+        for (auto& [rowSymbol, rowValue] : onlyObjective ? noRows : rows) {
             if (!rowValue->cells.count(symbol)) {
                 continue;
             }
@@ -598,7 +615,7 @@ void Solver::addConstraint(const Constraint& constraint) {
     }
     Impl::Tag tag;
     std::unique_ptr<Row> row = s.createRow(constraint, tag);
-    Symbol subject = Impl::chooseSubject(*row, tag);
+    Symbol subject = s.chooseSubject(*row, tag);
     if (!subject.valid() && Impl::allDummies(*row)) {
         if (!nearZero(row->constant)) {
             s.forgetUnused(constraint);
@@ -613,7 +630,7 @@ void Solver::addConstraint(const Constraint& constraint) {
         }
     } else {
         row->solveFor(subject);
-        s.substitute(subject, *row);
+        s.substitute(subject, *row, s.isFresh(subject));
         s.rows[subject] = std::move(row);
     }
     s.constraints.emplace(constraint, tag);
