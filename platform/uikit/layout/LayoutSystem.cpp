@@ -292,13 +292,6 @@ struct LayoutSystem::Impl {
 
     static UIView& viewOf(const ViewState& state) { return *state.view.lock(); }
 
-    static layout::Expression contentLeft(const ViewState& state, const UIView& view) {
-        return layout::Expression(state.left) - view.bounds().origin.x;
-    }
-    static layout::Expression contentTop(const ViewState& state, const UIView& view) {
-        return layout::Expression(state.top) - view.bounds().origin.y;
-    }
-
     // The constraints that keep an autoresizing view's frame, following its parent's size.
     static std::vector<layout::Constraint> keptFrame(const ViewState& state, UIView& view) {
         const ViewState& parent = *state.parent;
@@ -310,11 +303,9 @@ struct LayoutSystem::Impl {
         layout::Expression dh = layout::Expression(parent.height) - parentSize.height;
         using layout::Relation;
         return {
-            layout::Constraint(state.left, Relation::Equal,
-                               contentLeft(parent, parentView) + h.offset + dw * h.offsetFactor),
+            layout::Constraint(state.left, Relation::Equal, h.offset + dw * h.offsetFactor),
             layout::Constraint(state.width, Relation::Equal, h.length + dw * h.lengthFactor),
-            layout::Constraint(state.top, Relation::Equal,
-                               contentTop(parent, parentView) + v.offset + dh * v.offsetFactor),
+            layout::Constraint(state.top, Relation::Equal, v.offset + dh * v.offsetFactor),
             layout::Constraint(state.height, Relation::Equal, v.length + dh * v.lengthFactor),
         };
     }
@@ -427,14 +418,34 @@ struct LayoutSystem::Impl {
                         break;
                 }
             }
-            return attribute(state, which) -
-                   (isX ? layout::Expression(state.left) : layout::Expression(state.top));
+            // Its own edges in its own content: from 0 to its size.
+            layout::Expression extent =
+                isX ? layout::Expression(state.width) : layout::Expression(state.height);
+            switch (which) {
+                case NSLayoutAttribute::Right:
+                case NSLayoutAttribute::Trailing:
+                case NSLayoutAttribute::Bottom:
+                case NSLayoutAttribute::Baseline:
+                    return extent;
+                case NSLayoutAttribute::CenterX:
+                case NSLayoutAttribute::CenterY:
+                    return extent * 0.5;
+                default:
+                    return layout::Expression(0.0);
+            }
         }
-        UIView& view = viewOf(ancestor);
-        layout::Expression origin =
-            isX ? layout::Expression(ancestor.left) : layout::Expression(ancestor.top);
-        double contentOffset = isX ? view.bounds().origin.x : view.bounds().origin.y;
-        return attribute(state, which) - origin + contentOffset;
+        // Frames are kept in the parent's coordinates: up to the ancestor, each parent's frame origin less
+        // its bounds origin (a scroll view's offset) adds to the position.
+        layout::Expression position = attribute(state, which);
+        for (const ViewState* parent = state.parent; parent && parent != &ancestor; parent = parent->parent) {
+            const UIView& view = viewOf(*parent);
+            if (isX) {
+                position += layout::Expression(parent->left) - view.bounds().origin.x;
+            } else {
+                position += layout::Expression(parent->top) - view.bounds().origin.y;
+            }
+        }
+        return position;
     }
 
     std::optional<layout::Constraint> translate(const NSLayoutConstraint& constraint) {
@@ -575,9 +586,7 @@ struct LayoutSystem::Impl {
                 view->translatesAutoresizingMaskIntoConstraints) {
                 continue;
             }
-            const ViewState& parent = *state.parent;
-            CGRect frame = CGRectMake(clean(state.left.value() - contentLeft(parent, *parentView).value()),
-                                      clean(state.top.value() - contentTop(parent, *parentView).value()),
+            CGRect frame = CGRectMake(clean(state.left.value()), clean(state.top.value()),
                                       clean(state.width.value()), clean(state.height.value()));
             if (frame != view->frame()) {
                 view->setFrame(frame);
