@@ -56,7 +56,7 @@ class LayoutPass : public ::testing::Test {
 TEST_F(LayoutPass, ARefusedRequiredWidthLeavesTheOtherConstraintsInForce) {
     auto bar = child(root);
     pin(bar, A::Left, R::GreaterThanOrEqual, root, A::Left);
-    pin(bar, A::Right, R::LessThanOrEqual, root, A::Right);
+    auto withinRoot = pin(bar, A::Right, R::LessThanOrEqual, root, A::Right);
     pin(bar, A::Top, R::Equal, root, A::Top);
     size(bar, A::Height, R::Equal, 10);
     size(bar, A::Width, R::Equal, 400);
@@ -69,6 +69,12 @@ TEST_F(LayoutPass, ARefusedRequiredWidthLeavesTheOtherConstraintsInForce) {
     EXPECT_LE(CGRectGetMaxX(frame), 375);
     EXPECT_EQ(frame.origin.y, 0);
     EXPECT_EQ(frame.size.height, 10);
+
+    // Once what it conflicted with goes, the refused constraint takes effect.
+    bar->removeConstraint(withinRoot);
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().size.width, 400);
+    EXPECT_GE(bar->frame().origin.x, 0);
 }
 
 TEST_F(LayoutPass, AHigherPriorityWinsOverSeveralLowerOnes) {
@@ -135,9 +141,17 @@ TEST_F(LayoutPass, EdgesPinnedToAScrollViewBindItsContentSize) {
         make.left().right().bottom().equalTo(content);
         make.height().equalTo(50.0);
     });
+    // Pinned to a view outside the scroll view, a bar stays where that view is while the content scrolls.
+    auto sticky = child(content);
+    mas_makeConstraints(sticky, [&](MASConstraintMaker& make) {
+        make.top().equalTo(root);
+        make.left().right().equalTo(content);
+        make.height().equalTo(44.0);
+    });
     testing::internal::CaptureStderr();
     root->layoutIfNeeded();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(sticky->frame(), CGRectMake(0, 0, 375, 44));
     EXPECT_EQ(scroll->frame(), CGRectMake(0, 0, 375, 667));
     EXPECT_EQ(content->frame(), CGRectMake(0, 0, 375, 2000));
     EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 2000));
@@ -150,6 +164,8 @@ TEST_F(LayoutPass, EdgesPinnedToAScrollViewBindItsContentSize) {
     EXPECT_EQ(content->frame(), CGRectMake(0, 0, 375, 2400));
     EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 2400));
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 300));
+    EXPECT_EQ(sticky->frame(), CGRectMake(0, 300, 375, 44));
+    EXPECT_EQ(sticky->convertRectToView(sticky->bounds(), root.get()), CGRectMake(0, 0, 375, 44));
 }
 
 TEST_F(LayoutPass, ChangesAfterTheFirstPassReachTheFrames) {
