@@ -76,6 +76,11 @@ void run(double duration, double delay, unsigned options, const UIView::Animatio
         animations();
     }
     openGroups().erase(std::find(openGroups().begin(), openGroups().end(), group));
+    if (group->pending == 0) {
+        // Nothing to animate: nothing to wait for either.
+        RunLoop::main().post([group] { complete(group); });
+        return;
+    }
     // Also covers views that went away with their layers before the end.
     RunLoop::main().performAfter(group->delay + duration, [group] { complete(group); });
 }

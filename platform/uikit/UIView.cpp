@@ -148,6 +148,8 @@ void UIView::attachSubview(const std::shared_ptr<UIView>& view, size_t index) {
     }
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
     view->superview_ = self;
+    // Its tree's layout is now its new root's.
+    view->layoutSystem_.reset();
     if (oldWindow != newWindow) {
         view->moveToWindow(newWindow);
     }

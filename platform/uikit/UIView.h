@@ -19,6 +19,7 @@ class UIWindow;
 class UIViewController;
 class UIGestureRecognizer;
 class MASConstraint;
+class LayoutSystem;
 
 enum class UIViewContentMode {
     ScaleToFill,
@@ -267,6 +268,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
     int displayRequests_ = 0;
     bool needsLayout_ = true;
     bool layoutScheduled_ = false;
+    // The solver of the tree this view is the root of, kept from one layout pass to the next.
+    std::shared_ptr<LayoutSystem> layoutSystem_;
     std::vector<NSLayoutConstraintPtr> constraints_;
     std::vector<std::shared_ptr<MASConstraint>> masConstraints_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> gestures_;

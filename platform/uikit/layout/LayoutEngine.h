@@ -1,6 +1,8 @@
 #pragma once
-// The layout pass: turns the active constraints of a view tree, the frames of views that keep their
-// frames (with autoresizing) and intrinsic sizes into one linear system, solves it and writes frames.
+// The layout pass: keeps the active constraints of a view tree, the frames of views that keep their
+// frames (with autoresizing) and intrinsic sizes in one linear system per tree root, updates it with what
+// changed since the last pass, solves it and writes frames. A solver failure is logged and leaves frames
+// as they were.
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NSLayoutConstraint.h"

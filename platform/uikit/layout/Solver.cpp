@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace layout {
@@ -122,6 +123,39 @@ struct Row {
     }
 };
 
+// The objective, one row per strength, strongest first: a weaker row only counts among solutions that are
+// equally good for every stronger one, so no amount of weak error outweighs a stronger one, and each row
+// keeps coefficients near 1 whatever the strengths are.
+struct Objective {
+    std::map<double, Row, std::greater<double>> levels;
+
+    void substitute(const Symbol& symbol, const Row& row) {
+        for (auto& [strength, level] : levels) {
+            level.substitute(symbol, row);
+        }
+    }
+    // How much the objective changes per unit of `symbol`, level by level.
+    std::vector<double> costOf(const Symbol& symbol) const {
+        std::vector<double> cost;
+        cost.reserve(levels.size());
+        for (const auto& [strength, level] : levels) {
+            cost.push_back(level.coefficientFor(symbol));
+        }
+        return cost;
+    }
+};
+
+// -1, 0 or 1 as `a` is below, equal to (within the tolerance) or above `b`, comparing the stronger levels
+// first.
+int compareCosts(const std::vector<double>& a, const std::vector<double>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!nearZero(a[i] - b[i])) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 struct Solver::Impl {
@@ -134,15 +168,26 @@ struct Solver::Impl {
         Constraint constraint;
         double constant;
     };
+    struct VariableInfo {
+        Symbol symbol;
+        int uses = 0;
+    };
+    // The rows and objective levels as they were before a tentative addition, each saved when first touched.
+    struct Journal {
+        std::map<Symbol, std::optional<Row>> rows;
+        std::map<double, std::optional<Row>> levels;
+    };
     using RowMap = std::map<Symbol, std::unique_ptr<Row>>;
 
     std::map<Constraint, Tag> constraints;
     RowMap rows;
-    std::map<Variable, Symbol> vars;
+    std::map<Variable, VariableInfo> vars;
     std::map<Variable, EditInfo> edits;
     std::vector<Symbol> infeasible;
-    std::unique_ptr<Row> objective = std::make_unique<Row>();
-    std::unique_ptr<Row> artificial;
+    Objective objective;
+    std::unique_ptr<Objective> artificial;
+    std::optional<Journal> journal;
+    RowMap noRows;
     std::uint64_t nextId = 1;
 
     Symbol make(SymbolType type) { return Symbol{nextId++, type}; }
@@ -150,14 +195,88 @@ struct Solver::Impl {
     Symbol symbolFor(const Variable& variable) {
         auto it = vars.find(variable);
         if (it != vars.end()) {
-            return it->second;
+            return it->second.symbol;
         }
         Symbol symbol = make(SymbolType::External);
-        vars.emplace(variable, symbol);
+        vars.emplace(variable, VariableInfo{symbol, 0});
         return symbol;
     }
 
+    void touchRow(const Symbol& symbol) {
+        if (!journal || journal->rows.count(symbol)) {
+            return;
+        }
+        auto it = rows.find(symbol);
+        journal->rows.emplace(symbol, it == rows.end() ? std::nullopt : std::optional<Row>(*it->second));
+    }
+
+    void touchLevel(double strength) {
+        if (!journal || journal->levels.count(strength)) {
+            return;
+        }
+        auto it = objective.levels.find(strength);
+        journal->levels.emplace(strength,
+                                it == objective.levels.end() ? std::nullopt : std::optional<Row>(it->second));
+    }
+
+    // Puts back every row and objective level the journal saw change.
+    void rollBack() {
+        for (auto& [symbol, saved] : journal->rows) {
+            if (saved) {
+                rows[symbol] = std::make_unique<Row>(std::move(*saved));
+            } else {
+                rows.erase(symbol);
+            }
+        }
+        for (auto& [strength, saved] : journal->levels) {
+            if (saved) {
+                objective.levels[strength] = std::move(*saved);
+            } else {
+                objective.levels.erase(strength);
+            }
+        }
+        journal.reset();
+        infeasible.clear();
+    }
+
+    // Counts the constraints that use each variable; one no constraint uses any more is forgotten.
+    void useVariables(const Constraint& constraint, int delta) {
+        for (const auto& term : constraint.expression().terms()) {
+            if (nearZero(term.coefficient)) {
+                continue;
+            }
+            auto it = vars.find(term.variable);
+            if (it == vars.end()) {
+                continue;
+            }
+            it->second.uses += delta;
+            if (it->second.uses <= 0) {
+                forget(it);
+            }
+        }
+    }
+
+    // A variable no constraint names: its own row (if basic) defines nothing else.
+    void forget(std::map<Variable, VariableInfo>::iterator it) {
+        rows.erase(it->second.symbol);
+        vars.erase(it);
+    }
+
+    void forgetUnused(const Constraint& constraint) {
+        for (const auto& term : constraint.expression().terms()) {
+            auto it = vars.find(term.variable);
+            if (it != vars.end() && it->second.uses <= 0) {
+                forget(it);
+            }
+        }
+    }
+
+    // Symbols made for the row last created: until that row joins the tableau, no other row holds them.
+    std::uint64_t freshFrom = 0;
+    bool isFresh(const Symbol& symbol) const { return symbol.id >= freshFrom; }
+
     std::unique_ptr<Row> createRow(const Constraint& constraint, Tag& tag) {
+        freshFrom = nextId;
         const Expression& expression = constraint.expression();
         auto row = std::make_unique<Row>(expression.constant());
         for (const auto& term : expression.terms()) {
@@ -185,7 +304,7 @@ struct Solver::Impl {
                     Symbol error = make(SymbolType::Error);
                     tag.other = error;
                     row->insert(error, -coefficient);
-                    objective->insert(error, strength);
+                    objective.levels[strength].insert(error, 1.0);
                 }
                 break;
             }
@@ -197,8 +316,9 @@ struct Solver::Impl {
                     tag.other = minus;
                     row->insert(plus, -1.0);
                     row->insert(minus, 1.0);
-                    objective->insert(plus, strength);
-                    objective->insert(minus, strength);
+                    Row& level = objective.levels[strength];
+                    level.insert(plus, 1.0);
+                    level.insert(minus, 1.0);
                 } else {
                     Symbol dummy = make(SymbolType::Dummy);
                     tag.marker = dummy;
@@ -212,11 +332,21 @@ struct Solver::Impl {
         return row;
     }
 
-    static Symbol chooseSubject(const Row& row, const Tag& tag) {
+    // A variable no other row mentions yet makes the cheapest subject: nothing needs substituting.
+    Symbol chooseSubject(const Row& row, const Tag& tag) const {
+        Symbol external;
         for (const auto& cell : row.cells) {
             if (cell.first.type == SymbolType::External) {
-                return cell.first;
+                if (isFresh(cell.first)) {
+                    return cell.first;
+                }
+                if (!external.valid()) {
+                    external = cell.first;
+                }
             }
+        }
+        if (external.valid()) {
+            return external;
         }
         for (const Symbol& candidate : {tag.marker, tag.other}) {
             if ((candidate.type == SymbolType::Slack || candidate.type == SymbolType::Error) &&
@@ -245,23 +375,54 @@ struct Solver::Impl {
         return Symbol{};
     }
 
-    void substitute(const Symbol& symbol, const Row& row) {
-        for (auto& [rowSymbol, rowValue] : rows) {
+    // With `onlyObjective`, the symbol is known to be in no row.
+    void substitute(const Symbol& symbol, const Row& row, bool onlyObjective = false) {
+        for (auto& [rowSymbol, rowValue] : onlyObjective ? noRows : rows) {
+            if (!rowValue->cells.count(symbol)) {
+                continue;
+            }
+            touchRow(rowSymbol);
             rowValue->substitute(symbol, row);
             if (rowSymbol.type != SymbolType::External && rowValue->constant < 0.0) {
                 infeasible.push_back(rowSymbol);
             }
         }
-        objective->substitute(symbol, row);
+        for (auto& [strength, level] : objective.levels) {
+            if (level.cells.count(symbol)) {
+                touchLevel(strength);
+                level.substitute(symbol, row);
+            }
+        }
         if (artificial) {
             artificial->substitute(symbol, row);
         }
     }
 
-    static Symbol enteringSymbol(const Row& objectiveRow) {
-        for (const auto& cell : objectiveRow.cells) {
-            if (cell.first.type != SymbolType::Dummy && cell.second < 0.0) {
-                return cell.first;
+    // Makes `entering` basic in place of `leaving`, whose row `it` is.
+    void pivot(RowMap::iterator it, const Symbol& entering) {
+        Symbol leaving = it->first;
+        touchRow(leaving);
+        touchRow(entering);
+        std::unique_ptr<Row> row = std::move(it->second);
+        rows.erase(it);
+        row->solveFor(leaving, entering);
+        substitute(entering, *row);
+        rows[entering] = std::move(row);
+    }
+
+    // A symbol that improves the objective: a negative cost at some level and none at the stronger ones.
+    static Symbol enteringSymbol(const Objective& target) {
+        for (auto level = target.levels.begin(); level != target.levels.end(); ++level) {
+            for (const auto& [symbol, value] : level->second.cells) {
+                if (symbol.type == SymbolType::Dummy || value >= 0.0) {
+                    continue;
+                }
+                bool freeAbove = std::all_of(target.levels.begin(), level, [&](const auto& stronger) {
+                    return stronger.second.coefficientFor(symbol) == 0.0;
+                });
+                if (freeAbove) {
+                    return symbol;
+                }
             }
         }
         return Symbol{};
@@ -286,9 +447,9 @@ struct Solver::Impl {
         return found;
     }
 
-    void optimize(const Row& objectiveRow) {
+    void optimize(const Objective& target) {
         for (;;) {
-            Symbol entering = enteringSymbol(objectiveRow);
+            Symbol entering = enteringSymbol(target);
             if (!entering.valid()) {
                 return;
             }
@@ -296,23 +457,21 @@ struct Solver::Impl {
             if (it == rows.end()) {
                 throw std::logic_error("layout solver: objective is unbounded");
             }
-            Symbol leaving = it->first;
-            std::unique_ptr<Row> row = std::move(it->second);
-            rows.erase(it);
-            row->solveFor(leaving, entering);
-            substitute(entering, *row);
-            rows[entering] = std::move(row);
+            pivot(it, entering);
         }
     }
 
     Symbol dualEnteringSymbol(const Row& row) const {
         Symbol entering;
-        double ratio = std::numeric_limits<double>::max();
+        std::vector<double> best;
         for (const auto& [symbol, value] : row.cells) {
             if (value > 0.0 && symbol.type != SymbolType::Dummy) {
-                double candidate = objective->coefficientFor(symbol) / value;
-                if (candidate < ratio) {
-                    ratio = candidate;
+                std::vector<double> ratio = objective.costOf(symbol);
+                for (double& part : ratio) {
+                    part /= value;
+                }
+                if (!entering.valid() || compareCosts(ratio, best) < 0) {
+                    best = std::move(ratio);
                     entering = symbol;
                 }
             }
@@ -330,53 +489,76 @@ struct Solver::Impl {
                 if (!entering.valid()) {
                     throw std::logic_error("layout solver: dual optimize failed");
                 }
-                std::unique_ptr<Row> row = std::move(it->second);
-                rows.erase(it);
-                row->solveFor(leaving, entering);
-                substitute(entering, *row);
-                rows[entering] = std::move(row);
+                pivot(it, entering);
             }
         }
     }
 
+    // Adds `row` through an artificial variable; when the row cannot be satisfied, the tableau is put back
+    // exactly as it was, so that a refused constraint leaves no trace.
     bool addWithArtificialVariable(const Row& row) {
+        journal.emplace();
+        try {
+            if (tryArtificialVariable(row)) {
+                journal.reset();
+                return true;
+            }
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+        rollBack();
+        return false;
+    }
+
+    bool tryArtificialVariable(const Row& row) {
         Symbol art = make(SymbolType::Slack);
+        touchRow(art);
         rows[art] = std::make_unique<Row>(row);
-        artificial = std::make_unique<Row>(row);
+        artificial = std::make_unique<Objective>();
+        artificial->levels[0.0] = row;
         optimize(*artificial);
-        bool success = nearZero(artificial->constant);
+        bool success = nearZero(artificial->levels[0.0].constant);
         artificial.reset();
+        if (!success) {
+            return false;
+        }
         auto it = rows.find(art);
         if (it != rows.end()) {
-            std::unique_ptr<Row> basic = std::move(it->second);
-            rows.erase(it);
-            if (basic->cells.empty()) {
-                return success;
+            if (it->second->cells.empty()) {
+                rows.erase(it);
+                return true;
             }
-            Symbol entering = anyPivotableSymbol(*basic);
+            Symbol entering = anyPivotableSymbol(*it->second);
             if (!entering.valid()) {
                 return false;
             }
-            basic->solveFor(art, entering);
-            substitute(entering, *basic);
-            rows[entering] = std::move(basic);
+            pivot(it, entering);
         }
         for (auto& entry : rows) {
-            entry.second->remove(art);
+            if (entry.second->cells.count(art)) {
+                touchRow(entry.first);
+                entry.second->remove(art);
+            }
         }
-        objective->remove(art);
-        return success;
+        for (auto& [strength, level] : objective.levels) {
+            if (level.cells.count(art)) {
+                touchLevel(strength);
+                level.remove(art);
+            }
+        }
+        return true;
     }
 
     void removeMarkerEffects(const Symbol& marker, double strength) {
+        Row& level = objective.levels[strength];
         auto it = rows.find(marker);
         if (it != rows.end()) {
-            objective->insert(*it->second, -strength);
+            level.insert(*it->second, -1.0);
         } else {
-            objective->insert(marker, -strength);
+            level.insert(marker, -1.0);
         }
     }
-
     void removeConstraintEffects(const Constraint& constraint, const Tag& tag) {
         if (tag.marker.type == SymbolType::Error) {
             removeMarkerEffects(tag.marker, constraint.strength());
@@ -433,24 +615,27 @@ void Solver::addConstraint(const Constraint& constraint) {
     }
     Impl::Tag tag;
     std::unique_ptr<Row> row = s.createRow(constraint, tag);
-    Symbol subject = Impl::chooseSubject(*row, tag);
+    Symbol subject = s.chooseSubject(*row, tag);
     if (!subject.valid() && Impl::allDummies(*row)) {
         if (!nearZero(row->constant)) {
+            s.forgetUnused(constraint);
             throw UnsatisfiableConstraint("required constraint cannot be satisfied");
         }
         subject = tag.marker;
     }
     if (!subject.valid()) {
         if (!s.addWithArtificialVariable(*row)) {
+            s.forgetUnused(constraint);
             throw UnsatisfiableConstraint("required constraint cannot be satisfied");
         }
     } else {
         row->solveFor(subject);
-        s.substitute(subject, *row);
+        s.substitute(subject, *row, s.isFresh(subject));
         s.rows[subject] = std::move(row);
     }
     s.constraints.emplace(constraint, tag);
-    s.optimize(*s.objective);
+    s.useVariables(constraint, 1);
+    s.optimize(s.objective);
 }
 
 void Solver::removeConstraint(const Constraint& constraint) {
@@ -476,7 +661,8 @@ void Solver::removeConstraint(const Constraint& constraint) {
         row->solveFor(leaving, tag.marker);
         s.substitute(tag.marker, *row);
     }
-    s.optimize(*s.objective);
+    s.useVariables(constraint, -1);
+    s.optimize(s.objective);
 }
 
 bool Solver::hasConstraint(const Constraint& constraint) const {
@@ -546,8 +732,8 @@ void Solver::suggestValue(const Variable& variable, double value) {
 }
 
 void Solver::updateVariables() {
-    for (auto& [variable, symbol] : impl_->vars) {
-        auto it = impl_->rows.find(symbol);
+    for (auto& [variable, info] : impl_->vars) {
+        auto it = impl_->rows.find(info.symbol);
         Variable target = variable;
         target.setValue(it == impl_->rows.end() ? 0.0 : it->second->constant);
     }

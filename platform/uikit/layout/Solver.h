@@ -1,7 +1,9 @@
 #pragma once
-// An incremental linear-constraint solver of the Cassowary kind: required and weighted (prioritised)
-// linear equalities and inequalities over variables, with edit variables for suggested values. The view
-// layout resolves frames with it, so that heights and positions can be read back as on the phone.
+// An incremental linear-constraint solver of the Cassowary kind: required and prioritised linear
+// equalities and inequalities over variables, with edit variables for suggested values. Strengths are
+// ranked, not weighed: the errors of one strength only count among the solutions that are best for every
+// stronger one. The view layout resolves frames with it, so that heights and positions can be read back as
+// on the phone.
 
 #include <map>
 #include <memory>
@@ -58,6 +60,7 @@ Expression operator*(Expression a, double factor);
 Expression operator*(double factor, Expression a);
 Expression operator-(Expression a);
 
+// Any value below `required` names a rank of its own; these are common ones.
 namespace strength {
 constexpr double required = 1001001000.0;
 constexpr double strong = 1000000.0;
@@ -100,7 +103,8 @@ class Solver {
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;
 
-    // Throws UnsatisfiableConstraint when a required constraint cannot hold with the ones already added.
+    // Throws UnsatisfiableConstraint, leaving the solver as it was, when a required constraint cannot hold
+    // with the ones already added.
     void addConstraint(const Constraint& constraint);
     void removeConstraint(const Constraint& constraint);
     bool hasConstraint(const Constraint& constraint) const;

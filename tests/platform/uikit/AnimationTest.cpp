@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,12 +33,10 @@ TEST_F(Animations, ViewAnimationSetsValuesAtOnceAndCompletesWhenTheClockPassesIt
         const char* name;
         double duration;
         double delay;
-        bool changesSomething;
     };
     const Case cases[] = {
-        {"plain", 0.3, 0, true},
-        {"delayed", 0.3, 0.2, true},
-        {"nothing animatable changed", 0.3, 0.2, false},
+        {"plain", 0.3, 0},
+        {"delayed", 0.3, 0.2},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -46,18 +45,14 @@ TEST_F(Animations, ViewAnimationSetsValuesAtOnceAndCompletesWhenTheClockPassesIt
             c.duration, c.delay, UIViewAnimationOptionCurveEaseOut,
             [&] {
                 EXPECT_TRUE(UIView::isAnimating());
-                if (c.changesSomething) {
-                    view->setAlpha(0);
-                    view->setFrame(CGRectMake(50, 0, 100, 100));
-                }
+                view->setAlpha(0);
+                view->setFrame(CGRectMake(50, 0, 100, 100));
             },
             [&finished](bool done) { finished = done; });
         EXPECT_FALSE(UIView::isAnimating());
-        if (c.changesSomething) {
-            EXPECT_EQ(view->alpha(), 0) << c.name;
-            EXPECT_EQ(view->frame().origin.x, 50) << c.name;
-            EXPECT_TRUE(view->layer()->animationForKey("opacity")) << c.name;
-        }
+        EXPECT_EQ(view->alpha(), 0) << c.name;
+        EXPECT_EQ(view->frame().origin.x, 50) << c.name;
+        EXPECT_TRUE(view->layer()->animationForKey("opacity")) << c.name;
         RunLoop::main().advance(c.duration + c.delay - 0.01);
         EXPECT_FALSE(finished.has_value()) << c.name;
         RunLoop::main().advance(0.02);
@@ -71,6 +66,29 @@ TEST_F(Animations, ViewAnimationSetsValuesAtOnceAndCompletesWhenTheClockPassesIt
         0, [&] { view->setAlpha(0.5); }, [&finished](bool done) { finished = done; });
     EXPECT_EQ(finished, std::optional<bool>(true));
     EXPECT_EQ(view->alpha(), 0.5);
+}
+
+TEST_F(Animations, ABlockThatChangesNothingCompletesOnTheNextTurnWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void()> block;
+    };
+    const Case cases[] = {
+        {"empty block", [] {}},
+        {"values set to what they are",
+         [this] {
+             view->setAlpha(1);
+             view->setFrame(view->frame());
+         }},
+    };
+    for (const auto& c : cases) {
+        std::optional<bool> finished;
+        UIView::animateWithDuration(0.4, 0.2, 0, c.block, [&finished](bool done) { finished = done; });
+        EXPECT_FALSE(finished.has_value()) << c.name;
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(finished, std::optional<bool>(true)) << c.name;
+        EXPECT_TRUE(view->hitTest({10, 10})) << c.name;
+    }
 }
 
 TEST_F(Animations, RemovingTheLayerAnimationEndsTheBlockUnfinished) {

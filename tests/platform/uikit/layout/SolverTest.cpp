@@ -114,3 +114,58 @@ TEST(Solver, EditVariableFollowsSuggestionsWithinBounds) {
         EXPECT_NEAR(b.left.value(), expected, 1e-6) << "suggested " << suggested;
     }
 }
+
+TEST(Solver, RequiredInequalityRefusedThroughTheArtificialPathLeavesNoTrace) {
+    Solver solver;
+    Variable x("x"), y("y");
+    solver.addConstraint(eq(x + y, 10.0));
+    solver.addConstraint(ge(x, 0.0));
+    solver.addConstraint(ge(y, 0.0));
+    solver.updateVariables();
+    double x0 = x.value();
+    double y0 = y.value();
+
+    Constraint tooFar = ge(x, 20.0);
+    EXPECT_THROW(solver.addConstraint(tooFar), UnsatisfiableConstraint);
+    EXPECT_FALSE(solver.hasConstraint(tooFar));
+    solver.updateVariables();
+    EXPECT_NEAR(x.value(), x0, 1e-9);
+    EXPECT_NEAR(y.value(), y0, 1e-9);
+    EXPECT_GE(y.value(), -1e-9);
+
+    // The rest still behaves as if the refused constraint had never been offered.
+    solver.addConstraint(eq(x, 3.0, strength::weak));
+    solver.updateVariables();
+    EXPECT_NEAR(x.value(), 3, 1e-9);
+    EXPECT_NEAR(y.value(), 7, 1e-9);
+    EXPECT_THROW(solver.addConstraint(le(y, -1.0)), UnsatisfiableConstraint);
+    solver.updateVariables();
+    EXPECT_NEAR(y.value(), 7, 1e-9);
+}
+
+TEST(Solver, AHigherStrengthOutranksAnyNumberOfLowerOnes) {
+    Solver solver;
+    Variable h("h"), a("a"), b("b"), c("c");
+    solver.addConstraint(eq(h, 30.0, 800));
+    for (const Variable& other : {a, b, c}) {
+        solver.addConstraint(eq(other, h));
+        solver.addConstraint(eq(other, 50.0, 799));
+    }
+    solver.updateVariables();
+    EXPECT_NEAR(h.value(), 30, 1e-9);
+    EXPECT_NEAR(c.value(), 30, 1e-9);
+}
+
+TEST(Solver, VariablesNoConstraintUsesAreForgotten) {
+    Solver solver;
+    Variable x("x");
+    x.setValue(42);
+    Constraint fixed = eq(x, 5.0);
+    solver.addConstraint(fixed);
+    solver.updateVariables();
+    EXPECT_NEAR(x.value(), 5, 1e-9);
+    solver.removeConstraint(fixed);
+    x.setValue(42);
+    solver.updateVariables();
+    EXPECT_EQ(x.value(), 42);
+}

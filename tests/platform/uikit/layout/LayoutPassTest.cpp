@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/layout/MASConstraint.h"
+
+namespace {
+
+using A = NSLayoutAttribute;
+using R = NSLayoutRelation;
+
+NSLayoutConstraintPtr pin(const UIViewPtr& view, A attribute, R relation, const UIViewPtr& other,
+                          A otherAttribute, double constant = 0, double multiplier = 1) {
+    auto constraint = NSLayoutConstraint::constraintWithItem(view, attribute, relation, other, otherAttribute,
+                                                             multiplier, constant);
+    view->addConstraint(constraint);
+    return constraint;
+}
+
+NSLayoutConstraintPtr size(const UIViewPtr& view, A attribute, R relation, double constant,
+                           UILayoutPriority priority = UILayoutPriorityRequired) {
+    auto constraint = NSLayoutConstraint::constraintWithItem(view, attribute, relation, nullptr,
+                                                             A::NotAnAttribute, 1, constant);
+    constraint->setPriority(priority);
+    view->addConstraint(constraint);
+    return constraint;
+}
+
+UIViewPtr child(const UIViewPtr& parent) {
+    auto view = std::make_shared<UIView>();
+    view->translatesAutoresizingMaskIntoConstraints = false;
+    parent->addSubview(view);
+    return view;
+}
+
+class LayoutPass : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+    }
+    void TearDown() override { RunLoop::main().reset(); }
+
+    UIViewPtr root;
+};
+
+}  // namespace
+
+TEST_F(LayoutPass, ARefusedRequiredWidthLeavesTheOtherConstraintsInForce) {
+    auto bar = child(root);
+    pin(bar, A::Left, R::GreaterThanOrEqual, root, A::Left);
+    auto withinRoot = pin(bar, A::Right, R::LessThanOrEqual, root, A::Right);
+    pin(bar, A::Top, R::Equal, root, A::Top);
+    size(bar, A::Height, R::Equal, 10);
+    size(bar, A::Width, R::Equal, 400);
+    testing::internal::CaptureStderr();
+    root->layoutIfNeeded();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("UIView.width == 400"), std::string::npos) << log;
+    CGRect frame = bar->frame();
+    EXPECT_GE(frame.origin.x, 0);
+    EXPECT_LE(CGRectGetMaxX(frame), 375);
+    EXPECT_EQ(frame.origin.y, 0);
+    EXPECT_EQ(frame.size.height, 10);
+
+    // Once what it conflicted with goes, the refused constraint takes effect.
+    bar->removeConstraint(withinRoot);
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().size.width, 400);
+    EXPECT_GE(bar->frame().origin.x, 0);
+}
+
+TEST_F(LayoutPass, AHigherPriorityWinsOverSeveralLowerOnes) {
+    auto a = child(root);
+    auto b = child(root);
+    auto c = child(root);
+    size(a, A::Height, R::Equal, 30, 800);
+    for (const auto& other : {b, c}) {
+        size(other, A::Height, R::Equal, 50, 799);
+        pin(other, A::Height, R::Equal, a, A::Height);
+    }
+    for (const auto& view : {a, b, c}) {
+        pin(view, A::Left, R::Equal, root, A::Left);
+        pin(view, A::Top, R::Equal, root, A::Top);
+        size(view, A::Width, R::Equal, 10);
+    }
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame().size.height, 30);
+    EXPECT_EQ(b->frame().size.height, 30);
+    EXPECT_EQ(c->frame().size.height, 30);
+}
+
+TEST_F(LayoutPass, PrioritiesFromOneToNineHundredNinetyNineSolveWithoutError) {
+    // Two boxes kept inside the root, with wishes they cannot all have, at priorities far apart.
+    std::vector<UIViewPtr> boxes;
+    for (int i = 0; i < 2; ++i) {
+        auto box = child(root);
+        pin(box, A::Left, R::GreaterThanOrEqual, root, A::Left);
+        pin(box, A::Top, R::GreaterThanOrEqual, root, A::Top);
+        pin(box, A::Right, R::LessThanOrEqual, root, A::Right);
+        pin(box, A::Bottom, R::LessThanOrEqual, root, A::Bottom);
+        size(box, A::Width, R::GreaterThanOrEqual, 0);
+        size(box, A::Height, R::GreaterThanOrEqual, 0);
+        boxes.push_back(box);
+    }
+    auto& a = boxes[0];
+    auto& b = boxes[1];
+    pin(a, A::Right, R::Equal, root, A::Right, 154.81)->setPriority(3);
+    pin(b, A::Right, R::Equal, root, A::Right, 156.18)->setPriority(5);
+    pin(a, A::CenterY, R::LessThanOrEqual, b, A::CenterY, -110.97, 0.1)->setPriority(999);
+    pin(b, A::Bottom, R::LessThanOrEqual, root, A::Top, -65.76)->setPriority(2);
+    EXPECT_NO_THROW(root->layoutIfNeeded());
+    // The strongest wish, a's centre far above b's, takes a to the top and b to the bottom.
+    EXPECT_EQ(a->frame().origin.y, 0);
+    EXPECT_EQ(a->frame().size.height, 0);
+    EXPECT_EQ(CGRectGetMaxX(a->frame()), 375);
+    EXPECT_EQ(b->frame().origin.y, 667);
+    EXPECT_EQ(CGRectGetMaxX(b->frame()), 375);
+}
+
+TEST_F(LayoutPass, EdgesPinnedToAScrollViewBindItsContentSize) {
+    auto scroll = std::make_shared<UIScrollView>();
+    scroll->translatesAutoresizingMaskIntoConstraints = false;
+    root->addSubview(scroll);
+    mas_makeConstraints(scroll, [&](MASConstraintMaker& make) { make.edges().equalTo(root); });
+    auto content = child(scroll);
+    mas_makeConstraints(content, [&](MASConstraintMaker& make) {
+        make.edges().equalTo(scroll);
+        make.width().equalTo(scroll);
+        make.height().equalTo(2000.0);
+    });
+    auto footer = child(content);
+    mas_makeConstraints(footer, [&](MASConstraintMaker& make) {
+        make.left().right().bottom().equalTo(content);
+        make.height().equalTo(50.0);
+    });
+    // Pinned to a view outside the scroll view, a bar stays where that view is while the content scrolls.
+    auto sticky = child(content);
+    mas_makeConstraints(sticky, [&](MASConstraintMaker& make) {
+        make.top().equalTo(root);
+        make.left().right().equalTo(content);
+        make.height().equalTo(44.0);
+    });
+    testing::internal::CaptureStderr();
+    root->layoutIfNeeded();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(sticky->frame(), CGRectMake(0, 0, 375, 44));
+    EXPECT_EQ(scroll->frame(), CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(content->frame(), CGRectMake(0, 0, 375, 2000));
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 2000));
+    EXPECT_EQ(footer->frame(), CGRectMake(0, 1950, 375, 50));
+
+    // Scrolling moves the bounds, not the content; a taller content grows the content size.
+    scroll->setContentOffset({0, 300});
+    mas_updateConstraints(content, [&](MASConstraintMaker& make) { make.height().equalTo(2400.0); });
+    root->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), CGRectMake(0, 0, 375, 2400));
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 2400));
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 300));
+    EXPECT_EQ(sticky->frame(), CGRectMake(0, 300, 375, 44));
+    EXPECT_EQ(sticky->convertRectToView(sticky->bounds(), root.get()), CGRectMake(0, 0, 375, 44));
+}
+
+TEST_F(LayoutPass, ChangesAfterTheFirstPassReachTheFrames) {
+    auto a = child(root);
+    auto b = child(root);
+    pin(a, A::Left, R::Equal, root, A::Left, 10);
+    auto top = pin(a, A::Top, R::Equal, root, A::Top, 20);
+    size(a, A::Width, R::Equal, 100);
+    auto height = size(a, A::Height, R::Equal, 40);
+    pin(b, A::Left, R::Equal, a, A::Left);
+    pin(b, A::Top, R::Equal, a, A::Bottom, 5);
+    pin(b, A::Width, R::Equal, a, A::Width);
+    size(b, A::Height, R::Equal, 30);
+    root->layoutIfNeeded();
+    EXPECT_EQ(b->frame(), CGRectMake(10, 65, 100, 30));
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        CGRect expected;
+    };
+    std::vector<NSLayoutConstraintPtr> added;
+    const Step steps[] = {
+        {"constant", [&] { height->setConstant(60); }, CGRectMake(10, 85, 100, 30)},
+        {"priority lowered below a new wish",
+         [&] {
+             height->setPriority(500);
+             added.push_back(size(a, A::Height, R::Equal, 10, 600));
+         },
+         CGRectMake(10, 35, 100, 30)},
+        {"constraint removed", [&] { a->removeConstraint(added.back()); }, CGRectMake(10, 85, 100, 30)},
+        {"another constant", [&] { top->setConstant(100); }, CGRectMake(10, 165, 100, 30)},
+        {"view removed and put back",
+         [&] {
+             b->removeFromSuperview();
+             root->layoutIfNeeded();
+             root->addSubview(b);
+             pin(b, A::Left, R::Equal, a, A::Right);
+             pin(b, A::Top, R::Equal, a, A::Top);
+             size(b, A::Width, R::Equal, 20);
+         },
+         CGRectMake(110, 100, 20, 30)},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        root->layoutIfNeeded();
+        EXPECT_EQ(b->frame(), step.expected) << step.name;
+    }
+}
+
+TEST_F(LayoutPass, AnIntrinsicSizeChangeReachesTheFrame) {
+    class Sized : public UIView {
+      public:
+        CGSize intrinsicContentSize() const override { return natural; }
+        CGSize natural{40, 20};
+    };
+    auto label = std::make_shared<Sized>();
+    label->translatesAutoresizingMaskIntoConstraints = false;
+    root->addSubview(label);
+    pin(label, A::Left, R::Equal, root, A::Left, 8);
+    pin(label, A::Top, R::Equal, root, A::Top, 8);
+    root->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), CGRectMake(8, 8, 40, 20));
+    label->natural = {90, 30};
+    label->invalidateIntrinsicContentSize();
+    root->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), CGRectMake(8, 8, 90, 30));
+}
