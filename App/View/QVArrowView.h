@@ -17,7 +17,7 @@ class QVArrowView : public UIView {
     std::shared_ptr<QVArrowMenu> menuController;
 
     // Fills the triangle into the current image context (none open: nothing happens).
-    virtual void drawRect(const CGRect& rect);
+    void drawRect(const CGRect& rect) override;
 };
 
 using QVArrowViewPtr = std::shared_ptr<QVArrowView>;

@@ -1,5 +1,7 @@
 #include "platform/avfoundation/AVAudioSession.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -69,10 +71,21 @@ void AVAudioSession::postRouteChange(int reason) {
                                                              {{AVAudioSessionRouteChangeReasonKey, reason}});
 }
 
+double AVAudioSession::outputVolume() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outputVolume_;
+}
+
+void AVAudioSession::setOutputVolume(double volume) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputVolume_ = std::clamp(volume, 0.0, 1.0);
+}
+
 void AVAudioSession::reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     category_ = AVAudioSessionCategorySoloAmbient;
     active_ = false;
     permission_ = AVAudioSessionRecordPermission::Undetermined;
     userGrants_ = true;
+    outputVolume_ = kDefaultOutputVolume;
 }

@@ -33,6 +33,10 @@ class AVAudioSession {
     void setUserAnswer(bool grants);
     void setRecordPermission(AVAudioSessionRecordPermission permission);
 
+    // The system's output volume, 0 to 1; the system (its buttons, the volume view) sets it, clamped.
+    double outputVolume() const;
+    void setOutputVolume(double volume);
+
     // Posts the route-change notification with the reason, as the phone does when headphones go.
     void postRouteChange(int reason);
     void reset();
@@ -43,4 +47,6 @@ class AVAudioSession {
     bool active_ = false;
     AVAudioSessionRecordPermission permission_ = AVAudioSessionRecordPermission::Undetermined;
     bool userGrants_ = true;
+    double outputVolume_ = kDefaultOutputVolume;
+    static constexpr double kDefaultOutputVolume = 0.5;
 };

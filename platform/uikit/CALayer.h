@@ -12,6 +12,7 @@
 #include "platform/uikit/UIColor.h"
 
 class Timer;
+class UIImage;
 
 class CALayer {
   public:
@@ -26,6 +27,8 @@ class CALayer {
     double shadowRadius = 3;
     CGSize shadowOffset{0, -3};
     double opacity = 1;
+    // What the view last drew (its drawRect), or null.
+    std::shared_ptr<UIImage> contents;
 
     // Adds (replacing any animation under the same key, which then stops unfinished) and starts the clock.
     // A transition added without a key runs under kCATransition.

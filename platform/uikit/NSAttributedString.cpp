@@ -7,6 +7,11 @@ NSAttributedString::NSAttributedString(std::string text, NSTextAttributes attrib
     runs_.push_back({{0, length_}, std::move(attributes)});
 }
 
+NSAttributedString NSAttributedString::attributedStringWithAttachment(
+    std::shared_ptr<NSTextAttachment> attachment) {
+    return NSAttributedString("\xEF\xBF\xBC", {.attachment = std::move(attachment)});
+}
+
 void NSAttributedString::addAttributes(const NSTextAttributes& attributes, NSRange range) {
     if (range.location >= length_) {
         return;

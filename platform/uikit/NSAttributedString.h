@@ -10,7 +10,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
-class UIImage;
+class NSTextAttachment;
 
 enum class NSTextAlignment { Left, Center, Right, Justified, Natural };
 
@@ -31,13 +31,15 @@ struct NSTextAttributes {
     std::optional<double> lineSpacing{};
     std::optional<NSTextAlignment> alignment{};
     // An inline picture standing for one character (U+FFFC) of the text.
-    std::shared_ptr<UIImage> attachment{};
+    std::shared_ptr<NSTextAttachment> attachment{};
 };
 
 class NSAttributedString {
   public:
     NSAttributedString() = default;
     explicit NSAttributedString(std::string text, NSTextAttributes attributes = {});
+    // One object-replacement character carrying the attachment.
+    static NSAttributedString attributedStringWithAttachment(std::shared_ptr<NSTextAttachment> attachment);
 
     const std::string& string() const { return text_; }
     size_t length() const { return length_; }

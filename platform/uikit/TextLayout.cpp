@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/NSTextAttachment.h"
 #include "platform/uikit/Unicode.h"
 
 namespace {
@@ -35,10 +36,16 @@ TextLayoutResult TextLayout::layout(const NSAttributedString& text, double maxWi
         NSTextAttributes attributes = text.attributesAtIndex(offset);
         UIFontPtr font = attributes.font ? attributes.font : defaultFont();
         double advance = font->advance(c);
+        double lineHeight = font->lineHeight();
         if (c == 0xFFFC && attributes.attachment) {
-            advance = font->pointSize();
+            // The picture stands on the baseline, lifted by its bounds' y.
+            CGSize size = attributes.attachment->displaySize();
+            double lift = attributes.attachment->bounds.origin.y;
+            advance = size.width;
+            lineHeight = std::max(lineHeight, std::max(font->ascender(), lift + size.height) +
+                                                  std::max(-font->descender(), -lift));
         }
-        glyphs.push_back({c, advance, font->lineHeight()});
+        glyphs.push_back({c, advance, lineHeight});
         if (attributes.lineSpacing) {
             lineSpacing = std::max(lineSpacing, *attributes.lineSpacing);
         }

@@ -11,32 +11,38 @@ bool isActive(UIGestureRecognizerState state) {
 }  // namespace
 
 namespace {
-// A movement between two root points, seen in the coordinates of `view`.
-CGPoint movementInView(const UIView* view, const CGPoint& from, const CGPoint& to) {
-    if (!view) {
-        return {to.x - from.x, to.y - from.y};
+// How the views from `view` up to the root turn and scale a movement; their offsets do not matter to it.
+CGAffineTransform turningToRoot(const UIView* view) {
+    CGAffineTransform turning = CGAffineTransformIdentity;
+    std::shared_ptr<UIView> holder;
+    while (view && (holder = view->superview())) {
+        turning = CGAffineTransformConcat(turning, view->transform());
+        view = holder.get();
     }
-    CGPoint start = view->convertPointFromView(from, nullptr);
-    CGPoint end = view->convertPointFromView(to, nullptr);
-    return {end.x - start.x, end.y - start.y};
+    turning.tx = turning.ty = 0;
+    return turning;
+}
+
+CGPoint movementInView(const UIView* view, const CGPoint& movement) {
+    CGAffineTransform turning = turningToRoot(view);
+    if (CGAffineTransformIsIdentity(turning)) {
+        return movement;
+    }
+    return CGPointApplyAffineTransform(movement, CGAffineTransformInvert(turning));
 }
 }  // namespace
 
 CGPoint UIPanGestureRecognizer::translationInView(const UIView* view) const {
-    return movementInView(view, start_, current_);
+    return movementInView(view, {current_.x - start_.x, current_.y - start_.y});
 }
 
 void UIPanGestureRecognizer::setTranslation(const CGPoint& translation, const UIView* view) {
-    if (!view) {
-        start_ = {current_.x - translation.x, current_.y - translation.y};
-        return;
-    }
-    CGPoint current = view->convertPointFromView(current_, nullptr);
-    start_ = view->convertPointToView({current.x - translation.x, current.y - translation.y}, nullptr);
+    CGPoint inRoot = CGPointApplyAffineTransform(translation, turningToRoot(view));
+    start_ = {current_.x - inRoot.x, current_.y - inRoot.y};
 }
 
 CGPoint UIPanGestureRecognizer::velocityInView(const UIView* view) const {
-    return movementInView(view, current_, {current_.x + velocity_.x, current_.y + velocity_.y});
+    return movementInView(view, velocity_);
 }
 
 CGPoint UIPanGestureRecognizer::centroid(const UITouch* excluding) const {

@@ -5,11 +5,11 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/layout/LayoutEngine.h"
 
-UIView::UIView(CGRect frame)
-    : frame_(frame), bounds_{{0, 0}, frame.size}, layer_(std::make_shared<CALayer>()) {}
+UIView::UIView(CGRect frame) : frame_(frame), bounds_{{0, 0}, frame.size} {}
 
 UIView::~UIView() = default;
 
@@ -24,9 +24,98 @@ CGRect UIView::frame() const {
     return CGRectOffset(around, middle.x, middle.y);
 }
 
+const std::shared_ptr<CALayer>& UIView::layer() const {
+    if (!layer_) {
+        layer_ = layerClass();
+        if (!layer_) {
+            layer_ = std::make_shared<CALayer>();
+        }
+        layer_->opacity = alpha_;
+    }
+    return layer_;
+}
+
+void UIView::animatedChange(const char* key) {
+    layer();
+    noteAnimatedChange(key);
+}
+
+void UIView::drawRect(const CGRect& rect) {
+    (void)rect;
+    drawsNothing_ = true;
+}
+
+void UIView::setNeedsDisplay() {
+    ++displayRequests_;
+    needsDisplay_ = true;
+    scheduleDisplay();
+}
+
+namespace {
+// Views waiting for the display pass, and a token that lives as long as the pass is posted (a run loop
+// reset that drops the pass drops the token too, so a new one gets posted).
+std::vector<std::weak_ptr<UIView>>& waitingForDisplay() {
+    static std::vector<std::weak_ptr<UIView>> views;
+    return views;
+}
+std::weak_ptr<void>& postedDisplayPass() {
+    static std::weak_ptr<void> token;
+    return token;
+}
+
+void runDisplayPass() {
+    auto views = std::move(waitingForDisplay());
+    waitingForDisplay().clear();
+    // Laid out first, so that drawing sees the final bounds.
+    std::vector<std::shared_ptr<UIView>> roots;
+    for (const auto& weak : views) {
+        auto view = weak.lock();
+        auto window = view ? view->window() : nullptr;
+        if (window && std::find(roots.begin(), roots.end(), window) == roots.end()) {
+            roots.push_back(window);
+            window->layoutIfNeeded();
+        }
+    }
+    for (const auto& weak : views) {
+        if (auto view = weak.lock(); view && view->window()) {
+            view->displayIfNeeded();
+        }
+    }
+}
+}  // namespace
+
+void UIView::scheduleDisplay() {
+    auto self = weak_from_this().lock();
+    if (!self || drawsNothing_ || !window()) {
+        return;
+    }
+    waitingForDisplay().push_back(self);
+    if (postedDisplayPass().expired()) {
+        auto token = std::make_shared<int>(0);
+        postedDisplayPass() = token;
+        RunLoop::main().post([token] { runDisplayPass(); });
+    }
+}
+
+void UIView::displayIfNeeded() {
+    if (!needsDisplay_ || drawsNothing_) {
+        return;
+    }
+    needsDisplay_ = false;
+    if (bounds_.size.width <= 0 || bounds_.size.height <= 0) {
+        return;
+    }
+    UIGraphicsBeginImageContextWithOptions(bounds_.size, isOpaque, 1);
+    drawRect(bounds_);
+    if (!drawsNothing_) {
+        layer()->contents = UIGraphicsGetImageFromCurrentImageContext();
+    }
+    UIGraphicsEndImageContext();
+}
+
 void UIView::setTransform(const CGAffineTransform& transform) {
     if (transform != transform_) {
-        noteAnimatedChange("transform");
+        animatedChange("transform");
     }
     transform_ = transform;
 }
@@ -53,10 +142,10 @@ CGPoint UIView::pointFromSuperview(const CGPoint& point) const {
 
 void UIView::setFrame(const CGRect& frame) {
     if (frame.origin != frame_.origin) {
-        noteAnimatedChange("position");
+        animatedChange("position");
     }
     if (frame.size != frame_.size) {
-        noteAnimatedChange("bounds");
+        animatedChange("bounds");
     }
     CGSize oldSize = frame_.size;
     frame_ = frame;
@@ -69,7 +158,7 @@ void UIView::setFrame(const CGRect& frame) {
 
 void UIView::setBounds(const CGRect& bounds) {
     if (bounds != bounds_) {
-        noteAnimatedChange("bounds");
+        animatedChange("bounds");
     }
     CGSize oldSize = bounds_.size;
     CGPoint oldCenter = center();
@@ -89,14 +178,14 @@ void UIView::setCenter(const CGPoint& center) {
 
 void UIView::setAlpha(double alpha) {
     if (std::clamp(alpha, 0.0, 1.0) != alpha_) {
-        noteAnimatedChange("opacity");
+        animatedChange("opacity");
     }
     alpha_ = std::clamp(alpha, 0.0, 1.0);
-    layer_->opacity = alpha_;
+    layer()->opacity = alpha_;
 }
 
 void UIView::setBackgroundColor(UIColorPtr color) {
-    noteAnimatedChange("backgroundColor");
+    animatedChange("backgroundColor");
     backgroundColor_ = std::move(color);
 }
 
@@ -119,6 +208,9 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& window) {
         subview->moveToWindow(window);
     }
     didMoveToWindow();
+    if (window && needsDisplay_) {
+        scheduleDisplay();
+    }
 }
 
 void UIView::detachSubview(const std::shared_ptr<UIView>& view) {

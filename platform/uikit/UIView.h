@@ -122,15 +122,18 @@ class UIView : public std::enable_shared_from_this<UIView> {
     virtual void setAlpha(double alpha);
     UIColorPtr backgroundColor() const { return backgroundColor_; }
     virtual void setBackgroundColor(UIColorPtr color);
-    bool clipsToBounds() const { return layer_->masksToBounds; }
-    void setClipsToBounds(bool clips) { layer_->masksToBounds = clips; }
+    bool clipsToBounds() const { return layer()->masksToBounds; }
+    void setClipsToBounds(bool clips) { layer()->masksToBounds = clips; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     UIViewContentMode contentMode = UIViewContentMode::ScaleToFill;
     unsigned autoresizingMask = UIViewAutoresizingNone;
     std::string accessibilityLabel;
     bool isOpaque = false;
-    const std::shared_ptr<CALayer>& layer() const { return layer_; }
+    // The layer backing the view, made on first use by layerClass().
+    const std::shared_ptr<CALayer>& layer() const;
+    // The phone's layerClass: subclasses backed by a special layer make it here.
+    virtual std::shared_ptr<CALayer> layerClass() const { return std::make_shared<CALayer>(); }
 
     // Hit-testing and conversion.
     virtual std::shared_ptr<UIView> hitTest(const CGPoint& point);
@@ -144,9 +147,15 @@ class UIView : public std::enable_shared_from_this<UIView> {
     CGPoint pointToSuperview(const CGPoint& point) const;
     CGPoint pointFromSuperview(const CGPoint& point) const;
 
-    // Drawing requests are recorded: headless views draw nothing.
-    virtual void setNeedsDisplay() { ++displayRequests_; }
+    // Drawing. A view that draws itself overrides drawRect (without calling this base version), which then
+    // paints into UIGraphicsGetCurrentContext(), a bitmap of the bounds at one pixel per point. It runs in a
+    // display pass on the main run loop once the view is in a window: after it first comes into one and
+    // after each setNeedsDisplay. What it painted becomes the layer's contents.
+    virtual void drawRect(const CGRect& rect);
+    virtual void setNeedsDisplay();
     int displayRequestCount() const { return displayRequests_; }
+    // Draws now when the view has asked to be drawn.
+    void displayIfNeeded();
 
     // Layout.
     virtual void layoutSubviews() {}
@@ -264,8 +273,14 @@ class UIView : public std::enable_shared_from_this<UIView> {
     double alpha_ = 1;
     UIColorPtr backgroundColor_;
     bool userInteractionEnabled_ = true;
-    std::shared_ptr<CALayer> layer_;
+    mutable std::shared_ptr<CALayer> layer_;
     int displayRequests_ = 0;
+    bool needsDisplay_ = true;
+    // Set by the base drawRect: a view that does not override it is never drawn again.
+    bool drawsNothing_ = false;
+    void scheduleDisplay();
+    // Records an animatable change, with the layer that carries the animation made first.
+    void animatedChange(const char* key);
     bool needsLayout_ = true;
     bool layoutScheduled_ = false;
     // The solver of the tree this view is the root of, kept from one layout pass to the next.

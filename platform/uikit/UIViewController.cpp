@@ -238,3 +238,19 @@ void UIViewController::showViewController(const std::shared_ptr<UIViewController
         presentViewController(controller, true);
     }
 }
+
+UITraitCollectionPtr UIViewController::traitCollection() const {
+    if (traits_) {
+        return traits_;
+    }
+    const auto& screen = UIScreen::mainScreen();
+    return UITraitCollection::forPhoneSize(screen.bounds().size, screen.scale());
+}
+
+void UIViewController::applyTraitsForSize(const CGSize& size) {
+    auto previous = traitCollection();
+    traits_ = UITraitCollection::forPhoneSize(size, UIScreen::mainScreen().scale());
+    if (!(*traits_ == *previous)) {
+        traitCollectionDidChange(previous);
+    }
+}

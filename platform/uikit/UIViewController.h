@@ -11,6 +11,7 @@
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITraitCollection.h"
 #include "platform/uikit/UIView.h"
 
 class UINavigationController;
@@ -67,6 +68,14 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
         (void)parent;
     }
     virtual void viewWillTransitionToSize(const CGSize& size) { (void)size; }
+    // The traits the screen is shown with (from the main screen until a size transition says otherwise);
+    // when a transition changes them, the screen hears it after viewWillTransitionToSize.
+    UITraitCollectionPtr traitCollection() const;
+    virtual void traitCollectionDidChange(const UITraitCollectionPtr& previousTraitCollection) {
+        (void)previousTraitCollection;
+    }
+    // A size transition: takes the traits of `size`, telling the screen when they differ.
+    void applyTraitsForSize(const CGSize& size);
     virtual void didReceiveMemoryWarning() {}
 
     // Rotation and status bar answers.
@@ -125,6 +134,7 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     std::weak_ptr<UIViewController> presenting_;
     Appearance appearance_ = Appearance::Disappeared;
     bool transitionAnimated_ = false;
+    UITraitCollectionPtr traits_;
 };
 
 using UIViewControllerPtr = std::shared_ptr<UIViewController>;

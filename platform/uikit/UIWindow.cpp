@@ -41,6 +41,7 @@ void transitionToSize(const std::shared_ptr<UIViewController>& controller, const
         return;
     }
     controller->viewWillTransitionToSize(size);
+    controller->applyTraitsForSize(size);
     for (const auto& child : controller->childViewControllers()) {
         transitionToSize(child, size);
     }

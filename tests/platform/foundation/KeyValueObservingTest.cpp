@@ -1,3 +1,4 @@
+#include "platform/foundation/KeyValueObservation.h"
 #include "platform/foundation/KeyValueObserving.h"
 
 #include <gtest/gtest.h>
@@ -94,3 +95,47 @@ TEST(KeyValueObservingTest, AnObserverRemovedDuringAChangeIsNotToldAnyMore) {
 }
 
 }  // namespace
+
+TEST(KeyValueObservationTest, StreamsTheCurrentValueThenChangesUntilDisposed) {
+    auto player = std::make_shared<Player>();
+    std::vector<int> values;
+    std::vector<std::string> pairs;
+    auto plain =
+        observeValue<int>(player, "volume", [&values](const int& value) { values.push_back(value); });
+    auto withOld = observeValueAndOld(player, "volume", [&pairs](const std::any& value, const std::any& old) {
+        pairs.push_back((old.has_value() ? std::to_string(std::any_cast<int>(old)) : std::string("-")) + ">" +
+                        std::to_string(std::any_cast<int>(value)));
+    });
+    player->setVolume(5);
+    player->setVolume(5);
+    player->setVolumeQuietly(9);
+    EXPECT_EQ(values, (std::vector<int>{3, 5, 5}));
+    EXPECT_EQ(pairs, (std::vector<std::string>{"->3", "3>5", "5>5"}));
+
+    // A compound disposable stops everything in it, and what joins it later at once.
+    auto bag = std::make_shared<CompoundDisposable>();
+    bag->addDisposable(plain);
+    bag->addDisposable(withOld);
+    bag->dispose();
+    EXPECT_TRUE(plain->isDisposed());
+    player->setVolume(7);
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(player->observationCount("volume"), 0u);
+    int late = 0;
+    auto another = observeValue(player, "volume", [&late](const std::any&) { ++late; });
+    bag->addDisposable(another);
+    EXPECT_TRUE(another->isDisposed());
+    player->setVolume(8);
+    EXPECT_EQ(late, 1);
+
+    // Disposing after the object is gone is harmless; a disposable runs its action once.
+    auto last = observeValue(player, "volume", [](const std::any&) {});
+    player.reset();
+    last->dispose();
+    int runs = 0;
+    Disposable once([&runs] { ++runs; });
+    once.dispose();
+    once.dispose();
+    EXPECT_EQ(runs, 1);
+}

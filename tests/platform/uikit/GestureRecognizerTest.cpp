@@ -380,3 +380,20 @@ TEST_F(Gestures, ARecognizerRequiredToFailHoldsTheOtherBack) {
     UITouchInjector::tapAt(window, {160, 240});
     EXPECT_EQ(loneLog, std::vector<S>{S::Ended});
 }
+
+TEST_F(Gestures, PanMovementReadsInTheCoordinatesOfATransformedView) {
+    auto scaled = std::make_shared<UIView>(CGRectMake(60, 140, 200, 200));
+    target->addSubview(scaled);
+    scaled->setTransform(CGAffineTransformMakeScale(2, 2));
+    std::vector<S> log;
+    auto pan = attach(std::make_shared<UIPanGestureRecognizer>(), target, log);
+    CGPoint seen;
+    pan->addTarget([&seen, &scaled](UIGestureRecognizer& r) {
+        seen = static_cast<UIPanGestureRecognizer&>(r).translationInView(scaled.get());
+    });
+    UITouchInjector::drag(window, {100, 240}, {200, 240}, 0.5, 10);
+    EXPECT_EQ(seen, CGPointMake(50, 0));
+    EXPECT_EQ(pan->translationInView(target.get()), CGPointMake(100, 0));
+    pan->setTranslation({10, 0}, scaled.get());
+    EXPECT_EQ(pan->translationInView(nullptr), CGPointMake(20, 0));
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/uikit/NSTextAttachment.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/Unicode.h"
 #include "platform/uikit/layout/MASConstraint.h"
@@ -93,4 +95,31 @@ TEST(UILabel, NaturalSizeAndWrappingHeightInsideAFittedCell) {
                                                       UILayoutPriorityFittingSizeLevel);
     // 80 points of width hold 8 characters: two lines of 12 points, plus the insets.
     EXPECT_DOUBLE_EQ(fitted.height, 5 + 24 + 5);
+}
+
+TEST(TextLayout, InlinePicturesTakeTheRoomOfTheirImageOrBounds) {
+    struct Case {
+        const char* name;
+        CGSize image;
+        CGRect bounds;
+        CGSize size;
+    };
+    const Case cases[] = {
+        {"tall picture raises the line", {30, 40}, CGRectZero, {45, 42.5}},
+        {"bounds win, lowered below the baseline", {30, 40}, CGRectMake(0, -4, 16, 16), {31, 16}},
+        {"small picture fits the line", {8, 8}, CGRectZero, {23, 12}},
+    };
+    for (const auto& c : cases) {
+        auto attachment = std::make_shared<NSTextAttachment>();
+        attachment->image = UIImage::bitmap(c.image, 2);
+        attachment->bounds = c.bounds;
+        NSAttributedString text("ab", system(10));
+        auto picture = NSAttributedString::attributedStringWithAttachment(attachment);
+        picture.addAttributes(system(10), NSMakeRange(0, picture.length()));
+        text.append(picture);
+        text.append(NSAttributedString("c", system(10)));
+        EXPECT_EQ(text.length(), 4u) << c.name;
+        EXPECT_EQ(text.attributesAtIndex(2).attachment, attachment) << c.name;
+        EXPECT_EQ(TextLayout::layout(text, 0).size, c.size) << c.name;
+    }
 }

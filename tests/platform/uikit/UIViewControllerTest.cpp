@@ -299,7 +299,15 @@ class Turnable : public UIViewController {
     explicit Turnable(unsigned orientations) : orientations_(orientations) {}
     unsigned supportedInterfaceOrientations() const override { return orientations_; }
     void viewWillTransitionToSize(const CGSize& size) override { sizes.push_back(size); }
+    void traitCollectionDidChange(const UITraitCollectionPtr& previous) override {
+        auto name = [](UIUserInterfaceSizeClass sizeClass) {
+            return sizeClass == UIUserInterfaceSizeClass::Compact ? "compact" : "regular";
+        };
+        traitChanges.push_back(std::string(name(previous->verticalSizeClass)) + ">" +
+                               name(traitCollection()->verticalSizeClass));
+    }
     std::vector<CGSize> sizes;
+    std::vector<std::string> traitChanges;
 
   private:
     unsigned orientations_;
@@ -333,5 +341,29 @@ TEST(Rotation, ForcedDeviceRotationTurnsTheInterfaceOnlyWhereTheTopScreenAllowsI
     root->dismissViewControllerAnimated(false);
     device.setOrientation(UIDeviceOrientation::Portrait);
     EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(375, 667));
+    UIApplication::sharedApplication().reset();
+}
+
+TEST(Rotation, ScreensHearWhenATurnChangesTheirTraits) {
+    RunLoop::main().reset();
+    auto& device = UIDevice::currentDevice();
+    device.setOrientation(UIDeviceOrientation::Portrait);
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    auto root = std::make_shared<Turnable>(UIInterfaceOrientationMaskAllButUpsideDown);
+    auto child = std::make_shared<Turnable>(UIInterfaceOrientationMaskAllButUpsideDown);
+    root->addChildViewController(child);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(root->traitCollection()->verticalSizeClass, UIUserInterfaceSizeClass::Regular);
+    EXPECT_EQ(root->traitCollection()->horizontalSizeClass, UIUserInterfaceSizeClass::Compact);
+    EXPECT_EQ(root->traitCollection()->displayScale, UIScreen::mainScreen().scale());
+
+    device.setOrientation(UIDeviceOrientation::LandscapeLeft);
+    // From one landscape to the other the traits stay.
+    device.setOrientation(UIDeviceOrientation::LandscapeRight);
+    device.setOrientation(UIDeviceOrientation::Portrait);
+    const std::vector<std::string> expected{"regular>compact", "compact>regular"};
+    EXPECT_EQ(root->traitChanges, expected);
+    EXPECT_EQ(child->traitChanges, expected);
     UIApplication::sharedApplication().reset();
 }

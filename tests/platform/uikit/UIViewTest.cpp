@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -187,6 +188,77 @@ TEST(UIView, TransformsTurnAndScaleAboutTheCenterInFramesHitsAndConversions) {
     UIView::animateWithDuration(0.3, [&] { view->setTransform(CGAffineTransformIdentity); });
     EXPECT_TRUE(view->layer()->animationForKey("transform"));
     EXPECT_EQ(view->frame(), CGRectMake(0, 0, 200, 100));
+    RunLoop::main().reset();
+}
+
+namespace {
+// Paints its left half red; counts its drawing.
+class HalfRed : public UIView {
+  public:
+    using UIView::UIView;
+    void drawRect(const CGRect& rect) override {
+        ++draws;
+        drawnRect = rect;
+        if (auto context = UIGraphicsGetCurrentContext()) {
+            context->setFillColor(UIColor(1, 0, 0, 1));
+            context->fillRect(CGRectMake(0, 0, bounds().size.width / 2, bounds().size.height));
+        }
+    }
+    int draws = 0;
+    CGRect drawnRect;
+};
+
+class SpecialLayer : public CALayer {};
+
+class SpecialView : public UIView {
+  public:
+    using UIView::UIView;
+    std::shared_ptr<CALayer> layerClass() const override { return std::make_shared<SpecialLayer>(); }
+};
+}  // namespace
+
+TEST(UIView, DrawingViewsPaintTheirLayerWhenShownAndWhenAsked) {
+    RunLoop::main().reset();
+    RunLoop::main().setManualClock(true);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto view = std::make_shared<HalfRed>(CGRectMake(10, 10, 40, 20));
+    view->setNeedsDisplay();
+    RunLoop::main().advance(0);
+    EXPECT_EQ(view->draws, 0) << "not in a window";
+
+    window->addSubview(view);
+    EXPECT_EQ(view->draws, 0) << "drawn in the display pass, not at once";
+    RunLoop::main().advance(0);
+    ASSERT_EQ(view->draws, 1);
+    EXPECT_EQ(view->drawnRect, CGRectMake(0, 0, 40, 20));
+    auto contents = view->layer()->contents;
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->size(), CGSizeMake(40, 20));
+    EXPECT_EQ(contents->pixelAt(5, 10), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(contents->pixelAt(35, 10), RGBA{});
+
+    // Asking twice before the pass draws once; nothing asked, nothing drawn.
+    view->setNeedsDisplay();
+    view->setNeedsDisplay();
+    RunLoop::main().advance(0);
+    RunLoop::main().advance(0);
+    EXPECT_EQ(view->draws, 2);
+    EXPECT_EQ(view->displayRequestCount(), 3);
+
+    // A plain view has nothing to paint.
+    auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    window->addSubview(plain);
+    RunLoop::main().advance(0);
+    EXPECT_FALSE(plain->layer()->contents);
+
+    // layerClass gives the backing layer, which keeps what the view set on it.
+    auto special = std::make_shared<SpecialView>(CGRectMake(0, 0, 10, 10));
+    special->setAlpha(0.5);
+    special->setClipsToBounds(true);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SpecialLayer>(special->layer()));
+    EXPECT_EQ(special->layer()->opacity, 0.5);
+    EXPECT_TRUE(special->layer()->masksToBounds);
+    EXPECT_FALSE(std::dynamic_pointer_cast<SpecialLayer>(plain->layer()));
     RunLoop::main().reset();
 }
 
