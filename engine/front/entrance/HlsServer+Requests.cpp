@@ -6,6 +6,7 @@
 #include "engine/front/common/DeviceInfo.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/NetworkHelper.h"
 #include "engine/front/common/System.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
@@ -165,7 +166,22 @@ bool HlsServer::serveStateConfig(const Request& request) {
     return true;
 }
 
-void HlsServer::fillSystemInfo(const json::Value&, json::Value& out) {
+void HlsServer::refreshSystemStats(bool withProcess) {
+    int64_t now = core::common::getSystemUptime();
+    if (lastStatsRefresh_ != 0 && now - lastStatsRefresh_ < 500000)
+        return;
+    lastStatsRefresh_ = now;
+    system_.update();
+    if (withProcess)
+        currentProcess_.update();
+}
+
+void HlsServer::fillSystemInfo(const json::Value& params, json::Value& out) {
+    auto wanted = [&](const char* name) { return flagOf(params.get(name, json::Value("")).asString()); };
+    bool processList = wanted("needProcessList");
+    bool networkList = wanted("needNetworkList");
+    bool currentProcess = wanted("needCurrentProcess");
+    refreshSystemStats(processList || currentProcess);
     out["hostname"] = json::Value(core::common::getHostName());
     out["currentTime"] =
         json::Value(static_cast<json::Value::Int64>(core::common::getCurrentTime() / 1000000));
@@ -173,8 +189,7 @@ void HlsServer::fillSystemInfo(const json::Value&, json::Value& out) {
     out["startupTime"] = json::Value(static_cast<json::Value::Int64>(core::common::getBootTime()));
     out["moduleUpTime"] = json::Value(static_cast<json::Value::Int64>(moduleStartTime_));
     out["moduleAutoActive"] = json::Value(autoActive);
-    core::common::System system;
-    system.update();
+    const core::common::System& system = system_;
     json::Value& cpu = out["cpu"];
     cpu["coreCount"] = json::Value(system.coreCount);
     cpu["userTime"] = json::Value(static_cast<json::Value::Int64>(system.userTime));
@@ -193,6 +208,73 @@ void HlsServer::fillSystemInfo(const json::Value&, json::Value& out) {
     mem["cachedBytes"] = json::Value(static_cast<json::Value::Int64>(memory.cachedBytes));
     mem["availableBytes"] = json::Value(static_cast<json::Value::Int64>(memory.availableBytes));
     mem["usagePercent"] = json::Value(memory.usagePercent);
+    auto describeProcess = [](const core::common::ProcessInfo& process, json::Value& target, bool withUsage) {
+        target["id"] = json::Value(process.id);
+        target["parentId"] = json::Value(process.parentId);
+        target["binaryPath"] = json::Value(process.binaryPath);
+        target["commandLine"] = json::Value(process.commandLine);
+        target["workingPath"] = json::Value(process.workingPath);
+        target["zombie"] = json::Value(process.zombie);
+        target["threadCount"] = json::Value(process.threadCount);
+        target["virtualMemorySize"] = json::Value(static_cast<json::Value::Int64>(process.virtualMemorySize));
+        target["physicalMemorySize"] =
+            json::Value(static_cast<json::Value::Int64>(process.physicalMemorySize));
+        target["userTime"] = json::Value(static_cast<json::Value::Int64>(process.userTime));
+        target["kernelTime"] = json::Value(static_cast<json::Value::Int64>(process.kernelTime));
+        target["creationTime"] = json::Value(static_cast<json::Value::Int64>(process.creationTime));
+        if (withUsage)
+            target["usagePercent"] = json::Value(process.usagePercent);
+    };
+    if (processList) {
+        std::vector<core::common::ProcessInfo> processes;
+        core::common::System::getProcessList(processes);
+        json::Value list(json::arrayValue);
+        for (const auto& process : processes) {
+            json::Value item(json::objectValue);
+            describeProcess(process, item, false);
+            list.append(item);
+        }
+        out["processes"] = list;
+    }
+    if (currentProcess)
+        describeProcess(currentProcess_, out["process"], true);
+    if (networkList) {
+        std::vector<core::common::NetworkInterface> interfaces;
+        core::common::NetworkHelper::getInterfaces(interfaces);
+        json::Value list(json::arrayValue);
+        auto first = [](const std::vector<core::common::SocketAddress>& addresses) {
+            return addresses.empty() ? std::string() : addresses.front().getIp();
+        };
+        for (const auto& item : interfaces) {
+            if (!item.enabled)
+                continue;
+            json::Value entry(json::objectValue);
+            entry["index"] = json::Value(item.index);
+            entry["family"] = json::Value(item.family);
+            entry["operationStatus"] = json::Value(item.operationStatus);
+            entry["name"] = json::Value(item.name);
+            entry["displayName"] = json::Value(item.displayName);
+            entry["description"] = json::Value(item.description);
+            entry["physicalAddress"] = json::Value(item.physicalAddress);
+            entry["address"] = json::Value(first(item.address));
+            entry["netmask"] = json::Value(first(item.netmask));
+            entry["gateway"] = json::Value(first(item.gateway));
+            entry["dnsAddress"] = json::Value(first(item.dnsAddress));
+            json::Value& status = entry["status"];
+            status["operational"] = json::Value(item.operational);
+            status["physicalSpeed"] = json::Value(static_cast<json::Value::Int64>(item.physicalSpeed));
+            status["sentPackets"] = json::Value(static_cast<json::Value::Int64>(item.sentPackets));
+            status["sentErrors"] = json::Value(static_cast<json::Value::Int64>(item.sentErrors));
+            status["sentDiscards"] = json::Value(static_cast<json::Value::Int64>(item.sentDiscards));
+            status["sentBytes"] = json::Value(static_cast<json::Value::Int64>(item.sentBytes));
+            status["recvPackets"] = json::Value(static_cast<json::Value::Int64>(item.recvPackets));
+            status["recvErrors"] = json::Value(static_cast<json::Value::Int64>(item.recvErrors));
+            status["recvDiscards"] = json::Value(static_cast<json::Value::Int64>(item.recvDiscards));
+            status["recvBytes"] = json::Value(static_cast<json::Value::Int64>(item.recvBytes));
+            list.append(entry);
+        }
+        out["networks"] = list;
+    }
     if (auto* pool = core::storage::Pool::getInstance()) {
         auto describe = [](const std::shared_ptr<core::storage::Bucket>& bucket, json::Value& target) {
             if (!bucket)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/front/common/ProcessInfo.h"
+#include "engine/front/common/System.h"
 #include "engine/front/entrance/ChannelManager.h"
 #include "engine/front/entrance/ChannelNotify.h"
 #include "engine/front/entrance/Tools.h"
@@ -143,6 +145,8 @@ class HlsServer : public core::tarnel::HttpServer,
     void onTick();
     void armTick();
     void fillSystemInfo(const json::Value& params, json::Value& out);
+    // Device statistics are re-read at most every 500 ms however many reports ask.
+    void refreshSystemStats(bool withProcess);
     void enviromentReport(json::Value& out) const;
     // Whether a local file may be served: under the data folder or the download folder, without "..".
     bool localFileAllowed(const std::string& path) const;
@@ -153,6 +157,9 @@ class HlsServer : public core::tarnel::HttpServer,
 
     int64_t moduleStartTime_;
     int64_t notifyMaxSleepTime_ = 300000000;
+    int64_t lastStatsRefresh_ = 0;
+    core::common::System system_;
+    core::common::ProcessInfo currentProcess_;
     core::tarnel::Enviroment& enviroment_;
     std::shared_ptr<LogPipe> logPipe_;
     std::unique_ptr<tools::collector::SupportSession> support_;

@@ -51,11 +51,30 @@ bool FolderChannel::readSegmentData(int64_t segmentId, int64_t, int32_t& pieceIn
     if (segmentId < 0 || segmentId >= static_cast<int64_t>(segments_.size()))
         return false;
     discontinuity = false;
-    pieceIndex = -1;
     data.clear();
     totalSize = static_cast<int64_t>(std::filesystem::file_size(segments_[segmentId].path));
-    if (held_.count(segmentId) == 0)
-        data = testing_support::readFile(segments_[segmentId].path);
+    if (held_.count(segmentId) > 0)
+        return true;
+    std::string whole = testing_support::readFile(segments_[segmentId].path);
+    std::vector<Piece> pieces;
+    segmentPieces(segmentId, pieces);
+    if (pieceIndex >= 0) {
+        // One piece, when it is there.
+        if (pieceIndex < static_cast<int32_t>(pieces.size()) && pieces[pieceIndex].complete)
+            data = whole.substr(static_cast<size_t>(pieceIndex * pieceSize_),
+                                static_cast<size_t>(pieces[pieceIndex].size));
+        return true;
+    }
+    auto partial = partial_.find(segmentId);
+    if (partial == partial_.end()) {
+        data = whole;
+        return true;
+    }
+    // The complete pieces from the start.
+    int complete = partial->second;
+    pieceIndex = complete - 1;
+    if (complete > 0)
+        data = whole.substr(0, static_cast<size_t>(complete * pieceSize_));
     return true;
 }
 
@@ -74,8 +93,14 @@ bool FolderChannel::findSegmentByTime(int64_t milliseconds, SegmentTime& segment
 bool FolderChannel::segmentPieces(int64_t segmentId, std::vector<Piece>& pieces) const {
     if (segmentId < 0 || segmentId >= static_cast<int64_t>(segments_.size()))
         return false;
-    pieces = {{static_cast<int64_t>(std::filesystem::file_size(segments_[segmentId].path)),
-               held_.count(segmentId) == 0}};
+    int64_t size = static_cast<int64_t>(std::filesystem::file_size(segments_[segmentId].path));
+    int64_t pieceSize = pieceSize_ > 0 ? pieceSize_ : size;
+    auto partial = partial_.find(segmentId);
+    pieces.clear();
+    for (int64_t offset = 0, index = 0; offset < size; offset += pieceSize, ++index) {
+        bool complete = held_.count(segmentId) == 0 && (partial == partial_.end() || index < partial->second);
+        pieces.push_back({std::min(pieceSize, size - offset), complete});
+    }
     return true;
 }
 
@@ -88,6 +113,15 @@ int64_t FolderChannel::seek(int64_t milliseconds) {
 void FolderChannel::release(int64_t segmentId) {
     held_.erase(segmentId);
     listener_->onChannelEvent(self.lock(), segmentId, -1);
+}
+
+void FolderChannel::completePiece(int64_t segmentId) {
+    int index = partial_[segmentId]++;
+    std::vector<Piece> pieces;
+    segmentPieces(segmentId, pieces);
+    if (partial_[segmentId] >= static_cast<int>(pieces.size()))
+        partial_.erase(segmentId);
+    listener_->onChannelEvent(self.lock(), segmentId, index);
 }
 
 void FolderChannel::releasePlayList() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +36,11 @@ class FolderChannel : public logic::base::Channel {
     // Held segments answer "no data yet" until released; run these on the service thread.
     void hold(int64_t segmentId) { held_.insert(segmentId); }
     void release(int64_t segmentId);
+    // Splits every segment into pieces of this many bytes (0: one piece per segment).
+    void setPieceSize(int64_t size) { pieceSize_ = size; }
+    // Only the first `complete` pieces of the segment are there until `completePiece` adds the next.
+    void holdPieces(int64_t segmentId, int complete) { partial_[segmentId] = complete; }
+    void completePiece(int64_t segmentId);
     // Answers the play list only when `releasePlayList` runs.
     void holdPlayList() { answered = false; }
     void releasePlayList();
@@ -51,6 +57,8 @@ class FolderChannel : public logic::base::Channel {
     };
     std::vector<Segment> segments_;
     std::set<int64_t> held_;
+    std::map<int64_t, int> partial_;
+    int64_t pieceSize_ = 0;
     logic::base::EventListener* listener_;
 };
 

@@ -30,7 +30,10 @@ fs::path makeFakeHls(const fs::path& folder) {
     std::string list = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
     for (int i = 0; i < 3; ++i) {
         std::string name = "s" + std::to_string(i) + ".ts";
-        testing_support::writeFile(folder / name, std::string(1000 + i * 100, static_cast<char>('a' + i)));
+        std::string bytes(1000 + i * 100, '\0');
+        for (size_t j = 0; j < bytes.size(); ++j)
+            bytes[j] = static_cast<char>((j * 7 + i) % 251);
+        testing_support::writeFile(folder / name, bytes);
         list += "#EXTINF:2.0,\n" + name + "\n";
     }
     list += "#EXT-X-ENDLIST\n";
@@ -52,12 +55,12 @@ class HlsServerTest : public ::testing::Test {
         return "/play?enc=raw&url=" + enc("test-hls:" + folder.string());
     }
 
-    // Waits (on a condition, not a clock) until the server has parked `count` requests.
+    // Waits (on a condition, not a clock) until the server holds exactly `count` parked requests.
     void waitForParked(size_t count) {
         for (;;) {
             size_t parked = 0;
             fixture_.onServiceThread([&] { parked = fixture_.server().notifierCount(); });
-            if (parked >= count)
+            if (parked == count)
                 return;
             std::this_thread::yield();
         }
@@ -82,6 +85,8 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/state/current", 200, "\"type\":\"current\""},
         {"/state/current?vrn=1", 200, "\"buildTime\":\"Mar 31 2016 11:17:31\""},
         {"/state/downloads?format=xml", 200, "\"type\":\"downloads\""},
+        {"/state/current?vrn=1&needCurrentProcess=1", 200, "\"process\":{"},
+        {"/state/current?vrn=1&needNetworkList=true", 200, "\"networks\":["},
         {"/state/play?enc=raw&url=nothing", 404, ""},
         {"/play/stop?enc=raw&url=nothing", 404, "404 - Channel Close Failed"},
         {"/play/pause?enc=raw&url=nothing", 404, "404 - Channel Pause Failed"},
@@ -205,7 +210,7 @@ TEST_F(HlsServerTest, PlaysAFolderChannelThroughPlayAndSlices) {
     Reply range = get(port(), "/play/slices/1.ts?id=" + id + "&segment=1", "Range: bytes=100-199\r\n");
     EXPECT_EQ(range.status, 206);
     EXPECT_EQ(range.header("Content-Range"), "bytes 100-199/1100");
-    EXPECT_EQ(range.body, std::string(100, 'b'));
+    EXPECT_EQ(range.body, testing_support::readFile(folder / "s1.ts").substr(100, 100));
 
     EXPECT_EQ(get(port(), "/play/slices/9.ts?id=" + id + "&segment=9").status, 404);
 
@@ -248,12 +253,48 @@ TEST_F(HlsServerTest, ParkedRequestsAreAnsweredWhenTheChannelReports) {
     Reply segmentReply = segment.get();
     EXPECT_EQ(segmentReply.status, 206);
     EXPECT_EQ(segmentReply.header("Content-Range"), "bytes 1000-1199/1200");
-    EXPECT_EQ(segmentReply.body, std::string(200, 'c'));
+    EXPECT_EQ(segmentReply.body, testing_support::readFile(folder / "s2.ts").substr(1000));
     Reply listReply = list.get();
     EXPECT_EQ(listReply.status, 200);
     EXPECT_NE(listReply.body.find("#EXTM3U"), std::string::npos);
     waitForParked(0);
     EXPECT_EQ(fixture_.server().notifierCount(), 0u);
+}
+
+TEST_F(HlsServerTest, PartialSegmentsAreStreamedPieceByPiece) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    std::string bytes = testing_support::readFile(folder / "s2.ts");
+    std::string target = "/play/slices/2.ts?id=" + channel->id + "&segment=2";
+    struct Case {
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"", 200, "", bytes},
+        {"Range: bytes=600-\r\n", 206, "bytes 600-1199/1200", bytes.substr(600)},
+        {"Range: bytes=100-450\r\n", 206, "bytes 100-450/1200", bytes.substr(100, 351)},
+    };
+    for (const auto& c : cases) {
+        // Three pieces of 400 bytes; only the first is there when the player asks.
+        fixture_.onServiceThread([&] {
+            channel->setPieceSize(400);
+            channel->holdPieces(2, 1);
+        });
+        auto reply = std::async(std::launch::async, [&] { return get(port(), target, c.range); });
+        waitForParked(1);
+        fixture_.onServiceThread([&] { channel->completePiece(2); });
+        fixture_.onServiceThread([&] { channel->completePiece(2); });
+        Reply answer = reply.get();
+        EXPECT_EQ(answer.status, c.status) << c.range;
+        EXPECT_EQ(answer.header("Content-Range"), c.contentRange) << c.range;
+        EXPECT_EQ(answer.header("Content-Length"), std::to_string(c.body.size())) << c.range;
+        EXPECT_TRUE(answer.body == c.body) << c.range;
+        waitForParked(0);
+    }
 }
 
 TEST_F(HlsServerTest, ServesLocalPlayListsRewritten) {

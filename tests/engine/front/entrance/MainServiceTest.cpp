@@ -55,6 +55,10 @@ TEST_F(MainServiceTest, StartsOnceOnLoopbackAndStopsCleanly) {
     ASSERT_GT(port, 0);
     EXPECT_EQ(listeningAddress(port), "0100007F");
     EXPECT_EQ(get(static_cast<uint16_t>(port), "/state/ok").body, "OK");
+    std::string logs =
+        get(static_cast<uint16_t>(port), "/log/pipe?limit=5&filter=Initialize%20successfully").body;
+    EXPECT_EQ(logs.front(), '[');
+    EXPECT_NE(logs.find("Initialize successfully"), std::string::npos) << logs;
 
     EXPECT_EQ(vrn_start_service("port=1&data_dir=/elsewhere", "other"), 2);
     EXPECT_EQ(vrn_service_port(), port);
