@@ -246,6 +246,18 @@ bool HlsServer::servePlayLocals(const Request& request) {
         request->sendResponse(500, "Seek File Failed", "text/plain", "");
         return true;
     }
+    if (length <= kStreamChunk) {
+        // Small enough for one reply: head and body leave in one write.
+        std::string body(static_cast<size_t>(length), '\0');
+        size_t got = std::fread(body.data(), 1, body.size(), handle);
+        std::fclose(handle);
+        if (got != body.size()) {
+            request->sendResponse(500, "Read File Failed", "text/plain", "");
+            return true;
+        }
+        request->sendResponseWithHeaders(status, statusText, type, body, headers);
+        return true;
+    }
     request->sendPieceResponse(status, statusText, type, std::string(), length, headers);
     auto streamer = std::make_shared<FileStreamer>(*ioService, request, handle, length);
     streamer->pump();

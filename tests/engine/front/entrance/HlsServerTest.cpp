@@ -430,3 +430,31 @@ TEST_F(HlsServerTest, FfprobeReadsAFolderChannelAndALocalPlayList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HlsServerTest, FfprobeReadsALargeLocalMp4Whole) {
+    std::string ffprobe = testing_support::findTool("ffprobe");
+    std::string ffmpeg = testing_support::findTool("ffmpeg");
+    if (ffprobe.empty() || ffmpeg.empty())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    // Lossless noise: 50 frames make a file above the whole-read limit, its index at the end.
+    fs::path movie = downloads() / "movie.mp4";
+    ASSERT_EQ(testing_support::runCommand(ffmpeg +
+                                          " -v error -y -f lavfi -i "
+                                          "'nullsrc=size=1280x720:rate=25,geq=random(1)*255:128:128' "
+                                          "-frames:v 50 -c:v libx264 -preset ultrafast -qp 0 '" +
+                                          movie.string() + "'"),
+              0);
+    ASSERT_GT(static_cast<int64_t>(fs::file_size(movie)), core::entrance::HlsServer::kLocalReadLimit);
+    std::string out;
+    int status = testing_support::runCommand(
+        ffprobe +
+            " -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 'http://127.0.0.1:" +
+            std::to_string(port()) + "/play/locals/movie.mp4?file=" + enc(movie.string()) + "'",
+        &out);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "50\n");
+}
+
+}  // namespace
