@@ -259,6 +259,12 @@ bool HlsServer::servePlayLocals(const Request& request) {
         return true;
     }
     request->sendPieceResponse(status, statusText, type, std::string(), length, headers);
+    if (request->method == "HEAD") {
+        // The head announces the length; there is no body to read.
+        std::fclose(handle);
+        request->sendPieceData(std::string());
+        return true;
+    }
     auto streamer = std::make_shared<FileStreamer>(*ioService, request, handle, length);
     streamer->pump();
     return true;

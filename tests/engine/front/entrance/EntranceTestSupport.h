@@ -32,6 +32,7 @@ class FolderChannel : public logic::base::Channel {
     bool segmentPieces(int64_t segmentId, std::vector<Piece>& pieces) const override;
     int64_t firstSegmentId() const override { return segments_.empty() ? -1 : 0; }
     int64_t seek(int64_t milliseconds) override;
+    void startFarDownload(int64_t segmentId) override { farDownloadFrom = segmentId; }
 
     // Held segments answer "no data yet" until released; run these on the service thread.
     void hold(int64_t segmentId) { held_.insert(segmentId); }
@@ -47,6 +48,7 @@ class FolderChannel : public logic::base::Channel {
 
     size_t segmentCount() const { return segments_.size(); }
     int64_t lastSeek = -1;
+    int64_t farDownloadFrom = -1;
     std::weak_ptr<FolderChannel> self;
 
   private:

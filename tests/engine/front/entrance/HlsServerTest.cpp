@@ -9,8 +9,10 @@
 #include "EntranceTestSupport.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/DownloadManager.h"
+#include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -259,6 +261,37 @@ TEST_F(HlsServerTest, ParkedRequestsAreAnsweredWhenTheChannelReports) {
     EXPECT_NE(listReply.body.find("#EXTM3U"), std::string::npos);
     waitForParked(0);
     EXPECT_EQ(fixture_.server().notifierCount(), 0u);
+}
+
+TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    fixture_.onServiceThread([&] { channel->hold(1); });
+    auto reply = std::async(std::launch::async, [&] {
+        return get(port(), "/play/slices/1.ts?id=" + channel->id + "&segment=1");
+    });
+    waitForParked(1);
+    // The player has been silent for 250 s: past four fifths of the limit, not yet at the limit.
+    auto idleFor = [&](int64_t seconds) {
+        fixture_.onServiceThread([&] {
+            for (auto& connection : fixture_.server().connections)
+                connection->lastActiveTime = core::common::getCurrentTime() - seconds * 1000000;
+        });
+    };
+    idleFor(250);
+    // The sweeps run on the server's 5-second tick; the test waits for their effect.
+    for (int64_t from = -1; from < 0;) {
+        fixture_.onServiceThread([&] { from = channel->farDownloadFrom; });
+        if (from < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(fixture_.server().notifierCount(), 1u);
+    idleFor(301);
+    Reply cut = reply.get();
+    EXPECT_EQ(cut.status, 0);
+    waitForParked(0);
+    fixture_.onServiceThread([&] { EXPECT_EQ(channel->farDownloadFrom, 1); });
 }
 
 TEST_F(HlsServerTest, PartialSegmentsAreStreamedPieceByPiece) {

@@ -60,6 +60,13 @@ TEST_F(MainServiceTest, StartsOnceOnLoopbackAndStopsCleanly) {
     EXPECT_EQ(logs.front(), '[');
     EXPECT_NE(logs.find("Initialize successfully"), std::string::npos) << logs;
 
+    EXPECT_EQ(vrn_activate(), 0);
+    vrn_write_log(4, "from the application");
+    EXPECT_NE(get(static_cast<uint16_t>(port), "/log/pipe?filter=from%20the%20application")
+                  .body.find("\"level\":4"),
+              std::string::npos);
+    EXPECT_EQ(vrn_set_system_proxy(""), 0);
+
     EXPECT_EQ(vrn_start_service("port=1&data_dir=/elsewhere", "other"), 2);
     EXPECT_EQ(vrn_service_port(), port);
 
