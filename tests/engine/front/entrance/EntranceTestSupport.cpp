@@ -115,6 +115,12 @@ void FolderChannel::release(int64_t segmentId) {
     listener_->onChannelEvent(self.lock(), segmentId, -1);
 }
 
+void FolderChannel::report(const json::Value& params, json::Value& out) const {
+    logic::base::Channel::report(params, out);
+    for (const auto& name : reportFields.getMemberNames())
+        out[name] = reportFields[name];
+}
+
 void FolderChannel::completePiece(int64_t segmentId) {
     int index = partial_[segmentId]++;
     std::vector<Piece> pieces;

@@ -33,6 +33,9 @@ class FolderChannel : public logic::base::Channel {
     int64_t firstSegmentId() const override { return segments_.empty() ? -1 : 0; }
     int64_t seek(int64_t milliseconds) override;
     void startFarDownload(int64_t segmentId) override { farDownloadFrom = segmentId; }
+    // The report carries `reportFields` as it is, beside the base members.
+    void report(const json::Value& params, json::Value& out) const override;
+    json::Value reportFields;
 
     // Held segments answer "no data yet" until released; run these on the service thread.
     void hold(int64_t segmentId) { held_.insert(segmentId); }

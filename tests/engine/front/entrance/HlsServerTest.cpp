@@ -119,6 +119,13 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/download/online", 200, "{}"},
         {"/download/pause?taskid=none", 200, "{\"state\":{\"code\":0,\"msg\":\" failed\"}}"},
         {"/download/deleteall", 200, "\" successes\""},
+        {"/download/readd?enc=raw&url=http%3A%2F%2Fa%2Fb&filepath=x.mp4", 200, "{\"state\":{\"code\":1,"},
+        {"/download/prefer?taskid=" + core::common::md5Hex("x.mp4", false), 200, "\" successes\""},
+        {"/download/up?taskid=none", 200, "\" failed\""},
+        {"/download/down?taskid=none", 200, "\" failed\""},
+        {"/download/resume?taskid=none", 200, "\" failed\""},
+        {"/download/remove?taskid=none", 200, "\" failed\""},
+        {"/download/delete?taskid=" + core::common::md5Hex("x.mp4", false), 200, "\" successes\""},
         {"/download/startDownload", 200, "'start' is disabled "},
         {"/download/stopDownload", 200, "'stop' is disabled"},
         {"/download/unknown", 404, "404 - Page Not Found"},
@@ -292,6 +299,44 @@ TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
     EXPECT_EQ(cut.status, 0);
     waitForParked(0);
     fixture_.onServiceThread([&] { EXPECT_EQ(channel->farDownloadFrom, 1); });
+}
+
+TEST_F(HlsServerTest, TrafficReportBuildsItsFieldText) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    fixture_.onServiceThread([&] {
+        json::Value fields(json::objectValue);
+        fields["totalDuration"] = json::Value(125000);
+        fields["canBufferedLength"] = json::Value(9999);
+        fields["p2pGroupId"] = json::Value("g&1");
+        fields["reportTraffic"]["downloadSizeFromCdn"] = json::Value(4096);
+        fields["reportTraffic"]["avgRtmfpSessions"] = json::Value(-5);
+        fields["reportTraffic"]["cloads"] = json::Value("&cl=1");
+        fields["context"]["streamId"] = json::Value("s=1");
+        fields["context"]["addtionalParam2"] = json::Value("two");
+        channel->reportFields = fields;
+        fixture_.enviroment().hlsServerPort = 6990;
+    });
+    std::string url = "&enc=raw&url=" + enc("test-hls:" + folder.string());
+    Reply reply = get(port(), "/report/traffic?vrn=1" + url);
+    EXPECT_EQ(reply.status, 200);
+    json::Value body;
+    ASSERT_TRUE(body.parse(reply.body)) << reply.body;
+    EXPECT_EQ(body["errorcode"].asString(), "0");
+    std::string text = body["channel"]["reportUrl"].asString();
+    for (const char* part : {"csize=4096&", "dnode=-1&", "dur=125&", "cabl=9&", "gid=g&1&", "sid=s=1&",
+                             "p2=two&", "ver=vrn.1.0.22&", "vrnport=6990&", "&wrip=&wrport=&cl=1"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
+    EXPECT_EQ(text.find("p1="), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("appid=", 0), 0u) << text;
+    EXPECT_FALSE(body["channel"].isMember("reportTraffic"));
+    EXPECT_FALSE(body["channel"].isMember("context"));
+    json::Value kept;
+    ASSERT_TRUE(kept.parse(get(port(), "/report/traffic?vrn=1&traffic=1&context=1" + url).body));
+    EXPECT_TRUE(kept["channel"].isMember("reportTraffic"));
+    EXPECT_TRUE(kept["channel"].isMember("context"));
 }
 
 TEST_F(HlsServerTest, PartialSegmentsAreStreamedPieceByPiece) {
