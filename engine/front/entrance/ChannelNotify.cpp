@@ -42,11 +42,12 @@ void ChannelNotify::readRange(bool mark) {
     core::common::trim(firstText);
     core::common::trim(lastText);
     hasRange = true;
-    rangeFirst = core::common::toInt(firstText, -1);
-    rangeLast = core::common::toInt(lastText, -1);
+    rangeFirst = core::common::toInt64(firstText, -1);
+    rangeLast = core::common::toInt64(lastText, -1);
     core::common::Log::trace(
-        "core::entrance::ChannelNotify(%d)::Detect %s range request, Range: %s, Parsed: bytes=%d - %d",
-        __LINE__, mark ? "MARK" : "-", value.c_str(), rangeFirst, rangeLast);
+        "core::entrance::ChannelNotify(%d)::Detect %s range request, Range: %s, Parsed: bytes=%lld - %lld",
+        __LINE__, mark ? "MARK" : "-", value.c_str(), static_cast<long long>(rangeFirst),
+        static_cast<long long>(rangeLast));
 }
 
 ChannelNotify::Range ChannelNotify::computeRange(uint64_t size) const {

@@ -36,8 +36,9 @@ class ChannelNotify {
     int64_t segmentId = -1;
     int64_t createTime = 0;
     bool hasRange = false;
-    int32_t rangeFirst = 0;
-    int32_t rangeLast = 0;
+    // 64-bit, unlike a segment's counters: local files of several GiB are served by range too.
+    int64_t rangeFirst = 0;
+    int64_t rangeLast = 0;
     int32_t nextPiece = 0;
     int32_t sentBytes = 0;
     std::shared_ptr<core::tarnel::HttpConnection> connection;

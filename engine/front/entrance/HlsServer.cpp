@@ -122,7 +122,11 @@ bool HlsServer::close() {
 bool HlsServer::restart() {
     if (closed)
         return false;
-    return core::tarnel::HttpServer::restart();
+    // Closing stopped the maintenance tick; a server listening again needs it again.
+    bool reopened = core::tarnel::HttpServer::restart();
+    if (reopened)
+        armTick();
+    return reopened;
 }
 
 int HlsServer::syncRestart() {

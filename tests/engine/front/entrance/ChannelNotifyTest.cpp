@@ -6,8 +6,8 @@ namespace {
 
 TEST(ChannelNotifyTest, ComputesTheRangeToSend) {
     struct Case {
-        int32_t first;
-        int32_t last;
+        int64_t first;
+        int64_t last;
         uint64_t size;
         uint64_t expectFirst;
         uint64_t expectLast;

@@ -271,6 +271,10 @@ TEST_F(HlsServerTest, ParkedRequestsAreAnsweredWhenTheChannelReports) {
 }
 
 TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
+    // A restarted server keeps its maintenance tick.
+    bool restarted = false;
+    fixture_.onServiceThread([&] { restarted = fixture_.server().restart(); });
+    ASSERT_TRUE(restarted);
     fs::path folder = makeFakeHls(data() / "hls");
     ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
     auto channel = fixture_.channels.at(0);
