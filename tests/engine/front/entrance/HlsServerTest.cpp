@@ -305,6 +305,36 @@ TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
     fixture_.onServiceThread([&] { EXPECT_EQ(channel->farDownloadFrom, 1); });
 }
 
+TEST_F(HlsServerTest, AFullManagerMakesRoomForPlayButNotForSegments) {
+    struct Case {
+        int configured;
+        int capacity;
+    };
+    for (const Case& c : {Case{0, 1}, Case{-5, 10}, Case{25, 10}, Case{1, 1}}) {
+        json::Value config(json::objectValue);
+        config["logic.channel.channelCapacity"] = json::Value(c.configured);
+        int capacity = 0;
+        fixture_.onServiceThread([&] {
+            fixture_.server().configure(config);
+            capacity = fixture_.server().channels().capacity;
+        });
+        EXPECT_EQ(capacity, c.capacity) << c.configured;
+    }
+    fs::path first = makeFakeHls(data() / "one");
+    fs::path second = makeFakeHls(data() / "two");
+    ASSERT_EQ(get(port(), playTarget(first)).status, 200);
+    ASSERT_EQ(get(port(), playTarget(second)).status, 200);
+    std::string firstId = core::common::md5Hex("test-hls:" + first.string(), false);
+    // The first channel made room for the second; a segment request may not evict in turn.
+    Reply segment = get(port(), "/play/slices/0.ts?id=" + firstId +
+                                    "&segment=0&enc=raw&url=" + enc("test-hls:" + first.string()));
+    EXPECT_EQ(segment.status, 404);
+    EXPECT_NE(segment.head.find("Channel Not Found"), std::string::npos);
+    size_t open = 0;
+    fixture_.onServiceThread([&] { open = fixture_.server().channels().channelCount(); });
+    EXPECT_EQ(open, 1u);
+}
+
 TEST_F(HlsServerTest, TrafficReportBuildsItsFieldText) {
     fs::path folder = makeFakeHls(data() / "hls");
     ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
