@@ -90,7 +90,6 @@ class HlsServer : public core::tarnel::HttpServer,
     void collectState(const json::Value& params, json::Value& report, int64_t& counter) override;
 
     logic::base::Manager& channels() { return *channels_; }
-    logic::download::HttpManager& downloads() { return *downloads_; }
     size_t notifierCount() const { return notifiers_.size(); }
     int64_t notifyMaxSleepTime() const { return notifyMaxSleepTime_; }
 

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,10 +48,7 @@ class MainService : public core::common::Singleton<MainService> {
                               int32_t* width, int32_t* height, int32_t* code, double* start, double time,
                               double* duration, int32_t* size);
 
-    const json::Value& params() const { return params_; }
-    const std::string& localParams() const { return localParams_; }
     bool isServiceThread() const;
-    static int64_t moduleStartTime() { return moduleStartTime_.load(); }
 
   private:
     void run();

@@ -49,7 +49,6 @@ class FolderChannel : public logic::base::Channel {
     void holdPlayList() { answered = false; }
     void releasePlayList();
 
-    size_t segmentCount() const { return segments_.size(); }
     int64_t lastSeek = -1;
     int64_t farDownloadFrom = -1;
     std::weak_ptr<FolderChannel> self;
