@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Cached segments (4 KiB and 1 MiB files) served through the engine's local API ("/play/locals/" of the
+# vrnd daemon) against nginx (one worker, sendfile, no access log) on loopback: wrk at 1, 16 and 64
+# keep-alive connections. Prints requests/s of both, the ratio engine/nginx measured in the same run
+# and the engine's resident memory. Run on demand: bench/engine_api_vs_nginx.sh
+# Settings: DURATION (wrk run length, default 10s), BENCH_BUILD_DIR (default build-bench), JOBS.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+DURATION=${DURATION:-10s}
+BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
+JOBS=${JOBS:-3}
+
+have_nginx() { command -v nginx > /dev/null || [[ -x /usr/sbin/nginx ]]; }
+if ! command -v wrk > /dev/null || ! have_nginx; then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends wrk nginx-light || $SUDO apt-get install -y -qq wrk nginx
+fi
+NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
+  -DPALVUE_PARTS="engine/front;engine/transport;engine/front/entrance;tools" > /dev/null
+cmake --build "$BUILD" --target vrnd -j "$JOBS" > /dev/null
+VRND="$BUILD/bin/vrnd"
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+wait_for() {
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "$1" && return 0
+    sleep 0.1
+  done
+  echo "no answer from $1" >&2
+  return 1
+}
+
+rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+requests_per_second() {
+  local url=$1 connections=$2 threads=2
+  if ((connections < 2)); then threads=1; fi
+  wrk -t "$threads" -c "$connections" -d "$DURATION" "$url" | awk '/Requests\/sec/ { print $2 }'
+}
+
+mkdir -p "$WORK/data/cache" "$WORK/logs"
+head -c 4096 /dev/urandom > "$WORK/data/cache/small.ts"
+head -c 1048576 /dev/urandom > "$WORK/data/cache/large.ts"
+
+# Warnings and errors only: the per-request info lines would measure the log, not the server.
+"$VRND" "port=0&data_dir=$WORK/data&log_type=4&log_level=12&log_file=$WORK/data/vrn.log" > "$WORK/vrnd.out" &
+ENGINE=$!
+PIDS+=("$ENGINE")
+for _ in $(seq 100); do grep -q "listening on port" "$WORK/vrnd.out" && break; sleep 0.1; done
+ENGINE_PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/vrnd.out")
+wait_for "http://127.0.0.1:$ENGINE_PORT/state/ok"
+
+NGINX_PORT=$(free_port)
+cat > "$WORK/nginx.conf" << CONF
+worker_processes 1;
+daemon off;
+pid $WORK/nginx.pid;
+error_log $WORK/logs/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000;
+  client_body_temp_path $WORK/body_temp;
+  proxy_temp_path $WORK/proxy_temp;
+  fastcgi_temp_path $WORK/fastcgi_temp;
+  uwsgi_temp_path $WORK/uwsgi_temp;
+  scgi_temp_path $WORK/scgi_temp;
+  server {
+    listen 127.0.0.1:$NGINX_PORT;
+    root $WORK/data;
+    location / { default_type application/octet-stream; }
+  }
+}
+CONF
+"$NGINX" -p "$WORK" -c "$WORK/nginx.conf" &
+PIDS+=("$!")
+wait_for "http://127.0.0.1:$NGINX_PORT/cache/small.ts"
+
+encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
+
+printf '%-8s %5s %12s %12s %7s %10s\n' body conns engine_rps nginx_rps ratio engine_rss
+for name in small large; do
+  ENGINE_URL="http://127.0.0.1:$ENGINE_PORT/play/locals/$name.ts?file=$(encode "$WORK/data/cache/$name.ts")"
+  NGINX_URL="http://127.0.0.1:$NGINX_PORT/cache/$name.ts"
+  wait_for "$ENGINE_URL"
+  size=$(stat -c %s "$WORK/data/cache/$name.ts")
+  for connections in 1 16 64; do
+    engine_rps=$(requests_per_second "$ENGINE_URL" "$connections")
+    nginx_rps=$(requests_per_second "$NGINX_URL" "$connections")
+    ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
+    printf '%-8s %5s %12s %12s %7s %8sMB\n' "$size" "$connections" "$engine_rps" "$nginx_rps" "${ratio}x" \
+      "$(rss_mb "$ENGINE")"
+  done
+done

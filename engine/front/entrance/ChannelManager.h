@@ -1,0 +1,142 @@
+#pragma once
+// What the local server uses of the engine's channels: the channel face with its event listener and
+// the channel manager that opens, finds, pauses and closes channels by play address. Channels
+// themselves come from a maker that the channel layer plugs in; without one no channel opens.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/front/json/Value.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+class Enviroment;
+}
+
+namespace logic::base {
+
+class Channel;
+
+class EventListener {
+  public:
+    // Play list ready (segment id below 0), segment complete (piece index -1) or piece complete.
+    virtual void onChannelEvent(const std::shared_ptr<Channel>& channel, int64_t segmentId,
+                                int32_t pieceIndex) = 0;
+
+  protected:
+    ~EventListener() = default;
+};
+
+class Channel {
+  public:
+    enum Kind { Vod = 0, Live = 1, Download = 2, RealTime = 3 };
+
+    struct SegmentTime {
+        int64_t id = -1;
+        int64_t startTime = 0;
+        int64_t duration = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    struct Piece {
+        int64_t size = 0;
+        bool complete = false;
+    };
+
+    explicit Channel(const std::string& url);
+    virtual ~Channel() = default;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    virtual void activate(bool reopen);
+    virtual void markPlayerRequest(int64_t time);
+    // The complete segment (piece index -1) or the pieces up to the returned index; false when the
+    // segment is unknown.
+    virtual bool readSegmentData(int64_t segmentId, int64_t urgentId, int32_t& pieceIndex,
+                                 bool& discontinuity, int64_t& totalSize, std::string& data) = 0;
+    virtual bool findSegmentByTime(int64_t milliseconds, SegmentTime& segment) const = 0;
+    virtual int64_t seek(int64_t milliseconds);
+    // The pieces of a segment in order; false when the segment is unknown.
+    virtual bool segmentPieces(int64_t segmentId, std::vector<Piece>& pieces) const = 0;
+    // The smallest segment id still held, -1 without segments.
+    virtual int64_t firstSegmentId() const = 0;
+    virtual void settleContentType() {}
+    virtual void startFarDownload(int64_t segmentId);
+    virtual void pause(bool buffer);
+    virtual void resume(bool buffer);
+    virtual void close() {}
+    virtual void stateReport(const json::Value& params, json::Value& out) const;
+    virtual void olderState(json::Value& out) const;
+    virtual void report(const json::Value& params, json::Value& out) const;
+    virtual void errorState(const json::Value& params, json::Value& out) const;
+
+    std::string url;
+    std::string id;
+    int kind = Vod;
+    bool answered = false;
+    int answerCode = 0;
+    std::string answerReason;
+    std::string answerContentType;
+    std::string answerBody;
+    std::string playListName;
+    bool overloadProtect = false;
+    int overloadState = 0;
+    std::string overloadAnswer;
+    bool paused = false;
+    int64_t activeTime = 0;
+    int64_t lastPlayerRequest = 0;
+    int64_t largestRequestGap = 0;
+};
+
+// Makes the channel for a play address, or nothing when it cannot.
+using ChannelMaker = std::function<std::shared_ptr<Channel>(const std::string& url, const json::Value& params,
+                                                            const std::map<std::string, std::string>& headers,
+                                                            EventListener* listener)>;
+
+class Manager {
+  public:
+    Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment);
+    virtual ~Manager();
+
+    void setChannelMaker(ChannelMaker maker) { maker_ = std::move(maker); }
+    bool initialize();
+    void exit();
+    void checkChannels();
+    void onNetworkChanged();
+
+    std::shared_ptr<Channel> openChannel(const std::string& url, const json::Value& params,
+                                         const std::map<std::string, std::string>& headers,
+                                         EventListener* listener, bool segmentRequest);
+    std::shared_ptr<Channel> getChannel(const std::string& id) const;
+    std::shared_ptr<Channel> getChannelByUrl(const std::string& url) const;
+    bool closeChannel(const std::string& url);
+    bool pauseChannel(const json::Value& params, const std::string& url);
+    bool resumeChannel(const json::Value& params, const std::string& url);
+    bool reportTraffic(const json::Value& params, const std::string& url, json::Value& reply);
+    bool requestErrorState(const json::Value& params, const std::string& url, json::Value& reply);
+    void olderState(json::Value& state) const;
+    void currentState(const json::Value& params, json::Value& report) const;
+
+    size_t channelCount() const { return channels_.size(); }
+
+    int capacity = 3;
+    bool multiMode = false;
+    std::string playedHistoryKey;
+
+  private:
+    core::tarnel::Enviroment& enviroment_;
+    ChannelMaker maker_;
+    std::map<std::string, std::shared_ptr<Channel>> channels_;
+    // Play addresses in opening order; the oldest makes room when the manager is full.
+    std::list<std::string> order_;
+};
+
+}  // namespace logic::base

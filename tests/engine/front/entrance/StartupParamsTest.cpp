@@ -1,0 +1,100 @@
+#include "engine/front/entrance/StartupParams.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/front/json/Value.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using core::entrance::loadStartupParams;
+
+json::Value load(const std::string& text, const std::string& configFile = "/nonexistent/vrn.config") {
+    json::Value params(json::objectValue);
+    std::string local;
+    loadStartupParams(text, configFile, params, local);
+    return params;
+}
+
+TEST(StartupParamsTest, MapsStartKeysToConfigurationKeys) {
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* expected;  // nullptr: the key is absent
+    };
+    const Case cases[] = {
+        {"Port=7000&LOG_TYPE=3", "log.type", "3"},
+        {"data_dir=%2Fvar%2Fmobile", "core.data.directory", "/var/mobile"},
+        {"app_channel=a+b", "core.envoriment.externalAppChannel", "a b"},
+        {"proxy=x=y", "core.envoriment.globalProxyUrl", "x=y"},
+        {"log_file=/tmp/a.log ", "log.file", "/tmp/a.log"},
+        {"channel_max_count=4", "logic.channel.channelCapacity", "4"},
+        {"auto_active=true", "core.entrance.hlsServer.autoActive", "true"},
+        {"unknown_key=1", "unknown_key", nullptr},
+        {"address=127.0.0.2", "core.envoriment.listenAddress", "127.0.0.2"},
+    };
+    for (const auto& c : cases) {
+        json::Value params = load(c.text);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(params.isMember(c.key)) << c.text;
+        } else {
+            EXPECT_EQ(params[c.key].asString(), c.expected) << c.text;
+        }
+    }
+}
+
+TEST(StartupParamsTest, ReadsThePortFromPortOrHttpPort) {
+    struct Case {
+        const char* text;
+        int port;
+    };
+    const Case cases[] = {
+        {"Port=7000&LOG_TYPE=3", 7000},
+        {"port=&http_port=7001", 0},
+        {"http_port=7001", 7001},
+        {"log_type=3", 0},
+    };
+    for (const auto& c : cases) {
+        json::Value params = load(c.text);
+        ASSERT_EQ(params["core.entrance.hlsServer.port"].type(), json::intValue) << c.text;
+        EXPECT_EQ(params["core.entrance.hlsServer.port"].asInt(), c.port) << c.text;
+    }
+}
+
+TEST(StartupParamsTest, ConfigurationFileInTheDataFolderOverridesTheText) {
+    testing_support::TempHome home(false);
+    testing_support::writeFile(home.path() / "vrn.config", "port=6991&app_id=5\nport=1\n");
+    json::Value params(json::objectValue);
+    params["logic.channel.playedHistoryKey"] = json::Value("*");
+    std::string local;
+    loadStartupParams("port=7000&app_id=3&data_dir=" + home.path().string(), "", params, local);
+    EXPECT_EQ(local, "port=6991&app_id=5");
+    EXPECT_EQ(params["core.entrance.hlsServer.port"].asInt(), 6991);
+    EXPECT_EQ(params["core.envoriment.externalAppId"].asString(), "5");
+    EXPECT_EQ(params["logic.channel.playedHistoryKey"].asString(), "*");
+}
+
+TEST(StartupParamsTest, SharedStorageIsNotReadWithoutADataFolder) {
+    json::Value params(json::objectValue);
+    std::string local = "stale";
+    loadStartupParams("port=7000", "", params, local);
+    EXPECT_TRUE(local.empty());
+    EXPECT_EQ(params["core.entrance.hlsServer.port"].asInt(), 7000);
+}
+
+TEST(StartupParamsTest, RedactionHidesTheUserPartOfAddresses) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"port=1&proxy=http://user:secret@10.0.0.1:3128", "port=1&proxy=http://***@10.0.0.1:3128"},
+        {"proxy=http%3A%2F%2Fuser%3Asecret%40proxy%3A8080", "proxy=http://***@proxy:8080"},
+        {"port=6990&data_dir=/tmp/x", "port=6990&data_dir=/tmp/x"},
+        {"proxy=http://host/path@x", "proxy=http://host/path@x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::entrance::redactStartupText(c.text), c.expected) << c.text;
+}
+
+}  // namespace
