@@ -187,7 +187,6 @@ struct Solver::Impl {
     Objective objective;
     std::unique_ptr<Objective> artificial;
     std::optional<Journal> journal;
-    RowMap noRows;
     std::uint64_t nextId = 1;
 
     Symbol make(SymbolType type) { return Symbol{nextId++, type}; }
@@ -375,9 +374,8 @@ struct Solver::Impl {
         return Symbol{};
     }
 
-    // With `onlyObjective`, the symbol is known to be in no row.
-    void substitute(const Symbol& symbol, const Row& row, bool onlyObjective = false) {
-        for (auto& [rowSymbol, rowValue] : onlyObjective ? noRows : rows) {
+    void substituteInRows(const Symbol& symbol, const Row& row) {
+        for (auto& [rowSymbol, rowValue] : rows) {
             if (!rowValue->cells.count(symbol)) {
                 continue;
             }
@@ -386,6 +384,13 @@ struct Solver::Impl {
             if (rowSymbol.type != SymbolType::External && rowValue->constant < 0.0) {
                 infeasible.push_back(rowSymbol);
             }
+        }
+    }
+
+    // With `onlyObjective`, the symbol is known to be in no row.
+    void substitute(const Symbol& symbol, const Row& row, bool onlyObjective = false) {
+        if (!onlyObjective) {
+            substituteInRows(symbol, row);
         }
         for (auto& [strength, level] : objective.levels) {
             if (level.cells.count(symbol)) {
