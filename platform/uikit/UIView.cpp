@@ -45,6 +45,13 @@ void UIView::drawRect(const CGRect& rect) {
     drawsNothing_ = true;
 }
 
+// Other content modes stretch or place what was drawn; this one draws again at the new size.
+void UIView::redrawIfResizingRedraws() {
+    if (contentMode == UIViewContentMode::Redraw && !drawsNothing_) {
+        setNeedsDisplay();
+    }
+}
+
 void UIView::setNeedsDisplay() {
     ++displayRequests_;
     needsDisplay_ = true;
@@ -153,6 +160,7 @@ void UIView::setFrame(const CGRect& frame) {
         bounds_.size = frame.size;
         LayoutEngine::autoresizeSubviews(*this, oldSize);
         setNeedsLayout();
+        redrawIfResizingRedraws();
     }
 }
 
@@ -168,6 +176,7 @@ void UIView::setBounds(const CGRect& bounds) {
                             bounds.size.width, bounds.size.height);
         LayoutEngine::autoresizeSubviews(*this, oldSize);
         setNeedsLayout();
+        redrawIfResizingRedraws();
     }
 }
 

@@ -130,7 +130,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
     unsigned autoresizingMask = UIViewAutoresizingNone;
     std::string accessibilityLabel;
     bool isOpaque = false;
-    // The layer backing the view, made on first use by layerClass().
+    // The layer backing the view, made on first use by layerClass() (so a base class whose constructor
+    // already uses the layer gets its own kind).
     const std::shared_ptr<CALayer>& layer() const;
     // The phone's layerClass: subclasses backed by a special layer make it here.
     virtual std::shared_ptr<CALayer> layerClass() const { return std::make_shared<CALayer>(); }
@@ -279,6 +280,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
     // Set by the base drawRect: a view that does not override it is never drawn again.
     bool drawsNothing_ = false;
     void scheduleDisplay();
+    void redrawIfResizingRedraws();
     // Records an animatable change, with the layer that carries the animation made first.
     void animatedChange(const char* key);
     bool needsLayout_ = true;

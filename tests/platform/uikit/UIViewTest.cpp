@@ -245,6 +245,16 @@ TEST(UIView, DrawingViewsPaintTheirLayerWhenShownAndWhenAsked) {
     EXPECT_EQ(view->draws, 2);
     EXPECT_EQ(view->displayRequestCount(), 3);
 
+    // Resized, it draws again only when its content mode says so.
+    view->setFrame(CGRectMake(10, 10, 60, 20));
+    RunLoop::main().advance(0);
+    EXPECT_EQ(view->draws, 2);
+    view->contentMode = UIViewContentMode::Redraw;
+    view->setFrame(CGRectMake(10, 10, 80, 20));
+    RunLoop::main().advance(0);
+    EXPECT_EQ(view->draws, 3);
+    EXPECT_EQ(view->layer()->contents->size(), CGSizeMake(80, 20));
+
     // A plain view has nothing to paint.
     auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
     window->addSubview(plain);
