@@ -6,10 +6,6 @@
 #include "platform/uikit/UIView.h"
 
 namespace {
-bool isActive(UIGestureRecognizerState state) {
-    return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
-}
-
 bool isOver(UIGestureRecognizerState state) {
     return state == UIGestureRecognizerState::Ended || state == UIGestureRecognizerState::Cancelled ||
            state == UIGestureRecognizerState::Failed;
@@ -67,7 +63,7 @@ void UIGestureEnvironment::deliver(const UITouchPtr& touch, Phase phase) {
         }
         auto state = recognizer->state();
         if (!recognizer->enabled && !isOver(state)) {
-            if (isActive(state)) {
+            if (isGestureActive(state)) {
                 recognizer->setState(UIGestureRecognizerState::Cancelled);
             } else {
                 recognizer->fail();
@@ -100,7 +96,7 @@ void UIGestureEnvironment::finish() {
     for (const auto& recognizer : participants) {
         recognizer->touches_.clear();
         recognizer->environment_.reset();
-        if (isActive(recognizer->state())) {
+        if (isGestureActive(recognizer->state())) {
             recognizer->setState(UIGestureRecognizerState::Cancelled);
         }
         if (isOver(recognizer->state())) {
@@ -144,7 +140,7 @@ bool UIGestureEnvironment::mayBegin(UIGestureRecognizer& recognizer) {
         if (other.get() == &recognizer) {
             continue;
         }
-        bool claimed = isActive(other->state()) ||
+        bool claimed = isGestureActive(other->state()) ||
                        std::find(recognized_.begin(), recognized_.end(), other.get()) != recognized_.end();
         if (claimed && !simultaneous(recognizer, *other)) {
             return false;

@@ -26,6 +26,11 @@ enum class UIGestureRecognizerState {
     Recognized = Ended
 };
 
+// A recognizer that has begun and not yet ended, the states in which it holds its touches.
+inline bool isGestureActive(UIGestureRecognizerState state) {
+    return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
+}
+
 // Optional answers a recognizer asks of its delegate; each defaults to the phone's default.
 class UIGestureRecognizerDelegate {
   public:

@@ -4,12 +4,6 @@
 
 #include "platform/foundation/RunLoop.h"
 
-namespace {
-bool isActive(UIGestureRecognizerState state) {
-    return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
-}
-}  // namespace
-
 UILongPressGestureRecognizer::~UILongPressGestureRecognizer() {
     stopTimer();
 }
@@ -51,7 +45,7 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet& touches) {
 }
 
 void UILongPressGestureRecognizer::touchesMoved(const UITouchSet& touches) {
-    if (isActive(state())) {
+    if (isGestureActive(state())) {
         setState(UIGestureRecognizerState::Changed);
         return;
     }
@@ -68,13 +62,14 @@ void UILongPressGestureRecognizer::touchesMoved(const UITouchSet& touches) {
 void UILongPressGestureRecognizer::touchesEnded(const UITouchSet& touches) {
     (void)touches;
     stopTimer();
-    setState(isActive(state()) ? UIGestureRecognizerState::Ended : UIGestureRecognizerState::Failed);
+    setState(isGestureActive(state()) ? UIGestureRecognizerState::Ended : UIGestureRecognizerState::Failed);
 }
 
 void UILongPressGestureRecognizer::touchesCancelled(const UITouchSet& touches) {
     (void)touches;
     stopTimer();
-    setState(isActive(state()) ? UIGestureRecognizerState::Cancelled : UIGestureRecognizerState::Failed);
+    setState(isGestureActive(state()) ? UIGestureRecognizerState::Cancelled
+                                      : UIGestureRecognizerState::Failed);
 }
 
 void UILongPressGestureRecognizer::reset() {

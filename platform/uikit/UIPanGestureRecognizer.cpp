@@ -5,12 +5,6 @@
 #include "platform/uikit/UIView.h"
 
 namespace {
-bool isActive(UIGestureRecognizerState state) {
-    return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
-}
-}  // namespace
-
-namespace {
 // How the views from `view` up to the root turn and scale a movement; their offsets do not matter to it.
 CGAffineTransform turningToRoot(const UIView* view) {
     CGAffineTransform turning = CGAffineTransformIdentity;
@@ -100,7 +94,7 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet& touches) {
         if (enoughFingers && std::hypot(current_.x - start_.x, current_.y - start_.y) >= kHysteresis) {
             setState(UIGestureRecognizerState::Began);
         }
-    } else if (isActive(state())) {
+    } else if (isGestureActive(state())) {
         setState(UIGestureRecognizerState::Changed);
     }
 }
@@ -113,10 +107,11 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches) {
     if (now() - lastTime_ > kRestInterval) {
         velocity_ = {};
     }
-    setState(isActive(state()) ? UIGestureRecognizerState::Ended : UIGestureRecognizerState::Failed);
+    setState(isGestureActive(state()) ? UIGestureRecognizerState::Ended : UIGestureRecognizerState::Failed);
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet& touches) {
     (void)touches;
-    setState(isActive(state()) ? UIGestureRecognizerState::Cancelled : UIGestureRecognizerState::Failed);
+    setState(isGestureActive(state()) ? UIGestureRecognizerState::Cancelled
+                                      : UIGestureRecognizerState::Failed);
 }

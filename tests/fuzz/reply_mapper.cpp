@@ -76,9 +76,7 @@ void exercise(std::string_view text) {
         return;
     auto written = QVMapper<M>::toJSONString(*model);
     QVMapper<M>::toJSONString(*model, true);
-    if (!written)
-        return;
-    auto again = QVMapper<M>::fromJSONString(*written);
+    auto again = QVMapper<M>::fromJSONString(written);
     fuzz::require(again != nullptr, "a written model reads back");
     fuzz::require(*again == *model, "a model written and read back is unchanged");
 }

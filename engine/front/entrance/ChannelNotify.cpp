@@ -13,11 +13,11 @@ namespace {
 
 const char* kOctetStream = "application/octet-stream";
 
+}  // namespace
+
 std::string peerOf(const std::shared_ptr<core::tarnel::HttpConnection>& connection) {
     return connection ? connection->client : std::string("none");
 }
-
-}  // namespace
 
 ChannelNotify::ChannelNotify() : createTime(core::common::getCurrentTime()) {}
 

@@ -13,6 +13,9 @@ class HttpConnection;
 
 namespace core::entrance {
 
+// The client address of a player request for log lines, "none" once the request has gone.
+std::string peerOf(const std::shared_ptr<core::tarnel::HttpConnection>& connection);
+
 class ChannelNotify {
   public:
     struct Range {

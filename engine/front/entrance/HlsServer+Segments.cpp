@@ -12,14 +12,6 @@
 
 namespace core::entrance {
 
-namespace {
-
-std::string peerOf(const HlsServer::Request& request) {
-    return request ? request->client : std::string("none");
-}
-
-}  // namespace
-
 bool HlsServer::servePlaySlices(const Request& request) {
     json::Value params = queryParamsToJson(request);
     std::string channelId = params.get("id", json::Value("")).asString();
