@@ -14,7 +14,7 @@ namespace core::entrance {
 
 namespace {
 
-std::string peerOf(const HlsServer::Request& request) {
+std::string segmentPeerOf(const HlsServer::Request& request) {
     return request ? request->client : std::string("none");
 }
 
@@ -78,7 +78,7 @@ bool HlsServer::servePlaySlices(const Request& request) {
                 "segment "
                 "id(%ld), piece index(%d/NaN), result(%s), to(%s)",
                 __LINE__, "stream", channel->id.c_str(), static_cast<long>(segmentId), pieceIndex + 1,
-                sent > 0 ? "OK" : "FAILED", peerOf(request).c_str());
+                sent > 0 ? "OK" : "FAILED", segmentPeerOf(request).c_str());
         } else if (!data.empty()) {
             ChannelNotify notify;
             notify.channelId = channel->id;
@@ -92,7 +92,7 @@ bool HlsServer::servePlaySlices(const Request& request) {
                 "id(%ld), "
                 "piece index(%d/NaN), result(%s), to(%s)",
                 __LINE__, "stream", channel->id.c_str(), static_cast<long>(segmentId), pieceIndex + 1,
-                sent > 0 ? "OK" : "FAILED", peerOf(request).c_str());
+                sent > 0 ? "OK" : "FAILED", segmentPeerOf(request).c_str());
             addNotifier(channel->id, segmentId, pieceIndex + 1, notify.sentBytes, request);
             reason = core::common::format("Pending(%d)", rangeText.empty() ? 200 : 206);
         } else {
@@ -143,7 +143,7 @@ void HlsServer::onChannelEvent(const std::shared_ptr<logic::base::Channel>& chan
             core::common::Log::info(
                 "core::entrance::HlsServer(%d)::Force close inactive connection(%s), channel(%s), "
                 "request(%s)",
-                __LINE__, peerOf(notify.connection).c_str(), notify.channelId.c_str(),
+                __LINE__, segmentPeerOf(notify.connection).c_str(), notify.channelId.c_str(),
                 notify.connection ? notify.connection->path.c_str() : "");
             broken = true;
             it = notifiers_.erase(it);
@@ -257,7 +257,7 @@ void HlsServer::closeInactiveNotifiers() {
             core::common::Log::info(
                 "core::entrance::HlsServer(%d)::Force close expired segment connection(%s), channel(%s), "
                 "request(%s), current min segment id(%ld)",
-                __LINE__, peerOf(it->connection).c_str(), it->channelId.c_str(), path,
+                __LINE__, segmentPeerOf(it->connection).c_str(), it->channelId.c_str(), path,
                 static_cast<long>(channel->firstSegmentId()));
             if (it->connection)
                 it->connection->close();
@@ -269,14 +269,14 @@ void HlsServer::closeInactiveNotifiers() {
                 core::common::Log::info(
                     "core::entrance::HlsServer(%d)::Force close inactive connection(%s), channel(%s), "
                     "request(%s)",
-                    __LINE__, peerOf(it->connection).c_str(), it->channelId.c_str(), path);
+                    __LINE__, segmentPeerOf(it->connection).c_str(), it->channelId.c_str(), path);
                 it = notifiers_.erase(it);
             }
         } else {
             core::common::Log::info(
                 "core::entrance::HlsServer(%d)::Force close inactive notifier connection(%s), channel(%s), "
                 "request(%s)",
-                __LINE__, peerOf(it->connection).c_str(), it->channelId.c_str(), path);
+                __LINE__, segmentPeerOf(it->connection).c_str(), it->channelId.c_str(), path);
             if (it->connection)
                 it->connection->close();
             it = notifiers_.erase(it);
@@ -293,7 +293,7 @@ void HlsServer::checkNotifyTimeouts() {
         if (lastActive + notifyMaxSleepTime_ < now) {
             core::common::Log::error(
                 "core::entrance::HlsServer(%d)::Notify from(%s) item timeout, channel(%s), segment id(%ld)",
-                __LINE__, peerOf(it->connection).c_str(), it->channelId.c_str(),
+                __LINE__, segmentPeerOf(it->connection).c_str(), it->channelId.c_str(),
                 static_cast<long>(it->segmentId));
             if (it->connection)
                 it->connection->close();
