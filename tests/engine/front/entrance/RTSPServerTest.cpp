@@ -311,6 +311,33 @@ TEST_F(RTSPServerTest, SessionsAnswerOnlyToTheirOwnConnection) {
     EXPECT_EQ(sessionCount(), 0u);
 }
 
+TEST_F(RTSPServerTest, SessionOfASilentPlayerIsDetached) {
+    RtspClient client(server_->port());
+    ASSERT_EQ(client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    Reply setup = client.request(
+        "SETUP " + base() + "/rt1_0 RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP;unicast;client_port=" +
+        std::to_string(ports.first) + "-" + std::to_string(ports.first + 1) + "\r\n\r\n");
+    ASSERT_EQ(setup.status, 200);
+    ASSERT_EQ(client
+                  .request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 3\r\nSession: " + setup.header("Session") +
+                           "\r\n\r\n")
+                  .status,
+              200);
+    // No receiver report ever comes back, so a sweep of the local server takes the session away.
+    int detached = 0;
+    for (int round = 0; round < 600 && detached == 0; ++round) {
+        server_->onServiceThread([&] { detached = channel_->detached; });
+        if (detached == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(detached, 1);
+    EXPECT_EQ(sessionCount(), 0u);
+}
+
 TEST_F(RTSPServerTest, SetupRefusesBadPathsAndTransports) {
     RtspClient client(server_->port());
     ASSERT_EQ(client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
