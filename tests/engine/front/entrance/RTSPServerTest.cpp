@@ -7,10 +7,12 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <future>
 
 #include "EntranceTestSupport.h"
 #include "engine/front/entrance/RTPSession.h"
 #include "engine/front/entrance/RealTimeChannel.h"
+#include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -52,8 +54,13 @@ class TsRealTimeChannel : public logic::base::Channel, public core::entrance::Re
         if (outputs_.size() == 1)
             tick();
     }
-    bool attachHttpOutput(bool, const std::shared_ptr<core::tarnel::HttpConnection>&) override {
-        return false;
+    // Answers with the head of the file, enough for a client to see which body it got.
+    bool attachHttpOutput(bool transportStream,
+                          const std::shared_ptr<core::tarnel::HttpConnection>& connection) override {
+        httpOutputs.push_back(transportStream);
+        connection->sendResponse(200, "OK", transportStream ? "video/mp2t" : "video/x-flv",
+                                 ts_.substr(0, 188));
+        return true;
     }
 
     bool readSegmentData(int64_t, int64_t, int32_t&, bool&, int64_t&, std::string&) override { return false; }
@@ -62,6 +69,8 @@ class TsRealTimeChannel : public logic::base::Channel, public core::entrance::Re
     int64_t firstSegmentId() const override { return -1; }
 
     int detached = 0;
+    std::vector<bool> httpOutputs;
+    logic::base::EventListener* listener = nullptr;
 
   private:
     void tick() {
@@ -208,10 +217,12 @@ class RTSPServerTest : public ::testing::Test {
         server_->onServiceThread([&] {
             server_->enviroment().rtlStreamEnabled = true;
             server_->server().channels().setChannelMaker(
-                [this, data, io](const std::string& url, const json::Value&,
-                                 const std::map<std::string, std::string>&,
-                                 logic::base::EventListener*) -> std::shared_ptr<logic::base::Channel> {
+                [this, data, io](
+                    const std::string& url, const json::Value&, const std::map<std::string, std::string>&,
+                    logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
                     channel_ = std::make_shared<TsRealTimeChannel>(url, data, *io);
+                    channel_->listener = listener;
+                    channel_->answered = answerAtOnce_;
                     return channel_;
                 });
         });
@@ -231,6 +242,7 @@ class RTSPServerTest : public ::testing::Test {
         return "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/stream/live";
     }
 
+    bool answerAtOnce_ = true;
     testing_support::TempHome home_{false};
     std::unique_ptr<entrance_testing::ServerFixture> server_;
     std::shared_ptr<TsRealTimeChannel> channel_;
@@ -371,6 +383,48 @@ TEST_F(RTSPServerTest, SetupRefusesBadPathsAndTransports) {
                   .status,
               454);
     EXPECT_EQ(sessionCount(), 0u);
+}
+
+TEST_F(RTSPServerTest, DescribeWaitsForTheChannelAndFollowsItsRedirect) {
+    answerAtOnce_ = false;
+    RtspClient client(server_->port());
+    auto pending = std::async(std::launch::async, [&] {
+        return client.request("DESCRIBE " + base() +
+                              "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 9\r\n\r\n");
+    });
+    size_t parked = 0;
+    for (int round = 0; round < 600 && parked == 0; ++round) {
+        server_->onServiceThread([&] { parked = server_->server().notifierCount(); });
+        if (parked == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(parked, 1u);
+    server_->onServiceThread([&] {
+        channel_->answered = true;
+        channel_->answerCode = 302;
+        channel_->answerReason = "Found";
+        channel_->answerBody = "rtsp://127.0.0.1:1/elsewhere";
+        channel_->listener->onChannelEvent(channel_, -1, 0);
+    });
+    Reply reply = pending.get();
+    EXPECT_EQ(reply.head.substr(0, 18), "RTSP/1.0 302 Found");
+    EXPECT_EQ(reply.header("Location"), "rtsp://127.0.0.1:1/elsewhere");
+    size_t left = 1;
+    server_->onServiceThread([&] { left = server_->server().notifierCount(); });
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
+    const std::string query = "?enc=raw&url=test-rt%3Alive";
+    EXPECT_EQ(entrance_testing::get(server_->port(), "/stream/live.mp4" + query).status, 404);
+    Reply ts = entrance_testing::get(server_->port(), "/stream/live.ts.flv" + query);
+    EXPECT_EQ(ts.status, 200);
+    EXPECT_EQ(ts.header("Content-Type"), "video/mp2t");
+    Reply flv = entrance_testing::get(server_->port(), "/stream/live.flv" + query);
+    EXPECT_EQ(flv.header("Content-Type"), "video/x-flv");
+    std::vector<bool> outputs;
+    server_->onServiceThread([&] { outputs = channel_->httpOutputs; });
+    EXPECT_EQ(outputs, (std::vector<bool>{true, false}));
 }
 
 TEST(RTSPStreamPathTest, ReadsChannelAndStreamFromTheLastElement) {
