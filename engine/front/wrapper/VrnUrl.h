@@ -22,8 +22,8 @@ class VrnUrl {
     std::string statePlay() const { return createUrl("state/play"); }
     std::string reportError() const { return createUrl("report/error"); }
 
+    // Base64 of the device's system name, model and system version, for requests that carry them.
     static std::string getDeviceParams();
-    static std::string getDeviceParams1();
 
     const std::string enc = "raw";
     const std::string escapedUrl;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/front/wrapper/VrnNetBroadcastReceiver.h"
+#include "platform/net/DeviceInfo.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ TEST(VrnUrlTest, EscapesEveryByteOutsideTheUnreservedSet) {
 TEST(VrnUrlTest, Base64OfTextAndOfNothing) {
     EXPECT_EQ(vrnBase64Text(""), "");
     EXPECT_EQ(vrnBase64Text("user:p?w"), "dXNlcjpwP3c=");
+}
+
+TEST(VrnUrlTest, DeviceParamsTravelInBase64) {
+    EXPECT_EQ(VrnUrl::getDeviceParams(),
+              vrnBase64Text("product=" + DeviceInfo::systemName() + "&platform=" + DeviceInfo::model() +
+                            "&version=" + DeviceInfo::systemVersion()));
 }
 
 TEST(VrnUrlTest, PathsCarryTheEscapedSourceAndTheOtherText) {
