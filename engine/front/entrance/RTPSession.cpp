@@ -19,17 +19,17 @@ using core::common::Log;
 // Seconds from 1900-01-01 to 1970-01-01, both UTC.
 constexpr uint32_t kNtpEpochOffset = 2208988800u;
 
-uint32_t randomNumber() {
+uint32_t rtpRandomNumber() {
     static std::mt19937 generator{std::random_device{}()};
     return generator();
 }
 
-void put16(uint8_t* at, uint32_t value) {
+void rtpPut16(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
 }
 
-void put32(uint8_t* at, uint32_t value) {
+void rtpPut32(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value >> 24);
     at[1] = static_cast<uint8_t>(value >> 16);
     at[2] = static_cast<uint8_t>(value >> 8);
@@ -187,8 +187,8 @@ void RTPSession::setup(int index, uint16_t rtpPort, uint16_t rtcpPort, const std
     stream.rtpDestination.port(rtpPort);
     stream.rtcpDestination.port(rtcpPort);
     stream.url = url;
-    stream.sequence = randomNumber() % 4096;
-    stream.ssrc = randomNumber();
+    stream.sequence = rtpRandomNumber() % 4096;
+    stream.ssrc = rtpRandomNumber();
     lastActivity_ = core::common::getCurrentTime();
 }
 
@@ -358,9 +358,9 @@ void RTPSession::getNtpTime(uint32_t& seconds, uint32_t& fraction) {
 size_t RTPSession::writeRtpHeader(RTPStream& stream, uint32_t timestamp, uint8_t* buffer) const {
     buffer[0] = 0x80;
     buffer[1] = stream.payloadType;
-    put16(buffer + 2, stream.sequence & 0xFFFF);
-    put32(buffer + 4, timestamp);
-    put32(buffer + 8, stream.ssrc);
+    rtpPut16(buffer + 2, stream.sequence & 0xFFFF);
+    rtpPut32(buffer + 4, timestamp);
+    rtpPut32(buffer + 8, stream.ssrc);
     return rtpHeaderSize;
 }
 
@@ -374,8 +374,8 @@ size_t RTPSession::writeSdes(const RTPStream& stream, uint8_t* buffer) const {
     std::memset(buffer, 0, sdesSize);
     buffer[0] = 0x81;
     buffer[1] = 202;
-    put16(buffer + 2, 12);
-    put32(buffer + 4, stream.ssrc);
+    rtpPut16(buffer + 2, 12);
+    rtpPut32(buffer + 4, stream.ssrc);
     buffer[8] = 1;
     buffer[9] = 23;
     std::memcpy(buffer + 10, "VRN_rtlmodule@127.0.0.1", 23);
@@ -391,13 +391,13 @@ size_t RTPSession::writeSenderReport(const RTPStream& stream, uint32_t timestamp
     getNtpTime(seconds, fraction);
     buffer[0] = 0x80;
     buffer[1] = 200;
-    put16(buffer + 2, 6);
-    put32(buffer + 4, stream.ssrc);
-    put32(buffer + 8, seconds);
-    put32(buffer + 12, fraction);
-    put32(buffer + 16, timestamp);
-    put32(buffer + 20, stream.packetCount);
-    put32(buffer + 24, stream.octetCount);
+    rtpPut16(buffer + 2, 6);
+    rtpPut32(buffer + 4, stream.ssrc);
+    rtpPut32(buffer + 8, seconds);
+    rtpPut32(buffer + 12, fraction);
+    rtpPut32(buffer + 16, timestamp);
+    rtpPut32(buffer + 20, stream.packetCount);
+    rtpPut32(buffer + 24, stream.octetCount);
     return senderReportSize;
 }
 

@@ -20,16 +20,16 @@ namespace {
 
 using core::common::Log;
 
-bool contains(const std::string& text, const char* part) {
+bool rtspContains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string header(const RTSPServerFilter::Request& request, const char* name) {
+std::string rtspHeader(const RTSPServerFilter::Request& request, const char* name) {
     auto found = request->headers.find(name);
     return found == request->headers.end() ? std::string() : found->second;
 }
 
-RealTimeChannel* realTime(const std::shared_ptr<logic::base::Channel>& channel) {
+RealTimeChannel* asRealTime(const std::shared_ptr<logic::base::Channel>& channel) {
     return dynamic_cast<RealTimeChannel*>(channel.get());
 }
 
@@ -116,7 +116,7 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
         if (!onRTSPSetup(request, headers))
             request->sendResponseWithHeaders(400, "Bad Request", "", "", headers);
     } else {
-        std::string id = header(request, "session");
+        std::string id = rtspHeader(request, "session");
         auto found = sessions_.find(id);
         // A session answers only to the connection that set it up.
         if (found == sessions_.end() || found->second.owner.lock() != request) {
@@ -134,8 +134,8 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
         } else if (method == "TEARDOWN") {
             output->close();
             auto channel = manager_.getChannel(output->channelId());
-            if (channel && realTime(channel)) {
-                realTime(channel)->attachOutput(output, true);
+            if (channel && asRealTime(channel)) {
+                asRealTime(channel)->attachOutput(output, true);
             } else {
                 Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s",
                              __LINE__, id.c_str(), output->channelId().c_str());
@@ -165,7 +165,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
         return false;
     }
     auto channel = manager_.getChannel(channelId);
-    RealTimeChannel* source = realTime(channel);
+    RealTimeChannel* source = asRealTime(channel);
     if (!channel || source == nullptr) {
         Log::info("core::entrance::RTSPServer(%d)::Could not find channel by id %s", __LINE__,
                   channelId.c_str());
@@ -199,7 +199,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
         return false;
     }
 
-    std::string id = header(request, "session");
+    std::string id = rtspHeader(request, "session");
     std::shared_ptr<rtl::RTPSession> output;
     if (request->headers.find("session") == request->headers.end()) {
         output = source->createRtpOutput(*owner_.ioService);
@@ -254,15 +254,15 @@ bool RTSPServerFilter::onStreamRequest(const Request& request) {
     auto channel = openRequestChannel(request);
     if (!channel)
         return true;
-    if (contains(request->protocol, "HTTP")) {
-        bool ts = contains(request->path, ".ts");
-        if (!ts && !contains(request->path, ".flv")) {
+    if (rtspContains(request->protocol, "HTTP")) {
+        bool ts = rtspContains(request->path, ".ts");
+        if (!ts && !rtspContains(request->path, ".flv")) {
             Log::error("core::entrance::RTSPServer(%d)::Channel could not support specified media type: %s",
                        __LINE__, request->path.c_str());
             request->sendResponse(404, "Not Found", "text/plain", "");
             return true;
         }
-        if (RealTimeChannel* source = realTime(channel))
+        if (RealTimeChannel* source = asRealTime(channel))
             source->attachHttpOutput(ts, request);
     }
     owner_.addNotifier(channel->id, -1, 0, 0, request);
@@ -285,12 +285,12 @@ bool RTSPServerFilter::onChannelDataComplete(const std::shared_ptr<logic::base::
             it = notifiers.erase(it);
             continue;
         }
-        if (contains(request->protocol, "HTTP") && channel->answerCode == 200) {
+        if (rtspContains(request->protocol, "HTTP") && channel->answerCode == 200) {
             ++it;
             continue;
         }
         std::map<std::string, std::string> headers;
-        if (contains(request->protocol, "RTSP")) {
+        if (rtspContains(request->protocol, "RTSP")) {
             if (request->method != "DESCRIBE")
                 Log::operationFailed("onChannelDataComplete", __LINE__);
             auto cseq = request->headers.find("cseq");
@@ -315,8 +315,8 @@ void RTSPServerFilter::checkDetachedSessions() {
             continue;
         }
         auto channel = manager_.getChannel(output->channelId());
-        if (channel && realTime(channel)) {
-            realTime(channel)->attachOutput(output, true);
+        if (channel && asRealTime(channel)) {
+            asRealTime(channel)->attachOutput(output, true);
             Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
                       it->first.c_str(), output->channelId().c_str());
             output->close();
