@@ -8,6 +8,10 @@
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLConnection.h"
 
+double vrnRequestWait(double seconds) {
+    return RunLoop::main().isCurrentThread() ? std::min(seconds, kVrnMainLoopTimeout) : seconds;
+}
+
 VrnReply vrnGet(const std::string& address, double seconds) {
     VrnReply reply;
     auto url = URL::URLWithString(address);
@@ -15,7 +19,7 @@ VrnReply vrnGet(const std::string& address, double seconds) {
         reply.error = Error::make(URLErrorDomain, URLErrorBadURL);
         return reply;
     }
-    double wait = RunLoop::main().isCurrentThread() ? std::min(seconds, kVrnMainLoopTimeout) : seconds;
+    double wait = vrnRequestWait(seconds);
     std::shared_ptr<HTTPURLResponse> response;
     reply.body = URLConnection::sendSynchronousRequest(URLRequest(*url, wait), &response, &reply.error);
     if (response)

@@ -16,4 +16,6 @@ struct VrnReply {
 
 inline constexpr double kVrnMainLoopTimeout = 2.0;
 
+// The wait a request asking for `seconds` gets on the calling thread.
+double vrnRequestWait(double seconds);
 VrnReply vrnGet(const std::string& address, double seconds);

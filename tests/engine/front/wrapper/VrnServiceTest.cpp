@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/front/entrance/EngineEnviroment.h"
 #include "engine/front/entrance/VrnEngine.h"
@@ -171,6 +172,11 @@ TEST_F(VrnServiceTest, RequestOnTheMainRunLoopGivesUpAfterAMoment) {
     // The connection is queued but never answered.
     std::string silent = "http://127.0.0.1:" + std::to_string(listener.port()) + "/play/stop";
     ASSERT_TRUE(RunLoop::main().isCurrentThread());
+    EXPECT_EQ(vrnRequestWait(60), kVrnMainLoopTimeout);
+    EXPECT_EQ(vrnRequestWait(15), kVrnMainLoopTimeout);
+    double elsewhere = 0;
+    std::thread([&] { elsewhere = vrnRequestWait(60); }).join();
+    EXPECT_EQ(elsewhere, 60);
     VrnReply reply = vrnGet(silent, 60);
     ASSERT_TRUE(reply.error);
     EXPECT_EQ(reply.error->code(), URLErrorTimedOut);
