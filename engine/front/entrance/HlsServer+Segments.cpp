@@ -7,6 +7,8 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/entrance/HlsServer.h"
+
+#include "engine/front/entrance/RTSPServerFilter.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpConnection.h"
 
@@ -127,6 +129,8 @@ int64_t HlsServer::findUrgentSegment(int64_t segmentId, const std::string& chann
 
 void HlsServer::onChannelEvent(const std::shared_ptr<logic::base::Channel>& channel, int64_t segmentId,
                                int32_t pieceIndex) {
+    if (segmentId < 0 && enviroment_.rtlStreamEnabled && rtsp_->onChannelDataComplete(channel))
+        return;
     bool broken = false;
     int matched = 0;
     for (auto it = notifiers_.begin(); it != notifiers_.end();) {

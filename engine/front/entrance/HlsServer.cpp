@@ -11,6 +11,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/DownloadManager.h"
 #include "engine/front/entrance/LogPipe.h"
+#include "engine/front/entrance/RTSPServerFilter.h"
 #include "engine/transport/Compression.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -59,6 +60,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     channels_ = std::make_unique<logic::base::Manager>(ioService, enviroment_);
     downloads_ = std::make_unique<logic::download::HttpManager>(*channels_, enviroment_, this);
     speedTest_ = std::make_unique<tools::speedtest::SpeedTest>(ioService);
+    rtsp_ = std::make_unique<RTSPServerFilter>(*this, *channels_);
 }
 
 HlsServer::~HlsServer() {
@@ -158,6 +160,7 @@ void HlsServer::armTick() {
 
 void HlsServer::onTick() {
     channels_->checkChannels();
+    rtsp_->checkDetachedSessions();
     closeInactiveNotifiers();
     checkNotifyTimeouts();
     armTick();
@@ -253,18 +256,19 @@ bool HlsServer::dispatchRequest(const Request& request) {
     static const char* const kDownloadActions[] = {"pause", "resume", "prefer", "up",
                                                    "down",  "remove", "delete", "deleteall"};
     const std::string& path = request->path;
-    // The RTSP and progressive-stream front is not part of this server; such requests are unsupported.
-    if (request->protocol.find("RTSP") == std::string::npos && !startsWith(path, "/stream")) {
-        for (const auto& route : kRoutes) {
-            if (route.prefix ? startsWith(path, route.path) : path == route.path)
-                return (this->*route.handler)(request);
-        }
-        if (startsWith(path, "/download/")) {
-            std::string action = path.substr(10);
-            for (const char* known : kDownloadActions) {
-                if (action == known)
-                    return serveDownloadAction(request, action);
-            }
+    if (request->protocol.find("RTSP") != std::string::npos)
+        return rtsp_->onRTSPRequest(request);
+    if (startsWith(path, "/stream"))
+        return rtsp_->onStreamRequest(request);
+    for (const auto& route : kRoutes) {
+        if (route.prefix ? startsWith(path, route.path) : path == route.path)
+            return (this->*route.handler)(request);
+    }
+    if (startsWith(path, "/download/")) {
+        std::string action = path.substr(10);
+        for (const char* known : kDownloadActions) {
+            if (action == known)
+                return serveDownloadAction(request, action);
         }
     }
     core::common::Log::info("core::entrance::HlsServer(%d)::Request uri(%s) not support now", __LINE__,

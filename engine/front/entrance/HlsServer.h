@@ -30,6 +30,7 @@ class HttpManager;
 namespace core::entrance {
 
 class LogPipe;
+class RTSPServerFilter;
 
 // The seek request's result, shared between the waiting caller and the service thread.
 struct DispatchEventContext {
@@ -90,6 +91,7 @@ class HlsServer : public core::tarnel::HttpServer,
     void collectState(const json::Value& params, json::Value& report, int64_t& counter) override;
 
     logic::base::Manager& channels() { return *channels_; }
+    RTSPServerFilter& rtsp() { return *rtsp_; }
     size_t notifierCount() const { return notifiers_.size(); }
     int64_t notifyMaxSleepTime() const { return notifyMaxSleepTime_; }
 
@@ -100,6 +102,9 @@ class HlsServer : public core::tarnel::HttpServer,
     static json::Value queryParamsToJson(const Request& request);
 
   private:
+    // Answers parked RTSP and progressive requests from the list of parked requests.
+    friend class RTSPServerFilter;
+
     bool servePlay(const Request& request);
     bool servePlayStop(const Request& request);
     bool servePlayPause(const Request& request);
@@ -165,6 +170,7 @@ class HlsServer : public core::tarnel::HttpServer,
     std::unique_ptr<logic::base::Manager> channels_;
     std::unique_ptr<logic::download::HttpManager> downloads_;
     std::unique_ptr<tools::speedtest::SpeedTest> speedTest_;
+    std::unique_ptr<RTSPServerFilter> rtsp_;
     std::list<ChannelNotify> notifiers_;
     std::map<std::string, ChannelNotify> farDownloads_;
     struct Tick;

@@ -82,6 +82,7 @@ class ServerFixture {
     uint16_t port() const { return port_; }
     core::entrance::HlsServer& server() { return *server_; }
     core::tarnel::Enviroment& enviroment() { return enviroment_; }
+    boost::asio::io_context& io() { return io_; }
     std::vector<std::shared_ptr<FolderChannel>> channels;
 
   private:

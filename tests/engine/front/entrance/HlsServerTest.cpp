@@ -135,7 +135,7 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/speed/start?node=9", 200, "{\"result\":\"failed\"}"},
         {"/speed/result?format=json", 200, "\"running\":false"},
         {"/speed/stop", 200, "{\"result\":\"failed\"}"},
-        {"/stream/live.ts", 404, "404 - Page Not Found"},
+        {"/stream/live.ts", 403, "403 - Channels overflow, now 0, max count 3"},
     };
     for (const auto& c : cases) {
         Reply reply = get(port(), c.target);

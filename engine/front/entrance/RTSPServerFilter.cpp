@@ -1,0 +1,331 @@
+#include "engine/front/entrance/RTSPServerFilter.h"
+
+#include <openssl/rand.h>
+
+#include <boost/asio/ip/address.hpp>
+#include <list>
+
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/UrlCodec.h"
+#include "engine/front/entrance/ChannelManager.h"
+#include "engine/front/entrance/HlsServer.h"
+#include "engine/front/entrance/RTPSession.h"
+#include "engine/front/entrance/RealTimeChannel.h"
+#include "engine/transport/http/HttpConnection.h"
+
+namespace core::entrance {
+
+namespace {
+
+using core::common::Log;
+
+bool rtspContains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string rtspHeader(const RTSPServerFilter::Request& request, const char* name) {
+    auto found = request->headers.find(name);
+    return found == request->headers.end() ? std::string() : found->second;
+}
+
+RealTimeChannel* asRealTime(const std::shared_ptr<logic::base::Channel>& channel) {
+    return dynamic_cast<RealTimeChannel*>(channel.get());
+}
+
+}  // namespace
+
+RTSPServerFilter::RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager)
+    : owner_(owner), manager_(manager) {
+    rtl::RTPPortResourcePool::createInstance();
+}
+
+std::pair<int, std::string> RTSPServerFilter::parseStreamPath(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {-1, std::string()};
+    size_t underscore = path.find('_', slash + 1);
+    std::string channelId =
+        path.substr(slash + 1, underscore == std::string::npos ? std::string::npos : underscore - slash - 1);
+    int streamId =
+        underscore == std::string::npos ? -1 : core::common::toInt(path.substr(underscore + 1), -1);
+    return {streamId, channelId};
+}
+
+std::string RTSPServerFilter::newSessionId() {
+    // Unguessable, so that no other client can name a session it did not set up.
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof(bytes)) != 1)
+        return std::string();
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string id;
+    for (unsigned char byte : bytes) {
+        id += kHex[byte >> 4];
+        id += kHex[byte & 0x0F];
+    }
+    return id;
+}
+
+void RTSPServerFilter::logRequestDetail(const Request& request) const {
+    std::string headers;
+    for (const auto& [name, value] : request->headers)
+        headers += "[" + name + ":" + value + "] ";
+    Log::info("core::entrance::RTSPServer(%d)::Http Request detail: %s %s %s\n%s", __LINE__,
+              request->protocol.c_str(), request->method.c_str(),
+              core::tarnel::redactUrl(request->url).c_str(), headers.c_str());
+}
+
+std::shared_ptr<logic::base::Channel> RTSPServerFilter::openRequestChannel(const Request& request) {
+    auto channel =
+        manager_.openChannel(HlsServer::readPlayUrl(request), HlsServer::queryParamsToJson(request),
+                             request->headers, &owner_, false);
+    if (!channel) {
+        request->sendResponse(
+            403, "Forbidden", "text/plain",
+            core::common::format("403 - Channels overflow, now %d, max count %d",
+                                 static_cast<int>(manager_.channelCount()), manager_.capacity));
+    }
+    return channel;
+}
+
+bool RTSPServerFilter::onRTSPRequest(const Request& request) {
+    logRequestDetail(request);
+    auto cseq = request->headers.find("cseq");
+    if (cseq == request->headers.end()) {
+        request->sendResponseWithHeaders(400, "Bad Request", "", "", {{"cseq", "1"}});
+        return true;
+    }
+    std::map<std::string, std::string> headers{{"CSeq", cseq->second}};
+    request->setKeepAlive(true, 65535);
+    const std::string& method = request->method;
+    if (method == "OPTIONS") {
+        headers["Public"] = "OPTIONS,DESCRIBE,SETUP,PLAY,TEARDOWN";
+        request->sendResponseWithHeaders(200, "OK", "", "", headers);
+    } else if (method == "DESCRIBE") {
+        auto channel = openRequestChannel(request);
+        if (!channel)
+            return true;
+        headers["Content-Base"] = request->path + "/";
+        if (channel->answered) {
+            request->sendResponseWithHeaders(channel->answerCode, channel->answerReason,
+                                             channel->answerContentType, channel->answerBody, headers);
+        } else {
+            owner_.addNotifier(channel->id, -1, 0, 0, request);
+        }
+    } else if (method == "SETUP") {
+        if (!onRTSPSetup(request, headers))
+            request->sendResponseWithHeaders(400, "Bad Request", "", "", headers);
+    } else {
+        std::string id = rtspHeader(request, "session");
+        auto found = sessions_.find(id);
+        // A session answers only to the connection that set it up.
+        if (found == sessions_.end() || found->second.owner.lock() != request) {
+            Log::info("core::entrance::RTSPServer(%d)::%s request non-exist session: %s", __LINE__,
+                      method.c_str(), id.c_str());
+            request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
+            return true;
+        }
+        auto output = found->second.output;
+        int streamId = parseStreamPath(request->path).first;
+        if (method == "PLAY") {
+            output->play(streamId);
+            headers["RTP-Info"] = output->rtpInfo(streamId);
+            request->sendResponseWithHeaders(200, "OK", "", "", headers);
+        } else if (method == "TEARDOWN") {
+            output->close();
+            auto channel = manager_.getChannel(output->channelId());
+            if (channel && asRealTime(channel)) {
+                asRealTime(channel)->attachOutput(output, true);
+            } else {
+                Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s",
+                             __LINE__, id.c_str(), output->channelId().c_str());
+            }
+            sessions_.erase(found);
+            request->sendResponseWithHeaders(200, "OK", "", "", headers);
+        } else {
+            Log::info("core::entrance::RTSPServer(%d)::Request method (%s) not support now", __LINE__,
+                      method.c_str());
+            headers["Allow"] = "SETUP,PLAY,TEARDOWN";
+            request->sendResponseWithHeaders(405, "Method Not Allowed", "", "", headers);
+        }
+    }
+    return true;
+}
+
+bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string, std::string>& headers) {
+    auto [streamId, channelId] = parseStreamPath(request->path);
+    if (channelId.empty()) {
+        Log::info("core::entrance::RTSPServer(%d)::No channe id found in url: %s", __LINE__,
+                  request->path.c_str());
+        return false;
+    }
+    if (streamId < 0) {
+        Log::info("core::entrance::RTSPServer(%d)::No stream id found in url: %s", __LINE__,
+                  request->path.c_str());
+        return false;
+    }
+    auto channel = manager_.getChannel(channelId);
+    RealTimeChannel* source = asRealTime(channel);
+    if (!channel || source == nullptr) {
+        Log::info("core::entrance::RTSPServer(%d)::Could not find channel by id %s", __LINE__,
+                  channelId.c_str());
+        return false;
+    }
+    auto transport = request->headers.find("transport");
+    if (transport == request->headers.end()) {
+        Log::info("core::entrance::RTSPServer(%d)::No transport entry found in connection header", __LINE__);
+        return false;
+    }
+    core::common::QueryMap entries;
+    core::common::parseQueryString(transport->second, entries, ';', '=', false, false, false);
+    if (entries.find("unicast") == entries.end() || entries.find("client_port") == entries.end()) {
+        Log::info("core::entrance::RTSPServer(%d)::Not supported transport entry: %s", __LINE__,
+                  transport->second.c_str());
+        request->sendResponseWithHeaders(461, "Unsupported Transport", "", "", headers);
+        return true;
+    }
+    std::list<std::string> ports;
+    core::common::splitList(entries["client_port"], ports, '-');
+    if (ports.size() < 2) {
+        Log::info("core::entrance::RTSPServer(%d)::Not supported clientport format: %s", __LINE__,
+                  entries["client_port"].c_str());
+        return false;
+    }
+    uint32_t rtpPort = core::common::toUInt(ports.front());
+    uint32_t second = core::common::toUInt(*std::next(ports.begin()));
+    if (rtpPort == 0 || second == 0 || second <= rtpPort || rtpPort >= 65535) {
+        Log::info("core::entrance::RTSPServer(%d)::Invalid clientport specification: %s", __LINE__,
+                  entries["client_port"].c_str());
+        return false;
+    }
+
+    std::string id = rtspHeader(request, "session");
+    std::shared_ptr<rtl::RTPSession> output;
+    if (request->headers.find("session") == request->headers.end()) {
+        output = source->createRtpOutput(*owner_.ioService);
+        boost::system::error_code error;
+        std::string client = request->client.substr(0, request->client.rfind(':'));
+        auto peer = boost::asio::ip::make_address(client, error);
+        if (error) {
+            Log::error(
+                "core::entrance::RTSPServer(%d)::Could not obtain endpoint of the incomming session: %s",
+                __LINE__, error.message().c_str());
+            peer = boost::asio::ip::address_v4::loopback();
+        }
+        if (!output || !output->init(channelId, peer))
+            return false;
+        id = newSessionId();
+        if (id.empty()) {
+            output->close();
+            return false;
+        }
+        source->attachOutput(output, false);
+        sessions_[id] = Session{output, request};
+        Log::info("core::entrance::RTSPServer(%d)::SETUP has add session %s for channel %s", __LINE__,
+                  id.c_str(), channelId.c_str());
+    } else {
+        auto found = sessions_.find(id);
+        if (found == sessions_.end() || found->second.owner.lock() != request) {
+            Log::info("core::entrance::RTSPServer(%d)::SETUP request non-exist session: %s", __LINE__,
+                      id.c_str());
+            request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
+            return true;
+        }
+        output = found->second.output;
+    }
+    output->setup(streamId, static_cast<uint16_t>(rtpPort), static_cast<uint16_t>(rtpPort + 1),
+                  request->path);
+    Log::info(
+        "core::entrance::RTSPServer(%d)::SETUP rtp session for stream id %d in channel %s with rtp port %d",
+        __LINE__, streamId, channelId.c_str(), static_cast<int>(rtpPort));
+    uint16_t local = output->rtpPort();
+    if (local == 0) {
+        Log::operationFailed("onRTSPSetup", __LINE__);
+        return false;
+    }
+    headers["Transport"] = transport->second + core::common::format(";server_port=%d-%d", local, local + 1);
+    headers["Session"] = id;
+    request->sendResponseWithHeaders(200, "OK", "", "", headers);
+    return true;
+}
+
+bool RTSPServerFilter::onStreamRequest(const Request& request) {
+    logRequestDetail(request);
+    auto channel = openRequestChannel(request);
+    if (!channel)
+        return true;
+    if (rtspContains(request->protocol, "HTTP")) {
+        bool ts = rtspContains(request->path, ".ts");
+        if (!ts && !rtspContains(request->path, ".flv")) {
+            Log::error("core::entrance::RTSPServer(%d)::Channel could not support specified media type: %s",
+                       __LINE__, request->path.c_str());
+            request->sendResponse(404, "Not Found", "text/plain", "");
+            return true;
+        }
+        if (RealTimeChannel* source = asRealTime(channel))
+            source->attachHttpOutput(ts, request);
+    }
+    owner_.addNotifier(channel->id, -1, 0, 0, request);
+    return true;
+}
+
+bool RTSPServerFilter::onChannelDataComplete(const std::shared_ptr<logic::base::Channel>& channel) {
+    if (channel->kind != logic::base::Channel::RealTime)
+        return false;
+    auto& notifiers = owner_.notifiers_;
+    for (auto it = notifiers.begin(); it != notifiers.end();) {
+        if (it->channelId != channel->id || !it->connection) {
+            ++it;
+            continue;
+        }
+        const auto& request = it->connection;
+        if (channel->answerCode == 302) {
+            request->sendRedirect(302, channel->answerReason, channel->answerContentType,
+                                  channel->answerBody);
+            it = notifiers.erase(it);
+            continue;
+        }
+        if (rtspContains(request->protocol, "HTTP") && channel->answerCode == 200) {
+            ++it;
+            continue;
+        }
+        std::map<std::string, std::string> headers;
+        if (rtspContains(request->protocol, "RTSP")) {
+            if (request->method != "DESCRIBE")
+                Log::operationFailed("onChannelDataComplete", __LINE__);
+            auto cseq = request->headers.find("cseq");
+            if (cseq != request->headers.end())
+                headers["CSeq"] = cseq->second;
+            else
+                headers["cseq"] = "1";
+            headers["Content-Base"] = request->path + "/";
+        }
+        request->sendResponseWithHeaders(channel->answerCode, channel->answerReason,
+                                         channel->answerContentType, channel->answerBody, headers);
+        it = notifiers.erase(it);
+    }
+    return true;
+}
+
+void RTSPServerFilter::checkDetachedSessions() {
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        const auto& output = it->second.output;
+        if (!output->isExpired()) {
+            ++it;
+            continue;
+        }
+        auto channel = manager_.getChannel(output->channelId());
+        if (channel && asRealTime(channel)) {
+            asRealTime(channel)->attachOutput(output, true);
+            Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
+                      it->first.c_str(), output->channelId().c_str());
+            output->close();
+        } else {
+            Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s",
+                         __LINE__, it->first.c_str(), output->channelId().c_str());
+        }
+        it = sessions_.erase(it);
+    }
+}
+
+}  // namespace core::entrance

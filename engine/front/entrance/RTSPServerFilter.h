@@ -1,0 +1,62 @@
+#pragma once
+// The local server's front for real-time channels: answers RTSP (OPTIONS, DESCRIBE, SETUP, PLAY,
+// TEARDOWN) over the local port with the stream going out as RTP over UDP, and progressive "/stream"
+// requests. Keeps the table of RTSP sessions; a session answers only to the connection that set it up.
+// Runs on the service thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace core::tarnel {
+class HttpConnection;
+}
+
+namespace logic::base {
+class Channel;
+class Manager;
+}  // namespace logic::base
+
+namespace core::entrance {
+
+class HlsServer;
+
+namespace rtl {
+class RTPSession;
+}
+
+class RTSPServerFilter {
+  public:
+    using Request = std::shared_ptr<core::tarnel::HttpConnection>;
+
+    RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager);
+
+    bool onRTSPRequest(const Request& request);
+    bool onStreamRequest(const Request& request);
+    bool onChannelDataComplete(const std::shared_ptr<logic::base::Channel>& channel);
+    void checkDetachedSessions();
+
+    size_t sessionCount() const { return sessions_.size(); }
+
+    // {stream id (-1 when none), channel id} of a stream path ".../<channel>_<stream>".
+    static std::pair<int, std::string> parseStreamPath(const std::string& path);
+
+  private:
+    struct Session {
+        std::shared_ptr<rtl::RTPSession> output;
+        // The connection that set the session up; only it may play or tear it down.
+        std::weak_ptr<core::tarnel::HttpConnection> owner;
+    };
+
+    std::shared_ptr<logic::base::Channel> openRequestChannel(const Request& request);
+    bool onRTSPSetup(const Request& request, std::map<std::string, std::string>& headers);
+    void logRequestDetail(const Request& request) const;
+    static std::string newSessionId();
+
+    HlsServer& owner_;
+    logic::base::Manager& manager_;
+    std::map<std::string, Session> sessions_;
+};
+
+}  // namespace core::entrance
