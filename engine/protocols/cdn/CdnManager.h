@@ -1,0 +1,20 @@
+#pragma once
+// The CDN protocol manager: the sessions that fetch a channel's pieces from CDN nodes as HTTP byte
+// ranges.
+
+#include "engine/protocols/base/Manager.h"
+
+namespace protocol::cdn {
+
+class Manager : public base::Manager {
+  public:
+    Manager(boost::asio::io_context& ioService, base::Pool& pool, base::EventListener* listener);
+    ~Manager() override;
+
+    bool open() override;
+    bool close() override;
+
+    bool opened = false;
+};
+
+}  // namespace protocol::cdn
