@@ -1,6 +1,8 @@
 #include "engine/channels/base/Peer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "engine/front/json/Value.h"
 #include "engine/protocols/base/Manager.h"
@@ -43,6 +45,27 @@ void Peer::announcePiece(int32_t pieceType, int64_t pieceId) {
 
 void Peer::excludePiece(int32_t pieceType, int64_t pieceId) {
     (pieceType == protocol::base::kPiecePn ? excludedPn : excludedTn).set(bitOf(pieceId));
+}
+
+int32_t Peer::takeRanges(const protocol::base::Message& message) {
+    announcedTn.clear(false);
+    announcedPn.clear(false);
+    int64_t budget[2] = {protocol::base::kPieceIdModulo, protocol::base::kPieceIdModulo};
+    int32_t marked = 0;
+    for (const auto& range : message.ranges) {
+        const int type = range.pieceType == protocol::base::kPiecePn ? 1 : 0;
+        auto& bitmap = type == 1 ? announcedPn : announcedTn;
+        const int64_t count = std::min<int64_t>(range.pieceCount, budget[type]);
+        for (int64_t i = 0; i < count; ++i) {
+            if (range.firstPieceId > INT64_MAX - i)
+                break;
+            const int64_t id = range.firstPieceId + i;
+            if (id >= 0 && !bitmap.set(bitOf(id)))
+                ++marked;
+        }
+        budget[type] -= std::max<int64_t>(count, 0);
+    }
+    return marked;
 }
 
 void Peer::refreshSpeed(int64_t now) {

@@ -28,6 +28,9 @@ class Peer : public std::enable_shared_from_this<Peer> {
     bool hasPiece(int32_t pieceType, int64_t pieceId) const;
     void announcePiece(int32_t pieceType, int64_t pieceId);
     void excludePiece(int32_t pieceType, int64_t pieceId);
+    // Replaces what the peer announced by the ranges of its message; returns the pieces marked. A
+    // message marks at most one bitmap's worth of pieces per type, however many ranges it lists.
+    int32_t takeRanges(const protocol::base::Message& message);
     void refreshSpeed(int64_t now);
     void countSentMessage(const protocol::base::Message& message);
     void countReceivedMessage(const protocol::base::Message& message);

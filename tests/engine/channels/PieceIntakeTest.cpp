@@ -10,6 +10,7 @@
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Protocol.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace {
@@ -187,6 +188,33 @@ TEST(PeerRecord, MessagesAreCountedByKind) {
     peer.writeJson(out);
     EXPECT_EQ(out["totalSendRequests"].asInt64(), 2);
     EXPECT_EQ(out["type"].asString(), "unknown");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PeerRecord, RangesReplaceTheAnnouncementWithinOneBitmap) {
+    Peer peer;
+    peer.announcePiece(0, 7);
+    Message message;
+    message.ranges.push_back({0, 3, 10});
+    message.ranges.push_back({1, 2, 80000});
+    message.ranges.push_back({0, 2, 11});
+    EXPECT_EQ(peer.takeRanges(message), 5);
+    EXPECT_FALSE(peer.hasPiece(0, 7));
+    EXPECT_TRUE(peer.hasPiece(0, 12));
+    EXPECT_TRUE(peer.hasPiece(1, 1));
+
+    // A hostile message: thousands of full-size ranges and negative or overflowing ids. The marks
+    // stop at one bitmap per type instead of walking every range.
+    Message flood;
+    for (int i = 0; i < 5000; ++i)
+        flood.ranges.push_back({i % 2, 2000000000, static_cast<int64_t>(i) * 7});
+    flood.ranges.push_back({0, 100, -50});
+    flood.ranges.push_back({0, 100, INT64_MAX - 10});
+    EXPECT_LE(peer.takeRanges(flood), 2 * protocol::base::kPieceIdModulo);
+    EXPECT_TRUE(peer.hasPiece(0, 79999));
 }
 
 }  // namespace
