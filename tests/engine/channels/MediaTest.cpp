@@ -66,10 +66,19 @@ TEST(Media, ReleasedBuffersComeBackEmptyWithTheirCapacity) {
         first->resize(100000, 7);
         const auto* storage = first->data();
         first.reset();
-        PayloadBuffer again = media.assignPayLoadBuf();
+        // The pools are process-wide and hand out their oldest free buffer first: take until the
+        // released one comes round.
+        std::vector<PayloadBuffer> taken;
+        PayloadBuffer again;
+        while (!again && taken.size() < 10000) {
+            taken.push_back(media.assignPayLoadBuf());
+            EXPECT_TRUE(taken.back()->empty());
+            if (taken.back()->data() == storage)
+                again = taken.back();
+        }
+        ASSERT_TRUE(again) << multiThreaded;
         EXPECT_TRUE(again->empty()) << multiThreaded;
         EXPECT_GE(again->capacity(), 100000u) << multiThreaded;
-        EXPECT_EQ(again->data(), storage) << multiThreaded;
     }
 }
 
