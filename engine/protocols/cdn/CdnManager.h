@@ -13,6 +13,8 @@ class Manager : public base::Manager {
 
     bool open() override;
     bool close() override;
+    // Lets every node still waiting to load its playlist load it now.
+    void wakeIdleSessions();
 
     bool opened = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/cdn/CdnManager.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpDownloader.h"
@@ -19,6 +20,7 @@ namespace protocol::cdn {
 namespace {
 
 constexpr const char* kRangeTag = "cdn::range-data";
+constexpr const char* kMetaTag = "cdn::meta";
 // Failed range answers are reported at most once per this many µs after the tenth report.
 constexpr int64_t kFailureReportQuiet = 5000000;
 
@@ -66,16 +68,29 @@ void RangeGroup::prepare(RangeGroup& rest) {
         rangeLength = 0;
 }
 
-Session::Session(base::Manager* owner, base::Pool& pool, int32_t index)
-    : base::Session(owner, pool.metaData.metaUrl),
+Session::Session(base::Manager* owner, base::Pool& pool, const std::string& location, int32_t index)
+    : base::Session(owner, location.empty() ? pool.metaData.metaUrl : location),
+      primary(location.empty()),
       sessionIndex(index),
       pool_(pool),
       timer_(std::make_unique<base::Timer>(owner->ioService, pool.clock)) {
-    core::tarnel::Url node;
     const auto& channelMeta = pool.metaData;
-    node.parse(channelMeta.firstSegmentUrl.empty() ? channelMeta.metaUrl : channelMeta.firstSegmentUrl);
+    if (!primary) {
+        own_ = std::make_unique<core::tarnel::MetaData>();
+        own_->metaUrl = location;
+        own_->channelName = channelMeta.channelName;
+        own_->channelType = channelMeta.channelType;
+        own_->verifyMethod = channelMeta.verifyMethod;
+        own_->rangeParamsSupported = channelMeta.rangeParamsSupported;
+    }
+    core::tarnel::Url node;
+    node.parse(primary && !channelMeta.firstSegmentUrl.empty() ? channelMeta.firstSegmentUrl
+                                                               : (primary ? channelMeta.metaUrl : location));
+    nodeHost_ = node.host;
+    nodePort_ = node.port == 0 ? 80 : node.port;
     char text[300];
-    snprintf(text, sizeof(text), "* %s:%u", node.host.c_str(), node.port == 0 ? 80u : node.port);
+    snprintf(text, sizeof(text), "%s%s:%u", primary ? "* " : "", nodeHost_.c_str(),
+             static_cast<unsigned>(nodePort_));
     address = text;
 }
 
@@ -96,14 +111,78 @@ bool Session::open() {
     if (connected)
         return true;
     opened = true;
-    connected = true;
-    if (speed <= 0)
-        speed = 200000;
+    metaRequestTime = 0;
     failureReports = 0;
     lastFailureReportTime = 0;
+    if (primary) {
+        connected = true;
+        if (speed <= 0)
+            speed = 200000;
+        if (manager->listener != nullptr)
+            manager->listener->onProtocolSessionOpen(shared_from_this());
+        return true;
+    }
+    metaTries = 0;
+    // A further node is asked for its playlist a little later: the primary node may well serve
+    // everything, and a failing sibling wakes it sooner.
+    if (pool_.metaData.channelType == 2)
+        requestMeta();
+    else
+        armTimer(kMetaTimer, *timer_, 5000);
+    return true;
+}
+
+void Session::activate() {
+    if (primary || connected || metaRequestTime != 0 || !opened)
+        return;
+    core::common::Log::info("protocol::cdn::Session(%d)::[%s]Trigger active, session(%s), channel(%s)....",
+                            __LINE__, "vod", address.c_str(), meta().channelName.c_str());
+    requestMeta();
+}
+
+void Session::requestMeta() {
+    metaRequestTime = now();
+    lastCompletionTime = metaRequestTime;
+    dropDownloader("cancel");
+    downloader_ = std::make_shared<core::tarnel::HttpDownloader>(manager->ioService, this);
+    armTimer(kMetaTimer, *timer_, 10000);
+    downloader_->keepAlive = pool_.context.cdnKeepAlive;
+    downloader_->autoAuthorization = pool_.context.cdnKeepAlive;
+    downloader_->tag = kMetaTag;
+    downloader_->channel = own_->channelName;
+    downloader_->download(own_->metaUrl, false, false);
+}
+
+void Session::onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
+    const int32_t code = downloader->responseCode;
+    const bool ok = downloader->succeeded && code >= 200 && code <= 299;
+    core::common::Log::info("protocol::cdn::Session(%d)::[%s]Meta complete %s, url(%s), channel(%s)",
+                            __LINE__, "vod", ok && code == 200 ? "OK" : "FAILED", own_->metaUrl.c_str(),
+                            own_->channelName.c_str());
+    if (!ok)
+        return;
+    if (downloader->speed > 0)
+        speed = downloader->speed;
+    timer_->cancel();
+    own_->baseUrl = downloader->url;
+    if (!own_->loadM3u8(downloader->responseBody, now() - metaRequestTime, true) || own_->segments.empty()) {
+        core::common::Log::error(
+            "protocol::cdn::Session(%d)::[%s]Parse meta response failed, url(%s), channel(%s), "
+            "size(%d)",
+            __LINE__, "vod", own_->metaUrl.c_str(), own_->channelName.c_str(),
+            static_cast<int>(downloader->responseBody.size()));
+        return;
+    }
+    const auto& first = own_->segments.front();
+    core::tarnel::Url segment;
+    if (segment.parse(first.absoluteUrl.empty() ? first.url : first.absoluteUrl) && !segment.host.empty()) {
+        nodeHost_ = segment.host;
+        nodePort_ = segment.port == 0 ? 80 : segment.port;
+    }
+    connected = true;
+    requestRange();
     if (manager->listener != nullptr)
         manager->listener->onProtocolSessionOpen(shared_from_this());
-    return true;
 }
 
 bool Session::close() {
@@ -143,7 +222,19 @@ void Session::cleanPending() {
 }
 
 std::string Session::segmentUrl(const core::tarnel::MetaSegment& segment) const {
-    return segment.absoluteUrl.empty() ? segment.url : segment.absoluteUrl;
+    const std::string text = segment.absoluteUrl.empty() ? segment.url : segment.absoluteUrl;
+    if (primary || (own_ && own_->directMode))
+        return text;
+    // The channel's segment, fetched from this node: same path and query, this node's host and port.
+    core::tarnel::Url url;
+    if (!url.parse(text))
+        return text;
+    const uint16_t port = url.port == 0 ? 80 : url.port;
+    if (url.host == nodeHost_ && port == nodePort_)
+        return text;
+    url.host = nodeHost_;
+    url.port = nodePort_ == 80 ? 0 : nodePort_;
+    return url.toString();
 }
 
 bool Session::sendMessage(const base::Message& message) {
@@ -335,6 +426,15 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     }
     auto self = shared_from_this();
     auto downloader = downloader_;
+    if (client->tag == kMetaTag) {
+        downloader_->close(true);
+        downloader_.reset();
+        lastCompletionTime = now();
+        if (manager->listener != nullptr)
+            manager->listener->onProtocolSessionHttp(self, downloader, true);
+        onMetaComplete(downloader);
+        return true;
+    }
     if (!pool_.context.cdnKeepAlive) {
         downloader_->close(true);
         downloader_.reset();
@@ -398,6 +498,9 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         speed = 0;
         const int64_t at = now();
         if (!(at - lastFailureReportTime < kFailureReportQuiet && failureReports > 9)) {
+            // Other nodes get ready to take over.
+            if (auto* cdn = dynamic_cast<Manager*>(manager))
+                cdn->wakeIdleSessions();
             std::vector<base::MessageResponse> responses;
             for (const auto& piece : current_.pieces) {
                 if (piece.completedTime != 0)
@@ -418,8 +521,25 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
 }
 
 void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
-    if (error != 0 || &timer != timer_.get() || !opened || timerId != kRangeTimer)
+    if (error != 0 || &timer != timer_.get() || !opened)
         return;
+    if (timerId == kMetaTimer) {
+        if (downloader_) {
+            if (manager->listener != nullptr)
+                manager->listener->onProtocolSessionHttp(shared_from_this(), downloader_, true);
+            dropDownloader("timeout");
+        }
+        metaTries += 1;
+        if (metaTries > 1)
+            core::common::Log::error(
+                "protocol::cdn::Session(%d)::[%s]Meta timeout for url(%s), channel(%s), %d try "
+                "times, %s",
+                __LINE__, "vod", own_->metaUrl.c_str(), own_->channelName.c_str(), metaTries,
+                metaTries < 4 ? "retry again ..." : "meta failed");
+        if (metaTries <= 3)
+            requestMeta();
+        return;
+    }
     if (downloader_) {
         if (manager->listener != nullptr)
             manager->listener->onProtocolSessionHttp(shared_from_this(), downloader_, true);

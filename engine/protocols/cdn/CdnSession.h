@@ -53,8 +53,9 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
   public:
     enum TimerId { kMetaTimer = 1, kRangeTimer = 2 };
 
-    // The primary session serves the channel's own playlist from the node it came from.
-    Session(base::Manager* manager, base::Pool& pool, int32_t index);
+    // Without a location the primary session, serving the channel's own playlist from the node it
+    // came from; with one a further node, which first loads its own copy of the playlist.
+    Session(base::Manager* manager, base::Pool& pool, const std::string& location, int32_t index);
     ~Session() override;
 
     void onTimer(int32_t timerId, base::Timer& timer, int error) override;
@@ -67,11 +68,15 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     bool onHttpDownloadData(core::tarnel::HttpDownloader* client) override;
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
 
+    // Lets a node waiting to load its playlist load it now.
+    void activate();
+
     const RangeGroup& currentGroup() const { return current_; }
     const std::map<int64_t, RangeGroup>& pendingGroups() const { return pending_; }
 
     bool primary = true;
     int32_t sessionIndex = 0;
+    int32_t metaTries = 0;
     int32_t failureReports = 0;
     // Milliseconds a range request may take.
     int32_t rangeTimeout = 30000;
@@ -80,8 +85,11 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     int64_t requestStartTime = 0;
     int64_t requestBytes = 0;
     int64_t lastFailureReportTime = 0;
+    int64_t metaRequestTime = 0;
 
   private:
+    void requestMeta();
+    void onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);
     core::tarnel::MetaData& meta() const;
     int64_t now() const;
     void requestRange();
@@ -94,6 +102,10 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
 
     base::Pool& pool_;
     std::unique_ptr<base::Timer> timer_;
+    // A further node's own playlist; the primary session uses the channel's.
+    std::unique_ptr<core::tarnel::MetaData> own_;
+    std::string nodeHost_;
+    uint16_t nodePort_ = 0;
     std::shared_ptr<core::tarnel::HttpDownloader> downloader_;
     RangeGroup current_;
     std::map<int64_t, RangeGroup> pending_;

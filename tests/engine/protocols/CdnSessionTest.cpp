@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/front/common/Singleton.h"
+#include "engine/front/json/Value.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Message.h"
@@ -86,6 +87,15 @@ class LoopbackCdn {
             }
             response.set_content(mode.load() == Short ? body.substr(0, body.size() / 2) : body, "video/mp2t");
         });
+        server.Get("/a.m3u8", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++playlistHits;
+            if (mode.load() == Fail) {
+                response.status = 503;
+                return;
+            }
+            response.set_content(playlist, "application/vnd.apple.mpegurl");
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running())
@@ -109,6 +119,8 @@ class LoopbackCdn {
     std::thread thread;
     std::mutex mutex;
     std::vector<std::string> ranges;
+    std::string playlist;
+    int playlistHits = 0;
 };
 
 class Listener : public protocol::base::EventListener {
@@ -139,8 +151,8 @@ class CdnSessionTest : public ::testing::Test {
         for (int i = 0; i < kPieces; ++i)
             text += "#EXT-ORVU-CKS:TN=" + std::to_string(kFirstPieceId + i) +
                     ",SZ=" + std::to_string(kPieceSize) + ",CKS=0\n";
-        text += cdn.server.is_running() ? "http://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts\n" : "";
-        text += "#EXT-X-ENDLIST\n";
+        node.playlist = text + "seg0.ts\n#EXT-X-ENDLIST\n";
+        text += "http://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts\n#EXT-X-ENDLIST\n";
         meta.channelName = "cdn-test";
         ASSERT_TRUE(meta.loadM3u8(text, 0, true));
         ASSERT_EQ(meta.segments.size(), 1u);
@@ -196,6 +208,8 @@ class CdnSessionTest : public ::testing::Test {
     }
 
     LoopbackCdn cdn;
+    // A further node of the GSLB node list, serving its own copy of the playlist.
+    LoopbackCdn node;
     boost::asio::io_context io;
     protocol::base::ManualClock clock;
     core::tarnel::Context context;
@@ -312,6 +326,91 @@ TEST_F(CdnSessionTest, UnknownSegmentsAndDuplicatesFail) {
     ASSERT_EQ(listener.responses.size(), 3u);
     for (const auto& response : listener.responses)
         EXPECT_EQ(response.pieceId, -1);
+}
+
+class CdnNodesTest : public CdnSessionTest {
+  protected:
+    void SetUp() override {
+        CdnSessionTest::SetUp();
+        manager->close();
+        json::Value nodes(json::arrayValue);
+        json::Value primaryNode(json::objectValue);
+        primaryNode["name"] = json::Value("primary");
+        primaryNode["location"] = json::Value("");
+        nodes.append(primaryNode);
+        json::Value further(json::objectValue);
+        further["name"] = json::Value("second");
+        further["location"] = json::Value("http://127.0.0.1:" + std::to_string(node.port) + "/a.m3u8");
+        nodes.append(further);
+        context.gslbResponse = json::Value(json::objectValue);
+        context.gslbResponse["nodelist"] = nodes;
+        listener = Listener();
+        ASSERT_TRUE(manager->open());
+        ASSERT_EQ(manager->sessions.size(), 2u);
+        session = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.front());
+        second = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.back());
+    }
+    int playlistHits() {
+        std::lock_guard<std::mutex> lock(node.mutex);
+        return node.playlistHits;
+    }
+    void TearDown() override {
+        second.reset();
+        CdnSessionTest::TearDown();
+    }
+
+    std::shared_ptr<protocol::cdn::Session> second;
+};
+
+TEST_F(CdnNodesTest, AFurtherNodeLoadsItsPlaylistThenServesRangesFromItsOwnHost) {
+    EXPECT_EQ(listener.opened, 1);
+    EXPECT_FALSE(second->isConnected());
+    EXPECT_EQ(manager->sessions.front()->description, "primary");
+    EXPECT_EQ(second->description, "second");
+    EXPECT_EQ(context.cdnTotalNodeCount, 2);
+    clock.advance(4'999'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(second->metaRequestTime, 0);
+    clock.advance(1'000);
+    ASSERT_TRUE(runUntil([&] { return listener.opened == 2; }));
+    EXPECT_TRUE(second->isConnected());
+
+    Message message;
+    for (int index : {1, 2}) {
+        MessageRequest item;
+        item.segmentId = meta.segments[0].id;
+        item.pieceId = kFirstPieceId + index;
+        message.requests.push_back(item);
+    }
+    ASSERT_TRUE(second->sendMessage(message));
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
+    EXPECT_EQ(node.rangesSeen(), (std::vector<std::string>{rangeOf(1, 2)}));
+    EXPECT_TRUE(cdn.rangesSeen().empty());
+    EXPECT_EQ(delivered()[1], pieceBytes(1));
+}
+
+TEST_F(CdnNodesTest, ANodeWithoutPlaylistIsAskedThreeTimes) {
+    node.mode = LoopbackCdn::Fail;
+    for (int expected : {1, 2, 3}) {
+        clock.advance(expected == 1 ? 5'000'000 : 10'000'000);
+        ASSERT_TRUE(runUntil([&] { return playlistHits() == expected; })) << expected;
+        ASSERT_TRUE(runUntil([&] { return second->metaTries == expected; })) << expected;
+    }
+    clock.advance(10'000'000);
+    ASSERT_TRUE(runUntil([&] { return second->metaTries == 4; }));
+    clock.advance(100'000'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(playlistHits(), 3);
+    EXPECT_FALSE(second->isConnected());
+}
+
+TEST_F(CdnNodesTest, AFailingNodeWakesItsSiblings) {
+    cdn.mode = LoopbackCdn::Fail;
+    request({0});
+    ASSERT_TRUE(runUntil([&] { return listener.opened == 2; }));
+    EXPECT_EQ(playlistHits(), 1);
 }
 
 TEST_F(CdnSessionTest, AClosedSessionTakesNoRequests) {
