@@ -398,8 +398,8 @@ bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
         return false;
     if (client->tag != kRangeTag)
         return false;
-    if (current_.deliveredCount == 0 && !client->serverAddress.empty())
-        address = "* " + client->serverAddress;
+    if (current_.deliveredCount == 0 && !client->remoteAddress.empty())
+        address = (primary ? "* " : "") + client->remoteAddress;
     if (client->responseCode < 200 || client->responseCode > 299)
         return false;
     requestBytes = client->totalBytes;

@@ -229,6 +229,7 @@ TEST_F(CdnSessionTest, NeighbouringPiecesMergeIntoOneRange) {
     for (int index : {3, 4, 6})
         EXPECT_EQ(delivered()[index], pieceBytes(index)) << index;
     EXPECT_TRUE(session->pendingGroups().empty());
+    EXPECT_EQ(session->address, "* 127.0.0.1:" + std::to_string(cdn.port));
 }
 
 TEST_F(CdnSessionTest, AWholeSegmentIsAskedWithoutRange) {
@@ -388,6 +389,7 @@ TEST_F(CdnNodesTest, AFurtherNodeLoadsItsPlaylistThenServesRangesFromItsOwnHost)
     EXPECT_EQ(node.rangesSeen(), (std::vector<std::string>{rangeOf(1, 2)}));
     EXPECT_TRUE(cdn.rangesSeen().empty());
     EXPECT_EQ(delivered()[1], pieceBytes(1));
+    EXPECT_EQ(second->address, "127.0.0.1:" + std::to_string(node.port));
 }
 
 TEST_F(CdnNodesTest, ANodeWithoutPlaylistIsAskedThreeTimes) {
