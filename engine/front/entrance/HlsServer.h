@@ -13,7 +13,7 @@
 
 #include "engine/front/common/ProcessInfo.h"
 #include "engine/front/common/System.h"
-#include "engine/front/entrance/ChannelManager.h"
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/entrance/ChannelNotify.h"
 #include "engine/front/entrance/Tools.h"
 #include "engine/transport/http/HttpConnectionListener.h"

@@ -107,7 +107,7 @@ bool MainService::initialize(const std::string& text) {
     try {
         server_ = std::make_shared<HlsServer>(*service_, moduleStartTime_.load(), *enviroment, logPipe_);
         if (channelMaker_)
-            server_->channels().setChannelMaker(channelMaker_);
+            server_->channels().setChannelMaker(channelMaker_, channelSchemes_);
         server_->configure(params_);
         // Only the loopback address unless the start text named another one.
         std::string address =

@@ -6,11 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/common/Singleton.h"
-#include "engine/front/entrance/ChannelManager.h"
 #include "engine/front/json/Value.h"
 
 namespace boost::asio {
@@ -35,7 +36,10 @@ class MainService : public core::common::Singleton<MainService> {
     // The configuration file read at start; empty (the default) means "vrn.config" in the data folder.
     void setConfigFilePath(const std::string& path) { configFilePath_ = path; }
     // How the local server makes channels for play addresses; applied when the server is created.
-    void setChannelMaker(logic::base::ChannelMaker maker) { channelMaker_ = std::move(maker); }
+    void setChannelMaker(logic::base::ChannelMaker maker, std::set<std::string> schemes = {"http", "https"}) {
+        channelMaker_ = std::move(maker);
+        channelSchemes_ = std::move(schemes);
+    }
 
     int activate();
     int getPort() const;
@@ -63,6 +67,7 @@ class MainService : public core::common::Singleton<MainService> {
     int32_t port_ = -1;
     std::string configFilePath_;
     logic::base::ChannelMaker channelMaker_;
+    std::set<std::string> channelSchemes_{"http", "https"};
 
     static inline std::atomic<int64_t> moduleStartTime_{0};
     static inline std::atomic<bool> globalsReady_{false};

@@ -153,7 +153,7 @@ ServerFixture::ServerFixture(const std::filesystem::path& dataDir, const std::fi
     enviroment_.dataDirectory = dataDir.string();
     enviroment_.dataHome = downloadDir.empty() ? dataDir.string() : downloadDir.string();
     server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
-    server_->channels().setChannelMaker(folderChannelMaker(&channels));
+    server_->channels().setChannelMaker(folderChannelMaker(&channels), {"test-hls"});
     uint32_t port = 0;
     if (!server_->listen("127.0.0.1", port, false, true))
         throw std::runtime_error("listen failed");

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/front/entrance/ChannelManager.h"
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/transport/Enviroment.h"
 

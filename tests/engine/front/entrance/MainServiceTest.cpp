@@ -100,7 +100,8 @@ TEST_F(MainServiceTest, ExitOnTheServiceThreadIsRefusedWithoutDeadlock) {
         return nullptr;
     });
     ASSERT_TRUE(service->initialize(startText(data())));
-    EXPECT_EQ(get(static_cast<uint16_t>(service->getPort()), "/play?enc=raw&url=x").status, 403);
+    EXPECT_EQ(get(static_cast<uint16_t>(service->getPort()), "/play?enc=raw&url=http://127.0.0.1:1/x").status,
+              403);
     EXPECT_EQ(fromServiceThread, -4);
     EXPECT_EQ(vrn_stop_service(), 0);
 }
@@ -113,7 +114,7 @@ TEST_F(MainServiceTest, FlatCallsReachTheChannelsOnTheServiceThread) {
     testing_support::writeFile(folder / "b.ts", std::string(700, 'b'));
     std::vector<std::shared_ptr<entrance_testing::FolderChannel>> channels;
     MainService* service = MainService::createInstance();
-    service->setChannelMaker(entrance_testing::folderChannelMaker(&channels));
+    service->setChannelMaker(entrance_testing::folderChannelMaker(&channels), {"test-hls"});
     ASSERT_TRUE(service->initialize(startText(data())));
     auto port = static_cast<uint16_t>(vrn_service_port());
     std::string url = "test-hls:" + folder.string();

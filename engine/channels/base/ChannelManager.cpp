@@ -1,14 +1,38 @@
-#include "engine/front/entrance/ChannelManager.h"
+#include "engine/channels/base/ChannelManager.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/Enviroment.h"
+#include "engine/transport/http/HttpRedaction.h"
 
 namespace logic::base {
+
+namespace {
+
+// The lower-case scheme of an address, empty when it has none.
+std::string schemeOf(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return {};
+    const std::string scheme = url.substr(0, colon);
+    const bool wellFormed =
+        std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+        std::all_of(scheme.begin(), scheme.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    return wellFormed ? core::common::toLower(scheme) : std::string();
+}
+
+}  // namespace
 
 Channel::Channel(const std::string& address) : url(address), id(core::common::md5Hex(address, false)) {}
 
@@ -70,7 +94,6 @@ void Manager::exit() {
     for (auto& entry : channels_)
         entry.second->close();
     channels_.clear();
-    order_.clear();
 }
 
 void Manager::checkChannels() {}
@@ -79,26 +102,128 @@ void Manager::onNetworkChanged() {
     checkChannels();
 }
 
+int64_t Manager::tagTimeOf(const json::Value& params) {
+    int64_t tagTime = 0;
+    if (params.isMember("tagtime")) {
+        tagTime = params["tagtime"].asInt64() * 1000000;
+        if (tagTime > 0)
+            return tagTime;
+    }
+    if (!params.isMember("uuid"))
+        return tagTime;
+    const std::string uuid = params["uuid"].asString();
+    auto digits = [&](size_t count, int64_t scale) {
+        const std::string text = uuid.substr(12, count);
+        char* end = nullptr;
+        errno = 0;
+        long long value = std::strtoll(text.c_str(), &end, 10);
+        if (end != text.c_str() + text.size() || errno != 0 || value > INT64_MAX / scale ||
+            value < INT64_MIN / scale)
+            return;
+        tagTime = value * scale;
+    };
+    if (uuid.size() >= 25)
+        digits(13, 1000);
+    else if (uuid.size() >= 22)
+        digits(10, 1000000);
+    return tagTime < 1000000000001LL ? 0 : tagTime;
+}
+
 std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json::Value& params,
                                               const std::map<std::string, std::string>& headers,
                                               EventListener* listener, bool segmentRequest) {
-    if (auto existing = getChannelByUrl(url))
-        return existing;
     if (!maker_ || url.empty())
         return nullptr;
-    if (channels_.size() >= static_cast<size_t>(std::max(capacity, 1))) {
-        if (segmentRequest || order_.empty())
-            return nullptr;
-        closeChannel(order_.front());
+    const std::string scheme = schemeOf(url);
+    if (schemes_.count(scheme) == 0) {
+        core::common::Log::warning("logic::base::Manager(%d)::Refuse play address of scheme(%s)", __LINE__,
+                                   scheme.c_str());
+        return nullptr;
     }
+    const bool multi = params.isMember("multi") ? params["multi"].asBool() : multiMode;
+    const bool exclusive = params.isMember("exclusive") && params["exclusive"].asBool();
+    int32_t group = params.isMember("pip") ? params["pip"].asInt() : 0;
+    if (params.isMember("group"))
+        group = params["group"].asInt();
+
+    std::shared_ptr<Channel> reused;
+    if (auto found = channels_.find(url); found != channels_.end()) {
+        if (exclusive)
+            dropChannel(found);
+        else
+            reused = found->second;
+    }
+    const size_t room = static_cast<size_t>(std::max(capacity, 1));
+    // A segment request reopens a channel only into free room: it closes nothing, not even in
+    // single-channel mode.
+    if (!reused && segmentRequest && channels_.size() >= room)
+        return nullptr;
+    if (!multi) {
+        for (auto it = channels_.begin(); it != channels_.end();) {
+            auto next = std::next(it);
+            if (it->second != reused && it->second->groupType == group) {
+                core::common::Log::info(
+                    "logic::base::Manager(%d)::Single channel mode, close other channel id(%s), "
+                    "url(%s), total %d channel(s) now",
+                    __LINE__, it->second->id.c_str(), core::tarnel::redactUrl(it->first).c_str(),
+                    static_cast<int>(channels_.size()) - 1);
+                dropChannel(it);
+            }
+            it = next;
+        }
+    }
+    if (reused) {
+        if (!reused->answered || reused->answerCode == 200)
+            reused->activate(true);
+        return reused;
+    }
+    if (channels_.size() >= room)
+        closeOverflowChannel(group);
     auto channel = maker_(url, params, headers, listener);
     if (!channel)
         return nullptr;
+    channel->groupType = group;
+    channel->fromSegmentRequest = segmentRequest;
+    channel->urlTagTime = tagTimeOf(params);
+    channel->sequence = ++counter_;
     channel->overloadProtect = params.get("overLoadProtect", json::Value("")).asString() == "1";
     channel->activate(false);
     channels_[url] = channel;
-    order_.push_back(url);
+    core::common::Log::info(
+        "logic::base::Manager(%d)::Open new channel id(%s), group(%d), url(%s) OK, total %d "
+        "channel(s) now",
+        __LINE__, channel->id.c_str(), group, core::tarnel::redactUrl(url).c_str(),
+        static_cast<int>(channels_.size()));
     return channel;
+}
+
+bool Manager::closeOverflowChannel(int32_t group) {
+    if (channels_.size() < static_cast<size_t>(std::max(capacity, 1)) || channels_.empty())
+        return false;
+    auto leastActive = [&](bool anyGroup) {
+        auto chosen = channels_.end();
+        for (auto it = channels_.begin(); it != channels_.end(); ++it) {
+            if (!anyGroup && it->second->groupType != group)
+                continue;
+            if (chosen == channels_.end() || it->second->activeTime < chosen->second->activeTime)
+                chosen = it;
+        }
+        return chosen;
+    };
+    // A full manager stays full: a group without channels takes the room of another group's.
+    auto chosen = leastActive(false);
+    if (chosen == channels_.end())
+        chosen = leastActive(true);
+    core::common::Log::info("logic::base::Manager(%d)::Close one overflow channel(%s)", __LINE__,
+                            core::tarnel::redactUrl(chosen->first).c_str());
+    dropChannel(chosen);
+    return true;
+}
+
+void Manager::dropChannel(std::map<std::string, std::shared_ptr<Channel>>::iterator entry) {
+    auto channel = entry->second;
+    channels_.erase(entry);
+    channel->close();
 }
 
 std::shared_ptr<Channel> Manager::getChannel(const std::string& id) const {
@@ -127,9 +252,7 @@ bool Manager::closeChannel(const std::string& url) {
     auto found = channels_.find(url);
     if (found == channels_.end())
         return false;
-    found->second->close();
-    channels_.erase(found);
-    order_.remove(url);
+    dropChannel(found);
     return true;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// What the local server uses of the engine's channels: the channel face with its event listener and
-// the channel manager that opens, finds, pauses and closes channels by play address. Channels
-// themselves come from a maker that the channel layer plugs in; without one no channel opens.
+// The channel face the local server uses, with its event listener, and the channel manager that
+// opens, reuses, bounds, finds, pauses and closes channels by play address. Channels come from a
+// maker; the manager hands it only addresses whose scheme the channels speak.
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +91,13 @@ class Channel {
     int overloadState = 0;
     std::string overloadAnswer;
     bool paused = false;
+    // Channels of one group replace each other unless opened in multi mode.
+    int32_t groupType = 0;
+    bool fromSegmentRequest = false;
+    // Microseconds; from the player's "tagtime" or "uuid".
+    int64_t urlTagTime = 0;
+    // The manager's count of channels made when this one was made.
+    int32_t sequence = 0;
     int64_t activeTime = 0;
     int64_t lastPlayerRequest = 0;
     int64_t largestRequestGap = 0;
@@ -106,7 +113,13 @@ class Manager {
     Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment);
     virtual ~Manager();
 
-    void setChannelMaker(ChannelMaker maker) { maker_ = std::move(maker); }
+    // The maker and the play-address schemes its channels speak; other addresses are refused.
+    void setChannelMaker(ChannelMaker maker, std::set<std::string> schemes = {"http", "https"}) {
+        maker_ = std::move(maker);
+        schemes_ = std::move(schemes);
+    }
+    // The tag time (µs) of open parameters: "tagtime" in seconds, else the digits inside "uuid".
+    static int64_t tagTimeOf(const json::Value& params);
     bool initialize();
     void exit();
     void checkChannels();
@@ -118,6 +131,9 @@ class Manager {
     std::shared_ptr<Channel> getChannel(const std::string& id) const;
     std::shared_ptr<Channel> getChannelByUrl(const std::string& url) const;
     bool closeChannel(const std::string& url);
+    // Closes the least active channel of the group, or of any group when the group has none, once
+    // the manager is full.
+    bool closeOverflowChannel(int32_t group);
     bool pauseChannel(const json::Value& params, const std::string& url);
     bool resumeChannel(const json::Value& params, const std::string& url);
     bool reportTraffic(const json::Value& params, const std::string& url, json::Value& reply);
@@ -132,11 +148,13 @@ class Manager {
     std::string playedHistoryKey;
 
   private:
+    void dropChannel(std::map<std::string, std::shared_ptr<Channel>>::iterator entry);
+
     core::tarnel::Enviroment& enviroment_;
     ChannelMaker maker_;
+    std::set<std::string> schemes_{"http", "https"};
     std::map<std::string, std::shared_ptr<Channel>> channels_;
-    // Play addresses in opening order; the oldest makes room when the manager is full.
-    std::list<std::string> order_;
+    int32_t counter_ = 0;
 };
 
 }  // namespace logic::base

@@ -1,0 +1,87 @@
+#pragma once
+// The server time the engine signs play addresses with: learned from a short list of time sources
+// over HTTP (a JSON "stime" or a "Date" header), kept as a difference to the device clock, with
+// the device clock standing in after a failed try until a source answers.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/transport/http/HttpDownloaderListener.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+class Enviroment;
+class HttpDownloader;
+}  // namespace core::tarnel
+
+namespace protocol::base {
+class Clock;
+class Timer;
+}  // namespace protocol::base
+
+namespace logic::base {
+
+class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
+                           public std::enable_shared_from_this<BasicAuthorization> {
+  public:
+    // What the owning channel manager does for the time sources.
+    struct Owner {
+        // The server time became known (or the device clock stands in): deferred channels open.
+        std::function<void()> openSyncedChannels;
+        std::function<size_t()> channelCount;
+    };
+
+    BasicAuthorization(boost::asio::io_context& ioService, protocol::base::Clock& clock,
+                       core::tarnel::Enviroment& enviroment, Owner owner);
+    virtual ~BasicAuthorization();
+    BasicAuthorization(const BasicAuthorization&) = delete;
+    BasicAuthorization& operator=(const BasicAuthorization&) = delete;
+
+    bool initialize();
+    bool close();
+    // Asks the sources again, at most once per five seconds.
+    void updateTime();
+    // Server time in seconds; the device time before any synchronisation.
+    int64_t serverTimeNow() const;
+    // Server time less device time in seconds; -1 before any synchronisation.
+    int64_t timeDiff() const;
+
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+
+    // The maker's time service host and the two fallback sources; settings with placeholder values.
+    static constexpr const char* kTimeHost = "time.palvue.invalid";
+    static constexpr const char* kDateSource = "http://www.palvue.invalid/";
+    static constexpr const char* kTimeAddress = "http://192.0.2.1/time";
+
+    size_t urlIndex = 0;
+    std::vector<std::string> timeUrls;
+    std::string currentUrl;
+    bool synced = false;
+    int64_t remoteServerTime = 0;
+    int64_t localTime = 0;
+    int64_t absoluteTime = 0;
+    int64_t latestDelay = 0;
+    int64_t lastRequestTime = 0;
+    int32_t tryTimes = 0;
+
+  private:
+    void requestTime();
+    void onTimeout(int error);
+    void settle(int64_t serverTime);
+    static int64_t uptimeSeconds();
+
+    boost::asio::io_context& ioService_;
+    protocol::base::Clock& clock_;
+    core::tarnel::Enviroment& enviroment_;
+    Owner owner_;
+    std::unique_ptr<protocol::base::Timer> timer_;
+    std::shared_ptr<core::tarnel::HttpDownloader> downloader_;
+};
+
+}  // namespace logic::base

@@ -1,0 +1,131 @@
+#include "engine/channels/base/PieceIntake.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/channels/base/Peer.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/storage/Bucket.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::base {
+
+PieceIntake::PieceIntake(core::tarnel::MetaData& meta, core::storage::Bucket& bucket)
+    : meta_(meta), bucket_(bucket) {}
+
+void PieceIntake::noteRequest(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) {
+    requested_.insert({segmentId, pieceType, pieceId, peer.serial});
+}
+
+void PieceIntake::releasePeer(const Peer& peer) {
+    std::erase_if(requested_, [&](const Key& key) { return std::get<3>(key) == peer.serial; });
+}
+
+bool PieceIntake::isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const {
+    return requested_.count({segmentId, pieceType, pieceId, peer.serial}) != 0;
+}
+
+int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolIndex,
+                                   const protocol::base::Message& message, const PieceStored& stored) {
+    int32_t result = 0;
+    for (const auto& response : message.responses) {
+        if (response.pieceId < 0)
+            break;
+        int64_t segmentId = response.segmentId;
+        if (segmentId < 0) {
+            const int64_t index = meta_.getSegmentIndexByPiece(response.pieceType, response.pieceId);
+            segmentId = index < 0 ? -1 : meta_.segments[static_cast<size_t>(index)].id;
+        }
+        core::tarnel::MetaSegment* segment = segmentId < 0 ? nullptr : meta_.findSegment(segmentId);
+        const int64_t pieceIndex =
+            segment == nullptr ? -1 : segment->getPieceIndex(response.pieceType, response.pieceId);
+        if (pieceIndex < 0) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::Response piece segment or piece not found for "
+                "channel(%s), piece type(%s), id(%ld), drop it!",
+                __LINE__, meta_.channelName.c_str(), protocol::base::pieceTypeName(response.pieceType),
+                static_cast<long>(response.pieceId));
+            peer.totalInvalidErrors += 1;
+            continue;
+        }
+        auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
+        // A piece nobody asked this peer for is never stored, whatever it holds: an unasked peer
+        // must not be able to overwrite what another delivered.
+        if (requested_.erase({segment->id, piece.type, piece.id, peer.serial}) == 0) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::Unrequested piece(%ld), type(%s) from peer(%ld) "
+                "for channel(%s), drop it!",
+                __LINE__, static_cast<long>(piece.id), protocol::base::pieceTypeName(piece.type),
+                static_cast<long>(peer.serial), meta_.channelName.c_str());
+            peer.totalInvalidErrors += 1;
+            continue;
+        }
+        piece.receiveByStable = false;
+        piece.receiveStartTime = 0;
+        if (response.data.empty()) {
+            peer.badPieceCount += 1;
+            peer.totalInvalidErrors += 1;
+            continue;
+        }
+        const int64_t length = static_cast<int64_t>(response.data.size());
+        const bool sizeWrong = piece.size > 0 && piece.size != length;
+        if (sizeWrong ||
+            (verifyChecksums && !meta_.verifyPiece(piece, response.data.data(), response.data.size()))) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::Verify piece size/checksum failed, segment(%ld), "
+                "piece type(%s), id(%ld), size(%d/%ld) for channel(%s)",
+                __LINE__, static_cast<long>(segment->id), protocol::base::pieceTypeName(piece.type),
+                static_cast<long>(piece.id), piece.size, static_cast<long>(length),
+                meta_.channelName.c_str());
+            peer.lastReceiveSpeed = 0;
+            peer.badPieceCount += 1;
+            peer.totalInvalidErrors += 1;
+            peer.excludePiece(piece.type, piece.id);
+            if (!sizeWrong)
+                peer.totalChecksumErrors += 1;
+            continue;
+        }
+        peer.badPieceCount = 0;
+        const std::string key = meta_.channelUrl(segment->id);
+        if (!bucket_.exists(key) && segment->completedPieceCount > 0) {
+            segment->resetReceiveState();
+            result += 1;
+        }
+        if (segment->size > 0)
+            bucket_.reserve(key, segment->size);
+        if (!bucket_.write(key, piece.offset, response.data.data(), length)) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::Write piece to storage(%s) failed, segment(%ld) for "
+                "channel(%s)",
+                __LINE__, key.c_str(), static_cast<long>(segment->id), meta_.channelName.c_str());
+            bucket_.remove(key);
+            segment->resetReceiveState();
+            continue;
+        }
+        peer.requestedSegmentId = std::max(peer.requestedSegmentId, segment->id);
+        if (piece.completedTime == 0) {
+            piece.completedTime = now;
+            piece.receiveProtocol = protocolIndex;
+            peer.countReceivedPieces(now, 1, length);
+            result += 1;
+            if (stored)
+                stored(segment->id, static_cast<int32_t>(pieceIndex));
+        }
+        segment->lastActiveTime = now;
+        if (segment->size <= 0)
+            segment->size = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+        segment->updateReceiveState();
+    }
+    if (!message.responses.empty()) {
+        peer.timeoutCount = 0;
+        peer.pendingRequestCount =
+            std::max<int32_t>(0, peer.pendingRequestCount - static_cast<int32_t>(message.responses.size()));
+        peer.currentPiece.receiveStartTime = 0;
+        peer.refreshSpeed(now);
+    }
+    return result;
+}
+
+}  // namespace logic::base

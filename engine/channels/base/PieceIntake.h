@@ -1,0 +1,56 @@
+#pragma once
+// Takes the pieces sessions deliver into a channel's storage: only a piece that was asked of the
+// delivering peer and that verifies (its size, and its checksum when checks are on) is stored.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <tuple>
+
+namespace core::storage {
+class Bucket;
+}
+
+namespace core::tarnel {
+class MetaData;
+}
+
+namespace protocol::base {
+class Message;
+}
+
+namespace logic::base {
+
+class Peer;
+
+class PieceIntake {
+  public:
+    // A newly stored piece: its segment and its index in the segment.
+    using PieceStored = std::function<void(int64_t segmentId, int32_t pieceIndex)>;
+
+    PieceIntake(core::tarnel::MetaData& meta, core::storage::Bucket& bucket);
+
+    // The scheduler asked this peer for the piece.
+    void noteRequest(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId);
+    // Forgets every request asked of the peer (it was reset or left).
+    void releasePeer(const Peer& peer);
+    bool isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
+
+    // Takes the responses of a message up to the first one with a negative piece id. Returns the
+    // pieces newly completed plus the segments reset.
+    int32_t takeResponses(int64_t now, Peer& peer, int32_t protocolIndex,
+                          const protocol::base::Message& message, const PieceStored& stored);
+
+    // Checks piece data against the playlist's checksums as well as sizes.
+    bool verifyChecksums = true;
+
+  private:
+    using Key = std::tuple<int64_t, int32_t, int64_t, int64_t>;
+
+    core::tarnel::MetaData& meta_;
+    core::storage::Bucket& bucket_;
+    // (segment id, piece type, piece id, peer serial) of every piece asked and not yet answered.
+    std::set<Key> requested_;
+};
+
+}  // namespace logic::base

@@ -1,0 +1,268 @@
+#include "engine/channels/gslb/GslbClient.h"
+
+#include <algorithm>
+
+#include "engine/front/common/Log.h"
+#include "engine/front/common/SystemUtils.h"
+#include "engine/front/json/Reader.h"
+#include "engine/front/json/Value.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::gslb {
+
+namespace {
+
+constexpr const char* kTag = "base::gslb";
+constexpr int64_t kRequestTimeout = 5000;
+// Answered failures come back at once; without spacing a broken service would get a hundred
+// requests in a burst.
+constexpr int64_t kFirstBackoff = 100;
+constexpr int64_t kMaxBackoff = 5000;
+
+}  // namespace
+
+GslbOrvu::GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock,
+                   core::tarnel::Context& context, core::tarnel::MetaData& metaData,
+                   core::tarnel::Enviroment& enviroment, GslbEventListener* listener)
+    : ioService_(ioService),
+      clock_(clock),
+      context_(context),
+      meta_(metaData),
+      enviroment_(enviroment),
+      listener_(listener),
+      timer_(std::make_unique<protocol::base::Timer>(ioService, clock)) {}
+
+GslbOrvu::~GslbOrvu() {
+    close();
+}
+
+int64_t GslbOrvu::now() const {
+    return clock_.now();
+}
+
+bool GslbOrvu::start(const std::string& url) {
+    started = true;
+    requestUrl = url;
+    sendRequest();
+    return true;
+}
+
+bool GslbOrvu::close() {
+    started = false;
+    timer_->cancel();
+    if (downloader_) {
+        downloader_->close(true);
+        downloader_.reset();
+    }
+    return true;
+}
+
+void GslbOrvu::arm(int purpose, int64_t milliseconds) {
+    std::weak_ptr<GslbOrvu> weak = weak_from_this();
+    auto self = weak.lock();
+    if (!self)
+        throw std::bad_weak_ptr();
+    timer_->expiresAfter(std::max<int64_t>(milliseconds, 1) * 1000);
+    timer_->asyncWait([self, purpose](int error) { self->onTimer(purpose, error); });
+}
+
+void GslbOrvu::onTimer(int purpose, int error) {
+    if (error != 0 || !started)
+        return;
+    if (purpose == kTimeout)
+        onTimeout(false);
+    else
+        sendRequest();
+}
+
+void GslbOrvu::sendRequest() {
+    lastEventTime = now();
+    if (downloader_) {
+        downloader_->logResult("cancel");
+        downloader_->close(true);
+    }
+    downloader_ = std::make_shared<core::tarnel::HttpDownloader>(ioService_, this);
+    arm(kTimeout, kRequestTimeout);
+    downloader_->serverAddress = forcedAddress;
+    if (!nextAddress.empty()) {
+        downloader_->serverAddress = nextAddress;
+        nextAddress.clear();
+    }
+    downloader_->keepAlive = false;
+    downloader_->autoAuthorization = false;
+    downloader_->tag = kTag;
+    downloader_->channel = context_.channelId;
+    downloader_->download(requestUrl, false, false);
+}
+
+bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
+    const char* typeName = core::common::getChannelTypeName(static_cast<int>(meta_.channelType));
+    if (!started || client != downloader_.get()) {
+        core::common::Log::info(
+            "logic::gslb::GslbOrvu(%d)::[%s]Expired http complete for tag(%s), channel(%s), ignore", __LINE__,
+            typeName, client->tag.c_str(), context_.channelId.c_str());
+        return false;
+    }
+    core::common::Log::info(
+        "logic::gslb::GslbOrvu(%d)::[%s]Http complete for tag(%s), channel(%s), response "
+        "code(%d), details(%s), size(%d)",
+        __LINE__, typeName, client->tag.c_str(), context_.channelId.c_str(), client->responseCode,
+        client->responseDetails.c_str(), static_cast<int>(client->responseBody.size()));
+    if (client->tag != kTag)
+        return false;
+    auto downloader = downloader_;
+    downloader_->close(true);
+    downloader_.reset();
+    lastEventTime = now();
+    const bool answered = downloader->succeeded && downloader->responseCode > 0;
+    context_.gslbServerResponseCode = answered ? downloader->responseCode : -1;
+    context_.gslbServerIp = downloader->remoteAddress;
+    timer_->cancel();
+    if (answered && downloader->responseCode >= 200 && downloader->responseCode <= 299) {
+        if (parseResponse(*downloader)) {
+            quickFailures = 0;
+            listener_->reportServerError(1, *downloader);
+            listener_->recordServerError(1, *downloader);
+            auto version = downloader->responseHeaders.find("x-orvu-server-version");
+            serverVersion = version == downloader->responseHeaders.end() ? std::string() : version->second;
+            if (!stageReported) {
+                stageReported = true;
+                if (enviroment_.playFrameStageReport)
+                    listener_->reportStage(11, lastEventTime - context_.openTime, 0,
+                                           context_.gslbWorkValues.failures + 1, *downloader);
+            }
+            const int32_t code = context_.gslbServerErrorCode;
+            char details[64];
+            if (context_.overLoadProtected && code == 444) {
+                snprintf(details, sizeof(details), "overLoad protect %d", 444);
+                listener_->respondOpen(500, details, "");
+            } else if (meta_.channelType == 2 && code != 0) {
+                snprintf(details, sizeof(details), "GSLB Response Failed %d", code);
+                listener_->respondOpen(500, details, "");
+            } else if (redirect) {
+                listener_->respondOpen(302, "Moved", meta_.metaUrl);
+            } else {
+                listener_->requestMeta();
+            }
+            return true;
+        }
+        listener_->reportServerError(1, *downloader);
+        if (context_.gslbServerErrorCode == kResponseNotJson) {
+            onTimeout(true);
+        } else {
+            char details[64];
+            snprintf(details, sizeof(details), "GSLB Response Failed %d", context_.gslbServerErrorCode);
+            listener_->respondOpen(500, details, "");
+        }
+        return true;
+    }
+    listener_->reportServerError(1, *downloader);
+    onTimeout(true);
+    return true;
+}
+
+bool GslbOrvu::parseResponse(const core::tarnel::HttpDownloader& downloader) {
+    const char* typeName = core::common::getChannelTypeName(static_cast<int>(meta_.channelType));
+    const std::string& body = downloader.responseBody;
+    json::Value reply;
+    json::Reader reader;
+    if (!reader.parse(body, reply, false) || !reply.isObject()) {
+        core::common::Log::error(
+            "logic::gslb::GslbOrvu(%d)::[%s]Gslb response failed, details(%s), channel(%s), "
+            "size(%d)",
+            __LINE__, typeName, reader.getFormattedErrorMessages().c_str(), context_.channelId.c_str(),
+            static_cast<int>(body.size()));
+        if (context_.gslbServerErrorCode < 1)
+            context_.gslbServerErrorCode = kResponseNotJson;
+        return false;
+    }
+    const json::Value& view = reply;
+    context_.gslbServerErrorCode = view.isMember("ercode") ? view["ercode"].asInt() : 0;
+    context_.gslbServerErrorDetails = view.isMember("errinfo") ? view["errinfo"].asString() : std::string();
+    if (view.isMember("x-orvu-server-version") && !view["x-orvu-server-version"].asString().empty())
+        serverVersion = view["x-orvu-server-version"].asString();
+    context_.gslbLoadTime = now();
+    const int64_t force = view.isMember("forcegslb") ? view["forcegslb"].asInt64() : 0;
+    context_.gslbReloadInterval = force > 120 ? force * 1000000 : 120000000;
+    context_.loadGslbResponse(reply, false);
+    enviroment_.syncClientInfo(context_);
+    std::string location = view.isMember("location") ? view["location"].asString() : std::string();
+    const bool nodes = view.isMember("nodelist") && view["nodelist"].isArray() && view["nodelist"].size() > 0;
+    if (location.empty() && nodes) {
+        const json::Value& first = view["nodelist"][0u];
+        location =
+            first.isObject() && first.isMember("location") ? first["location"].asString() : std::string();
+    }
+    meta_.metaUrl = location;
+    core::common::Log::info(
+        "logic::gslb::GslbOrvu(%d)::[%s]Gslb responsed, error code(%d), details(%s), channel(%s)", __LINE__,
+        typeName, context_.gslbServerErrorCode, context_.gslbServerErrorDetails.c_str(),
+        context_.channelId.c_str());
+    if (!location.empty())
+        return true;
+    core::common::Log::error(
+        "logic::gslb::GslbOrvu(%d)::[%s]Gslb response failed, no g3 meta url location, "
+        "channel(%s), size(%d)",
+        __LINE__, typeName, context_.channelId.c_str(), static_cast<int>(body.size()));
+    if (context_.gslbServerErrorCode < 1)
+        context_.gslbServerErrorCode = kNoLocation;
+    return false;
+}
+
+void GslbOrvu::onTimeout(bool early) {
+    if (!started)
+        return;
+    std::string server = context_.gslbServerIp;
+    if (downloader_) {
+        listener_->reportServerError(1, *downloader_);
+        if (meta_.channelType == 0 && !proxyHost.empty() && downloader_->resolvedTime >= 1 &&
+            downloader_->serverAddress.empty() && downloader_->connectedTime <= 0) {
+            nextAddress = proxyHost;
+            proxyTryTimes += 1;
+        }
+        server = downloader_->remoteAddress;
+        if (!server.empty())
+            context_.gslbServerIp = server;
+        downloader_->logResult("timeout");
+        downloader_->close(true);
+        downloader_.reset();
+    }
+    if (nextAddress.empty())
+        tryTimes += 1;
+    context_.gslbWorkValues.failures += 1;
+    const int32_t tries = tryTimes + proxyTryTimes;
+    core::common::Log::error(
+        "logic::gslb::GslbOrvu(%d)::[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s", __LINE__,
+        core::common::getChannelTypeName(static_cast<int>(meta_.channelType)), server.c_str(),
+        context_.channelId.c_str(), tries, tries <= kMaxTries ? "retry again ..." : "gslb failed");
+    if (tries > kMaxTries) {
+        context_.gslbServerErrorCode = kRequestFailed;
+        listener_->respondOpen(500, "GSLB Request Failed", "");
+        return;
+    }
+    if (nextAddress.empty())
+        rotateAddress();
+    if (!early) {
+        quickFailures = 0;
+        sendRequest();
+        return;
+    }
+    // A failure that ended before the time-out (an answer, a refused connection) waits before the
+    // next try, longer after each one.
+    quickFailures += 1;
+    const int shift = std::min(quickFailures - 1, 16);
+    arm(kBackoff, std::min<int64_t>(kFirstBackoff << shift, kMaxBackoff));
+}
+
+void GslbOrvu::rotateAddress() {
+    if (backupAddresses.empty())
+        return;
+    const int32_t r = tryTimes % static_cast<int32_t>(backupAddresses.size() + 1);
+    forcedAddress = r == 0 ? std::string() : backupAddresses[static_cast<size_t>(r - 1)];
+}
+
+}  // namespace logic::gslb

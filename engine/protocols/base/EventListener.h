@@ -1,0 +1,40 @@
+#pragma once
+// How the node pool, the protocol managers and their sessions report to their channel.
+
+#include <cstdint>
+#include <memory>
+
+namespace core::tarnel {
+class HttpDownloader;
+}
+
+namespace protocol::base {
+
+class Manager;
+class Message;
+class Session;
+
+class EventListener {
+  public:
+    virtual void onProtocolSelectorOpen(int32_t, const std::shared_ptr<core::tarnel::HttpDownloader>&) {}
+    virtual void onProtocolManagerOpen(const std::shared_ptr<Manager>&, int32_t) {}
+    virtual void onProtocolPortMapped(const std::shared_ptr<Manager>&, int32_t) {}
+    virtual void onProtocolManagerClose(const std::shared_ptr<Manager>&) {}
+    virtual void onProtocolSessionOpen(const std::shared_ptr<Session>& session) = 0;
+    // Sent by sessions that end for their own reasons; CDN sessions never end that way.
+    virtual void onProtocolSessionClose(const std::shared_ptr<Session>& session) = 0;
+    virtual void onProtocolSessionMessage(const std::shared_ptr<Session>& session,
+                                          const Message& message) = 0;
+    // A CDN range answer delivered pieces (completed false) or its request ended (completed true).
+    virtual void onProtocolSessionHttp(const std::shared_ptr<Session>& session,
+                                       const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
+                                       bool completed) = 0;
+    virtual void onProtocolServerConnected(const std::shared_ptr<Manager>&, int32_t) {}
+    virtual void onProtocolTrackerRegistered(const std::shared_ptr<Manager>&, int32_t,
+                                             const std::shared_ptr<core::tarnel::HttpDownloader>&) {}
+
+  protected:
+    ~EventListener() = default;
+};
+
+}  // namespace protocol::base

@@ -1,0 +1,48 @@
+#pragma once
+// The base of one protocol session: one CDN node or one peer, owned by its manager.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace protocol::base {
+
+class Manager;
+class Message;
+class Timer;
+
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(Manager* manager, const std::string& name);
+    virtual ~Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    virtual void onTimer(int32_t timerId, Timer& timer, int error);
+    virtual bool open();
+    virtual bool close();
+    virtual bool sendMessage(const Message& message);
+    // Last receive speed in bytes per second; negative when there is no figure.
+    virtual int64_t getSpeed() const { return -1; }
+    virtual int64_t updateSpeed(int64_t now, bool busy);
+    virtual bool isConnected() const { return connected; }
+    virtual bool isStable() const;
+
+    int32_t getProtocolType() const;
+    const char* getProtocolName() const;
+    // Classifies a peer's client once; stable sessions keep 0.
+    void getTerminalType();
+    // Arms the timer for the given milliseconds (1 at least); `onTimer` runs with this session held.
+    void armTimer(int32_t timerId, Timer& timer, int32_t milliseconds);
+
+    Manager* manager;
+    std::string description;
+    std::string name;
+    std::string address;
+    std::string peerType;
+    bool opened = false;
+    bool connected = false;
+    int32_t terminalType = 0;
+};
+
+}  // namespace protocol::base

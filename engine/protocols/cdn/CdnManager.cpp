@@ -1,0 +1,66 @@
+#include "engine/protocols/cdn/CdnManager.h"
+
+#include "engine/front/common/Log.h"
+#include "engine/front/json/Value.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/cdn/CdnSession.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace protocol::cdn {
+
+Manager::Manager(boost::asio::io_context& io, base::Pool& owner, base::EventListener* eventListener)
+    : base::Manager(io, &owner, eventListener, base::kProtocolCdn, owner.clock) {}
+
+Manager::~Manager() {
+    close();
+}
+
+bool Manager::open() {
+    close();
+    opened = true;
+    auto& context = pool->context;
+    sessions.push_back(std::make_shared<Session>(this, *pool, std::string(), 0));
+    int32_t index = 1;
+    const json::Value& reply = context.gslbResponse;
+    const json::Value& nodes =
+        reply.isObject() && reply.isMember("nodelist") ? reply["nodelist"] : json::Value::null;
+    for (json::Value::ArrayIndex i = 0; nodes.isArray() && i < nodes.size(); ++i) {
+        const json::Value& node = nodes[i];
+        if (!node.isObject())
+            continue;
+        const std::string name = node.isMember("name") ? node["name"].asString() : std::string();
+        const std::string location = node.isMember("location") ? node["location"].asString() : std::string();
+        if (location.empty() || location == pool->metaData.metaUrl) {
+            sessions.back()->description = name;
+            continue;
+        }
+        if (!context.cdnMultiRequest || static_cast<int32_t>(sessions.size()) >= context.cdnMultiMaxHost)
+            continue;
+        sessions.push_back(std::make_shared<Session>(this, *pool, location, index++));
+        sessions.back()->description = name;
+    }
+    for (const auto& session : sessions)
+        session->open();
+    pool->context.cdnTotalNodeCount = static_cast<int32_t>(sessions.size());
+    core::common::Log::info("protocol::cdn::Manager(%d)::Intialize total %d session(s) for channel(%s)",
+                            __LINE__, static_cast<int>(sessions.size()), pool->metaData.channelName.c_str());
+    return true;
+}
+
+void Manager::wakeIdleSessions() {
+    for (const auto& session : sessions) {
+        auto node = std::dynamic_pointer_cast<Session>(session);
+        if (node && !node->isConnected())
+            node->activate();
+    }
+}
+
+bool Manager::close() {
+    opened = false;
+    closeSessions();
+    return true;
+}
+
+}  // namespace protocol::cdn

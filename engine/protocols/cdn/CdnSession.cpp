@@ -1,0 +1,557 @@
+#include "engine/protocols/cdn/CdnSession.h"
+
+#include <algorithm>
+
+#include "engine/front/common/Log.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/EventListener.h"
+#include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/cdn/CdnManager.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Url.h"
+#include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace protocol::cdn {
+
+namespace {
+
+constexpr const char* kRangeTag = "cdn::range-data";
+constexpr const char* kMetaTag = "cdn::meta";
+// Failed range answers are reported at most once per this many µs after the tenth report.
+constexpr int64_t kFailureReportQuiet = 5000000;
+
+base::MessageResponse failedPiece() {
+    base::MessageResponse response;
+    response.pieceId = -1;
+    return response;
+}
+
+}  // namespace
+
+void RangeGroup::prepare(RangeGroup& rest) {
+    rangeOffset = 0;
+    rangeLength = 0;
+    std::stable_sort(pieces.begin(), pieces.end(), core::tarnel::MetaPiece::lessByOffset);
+    if (segmentSize < 1)
+        return;
+    std::vector<core::tarnel::MetaPiece> run;
+    bool started = false;
+    for (const auto& piece : pieces) {
+        if (piece.size <= 0) {
+            // A piece of unknown size: only the whole segment file serves it.
+            rangeOffset = 0;
+            rangeLength = 0;
+            return;
+        }
+        if (piece.completedTime != 0)
+            continue;
+        if (!started) {
+            started = true;
+            firstIndex = lastIndex = piece.index;
+            rangeOffset = piece.offset;
+            rangeLength = piece.size;
+            run.push_back(piece);
+        } else if (piece.index == lastIndex + 1) {
+            lastIndex = piece.index;
+            rangeLength += piece.size;
+            run.push_back(piece);
+        } else {
+            rest.pieces.push_back(piece);
+        }
+    }
+    pieces = std::move(run);
+    if (rangeLength >= segmentSize && segmentOffset < 0)
+        rangeLength = 0;
+}
+
+Session::Session(base::Manager* owner, base::Pool& pool, const std::string& location, int32_t index)
+    : base::Session(owner, location.empty() ? pool.metaData.metaUrl : location),
+      primary(location.empty()),
+      sessionIndex(index),
+      pool_(pool),
+      timer_(std::make_unique<base::Timer>(owner->ioService, pool.clock)) {
+    const auto& channelMeta = pool.metaData;
+    if (!primary) {
+        own_ = std::make_unique<core::tarnel::MetaData>();
+        own_->metaUrl = location;
+        own_->channelName = channelMeta.channelName;
+        own_->channelType = channelMeta.channelType;
+        own_->verifyMethod = channelMeta.verifyMethod;
+        own_->rangeParamsSupported = channelMeta.rangeParamsSupported;
+    }
+    core::tarnel::Url node;
+    node.parse(primary && !channelMeta.firstSegmentUrl.empty() ? channelMeta.firstSegmentUrl
+                                                               : (primary ? channelMeta.metaUrl : location));
+    nodeHost_ = node.host;
+    nodePort_ = node.port == 0 ? 80 : node.port;
+    char text[300];
+    snprintf(text, sizeof(text), "%s%s:%u", primary ? "* " : "", nodeHost_.c_str(),
+             static_cast<unsigned>(nodePort_));
+    address = text;
+}
+
+Session::~Session() {
+    if (downloader_)
+        downloader_->close(true);
+}
+
+core::tarnel::MetaData& Session::meta() const {
+    return pool_.metaData;
+}
+
+int64_t Session::now() const {
+    return pool_.clock.now();
+}
+
+bool Session::open() {
+    if (connected)
+        return true;
+    opened = true;
+    metaRequestTime = 0;
+    failureReports = 0;
+    lastFailureReportTime = 0;
+    if (primary) {
+        connected = true;
+        if (speed <= 0)
+            speed = 200000;
+        if (manager->listener != nullptr)
+            manager->listener->onProtocolSessionOpen(shared_from_this());
+        return true;
+    }
+    metaTries = 0;
+    // A further node is asked for its playlist a little later: the primary node may well serve
+    // everything, and a failing sibling wakes it sooner.
+    if (pool_.metaData.channelType == 2)
+        requestMeta();
+    else
+        armTimer(kMetaTimer, *timer_, 5000);
+    return true;
+}
+
+void Session::activate() {
+    if (primary || connected || metaRequestTime != 0 || !opened)
+        return;
+    core::common::Log::info("protocol::cdn::Session(%d)::[%s]Trigger active, session(%s), channel(%s)....",
+                            __LINE__, "vod", address.c_str(), meta().channelName.c_str());
+    requestMeta();
+}
+
+void Session::requestMeta() {
+    metaRequestTime = now();
+    lastCompletionTime = metaRequestTime;
+    dropDownloader("cancel");
+    downloader_ = std::make_shared<core::tarnel::HttpDownloader>(manager->ioService, this);
+    armTimer(kMetaTimer, *timer_, 10000);
+    downloader_->keepAlive = pool_.context.cdnKeepAlive;
+    downloader_->autoAuthorization = pool_.context.cdnKeepAlive;
+    downloader_->tag = kMetaTag;
+    downloader_->channel = own_->channelName;
+    downloader_->download(own_->metaUrl, false, false);
+}
+
+void Session::onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
+    const int32_t code = downloader->responseCode;
+    const bool ok = downloader->succeeded && code >= 200 && code <= 299;
+    core::common::Log::info("protocol::cdn::Session(%d)::[%s]Meta complete %s, url(%s), channel(%s)",
+                            __LINE__, "vod", ok && code == 200 ? "OK" : "FAILED", own_->metaUrl.c_str(),
+                            own_->channelName.c_str());
+    if (!ok)
+        return;
+    if (downloader->speed > 0)
+        speed = downloader->speed;
+    timer_->cancel();
+    own_->baseUrl = downloader->url;
+    if (!own_->loadM3u8(downloader->responseBody, now() - metaRequestTime, true) || own_->segments.empty()) {
+        core::common::Log::error(
+            "protocol::cdn::Session(%d)::[%s]Parse meta response failed, url(%s), channel(%s), "
+            "size(%d)",
+            __LINE__, "vod", own_->metaUrl.c_str(), own_->channelName.c_str(),
+            static_cast<int>(downloader->responseBody.size()));
+        return;
+    }
+    const auto& first = own_->segments.front();
+    core::tarnel::Url segment;
+    if (segment.parse(first.absoluteUrl.empty() ? first.url : first.absoluteUrl) && !segment.host.empty()) {
+        nodeHost_ = segment.host;
+        nodePort_ = segment.port == 0 ? 80 : segment.port;
+    }
+    connected = true;
+    requestRange();
+    if (manager->listener != nullptr)
+        manager->listener->onProtocolSessionOpen(shared_from_this());
+}
+
+bool Session::close() {
+    opened = false;
+    connected = false;
+    timer_->cancel();
+    if (downloader_) {
+        downloader_->close(true);
+        downloader_.reset();
+    }
+    return true;
+}
+
+void Session::dropDownloader(const char* reason) {
+    if (!downloader_)
+        return;
+    downloader_->logResult(reason);
+    downloader_->close(true);
+    downloader_.reset();
+}
+
+int64_t Session::updateSpeed(int64_t at, bool busy) {
+    if ((!pending_.empty() || current_.active || busy) && requestStartTime >= 1 &&
+        at - requestStartTime > 1000000)
+        speed = requestBytes * 1000000 / (at - requestStartTime);
+    return speed;
+}
+
+void Session::cleanPending() {
+    core::common::Log::trace(
+        "protocol::cdn::Session(%d)::[%s]Clean all pending requests, session(%s), channel(%s)", __LINE__,
+        "vod", address.c_str(), meta().channelName.c_str());
+    timer_->cancel();
+    dropDownloader("clean");
+    pending_.clear();
+    current_.active = false;
+}
+
+std::string Session::segmentUrl(const core::tarnel::MetaSegment& segment) const {
+    const std::string text = segment.absoluteUrl.empty() ? segment.url : segment.absoluteUrl;
+    if (primary || (own_ && own_->directMode))
+        return text;
+    // The channel's segment, fetched from this node: same path and query, this node's host and port.
+    core::tarnel::Url url;
+    if (!url.parse(text))
+        return text;
+    const uint16_t port = url.port == 0 ? 80 : url.port;
+    if (url.host == nodeHost_ && port == nodePort_)
+        return text;
+    url.host = nodeHost_;
+    url.port = nodePort_ == 80 ? 0 : nodePort_;
+    return url.toString();
+}
+
+bool Session::sendMessage(const base::Message& message) {
+    if (!opened)
+        return false;
+    auto& playlist = meta();
+    const int64_t urgent = playlist.segmentCursor;
+    if (current_.active && current_.segmentId < urgent) {
+        dropDownloader("cancel");
+        current_.active = false;
+    }
+    std::vector<base::MessageResponse> failures;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->first < urgent) {
+            for (size_t i = 0; i < it->second.pieces.size(); ++i)
+                failures.push_back(failedPiece());
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& request : message.requests) {
+        if (request.pieceId == -1) {
+            speed = -1;
+            requestBytes = 0;
+            requestStartTime = 0;
+            cleanPending();
+            return true;
+        }
+        int64_t segmentId = request.segmentId;
+        if (segmentId < 0) {
+            int64_t index = playlist.getSegmentIndexByPiece(request.pieceType, request.pieceId);
+            segmentId = index < 0 ? -1 : playlist.segments[static_cast<size_t>(index)].id;
+        }
+        core::tarnel::MetaSegment* segment = segmentId < 0 ? nullptr : playlist.findSegment(segmentId);
+        if (segment == nullptr) {
+            core::common::Log::error(
+                "protocol::cdn::Session(%d)::[%s]Send piece from session(%s) not found, "
+                "type(%s), id(%ld), ignore it for channel(%s)",
+                __LINE__, "vod", address.c_str(), base::pieceTypeName(request.pieceType),
+                static_cast<long>(request.pieceId), playlist.channelName.c_str());
+            failures.push_back(failedPiece());
+            continue;
+        }
+        int64_t pieceIndex = segment->getPieceIndex(request.pieceType, request.pieceId);
+        if (pieceIndex < 0) {
+            failures.push_back(failedPiece());
+            continue;
+        }
+        const auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
+        auto holds = [&](const RangeGroup& group) {
+            return std::any_of(
+                group.pieces.begin(), group.pieces.end(),
+                [&](const core::tarnel::MetaPiece& p) { return p.type == piece.type && p.id == piece.id; });
+        };
+        if (current_.active && current_.segmentId == segment->id && current_.rangeLength == 0) {
+            if (holds(current_))
+                failures.push_back(failedPiece());
+            else
+                current_.pieces.push_back(piece);
+            continue;
+        }
+        RangeGroup& group = pending_[segment->id];
+        group.segmentOffset = segment->fileOffset;
+        group.segmentId = segment->id;
+        group.segmentSize = segment->size;
+        if (group.url.empty())
+            group.url = segmentUrl(*segment);
+        if (holds(group))
+            failures.push_back(failedPiece());
+        else
+            group.pieces.push_back(piece);
+    }
+    requestRange();
+    if (!failures.empty())
+        report(std::move(failures));
+    return true;
+}
+
+void Session::report(std::vector<base::MessageResponse> responses) {
+    if (manager->listener == nullptr)
+        return;
+    base::Message message;
+    message.responses = std::move(responses);
+    manager->listener->onProtocolSessionMessage(shared_from_this(), message);
+}
+
+void Session::requestRange() {
+    if (!opened || (downloader_ && downloader_->inProgress))
+        return;
+    if (pending_.empty())
+        return;
+    auto first = pending_.begin();
+    current_ = first->second;
+    first->second.pieces.clear();
+    current_.prepare(first->second);
+    if (first->second.pieces.empty())
+        pending_.erase(first);
+
+    const bool keepAlive = pool_.context.cdnKeepAlive;
+    if (keepAlive && downloader_) {
+        downloader_->requestHeaders.clear();
+    } else {
+        dropDownloader("cancel");
+        downloader_ = std::make_shared<core::tarnel::HttpDownloader>(manager->ioService, this);
+    }
+    current_.active = true;
+    current_.deliveredBytes = 0;
+    current_.deliveredCount = 0;
+    current_.rangeStart = -1;
+    std::string range;
+    if (current_.rangeLength > 0) {
+        current_.rangeStart = std::max<int64_t>(current_.segmentOffset, 0) + current_.rangeOffset;
+        range = "bytes=" + std::to_string(current_.rangeStart) + "-" +
+                std::to_string(current_.rangeStart + current_.rangeLength - 1);
+        downloader_->requestHeaders["Range"] = range;
+    }
+    requestBytes = 0;
+    requestStartTime = now();
+    armTimer(kRangeTimer, *timer_, rangeTimeout);
+    downloader_->acceptEncoding = false;
+    downloader_->keepAlive = keepAlive;
+    downloader_->autoAuthorization = keepAlive;
+    downloader_->tag = kRangeTag;
+    downloader_->method = "GET";
+    downloader_->channel = meta().channelName + ":" + std::to_string(sessionIndex) + "-" +
+                           std::to_string(current_.segmentId) + "(" + range + ")";
+    downloader_->download(current_.url, false, false);
+}
+
+void Session::deliver(const std::string& body, int32_t code, std::vector<base::MessageResponse>& responses) {
+    const int64_t base = code == 200 ? std::max<int64_t>(current_.rangeStart, 0) : 0;
+    int64_t position = current_.deliveredBytes;
+    for (size_t i = static_cast<size_t>(current_.deliveredCount); i < current_.pieces.size(); ++i) {
+        auto& piece = current_.pieces[i];
+        if (piece.size <= 0)
+            break;
+        if (current_.rangeLength == 0)
+            position = piece.offset;
+        if (static_cast<int64_t>(body.size()) < position + piece.size + base)
+            break;
+        if (piece.completedTime == 0) {
+            base::MessageResponse response;
+            response.segmentId = current_.segmentId;
+            response.pieceId = piece.id;
+            response.pieceType = piece.type;
+            response.data =
+                body.substr(static_cast<size_t>(position + base), static_cast<size_t>(piece.size));
+            responses.push_back(std::move(response));
+            piece.completedTime = now();
+        }
+        current_.deliveredBytes += piece.size;
+        current_.deliveredCount += 1;
+        if (current_.rangeLength > 0)
+            position += piece.size;
+    }
+}
+
+bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
+    if (client != downloader_.get() || !current_.active)
+        return false;
+    if (client->tag != kRangeTag)
+        return false;
+    if (current_.deliveredCount == 0 && !client->remoteAddress.empty())
+        address = (primary ? "* " : "") + client->remoteAddress;
+    if (client->responseCode < 200 || client->responseCode > 299)
+        return false;
+    requestBytes = client->totalBytes;
+    if (requestBytes > 2000 && client->speed > 0)
+        speed = client->speed;
+    std::vector<base::MessageResponse> responses;
+    deliver(client->responseBody, client->responseCode, responses);
+    if (responses.empty())
+        return false;
+    auto self = shared_from_this();
+    if (manager->listener != nullptr)
+        manager->listener->onProtocolSessionHttp(self, downloader_, false);
+    report(std::move(responses));
+    return true;
+}
+
+bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
+    if (client != downloader_.get()) {
+        core::common::Log::info(
+            "protocol::cdn::Session(%d)::[%s]Expired http complete for tag(%s), channel(%s), "
+            "response code(%d), ignore",
+            __LINE__, "vod", client->tag.c_str(), meta().channelName.c_str(), client->responseCode);
+        return false;
+    }
+    auto self = shared_from_this();
+    auto downloader = downloader_;
+    if (client->tag == kMetaTag) {
+        downloader_->close(true);
+        downloader_.reset();
+        lastCompletionTime = now();
+        if (manager->listener != nullptr)
+            manager->listener->onProtocolSessionHttp(self, downloader, true);
+        onMetaComplete(downloader);
+        return true;
+    }
+    if (!pool_.context.cdnKeepAlive) {
+        downloader_->close(true);
+        downloader_.reset();
+    }
+    lastCompletionTime = now();
+    if (manager->listener != nullptr)
+        manager->listener->onProtocolSessionHttp(self, downloader, true);
+    const int32_t code = downloader->responseCode;
+    core::common::Log::info(
+        "protocol::cdn::Session(%d)::[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
+        "code(%d), channel(%s)",
+        __LINE__, "vod", static_cast<long>(current_.segmentId), static_cast<int>(current_.pieces.size()),
+        current_.deliveredCount, code, meta().channelName.c_str());
+    timer_->cancel();
+    if (!current_.active) {
+        core::common::Log::info(
+            "protocol::cdn::Session(%d)::[%s]Ignore url while downloading canceled, channel(%s)", __LINE__,
+            "vod", meta().channelName.c_str());
+        return true;
+    }
+    current_.active = false;
+    if (downloader->succeeded && code >= 200 && code <= 299) {
+        if (downloader->speed > 0)
+            speed = downloader->speed;
+        requestBytes = downloader->totalBytes;
+        std::vector<base::MessageResponse> responses;
+        const std::string& body = downloader->responseBody;
+        if (current_.deliveredCount == 0 && !current_.pieces.empty() && current_.pieces.front().size <= 0) {
+            base::MessageResponse whole;
+            whole.segmentId = current_.segmentId;
+            whole.pieceId = current_.pieces.front().id;
+            whole.pieceType = current_.pieces.front().type;
+            whole.data = body;
+            responses.push_back(std::move(whole));
+            current_.deliveredCount = 1;
+        } else {
+            deliver(body, code, responses);
+        }
+        // A body cut short ends the pieces it does not hold at once: they are scheduled again now,
+        // not after the range time-out.
+        if (static_cast<size_t>(current_.deliveredCount) < current_.pieces.size()) {
+            core::common::Log::info(
+                "protocol::cdn::Session(%d)::[%s]Invalid response data from(%s), size(%d), "
+                "piece used(%d), channel(%s)",
+                __LINE__, "vod", address.c_str(), static_cast<int>(body.size()), current_.deliveredCount,
+                meta().channelName.c_str());
+            for (size_t i = static_cast<size_t>(current_.deliveredCount); i < current_.pieces.size(); ++i) {
+                const auto& piece = current_.pieces[i];
+                if (piece.completedTime != 0)
+                    continue;
+                base::MessageResponse failed;
+                failed.segmentId = current_.segmentId;
+                failed.pieceId = piece.id;
+                failed.pieceType = piece.type;
+                responses.push_back(std::move(failed));
+            }
+        }
+        if (!responses.empty())
+            report(std::move(responses));
+    } else {
+        speed = 0;
+        const int64_t at = now();
+        if (!(at - lastFailureReportTime < kFailureReportQuiet && failureReports > 9)) {
+            // Other nodes get ready to take over.
+            if (auto* cdn = dynamic_cast<Manager*>(manager))
+                cdn->wakeIdleSessions();
+            std::vector<base::MessageResponse> responses;
+            for (const auto& piece : current_.pieces) {
+                if (piece.completedTime != 0)
+                    continue;
+                base::MessageResponse failed;
+                failed.segmentId = current_.segmentId;
+                failed.pieceId = piece.id;
+                failed.pieceType = piece.type;
+                responses.push_back(std::move(failed));
+            }
+            failureReports += 1;
+            lastFailureReportTime = at;
+            report(std::move(responses));
+        }
+    }
+    requestRange();
+    return true;
+}
+
+void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
+    if (error != 0 || &timer != timer_.get() || !opened)
+        return;
+    if (timerId == kMetaTimer) {
+        if (downloader_) {
+            if (manager->listener != nullptr)
+                manager->listener->onProtocolSessionHttp(shared_from_this(), downloader_, true);
+            dropDownloader("timeout");
+        }
+        metaTries += 1;
+        if (metaTries > 1)
+            core::common::Log::error(
+                "protocol::cdn::Session(%d)::[%s]Meta timeout for url(%s), channel(%s), %d try "
+                "times, %s",
+                __LINE__, "vod", own_->metaUrl.c_str(), own_->channelName.c_str(), metaTries,
+                metaTries < 4 ? "retry again ..." : "meta failed");
+        if (metaTries <= 3)
+            requestMeta();
+        return;
+    }
+    if (downloader_) {
+        if (manager->listener != nullptr)
+            manager->listener->onProtocolSessionHttp(shared_from_this(), downloader_, true);
+        dropDownloader("timeout");
+    }
+    current_.active = false;
+    core::common::Log::info(
+        "protocol::cdn::Session(%d)::[%s]Range download timeout, ignore %d item(s), channel(%s)", __LINE__,
+        "vod", static_cast<int>(current_.pieces.size()), meta().channelName.c_str());
+    if (!current_.pieces.empty())
+        report(std::vector<base::MessageResponse>(current_.pieces.size(), failedPiece()));
+    requestRange();
+}
+
+}  // namespace protocol::cdn

@@ -1,0 +1,114 @@
+#pragma once
+// One CDN node: turns piece requests into byte-range requests of the segment files, one at a time,
+// and hands pieces back to the channel as soon as the body holds them.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/protocols/base/Session.h"
+#include "engine/transport/http/HttpDownloaderListener.h"
+#include "engine/transport/playlist/MetaPiece.h"
+
+namespace core::tarnel {
+class HttpDownloader;
+class MetaData;
+class MetaSegment;
+}  // namespace core::tarnel
+
+namespace protocol::base {
+class MessageResponse;
+class Pool;
+}  // namespace protocol::base
+
+namespace protocol::cdn {
+
+// The pieces of one segment fetched by one request.
+struct RangeGroup {
+    bool active = false;
+    // -1: the segment is a file of its own.
+    int64_t segmentOffset = -1;
+    // Absolute first byte asked for; -1 when no Range header was sent.
+    int64_t rangeStart = -1;
+    int64_t segmentId = -1;
+    int32_t segmentSize = 0;
+    int32_t rangeOffset = 0;
+    // 0: the whole segment file, without a Range header.
+    int32_t rangeLength = 0;
+    int32_t deliveredBytes = 0;
+    int32_t deliveredCount = 0;
+    std::string url;
+    int64_t firstIndex = 0;
+    int64_t lastIndex = 0;
+    std::vector<core::tarnel::MetaPiece> pieces;
+
+    // Keeps the first run of consecutive pieces not yet received and hands the other pieces not yet
+    // received to `rest`.
+    void prepare(RangeGroup& rest);
+};
+
+class Session : public base::Session, public core::tarnel::HttpDownloaderListener {
+  public:
+    enum TimerId { kMetaTimer = 1, kRangeTimer = 2 };
+
+    // Without a location the primary session, serving the channel's own playlist from the node it
+    // came from; with one a further node, which first loads its own copy of the playlist.
+    Session(base::Manager* manager, base::Pool& pool, const std::string& location, int32_t index);
+    ~Session() override;
+
+    void onTimer(int32_t timerId, base::Timer& timer, int error) override;
+    bool open() override;
+    bool close() override;
+    bool sendMessage(const base::Message& message) override;
+    int64_t getSpeed() const override { return speed; }
+    int64_t updateSpeed(int64_t now, bool busy) override;
+
+    bool onHttpDownloadData(core::tarnel::HttpDownloader* client) override;
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+
+    // Lets a node waiting to load its playlist load it now.
+    void activate();
+
+    const RangeGroup& currentGroup() const { return current_; }
+    const std::map<int64_t, RangeGroup>& pendingGroups() const { return pending_; }
+
+    bool primary = true;
+    int32_t sessionIndex = 0;
+    int32_t metaTries = 0;
+    int32_t failureReports = 0;
+    // Milliseconds a range request may take.
+    int32_t rangeTimeout = 30000;
+    int64_t speed = 0;
+    int64_t lastCompletionTime = 0;
+    int64_t requestStartTime = 0;
+    int64_t requestBytes = 0;
+    int64_t lastFailureReportTime = 0;
+    int64_t metaRequestTime = 0;
+
+  private:
+    void requestMeta();
+    void onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);
+    core::tarnel::MetaData& meta() const;
+    int64_t now() const;
+    void requestRange();
+    void cleanPending();
+    void dropDownloader(const char* reason);
+    // Adds the responses for the pieces the body holds, from the delivered count on.
+    void deliver(const std::string& body, int32_t code, std::vector<base::MessageResponse>& responses);
+    void report(std::vector<base::MessageResponse> responses);
+    std::string segmentUrl(const core::tarnel::MetaSegment& segment) const;
+
+    base::Pool& pool_;
+    std::unique_ptr<base::Timer> timer_;
+    // A further node's own playlist; the primary session uses the channel's.
+    std::unique_ptr<core::tarnel::MetaData> own_;
+    std::string nodeHost_;
+    uint16_t nodePort_ = 0;
+    std::shared_ptr<core::tarnel::HttpDownloader> downloader_;
+    RangeGroup current_;
+    std::map<int64_t, RangeGroup> pending_;
+};
+
+}  // namespace protocol::cdn

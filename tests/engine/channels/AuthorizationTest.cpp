@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/channels/base/Authorization.h"
+#include "engine/front/common/Singleton.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/transport/Enviroment.h"
+
+namespace {
+
+using logic::base::BasicAuthorization;
+
+// Loopback time sources: "/time" answers JSON, "/" answers HEAD with a Date header.
+class LoopbackTime {
+  public:
+    LoopbackTime() {
+        server.Get("/time", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            paths.push_back("/time");
+            response.status = status;
+            response.set_content(body, "application/json");
+        });
+        server.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            paths.push_back(request.method + " /");
+            response.status = status;
+            response.set_header("Date", date);
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LoopbackTime() {
+        server.stop();
+        thread.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    size_t requestCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return paths.size();
+    }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    int status = 200;
+    std::string body;
+    std::string date;
+};
+
+class AuthorizationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        core::common::Singleton<core::tarnel::Enviroment>::createInstance();
+        BasicAuthorization::Owner owner;
+        owner.openSyncedChannels = [this] { ++syncedCalls; };
+        owner.channelCount = [this] { return channels; };
+        auth = std::make_shared<BasicAuthorization>(io, clock, enviroment, owner);
+        // The engine clock has run a while when the first update comes.
+        clock.advance(60'000'000);
+        ASSERT_TRUE(auth->initialize());
+        ASSERT_EQ(auth->timeUrls.size(), 3u);
+    }
+    void TearDown() override {
+        auth->close();
+        auth.reset();
+        core::common::Singleton<core::tarnel::Enviroment>::destroyInstance();
+    }
+    bool runUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    LoopbackTime source;
+    boost::asio::io_context io;
+    protocol::base::ManualClock clock;
+    core::tarnel::Enviroment enviroment;
+    std::shared_ptr<BasicAuthorization> auth;
+    int syncedCalls = 0;
+    size_t channels = 1;
+};
+
+TEST_F(AuthorizationTest, AJsonTimeSourceSetsTheServerTime) {
+    const int64_t device = static_cast<int64_t>(std::time(nullptr));
+    source.body = "{\"stime\":" + std::to_string(device + 3600) + "}";
+    auth->timeUrls[0] = source.url("/time");
+    auth->updateTime();
+    ASSERT_TRUE(runUntil([&] { return auth->synced; }));
+    EXPECT_EQ(auth->remoteServerTime, device + 3600);
+    EXPECT_NEAR(static_cast<double>(auth->timeDiff()), 3600.0, 5.0);
+    EXPECT_NEAR(static_cast<double>(auth->serverTimeNow()), static_cast<double>(device + 3600), 5.0);
+    EXPECT_EQ(enviroment.syncServerTime, device + 3600);
+    EXPECT_EQ(syncedCalls, 1);
+    // A second update within five seconds asks nobody.
+    auth->updateTime();
+    EXPECT_TRUE(auth->synced);
+}
+
+TEST_F(AuthorizationTest, ADateHeaderSourceIsAskedWithHead) {
+    source.date = "Sun, 06 Nov 1994 08:49:37 GMT";
+    auth->timeUrls[0] = source.url("/");
+    auth->updateTime();
+    ASSERT_TRUE(runUntil([&] { return auth->synced; }));
+    EXPECT_EQ(auth->remoteServerTime, 784111777);
+    EXPECT_EQ(source.paths.front(), "HEAD /");
+}
+
+TEST_F(AuthorizationTest, UnusableAnswersFallBackToTheDeviceClockAndRotateSources) {
+    source.body = "not json";
+    auth->timeUrls = {source.url("/time"), source.url("/time"), source.url("/time")};
+    EXPECT_EQ(auth->timeDiff(), -1);
+    auth->updateTime();
+    ASSERT_TRUE(runUntil([&] { return source.requestCount() == 1; }));
+    // The answer gave no time: the try ends with its time-out on the clock.
+    clock.advance(5'000'000);
+    ASSERT_TRUE(runUntil([&] { return auth->tryTimes == 1 && source.requestCount() == 2; }));
+    EXPECT_FALSE(auth->synced);
+    EXPECT_EQ(syncedCalls, 1);
+    EXPECT_GT(auth->remoteServerTime, 0);
+    EXPECT_EQ(auth->urlIndex, 1u);
+
+    // Index 3 reuses the last source, then the rotation starts over; with no channel the tries stop
+    // after the fifth.
+    channels = 0;
+    for (size_t expected : {2u, 3u, 0u}) {
+        clock.advance(5'000'000);
+        ASSERT_TRUE(runUntil([&] { return auth->urlIndex == expected; })) << expected;
+    }
+    clock.advance(5'000'000);
+    ASSERT_TRUE(runUntil([&] { return auth->tryTimes == 0; }));
+    const size_t asked = source.requestCount();
+    clock.advance(50'000'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(source.requestCount(), asked);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/channels/base/ChannelManager.h"
+#include "engine/transport/Enviroment.h"
+
+namespace {
+
+using logic::base::Channel;
+
+// A channel that holds nothing; the manager's decisions are what these tests watch.
+class EmptyChannel : public Channel {
+  public:
+    using Channel::Channel;
+    bool readSegmentData(int64_t, int64_t, int32_t&, bool&, int64_t&, std::string&) override { return false; }
+    bool findSegmentByTime(int64_t, SegmentTime&) const override { return false; }
+    bool segmentPieces(int64_t, std::vector<Piece>&) const override { return false; }
+    int64_t firstSegmentId() const override { return -1; }
+    void close() override { closed = true; }
+    void activate(bool reopen) override {
+        Channel::activate(reopen);
+        activations.push_back(reopen);
+    }
+
+    bool closed = false;
+    std::vector<bool> activations;
+};
+
+class ChannelManagerTest : public ::testing::Test {
+  protected:
+    ChannelManagerTest() : manager_(io_, enviroment_) {
+        manager_.setChannelMaker([this](const std::string& url, const json::Value&,
+                                        const std::map<std::string, std::string>&,
+                                        logic::base::EventListener*) -> std::shared_ptr<Channel> {
+            made_.push_back(std::make_shared<EmptyChannel>(url));
+            return made_.back();
+        });
+    }
+
+    std::shared_ptr<Channel> open(const std::string& url, json::Value params = json::Value(json::objectValue),
+                                  bool segmentRequest = false) {
+        return manager_.openChannel(url, params, {}, nullptr, segmentRequest);
+    }
+
+    static json::Value params(std::initializer_list<std::pair<const char*, const char*>> values) {
+        json::Value result(json::objectValue);
+        for (const auto& [key, value] : values)
+            result[key] = json::Value(value);
+        return result;
+    }
+
+    boost::asio::io_context io_;
+    core::tarnel::Enviroment enviroment_;
+    logic::base::Manager manager_;
+    std::vector<std::shared_ptr<EmptyChannel>> made_;
+};
+
+TEST_F(ChannelManagerTest, OnlyTheSchemesTheChannelsSpeakOpen) {
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"http://127.0.0.1:8080/a.m3u8", true}, {"HTTPS://127.0.0.1/b.m3u8", true},
+        {"file:///etc/passwd", false},          {"FILE:/etc/passwd", false},
+        {"rtmp://127.0.0.1/live/x", false},     {"/etc/passwd", false},
+        {"127.0.0.1:80/a.m3u8", false},         {"gopher://127.0.0.1/", false},
+    };
+    for (const auto& c : cases) {
+        const size_t before = made_.size();
+        EXPECT_EQ(open(c.url, params({{"multi", "1"}})) != nullptr, c.opens) << c.url;
+        // A refused address never reaches the maker.
+        EXPECT_EQ(made_.size() - before, c.opens ? 1u : 0u) << c.url;
+    }
+}
+
+TEST_F(ChannelManagerTest, SameAddressReusesAndExclusiveReplaces) {
+    auto first = open("http://127.0.0.1/a.m3u8");
+    auto again = open("http://127.0.0.1/a.m3u8");
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(made_[0]->activations, (std::vector<bool>{false, true}));
+    auto replaced = open("http://127.0.0.1/a.m3u8", params({{"exclusive", "1"}}));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, first);
+    EXPECT_TRUE(made_[0]->closed);
+    EXPECT_EQ(replaced->sequence, first->sequence + 1);
+    EXPECT_EQ(manager_.channelCount(), 1u);
+}
+
+TEST_F(ChannelManagerTest, SingleChannelModeClosesOnlyItsOwnGroup) {
+    open("http://127.0.0.1/a.m3u8");
+    open("http://127.0.0.1/b.m3u8", params({{"group", "1"}}));
+    open("http://127.0.0.1/c.m3u8");
+    EXPECT_TRUE(made_[0]->closed);
+    EXPECT_FALSE(made_[1]->closed);
+    EXPECT_EQ(manager_.channelCount(), 2u);
+    EXPECT_EQ(made_[1]->groupType, 1);
+}
+
+TEST_F(ChannelManagerTest, CapacityHoldsAcrossGroups) {
+    // Three channels of group 1 fill the manager; a group-0 channel takes the least active one's room
+    // instead of growing the manager past its capacity.
+    for (const char* name : {"a", "b", "c"}) {
+        open(std::string("http://127.0.0.1/") + name, params({{"multi", "1"}, {"group", "1"}}));
+        made_.back()->activeTime = made_.size() == 2 ? 5 : 10;
+    }
+    ASSERT_EQ(manager_.channelCount(), 3u);
+    ASSERT_NE(open("http://127.0.0.1/d", params({{"multi", "1"}})), nullptr);
+    EXPECT_EQ(manager_.channelCount(), 3u);
+    EXPECT_TRUE(made_[1]->closed);
+    EXPECT_FALSE(made_[0]->closed);
+
+    // Within a group the least active channel of that group goes.
+    made_[3]->activeTime = 1;
+    ASSERT_NE(open("http://127.0.0.1/e", params({{"multi", "1"}})), nullptr);
+    EXPECT_TRUE(made_[3]->closed);
+    EXPECT_EQ(manager_.channelCount(), 3u);
+}
+
+TEST_F(ChannelManagerTest, SegmentRequestAtCapacityClosesNothing) {
+    for (const char* name : {"a", "b", "c"})
+        open(std::string("http://127.0.0.1/") + name, params({{"multi", "1"}}));
+    EXPECT_EQ(open("http://127.0.0.1/d", params({{"multi", "1"}}), true), nullptr);
+    EXPECT_EQ(manager_.channelCount(), 3u);
+    // Not in single-channel mode either.
+    EXPECT_EQ(open("http://127.0.0.1/e", json::Value(json::objectValue), true), nullptr);
+    EXPECT_EQ(manager_.channelCount(), 3u);
+    for (const auto& channel : made_)
+        EXPECT_FALSE(channel->closed);
+}
+
+TEST_F(ChannelManagerTest, TagTimeFromTagtimeOrUuid) {
+    const struct {
+        const char* key;
+        const char* value;
+        int64_t expected;
+    } cases[] = {
+        {"tagtime", "1500000000", 1500000000000000LL},
+        {"uuid", "abcdefghijkl1500000000123", 1500000000123000LL},
+        {"uuid", "abcdefghijkl1500000000", 1500000000000000LL},
+        {"uuid", "abcdefghijkl0000000001", 0},
+        {"uuid", "abcdefghijklxyz", 0},
+        {"tagtime", "-3", -3000000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logic::base::Manager::tagTimeOf(params({{c.key, c.value}})), c.expected)
+            << c.key << "=" << c.value;
+    EXPECT_EQ(logic::base::Manager::tagTimeOf(
+                  params({{"tagtime", "1500000000"}, {"uuid", "abcdefghijkl0000000001"}})),
+              1500000000000000LL);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/channels/gslb/GslbClient.h"
+#include "engine/front/common/Singleton.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace {
+
+// A loopback GSLB service answering every query with the body and status it is given.
+class LoopbackGslb {
+  public:
+    LoopbackGslb() {
+        server.Get("/gslb", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++hits;
+            response.status = status;
+            response.set_content(body, "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LoopbackGslb() {
+        server.stop();
+        thread.join();
+    }
+    void answer(int code, const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        status = code;
+        body = text;
+    }
+    int hitCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return hits;
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/gslb?id=1"; }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    int hits = 0;
+    int status = 200;
+    std::string body;
+};
+
+class Listener : public logic::gslb::GslbEventListener {
+  public:
+    void requestMeta() override { ++metaRequests; }
+    void respondOpen(int32_t code, const std::string& text, const std::string&) override {
+        respondCode = code;
+        details = text;
+    }
+    void reportServerError(int32_t, const core::tarnel::HttpDownloader&) override { ++reported; }
+    void recordServerError(int32_t, const core::tarnel::HttpDownloader&) override {}
+    void reportStage(int32_t, int64_t, int64_t, int32_t, const core::tarnel::HttpDownloader&) override {}
+
+    int metaRequests = 0;
+    int respondCode = 0;
+    std::string details;
+    int reported = 0;
+};
+
+class GslbClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        core::common::Singleton<core::tarnel::Enviroment>::createInstance();
+        context.channelId = "0123abcd";
+        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
+    }
+    void TearDown() override {
+        client->close();
+        client.reset();
+        core::common::Singleton<core::tarnel::Enviroment>::destroyInstance();
+    }
+    bool runUntil(const std::function<bool()>& done) {
+        // A safety net against a hang, far above any real wait.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    bool settled() const { return listener.metaRequests > 0 || listener.respondCode != 0; }
+
+    // Outlives the service, whose handlers may still be polling it while it stops.
+    std::atomic<bool> releaseSilent{false};
+    LoopbackGslb gslb;
+    boost::asio::io_context io;
+    protocol::base::ManualClock clock;
+    core::tarnel::Context context;
+    core::tarnel::MetaData meta;
+    core::tarnel::Enviroment enviroment;
+    Listener listener;
+    std::shared_ptr<logic::gslb::GslbOrvu> client;
+};
+
+TEST_F(GslbClientTest, ALocationLetsTheChannelAskForItsPlaylist) {
+    const struct {
+        const char* force;
+        int64_t interval;
+    } cases[] = {{"", 120000000},
+                 {",\"forcegslb\":60", 120000000},
+                 {",\"forcegslb\":120", 120000000},
+                 {",\"forcegslb\":121", 121000000}};
+    for (const auto& c : cases) {
+        listener = Listener();
+        gslb.answer(
+            200,
+            std::string("{\"ercode\":0,\"location\":\"http://127.0.0.1:1/a.m3u8\",\"geo\":\"CN.1.2.3\"") +
+                c.force + "}");
+        client->start(gslb.url());
+        ASSERT_TRUE(runUntil([&] { return settled(); })) << c.force;
+        EXPECT_EQ(listener.metaRequests, 1) << c.force;
+        EXPECT_EQ(meta.metaUrl, "http://127.0.0.1:1/a.m3u8");
+        EXPECT_EQ(context.gslbReloadInterval, c.interval) << c.force;
+        EXPECT_EQ(context.gslbServerResponseCode, 200);
+        EXPECT_EQ(context.gslbServerErrorCode, 0);
+    }
+}
+
+TEST_F(GslbClientTest, TheFirstNodeStandsInForAMissingLocation) {
+    gslb.answer(
+        200,
+        "{\"nodelist\":[{\"name\":\"n1\",\"location\":\"http://127.0.0.1:2/b.m3u8\"},{\"name\":\"n2\","
+        "\"location\":\"http://127.0.0.1:3/b.m3u8\"}]}");
+    client->start(gslb.url());
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(listener.metaRequests, 1);
+    EXPECT_EQ(meta.metaUrl, "http://127.0.0.1:2/b.m3u8");
+}
+
+TEST_F(GslbClientTest, NoLocationAnswersThePlayerWithTheCode) {
+    const struct {
+        const char* body;
+        const char* details;
+    } cases[] = {{"{\"nodelist\":[]}", "GSLB Response Failed 52002"},
+                 {"{\"ercode\":403,\"errinfo\":\"forbidden\"}", "GSLB Response Failed 403"}};
+    for (const auto& c : cases) {
+        listener = Listener();
+        context.gslbServerErrorCode = -1;
+        gslb.answer(200, c.body);
+        client->start(gslb.url());
+        ASSERT_TRUE(runUntil([&] { return settled(); })) << c.body;
+        EXPECT_EQ(listener.respondCode, 500) << c.body;
+        EXPECT_EQ(listener.details, c.details);
+        EXPECT_EQ(listener.metaRequests, 0);
+    }
+}
+
+TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
+    gslb.answer(200, "not json");
+    client->backupAddresses = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
+    client->start(gslb.url());
+    ASSERT_TRUE(runUntil([&] { return client->quickFailures == 1; }));
+    EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kResponseNotJson);
+    // The next try waits on the clock instead of following at once.
+    clock.advance(99'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(client->lastEventTime, 0);
+    clock.advance(1'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(client->lastEventTime, 100'000);
+
+    std::vector<bool> forced{!client->forcedAddress.empty()};
+    int failures = 1;
+    while (!settled()) {
+        ASSERT_TRUE(runUntil([&] { return client->tryTimes > failures || settled(); }));
+        failures = client->tryTimes;
+        forced.push_back(!client->forcedAddress.empty());
+        clock.advance(5'000'000);
+    }
+    EXPECT_EQ(gslb.hitCount(), 101);
+    EXPECT_EQ(listener.respondCode, 500);
+    EXPECT_EQ(listener.details, "GSLB Request Failed");
+    EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kRequestFailed);
+    // The URL's host, then each fallback address in turn, then the host again.
+    ASSERT_GE(forced.size(), 4u);
+    EXPECT_EQ(std::vector<bool>(forced.begin(), forced.begin() + 4),
+              (std::vector<bool>{true, true, true, false}));
+}
+
+TEST_F(GslbClientTest, AServerErrorIsATryAndTheNextAnswerSucceeds) {
+    gslb.answer(503, "busy");
+    client->start(gslb.url());
+    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 1; }));
+    EXPECT_EQ(context.gslbServerResponseCode, 503);
+    gslb.answer(200, "{\"location\":\"http://127.0.0.1:4/c.m3u8\"}");
+    clock.advance(100'000);
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(listener.metaRequests, 1);
+    EXPECT_EQ(client->quickFailures, 0);
+    EXPECT_EQ(gslb.hitCount(), 2);
+}
+
+TEST_F(GslbClientTest, RefusedConnectionsBackOffAndSilenceTimesOut) {
+    // Nothing listens on this port: each refusal is a try, and the next one waits on the clock
+    // instead of hammering the port.
+    client->start("http://127.0.0.1:1/gslb");
+    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 1; }));
+    EXPECT_EQ(context.gslbServerResponseCode, -1);
+    EXPECT_EQ(client->quickFailures, 1);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(client->tryTimes, 1);
+    clock.advance(100'000);
+    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 2; }));
+    EXPECT_EQ(client->quickFailures, 2);
+}
+
+TEST_F(GslbClientTest, ASilentServiceTimesOutOnTheClockAndIsAskedAgainAtOnce) {
+    gslb.server.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
+        while (!releaseSilent.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        response.status = 503;
+    });
+    client->start("http://127.0.0.1:" + std::to_string(gslb.port) + "/silent");
+    ASSERT_TRUE(runUntil([&] { return clock.pendingWaits() == 1; }));
+    clock.advance(4'999'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(client->tryTimes, 0);
+    clock.advance(1'000);
+    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 1; }));
+    EXPECT_EQ(client->quickFailures, 0);
+    EXPECT_EQ(client->lastEventTime, 5'000'000);
+    client->close();
+    releaseSilent = true;
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/front/common/Singleton.h"
+#include "engine/front/json/Value.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/EventListener.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/cdn/CdnManager.h"
+#include "engine/protocols/cdn/CdnSession.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace {
+
+using protocol::base::Message;
+using protocol::base::MessageRequest;
+using protocol::base::MessageResponse;
+
+constexpr int kPieceSize = 1000;
+constexpr int kPieces = 8;
+constexpr int64_t kFirstPieceId = 100;
+
+// The bytes of the one segment file the CDN serves: every byte tells its offset.
+std::string segmentBytes() {
+    std::string bytes(kPieceSize * kPieces, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+// A loopback CDN node serving one segment file, answering Range as told and logging every Range.
+class LoopbackCdn {
+  public:
+    enum Mode { Honour, Ignore, Short, Fail, Hang };
+
+    LoopbackCdn() : body(segmentBytes()) {
+        server.Get("/seg0.ts", [this](const httplib::Request& request, httplib::Response& response) {
+            std::string range = request.get_header_value("Range");
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ranges.push_back(range);
+            }
+            switch (mode.load()) {
+                case Fail:
+                    response.status = 503;
+                    response.set_content("busy", "text/plain");
+                    return;
+                case Hang:
+                    while (!released.load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    response.status = 503;
+                    return;
+                case Ignore:
+                    response.set_content(body, "video/mp2t");
+                    return;
+                default:
+                    break;
+            }
+            long first = 0;
+            long last = static_cast<long>(body.size()) - 1;
+            if (!range.empty() && sscanf(range.c_str(), "bytes=%ld-%ld", &first, &last) == 2) {
+                // The answer below is already the range: keep cpp-httplib from cutting it again.
+                const_cast<httplib::Request&>(request).ranges.clear();
+                std::string part =
+                    body.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
+                if (mode.load() == Short)
+                    part.resize(part.size() / 2);
+                response.status = 206;
+                response.set_header("Content-Range",
+                                    "bytes " + std::to_string(first) + "-" +
+                                        std::to_string(first + static_cast<long>(part.size()) - 1) + "/" +
+                                        std::to_string(body.size()));
+                response.set_content(part, "video/mp2t");
+                return;
+            }
+            response.set_content(mode.load() == Short ? body.substr(0, body.size() / 2) : body, "video/mp2t");
+        });
+        server.Get("/a.m3u8", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++playlistHits;
+            if (mode.load() == Fail) {
+                response.status = 503;
+                return;
+            }
+            response.set_content(playlist, "application/vnd.apple.mpegurl");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LoopbackCdn() {
+        released = true;
+        server.stop();
+        thread.join();
+    }
+    std::vector<std::string> rangesSeen() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ranges;
+    }
+
+    const std::string body;
+    std::atomic<int> mode{Honour};
+    std::atomic<bool> released{false};
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::string> ranges;
+    std::string playlist;
+    int playlistHits = 0;
+};
+
+class Listener : public protocol::base::EventListener {
+  public:
+    void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>&) override { ++opened; }
+    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>&) override {}
+    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
+                                  const Message& message) override {
+        responses.insert(responses.end(), message.responses.begin(), message.responses.end());
+    }
+    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
+                               const std::shared_ptr<core::tarnel::HttpDownloader>&,
+                               bool completed) override {
+        if (completed)
+            ++completions;
+    }
+
+    int opened = 0;
+    int completions = 0;
+    std::vector<MessageResponse> responses;
+};
+
+class CdnSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        core::common::Singleton<core::tarnel::Enviroment>::createInstance();
+        std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
+        for (int i = 0; i < kPieces; ++i)
+            text += "#EXT-ORVU-CKS:TN=" + std::to_string(kFirstPieceId + i) +
+                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=0\n";
+        node.playlist = text + "seg0.ts\n#EXT-X-ENDLIST\n";
+        text += "http://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts\n#EXT-X-ENDLIST\n";
+        meta.channelName = "cdn-test";
+        ASSERT_TRUE(meta.loadM3u8(text, 0, true));
+        ASSERT_EQ(meta.segments.size(), 1u);
+        ASSERT_EQ(meta.segments[0].pieces.size(), static_cast<size_t>(kPieces));
+        meta.firstSegmentUrl = meta.segments[0].url;
+        manager = std::make_shared<protocol::cdn::Manager>(io, pool, &listener);
+        ASSERT_TRUE(manager->open());
+        ASSERT_EQ(manager->sessions.size(), 1u);
+        session = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.front());
+    }
+    void TearDown() override {
+        manager->close();
+        session.reset();
+        manager.reset();
+        core::common::Singleton<core::tarnel::Enviroment>::destroyInstance();
+    }
+
+    // Asks for the pieces at these indexes of the segment.
+    void request(std::initializer_list<int> indexes) {
+        Message message;
+        for (int index : indexes) {
+            MessageRequest item;
+            item.segmentId = meta.segments[0].id;
+            item.pieceId = kFirstPieceId + index;
+            item.pieceType = 0;
+            message.requests.push_back(item);
+        }
+        ASSERT_TRUE(session->sendMessage(message));
+    }
+    bool runUntil(const std::function<bool()>& done) {
+        // A safety net against a hang, far above any real wait.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    std::string pieceBytes(int index) const {
+        return cdn.body.substr(static_cast<size_t>(index * kPieceSize), kPieceSize);
+    }
+    std::string rangeOf(int first, int last) const {
+        return "bytes=" + std::to_string(first * kPieceSize) + "-" +
+               std::to_string((last + 1) * kPieceSize - 1);
+    }
+    // The pieces delivered with data, by index.
+    std::map<int, std::string> delivered() const {
+        std::map<int, std::string> result;
+        for (const auto& response : listener.responses)
+            if (!response.data.empty())
+                result[static_cast<int>(response.pieceId - kFirstPieceId)] = response.data;
+        return result;
+    }
+
+    LoopbackCdn cdn;
+    // A further node of the GSLB node list, serving its own copy of the playlist.
+    LoopbackCdn node;
+    boost::asio::io_context io;
+    protocol::base::ManualClock clock;
+    core::tarnel::Context context;
+    core::tarnel::MetaData meta;
+    protocol::base::Pool pool{context, meta, clock};
+    Listener listener;
+    std::shared_ptr<protocol::cdn::Manager> manager;
+    std::shared_ptr<protocol::cdn::Session> session;
+};
+
+TEST_F(CdnSessionTest, NeighbouringPiecesMergeIntoOneRange) {
+    EXPECT_EQ(listener.opened, 1);
+    EXPECT_EQ(context.cdnTotalNodeCount, 1);
+    request({3, 4, 6});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 3; }));
+    EXPECT_EQ(cdn.rangesSeen(), (std::vector<std::string>{rangeOf(3, 4), rangeOf(6, 6)}));
+    for (int index : {3, 4, 6})
+        EXPECT_EQ(delivered()[index], pieceBytes(index)) << index;
+    EXPECT_TRUE(session->pendingGroups().empty());
+    EXPECT_EQ(session->address, "* 127.0.0.1:" + std::to_string(cdn.port));
+}
+
+TEST_F(CdnSessionTest, AWholeSegmentIsAskedWithoutRange) {
+    request({0, 1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == kPieces; }));
+    EXPECT_EQ(cdn.rangesSeen(), (std::vector<std::string>{""}));
+    for (int index = 0; index < kPieces; ++index)
+        EXPECT_EQ(delivered()[index], pieceBytes(index)) << index;
+}
+
+TEST_F(CdnSessionTest, ANodeIgnoringRangeIsCutAtTheRangeStart) {
+    cdn.mode = LoopbackCdn::Ignore;
+    request({5, 6});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
+    EXPECT_EQ(delivered()[5], pieceBytes(5));
+    EXPECT_EQ(delivered()[6], pieceBytes(6));
+}
+
+TEST_F(CdnSessionTest, AShortBodyFailsItsMissingPiecesAtOnce) {
+    cdn.mode = LoopbackCdn::Short;
+    request({2, 3, 4});
+    // Half of three pieces arrives: piece 2 whole, the other two are reported failed with the
+    // request's completion, not at the range time-out.
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 3; }));
+    EXPECT_EQ(delivered().size(), 1u);
+    EXPECT_EQ(delivered()[2], pieceBytes(2));
+    for (const auto& response : listener.responses) {
+        if (response.pieceId == kFirstPieceId + 2)
+            continue;
+        EXPECT_TRUE(response.data.empty());
+        EXPECT_EQ(response.segmentId, meta.segments[0].id);
+        EXPECT_TRUE(response.pieceId == kFirstPieceId + 3 || response.pieceId == kFirstPieceId + 4);
+    }
+    EXPECT_EQ(clock.now(), 0);
+}
+
+TEST_F(CdnSessionTest, AServerErrorFailsEveryPieceOfTheRange) {
+    cdn.mode = LoopbackCdn::Fail;
+    request({1, 2});
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 2; }));
+    for (const auto& response : listener.responses) {
+        EXPECT_TRUE(response.data.empty());
+        EXPECT_GE(response.pieceId, kFirstPieceId);
+    }
+    EXPECT_EQ(session->failureReports, 1);
+    EXPECT_EQ(session->getSpeed(), 0);
+}
+
+TEST_F(CdnSessionTest, ARangeThatNeverAnswersTimesOutOnTheSessionClock) {
+    cdn.mode = LoopbackCdn::Hang;
+    request({0, 1});
+    ASSERT_TRUE(runUntil([&] { return !cdn.rangesSeen().empty(); }));
+    clock.advance(29'999'000);
+    io.restart();
+    io.poll();
+    EXPECT_TRUE(listener.responses.empty());
+    clock.advance(1000);
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 2; }));
+    for (const auto& response : listener.responses)
+        EXPECT_EQ(response.pieceId, -1);
+    EXPECT_FALSE(session->currentGroup().active);
+}
+
+TEST_F(CdnSessionTest, CancelAllDropsPendingWithoutFailures) {
+    cdn.mode = LoopbackCdn::Hang;
+    request({0, 5});
+    EXPECT_EQ(session->pendingGroups().size(), 1u);
+    Message cancel;
+    cancel.requests.emplace_back();
+    cancel.requests.back().pieceId = -1;
+    ASSERT_TRUE(session->sendMessage(cancel));
+    EXPECT_TRUE(session->pendingGroups().empty());
+    EXPECT_FALSE(session->currentGroup().active);
+    EXPECT_EQ(session->getSpeed(), -1);
+    EXPECT_TRUE(listener.responses.empty());
+}
+
+TEST_F(CdnSessionTest, UnknownSegmentsAndDuplicatesFail) {
+    cdn.mode = LoopbackCdn::Hang;
+    Message message;
+    MessageRequest unknown;
+    unknown.segmentId = 999;
+    unknown.pieceId = 1;
+    message.requests.push_back(unknown);
+    MessageRequest piece;
+    piece.segmentId = meta.segments[0].id;
+    piece.pieceId = kFirstPieceId + 7;
+    message.requests.push_back(piece);
+    MessageRequest stranger = piece;
+    stranger.pieceId = 5;
+    message.requests.push_back(stranger);
+    ASSERT_TRUE(session->sendMessage(message));
+    request({0});
+    request({0});
+    ASSERT_EQ(listener.responses.size(), 3u);
+    for (const auto& response : listener.responses)
+        EXPECT_EQ(response.pieceId, -1);
+}
+
+class CdnNodesTest : public CdnSessionTest {
+  protected:
+    void SetUp() override {
+        CdnSessionTest::SetUp();
+        manager->close();
+        json::Value nodes(json::arrayValue);
+        json::Value primaryNode(json::objectValue);
+        primaryNode["name"] = json::Value("primary");
+        primaryNode["location"] = json::Value("");
+        nodes.append(primaryNode);
+        json::Value further(json::objectValue);
+        further["name"] = json::Value("second");
+        further["location"] = json::Value("http://127.0.0.1:" + std::to_string(node.port) + "/a.m3u8");
+        nodes.append(further);
+        context.gslbResponse = json::Value(json::objectValue);
+        context.gslbResponse["nodelist"] = nodes;
+        listener = Listener();
+        ASSERT_TRUE(manager->open());
+        ASSERT_EQ(manager->sessions.size(), 2u);
+        session = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.front());
+        second = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.back());
+    }
+    int playlistHits() {
+        std::lock_guard<std::mutex> lock(node.mutex);
+        return node.playlistHits;
+    }
+    void TearDown() override {
+        second.reset();
+        CdnSessionTest::TearDown();
+    }
+
+    std::shared_ptr<protocol::cdn::Session> second;
+};
+
+TEST_F(CdnNodesTest, AFurtherNodeLoadsItsPlaylistThenServesRangesFromItsOwnHost) {
+    EXPECT_EQ(listener.opened, 1);
+    EXPECT_FALSE(second->isConnected());
+    EXPECT_EQ(manager->sessions.front()->description, "primary");
+    EXPECT_EQ(second->description, "second");
+    EXPECT_EQ(context.cdnTotalNodeCount, 2);
+    clock.advance(4'999'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(second->metaRequestTime, 0);
+    clock.advance(1'000);
+    ASSERT_TRUE(runUntil([&] { return listener.opened == 2; }));
+    EXPECT_TRUE(second->isConnected());
+
+    Message message;
+    for (int index : {1, 2}) {
+        MessageRequest item;
+        item.segmentId = meta.segments[0].id;
+        item.pieceId = kFirstPieceId + index;
+        message.requests.push_back(item);
+    }
+    ASSERT_TRUE(second->sendMessage(message));
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
+    EXPECT_EQ(node.rangesSeen(), (std::vector<std::string>{rangeOf(1, 2)}));
+    EXPECT_TRUE(cdn.rangesSeen().empty());
+    EXPECT_EQ(delivered()[1], pieceBytes(1));
+    EXPECT_EQ(second->address, "127.0.0.1:" + std::to_string(node.port));
+}
+
+TEST_F(CdnNodesTest, ANodeWithoutPlaylistIsAskedThreeTimes) {
+    node.mode = LoopbackCdn::Fail;
+    for (int expected : {1, 2, 3}) {
+        clock.advance(expected == 1 ? 5'000'000 : 10'000'000);
+        ASSERT_TRUE(runUntil([&] { return playlistHits() == expected; })) << expected;
+        ASSERT_TRUE(runUntil([&] { return second->metaTries == expected; })) << expected;
+    }
+    clock.advance(10'000'000);
+    ASSERT_TRUE(runUntil([&] { return second->metaTries == 4; }));
+    clock.advance(100'000'000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(playlistHits(), 3);
+    EXPECT_FALSE(second->isConnected());
+}
+
+TEST_F(CdnNodesTest, AFailingNodeWakesItsSiblings) {
+    cdn.mode = LoopbackCdn::Fail;
+    request({0});
+    ASSERT_TRUE(runUntil([&] { return listener.opened == 2; }));
+    EXPECT_EQ(playlistHits(), 1);
+}
+
+TEST_F(CdnSessionTest, AClosedSessionTakesNoRequests) {
+    session->close();
+    Message message;
+    message.requests.emplace_back();
+    message.requests.back().pieceId = kFirstPieceId;
+    EXPECT_FALSE(session->sendMessage(message));
+}
+
+}  // namespace
