@@ -8,7 +8,7 @@
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/entrance/ChannelManager.h"
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/RTPSession.h"
 #include "engine/front/entrance/RealTimeChannel.h"

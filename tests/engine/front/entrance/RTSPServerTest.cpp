@@ -224,7 +224,8 @@ class RTSPServerTest : public ::testing::Test {
                     channel_->listener = listener;
                     channel_->answered = answerAtOnce_;
                     return channel_;
-                });
+                },
+                {"test-rt"});
         });
     }
     void TearDown() override {
