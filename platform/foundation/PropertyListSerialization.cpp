@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 // Property-list dates count from 2001-01-01; ours from 1970-01-01.
@@ -136,7 +137,7 @@ plist_t fromJson(const nlohmann::json& value, int depth) {
                 if (!node) {
                     return nullptr;
                 }
-                plist_dict_set_item(dict.get(), key.c_str(), node);
+                plist_dict_set_item(dict.get(), replacingInvalidUTF8(key).c_str(), node);
             }
             return dict.release();
         }
@@ -152,7 +153,9 @@ plist_t fromJson(const nlohmann::json& value, int depth) {
             return array.release();
         }
         case nlohmann::json::value_t::string:
-            return plist_new_string(value.get_ref<const std::string&>().c_str());
+            // The binary form stores text as UTF-16, which ill-formed bytes cannot become; they are written
+            // replaced, as the other writers do, so that what is written always reads back.
+            return plist_new_string(replacingInvalidUTF8(value.get_ref<const std::string&>()).c_str());
         case nlohmann::json::value_t::boolean:
             return plist_new_bool(value.get<bool>() ? 1 : 0);
         case nlohmann::json::value_t::number_integer:

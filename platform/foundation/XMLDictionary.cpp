@@ -114,8 +114,12 @@ std::optional<nlohmann::json> XMLDictionary::dictionaryForXMLString(const std::s
         }
         return std::nullopt;
     }
+    // The parser steps over a whole UTF-8 sequence at once, so text that ends inside one would take it
+    // past the terminator: the padding keeps every such step inside the buffer.
+    std::string padded = xml;
+    padded.append(4, '\0');
     TiXmlDocument document;
-    document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || !root) {
         if (error) {

@@ -1,6 +1,5 @@
 #include "engine/front/common/UrlCodec.h"
 
-#include <cerrno>
 #include <list>
 
 #include "engine/front/common/Text.h"
@@ -142,10 +141,18 @@ bool parseUrlFull(const std::string& url, std::string& scheme, std::string& host
     size_t slash = url.find('/', authority);
     if (portColon != std::string::npos && (slash == std::string::npos || portColon < slash)) {
         host = url.substr(authority, portColon - authority);
-        // A port outside 0..65535 is refused: wrapped into 16 bits it would name another server.
-        errno = 0;
-        int64_t number = toInt64(url.substr(portColon + 1), 0);
-        if (errno == ERANGE || number < 0 || number > 65535) {
+        // The port is decimal up to the first non-digit (no sign, no radix prefix). One outside
+        // 0..65535 is refused: wrapped into 16 bits it would name another server.
+        int64_t number = 0;
+        bool inRange = true;
+        for (size_t at = portColon + 1; at < url.size() && url[at] >= '0' && url[at] <= '9' && inRange;
+             ++at) {
+            number = number * 10 + (url[at] - '0');
+            inRange = number <= 65535;
+        }
+        bool signedPort =
+            portColon + 1 < url.size() && (url[portColon + 1] == '-' || url[portColon + 1] == '+');
+        if (!inRange || signedPort) {
             host.clear();
             validPort = false;
         } else {

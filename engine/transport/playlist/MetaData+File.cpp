@@ -181,8 +181,12 @@ bool MetaData::loadXmlMeta(int64_t& pieceSize, std::map<int32_t, int32_t>& check
             __LINE__, static_cast<int>(text.size()), kMaxXmlDepth);
         return false;
     }
+    // The parser steps over a whole UTF-8 sequence at once, so text that ends inside one would take it
+    // past the terminator: the padding keeps every such step inside the buffer.
+    std::string padded = text;
+    padded.append(4, '\0');
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {
         core::common::Log::error(
             "core::tarnel::MetaData(%d)::Parse xml document failed, size(%d), error(id:%d, row:%d, col:%d, "

@@ -109,7 +109,11 @@ TEST(UrlTest, OutOfRangePortsAreRefused) {
     } accepted[] = {{"http://h.test:65535/a", 65535},
                     {"http://h.test:0/a", 0},
                     {"http://h.test:/a", 0},
-                    {"http://h.test:080/a", 80}};
+                    {"http://h.test:080/a", 80},
+                    // Decimal only: no radix prefixes, reading stops at the first non-digit.
+                    {"http://h.test:XD/a", 0},
+                    {"http://h.test:0x50/a", 0},
+                    {"http://h.test:B11/a", 0}};
     for (const auto& item : accepted) {
         SCOPED_TRACE(item.text);
         Url url;

@@ -200,6 +200,19 @@ TEST(PropertyListReadTest, BinaryListsTheLibraryCannotTakeAreRefused) {
     EXPECT_EQ(value, (nlohmann::json{{"\u83dc", "\u5355x"}}));
 }
 
+// Ill-formed UTF-8 (from a lenient XML list, say) has no UTF-16 form: both writers put U+FFFD in its
+// place, so what they write always reads back.
+TEST(PropertyListReadTest, IllFormedTextIsWrittenReplacedAndReadsBack) {
+    const nlohmann::json value = {{"k\xFF", "a\xC3" "b"}};
+    for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+        std::string data;
+        ASSERT_TRUE(PropertyListSerialization::dataWithPropertyList(value, format, data));
+        nlohmann::json again;
+        ASSERT_TRUE(PropertyListSerialization::propertyListWithData(data, again));
+        EXPECT_EQ(again, (nlohmann::json{{"k\uFFFD", "a\uFFFDb"}}));
+    }
+}
+
 TEST(PropertyListReadTest, BinaryOutputIsReadableByPlistutil) {
     auto tool = testing_support::findTool("plistutil");
     if (tool.empty()) {
