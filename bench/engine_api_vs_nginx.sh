@@ -11,33 +11,12 @@ DURATION=${DURATION:-10s}
 BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
 JOBS=${JOBS:-3}
 
-have_nginx() { command -v nginx > /dev/null || [[ -x /usr/sbin/nginx ]]; }
-if ! command -v wrk > /dev/null || ! have_nginx; then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends wrk nginx-light || $SUDO apt-get install -y -qq wrk nginx
-fi
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+source "$ROOT/bench/nginx_peer.sh"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
   -DPALVUE_PARTS="engine/front;engine/transport;engine/front/entrance;tools" > /dev/null
 cmake --build "$BUILD" --target vrnd -j "$JOBS" > /dev/null
 VRND="$BUILD/bin/vrnd"
-
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 wait_for() {
   for _ in $(seq 100); do
@@ -56,7 +35,7 @@ requests_per_second() {
   wrk -t "$threads" -c "$connections" -d "$DURATION" "$url" | awk '/Requests\/sec/ { print $2 }'
 }
 
-mkdir -p "$WORK/data/cache" "$WORK/logs"
+mkdir -p "$WORK/data/cache"
 head -c 4096 /dev/urandom > "$WORK/data/cache/small.ts"
 head -c 1048576 /dev/urandom > "$WORK/data/cache/large.ts"
 
@@ -69,31 +48,7 @@ ENGINE_PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/vrnd.out")
 wait_for "http://127.0.0.1:$ENGINE_PORT/state/ok"
 
 NGINX_PORT=$(free_port)
-cat > "$WORK/nginx.conf" << CONF
-worker_processes 1;
-daemon off;
-pid $WORK/nginx.pid;
-error_log $WORK/logs/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000;
-  client_body_temp_path $WORK/body_temp;
-  proxy_temp_path $WORK/proxy_temp;
-  fastcgi_temp_path $WORK/fastcgi_temp;
-  uwsgi_temp_path $WORK/uwsgi_temp;
-  scgi_temp_path $WORK/scgi_temp;
-  server {
-    listen 127.0.0.1:$NGINX_PORT;
-    root $WORK/data;
-    location / { default_type application/octet-stream; }
-  }
-}
-CONF
-"$NGINX" -p "$WORK" -c "$WORK/nginx.conf" &
-PIDS+=("$!")
+start_nginx "$WORK/data" "$NGINX_PORT"
 wait_for "http://127.0.0.1:$NGINX_PORT/cache/small.ts"
 
 encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }

@@ -14,35 +14,12 @@ CONNECTIONS=${CONNECTIONS:-1 16 64}
 BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
 JOBS=${JOBS:-3}
 
-have_nginx() { command -v nginx > /dev/null || [[ -x /usr/sbin/nginx ]]; }
-if ! command -v wrk > /dev/null || ! have_nginx; then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends wrk nginx-light || $SUDO apt-get install -y -qq wrk nginx
-fi
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+source "$ROOT/bench/nginx_peer.sh"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_BENCH=ON -DPALVUE_TESTS=OFF \
   -DPALVUE_PARTS="engine/front;engine/transport" > /dev/null
 cmake --build "$BUILD" --target engine_server_bench -j "$JOBS" > /dev/null
 SERVER=$(find "$BUILD" -name engine_server_bench -type f -perm -u+x | head -n 1)
-
-WORK=$(mktemp -d)
-# nginx's worker does not run as root: it must be able to read the served file.
-chmod 755 "$WORK"
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 # Waits until the URL answers 200 with a body of the expected size.
 wait_for() {
@@ -73,7 +50,7 @@ measure() {
     END { if (bad) rps = 0; printf "%s %.2f\n", rps, p99 }' url="$url"
 }
 
-mkdir -p "$WORK/www" "$WORK/logs"
+mkdir -p "$WORK/www"
 printf '%-8s %5s %12s %12s %7s %10s %10s %10s %10s\n' body conns engine_rps nginx_rps ratio \
   engine_p99 nginx_p99 engine_rss nginx_rss
 # Keeps the run with the most requests/s of several, so a moment of load on the machine weighs less.
@@ -98,32 +75,7 @@ for size in $SIZES; do
   wait_for "$ENGINE_URL" "$size"
 
   NGINX_PORT=$(free_port)
-  cat > "$WORK/nginx.conf" << CONF
-worker_processes 1;
-daemon off;
-pid $WORK/nginx.pid;
-error_log $WORK/logs/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000;
-  client_body_temp_path $WORK/body_temp;
-  proxy_temp_path $WORK/proxy_temp;
-  fastcgi_temp_path $WORK/fastcgi_temp;
-  uwsgi_temp_path $WORK/uwsgi_temp;
-  scgi_temp_path $WORK/scgi_temp;
-  server {
-    listen 127.0.0.1:$NGINX_PORT;
-    root $WORK/www;
-    location / { default_type application/octet-stream; }
-  }
-}
-CONF
-  "$NGINX" -p "$WORK" -c "$WORK/nginx.conf" &
-  NGINX_MASTER=$!
-  PIDS+=("$NGINX_MASTER")
+  start_nginx "$WORK/www" "$NGINX_PORT"
   NGINX_URL="http://127.0.0.1:$NGINX_PORT/body"
   wait_for "$NGINX_URL" "$size"
   NGINX_WORKER=$(cat "/proc/$NGINX_MASTER/task/$NGINX_MASTER/children" | awk '{ print $1 }')

@@ -71,12 +71,12 @@ inline CGPoint CGPointApplyAffineTransform(const CGPoint& p, const CGAffineTrans
 inline CGSize CGSizeApplyAffineTransform(const CGSize& s, const CGAffineTransform& t) {
     return {t.a * s.width + t.c * s.height, t.b * s.width + t.d * s.height};
 }
-// The smallest upright rectangle holding the transformed corners.
-inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t) {
-    const CGPoint corners[] = {CGPointApplyAffineTransform(r.origin, t),
-                               CGPointApplyAffineTransform({CGRectGetMaxX(r), CGRectGetMinY(r)}, t),
-                               CGPointApplyAffineTransform({CGRectGetMinX(r), CGRectGetMaxY(r)}, t),
-                               CGPointApplyAffineTransform({CGRectGetMaxX(r), CGRectGetMaxY(r)}, t)};
+// The smallest upright rectangle holding the four corners of `r` as `map` moves each of them.
+template <typename Map>
+CGRect boundingBoxOfMappedCorners(const CGRect& r, Map map) {
+    const CGPoint corners[] = {map(r.origin), map(CGPoint{CGRectGetMaxX(r), CGRectGetMinY(r)}),
+                               map(CGPoint{CGRectGetMinX(r), CGRectGetMaxY(r)}),
+                               map(CGPoint{CGRectGetMaxX(r), CGRectGetMaxY(r)})};
     double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const auto& corner : corners) {
         minX = std::min(minX, corner.x);
@@ -85,4 +85,9 @@ inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransfor
         maxY = std::max(maxY, corner.y);
     }
     return CGRectMake(minX, minY, maxX - minX, maxY - minY);
+}
+// The smallest upright rectangle holding the transformed corners.
+inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransform& t) {
+    return boundingBoxOfMappedCorners(r,
+                                      [&t](const CGPoint& p) { return CGPointApplyAffineTransform(p, t); });
 }

@@ -413,16 +413,6 @@ bool isTransformed(const UIView* view) {
     return false;
 }
 
-CGRect boxAround(const CGPoint (&corners)[4]) {
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const auto& corner : corners) {
-        minX = std::min(minX, corner.x);
-        maxX = std::max(maxX, corner.x);
-        minY = std::min(minY, corner.y);
-        maxY = std::max(maxY, corner.y);
-    }
-    return CGRectMake(minX, minY, maxX - minX, maxY - minY);
-}
 }  // namespace
 
 CGPoint UIView::convertPointToView(const CGPoint& point, const UIView* view) const {
@@ -440,22 +430,14 @@ CGRect UIView::convertRectToView(const CGRect& rect, const UIView* view) const {
     if (!isTransformed(this) && !isTransformed(view)) {
         return {convertPointToView(rect.origin, view), rect.size};
     }
-    const CGPoint corners[4] = {convertPointToView(rect.origin, view),
-                                convertPointToView({CGRectGetMaxX(rect), CGRectGetMinY(rect)}, view),
-                                convertPointToView({CGRectGetMinX(rect), CGRectGetMaxY(rect)}, view),
-                                convertPointToView({CGRectGetMaxX(rect), CGRectGetMaxY(rect)}, view)};
-    return boxAround(corners);
+    return boundingBoxOfMappedCorners(rect, [&](const CGPoint& p) { return convertPointToView(p, view); });
 }
 
 CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const {
     if (!isTransformed(this) && !isTransformed(view)) {
         return {convertPointFromView(rect.origin, view), rect.size};
     }
-    const CGPoint corners[4] = {convertPointFromView(rect.origin, view),
-                                convertPointFromView({CGRectGetMaxX(rect), CGRectGetMinY(rect)}, view),
-                                convertPointFromView({CGRectGetMinX(rect), CGRectGetMaxY(rect)}, view),
-                                convertPointFromView({CGRectGetMaxX(rect), CGRectGetMaxY(rect)}, view)};
-    return boxAround(corners);
+    return boundingBoxOfMappedCorners(rect, [&](const CGPoint& p) { return convertPointFromView(p, view); });
 }
 
 std::shared_ptr<UIView> UIView::rootView() {
