@@ -89,6 +89,7 @@ HttpConnection::~HttpConnection() {
 
 void HttpConnection::start() {
     closed = headerDone = quiet = reading = false;
+    peerClosed_ = false;
     keepAlive = server->keepAlive;
     maxRequests = server->maxRequests;
     pendingRequests = answeredRequests = 0;
@@ -130,7 +131,7 @@ void HttpConnection::closeAndNotify() {
 }
 
 void HttpConnection::doRead() {
-    if (closed || !network_->socket.is_open() || reading)
+    if (closed || peerClosed_ || !network_->socket.is_open() || reading)
         return;
     reading = true;
     auto self = shared_from_this();
@@ -150,9 +151,16 @@ void HttpConnection::onRead(int error, bool endOfStream, const std::string& mess
         CONNECTION_LOG(error, "Read failed from(%s), %d bytes inprogress, requset pending(%d) (%u:%s)",
                        client.c_str(), static_cast<int>(input.size() + readLength), pendingRequests,
                        static_cast<unsigned>(error), message.c_str());
-        // A client that has sent all it will send still gets every answer it is owed.
-        if (endOfStream && (pendingRequests > 0 || !output_.empty() || !input.empty()))
-            return;
+        if (endOfStream) {
+            // A client that has sent all it will send still gets every answer it is owed; the close
+            // then comes from the write that drains them. No read may wait for the end once more:
+            // a socket already at its end signals nothing new.
+            peerClosed_ = true;
+            if (!input.empty() && !processBuffered())
+                return;
+            if (pendingRequests > 0 || !output_.empty())
+                return;
+        }
         closeAndNotify();
         return;
     }
@@ -393,6 +401,9 @@ void HttpConnection::onWrite(int error, const std::string& message, size_t writt
         doWrite();
         if (outputBytes_ <= kMaxQueuedOutput)
             doRead();
+    } else if (peerClosed_) {
+        if (pendingRequests <= 0)
+            closeAndNotify();
     } else if (pendingRequests > 0 || keepAlive) {
         doRead();
     } else {

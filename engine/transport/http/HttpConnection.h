@@ -130,6 +130,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     std::deque<Segment> output_;
     size_t outputBytes_ = 0;
     bool writing_ = false;
+    // The client has ended its sending side: once every owed answer is written, the connection closes.
+    bool peerClosed_ = false;
     int64_t requestStartTime_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "engine/front/common/Time.h"
@@ -108,33 +110,73 @@ std::string runWhileServing(asio::io_context& io, const std::string& command) {
     return output;
 }
 
-// Sends raw bytes on a blocking socket while the server runs; returns what came back before close.
-std::string exchange(asio::io_context& io, uint16_t port, const std::string& bytes) {
-    std::atomic<bool> finished{false};
-    std::string reply;
-    std::thread worker([&] {
-        asio::io_context clientIo;
-        tcp::socket socket(clientIo);
-        boost::system::error_code error;
-        socket.connect({asio::ip::make_address("127.0.0.1"), port}, error);
-        if (!error) {
-            asio::write(socket, asio::buffer(bytes), error);
-            // The half-close tells the server no more bytes come, so nothing waits forever.
-            socket.shutdown(tcp::socket::shutdown_send, error);
-            char buffer[4096];
-            for (;;) {
-                size_t n = socket.read_some(asio::buffer(buffer), error);
-                if (error)
-                    break;
-                reply.append(buffer, n);
+// A blocking client on its own thread: sends raw bytes, half-closes its sending side and collects
+// what comes back until the server closes. A server that never closes fails the test instead of
+// blocking it: the client's socket is shut down from outside, which ends its read. With
+// `endOnRequest`, the half-close waits for endStream(), so the server can see the bytes and the end
+// apart.
+class HalfClosingClient {
+  public:
+    HalfClosingClient(uint16_t port, std::string bytes, bool endOnRequest = false) : socket_(clientIo_) {
+        socket_.open(tcp::v4());
+        if (!endOnRequest)
+            endStream();
+        worker_ = std::thread([this, port, bytes = std::move(bytes)] {
+            boost::system::error_code error;
+            socket_.connect({asio::ip::make_address("127.0.0.1"), port}, error);
+            if (!error) {
+                asio::write(socket_, asio::buffer(bytes), error);
+                endNow_.get_future().wait();
+                // The half-close tells the server no more bytes come, so nothing waits forever.
+                socket_.shutdown(tcp::socket::shutdown_send, error);
+                char buffer[4096];
+                for (;;) {
+                    size_t n = socket_.read_some(asio::buffer(buffer), error);
+                    if (error)
+                        break;
+                    reply_.append(buffer, n);
+                }
             }
+            finished_ = true;
+        });
+    }
+    ~HalfClosingClient() {
+        if (worker_.joinable()) {
+            endStream();
+            ::shutdown(socket_.native_handle(), SHUT_RDWR);
+            worker_.join();
         }
-        finished = true;
-    });
-    runUntil(
-        io, [&] { return finished.load(); }, std::chrono::seconds(10));
-    worker.join();
-    return reply;
+    }
+    HalfClosingClient(const HalfClosingClient&) = delete;
+    HalfClosingClient& operator=(const HalfClosingClient&) = delete;
+
+    void endStream() {
+        if (!ended_.exchange(true))
+            endNow_.set_value();
+    }
+
+    // Serves until the server has closed the connection; returns every byte received.
+    std::string finish(asio::io_context& io) {
+        if (!runUntil(io, [&] { return finished_.load(); }))
+            ADD_FAILURE() << "the server did not close the connection after the client's end of stream";
+        ::shutdown(socket_.native_handle(), SHUT_RDWR);
+        worker_.join();
+        return reply_;
+    }
+
+  private:
+    asio::io_context clientIo_;
+    tcp::socket socket_;
+    std::thread worker_;
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> ended_{false};
+    std::promise<void> endNow_;
+    std::string reply_;
+};
+
+std::string exchange(asio::io_context& io, uint16_t port, const std::string& bytes) {
+    HalfClosingClient client(port, bytes);
+    return client.finish(io);
 }
 
 // A client that sends the start of a request head and then one more byte every 50 ms, never the blank
@@ -415,6 +457,24 @@ TEST_F(HttpServerTest, SharedBodiesGoOutWholeBetweenOtherAnswers) {
     EXPECT_EQ(bodies[1], std::string(100, 'z'));
     EXPECT_EQ(bodies[2], *handler.sharedBody);
     EXPECT_EQ(bodies[3], "abcdef");
+    server.close();
+}
+
+// The end of the client's stream is seen while an answer is still owed; writing that answer later
+// must close the connection without waiting for an end the socket will not signal again.
+TEST_F(HttpServerTest, AnAnswerOwedAtTheEndOfTheClientsStreamIsWrittenAndThenTheConnectionCloses) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    HalfClosingClient client(static_cast<uint16_t>(port), "GET /hold HTTP/1.1\r\n\r\n", true);
+    ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
+    client.endStream();
+    ASSERT_TRUE(runUntil(io, [&] { return logs.contains("Read failed from("); }));
+    ASSERT_TRUE(handler.held.front()->sendResponse(200, "OK", "text/plain", "late"));
+    std::string reply = client.finish(io);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 4), "late") << reply;
     server.close();
 }
 
