@@ -30,6 +30,16 @@ json::Value number(int64_t value) {
     return json::Value(static_cast<int64_t>(value));
 }
 
+// The piece and byte totals of protocol `i`, as both the full and the brief form write them.
+json::Value protocolTotals(const StatData& stat, size_t i) {
+    json::Value item(json::objectValue);
+    item["totalSendPieces"] = number(stat.sendPieces[i]);
+    item["totalSendBytes"] = number(stat.sendBytes[i]);
+    item["totalReceivePieces"] = number(stat.receivePieces[i]);
+    item["totalReceiveBytes"] = number(stat.receiveBytes[i]);
+    return item;
+}
+
 }  // namespace
 
 const char* ServerErrorInfo::kindName(int32_t kind) {
@@ -131,11 +141,7 @@ void StatData::writeJson(json::Value& out) const {
     json::Value protocols(json::arrayValue);
     protocols.append(json::Value());
     for (size_t i = 1; i < kProtocols; ++i) {
-        json::Value item(json::objectValue);
-        item["totalSendPieces"] = number(sendPieces[i]);
-        item["totalSendBytes"] = number(sendBytes[i]);
-        item["totalReceivePieces"] = number(receivePieces[i]);
-        item["totalReceiveBytes"] = number(receiveBytes[i]);
+        json::Value item = protocolTotals(*this, i);
         item["shareSendRatio"] = json::Value(receiveBytes[i] > 0 ? static_cast<double>(sendBytes[i]) /
                                                                        static_cast<double>(receiveBytes[i])
                                                                  : 0.0);
@@ -156,12 +162,7 @@ void StatData::writeBrief(json::Value& out) const {
     json::Value protocols(json::arrayValue);
     protocols.append(json::Value());
     for (size_t i = 1; i < kProtocols; ++i) {
-        json::Value item(json::objectValue);
-        item["totalSendPieces"] = number(sendPieces[i]);
-        item["totalSendBytes"] = number(sendBytes[i]);
-        item["totalReceivePieces"] = number(receivePieces[i]);
-        item["totalReceiveBytes"] = number(receiveBytes[i]);
-        protocols.append(item);
+        protocols.append(protocolTotals(*this, i));
     }
     out["protocols"] = protocols;
 }

@@ -30,6 +30,20 @@ base::MessageResponse failedPiece() {
     return response;
 }
 
+// Failure answers for the pieces of `group`, from `from` on, that did not complete.
+void appendUnfinished(const RangeGroup& group, size_t from, std::vector<base::MessageResponse>& responses) {
+    for (size_t i = from; i < group.pieces.size(); ++i) {
+        const auto& piece = group.pieces[i];
+        if (piece.completedTime != 0)
+            continue;
+        base::MessageResponse failed;
+        failed.segmentId = group.segmentId;
+        failed.pieceId = piece.id;
+        failed.pieceType = piece.type;
+        responses.push_back(std::move(failed));
+    }
+}
+
 }  // namespace
 
 void RangeGroup::prepare(RangeGroup& rest) {
@@ -481,16 +495,7 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
                 "piece used(%d), channel(%s)",
                 __LINE__, "vod", address.c_str(), static_cast<int>(body.size()), current_.deliveredCount,
                 meta().channelName.c_str());
-            for (size_t i = static_cast<size_t>(current_.deliveredCount); i < current_.pieces.size(); ++i) {
-                const auto& piece = current_.pieces[i];
-                if (piece.completedTime != 0)
-                    continue;
-                base::MessageResponse failed;
-                failed.segmentId = current_.segmentId;
-                failed.pieceId = piece.id;
-                failed.pieceType = piece.type;
-                responses.push_back(std::move(failed));
-            }
+            appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
         }
         if (!responses.empty())
             report(std::move(responses));
@@ -502,15 +507,7 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             if (auto* cdn = dynamic_cast<Manager*>(manager))
                 cdn->wakeIdleSessions();
             std::vector<base::MessageResponse> responses;
-            for (const auto& piece : current_.pieces) {
-                if (piece.completedTime != 0)
-                    continue;
-                base::MessageResponse failed;
-                failed.segmentId = current_.segmentId;
-                failed.pieceId = piece.id;
-                failed.pieceType = piece.type;
-                responses.push_back(std::move(failed));
-            }
+            appendUnfinished(current_, 0, responses);
             failureReports += 1;
             lastFailureReportTime = at;
             report(std::move(responses));
