@@ -22,7 +22,7 @@ fi
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
-  -DPALVUE_PARTS="engine/front;engine/transport;engine/front/entrance;tools" > /dev/null
+  -DPALVUE_PARTS="engine/front;engine/transport;engine/protocols;engine/channels;engine/front/entrance;tools" > /dev/null
 cmake --build "$BUILD" --target vrnd -j "$JOBS" > /dev/null
 VRND="$BUILD/bin/vrnd"
 
