@@ -2,7 +2,9 @@
 # Cached segments (4 KiB and 1 MiB files) served through the engine's local API ("/play/locals/" of the
 # vrnd daemon) against nginx (one worker, sendfile, no access log) on loopback: wrk at 1, 16 and 64
 # keep-alive connections. Prints requests/s of both, the ratio engine/nginx measured in the same run
-# and the engine's resident memory. Run on demand: bench/engine_api_vs_nginx.sh
+# and the engine's resident memory. The engine's local server answers "Connection: close", so wrk
+# reconnects for every request; a second nginx server that also closes after each reply
+# (keepalive_timeout 0) is measured beside it as the like-for-like peer (nginx_close, ratio_close). Run on demand: bench/engine_api_vs_nginx.sh
 # Settings: DURATION (wrk run length, default 10s), BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
@@ -14,7 +16,7 @@ JOBS=${JOBS:-3}
 source "$ROOT/bench/nginx_peer.sh"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
-  -DPALVUE_PARTS="engine/front;engine/transport;engine/front/entrance;tools" > /dev/null
+  -DPALVUE_PARTS="engine/front;engine/transport;engine/protocols;engine/channels;engine/front/entrance;tools" > /dev/null
 cmake --build "$BUILD" --target vrnd -j "$JOBS" > /dev/null
 VRND="$BUILD/bin/vrnd"
 
@@ -48,12 +50,15 @@ ENGINE_PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/vrnd.out")
 wait_for "http://127.0.0.1:$ENGINE_PORT/state/ok"
 
 NGINX_PORT=$(free_port)
-start_nginx "$WORK/data" "$NGINX_PORT"
+NGINX_CLOSE_PORT=$(free_port)
+while [[ $NGINX_CLOSE_PORT == "$NGINX_PORT" ]]; do NGINX_CLOSE_PORT=$(free_port); done
+start_nginx "$WORK/data" "$NGINX_PORT" "$NGINX_CLOSE_PORT"
 wait_for "http://127.0.0.1:$NGINX_PORT/cache/small.ts"
 
 encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
-printf '%-8s %5s %12s %12s %7s %10s\n' body conns engine_rps nginx_rps ratio engine_rss
+printf '%-8s %5s %12s %12s %7s %12s %11s %10s\n' body conns engine_rps nginx_rps ratio nginx_close \
+  ratio_close engine_rss
 for name in small large; do
   ENGINE_URL="http://127.0.0.1:$ENGINE_PORT/play/locals/$name.ts?file=$(encode "$WORK/data/cache/$name.ts")"
   NGINX_URL="http://127.0.0.1:$NGINX_PORT/cache/$name.ts"
@@ -62,8 +67,10 @@ for name in small large; do
   for connections in 1 16 64; do
     engine_rps=$(requests_per_second "$ENGINE_URL" "$connections")
     nginx_rps=$(requests_per_second "$NGINX_URL" "$connections")
+    close_rps=$(requests_per_second "http://127.0.0.1:$NGINX_CLOSE_PORT/cache/$name.ts" "$connections")
     ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
-    printf '%-8s %5s %12s %12s %7s %8sMB\n' "$size" "$connections" "$engine_rps" "$nginx_rps" "${ratio}x" \
-      "$(rss_mb "$ENGINE")"
+    ratio_close=$(awk -v a="$engine_rps" -v b="$close_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
+    printf '%-8s %5s %12s %12s %7s %12s %11s %8sMB\n' "$size" "$connections" "$engine_rps" "$nginx_rps" \
+      "${ratio}x" "$close_rps" "${ratio_close}x" "$(rss_mb "$ENGINE")"
   done
 done

@@ -1,6 +1,7 @@
 # Shared by the benchmarks that measure a server of ours against nginx on loopback; sourced, not run.
 # Provides: NGINX (the binary), WORK (a temporary folder removed on exit with every process in PIDS),
-# free_port, and start_nginx ROOT PORT (one worker, sendfile, no access log, serving ROOT).
+# free_port, and start_nginx ROOT PORT [CLOSE_PORT] (one worker, sendfile, no access log, serving ROOT;
+# on CLOSE_PORT, when given, the same files with every connection closed after its reply).
 
 have_nginx() { command -v nginx > /dev/null || [[ -x /usr/sbin/nginx ]]; }
 if ! command -v wrk > /dev/null || ! have_nginx; then
@@ -30,7 +31,10 @@ free_port() {
 
 # Starts nginx serving ROOT on 127.0.0.1:PORT; its master's pid is left in NGINX_MASTER and in PIDS.
 start_nginx() {
-  local root=$1 port=$2
+  local root=$1 port=$2 close_server=""
+  if [[ -n "${3:-}" ]]; then
+    close_server="server { listen 127.0.0.1:$3; keepalive_timeout 0; root $root; location / { default_type application/octet-stream; } }"
+  fi
   cat > "$WORK/nginx.conf" << CONF
 worker_processes 1;
 daemon off;
@@ -52,6 +56,7 @@ http {
     root $root;
     location / { default_type application/octet-stream; }
   }
+  $close_server
 }
 CONF
   "$NGINX" -p "$WORK" -c "$WORK/nginx.conf" &

@@ -15,6 +15,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
+#include "engine/front/entrance/LocalFileCache.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpConnection.h"
 
@@ -160,6 +161,7 @@ bool HlsServer::servePlayLocals(const Request& request) {
     std::string type;
     std::string body;
     FILE* handle = nullptr;
+    std::shared_ptr<const std::string> contents;
     struct stat info {};
     if (fileExt != "m3u8" && fileExt != "ts" && fileExt != "mp4") {
         code = 403;
@@ -173,7 +175,8 @@ bool HlsServer::servePlayLocals(const Request& request) {
     } else if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         code = 404;
         reason = "File Not Found";
-    } else if ((handle = std::fopen(file.c_str(), "rb")) == nullptr) {
+    } else if ((contents = requestExt == "m3u8" ? nullptr : localFiles_->find(file, info)) == nullptr &&
+               (handle = std::fopen(file.c_str(), "rb")) == nullptr) {
         int error = errno;
         code = 500;
         reason = core::common::format("Open File Failed(%d,%s)", error,
@@ -240,6 +243,27 @@ bool HlsServer::servePlayLocals(const Request& request) {
             static_cast<unsigned long long>(range.last), static_cast<unsigned long long>(size));
         status = 206;
         statusText = "Partial Content";
+    }
+    if (size <= kLocalCacheEntryBytes) {
+        // Small files are read whole once and then answered from memory, shared with the connection.
+        if (!contents) {
+            auto whole = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
+            size_t got = std::fread(whole->data(), 1, whole->size(), handle);
+            std::fclose(handle);
+            if (got != whole->size()) {
+                request->sendResponse(500, "Read File Failed", "text/plain", "");
+                return true;
+            }
+            contents = std::move(whole);
+            localFiles_->store(file, info, contents);
+        }
+        if (first != 0 || length != size) {
+            contents = std::make_shared<const std::string>(
+                length == 0 ? std::string()
+                            : contents->substr(static_cast<size_t>(first), static_cast<size_t>(length)));
+        }
+        request->sendResponseWithHeaders(status, statusText, type, std::move(contents), headers);
+        return true;
     }
     if (std::fseek(handle, static_cast<long>(first), SEEK_SET) != 0) {
         std::fclose(handle);

@@ -10,6 +10,7 @@
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/DownloadManager.h"
+#include "engine/front/entrance/LocalFileCache.h"
 #include "engine/front/entrance/LogPipe.h"
 #include "engine/front/entrance/RTSPServerFilter.h"
 #include "engine/transport/Compression.h"
@@ -54,7 +55,8 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
       moduleStartTime_(moduleStartTime),
       enviroment_(enviroment),
       logPipe_(std::move(logPipe)),
-      tick_(std::make_unique<Tick>(ioService)) {
+      tick_(std::make_unique<Tick>(ioService)),
+      localFiles_(std::make_unique<LocalFileCache>(kLocalCacheEntryBytes, kLocalCacheBytes)) {
     backupPort = kBackupPort;
     support_ = std::make_unique<tools::collector::SupportSession>(ioService, enviroment_, this);
     channels_ = std::make_unique<logic::base::Manager>(ioService, enviroment_);

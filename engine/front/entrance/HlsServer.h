@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/common/ProcessInfo.h"
 #include "engine/front/common/System.h"
-#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/entrance/ChannelNotify.h"
 #include "engine/front/entrance/Tools.h"
 #include "engine/transport/http/HttpConnectionListener.h"
@@ -29,6 +29,7 @@ class HttpManager;
 
 namespace core::entrance {
 
+class LocalFileCache;
 class LogPipe;
 class RTSPServerFilter;
 
@@ -66,6 +67,9 @@ class HlsServer : public core::tarnel::HttpServer,
     static constexpr uint32_t kBackupPort = 6188;
     // Local files at most this long are answered whole; longer ones only by byte ranges.
     static constexpr int64_t kLocalReadLimit = 52428800;
+    // Local files up to this size are kept in memory once served, within the total below.
+    static constexpr size_t kLocalCacheEntryBytes = 1048576;
+    static constexpr size_t kLocalCacheBytes = 16777216;
 
     HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime,
               core::tarnel::Enviroment& enviroment, std::shared_ptr<LogPipe> logPipe);
@@ -175,6 +179,7 @@ class HlsServer : public core::tarnel::HttpServer,
     std::map<std::string, ChannelNotify> farDownloads_;
     struct Tick;
     std::unique_ptr<Tick> tick_;
+    std::unique_ptr<LocalFileCache> localFiles_;
     bool shutDown_ = false;
 };
 

@@ -432,6 +432,26 @@ TEST_F(HlsServerTest, ServesLocalPlayListsRewritten) {
     EXPECT_EQ(segment.body, "segment-bytes");
 }
 
+TEST_F(HlsServerTest, SmallLocalFilesAnswerWholeByRangeAndAfterARewrite) {
+    testing_support::writeFile(data() / "small.ts", "0123456789");
+    std::string target = "/play/locals/small.ts?file=" + enc((data() / "small.ts").string());
+    for (int round = 0; round < 2; ++round) {
+        Reply whole = get(port(), target);
+        EXPECT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.header("Content-Type"), "application/octet-stream");
+        EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
+        EXPECT_EQ(whole.body, "0123456789");
+        Reply part = get(port(), target, "Range: bytes=2-4\r\n");
+        EXPECT_EQ(part.status, 206);
+        EXPECT_EQ(part.header("Content-Range"), "bytes 2-4/10");
+        EXPECT_EQ(part.body, "234");
+    }
+    // Rewritten in place with as many bytes: the new contents are served, never the ones read before.
+    testing_support::writeFile(data() / "small.ts", "abcdefghij");
+    EXPECT_EQ(get(port(), target).body, "abcdefghij");
+    EXPECT_EQ(get(port(), target, "Range: bytes=-3\r\n").body, "hij");
+}
+
 TEST_F(HlsServerTest, LargeLocalFilesAreStreamedWholeOrByRange) {
     const int64_t size = core::entrance::HlsServer::kLocalReadLimit + 3 * 1048576 + 7;
     std::string bytes(static_cast<size_t>(size), '\0');
