@@ -17,6 +17,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/TarnelVersion.h"
+#include "engine/transport/http/HttpRedaction.h"
 
 namespace core::tarnel {
 
@@ -174,13 +175,12 @@ void Enviroment::setGlobalProxy(const std::string& url) {
     core::common::parseUrl(url, scheme, host, port, directory, path, false);
     if (port != 65535 && !host.empty() && host != "localhost") {
         globalProxyUrl = url;
-        core::common::Log::info(
-            "core::tarnel::Enviroment(%d)::Set global proxy to url(%s), host(%s), port(%u)", __LINE__,
-            url.c_str(), host.c_str(), static_cast<unsigned>(port));
+        core::common::Log::info("core::tarnel::Enviroment(%d)::Set global proxy to url(%s), port(%u)",
+                                __LINE__, redactUrl(url).c_str(), static_cast<unsigned>(port));
     } else {
         globalProxyUrl.clear();
         core::common::Log::info("core::tarnel::Enviroment(%d)::Set global proxy url but invalid(%s), clean",
-                                __LINE__, url.c_str());
+                                __LINE__, redactUrl(url).c_str());
     }
 }
 

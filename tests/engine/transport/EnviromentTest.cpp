@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/front/common/Md5.h"
+#include "tests/engine/transport/TransportTestSupport.h"
 
 namespace core::tarnel {
 namespace {
@@ -79,6 +80,16 @@ TEST(EnviromentTest, NetworkTypeProxyAndDomainMapping) {
     settings.rootDomain = "unknown";
     EXPECT_EQ(settings.mapDomain(Enviroment::kVodGslbHost), Enviroment::kVodGslbHost);
     EXPECT_NEAR(static_cast<double>(settings.serverTimeNow()), static_cast<double>(time(nullptr)), 2);
+}
+
+TEST(EnviromentTest, ProxyCredentialsNeverReachTheLog) {
+    transport_testing::LogCapture log;
+    Enviroment settings;
+    settings.setGlobalProxy("http://alice:s3cret@proxy.example:3128/");
+    settings.setGlobalProxy("http://alice:s3cret@localhost:3128/");
+    ASSERT_FALSE(log.records().empty());
+    for (const auto& record : log.records())
+        EXPECT_EQ(record.find("s3cret"), std::string::npos) << record;
 }
 
 TEST(EnviromentTest, KeyCacheDropsTheNewestAndSlotsWrapAround) {
