@@ -30,14 +30,14 @@ void ChannelNotify::readRange(bool mark) {
     std::string value = header->second;
     core::common::trim(value);
     size_t equals = value.find('=');
-    std::string spec =
+    std::string byteRange =
         (equals != std::string::npos && equals + 1 < value.size()) ? value.substr(equals + 1) : value;
     std::string firstText;
     std::string lastText;
-    size_t dash = spec.find('-');
+    size_t dash = byteRange.find('-');
     if (dash != std::string::npos) {
-        firstText = spec.substr(0, dash);
-        lastText = spec.substr(dash + 1);
+        firstText = byteRange.substr(0, dash);
+        lastText = byteRange.substr(dash + 1);
     }
     core::common::trim(firstText);
     core::common::trim(lastText);

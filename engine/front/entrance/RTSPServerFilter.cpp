@@ -5,10 +5,10 @@
 #include <boost/asio/ip/address.hpp>
 #include <list>
 
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/channels/base/ChannelManager.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/RTPSession.h"
 #include "engine/front/entrance/RealTimeChannel.h"
@@ -194,7 +194,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
     uint32_t rtpPort = core::common::toUInt(ports.front());
     uint32_t second = core::common::toUInt(*std::next(ports.begin()));
     if (rtpPort == 0 || second == 0 || second <= rtpPort || rtpPort >= 65535) {
-        Log::info("core::entrance::RTSPServer(%d)::Invalid clientport specification: %s", __LINE__,
+        Log::info("core::entrance::RTSPServer(%d)::Invalid clientport pair: %s", __LINE__,
                   entries["client_port"].c_str());
         return false;
     }
