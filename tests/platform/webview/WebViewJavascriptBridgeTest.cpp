@@ -1,0 +1,136 @@
+#include "platform/webview/WebViewJavascriptBridge.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+// A page in the shape the extraction rules use: handlers registered by plain script.
+constexpr const char* kPage = R"HTML(<html><head></head><body><script>
+var calls = 0;
+WebViewJavascriptBridge.registerHandler("echo", function (data, respond) { calls++; respond(data); });
+WebViewJavascriptBridge.registerHandler("count", function (data, respond) { respond("" + calls); });
+WebViewJavascriptBridge.registerHandler("object", function (data, respond) { respond({state: "Success", n: 2}); });
+WebViewJavascriptBridge.registerHandler("nothing", function (data, respond) { respond(); });
+WebViewJavascriptBridge.registerHandler("silent", function (data, respond) { });
+WebViewJavascriptBridge.registerHandler("loop", function (data, respond) { for (;;) { } });
+WebViewJavascriptBridge.registerHandler("loopCatching", function (data, respond) {
+    for (;;) { try { for (;;) { } } catch (e) { } }
+});
+var hoard = [];
+WebViewJavascriptBridge.registerHandler("allocate", function (data, respond) {
+    var s = "0123456789abcdef";
+    for (;;) { hoard.push(s); s = s + s; }
+});
+WebViewJavascriptBridge.registerHandler("throws", function (data, respond) { throw new Error("bad"); });
+WebViewJavascriptBridge.registerHandler("reach", function (data, respond) {
+    var names = ["Duktape", "require", "print", "alert", "XMLHttpRequest", "process", "fetch", "setTimeout"];
+    var seen = [];
+    for (var i = 0; i < names.length; i++) { if (typeof this[names[i]] !== "undefined" ||
+        typeof eval("typeof " + names[i]) === "string" && eval("typeof " + names[i]) !== "undefined") seen.push(names[i]); }
+    respond(seen.join(","));
+});
+WebViewJavascriptBridge.registerHandler("tell", function (data, respond) {
+    WebViewJavascriptBridge.send({said: data}); respond("told");
+});
+</script></body></html>)HTML";
+
+class WebViewJavascriptBridgeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { RunLoop::main().bindToCurrentThread(); }
+
+    std::shared_ptr<WebViewJavascriptBridge> makeBridge(bool load = true) {
+        ScriptWebView::Limits limits;
+        limits.scriptTimeout = 0.5;
+        limits.memoryLimit = 8u << 20;
+        view = std::make_shared<ScriptWebView>(limits);
+        auto bridge = WebViewJavascriptBridge::bridgeForWebView(
+            view, [this](const std::optional<std::string>& message) { messages.push_back(message); }, 2.0);
+        if (load) {
+            view->loadHTMLString(kPage);
+        }
+        return bridge;
+    }
+
+    // Calls a handler and waits on the main loop for its one answer.
+    std::optional<std::string> call(WebViewJavascriptBridge& bridge, const std::string& name,
+                                    const nlohmann::json& data = "hello") {
+        int answers = 0;
+        std::optional<std::string> response;
+        bridge.callHandler(name, data, [&](const std::optional<std::string>& reply) {
+            EXPECT_TRUE(RunLoop::main().isCurrentThread());
+            ++answers;
+            response = reply;
+        });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return answers > 0; }, 60)) << name;
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(answers, 1) << name;
+        return response;
+    }
+
+    std::shared_ptr<ScriptWebView> view;
+    std::vector<std::optional<std::string>> messages;
+};
+
+TEST_F(WebViewJavascriptBridgeTest, AnswersAsTextObjectsAsJsonAndNothingAsAbsent) {
+    auto bridge = makeBridge();
+    EXPECT_EQ(call(*bridge, "echo", "plain text"), "plain text");
+    EXPECT_EQ(call(*bridge, "echo", nlohmann::json{{"k", "ü"}}), R"({"k":"ü"})");
+    EXPECT_EQ(call(*bridge, "object"), R"({"state":"Success","n":2})");
+    EXPECT_EQ(call(*bridge, "nothing"), std::nullopt);
+    EXPECT_EQ(call(*bridge, "missing"), std::nullopt);
+    EXPECT_EQ(call(*bridge, "throws"), std::nullopt);
+}
+
+TEST_F(WebViewJavascriptBridgeTest, CallsBeforeTheLoadAreHeldUntilIt) {
+    auto bridge = makeBridge(false);
+    std::optional<std::string> response;
+    bool answered = false;
+    bridge->callHandler("echo", "early", [&](const std::optional<std::string>& reply) {
+        response = reply;
+        answered = true;
+    });
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(answered);
+    view->loadHTMLString(kPage);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 60));
+    EXPECT_EQ(response, "early");
+}
+
+TEST_F(WebViewJavascriptBridgeTest, RunawayScriptsAreStoppedAndLaterCallsStillWork) {
+    auto bridge = makeBridge();
+    EXPECT_EQ(call(*bridge, "echo"), "hello");
+    for (const char* name : {"silent", "loop", "loopCatching", "allocate"}) {
+        EXPECT_EQ(call(*bridge, name), std::nullopt) << name;
+        EXPECT_EQ(call(*bridge, "echo", name), name) << "after " << name;
+    }
+    EXPECT_EQ(view->abortedRuns(), 3u) << "the silent handler is answered by the bridge, not stopped";
+    EXPECT_EQ(call(*bridge, "count"), "1") << "a stopped run reloads the page";
+}
+
+TEST_F(WebViewJavascriptBridgeTest, PageSeesOnlyTheBridge) {
+    auto bridge = makeBridge();
+    EXPECT_EQ(call(*bridge, "reach"), "");
+}
+
+TEST_F(WebViewJavascriptBridgeTest, PageMessagesReachTheDefaultHandlerOnTheMainLoop) {
+    auto bridge = makeBridge();
+    EXPECT_EQ(call(*bridge, "tell", "hi"), "told");
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !messages.empty(); }, 60));
+    EXPECT_EQ(messages.front(), R"({"said":"hi"})");
+}
+
+TEST_F(WebViewJavascriptBridgeTest, PageWhoseOwnScriptLoopsStillLoads) {
+    ScriptWebView::Limits limits;
+    limits.scriptTimeout = 0.3;
+    auto loopingView = std::make_shared<ScriptWebView>(limits);
+    auto bridge = WebViewJavascriptBridge::bridgeForWebView(loopingView, nullptr, 2.0);
+    loopingView->loadHTMLString(
+        "<script>WebViewJavascriptBridge.registerHandler('echo', function (d, r) { r(d); }); for (;;) "
+        "{}</script>");
+    EXPECT_EQ(call(*bridge, "echo"), "hello");
+    EXPECT_EQ(loopingView->abortedRuns(), 1u);
+}
+
+}  // namespace
