@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "stream/QVLocalExtractParser.h"
 #include "stream/QVStreamSecrets.h"
 #include "tests/support/TestSupport.h"
 
@@ -69,6 +70,8 @@ class Environment : public ::testing::Environment {
         }
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kConfigKeyHex));
+        QVSettings::set(QVLocalExtractParser::kScriptTimeoutSetting, std::string("1"));
+        QVSettings::set(QVLocalExtractParser::kResponseTimeoutSetting, std::string("3"));
         resetSettings();
     }
     void TearDown() override {
