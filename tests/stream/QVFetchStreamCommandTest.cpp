@@ -236,3 +236,19 @@ TEST_F(QVFetchStreamCommandTest, MissingReplyKeySettingFailsAsUndecipherable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QVFetchStreamCommandTest, SecretsNeverReachTheLog) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    run("ep-1", QVFetchStreamSource::Orvu);
+    QVSettings::set(qv_stream_secrets::kReplyKey, std::string("0000000000000000"));
+    run("ep-1", QVFetchStreamSource::Other);
+    auto out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    for (const char* secret : {stream_test::kSalt, stream_test::kReplyKey, "0000000000000000"}) {
+        EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+    }
+}
+
+}  // namespace
