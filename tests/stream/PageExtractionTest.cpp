@@ -53,6 +53,9 @@ class PageExtractionTest : public ::testing::Test {
         UserDefaults::standardUserDefaults()->removeObjectForKey(QVJSParseRuleRequest::kVersionKey);
     }
 
+    // The shared extraction page of later suites must not start from a rule one of these tests left.
+    void TearDown() override { SetUp(); }
+
     void updateRule() {
         bool finished = false;
         auto request = QVJSParseRuleRequest::startRuleUpdate([&] { finished = true; });

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "App/API/BaseCommand.h"
+#include "App/API/QVSettings.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Error.h"
@@ -11,6 +13,7 @@
 #include "stream/NetsStreamFetcher.h"
 #include "stream/OrvuStreamFetcher.h"
 #include "stream/QVFetchStreamCommand.h"
+#include "stream/QVStreamSecrets.h"
 #include "tests/stream/StreamTestEnvironment.h"
 
 namespace {
@@ -138,24 +141,31 @@ TEST_F(StreamFetcherTest, FailurePostsPlayErrorAndCancelledFetcherStillPostsIt) 
 }
 
 TEST_F(StreamFetcherTest, CompletionsOfOtherVideosOrFeaturesAreNotTaken) {
-    auto player = std::make_shared<OrvuStreamFetcher>("ep-1", StreamType::m3u8);
-    auto download = std::make_shared<OrvuStreamFetcher>("ep-1", StreamType::mp4);
-    auto other = std::make_shared<OrvuStreamFetcher>("ep-9", StreamType::m3u8);
-    int playerCalls = 0;
-    int otherCalls = 0;
-    player->startFetch([&](std::shared_ptr<Error>) { ++playerCalls; });
-    other->startFetch([&](std::shared_ptr<Error>) { ++otherCalls; });
-    EXPECT_TRUE(stream_test::runMainLoopUntil([&] { return playerCalls == 1 && otherCalls == 1; }));
-    // The download fetcher only listens; the player's completion has the other feature.
-    bool downloadCalled = false;
-    download->block = [&](std::shared_ptr<Error>) { downloadCalled = true; };
-    auto command = player->createFetchCommand();
-    auto fresh = std::make_shared<OrvuStreamFetcher>("ep-1", StreamType::mp4);
-    bool freshDone = false;
-    fresh->startFetch([&](std::shared_ptr<Error>) { freshDone = true; });
-    EXPECT_TRUE(stream_test::runMainLoopUntil([&] { return freshDone; }));
-    EXPECT_FALSE(downloadCalled);
-    EXPECT_EQ(playerCalls, 1) << "a finished fetcher no longer listens";
+    // The real reply comes late; completions of other requests are posted meanwhile.
+    server().setOverride("/tovik/geturl", stream_test::delayOverride(2));
+    auto fetcher = std::make_shared<OrvuStreamFetcher>("ep-1", StreamType::m3u8);
+    int calls = 0;
+    fetcher->startFetch([&](std::shared_ptr<Error>) { ++calls; });
+    auto post = [](const std::string& vid, QVFetchStreamFeature feature) {
+        auto command = std::make_shared<QVFetchStreamCommand>();
+        command->vid = vid;
+        command->feature = feature;
+        command->status = 1;
+        NotificationCenter::defaultCenter().postNotificationName(
+            QVFetchStreamCommand::kCompletionNotification, command);
+    };
+    post("ep-9", QVFetchStreamFeature::Video);
+    post("ep-1", QVFetchStreamFeature::Download);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 0) << "another video, and the download of the same video, are someone else's";
+    post("ep-1", QVFetchStreamFeature::Video);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(fetcher->resolutionItems);
+    QVFetchStreamCommand::operationQueue()->waitUntilAllOperationsAreFinished();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 1) << "the first matching completion is taken; the fetcher then stops listening";
+    server().clearOverrides();
 }
 
 TEST_F(StreamFetcherTest, ReleasedFetcherIsNeitherCalledNorPosts) {
@@ -174,6 +184,54 @@ TEST_F(StreamFetcherTest, ReleasedFetcherIsNeitherCalledNorPosts) {
     RunLoop::main().runUntilIdle();
     EXPECT_FALSE(called);
     EXPECT_EQ(playErrors, 1) << "only the witness posts";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StreamFetcherTest, EachFailureReachesTheCallerAndPostsPlayError) {
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::string vid;
+        std::string errorInfo;  // empty: the completion gets no error object
+        const char* alsoPosted;
+    };
+    const std::vector<Case> cases{
+        {"http 403", [] { server().setOverride("/tovik/geturl", stream_test::statusOverride(403)); }, "ep-1",
+         "", BaseCommand::kLoginRequired},
+        {"bad cipher", [] { QVSettings::set(qv_stream_secrets::kReplyKey, std::string("9999999999999999")); },
+         "ep-1", "decrypt failed, code: -1", nullptr},
+        {"status not 200", [] {}, "failed", "server error, code: 500", nullptr},
+    };
+    for (const auto& c : cases) {
+        stream_test::resetSettings();
+        server().clearOverrides();
+        playErrors = 0;
+        int extra = 0;
+        if (c.alsoPosted) {
+            NotificationCenter::defaultCenter().addObserver(&extra, c.alsoPosted, nullptr,
+                                                            [&extra](const Notification&) { ++extra; });
+        }
+        c.arrange();
+        auto fetcher = std::make_shared<OrvuStreamFetcher>(c.vid, StreamType::m3u8);
+        auto error = fetch(*fetcher);
+        if (c.errorInfo.empty()) {
+            EXPECT_FALSE(error) << c.name;
+        } else {
+            ASSERT_TRUE(error) << c.name;
+            EXPECT_EQ(error->userInfo().value("info", ""), c.errorInfo) << c.name;
+        }
+        EXPECT_EQ(playErrors, 1) << c.name;
+        EXPECT_FALSE(fetcher->resolutionItems) << c.name;
+        if (c.alsoPosted) {
+            EXPECT_EQ(extra, 1) << c.name;
+            NotificationCenter::defaultCenter().removeObserver(&extra);
+        }
+    }
+    stream_test::resetSettings();
+    server().clearOverrides();
 }
 
 }  // namespace
