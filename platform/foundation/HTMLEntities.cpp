@@ -5,7 +5,7 @@
 
 namespace {
 
-void appendUTF8(std::string& out, unsigned long code) {
+void appendCodePointUTF8(std::string& out, unsigned long code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -24,7 +24,7 @@ void appendUTF8(std::string& out, unsigned long code) {
 }
 
 // The code point of a reference body ("amp", "#38", "#x26"); 0 when it names nothing decodable.
-unsigned long referenceCode(std::string_view body) {
+unsigned long htmlReferenceCode(std::string_view body) {
     static const std::map<std::string_view, unsigned long> named{
         {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
     if (body.size() > 1 && body[0] == '#') {
@@ -52,8 +52,8 @@ std::string stringByDecodingHTMLEntities(std::string_view text) {
         if (text[i] == '&') {
             auto semicolon = text.find(';', i + 1);
             if (semicolon != std::string_view::npos && semicolon - i <= 12) {
-                if (auto code = referenceCode(text.substr(i + 1, semicolon - i - 1))) {
-                    appendUTF8(out, code);
+                if (auto code = htmlReferenceCode(text.substr(i + 1, semicolon - i - 1))) {
+                    appendCodePointUTF8(out, code);
                     i = semicolon + 1;
                     continue;
                 }
