@@ -214,8 +214,9 @@ class CdnSessionTest : public ::testing::Test {
     protocol::base::ManualClock clock;
     core::tarnel::Context context;
     core::tarnel::MetaData meta;
-    protocol::base::Pool pool{context, meta, clock};
+    core::tarnel::Enviroment enviroment;
     Listener listener;
+    protocol::base::Pool pool{enviroment, context, meta, io, &listener, clock};
     std::shared_ptr<protocol::cdn::Manager> manager;
     std::shared_ptr<protocol::cdn::Session> session;
 };
