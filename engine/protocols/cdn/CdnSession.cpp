@@ -1,6 +1,7 @@
 #include "engine/protocols/cdn/CdnSession.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
@@ -452,8 +453,31 @@ void Session::requestRange() {
     downloader_->download(requestUrl(current_.url), false, false);
 }
 
-void Session::deliver(const std::string& body, int32_t code, std::vector<base::MessageResponse>& responses) {
-    const int64_t base = code == 200 ? std::max<int64_t>(current_.rangeStart, 0) : 0;
+int64_t Session::bodyOffset(const core::tarnel::HttpDownloader& downloader) const {
+    if (current_.rangeStart < 0)
+        return 0;
+    // A node that ignores Range sends the whole file.
+    if (downloader.responseCode == 200)
+        return current_.rangeStart;
+    if (downloader.responseCode != 206)
+        return 0;
+    auto contentRange = downloader.responseHeaders.find("content-range");
+    if (contentRange == downloader.responseHeaders.end())
+        return 0;
+    // Bytes from another place than asked would be handed over as the wrong pieces.
+    long long first = -1;
+    if (sscanf(contentRange->second.c_str(), "bytes %lld-", &first) != 1 || first < 0 ||
+        first > current_.rangeStart)
+        return -1;
+    return current_.rangeStart - first;
+}
+
+void Session::deliver(const core::tarnel::HttpDownloader& downloader,
+                      std::vector<base::MessageResponse>& responses) {
+    const std::string& body = downloader.responseBody;
+    const int64_t base = bodyOffset(downloader);
+    if (base < 0)
+        return;
     int64_t position = current_.deliveredBytes;
     for (size_t i = static_cast<size_t>(current_.deliveredCount); i < current_.pieces.size(); ++i) {
         auto& piece = current_.pieces[i];
@@ -501,7 +525,7 @@ bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
     if (requestBytes > 2000 && client->speed > 0)
         speed = client->speed;
     std::vector<base::MessageResponse> responses;
-    deliver(client->responseBody, client->responseCode, responses);
+    deliver(*client, responses);
     if (responses.empty())
         return false;
     auto self = shared_from_this();
@@ -571,7 +595,7 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             responses.push_back(std::move(whole));
             current_.deliveredCount = 1;
         } else {
-            deliver(body, code, responses);
+            deliver(*downloader, responses);
         }
         // A body cut short ends the pieces it does not hold at once: they are scheduled again now,
         // not after the range time-out.

@@ -105,7 +105,10 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     void cleanPending();
     void dropDownloader(const char* reason);
     // Adds the responses for the pieces the body holds, from the delivered count on.
-    void deliver(const std::string& body, int32_t code, std::vector<base::MessageResponse>& responses);
+    void deliver(const core::tarnel::HttpDownloader& downloader,
+                 std::vector<base::MessageResponse>& responses);
+    // Where the first requested byte lies in the body; -1 when the answer does not hold it.
+    int64_t bodyOffset(const core::tarnel::HttpDownloader& downloader) const;
     void report(std::vector<base::MessageResponse> responses);
     std::string segmentUrl(const core::tarnel::MetaSegment& segment) const;
 

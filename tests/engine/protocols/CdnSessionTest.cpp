@@ -43,7 +43,8 @@ std::string segmentBytes() {
 // A loopback CDN node serving one segment file, answering Range as told and logging every Range.
 class LoopbackCdn {
   public:
-    enum Mode { Honour, Ignore, Short, Fail, Hang };
+    // Earlier and Later answer 206 with a range beginning one piece before or after the one asked.
+    enum Mode { Honour, Ignore, Short, Fail, Hang, Earlier, Later };
 
     LoopbackCdn() : body(segmentBytes()) {
         server.Get("/seg0.ts", [this](const httplib::Request& request, httplib::Response& response) {
@@ -74,6 +75,10 @@ class LoopbackCdn {
             if (!range.empty() && sscanf(range.c_str(), "bytes=%ld-%ld", &first, &last) == 2) {
                 // The answer below is already the range: keep cpp-httplib from cutting it again.
                 const_cast<httplib::Request&>(request).ranges.clear();
+                if (mode.load() == Earlier)
+                    first -= kPieceSize;
+                if (mode.load() == Later)
+                    first += kPieceSize;
                 std::string part =
                     body.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
                 if (mode.load() == Short)
@@ -297,6 +302,24 @@ TEST_F(CdnSessionTest, ANodeIgnoringRangeIsCutAtTheRangeStart) {
     ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
     EXPECT_EQ(delivered()[5], pieceBytes(5));
     EXPECT_EQ(delivered()[6], pieceBytes(6));
+}
+
+TEST_F(CdnSessionTest, APartialAnswerIsCutWhereItsContentRangeSays) {
+    cdn.mode = LoopbackCdn::Earlier;
+    request({4, 5});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
+    EXPECT_EQ(delivered()[4], pieceBytes(4));
+    EXPECT_EQ(delivered()[5], pieceBytes(5));
+}
+
+TEST_F(CdnSessionTest, APartialAnswerFromBeyondTheRangeFailsItsPieces) {
+    cdn.mode = LoopbackCdn::Later;
+    request({4, 5});
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 2; }));
+    EXPECT_TRUE(delivered().empty());
+    for (const auto& response : listener.responses)
+        EXPECT_TRUE(response.pieceId == kFirstPieceId + 4 || response.pieceId == kFirstPieceId + 5);
+    EXPECT_EQ(clock.now(), 0);
 }
 
 TEST_F(CdnSessionTest, AShortBodyFailsItsMissingPiecesAtOnce) {
