@@ -495,7 +495,8 @@ void Session::deliver(const core::tarnel::HttpDownloader& downloader,
             response.data =
                 body.substr(static_cast<size_t>(position + base), static_cast<size_t>(piece.size));
             responses.push_back(std::move(response));
-            piece.completedTime = now();
+            // 0 means "not received": a clock that starts at 0 must not unmark it.
+            piece.completedTime = std::max<int64_t>(now(), 1);
         }
         current_.deliveredBytes += piece.size;
         current_.deliveredCount += 1;
@@ -653,11 +654,15 @@ void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
         dropDownloader("timeout");
     }
     current_.active = false;
+    // Pieces handed over before the answer stalled were counted by the channel already.
+    const auto unfinished =
+        static_cast<size_t>(std::count_if(current_.pieces.begin(), current_.pieces.end(),
+                                          [](const auto& piece) { return piece.completedTime == 0; }));
     core::common::Log::info(
         "protocol::cdn::Session(%d)::[%s]Range download timeout, ignore %d item(s), channel(%s)", __LINE__,
-        typeName(), static_cast<int>(current_.pieces.size()), meta().channelName.c_str());
-    if (!current_.pieces.empty())
-        report(std::vector<base::MessageResponse>(current_.pieces.size(), failedPiece()));
+        typeName(), static_cast<int>(unfinished), meta().channelName.c_str());
+    if (unfinished > 0)
+        report(std::vector<base::MessageResponse>(unfinished, failedPiece()));
     requestRange();
 }
 

@@ -44,7 +44,8 @@ std::string segmentBytes() {
 class LoopbackCdn {
   public:
     // Earlier and Later answer 206 with a range beginning one piece before or after the one asked.
-    enum Mode { Honour, Ignore, Short, Fail, Hang, Earlier, Later };
+    // Stall sends the first piece of a range, then nothing until released.
+    enum Mode { Honour, Ignore, Short, Fail, Hang, Earlier, Later, Stall };
 
     LoopbackCdn() : body(segmentBytes()) {
         server.Get("/seg0.ts", [this](const httplib::Request& request, httplib::Response& response) {
@@ -84,6 +85,21 @@ class LoopbackCdn {
                 if (mode.load() == Short)
                     part.resize(part.size() / 2);
                 response.status = 206;
+                if (mode.load() == Stall) {
+                    response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                             std::to_string(last) + "/" +
+                                                             std::to_string(body.size()));
+                    response.set_content_provider(
+                        part.size(), "video/mp2t",
+                        [this, part](size_t offset, size_t, httplib::DataSink& sink) {
+                            if (offset == 0)
+                                return sink.write(part.data(), kPieceSize);
+                            while (!released.load())
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            return false;
+                        });
+                    return;
+                }
                 response.set_header("Content-Range",
                                     "bytes " + std::to_string(first) + "-" +
                                         std::to_string(first + static_cast<long>(part.size()) - 1) + "/" +
@@ -365,6 +381,20 @@ TEST_F(CdnSessionTest, ARangeThatNeverAnswersTimesOutOnTheSessionClock) {
     for (const auto& response : listener.responses)
         EXPECT_EQ(response.pieceId, -1);
     EXPECT_FALSE(session->currentGroup().active);
+}
+
+TEST_F(CdnSessionTest, ARangeThatStallsFailsOnlyThePiecesNotDelivered) {
+    cdn.mode = LoopbackCdn::Stall;
+    request({2, 3, 4});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 1; }));
+    EXPECT_EQ(delivered()[2], pieceBytes(2));
+    clock.advance(30'000'000);
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 3; }));
+    for (size_t i = 1; i < listener.responses.size(); ++i)
+        EXPECT_EQ(listener.responses[i].pieceId, -1);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(listener.responses.size(), 3u);
 }
 
 TEST_F(CdnSessionTest, CancelAllDropsPendingWithoutFailures) {
