@@ -621,7 +621,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             appendUnfinished(current_, 0, responses);
             failureReports += 1;
             lastFailureReportTime = at;
-            report(std::move(responses));
+            if (!responses.empty())
+                report(std::move(responses));
         }
     }
     requestRange();
