@@ -4,7 +4,7 @@
 // bridge object (no file, network or process access). Every run is bounded by a time-out and the heap by a
 // memory cap; a run that hits either gets the page reloaded, so one bad script cannot spoil later runs.
 //
-// Make it with std::make_shared. The bridge (WebViewJavascriptBridge) is its only user.
+// Shared by pointer with its bridge (WebViewJavascriptBridge), its only user.
 
 #include <cstddef>
 #include <functional>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-class ScriptWebView : public std::enable_shared_from_this<ScriptWebView> {
+class ScriptWebView {
   public:
     struct Limits {
         // Seconds one run (the page's scripts, or one handler call) may take.
