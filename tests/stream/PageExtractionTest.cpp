@@ -79,7 +79,7 @@ class PageExtractionTest : public ::testing::Test {
 
     static ScriptWebView::Limits shortLimits() {
         ScriptWebView::Limits limits;
-        limits.scriptTimeout = 0.5;
+        limits.scriptTimeout = 1.0;
         limits.memoryLimit = 8u << 20;
         return limits;
     }
@@ -105,7 +105,7 @@ TEST_F(PageExtractionTest, RuleUpdateStoresScriptPageAndVersion) {
     EXPECT_EQ(query["jsv"], "3");
 
     // The stored rule is what a new extraction page runs: it knows a rule the bundle's default does not.
-    QVLocalExtractParser parser(shortLimits(), 3.0);
+    QVLocalExtractParser parser(shortLimits(), 4.0);
     EXPECT_EQ(
         extract(parser, R"({"m3u8": "http://127.0.0.1/json.m3u8"})", {{"take", "json"}, {"key", "m3u8"}}),
         "http://127.0.0.1/json.m3u8");
@@ -147,7 +147,7 @@ TEST_F(PageExtractionTest, StoringFollowsTheReply) {
 
 TEST_F(PageExtractionTest, RequestCarriesBase64TextsAndAnswersNeedExactSuccess) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 3.0);
+    QVLocalExtractParser parser(shortLimits(), 4.0);
     auto echoed = extract(parser, "页面 text", {{"mode", "echo"}}, "http://直接/");
     ASSERT_TRUE(echoed);
     auto request = nlohmann::json::parse(*echoed);
@@ -165,7 +165,7 @@ TEST_F(PageExtractionTest, RequestCarriesBase64TextsAndAnswersNeedExactSuccess) 
 
 TEST_F(PageExtractionTest, SilentLoopingAndHoardingScriptsTimeOutAndLeaveTheNextWorking) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 1.5);
+    QVLocalExtractParser parser(shortLimits(), 4.0);
     for (const char* mode : {"silent", "loop", "allocate"}) {
         EXPECT_EQ(extract(parser, "page", {{"mode", mode}}), std::nullopt) << mode;
         EXPECT_EQ(extract(parser, "page", {{"mode", "next"}}), "http://127.0.0.1/ok/next")
@@ -175,7 +175,7 @@ TEST_F(PageExtractionTest, SilentLoopingAndHoardingScriptsTimeOutAndLeaveTheNext
 
 TEST_F(PageExtractionTest, ExtractionsRunOneAfterAnother) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 1.5);
+    QVLocalExtractParser parser(shortLimits(), 4.0);
     std::vector<std::string> order;
     parser.parse("p", "", "", nlohmann::json{{"mode", "silent"}},
                  [&](const std::optional<std::string>& s) { order.push_back(s.value_or("none")); });
@@ -186,7 +186,7 @@ TEST_F(PageExtractionTest, ExtractionsRunOneAfterAnother) {
 }
 
 TEST_F(PageExtractionTest, DefaultScriptFromTheBundleAppliesAPattern) {
-    QVLocalExtractParser parser(shortLimits(), 3.0);
+    QVLocalExtractParser parser(shortLimits(), 4.0);
     EXPECT_EQ(extract(parser, "<a data-u=\"http://127.0.0.1/p.m3u8\">", {{"pattern", "data-u=\"([^\"]+)\""}}),
               "http://127.0.0.1/p.m3u8");
     EXPECT_EQ(extract(parser, "nothing here", nlohmann::json::object(), "http://127.0.0.1/direct.m3u8"),

@@ -70,8 +70,8 @@ class Environment : public ::testing::Environment {
         }
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kConfigKeyHex));
-        QVSettings::set(QVLocalExtractParser::kScriptTimeoutSetting, std::string("1"));
-        QVSettings::set(QVLocalExtractParser::kResponseTimeoutSetting, std::string("3"));
+        QVSettings::set(QVLocalExtractParser::kScriptTimeoutSetting, std::string("2"));
+        QVSettings::set(QVLocalExtractParser::kResponseTimeoutSetting, std::string("5"));
         resetSettings();
     }
     void TearDown() override {

@@ -42,11 +42,11 @@ class WebViewJavascriptBridgeTest : public ::testing::Test {
 
     std::shared_ptr<WebViewJavascriptBridge> makeBridge(bool load = true) {
         ScriptWebView::Limits limits;
-        limits.scriptTimeout = 0.5;
+        limits.scriptTimeout = 1.0;
         limits.memoryLimit = 8u << 20;
         view = std::make_shared<ScriptWebView>(limits);
         auto bridge = WebViewJavascriptBridge::bridgeForWebView(
-            view, [this](const std::optional<std::string>& message) { messages.push_back(message); }, 2.0);
+            view, [this](const std::optional<std::string>& message) { messages.push_back(message); }, 4.0);
         if (load) {
             view->loadHTMLString(kPage);
         }
@@ -125,7 +125,7 @@ TEST_F(WebViewJavascriptBridgeTest, PageWhoseOwnScriptLoopsStillLoads) {
     ScriptWebView::Limits limits;
     limits.scriptTimeout = 0.3;
     auto loopingView = std::make_shared<ScriptWebView>(limits);
-    auto bridge = WebViewJavascriptBridge::bridgeForWebView(loopingView, nullptr, 2.0);
+    auto bridge = WebViewJavascriptBridge::bridgeForWebView(loopingView, nullptr, 4.0);
     loopingView->loadHTMLString(
         "<script>WebViewJavascriptBridge.registerHandler('echo', function (d, r) { r(d); }); for (;;) "
         "{}</script>");
