@@ -4,6 +4,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "stream/QVOrvuStreamParser.h"
 #include "tests/stream/StreamTestEnvironment.h"
 
 namespace {
@@ -66,6 +67,16 @@ TEST(QVResolutionTest, LevelOrderReadsUserDefaultsAndReachability) {
     EXPECT_EQ(preferredResolutionLevels().front(), R::Low);
     defaults->removeObjectForKey(kPreferredResolutionKey);
     stream_test::resetSettings();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QVOrvuStreamParserTest, PlayFailedMessageShowsTheAddressOrItsAbsence) {
+    EXPECT_EQ(playFailedMessage(URL::URLWithString("http://127.0.0.1/a.m3u8")),
+              "play http://127.0.0.1/a.m3u8 failured");
+    EXPECT_EQ(playFailedMessage(std::nullopt), "play (null) failured");
 }
 
 }  // namespace
