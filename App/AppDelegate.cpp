@@ -175,6 +175,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
 
     window->makeKeyAndVisible();
     trace("launch 18: window shown");
+
+    checkUpgrade();
+    trace("launch 19: upgrade check");
     return true;
 }
 
@@ -200,6 +203,11 @@ std::shared_ptr<QVRevealViewController> AppDelegate::reveal() {
     }
     reveal_ = QVRevealViewController::initWithDefaultViewController(first, menu_);
     reveal_->view()->setBackgroundColor(UIColor::colorWithHexString("#444444"));
+    reveal_->didAppearHandler = [weak] {
+        if (auto self = weak.lock()) {
+            self->checkUpgrade();
+        }
+    };
     trace("side menu container made, first page " + first->className());
     return reveal_;
 }

@@ -26,6 +26,8 @@ class Notification;
 class UIButton;
 class UIBarButtonItem;
 struct QVRootMenuItem;
+struct QVUpgradeRequest_Item;
+class QVUpgradeFetcher;
 
 // The launch options' entry of a home-screen shortcut: {"type": ..., "localizedTitle": ...}.
 inline constexpr const char* UIApplicationLaunchOptionsShortcutItemKey =
@@ -107,6 +109,14 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void logoutHandler();
     void addRedDot();
     void dismissRedDot();
+
+    // The upgrade check runs once per process; its reply is kept under "kUpgradeResponse" and may grant the
+    // full-feature switch for the running version.
+    static constexpr const char* kUpgradeResponseKey = "kUpgradeResponse";
+    std::shared_ptr<QVUpgradeFetcher> upgradeRequest;
+    void checkUpgrade();
+    void handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item>& reply);
+    void showUpgradePrompt(const QVUpgradeRequest_Item& reply);
 
   private:
     void pushDeepLinkPage(const UIViewControllerPtr& page);

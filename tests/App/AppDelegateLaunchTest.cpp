@@ -44,7 +44,7 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
     ASSERT_TRUE(application.launch(nlohmann::json::object()));
 
     EXPECT_EQ(launchStepNumbers(lines),
-              (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+              (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
     EXPECT_TRUE(GlobalSingleton::isJustStartUp());
     EXPECT_TRUE(GlobalSingleton::vrnEngine());
     ASSERT_TRUE(delegate->window);
