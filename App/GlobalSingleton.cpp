@@ -64,14 +64,13 @@ std::shared_ptr<GlobalSingleton> GlobalSingleton::shared() {
 }
 
 void GlobalSingleton::setNetworkStatusValue(long value) {
-    long old = networkStatusValue_;
-    networkStatusValue_ = value;
+    long old = networkStatusValue_.exchange(value);
     didSetValue("networkStatusValue", old, value);
 }
 
 std::any GlobalSingleton::valueForKey(const std::string& keyPath) const {
     if (keyPath == "networkStatusValue") {
-        return networkStatusValue_;
+        return networkStatusValue_.load();
     }
     return {};
 }
@@ -88,6 +87,20 @@ void GlobalSingleton::setupCore() {
         return;
     }
     state.coreStarted = true;
+    // Requests describe the network as the process sees it: the status kept here, not a fresh probe.
+    // Device facts and the radio technology keep coming from the platform.
+    QVDeviceInfo::setSources({{},
+                              [] {
+                                  switch (GlobalSingleton::shared()->networkStatusValue()) {
+                                      case ReachableViaWiFi:
+                                          return QVDeviceInfo::Reachability::WiFi;
+                                      case ReachableViaWWAN:
+                                          return QVDeviceInfo::Reachability::Cellular;
+                                      default:
+                                          return QVDeviceInfo::Reachability::None;
+                                  }
+                              },
+                              {}});
     WebImageLoader::sharedLoader()->setMaxConcurrentDownloads(2);
     std::string documents = Sandbox::documentsDirectory();
     state.engine = VrnService::initWithParams(engineStartParams(documents));
@@ -271,5 +284,6 @@ void GlobalSingleton::shutdown() {
         state.reachabilityToken = 0;
     }
     clearDB();
+    QVDeviceInfo::setSources({});
     state.coreStarted = false;
 }

@@ -3,6 +3,7 @@
 // status (observable as "networkStatusValue"), and the class-level start-up of the core at launch (image
 // loader, streaming engine, logger, store, downloads). Everything runs on the main thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,8 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     std::string hostURL;
     std::optional<std::string> downloadFolderPath;
     std::uint16_t httpServerPort = kDefaultHTTPServerPort;
-    long networkStatusValue() const { return networkStatusValue_; }
+    // Read from any thread (the common parameters are refreshed on the command queue too).
+    long networkStatusValue() const { return networkStatusValue_.load(); }
     // Tells the observers of "networkStatusValue".
     void setNetworkStatusValue(long value);
 
@@ -82,5 +84,5 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
 
   private:
     static void applyNetworkRule(long status);
-    long networkStatusValue_ = 0;
+    std::atomic<long> networkStatusValue_{0};
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "App/API/QVDeviceInfo.h"
 #include "App/API/QVRootMenuRequest.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
@@ -17,6 +18,7 @@
 #include "devserver/DevServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/App/ShellTestEnvironment.h"
@@ -77,6 +79,12 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
         return UserDefaults::standardUserDefaults()->stringForKey(QVRootMenuRequest::kStoreKey) == served;
     }));
     EXPECT_FALSE(shell_test::server().requestsFor("/tovik/channellist").empty());
+
+    // Requests read the network as the process keeps it.
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWWAN);
+    EXPECT_EQ(QVDeviceInfo::reachabilityStatus(), QVDeviceInfo::Reachability::Cellular);
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+    EXPECT_EQ(QVDeviceInfo::reachabilityStatus(), QVDeviceInfo::Reachability::WiFi);
 
     application.terminate();
     GlobalSingleton::shutdown();
