@@ -2,9 +2,12 @@
 // the player or a login screen, shortcuts and the red dot, on a side-menu container in a key window.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "App/API/BaseCommand.h"
 #include "App/API/QVRootMenuRequest.h"
 #include "App/AppDelegate.h"
 #include "App/QVRevealViewController.h"
@@ -12,15 +15,19 @@
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Login/QVLoginViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "devserver/DevServer.h"
+#include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/App/ShellTestEnvironment.h"
@@ -213,6 +220,44 @@ TEST_F(AppDelegatePagesTest, NewsDotGoesOnTheLastMenuButton) {
     EXPECT_TRUE(delegate->menuButton->isBadgeShowed);
     delegate->dismissRedDot();
     EXPECT_FALSE(delegate->menuButton->isBadgeShowed);
+}
+
+TEST_F(AppDelegatePagesTest, WithoutNetworkLoginIsNotOfferedButToldAbout) {
+    Reachability::setNetworkStatus(NotReachable);
+    EXPECT_FALSE(delegate->isLogin());
+    EXPECT_FALSE(delegate->loginVC.lock());
+    EXPECT_FALSE(reveal->presentedViewController());
+    auto toast = MBProgressHUD::HUDForView(delegate->window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->label()->text(), "请检查网络！");
+}
+
+TEST_F(AppDelegatePagesTest, CommandsNeedingLoginFromTwoThreadsShowTheLoginOnceAndFailWhenItCloses) {
+    delegate->loginViewController = UINavigationController::createSubclass<QVLoginViewController>(
+        std::make_shared<QVInitialLoginViewController>());
+    auto first = std::make_shared<BaseCommand>();
+    auto second = std::make_shared<BaseCommand>();
+    std::thread a([&] { delegate->loginNeeded(Notification(BaseCommand::kLoginRequired, first)); });
+    std::thread b([&] { delegate->loginNeeded(Notification(BaseCommand::kLoginRequired, second)); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(shell_test::runUntil([this] { return delegate->loginViewController->displayed; }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(reveal->presentedViewController(), delegate->loginViewController);
+    EXPECT_EQ(delegate->loginViewController->triggeringCommands().size(), 2u);
+
+    std::atomic<int> failures{0};
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        BaseCommand::kOperationCompletion, {}, [&](const Notification& note) {
+            if (auto command = note.objectAs<BaseCommand>(); command && command->status == -1) {
+                ++failures;
+            }
+        });
+    reveal->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(shell_test::runUntil([&] { return !delegate->loginViewController->displayed; }));
+    EXPECT_EQ(failures, 2) << "nobody logged in, so each command hears that it failed";
+    EXPECT_TRUE(delegate->loginViewController->triggeringCommands().empty());
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(AppDelegatePagesTest, FirstLoginIsAskedOnlyOnce) {
