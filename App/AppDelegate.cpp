@@ -8,6 +8,7 @@
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
+#include "App/View/MBProgressHUD+QV.h"
 #include "App/View/RedBadgeButton.h"
 #include "App/View/UIImage+QV.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
@@ -29,6 +30,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -350,7 +352,11 @@ void AppDelegate::setupNavigationBar(const UIViewControllerPtr& page, bool isFee
     }
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto history = buildNaviButtonItem("历史记录icon", "点击历史记录icon", [](UIButton&) {});
-    auto search = buildNaviButtonItem("搜索icon", "点击搜索icon", [](UIButton&) {});
+    auto search = buildNaviButtonItem("搜索icon", "点击搜索icon", [weak](UIButton&) {
+        if (auto self = weak.lock()) {
+            self->showSearch();
+        }
+    });
     auto download = buildNaviButtonItem("下载icon", "点击下载icon", [weak](UIButton&) {
         if (auto self = weak.lock()) {
             self->showDownload();
@@ -441,6 +447,35 @@ void AppDelegate::showMenu(UIButton& button) {
 
 void AppDelegate::showDownload() {
     pushInRevealVc(std::make_shared<QVDownloadManagerViewController>());
+}
+
+void AppDelegate::showSearch() {
+    MobClick::event("search_btn");
+    if (GlobalSingleton::shared()->networkStatusValue() == 0) {
+        if (auto key = UIWindow::keyWindow()) {
+            showToastMessage(kNoNetworkToast, key, 1.5);
+        }
+        return;
+    }
+    // With network the search page opens; search is not part of the application yet.
+}
+
+void AppDelegate::closeHistory() {
+    if (reveal_) {
+        reveal_->dismissViewControllerAnimated(true);
+    }
+}
+
+std::shared_ptr<UIImageView> AppDelegate::windowBackgroundView() {
+    auto view = std::make_shared<UIImageView>(imageWithName("windowBackgroundImage"));
+    view->setFrame(window ? window->bounds() : UIScreen::mainScreen().bounds());
+    view->contentMode = UIViewContentMode::ScaleToFill;
+    return view;
+}
+
+std::string AppDelegate::getADDRESS() {
+    auto& api = TovikAPI::sharedInstance();
+    return api._hosts ? api._hosts->play : std::string();
 }
 
 void AppDelegate::pushInRevealVc(const UIViewControllerPtr& page) {

@@ -89,6 +89,12 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void menuSelectionChanged(long index);
     void showMenu(UIButton& button);
     void showDownload();
+    // Counts the search event; without network it tells the user on the key window instead of searching.
+    void showSearch();
+    void closeHistory();
+    std::shared_ptr<class UIImageView> windowBackgroundView();
+    // The "play" host of the API configuration.
+    std::string getADDRESS();
     void pushInRevealVc(const UIViewControllerPtr& page);
     void showSecondLevelVC(const UIViewControllerPtr& page);
     // Closes the side menu with the container's closing animation.

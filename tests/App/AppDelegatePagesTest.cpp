@@ -10,6 +10,7 @@
 #include "App/API/BaseCommand.h"
 #include "App/API/QVRootMenuRequest.h"
 #include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "App/View/RedBadgeButton.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
@@ -28,8 +29,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/vendor/UMeng.h"
 #include "tests/App/ShellTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -258,6 +261,24 @@ TEST_F(AppDelegatePagesTest, CommandsNeedingLoginFromTwoThreadsShowTheLoginOnceA
     EXPECT_EQ(failures, 2) << "nobody logged in, so each command hears that it failed";
     EXPECT_TRUE(delegate->loginViewController->triggeringCommands().empty());
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(AppDelegatePagesTest, SearchWithoutNetworkIsCountedAndToldAbout) {
+    MobClick::reset();
+    GlobalSingleton::shared()->setNetworkStatusValue(NotReachable);
+    auto page = content()->viewControllers().front();
+    auto search =
+        std::dynamic_pointer_cast<UIButton>(page->navigationItem()->rightBarButtonItems.back()->customView);
+    ASSERT_TRUE(search);
+    search->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+    auto toast = MBProgressHUD::HUDForView(delegate->window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->label()->text(), AppDelegate::kNoNetworkToast);
+    auto records = MobClick::state().records;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, "event");
+    EXPECT_EQ(records.back().name, "search_btn");
 }
 
 TEST_F(AppDelegatePagesTest, FirstLoginIsAskedOnlyOnce) {
