@@ -262,12 +262,14 @@ UICollectionViewCellPtr QVMenuViewController::cellForItemAtIndexPath(UICollectio
     auto& loader = *WebImageLoader::sharedLoader();
     if (icon) {
         icon->setImage(nullptr);
-        loader.setImageWithURL(icon, entry->itemSelectedIcon(), nullptr,
-                               [weakIcon = std::weak_ptr<UIImageView>(icon)](UIImagePtr image) {
-                                   if (auto view = weakIcon.lock()) {
-                                       view->setHighlightedImage(image);
-                                   }
-                               });
+        // Fetched apart from the view's own load below, which would otherwise replace this one.
+        loader.loadImageWithURL(
+            entry->itemSelectedIcon(),
+            [weakIcon = std::weak_ptr<UIImageView>(icon)](UIImagePtr image, std::shared_ptr<Error>, bool) {
+                if (auto view = weakIcon.lock(); view && image) {
+                    view->setHighlightedImage(image);
+                }
+            });
     }
     if (title) {
         title->setText(entry->itemTitle());
