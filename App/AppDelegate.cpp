@@ -46,7 +46,7 @@ std::function<void(const std::string&)>& appTraceHandler() {
 
 // The analytics application key: a setting, with a neutral value for runs without one.
 std::string analyticsAppKey() {
-    return QVSettings::value("PALVUE_UMENG_APP_KEY").value_or("000000000000000000000000");
+    return QVSettings::value("PALVUE_UMENG_APPKEY").value_or("000000000000000000000000");
 }
 
 bool isPersonalPage(QVRootMenuItemContentType type) {

@@ -35,12 +35,12 @@ bool QVAuthorizeCoordinator::isRegistered() {
 std::string QVAuthorizeCoordinator::schemeFor(Platform platform) {
     switch (platform) {
         case Platform::WeChat:
-            return "wx" + QVSettings::value("PALVUE_WECHAT_APP_ID").value_or("palvue");
+            return "wx" + QVSettings::value("PALVUE_WECHAT_APPID").value_or("palvue");
         case Platform::Weibo:
-            return "wb" + QVSettings::value("PALVUE_WEIBO_APP_KEY").value_or("palvue");
+            return "wb" + QVSettings::value("PALVUE_WEIBO_APPKEY").value_or("palvue");
         case Platform::QQLogin:
         case Platform::QQShare:
-            return "tencent" + QVSettings::value("PALVUE_QQ_APP_ID").value_or("palvue");
+            return "tencent" + QVSettings::value("PALVUE_QQ_APPID").value_or("palvue");
     }
     return {};
 }
