@@ -72,6 +72,8 @@ class AppDelegatePagesTest : public ::testing::Test {
     void TearDown() override {
         delegate->window->setHidden(true);
         UIApplication::sharedApplication().setDelegate(nullptr);
+        // Transitions still under way hold the window; they go now, while the notification centre is there.
+        RunLoop::main().reset();
     }
     std::shared_ptr<UINavigationController> content() const {
         return std::dynamic_pointer_cast<UINavigationController>(reveal->contentViewController);

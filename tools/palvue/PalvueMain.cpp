@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
     bool ok = runner.run(*in);
     GlobalSingleton::shutdown();
     application.setDelegate(nullptr);
+    delegate.reset();
+    // Work still queued may hold screens; they go before the process-wide objects they reach.
+    RunLoop::main().reset();
     std::cout << (ok ? "palvue: done" : "palvue: stopped") << std::endl;
     return ok ? 0 : 1;
 }
