@@ -283,6 +283,34 @@ TEST_F(AppDelegatePagesTest, SearchWithoutNetworkIsCountedAndToldAbout) {
     EXPECT_EQ(records.back().name, "search_btn");
 }
 
+// A command that only counts its runs.
+class CountingCommand : public BaseCommand {
+  public:
+    explicit CountingCommand(std::atomic<int>* runs = nullptr) : runs(runs) {}
+    std::shared_ptr<BaseCommand> newInstance() const override {
+        return std::make_shared<CountingCommand>(runs);
+    }
+    void main() override {
+        if (runs) {
+            ++*runs;
+        }
+    }
+    std::atomic<int>* runs;
+};
+
+TEST_F(AppDelegatePagesTest, CommandsNeedingLoginRunAgainOnceAUserIsStored) {
+    delegate->loginViewController = UINavigationController::createSubclass<QVLoginViewController>(
+        std::make_shared<QVInitialLoginViewController>());
+    std::atomic<int> runs{0};
+    delegate->loginNeeded(
+        Notification(BaseCommand::kLoginRequired, std::make_shared<CountingCommand>(&runs)));
+    ASSERT_TRUE(shell_test::runUntil([this] { return delegate->loginViewController->displayed; }));
+    UserDefaults::standardUserDefaults()->setString(R"({"token":"t"})", "userinfo");
+    reveal->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(shell_test::runUntil([&] { return runs == 1; }));
+    EXPECT_FALSE(delegate->loginViewController->displayed);
+}
+
 TEST_F(AppDelegatePagesTest, FirstLoginIsAskedOnlyOnce) {
     UserDefaults::standardUserDefaults()->removeObjectForKey("startupFlag");
     EXPECT_TRUE(delegate->isFirstLogin());
