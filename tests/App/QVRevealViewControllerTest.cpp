@@ -8,6 +8,7 @@
 
 #include "App/API/QVRootMenuRequest.h"
 #include "App/QVRevealViewController.h"
+#include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -170,6 +171,18 @@ TEST_F(QVRevealViewControllerTest, SwipeCellEditingSwitchesThePagePan) {
     // With the page pan on, a plain rightward drag away from the edge opens the menu too.
     dragThrough({100, 110, 120, 130, 140, 150, 160, 170});
     EXPECT_TRUE(reveal->menuShowed);
+}
+
+TEST_F(QVRevealViewControllerTest, OnlyAnUnlockedPlayerOnTopTurnsTheApplication) {
+    EXPECT_FALSE(reveal->shouldAutorotate());
+    EXPECT_EQ(reveal->supportedInterfaceOrientations(), UIInterfaceOrientationMaskPortrait);
+    auto player = std::make_shared<QVPlayerViewController>();
+    std::static_pointer_cast<UINavigationController>(reveal->contentViewController)
+        ->pushViewController(player, false);
+    EXPECT_TRUE(reveal->shouldAutorotate());
+    player->bLocked = true;
+    EXPECT_FALSE(reveal->shouldAutorotate());
+    EXPECT_EQ(reveal->supportedInterfaceOrientations(), player->supportedInterfaceOrientations());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "App/API/Models/DownloadItem.h"
 #include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadController.h"
@@ -19,7 +20,9 @@
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/json/Value.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/KeyValueObserving.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "tests/App/ShellTestEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -221,6 +224,38 @@ TEST(QVAuthorizeCoordinatorTest, CallbacksReachOnlyTheSDKOfTheOperationUnderWay)
 
     EXPECT_EQ(weChat, std::vector<std::string>{weChatURL});
     EXPECT_TRUE(weibo.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlobalSingletonStateTest, NetworkStatusChangesAreObservableAndTheUserRecordComesAndGoes) {
+    auto singleton = GlobalSingleton::shared();
+    auto observer = std::make_shared<int>(0);
+    std::vector<long> seen;
+    auto token = singleton->addObserver(
+        observer, "networkStatusValue", NSKeyValueObservingOptionNew,
+        [&](const KeyValueChange& change) { seen.push_back(std::any_cast<long>(change.newValue)); });
+    singleton->setNetworkStatusValue(ReachableViaWWAN);
+    singleton->setNetworkStatusValue(ReachableViaWiFi);
+    singleton->removeObserver(token);
+    EXPECT_EQ(seen, (std::vector<long>{ReachableViaWWAN, ReachableViaWiFi}));
+
+    auto user = std::make_shared<QVUserinfoModel>();
+    user->token = "t-1";
+    user->userName = "小明";
+    GlobalSingleton::setupUserinfo(user);
+    ASSERT_TRUE(GlobalSingleton::userinfoModel());
+    EXPECT_EQ(GlobalSingleton::userinfoModel()->userName, "小明");
+    EXPECT_EQ(GlobalSingleton::isNewUser(), 0);
+    GlobalSingleton::setupUserinfo(nullptr);
+    EXPECT_FALSE(GlobalSingleton::userinfoModel());
+    EXPECT_EQ(GlobalSingleton::isNewUser(), 1);
+    UserDefaults::standardUserDefaults()->setString("{not json", GlobalSingleton::kUserinfoKey);
+    EXPECT_FALSE(GlobalSingleton::userinfoModel());
+    EXPECT_EQ(GlobalSingleton::isNewUser(), 1);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(GlobalSingleton::kUserinfoKey);
 }
 
 }  // namespace
