@@ -1,11 +1,14 @@
 #include "App/UIViewController+QV.h"
 
+#include "App/GlobalSingleton.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/CAMediaTimingFunction.h"
 #include "platform/uikit/CATransition.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -70,6 +73,46 @@ void showSmallAvailableSpaceMessage(const UIViewControllerPtr& controller) {
     });
 }
 
+void showStopAllMessage(const UIViewControllerPtr& controller) {
+    long status = GlobalSingleton::shared()->networkStatusValue();
+    for (const auto& item : QVDownloadController::shared().allItems) {
+        if (item->status == QVDownloadItemStatus::Paused && item->autoPauseFlag) {
+            if (status == NotReachable) {
+                std::weak_ptr<UIViewController> weak = controller;
+                DispatchQueue::main().async([weak] {
+                    if (auto strong = weak.lock()) {
+                        showToastMessage("网络不能用鸟，请检查网络设置", strong->view(), 2);
+                    }
+                });
+                return;
+            }
+            break;
+        }
+    }
+    status = GlobalSingleton::shared()->networkStatusValue();
+    if (status == ReachableViaWWAN) {
+        showContinueDownloadTip(controller);
+    } else if (status == ReachableViaWiFi && controller) {
+        controller->dismissViewControllerAnimated(true);
+    }
+}
+
+void showContinueDownloadTip(const UIViewControllerPtr&) {
+    std::string title = "当前网络为" + GlobalSingleton::mobileStatus() + "，是否继续缓存?";
+    QVDownloadController::shared().stopAll(true);
+    auto alert = UIAlertController::alertControllerWithTitle(title, "", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel));
+    alert->addAction(UIAlertAction::actionWithTitle("继续", UIAlertActionStyle::Default, [](UIAlertAction&) {
+        DownLoadConfig::defaultConfig().allowDownload3G = true;
+        QVDownloadController::shared().resumeAutoPauseItems();
+    }));
+    auto window = UIWindow::keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (root) {
+        root->presentViewController(alert, true);
+    }
+}
+
 QVNetworkErrorType networkErrorTypeFor(const Error& error, long networkStatus) {
     if (networkStatus == NotReachable) {
         return QVNetworkErrorType::Not;
@@ -85,7 +128,6 @@ QVNetworkErrorViewPtr createErrorView(UIViewController& controller, const std::s
         return nullptr;
     }
     auto view = QVNetworkErrorView::create(controller.view()->bounds());
-    long status = Reachability::reachabilityForInternetConnection()->currentReachabilityStatus();
-    view->setNetworkType(networkErrorTypeFor(*error, status));
+    view->setNetworkType(networkErrorTypeFor(*error, GlobalSingleton::shared()->networkStatusValue()));
     return view;
 }

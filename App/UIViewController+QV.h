@@ -25,6 +25,14 @@ void popModelViewController(const UIViewControllerPtr& controller);
 // queue; nothing when the controller is gone by then.
 void showSmallAvailableSpaceMessage(const UIViewControllerPtr& controller);
 
+// The network prompt after all downloads were stopped: without network and an auto-paused download, the
+// "no network" toast (queued on the main queue, nothing when the controller is gone by then); on cellular
+// the continue-caching question; on Wi-Fi the controller is dismissed.
+void showStopAllMessage(const UIViewControllerPtr& controller);
+// Pauses the unfinished downloads as auto-paused, then asks on the key window's root whether to go on
+// caching over the mobile network; "继续" allows it and resumes them.
+void showContinueDownloadTip(const UIViewControllerPtr& controller);
+
 // The kind of failure an error view shows: Not without network (whatever the error), Timeout for the
 // URL-loading time-out, Error otherwise. `networkStatus` is 0 none, 1 cellular, 2 Wi-Fi.
 QVNetworkErrorType networkErrorTypeFor(const Error& error, long networkStatus);

@@ -4,6 +4,8 @@
 #include "App/UITableViewCell+QV.h"
 #include "App/UIView+QV.h"
 #include "App/UIViewController+QV.h"
+
+#include "App/GlobalSingleton.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -177,9 +179,12 @@ TEST(UIViewControllerQV, CreateErrorViewCoversTheScreenWithTheKindForTheNetwork)
     controller->view()->setFrame(CGRectMake(0, 0, 320, 500));
     EXPECT_FALSE(createErrorView(*controller, nullptr));
 
-    Reachability::setNetworkStatus(NotReachable);
-    auto offline = createErrorView(*controller, Error::make(URLErrorDomain, URLErrorTimedOut));
+    // The kind follows the process-wide network status, not a fresh probe.
+    auto singleton = GlobalSingleton::shared();
     Reachability::setNetworkStatus(ReachableViaWiFi);
+    singleton->setNetworkStatusValue(NotReachable);
+    auto offline = createErrorView(*controller, Error::make(URLErrorDomain, URLErrorTimedOut));
+    singleton->setNetworkStatusValue(ReachableViaWiFi);
     auto timedOut = createErrorView(*controller, Error::make(URLErrorDomain, URLErrorTimedOut));
     ASSERT_TRUE(offline);
     ASSERT_TRUE(timedOut);

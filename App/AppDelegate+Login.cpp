@@ -1,0 +1,105 @@
+#include "App/API/BaseCommand.h"
+#include "App/API/Models/HistoryItem.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "App/QVRevealViewController.h"
+#include "App/View/MBProgressHUD+QV.h"
+#include "App/View/RedBadgeButton.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Login/QVLoginViewController.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/UIWindow.h"
+
+void AppDelegate::loginNeeded(const Notification& notification) {
+    auto login = loginViewController;
+    if (!login) {
+        return;
+    }
+    if (auto command = notification.objectAs<BaseCommand>()) {
+        login->addTriggeringCommand(command);
+    }
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    DispatchQueue::main().async([weak, login] {
+        auto self = weak.lock();
+        if (!self || login->displayed || !self->window) {
+            return;
+        }
+        auto presenter = self->window->rootViewController();
+        while (presenter && presenter->presentedViewController()) {
+            presenter = presenter->presentedViewController();
+        }
+        if (!presenter) {
+            return;
+        }
+        presenter->presentViewController(login, true);
+        login->displayed = true;
+        trace("login presented for a command");
+    });
+}
+
+bool AppDelegate::isLogin() {
+    if (GlobalSingleton::userinfoModel()) {
+        return true;
+    }
+    if (GlobalSingleton::reachability()->currentReachabilityStatus() != NotReachable) {
+        auto screen = std::make_shared<QVInitialLoginViewController>();
+        auto navigation = UINavigationController::create(screen);
+        reveal()->presentViewController(navigation, true);
+        loginVC = screen;
+        trace("login presented");
+        return false;
+    }
+    if (auto key = UIWindow::keyWindow()) {
+        showToastMessage("请检查网络！", key, 0.5);
+    }
+    return false;
+}
+
+bool AppDelegate::isFirstLogin() {
+    auto defaults = UserDefaults::standardUserDefaults();
+    if (!defaults->boolForKey(GlobalSingleton::kStartupFlagKey)) {
+        defaults->setBool(true, GlobalSingleton::kStartupFlagKey);
+        defaults->synchronize();
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::willLogoutHandler() {
+    trace("logging out");
+}
+
+void AppDelegate::logoutHandler() {
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return;
+    }
+    // Only records the history upload marked as received by the server (syncFlag) go; the others would be
+    // lost for good, so they stay for the next upload.
+    bool removed = false;
+    for (const auto& record : context->findAll<HistoryItem>()) {
+        if (record->syncFlag() != 0) {
+            context->deleteObject(record);
+            removed = true;
+        }
+    }
+    if (removed) {
+        context->saveAndWait();
+    }
+    trace("logged out");
+}
+
+void AppDelegate::addRedDot() {
+    if (menuButton) {
+        menuButton->showBadge(8, {24, 8});
+    }
+}
+
+void AppDelegate::dismissRedDot() {
+    if (menuButton) {
+        menuButton->hideBadge();
+    }
+}

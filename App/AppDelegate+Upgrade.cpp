@@ -1,0 +1,69 @@
+#include "App/API/Models/QVUpgradeRequest_Item.h"
+#include "App/API/QVMapper.h"
+#include "App/AppDelegate.h"
+#include "Scenes/Splash/QVUpgradeRequest.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIWindow.h"
+
+void AppDelegate::checkUpgrade() {
+    if (upgradeRequest) {
+        return;
+    }
+    upgradeRequest = std::make_shared<QVUpgradeFetcher>();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    upgradeRequest->startFetch([weak](const std::any& reply, std::shared_ptr<Error> error) {
+        auto self = weak.lock();
+        if (!self || error || reply.type() != typeid(std::shared_ptr<QVUpgradeRequest_Item>)) {
+            return;
+        }
+        self->handleUpgradeReply(std::any_cast<std::shared_ptr<QVUpgradeRequest_Item>>(reply));
+    });
+}
+
+void AppDelegate::handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item>& reply) {
+    if (!reply) {
+        return;
+    }
+    auto defaults = UserDefaults::standardUserDefaults();
+    defaults->setString(QVMapper<QVUpgradeRequest_Item>::toJSONString(*reply), kUpgradeResponseKey);
+    trace("upgrade reply kept");
+    if (reply->jsversion == 0) {
+        defaults->setBool(true, QVACCompleteKey);
+        if (auto version = Bundle::mainBundle()->shortVersionString()) {
+            defaults->setString(*version, QVACCompleteVersionKey);
+        }
+        defaults->synchronize();
+        trace("full-feature switch granted");
+        showUpgradePrompt(*reply);
+    }
+}
+
+void AppDelegate::showUpgradePrompt(const QVUpgradeRequest_Item& reply) {
+    if (!reply.upgrade || (*reply.upgrade != 1 && *reply.upgrade != 2)) {
+        return;
+    }
+    std::string version = reply.version.value_or("");
+    std::shared_ptr<UIAlertController> alert;
+    if (*reply.upgrade == 1) {
+        alert = UIAlertController::alertControllerWithTitle("检测到新版本为" + version + "建议您立即更新!",
+                                                            "", UIAlertControllerStyle::Alert);
+        alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel));
+    } else {
+        alert = UIAlertController::alertControllerWithTitle(
+            "当前版本过低，为保证使用，请您立即升级到最新版" + version, "", UIAlertControllerStyle::Alert);
+    }
+    std::string link = reply.upgradelink.value_or("");
+    alert->addAction(
+        UIAlertAction::actionWithTitle("升级", UIAlertActionStyle::Default, [link](UIAlertAction&) {
+            if (!link.empty()) {
+                UIApplication::sharedApplication().openURL(link);
+            }
+        }));
+    auto window = UIWindow::keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (root) {
+        root->presentViewController(alert, true);
+    }
+}

@@ -1,0 +1,67 @@
+#include "App/QVLocalFileServer.h"
+
+#include <filesystem>
+#include <thread>
+
+#include <httplib.h>
+
+struct QVLocalFileServer::Impl {
+    std::string root;
+    std::uint16_t port;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+};
+
+QVLocalFileServer::QVLocalFileServer(std::string documentRoot, std::uint16_t port)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->root = std::move(documentRoot);
+    impl_->port = port;
+}
+
+QVLocalFileServer::~QVLocalFileServer() {
+    stop();
+}
+
+bool QVLocalFileServer::start() {
+    if (isRunning()) {
+        return true;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(impl_->root, ignored);
+    auto server = std::make_unique<httplib::Server>();
+    server->set_file_extension_and_mimetype_mapping("m3u8", "application/x-mpegURL");
+    server->set_file_extension_and_mimetype_mapping("ts", "video/MP2T");
+    if (!server->set_mount_point("/", impl_->root)) {
+        return false;
+    }
+    int bound = impl_->port == 0 ? server->bind_to_any_port("127.0.0.1")
+                                 : (server->bind_to_port("127.0.0.1", impl_->port) ? impl_->port : -1);
+    if (bound <= 0) {
+        return false;
+    }
+    impl_->port = static_cast<std::uint16_t>(bound);
+    auto* raw = server.get();
+    impl_->server = std::move(server);
+    impl_->thread = std::thread([raw] { raw->listen_after_bind(); });
+    return true;
+}
+
+void QVLocalFileServer::stop() {
+    if (!impl_->server) {
+        return;
+    }
+    impl_->server->stop();
+    if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+    impl_->server.reset();
+}
+
+bool QVLocalFileServer::isRunning() const {
+    // The socket listens from the bind on, so connections wait in its backlog until the loop runs.
+    return impl_->server != nullptr;
+}
+
+std::uint16_t QVLocalFileServer::port() const {
+    return impl_->port;
+}

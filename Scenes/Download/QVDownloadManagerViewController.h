@@ -1,0 +1,13 @@
+#pragma once
+// The download page. Until offline download is built it shows only its name.
+
+#include <string>
+
+#include "platform/uikit/UIViewController.h"
+
+class QVDownloadManagerViewController : public UIViewController {
+  public:
+    std::string className() const override { return "QVDownloadManagerViewController"; }
+
+    void viewDidLoad() override;
+};

@@ -1,0 +1,12 @@
+#include "Scenes/RankDetail/QVRankViewController.h"
+
+#include "platform/uikit/UILabel.h"
+
+void QVRankViewController::viewDidLoad() {
+    std::string text = "排行榜";
+    setTitle(text);
+    auto label = std::make_shared<UILabel>(CGRect{0, 64, view()->bounds().size.width, 44});
+    label->setText(text);
+    label->textAlignment = NSTextAlignment::Center;
+    view()->addSubview(label);
+}

@@ -1,0 +1,12 @@
+#include "Scenes/Settings/QVSetingViewController.h"
+
+#include "platform/uikit/UILabel.h"
+
+void QVSetingViewController::viewDidLoad() {
+    std::string text = "设置";
+    setTitle(text);
+    auto label = std::make_shared<UILabel>(CGRect{0, 64, view()->bounds().size.width, 44});
+    label->setText(text);
+    label->textAlignment = NSTextAlignment::Center;
+    view()->addSubview(label);
+}

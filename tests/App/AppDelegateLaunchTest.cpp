@@ -1,0 +1,95 @@
+// A whole launch against the devserver: the launch steps in order, the start screen, the side-menu
+// container with the first channel page, the channel list stored, and a deep link that arrives while the
+// start screen shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/API/QVDeviceInfo.h"
+#include "App/API/QVRootMenuRequest.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "App/QVRevealViewController.h"
+#include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/SideBar/QVMenuViewController.h"
+#include "Scenes/Splash/AdViewController.h"
+#include "Scenes/TopicDetail/QVSubjectViewController1.h"
+#include "devserver/DevServer.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/App/ShellTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::vector<int> launchStepNumbers(const std::vector<std::string>& lines) {
+    std::vector<int> steps;
+    for (const auto& line : lines) {
+        if (line.rfind("launch ", 0) == 0) {
+            steps.push_back(std::stoi(line.substr(7)));
+        }
+    }
+    return steps;
+}
+
+TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStartScreen) {
+    std::vector<std::string> lines;
+    AppDelegate::setTraceHandler([&](const std::string& line) { lines.push_back(line); });
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& application = UIApplication::sharedApplication();
+    application.setDelegate(delegate);
+
+    ASSERT_TRUE(application.launch(nlohmann::json::object()));
+
+    EXPECT_EQ(launchStepNumbers(lines),
+              (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_TRUE(GlobalSingleton::isJustStartUp());
+    EXPECT_TRUE(GlobalSingleton::vrnEngine());
+    ASSERT_TRUE(delegate->window);
+    EXPECT_TRUE(delegate->window->isKeyWindow());
+    EXPECT_TRUE(std::dynamic_pointer_cast<AdViewController>(delegate->window->rootViewController()));
+
+    // The link's parameter names are matched without regard to case.
+    EXPECT_TRUE(application.handleOpenURL("tovik://x?TYPE=4&id=42", "com.other.app"));
+    EXPECT_EQ(delegate->storedOpenURL, "tovik://x?TYPE=4&id=42");
+
+    std::shared_ptr<UINavigationController> content;
+    ASSERT_TRUE(shell_test::runUntil([&] {
+        auto reveal =
+            std::dynamic_pointer_cast<QVRevealViewController>(delegate->window->rootViewController());
+        content = reveal ? std::dynamic_pointer_cast<UINavigationController>(reveal->contentViewController)
+                         : nullptr;
+        return content && content->viewControllers().size() == 2;
+    }));
+    EXPECT_FALSE(delegate->storedOpenURL);
+    auto first = std::dynamic_pointer_cast<QVFallsViewController>(content->viewControllers().front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->channelId, 0);
+    auto topic = std::dynamic_pointer_cast<QVSubjectViewController1>(content->viewControllers().back());
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->tid, "42");
+
+    // The menu asked for the channel list as its view loaded; the accepted reply is kept for the next start.
+    auto served = testing_support::readFile(DevServer::defaultFixturesDir() / "tovik" / "channellist.json");
+    ASSERT_TRUE(shell_test::runUntil([&] {
+        return UserDefaults::standardUserDefaults()->stringForKey(QVRootMenuRequest::kStoreKey) == served;
+    }));
+    EXPECT_FALSE(shell_test::server().requestsFor("/tovik/channellist").empty());
+
+    // Requests read the network as the process keeps it.
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWWAN);
+    EXPECT_EQ(QVDeviceInfo::reachabilityStatus(), QVDeviceInfo::Reachability::Cellular);
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+    EXPECT_EQ(QVDeviceInfo::reachabilityStatus(), QVDeviceInfo::Reachability::WiFi);
+
+    application.terminate();
+    GlobalSingleton::shutdown();
+    application.setDelegate(nullptr);
+    AppDelegate::setTraceHandler(nullptr);
+}
+
+}  // namespace

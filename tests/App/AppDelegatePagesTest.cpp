@@ -1,0 +1,320 @@
+// Menu choices turned into pages, the navigation bar of top-level pages, the page cache, deep links over
+// the player or a login screen, shortcuts and the red dot, on a side-menu container in a key window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "App/API/BaseCommand.h"
+#include "App/API/QVRootMenuRequest.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "App/QVRevealViewController.h"
+#include "App/View/RedBadgeButton.h"
+#include "Scenes/Download/QVDownloadManagerViewController.h"
+#include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Login/QVLoginViewController.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/RankDetail/QVRankDetailViewController.h"
+#include "Scenes/Settings/QVSetingViewController.h"
+#include "Scenes/SideBar/QVMenuViewController.h"
+#include "Scenes/TopicDetail/QVSubjectViewController1.h"
+#include "devserver/DevServer.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/vendor/UMeng.h"
+#include "tests/App/ShellTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Indexes in the devserver's channel list.
+constexpr long kRecommend = 0;
+constexpr long kFilms = 1;
+constexpr long kSeries = 2;
+constexpr long kLive = 6;
+constexpr long kTopics = 8;
+constexpr long kRanks = 9;
+constexpr long kDownloads = 11;
+constexpr long kFavourites = 12;
+
+class AppDelegatePagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto defaults = UserDefaults::standardUserDefaults();
+        // The stored list is the one the devserver serves, so the reply the menu asks for changes nothing.
+        defaults->setString(
+            testing_support::readFile(DevServer::defaultFixturesDir() / "tovik" / "channellist.json"),
+            QVRootMenuRequest::kStoreKey);
+        defaults->removeObjectForKey("userinfo");
+        defaults->removeObjectForKey(AppDelegate::QVACCompleteKey);
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+        delegate = std::make_shared<AppDelegate>();
+        UIApplication::sharedApplication().setDelegate(delegate);
+        delegate->window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 568});
+        reveal = delegate->reveal();
+        // The container's appearance would start the upgrade check; these tests do without it.
+        reveal->didAppearHandler = nullptr;
+        delegate->window->setRootViewController(reveal);
+        delegate->window->makeKeyAndVisible();
+        menu = std::dynamic_pointer_cast<QVMenuViewController>(reveal->menuViewController);
+    }
+    void TearDown() override {
+        delegate->window->setHidden(true);
+        UIApplication::sharedApplication().setDelegate(nullptr);
+        // Transitions still under way hold the window; they go now, while the notification centre is there.
+        RunLoop::main().reset();
+    }
+    std::shared_ptr<UINavigationController> content() const {
+        return std::dynamic_pointer_cast<UINavigationController>(reveal->contentViewController);
+    }
+    void openMenu() {
+        reveal->moveContentLeft();
+        ASSERT_TRUE(shell_test::runUntil([this] { return reveal->menuShowed; }));
+    }
+    void settle() {
+        shell_test::runUntil([this] { return !reveal->showingMenu; });
+    }
+
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<QVRevealViewController> reveal;
+    std::shared_ptr<QVMenuViewController> menu;
+};
+
+TEST_F(AppDelegatePagesTest, FirstPageIsTheChannelZeroFeedWithMenuButtonTitleAndThreeRightButtons) {
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(delegate->currentMenuSelectedIndex, kRecommend);
+    auto page = std::dynamic_pointer_cast<QVFallsViewController>(content()->viewControllers().front());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->channelId, 0);
+    const auto& left = page->navigationItem()->leftBarButtonItems;
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0]->width, -16);
+    EXPECT_EQ(left[1]->customView, delegate->menuButton);
+    EXPECT_EQ(left[2]->width, 24);
+    EXPECT_EQ(delegate->titleLabel()->text(), "推荐");
+    EXPECT_EQ(page->navigationItem()->rightBarButtonItems.size(), 3u);
+
+    UserDefaults::standardUserDefaults()->setBool(true, AppDelegate::QVACCompleteKey);
+    auto item = menu->rootMenuItemAt(kSeries);
+    auto series = delegate->viewControllerForMenuItem(*item);
+    EXPECT_EQ(series->navigationItem()->rightBarButtonItems.size(), 5u);
+    auto live = delegate->viewControllerForMenuItem(*menu->rootMenuItemAt(kLive));
+    EXPECT_TRUE(live->navigationItem()->rightBarButtonItems.empty());
+}
+
+TEST_F(AppDelegatePagesTest, ChoosingAChannelShowsItAndClosesTheMenuChoosingItAgainDoesNothing) {
+    openMenu();
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFilms, 0));
+    settle();
+    EXPECT_FALSE(reveal->menuShowed);
+    EXPECT_EQ(delegate->currentMenuSelectedIndex, kFilms);
+    auto films = std::dynamic_pointer_cast<QVFallsViewController>(content()->viewControllers().front());
+    ASSERT_TRUE(films);
+    EXPECT_EQ(films->channelId, 1);
+
+    openMenu();
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFilms, 0));
+    EXPECT_TRUE(reveal->menuShowed) << "the same channel again leaves the menu open";
+    EXPECT_EQ(content()->viewControllers().front(), films);
+}
+
+TEST_F(AppDelegatePagesTest, FeedPagesAreCachedPerChannelAndAMemoryWarningKeepsTheFirstThree) {
+    auto films = delegate->viewControllerForMenuItem(*menu->rootMenuItemAt(kFilms));
+    auto series = delegate->viewControllerForMenuItem(*menu->rootMenuItemAt(kSeries));
+    EXPECT_NE(films, series);
+    EXPECT_EQ(delegate->viewControllerForMenuItem(*menu->rootMenuItemAt(kFilms)), films);
+    delegate->viewControllerForMenuItem(*menu->rootMenuItemAt(kTopics));
+    delegate->viewControllerForMenuItem(*menu->rootMenuItemAt(kRanks));
+    ASSERT_EQ(delegate->cachedViewControllerManager.viewControllers.size(), 5u);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    const auto& cache = delegate->cachedViewControllerManager.viewControllers;
+    ASSERT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache[1], films);
+    EXPECT_EQ(cache[2], series);
+}
+
+TEST_F(AppDelegatePagesTest, PersonalPagesAndSettingsArePushedAboveTheChannel) {
+    openMenu();
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kDownloads, 0));
+    settle();
+    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVDownloadManagerViewController>(content()->topViewController()));
+    EXPECT_EQ(menu->currentItemIndex, kRecommend);
+    menu->settingClicked();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVSetingViewController>(content()->topViewController()));
+}
+
+TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
+    auto login = delegate->loginVC.lock();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(content()->viewControllers().size(), 1u);
+    login->finishLogin(false);
+    EXPECT_EQ(content()->viewControllers().size(), 1u) << "a cancelled login opens nothing";
+    ASSERT_TRUE(shell_test::runUntil([this] { return !reveal->presentedViewController(); }));
+
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
+    login = delegate->loginVC.lock();
+    ASSERT_TRUE(login);
+    UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userNme":"a"})", "userinfo");
+    login->finishLogin(true);
+    EXPECT_EQ(content()->viewControllers().size(), 2u);
+}
+
+TEST_F(AppDelegatePagesTest, DeepLinksReplaceThePlayerAndGoIntoAPresentedNavigation) {
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=2&id=v9&cid=3", "");
+    auto player = std::dynamic_pointer_cast<QVPlayerViewController>(content()->topViewController());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->parameterData);
+    EXPECT_EQ(player->parameterData->gvid, "v9");
+    EXPECT_EQ(player->parameterData->gaid, "");
+    EXPECT_EQ(player->parameterData->cid, 3);
+    EXPECT_EQ(player->parameterData->type, 2);
+
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=5&id=r1", "");
+    ASSERT_EQ(content()->viewControllers().size(), 2u) << "the player was replaced";
+    auto rank = std::dynamic_pointer_cast<QVRankDetailViewController>(content()->topViewController());
+    ASSERT_TRUE(rank);
+    EXPECT_EQ(rank->singleRankModel.rid, "r1");
+
+    auto presented = UINavigationController::create(std::make_shared<UIViewController>());
+    content()->viewControllers().front()->presentViewController(presented, false);
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=4&id=7", "");
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVSubjectViewController1>(presented->topViewController()));
+    EXPECT_EQ(content()->viewControllers().size(), 2u);
+
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=9&id=7", "");
+    UIApplication::sharedApplication().handleOpenURL("other://x?type=4&id=7", "");
+    EXPECT_EQ(presented->viewControllers().size(), 2u);
+}
+
+TEST_F(AppDelegatePagesTest, DownloadsShortcutOpensOnceAndTheMenuStillReports) {
+    UIApplicationShortcutItem item{"two", "缓存"};
+    delegate->shortcutItem = item;
+    UIApplication::sharedApplication().performShortcut(item);
+    UIApplication::sharedApplication().performShortcut(item);
+    EXPECT_EQ(content()->viewControllers().size(), 2u);
+    EXPECT_FALSE(delegate->shortcutItem);
+    EXPECT_EQ(menu->currentItemIndex, kDownloads);
+    EXPECT_TRUE(menu->selectedDidChangedBlock);
+
+    UIApplicationShortcutItem other{"four", "?"};
+    delegate->shortcutItem = other;
+    UIApplication::sharedApplication().performShortcut(other);
+    EXPECT_TRUE(delegate->shortcutItem) << "an unknown shortcut leaves the stored item";
+}
+
+TEST_F(AppDelegatePagesTest, NewsDotGoesOnTheLastMenuButton) {
+    auto empty = std::make_shared<AppDelegate>();
+    empty->addRedDot();
+    EXPECT_FALSE(empty->menuButton);
+
+    NotificationCenter::defaultCenter().postNotificationName("haveNewsNotification");
+    delegate->addRedDot();
+    EXPECT_TRUE(delegate->menuButton->isBadgeShowed);
+    delegate->dismissRedDot();
+    EXPECT_FALSE(delegate->menuButton->isBadgeShowed);
+}
+
+TEST_F(AppDelegatePagesTest, WithoutNetworkLoginIsNotOfferedButToldAbout) {
+    Reachability::setNetworkStatus(NotReachable);
+    EXPECT_FALSE(delegate->isLogin());
+    EXPECT_FALSE(delegate->loginVC.lock());
+    EXPECT_FALSE(reveal->presentedViewController());
+    auto toast = MBProgressHUD::HUDForView(delegate->window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->label()->text(), "请检查网络！");
+}
+
+TEST_F(AppDelegatePagesTest, CommandsNeedingLoginFromTwoThreadsShowTheLoginOnceAndFailWhenItCloses) {
+    delegate->loginViewController = UINavigationController::createSubclass<QVLoginViewController>(
+        std::make_shared<QVInitialLoginViewController>());
+    auto first = std::make_shared<BaseCommand>();
+    auto second = std::make_shared<BaseCommand>();
+    std::thread a([&] { delegate->loginNeeded(Notification(BaseCommand::kLoginRequired, first)); });
+    std::thread b([&] { delegate->loginNeeded(Notification(BaseCommand::kLoginRequired, second)); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(shell_test::runUntil([this] { return delegate->loginViewController->displayed; }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(reveal->presentedViewController(), delegate->loginViewController);
+    EXPECT_EQ(delegate->loginViewController->triggeringCommands().size(), 2u);
+
+    std::atomic<int> failures{0};
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        BaseCommand::kOperationCompletion, {}, [&](const Notification& note) {
+            if (auto command = note.objectAs<BaseCommand>(); command && command->status == -1) {
+                ++failures;
+            }
+        });
+    reveal->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(shell_test::runUntil([&] { return !delegate->loginViewController->displayed; }));
+    EXPECT_EQ(failures, 2) << "nobody logged in, so each command hears that it failed";
+    EXPECT_TRUE(delegate->loginViewController->triggeringCommands().empty());
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(AppDelegatePagesTest, SearchWithoutNetworkIsCountedAndToldAbout) {
+    MobClick::reset();
+    GlobalSingleton::shared()->setNetworkStatusValue(NotReachable);
+    auto page = content()->viewControllers().front();
+    auto search =
+        std::dynamic_pointer_cast<UIButton>(page->navigationItem()->rightBarButtonItems.back()->customView);
+    ASSERT_TRUE(search);
+    search->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+    auto toast = MBProgressHUD::HUDForView(delegate->window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->label()->text(), AppDelegate::kNoNetworkToast);
+    auto records = MobClick::state().records;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, "event");
+    EXPECT_EQ(records.back().name, "search_btn");
+}
+
+// A command that only counts its runs.
+class CountingCommand : public BaseCommand {
+  public:
+    explicit CountingCommand(std::atomic<int>* runs = nullptr) : runs(runs) {}
+    std::shared_ptr<BaseCommand> newInstance() const override {
+        return std::make_shared<CountingCommand>(runs);
+    }
+    void main() override {
+        if (runs) {
+            ++*runs;
+        }
+    }
+    std::atomic<int>* runs;
+};
+
+TEST_F(AppDelegatePagesTest, CommandsNeedingLoginRunAgainOnceAUserIsStored) {
+    delegate->loginViewController = UINavigationController::createSubclass<QVLoginViewController>(
+        std::make_shared<QVInitialLoginViewController>());
+    std::atomic<int> runs{0};
+    delegate->loginNeeded(
+        Notification(BaseCommand::kLoginRequired, std::make_shared<CountingCommand>(&runs)));
+    ASSERT_TRUE(shell_test::runUntil([this] { return delegate->loginViewController->displayed; }));
+    UserDefaults::standardUserDefaults()->setString(R"({"token":"t"})", "userinfo");
+    reveal->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(shell_test::runUntil([&] { return runs == 1; }));
+    EXPECT_FALSE(delegate->loginViewController->displayed);
+}
+
+TEST_F(AppDelegatePagesTest, FirstLoginIsAskedOnlyOnce) {
+    UserDefaults::standardUserDefaults()->removeObjectForKey("startupFlag");
+    EXPECT_TRUE(delegate->isFirstLogin());
+    EXPECT_FALSE(delegate->isFirstLogin());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The shell's smaller rules: size and speed texts, the engine start text, deep-link parameters, the local
+// file server, the network rule for downloads, logout and the callbacks of other apps.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "App/API/Models/DownloadItem.h"
+#include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/Login/QVAuthorizeCoordinator.h"
+#include "engine/front/entrance/StartupParams.h"
+#include "engine/front/json/Value.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/KeyValueObserving.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "tests/App/ShellTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(GlobalSingletonTextTest, SizesAndSpeeds) {
+    struct Case {
+        float bytes;
+        const char* size;
+        const char* speed;
+    };
+    for (const auto& c :
+         {Case{1073741824.0f, "1024.0M", "1024.00M/s"}, Case{1610612736.0f, "1.5G", "1536.00M/s"},
+          Case{0.0f, "0.0M", "0.0K/s"}, Case{1048576.0f, "1.0M", "1024.0K/s"},
+          Case{2097152.0f, "2.0M", "2.00M/s"}, Case{512.0f, "0.0M", "0.5K/s"}}) {
+        EXPECT_EQ(GlobalSingleton::presentSizeString(c.bytes), c.size) << c.bytes;
+        EXPECT_EQ(GlobalSingleton::presentSpeedString(c.bytes), c.speed) << c.bytes;
+    }
+}
+
+TEST(GlobalSingletonEngineTest, StartTextNamesTheDocumentsFolderAndItsLog) {
+    EXPECT_EQ(
+        GlobalSingleton::engineStartParams("/A/Documents"),
+        "port=6990&riz_ar=732&auto_active=0&data_dir=/A/Documents&log_type=4&log_file=/A/Documents/vrn.log");
+}
+
+TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged) {
+    for (std::string folder : {"/home/a&b/Documents", "/x/port=1/Documents", "/x/100%/Documents",
+                               "/x/a+b c/Documents", "/x/数据/Documents"}) {
+        json::Value params;
+        std::string local;
+        core::entrance::loadStartupParams(GlobalSingleton::engineStartParams(folder),
+                                          "/nonexistent/vrn.config", params, local);
+        EXPECT_EQ(params["core.data.directory"].asString(), folder);
+        EXPECT_EQ(params["log.file"].asString(), folder + "/vrn.log");
+        EXPECT_EQ(params["core.entrance.hlsServer.port"].asInt(), 6990) << folder;
+    }
+}
+
+TEST(AppDelegateLinkTest, ParametersAreFoundWithoutRegardToCaseAndDecoded) {
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* value;
+    };
+    for (const auto& c :
+         {Case{"type", "tovik://x?TYPE=4&id=42", "4"}, Case{"id", "tovik://x?TYPE=4&id=42", "42"},
+          Case{"id", "tovik://x?type=1&id=a+b%20c", "a b c"}, Case{"cid", "tovik://x?type=1", ""},
+          Case{"id", "tovik://x?gid=7&id=8", "8"}, Case{"id", "tovik://x?id=%E4%B8%AD", "中"}}) {
+        EXPECT_EQ(AppDelegate::resolutionWithParameter(c.name, c.address), c.value) << c.address;
+    }
+}
+
+// One HTTP/1.1 exchange on an open socket; the reply's head and body as text.
+std::string exchange(int socket, const std::string& path) {
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+    if (send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        return {};
+    }
+    std::string reply;
+    char buffer[4096];
+    while (true) {
+        auto head = reply.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            auto length = reply.find("Content-Length: ");
+            if (length != std::string::npos &&
+                reply.size() >= head + 4 + std::stoul(reply.substr(length + 16))) {
+                return reply;
+            }
+        }
+        ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return reply;
+        }
+        reply.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+TEST(GlobalSingletonFileServerTest, ServesTheDownloadFolderOnLoopbackAndKeepsRunningConnections) {
+    auto folder = shell_test::home() / "served-downloads";
+    testing_support::writeFile(folder / "a1" / "movie_local.m3u8", "#EXTM3U\n");
+    auto singleton = GlobalSingleton::shared();
+    auto savedFolder = singleton->downloadFolderPath;
+    singleton->downloadFolderPath = folder.string();
+    singleton->httpServerPort = 0;
+    ASSERT_TRUE(GlobalSingleton::startHTTPServer());
+    auto port = singleton->httpServerPort;
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(GlobalSingleton::getHTTPServerBaseUrl(), "http://127.0.0.1:" + std::to_string(port));
+
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto first = exchange(client, "/a1/movie_local.m3u8");
+    EXPECT_NE(first.find("200 OK"), std::string::npos);
+    EXPECT_NE(first.find("application/x-mpegURL"), std::string::npos);
+
+    // Callers ask again before every local address they hand out; a player reading meanwhile keeps its line.
+    ASSERT_TRUE(GlobalSingleton::startHTTPServer());
+    EXPECT_EQ(singleton->httpServerPort, port);
+    auto second = exchange(client, "/a1/movie_local.m3u8");
+    EXPECT_NE(second.find("200 OK"), std::string::npos);
+    close(client);
+
+    GlobalSingleton::stopHTTPServer();
+    singleton->downloadFolderPath = savedFolder;
+    singleton->httpServerPort = GlobalSingleton::kDefaultHTTPServerPort;
+}
+
+class ShellStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(GlobalSingleton::kStoreName)); }
+    void TearDown() override {
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+        CoreDataStack::cleanUp();
+    }
+};
+
+TEST_F(ShellStoreTest, CellularPausesRunningDownloadsAndWiFiResumesThem) {
+    auto context = CoreDataStack::defaultContext();
+    context->truncateAll<DownloadItem>();
+    auto running = context->create<DownloadItem>();
+    running->setStatus(static_cast<std::int64_t>(QVDownloadItemStatus::Downloading));
+    auto finished = context->create<DownloadItem>();
+    finished->setStatus(static_cast<std::int64_t>(QVDownloadItemStatus::Finished));
+    ASSERT_TRUE(context->saveAndWait());
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+    GlobalSingleton::setupDownloadMgr();
+    auto& items = QVDownloadController::shared().allItems;
+    ASSERT_EQ(items.size(), 2u);
+
+    int posts = 0;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        GlobalSingleton::kDownloadStateChange, {}, [&](const Notification&) { ++posts; });
+    Reachability::setNetworkStatus(ReachableViaWWAN);
+    ASSERT_TRUE(shell_test::runUntil([&] { return posts == 1; }));
+    EXPECT_EQ(GlobalSingleton::shared()->networkStatusValue(), ReachableViaWWAN);
+    EXPECT_EQ(items[0]->status, QVDownloadItemStatus::Paused);
+    EXPECT_TRUE(items[0]->autoPauseFlag);
+    EXPECT_EQ(items[1]->status, QVDownloadItemStatus::Finished);
+    EXPECT_EQ(context->findAll<DownloadItem>()[0]->status(),
+              static_cast<std::int64_t>(QVDownloadItemStatus::Paused));
+
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+    ASSERT_TRUE(shell_test::runUntil([&] { return posts == 2; }));
+    EXPECT_NE(items[0]->status, QVDownloadItemStatus::Paused);
+    EXPECT_FALSE(items[0]->autoPauseFlag);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceived) {
+    auto context = CoreDataStack::defaultContext();
+    context->truncateAll<HistoryItem>();
+    QVHistoryItem uploaded;
+    uploaded.id = "uploaded";
+    QVHistoryItem pending;
+    pending.id = "pending";
+    auto first = context->create<HistoryItem>();
+    first->setHistory(uploaded);
+    first->setSyncFlag(1);
+    auto second = context->create<HistoryItem>();
+    second->setHistory(pending);
+    ASSERT_TRUE(context->saveAndWait());
+
+    auto delegate = std::make_shared<AppDelegate>();
+    delegate->logoutHandler();
+
+    auto left = context->findAll<HistoryItem>();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->history()->id, "pending");
+}
+
+TEST(QVAuthorizeCoordinatorTest, CallbacksReachOnlyTheSDKOfTheOperationUnderWay) {
+    auto& coordinator = QVAuthorizeCoordinator::shareInstance();
+    QVAuthorizeCoordinator::registerApp();
+    std::vector<std::string> weChat;
+    std::vector<std::string> weibo;
+    coordinator.setSDKHandler(QVAuthorizeCoordinator::Platform::WeChat,
+                              [&](const std::string& url) { weChat.push_back(url); });
+    coordinator.setSDKHandler(QVAuthorizeCoordinator::Platform::Weibo,
+                              [&](const std::string& url) { weibo.push_back(url); });
+    std::string weChatURL = QVAuthorizeCoordinator::schemeFor(QVAuthorizeCoordinator::Platform::WeChat) +
+                            "://oauth?code=1&state=login";
+    std::string weiboURL =
+        QVAuthorizeCoordinator::schemeFor(QVAuthorizeCoordinator::Platform::Weibo) + "://response?id=2";
+
+    coordinator.endOperation();
+    EXPECT_FALSE(coordinator.handleOpenURL(weChatURL));
+
+    coordinator.beginOperation(QVAuthorizeCoordinator::Platform::WeChat);
+    EXPECT_FALSE(coordinator.handleOpenURL(weiboURL));
+    EXPECT_FALSE(coordinator.handleOpenURL("tovik://x?type=4&id=1"));
+    EXPECT_TRUE(coordinator.handleOpenURL(weChatURL));
+    coordinator.endOperation();
+
+    EXPECT_EQ(weChat, std::vector<std::string>{weChatURL});
+    EXPECT_TRUE(weibo.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlobalSingletonStateTest, NetworkStatusChangesAreObservableAndTheUserRecordComesAndGoes) {
+    auto singleton = GlobalSingleton::shared();
+    auto observer = std::make_shared<int>(0);
+    std::vector<long> seen;
+    auto token = singleton->addObserver(
+        observer, "networkStatusValue", NSKeyValueObservingOptionNew,
+        [&](const KeyValueChange& change) { seen.push_back(std::any_cast<long>(change.newValue)); });
+    singleton->setNetworkStatusValue(ReachableViaWWAN);
+    singleton->setNetworkStatusValue(ReachableViaWiFi);
+    singleton->removeObserver(token);
+    EXPECT_EQ(seen, (std::vector<long>{ReachableViaWWAN, ReachableViaWiFi}));
+
+    auto user = std::make_shared<QVUserinfoModel>();
+    user->token = "t-1";
+    user->userName = "小明";
+    GlobalSingleton::setupUserinfo(user);
+    ASSERT_TRUE(GlobalSingleton::userinfoModel());
+    EXPECT_EQ(GlobalSingleton::userinfoModel()->userName, "小明");
+    EXPECT_EQ(GlobalSingleton::isNewUser(), 0);
+    GlobalSingleton::setupUserinfo(nullptr);
+    EXPECT_FALSE(GlobalSingleton::userinfoModel());
+    EXPECT_EQ(GlobalSingleton::isNewUser(), 1);
+    UserDefaults::standardUserDefaults()->setString("{not json", GlobalSingleton::kUserinfoKey);
+    EXPECT_FALSE(GlobalSingleton::userinfoModel());
+    EXPECT_EQ(GlobalSingleton::isNewUser(), 1);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(GlobalSingleton::kUserinfoKey);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "tests/App/ShellTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "App/API/QVSettings.h"
+#include "devserver/DevServer.h"
+#include "platform/crypto/AESCipher.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+namespace shell_test {
+
+namespace {
+
+constexpr const char* kShellTestKeyHex = "0f0e0d0c0b0a09080706050403020100";
+
+std::unique_ptr<testing_support::TempHome> gShellHome;
+std::unique_ptr<DevServer> gShellServer;
+
+std::string shellConfig(const std::string& host) {
+    nlohmann::json hosts = nlohmann::json::object();
+    for (const char* key :
+         {"search", "back", "rec", "feedback", "user", "audio", "play", "share", "stat", "security_play"}) {
+        hosts[key] = host;
+    }
+    hosts["audio_socket_host"] = "127.0.0.1";
+    hosts["audio_socket_port"] = "0";
+    nlohmann::json plist = {
+        {"common-params", {{"appv", "0.0.1"}}},
+        {"hosts", hosts},
+        {"player-params", {{"platid", 1}, {"nets_splatid", 2}, {"live_splatid", 3}, {"splatid", 4}}}};
+    std::string xml;
+    EXPECT_TRUE(PropertyListSerialization::dataWithPropertyList(plist, PropertyListFormat::XML, xml));
+    std::string key;
+    for (int i = 15; i >= 0; --i) {
+        key.push_back(static_cast<char>(i));
+    }
+    return AESCipher::encrypt(xml, key).value();
+}
+
+class ShellEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        gShellHome = std::make_unique<testing_support::TempHome>();
+        UserDefaults::resetStandardUserDefaults();
+        RunLoop::main().bindToCurrentThread();
+        gShellServer = std::make_unique<DevServer>();
+        ASSERT_TRUE(gShellServer->start(0));
+        auto bundleDir = gShellHome->path() / "bundle";
+        std::filesystem::create_directories(bundleDir);
+        testing_support::writeFile(bundleDir / "Config.dat", shellConfig(gShellServer->baseURL()));
+        std::filesystem::copy_file(testing_support::sourceDir() / "App" / "Resources" / "menu.json",
+                                   bundleDir / "menu.json");
+        Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
+        QVSettings::set(QVSettings::kConfigKey, std::string(kShellTestKeyHex));
+    }
+    void TearDown() override {
+        gShellServer->stop();
+        gShellServer.reset();
+        Bundle::setMainBundle(nullptr);
+        gShellHome.reset();
+    }
+};
+
+[[maybe_unused]] auto* const gShellEnvironment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+}  // namespace
+
+DevServer& server() {
+    return *gShellServer;
+}
+
+const std::filesystem::path& home() {
+    return gShellHome->path();
+}
+
+bool runUntil(const std::function<bool()>& done) {
+    return RunLoop::main().runUntil(done, 60);
+}
+
+}  // namespace shell_test

@@ -1,0 +1,86 @@
+// The headless app driven by event scripts against a devserver of the test's own: the screens it prints,
+// a drag that opens the side menu, and a failing step that stops it with a non-zero exit naming the line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "devserver/DevServer.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/TestSupport.h"
+#include "tools/mkconfig/ConfigFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+constexpr const char* kPalvueKeyHex = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
+
+class PalvueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef PALVUE_HAS_PALVUE
+        GTEST_SKIP() << "palvue is built only with the application shell";
+#endif
+        ASSERT_TRUE(server.start(0));
+        auto plist = ts::readFile(ts::sourceDir() / "tools" / "mkconfig" / "loopback-config.plist");
+        std::string message;
+        auto cipher =
+            ConfigFile::encipher(plist, *ConfigFile::keyFromHex(kPalvueKeyHex), server.baseURL(), &message);
+        ASSERT_TRUE(cipher) << message;
+        fs::create_directories(home.path() / "bundle");
+        ts::writeFile(home.path() / "bundle" / "Config.dat", *cipher);
+        fs::copy_file(ts::sourceDir() / "App" / "Resources" / "menu.json",
+                      home.path() / "bundle" / "menu.json");
+    }
+    int run(const std::string& script, std::string& output) {
+        auto file = home.path() / "script.txt";
+        ts::writeFile(file, script);
+        std::string command = "PALVUE_CONFIG_KEY=" + std::string(kPalvueKeyHex) + " " +
+                              (fs::path(PALVUE_BIN_DIR) / "palvue").string() + " --home " +
+                              (home.path() / "home").string() + " --bundle " +
+                              (home.path() / "bundle").string() + " --script " + file.string() + " 2>&1";
+        return ts::runCommand(command, &output);
+    }
+
+    ts::TempHome home{false};
+    DevServer server;
+};
+
+TEST_F(PalvueTest, ScriptOpensTheMenuByDraggingAndPrintsTheScreens) {
+    std::string output;
+    int status =
+        run("expect screen AdViewController\n"
+            "wait 4\n"
+            "expect screen QVFallsViewController\n"
+            "drag 2 300 200 300 0.3\n"
+            "wait 0.5\n"
+            "expect menu open\n"
+            "dump screens\n"
+            "quit\n"
+            "expect screen NeverReached\n",
+            output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("screen: AdViewController"), std::string::npos) << output;
+    EXPECT_NE(output.find("screen: QVFallsViewController \"频道 0\""), std::string::npos) << output;
+    EXPECT_NE(output.find("screen: side menu over QVFallsViewController"), std::string::npos) << output;
+    EXPECT_NE(output.find("QVRevealViewController menu open content x 255"), std::string::npos) << output;
+    EXPECT_NE(output.find("palvue: done"), std::string::npos) << output;
+    EXPECT_FALSE(server.requestsFor("/tovik/channellist").empty());
+}
+
+TEST_F(PalvueTest, AFailedStepStopsWithItsLineNamed) {
+    std::string output;
+    int status = run("# start\nwait 0.1\nexpect text 没有这个\nquit\n", output);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("failed at line 3: expect text 没有这个: nothing shows \"没有这个\""),
+              std::string::npos)
+        << output;
+    status = run("frobnicate\n", output);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("failed at line 1: frobnicate: unknown command"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// palvue: the application, headless. Runs the launch with a sandbox home and a bundle folder (holding
+// "Config.dat", read with the key in PALVUE_CONFIG_KEY, and the packaged "menu.json"), then follows an
+// event script from a file or standard input (see PalvueScript.h) and prints the launch steps and every
+// screen it reaches. Exits 0 when the script ran to its end, 1 when a command failed.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "tools/palvue/PalvueScript.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE]\n"
+                 "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
+                 "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
+                 "  --script  event script, one command a line (default: standard input)\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string home;
+    std::string bundle;
+    std::string script = "-";
+    std::string shortcut;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            return usage();
+        }
+        if (arg == "--home") {
+            home = argv[++i];
+        } else if (arg == "--bundle") {
+            bundle = argv[++i];
+        } else if (arg == "--script") {
+            script = argv[++i];
+        } else if (arg == "--shortcut") {
+            shortcut = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    if (!home.empty()) {
+        setenv("PALVUE_HOME", home.c_str(), 1);
+    }
+    if (!bundle.empty()) {
+        Bundle::setMainBundle(std::make_shared<Bundle>(bundle));
+    }
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (script != "-") {
+        file.open(script);
+        if (!file) {
+            std::cerr << "palvue: cannot read " << script << "\n";
+            return 2;
+        }
+        in = &file;
+    }
+
+    RunLoop::main().bindToCurrentThread();
+    AppDelegate::setTraceHandler(
+        [](const std::string& line) { std::cout << "trace: " << line << std::endl; });
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& application = UIApplication::sharedApplication();
+    application.setDelegate(delegate);
+    nlohmann::json options = nlohmann::json::object();
+    if (!shortcut.empty()) {
+        options[UIApplicationLaunchOptionsShortcutItemKey] = {{"type", shortcut},
+                                                              {"localizedTitle", shortcut}};
+    }
+    application.launch(options);
+    RunLoop::main().runUntilIdle();
+
+    PalvueScript runner(std::cout);
+    bool ok = runner.run(*in);
+    GlobalSingleton::shutdown();
+    application.setDelegate(nullptr);
+    delegate.reset();
+    // Work still queued may hold screens; they go before the process-wide objects they reach.
+    RunLoop::main().reset();
+    std::cout << (ok ? "palvue: done" : "palvue: stopped") << std::endl;
+    return ok ? 0 : 1;
+}
