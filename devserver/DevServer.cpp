@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "devserver/LoopbackHttpServer.h"
+#include "devserver/PagedFixtures.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,6 +95,9 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
+    if (pagedFixtureReply(fixturesDir, req, body)) {
+        return;
+    }
     if (std::regex_match(req.path, match, tovik)) {
         // The name is letters, digits, "_" and "-" only, so it cannot leave the fixtures folder.
         if (auto fixture = readWholeFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
