@@ -223,6 +223,23 @@ TEST_F(HalfsizeEpisoView, AlbumWhoseListEndsEarlyShowsOnlyWhatItHas) {
     EXPECT_EQ(rowCounts(), (std::vector<long>{10, 0}));
 }
 
+TEST_F(HalfsizeEpisoView, SectionThatIsNotTheLastShowsWholeRowsOnlyAndFoldsThem) {
+    // 32 episodes under two page titles: the one built section is not the last title.
+    auto album = detail_test::makeAlbum(32, 1);
+    album->pageTitles.push_back("61-120");
+    open(album, 1);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{5, 0}));
+    EXPECT_EQ(cellAt(0, 4)->buttonArray->back()->tag, 30);
+    view->headerFoldAction(true, 0);
+    settle();
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 0}));
+    view->headerFoldAction(false, 0);
+    settle();
+    EXPECT_EQ(rowCounts(), (std::vector<long>{5, 0}));
+    view->headerFoldAction(false, 1);
+    EXPECT_EQ(recorder->asked, std::vector<long>{1});
+}
+
 TEST_F(HalfsizeEpisoView, TappingAnEpisodeLeavesOnlyItsMarkAndReportsItOnce) {
     open(detail_test::makeAlbum(130, 1), 3);
     buttonFor(7)->sendActionsForControlEvents(UIControlEventTouchUpInside);
