@@ -9,7 +9,7 @@
 namespace {
 
 // The whole text as a decimal integer, else 0.
-std::int64_t decimalOrZero(const std::string& text) {
+std::int64_t recommendedDecimalOrZero(const std::string& text) {
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
@@ -18,7 +18,7 @@ std::int64_t decimalOrZero(const std::string& text) {
     return value;
 }
 
-std::shared_ptr<QVAlbumsVideoModel> albumFromReply(const QVAlbumsVideoRequest_Item_Albums& reply) {
+std::shared_ptr<QVAlbumsVideoModel> recommendedAlbumFromReply(const QVAlbumsVideoRequest_Item_Albums& reply) {
     auto album = QVMapper<QVAlbumsVideoModel>::fromObject(nlohmann::json::object());
     album->title = reply.title.value_or("");
     album->albumsId = reply.global_aid.value_or("");
@@ -37,7 +37,8 @@ std::shared_ptr<QVAlbumsVideoModel> albumFromReply(const QVAlbumsVideoRequest_It
             if (source) {
                 video->videoId = source->global_vid.value_or("");
                 video->title = source->title.value_or("");
-                video->episoIndex = source->episoIndex ? decimalOrZero(*source->episoIndex) : position;
+                video->episoIndex =
+                    source->episoIndex ? recommendedDecimalOrZero(*source->episoIndex) : position;
             } else {
                 video->episoIndex = position;
             }
@@ -67,7 +68,7 @@ std::optional<QVAlbumsVideoRequest::Albums> QVAlbumsVideoRequest::albumsFromRepl
     Albums albums;
     if (reply->albums) {
         for (const auto& album : *reply->albums) {
-            albums.push_back(album ? albumFromReply(*album) : albumFromReply({}));
+            albums.push_back(album ? recommendedAlbumFromReply(*album) : recommendedAlbumFromReply({}));
         }
     }
     return albums;

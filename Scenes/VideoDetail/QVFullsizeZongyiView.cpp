@@ -318,8 +318,13 @@ UITableViewCellPtr QVFullsizeZongyiView::cellForRowAtIndexPath(UITableView& tabl
     if (!cell) {
         cell = QVFullsizeZongyiCell::create(kCellIdentifier);
     }
-    const auto& items = sectionItemArray.at(static_cast<size_t>(indexPath.section()))->items;
-    cell->videoModel = items.at(static_cast<size_t>(indexPath.row()));
+    // A table still showing the counts of an earlier rebuild (one made while hidden) gets an empty row.
+    cell->videoModel = nullptr;
+    auto section = static_cast<size_t>(indexPath.section());
+    auto row = static_cast<size_t>(indexPath.row());
+    if (section < sectionItemArray.size() && row < sectionItemArray[section]->items.size()) {
+        cell->videoModel = sectionItemArray[section]->items[row];
+    }
     cell->setIsPlaying(playingIndex ==
                        indexPath.section() * zongyi_sections::kIssuesPerSection + indexPath.row());
     return cell;

@@ -12,10 +12,18 @@
 
 namespace {
 
-enum PreviewTag : long { kTitle = 100, kScore, kCast, kDirector, kPublish, kPlayCount, kIntro };
+enum PreviewTag : long {
+    kPreviewTitleTag = 100,
+    kPreviewScoreTag,
+    kPreviewCastTag,
+    kPreviewDirectorTag,
+    kPreviewPublishTag,
+    kPreviewPlayCountTag,
+    kPreviewIntroTag
+};
 
-constexpr double kRowHeight = 15;
-constexpr double kRowSpacing = 6;
+constexpr double kPreviewRowHeight = 15;
+constexpr double kPreviewRowSpacing = 6;
 
 // The card's interface resource: the title, the five optional rows and the synopsis, top to bottom; each
 // optional row's height and its spacing to the next row carry the identifiers the card looks them up by.
@@ -30,7 +38,7 @@ std::vector<UIViewPtr> buildPreviewView(UINibOwner*) {
         root->addSubview(made);
         return made;
     };
-    auto title = label(kTitle, 17, "#222222");
+    auto title = label(kPreviewTitleTag, 17, "#222222");
     mas_makeConstraints(title, [&](MASConstraintMaker& make) {
         make.top().equalTo(mas_top(root)).offset(15);
         make.left().equalTo(mas_left(root)).offset(15);
@@ -41,11 +49,11 @@ std::vector<UIViewPtr> buildPreviewView(UINibOwner*) {
         const char* height;
         const char* bottom;
     };
-    const Row rows[] = {{kScore, "scoreHeightConstraint", "scoreBottomConstraint"},
-                        {kDirector, "directorHeightConstraint", "directorBottomConstraint"},
-                        {kCast, "castHeightConstraint", "castBottomConstraint"},
-                        {kPublish, "publishdataHeightConstraint", "publishdateBottomConstraint"},
-                        {kPlayCount, "playcountHeightConstraint", "playcountBottomConstraint"}};
+    const Row rows[] = {{kPreviewScoreTag, "scoreHeightConstraint", "scoreBottomConstraint"},
+                        {kPreviewDirectorTag, "directorHeightConstraint", "directorBottomConstraint"},
+                        {kPreviewCastTag, "castHeightConstraint", "castBottomConstraint"},
+                        {kPreviewPublishTag, "publishdataHeightConstraint", "publishdateBottomConstraint"},
+                        {kPreviewPlayCountTag, "playcountHeightConstraint", "playcountBottomConstraint"}};
     UIViewPtr above = title;
     double gap = 10;
     const char* gapIdentifier = nullptr;
@@ -62,14 +70,14 @@ std::vector<UIViewPtr> buildPreviewView(UINibOwner*) {
     for (const auto& row : rows) {
         auto shown = label(row.tag, 12, "#666666");
         placeBelow(shown);
-        auto height =
-            mas_makeConstraints(shown, [&](MASConstraintMaker& make) { make.height().equalTo(kRowHeight); });
+        auto height = mas_makeConstraints(
+            shown, [&](MASConstraintMaker& make) { make.height().equalTo(kPreviewRowHeight); });
         height.front()->layoutConstraints().front()->identifier = row.height;
         above = shown;
-        gap = kRowSpacing;
+        gap = kPreviewRowSpacing;
         gapIdentifier = row.bottom;
     }
-    auto intro = label(kIntro, 13, "#444444");
+    auto intro = label(kPreviewIntroTag, 13, "#444444");
     intro->setNumberOfLines(0);
     placeBelow(intro);
     mas_makeConstraints(intro, [&](MASConstraintMaker& make) {
@@ -80,15 +88,15 @@ std::vector<UIViewPtr> buildPreviewView(UINibOwner*) {
 
 const UINibRegistration kPreviewNib(QVPreviewController::kNibName, buildPreviewView);
 
-void collectConstraints(const UIViewPtr& view, std::vector<NSLayoutConstraintPtr>& out) {
+void collectPreviewConstraints(const UIViewPtr& view, std::vector<NSLayoutConstraintPtr>& out) {
     out.insert(out.end(), view->constraints().begin(), view->constraints().end());
     for (const auto& sub : view->subviews()) {
-        collectConstraints(sub, out);
+        collectPreviewConstraints(sub, out);
     }
 }
 
-void collapse(const std::weak_ptr<NSLayoutConstraint>& height,
-              const std::weak_ptr<NSLayoutConstraint>& bottom) {
+void collapsePreviewRow(const std::weak_ptr<NSLayoutConstraint>& height,
+                        const std::weak_ptr<NSLayoutConstraint>& bottom) {
     for (const auto& weak : {height, bottom}) {
         if (auto constraint = weak.lock()) {
             constraint->setConstant(0);
@@ -96,7 +104,7 @@ void collapse(const std::weak_ptr<NSLayoutConstraint>& height,
     }
 }
 
-void setText(const std::weak_ptr<UILabel>& label, const std::string& text) {
+void setPreviewText(const std::weak_ptr<UILabel>& label, const std::string& text) {
     if (auto shown = label.lock()) {
         shown->setText(text);
     }
@@ -113,20 +121,20 @@ void QVPreviewController::loadView() {
     auto views = loadNibNamed(kNibName, this);
     auto root = views.empty() ? std::make_shared<UIView>() : views.front();
     auto byTag = [&](long tag) { return std::dynamic_pointer_cast<UILabel>(root->viewWithTag(tag)); };
-    titleLabel = byTag(kTitle);
-    scoreLabel = byTag(kScore);
-    castLabel = byTag(kCast);
-    directorLabel = byTag(kDirector);
-    publishLabel = byTag(kPublish);
-    numberPlaytimesLabel = byTag(kPlayCount);
-    introLabel = byTag(kIntro);
-    setText(titleLabel, parameterData ? parameterData->title : std::string());
+    titleLabel = byTag(kPreviewTitleTag);
+    scoreLabel = byTag(kPreviewScoreTag);
+    castLabel = byTag(kPreviewCastTag);
+    directorLabel = byTag(kPreviewDirectorTag);
+    publishLabel = byTag(kPreviewPublishTag);
+    numberPlaytimesLabel = byTag(kPreviewPlayCountTag);
+    introLabel = byTag(kPreviewIntroTag);
+    setPreviewText(titleLabel, parameterData ? parameterData->title : std::string());
     for (const auto& label :
          {scoreLabel, castLabel, directorLabel, publishLabel, numberPlaytimesLabel, introLabel}) {
-        setText(label, "");
+        setPreviewText(label, "");
     }
     std::vector<NSLayoutConstraintPtr> constraints;
-    collectConstraints(root, constraints);
+    collectPreviewConstraints(root, constraints);
     std::pair<const char*, std::weak_ptr<NSLayoutConstraint>*> outlets[] = {
         {"scoreHeightConstraint", &scoreHeightConstraint},
         {"scoreBottomConstraint", &scoreBottomConstraint},
@@ -187,62 +195,62 @@ void QVPreviewController::fillWithAlbum(const QVDetailsItemsModelPtr& album,
         indicatorView = nullptr;
     }
     request = nullptr;
-    collapse(playcountHeightConstraint, playcountBottomConstraint);
+    collapsePreviewRow(playcountHeightConstraint, playcountBottomConstraint);
     if (!album || error) {
         return;
     }
     const auto& metadata = album->metadata;
     auto releaseRow = [&] {
         if (album->publishDate.empty()) {
-            collapse(publishdataHeightConstraint, publishdateBottomConstraint);
+            collapsePreviewRow(publishdataHeightConstraint, publishdateBottomConstraint);
         } else {
-            setText(publishLabel, "上映时间：" + album->publishDate);
+            setPreviewText(publishLabel, "上映时间：" + album->publishDate);
         }
     };
     auto firstMetadataRow = [&](const std::weak_ptr<UILabel>& label,
                                 const std::weak_ptr<NSLayoutConstraint>& height,
                                 const std::weak_ptr<NSLayoutConstraint>& bottom) {
         if (!metadata.empty() && !metadata.front().empty()) {
-            setText(label, metadata.front());
+            setPreviewText(label, metadata.front());
         } else {
-            collapse(height, bottom);
+            collapsePreviewRow(height, bottom);
         }
     };
     switch (album->categoryId) {
         case 1:
         case 2:
             if (metadata.size() >= 2) {
-                setText(castLabel, metadata[1]);
+                setPreviewText(castLabel, metadata[1]);
             } else {
-                collapse(castHeightConstraint, castBottomConstraint);
+                collapsePreviewRow(castHeightConstraint, castBottomConstraint);
             }
             firstMetadataRow(directorLabel, directorHeightConstraint, directorBottomConstraint);
             releaseRow();
             break;
         case 3:
-            collapse(castHeightConstraint, castBottomConstraint);
-            collapse(directorHeightConstraint, directorBottomConstraint);
+            collapsePreviewRow(castHeightConstraint, castBottomConstraint);
+            collapsePreviewRow(directorHeightConstraint, directorBottomConstraint);
             releaseRow();
             break;
         case 16:
-            collapse(castHeightConstraint, castBottomConstraint);
+            collapsePreviewRow(castHeightConstraint, castBottomConstraint);
             firstMetadataRow(directorLabel, directorHeightConstraint, directorBottomConstraint);
             if (album->publishDate.empty()) {
-                collapse(publishdataHeightConstraint, publishdateBottomConstraint);
+                collapsePreviewRow(publishdataHeightConstraint, publishdateBottomConstraint);
             } else if (album->isEnd == "1") {
-                setText(publishLabel, "共" + album->episoNum + "集");
+                setPreviewText(publishLabel, "共" + album->episoNum + "集");
             } else {
-                setText(publishLabel, "更新至" + album->episoLatest + "集");
+                setPreviewText(publishLabel, "更新至" + album->episoLatest + "集");
             }
             break;
         case 4: {
             firstMetadataRow(castLabel, castHeightConstraint, castBottomConstraint);
-            collapse(directorHeightConstraint, directorBottomConstraint);
+            collapsePreviewRow(directorHeightConstraint, directorBottomConstraint);
             std::string latest = parameterData ? parameterData->episoLatest : std::string();
             if (latest.empty()) {
-                collapse(publishdataHeightConstraint, publishdateBottomConstraint);
+                collapsePreviewRow(publishdataHeightConstraint, publishdateBottomConstraint);
             } else {
-                setText(publishLabel, "期数: " + latest);
+                setPreviewText(publishLabel, "期数: " + latest);
             }
             break;
         }
@@ -263,9 +271,9 @@ void QVPreviewController::fillWithAlbum(const QVDetailsItemsModelPtr& album,
         label->setAttributedText(text);
     }
     if (album->score.empty()) {
-        collapse(scoreHeightConstraint, scoreBottomConstraint);
+        collapsePreviewRow(scoreHeightConstraint, scoreBottomConstraint);
     }
-    setText(numberPlaytimesLabel, "播放次数：" + album->playCount);
+    setPreviewText(numberPlaytimesLabel, "播放次数：" + album->playCount);
     if (auto label = introLabel.lock()) {
         label->setAttributedText(NSAttributedString(
             album->description,

@@ -235,6 +235,20 @@ TEST_F(VarietyLists, HiddenListRebuildsWithoutTouchingItsTable) {
     half->reloadSections();
     EXPECT_FALSE(half->sectionItemArray[2]->folded);
     EXPECT_EQ(half->tableView->numberOfRowsInSection(2), 0);
+
+    // Shown again before the host's next rebuild, the table still counts the rows of the first one, while the
+    // sections now hold fewer issues: rows scrolled into view beyond them come out empty.
+    half->videosModel.resize(5);
+    half->lastOpenPage = 0;
+    half->reloadSections();
+    half->setHidden(false);
+    half->tableView->setContentOffset({0, 300});
+    settle();
+    EXPECT_EQ(half->tableView->numberOfRowsInSection(0), 10);
+    auto beyond = halfCell(0, 9);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(beyond->videoModel, nullptr);
+    EXPECT_EQ(beyond->titleLabel->text(), "");
 }
 
 TEST_F(VarietyLists, FullListPicksOpensWithoutScrollingAndShowsItsLooks) {
