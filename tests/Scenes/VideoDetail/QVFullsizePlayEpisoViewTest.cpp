@@ -4,6 +4,7 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/VideoDetail/QVFullsizePlayEpisodeCell.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
@@ -127,7 +128,7 @@ TEST_F(FullsizePicker, TapMarksOnlyTheTappedEpisodeAndReportsIt) {
     prepare(detail_test::makeAlbum(130, 1), 3);
     auto tapped = (*cellAt(0, 1)->buttonArray)[0];
     ASSERT_EQ(tapped->tag, 7);
-    tapped->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(UITouchInjector::tap(tapped));
     settle();
     EXPECT_EQ(recorder->chosen, std::vector<long>{7});
     EXPECT_EQ(std::count(picker->episoArray.begin(), picker->episoArray.end(), true), 1);

@@ -7,6 +7,7 @@
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
@@ -242,7 +243,7 @@ TEST_F(HalfsizeEpisoView, SectionThatIsNotTheLastShowsWholeRowsOnlyAndFoldsThem)
 
 TEST_F(HalfsizeEpisoView, TappingAnEpisodeLeavesOnlyItsMarkAndReportsItOnce) {
     open(detail_test::makeAlbum(130, 1), 3);
-    buttonFor(7)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(UITouchInjector::tap(buttonFor(7)));
     EXPECT_EQ(recorder->chosen, std::vector<long>{7});
     EXPECT_EQ(std::count(view->episoArray.begin(), view->episoArray.end(), true), 1);
     EXPECT_TRUE(view->episoArray[7]);
