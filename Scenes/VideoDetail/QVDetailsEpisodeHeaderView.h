@@ -10,7 +10,8 @@
 
 class QVDetailsEpisodeHeaderView : public UITableViewHeaderFooterView {
   public:
-    // Made in code only, laid out with the default look.
+    // Made in code only, laid out with the default look. A table registers it with this factory:
+    // registerClassForHeaderFooterView(identifier, QVDetailsEpisodeHeaderView::create).
     static std::shared_ptr<QVDetailsEpisodeHeaderView> create(const std::string& reuseIdentifier);
     explicit QVDetailsEpisodeHeaderView(std::string reuseIdentifier);
     std::string className() const override { return "QVDetailsEpisodeHeaderView"; }

@@ -2,6 +2,7 @@
 
 #include "Scenes/VideoDetail/QVDetailsEpisoSectionHeaderView.h"
 #include "Scenes/VideoDetail/QVDetailsEpisodeHeaderView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
@@ -39,6 +40,18 @@ TEST(EpisodeHeaderViews, TitleBarKeepsItsCountLookUntilGivenTheCloseLook) {
       UILabel (10 18.5; 28 x 17) text="剧集"
       UIView (0 53.5; 375 x 0.5)
 )");
+}
+
+TEST(EpisodeHeaderViews, TablesMakeTheTitleBarThroughItsFactory) {
+    detail_test::useDetailBundle();
+    UITableView table(CGRectMake(0, 0, 375, 400));
+    table.registerClassForHeaderFooterView("detailsEpisodeView", QVDetailsEpisodeHeaderView::create);
+    auto bar = std::dynamic_pointer_cast<QVDetailsEpisodeHeaderView>(
+        table.dequeueReusableHeaderFooterViewWithIdentifier("detailsEpisodeView"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->reuseIdentifier(), "detailsEpisodeView");
+    EXPECT_EQ(bar->episodeLabel->superview(), bar->contentView());
+    EXPECT_EQ(bar->episodeButton->titleForState(UIControlStateNormal), "104 集全");
 }
 
 TEST(EpisodeHeaderViews, SectionHeaderFlipsOnEveryTapAndReportsTheNewState) {
