@@ -1,5 +1,7 @@
 #include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
 
+#include "platform/uikit/UITableView.h"
+
 namespace episode_pages {
 
 long pageSizeForCategory(std::int64_t categoryId) {
@@ -50,6 +52,27 @@ QVDetailsItemsVideosModelPtr episodeAt(const std::vector<QVDetailsItemsVideosMod
         return nullptr;
     }
     return videos[static_cast<size_t>(number - 1)];
+}
+
+void replaceSectionRows(UITableView& table, long section, long rows) {
+    if (section < 0 || section >= table.numberOfSections()) {
+        return;
+    }
+    long shown = table.numberOfRowsInSection(section);
+    if (shown == 0 && rows == 0) {
+        return;
+    }
+    std::vector<NSIndexPath> gone, come;
+    for (long r = 0; r < shown; ++r) {
+        gone.push_back(NSIndexPath::indexPathForRow(r, section));
+    }
+    for (long r = 0; r < rows; ++r) {
+        come.push_back(NSIndexPath::indexPathForRow(r, section));
+    }
+    table.beginUpdates();
+    table.deleteRowsAtIndexPaths(gone, UITableViewRowAnimation::Top);
+    table.insertRowsAtIndexPaths(come, UITableViewRowAnimation::Top);
+    table.endUpdates();
 }
 
 }  // namespace episode_pages

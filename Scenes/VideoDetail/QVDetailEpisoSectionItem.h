@@ -8,6 +8,8 @@
 
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 
+class UITableView;
+
 class QVDetailEpisoSectionItem {
   public:
     bool folded = true;
@@ -33,5 +35,9 @@ enum class PageState { Loaded, NotLoaded, Failed };
 PageState pageState(const QVDetailEpisoSectionItem& item);
 // The episode at 1-based number `number`, or null past either end of the list.
 QVDetailsItemsVideosModelPtr episodeAt(const std::vector<QVDetailsItemsVideosModelPtr>& videos, long number);
+
+// Folds or unfolds a section in one batch of updates with the top animation: the rows the table shows now
+// go, `rows` rows come, so the batch always matches the data source's new count whatever the table showed.
+void replaceSectionRows(UITableView& table, long section, long rows);
 
 }  // namespace episode_pages

@@ -2,6 +2,7 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/UIImage+QV.h"
+#include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
 #include "Scenes/VideoDetail/QVZongyiSections.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIFont.h"
@@ -221,15 +222,7 @@ void QVDetailZongyiView::setSectionFolded(bool folded, long section) {
             return;
         }
         item->folded = true;
-        std::vector<NSIndexPath> paths;
-        for (size_t r = 0; r < item->items.size(); ++r) {
-            paths.push_back(NSIndexPath::indexPathForRow(static_cast<long>(r), section));
-        }
-        if (!paths.empty()) {
-            tableView->beginUpdates();
-            tableView->deleteRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-            tableView->endUpdates();
-        }
+        episode_pages::replaceSectionRows(*tableView, section, 0);
         return;
     }
     if (!built) {
@@ -254,13 +247,7 @@ void QVDetailZongyiView::setSectionFolded(bool folded, long section) {
         return;
     }
     item->folded = false;
-    std::vector<NSIndexPath> paths;
-    for (size_t r = 0; r < item->items.size(); ++r) {
-        paths.push_back(NSIndexPath::indexPathForRow(static_cast<long>(r), section));
-    }
-    tableView->beginUpdates();
-    tableView->insertRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-    tableView->endUpdates();
+    episode_pages::replaceSectionRows(*tableView, section, static_cast<long>(item->items.size()));
     tableView->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, section),
                                       UITableViewScrollPosition::Top, true);
 }

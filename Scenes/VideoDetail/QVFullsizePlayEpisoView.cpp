@@ -186,15 +186,8 @@ void QVFullsizePlayEpisoView::headerFoldAction(bool isFolded, long section) {
         if (page->folded) {
             return;
         }
-        long rows = rowsWhenUnfolded(section);
         page->folded = true;
-        std::vector<NSIndexPath> paths;
-        for (long r = 0; r < rows; ++r) {
-            paths.push_back(NSIndexPath::indexPathForRow(r, section));
-        }
-        beginUpdates();
-        deleteRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-        endUpdates();
+        episode_pages::replaceSectionRows(*this, section, 0);
         return;
     }
     if (!built) {
@@ -221,13 +214,7 @@ void QVFullsizePlayEpisoView::headerFoldAction(bool isFolded, long section) {
     }
     page->folded = false;
     long rows = rowsWhenUnfolded(section);
-    std::vector<NSIndexPath> paths;
-    for (long r = 0; r < rows; ++r) {
-        paths.push_back(NSIndexPath::indexPathForRow(r, section));
-    }
-    beginUpdates();
-    insertRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-    endUpdates();
+    episode_pages::replaceSectionRows(*this, section, rows);
     if (rows > 0) {
         scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, section), UITableViewScrollPosition::Top,
                                true);

@@ -2,6 +2,7 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/UIImage+QV.h"
+#include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
 #include "Scenes/VideoDetail/QVZongyiSections.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/TextLayout.h"
@@ -231,15 +232,7 @@ void QVFullsizeZongyiView::setSectionFolded(bool folded, long section) {
             return;
         }
         item->folded = true;
-        std::vector<NSIndexPath> paths;
-        for (size_t r = 0; r < item->items.size(); ++r) {
-            paths.push_back(NSIndexPath::indexPathForRow(static_cast<long>(r), section));
-        }
-        if (!paths.empty()) {
-            tableView->beginUpdates();
-            tableView->deleteRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-            tableView->endUpdates();
-        }
+        episode_pages::replaceSectionRows(*tableView, section, 0);
         return;
     }
     if (!built) {
@@ -264,13 +257,7 @@ void QVFullsizeZongyiView::setSectionFolded(bool folded, long section) {
         return;
     }
     item->folded = false;
-    std::vector<NSIndexPath> paths;
-    for (size_t r = 0; r < item->items.size(); ++r) {
-        paths.push_back(NSIndexPath::indexPathForRow(static_cast<long>(r), section));
-    }
-    tableView->beginUpdates();
-    tableView->insertRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-    tableView->endUpdates();
+    episode_pages::replaceSectionRows(*tableView, section, static_cast<long>(item->items.size()));
 }
 
 long QVFullsizeZongyiView::numberOfSectionsInTableView(UITableView&) {

@@ -218,15 +218,8 @@ void QVHalfsizeEpisoView::headerFoldAction(bool isFolded, long section) {
         if (item->folded) {
             return;
         }
-        long rows = rowsWhenUnfolded(section);
         item->folded = true;
-        std::vector<NSIndexPath> paths;
-        for (long r = 0; r < rows; ++r) {
-            paths.push_back(NSIndexPath::indexPathForRow(r, section));
-        }
-        tableView->beginUpdates();
-        tableView->deleteRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-        tableView->endUpdates();
+        episode_pages::replaceSectionRows(*tableView, section, 0);
         return;
     }
     if (!built) {
@@ -252,13 +245,7 @@ void QVHalfsizeEpisoView::headerFoldAction(bool isFolded, long section) {
         return;
     }
     item->folded = false;
-    std::vector<NSIndexPath> paths;
-    for (long r = 0; r < rowsWhenUnfolded(section); ++r) {
-        paths.push_back(NSIndexPath::indexPathForRow(r, section));
-    }
-    tableView->beginUpdates();
-    tableView->insertRowsAtIndexPaths(paths, UITableViewRowAnimation::Top);
-    tableView->endUpdates();
+    episode_pages::replaceSectionRows(*tableView, section, rowsWhenUnfolded(section));
 }
 
 void QVHalfsizeEpisoView::changeHeaderBtnBack(long section) {
