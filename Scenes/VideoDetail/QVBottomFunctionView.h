@@ -8,6 +8,7 @@
 
 #include "platform/uikit/UIButton.h"
 
+// Receives the index of a tapped button.
 class QVBottomFunctionViewDelegate {
   public:
     virtual ~QVBottomFunctionViewDelegate() = default;

@@ -15,12 +15,14 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 
+// One section of ten issues and whether it shows its rows.
 class QVDetailZongyiSectionItem {
   public:
     bool folded = true;
     std::vector<QVDetailsItemsVideosModelPtr> items;
 };
 
+// What the list tells its host; every operation is optional.
 class QVDetailZongyiViewDelegate {
   public:
     virtual ~QVDetailZongyiViewDelegate() = default;
@@ -55,6 +57,7 @@ class QVDetailZongyiCell : public UITableViewCell {
     bool isPlaying_ = false;
 };
 
+// A section header: the title and a fold mark; a tap flips the mark and reports through `actionHandler`.
 class QVDetailZongyiHeaderView : public UITableViewHeaderFooterView {
   public:
     static constexpr const char* kFoldedIcon = "12-1 半屏播放页_剧集下载展开icon";

@@ -16,6 +16,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 
+// The host of the picker: both operations are required.
 class QVFullsizePlayEpisoViewDelegate {
   public:
     virtual ~QVFullsizePlayEpisoViewDelegate() = default;

@@ -15,12 +15,14 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 
+// One section of ten issues and whether it shows its rows.
 class QVFullsizeZongyiData {
   public:
     bool folded = true;
     std::vector<QVDetailsItemsVideosModelPtr> items;
 };
 
+// What the panel tells its host; both operations are optional.
 class QVFullsizeZongyiViewDelegate {
   public:
     virtual ~QVFullsizeZongyiViewDelegate() = default;
@@ -28,6 +30,7 @@ class QVFullsizeZongyiViewDelegate {
     virtual void zongyiFullopenHeaderViewForSection(std::int64_t section) { (void)section; }
 };
 
+// One issue row: picture and title, red with a leading mark while the issue plays; red while highlighted.
 class QVFullsizeZongyiCell : public UITableViewCell {
   public:
     static constexpr const char* kPlayingIcon = "14-1 全屏播放综艺选集当前播放icon";
@@ -54,6 +57,7 @@ class QVFullsizeZongyiCell : public UITableViewCell {
     bool isPlaying_ = false;
 };
 
+// A section header on the dark panel; made unfolded until the panel configures it.
 class QVFullsizeZongyiHeaderView : public UITableViewHeaderFooterView {
   public:
     static constexpr const char* kFoldedIcon = "14-1 全屏播放综艺选集展开icon";

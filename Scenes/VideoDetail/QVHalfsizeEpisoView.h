@@ -14,6 +14,7 @@
 
 class QVDetailsTVEpisodeCell;
 
+// What the view tells its host; every operation is optional.
 class QVHalfsizeEpisoViewDelegate {
   public:
     virtual ~QVHalfsizeEpisoViewDelegate() = default;
