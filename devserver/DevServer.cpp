@@ -4,6 +4,7 @@
 
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
+#include "devserver/PagedFixtures.h"
 #include "devserver/StreamRoutes.h"
 
 #include <algorithm>
@@ -96,7 +97,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (serveStreamRoute(fixturesDir, req, res, body, contentType)) {
+    if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
+        pagedFixtureReply(fixturesDir, req, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {

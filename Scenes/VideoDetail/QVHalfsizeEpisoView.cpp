@@ -1,0 +1,337 @@
+#include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
+
+#include <algorithm>
+
+#include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/VideoDetail/QVDetailsEpisoSectionHeaderView.h"
+#include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/layout/MASConstraint.h"
+
+std::shared_ptr<QVHalfsizeEpisoView> QVHalfsizeEpisoView::create(CGRect frame) {
+    auto view = std::make_shared<QVHalfsizeEpisoView>(frame);
+    view->setupUI();
+    return view;
+}
+
+QVHalfsizeEpisoView::QVHalfsizeEpisoView(CGRect frame) : UIView(frame) {}
+
+std::shared_ptr<QVHalfsizeEpisoView> QVHalfsizeEpisoView::self() {
+    return std::static_pointer_cast<QVHalfsizeEpisoView>(shared_from_this());
+}
+
+void QVHalfsizeEpisoView::setupUI() {
+    auto me = self();
+    tableView = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 50), UITableViewStyle::Plain);
+    setBackgroundColor(UIColor::colorWithHexString("#111111", 0.9));
+    tableView->setDataSource(me);
+    tableView->setDelegate(me);
+    tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
+    tableView->rowHeight = UITableViewAutomaticDimension;
+    tableView->estimatedRowHeight = 145;
+    addSubview(tableView);
+    mas_makeConstraints(tableView, [&](MASConstraintMaker& make) {
+        make.top().equalTo(mas_top(me)).offset(44);
+        make.left().equalTo(me);
+        make.right().equalTo(me);
+        make.bottom().equalTo(me);
+    });
+
+    headerView = QVDetailsEpisodeHeaderView::create("header");
+    headerView->setTopOffset(0);
+    headerView->episodeButton->addTarget(
+        weak_from_this(), [this](UIControl&) { closeButtonAction(); }, UIControlEventTouchUpInside,
+        "closeButtonAction");
+    headerView->commonInterfaceLayout();
+    addSubview(headerView);
+    mas_makeConstraints(headerView, [&](MASConstraintMaker& make) {
+        make.top().equalTo(me);
+        make.left().equalTo(me);
+        make.right().equalTo(me);
+        make.height().equalTo(44.0);
+    });
+}
+
+long QVHalfsizeEpisoView::numOfSection() const {
+    return static_cast<long>(titles.size());
+}
+
+long QVHalfsizeEpisoView::numOfRowInLastSection() const {
+    long episodes = std::max(0L, static_cast<long>(episoArray.size()) - 1);
+    return episode_pages::rowsInLastSection(episodes, itemPerSection, itemPerRow);
+}
+
+long QVHalfsizeEpisoView::numOfItemInLastRow() const {
+    long episodes = std::max(0L, static_cast<long>(episoArray.size()) - 1);
+    return episode_pages::itemsInLastRow(episodes, itemPerRow);
+}
+
+void QVHalfsizeEpisoView::setEpisoNumber(long number) {
+    episoNumber_ = number;
+    episoArray.assign(static_cast<size_t>(std::max(0L, number) + 1), false);
+    if (tableView->visibleCells().empty()) {
+        tableView->reloadData();
+    }
+}
+
+NSIndexPath QVHalfsizeEpisoView::expiredCheck(long episode) const {
+    long n = std::max(1L, episode) - 1;
+    return NSIndexPath::indexPathForRow((n % itemPerSection) / itemPerRow, n / itemPerSection);
+}
+
+std::shared_ptr<QVDetailsTVEpisodeCell> QVHalfsizeEpisoView::visibleCellForEpisode(long episode) {
+    auto path = expiredCheck(episode);
+    if (path.section() >= tableView->numberOfSections() ||
+        path.row() >= tableView->numberOfRowsInSection(path.section())) {
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(tableView->cellForRowAtIndexPath(path));
+}
+
+void QVHalfsizeEpisoView::setCurIndex(long index) {
+    if (auto cell = visibleCellForEpisode(curIndex_); cell && cell->buttonArray) {
+        for (const auto& button : *cell->buttonArray) {
+            if (button->tag == curIndex_) {
+                button->setState(0);
+            }
+        }
+    }
+    curIndex_ = index;
+    if (index >= 0 && index < static_cast<long>(episoArray.size())) {
+        episoArray[static_cast<size_t>(index)] = true;
+    }
+    auto cell = visibleCellForEpisode(index);
+    if (!cell) {
+        return;
+    }
+    bool found = false;
+    if (cell->buttonArray) {
+        for (const auto& button : *cell->buttonArray) {
+            if (button->tag == index) {
+                button->setState(1);
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        tableView->reloadData();
+    }
+}
+
+void QVHalfsizeEpisoView::reloadSections() {
+    if (!detailsModel) {
+        return;
+    }
+    titles = detailsModel->pageTitles;
+    sectionItemArray = episode_pages::buildSections(
+        detailsModel->videos, episode_pages::pageSizeForCategory(detailsModel->categoryId), lastOpenPage);
+    if (isHidden()) {
+        return;
+    }
+    tableView->reloadData();
+    queueScrollToCurrent();
+}
+
+void QVHalfsizeEpisoView::scrollToCurrentSelectEpiso() {
+    queueScrollToCurrent();
+}
+
+void QVHalfsizeEpisoView::queueScrollToCurrent() {
+    std::weak_ptr<QVHalfsizeEpisoView> weakSelf = self();
+    DispatchQueue::main().async([weakSelf] {
+        auto view = weakSelf.lock();
+        if (!view) {
+            return;
+        }
+        long section = view->lastOpenPage;
+        long row = (view->curIndex_ - 1 - itemPerSection * section) / itemPerRow;
+        // Only a row the table has: the playing episode may lie in another page than the open one.
+        if (section < 0 || row < 0 || section >= view->tableView->numberOfSections() ||
+            row >= view->tableView->numberOfRowsInSection(section)) {
+            return;
+        }
+        view->tableView->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, section),
+                                                UITableViewScrollPosition::Top, false);
+    });
+}
+
+void QVHalfsizeEpisoView::closeButtonAction() {
+    if (auto receiver = delegate.lock()) {
+        receiver->closeHalfEpisoView();
+    }
+}
+
+void QVHalfsizeEpisoView::btnAction(UIControl& sender) {
+    long tapped = sender.tag;
+    auto receiver = delegate.lock();
+    if (isLocal) {
+        playIndex = std::to_string(tapped);
+        if (receiver) {
+            receiver->halfEpisoChoose(tapped);
+        }
+        tableView->reloadData();
+        setCurIndex(tapped);
+        return;
+    }
+    for (size_t m = 1; m < episoArray.size(); ++m) {
+        if (!episoArray[m]) {
+            continue;
+        }
+        long marked = static_cast<long>(m);
+        if (auto cell = visibleCellForEpisode(marked); cell && cell->buttonArray) {
+            for (const auto& button : *cell->buttonArray) {
+                if (button->tag == marked) {
+                    button->setState(0);
+                }
+            }
+        }
+        break;
+    }
+    for (size_t i = 0; i < episoArray.size(); ++i) {
+        bool chosen = static_cast<long>(i) == tapped;
+        episoArray[i] = chosen;
+        if (chosen && receiver) {
+            receiver->halfEpisoChoose(tapped);
+        }
+    }
+    setCurIndex(tapped);
+}
+
+long QVHalfsizeEpisoView::rowsWhenUnfolded(long section) const {
+    if (section < 0 || section >= static_cast<long>(sectionItemArray.size())) {
+        return 0;
+    }
+    long episodes = static_cast<long>(sectionItemArray[static_cast<size_t>(section)]->items.size());
+    if (section == numOfSection() - 1) {
+        return std::min(numOfRowInLastSection(), (episodes + itemPerRow - 1) / itemPerRow);
+    }
+    return episodes / itemPerRow;
+}
+
+void QVHalfsizeEpisoView::headerFoldAction(bool isFolded, long section) {
+    bool built = section >= 0 && section < static_cast<long>(sectionItemArray.size());
+    if (isFolded) {
+        if (!built) {
+            return;
+        }
+        auto& item = sectionItemArray[static_cast<size_t>(section)];
+        if (item->folded) {
+            return;
+        }
+        item->folded = true;
+        episode_pages::replaceSectionRows(*tableView, section, 0);
+        return;
+    }
+    if (!built) {
+        if (auto receiver = delegate.lock()) {
+            receiver->episoHalfopenHeaderViewForSection(section);
+        }
+        return;
+    }
+    auto& item = sectionItemArray[static_cast<size_t>(section)];
+    switch (episode_pages::pageState(*item)) {
+        case episode_pages::PageState::Failed:
+            showToastMessage("数据错误", shared_from_this(), 1);
+            return;
+        case episode_pages::PageState::NotLoaded:
+            if (auto receiver = delegate.lock()) {
+                receiver->episoHalfopenHeaderViewForSection(section);
+            }
+            return;
+        case episode_pages::PageState::Loaded:
+            break;
+    }
+    if (!item->folded) {
+        return;
+    }
+    item->folded = false;
+    episode_pages::replaceSectionRows(*tableView, section, rowsWhenUnfolded(section));
+}
+
+void QVHalfsizeEpisoView::changeHeaderBtnBack(long section) {
+    if (section >= 0 && section < static_cast<long>(sectionItemArray.size())) {
+        sectionItemArray[static_cast<size_t>(section)]->folded = true;
+    }
+    if (auto header = std::dynamic_pointer_cast<QVDetailsEpisoSectionHeaderView>(
+            viewForHeaderInSection(*tableView, section))) {
+        header->setIsFolded(true);
+    }
+}
+
+long QVHalfsizeEpisoView::numberOfSectionsInTableView(UITableView&) {
+    return numOfSection();
+}
+
+long QVHalfsizeEpisoView::numberOfRowsInSection(UITableView&, long section) {
+    if (section < 0 || section >= static_cast<long>(sectionItemArray.size()) ||
+        sectionItemArray[static_cast<size_t>(section)]->folded) {
+        return 0;
+    }
+    return rowsWhenUnfolded(section);
+}
+
+UITableViewCellPtr QVHalfsizeEpisoView::cellForRowAtIndexPath(UITableView& table,
+                                                              const NSIndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(
+        table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = QVEpisodeBaseCell::create<QVDetailsTVEpisodeCell>(itemPerRow, false, kCellIdentifier);
+        for (const auto& button : *cell->buttonArray) {
+            button->addTarget(
+                weak_from_this(), [this](UIControl& sender) { btnAction(sender); },
+                UIControlEventTouchUpInside, "btnAction");
+        }
+    }
+    long s = indexPath.section();
+    long r = indexPath.row();
+    bool lastRow = s == numOfSection() - 1 && r + 1 == numOfRowInLastSection();
+    long used = lastRow ? numOfItemInLastRow() : itemPerRow;
+    long first = s * itemPerSection + r * itemPerRow + 1;
+    const auto& videos = detailsModel ? detailsModel->videos : std::vector<QVDetailsItemsVideosModelPtr>{};
+    // An album whose list ends early shows only the episodes it has.
+    used = std::clamp(static_cast<long>(videos.size()) - (first - 1), 0L, used);
+    cell->setUseItemNum(used);
+    std::vector<nlohmann::json> items;
+    for (long k = 0; k < used; ++k) {
+        items.push_back({{"episo", first + k}, {"name", episode_pages::episodeAt(videos, first + k)->order}});
+    }
+    cell->setupButtons(items);
+    for (const auto& button : *cell->buttonArray) {
+        if (isLocal) {
+            button->setState(std::to_string(button->tag) == playIndex ? 1 : 0);
+            continue;
+        }
+        if (button->tag < 0 || button->tag >= static_cast<long>(episoArray.size())) {
+            break;
+        }
+        button->setState(episoArray[static_cast<size_t>(button->tag)] ? 1 : 0);
+    }
+    cell->setNeedsDisplay();
+    return cell;
+}
+
+std::optional<double> QVHalfsizeEpisoView::heightForHeaderInSection(UITableView&, long) {
+    return 40.0;
+}
+
+UIViewPtr QVHalfsizeEpisoView::viewForHeaderInSection(UITableView& table, long section) {
+    auto header = std::dynamic_pointer_cast<QVDetailsEpisoSectionHeaderView>(
+        table.dequeueReusableHeaderFooterViewWithIdentifier(kHeaderIdentifier));
+    if (!header) {
+        header = QVDetailsEpisoSectionHeaderView::create(kHeaderIdentifier);
+    }
+    if (section < numOfSection()) {
+        header->setTitle(titles[static_cast<size_t>(section)]);
+    } else {
+        header->setTitle(std::nullopt);
+    }
+    bool built = section >= 0 && section < static_cast<long>(sectionItemArray.size());
+    header->setIsFolded(built ? sectionItemArray[static_cast<size_t>(section)]->folded : true);
+    std::weak_ptr<QVHalfsizeEpisoView> weakSelf = self();
+    header->actionHandler = [weakSelf, section](QVDetailsEpisoSectionHeaderView& tapped) {
+        if (auto view = weakSelf.lock()) {
+            view->headerFoldAction(tapped.isFolded(), section);
+        }
+    };
+    return header;
+}

@@ -1,0 +1,177 @@
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "App/API/QVSettings.h"
+#include "App/API/TovikAPI.h"
+#include "devserver/DevServer.h"
+#include "platform/crypto/AESCipher.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIKitDiagnostics.h"
+#include "tests/support/TestSupport.h"
+
+namespace detail_test {
+
+namespace {
+
+constexpr const char* kKeyHex = "0f0e0d0c0b0a09080706050403020100";
+
+std::unique_ptr<testing_support::TempHome> gHome;
+std::unique_ptr<DevServer> gServer;
+std::shared_ptr<Bundle> gBundle;
+
+const char* const kPictures[] = {
+    "正在播放三角",
+    "12-1 半屏播放页_剧集下载展开icon",
+    "12-1 半屏播放页_剧集下载收起icon",
+    "14-3 半屏播放剧集选集更多箭头",
+    "14-3 半屏播放剧集选集关闭",
+    "14-1 全屏播放综艺选集展开icon",
+    "14-1 全屏播放综艺选集收起icon",
+    "14-1 全屏播放综艺选集当前播放icon",
+    "14-4 半屏播放页综艺选集半屏综艺当前播放",
+    "6-2-1 顶部功能区半屏评论icon",
+    "6-2-1 顶部功能区半屏评论点击icon",
+    "6-2-1 顶部功能区半屏下载icon",
+    "6-2-1 顶部功能区半屏下载点击icon",
+    "6-2-1 顶部功能区半屏收藏 icon",
+    "6-2-1 顶部功能区半屏收藏点击icon",
+    "6-2-1 顶部功能区半屏收藏成功icon ",
+    "6-2-1 顶部功能区半屏分享icon",
+    "6-2-1 顶部功能区半屏分享点击icon ",
+    "6-3 半屏互动操作条下载至灰",
+    "13-9-4 半屏数据获取异常半屏数据获取异常",
+};
+
+std::string keyBytes() {
+    std::string key;
+    for (int i = 15; i >= 0; --i) {
+        key.push_back(static_cast<char>(i));
+    }
+    return key;
+}
+
+class Environment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        gHome = std::make_unique<testing_support::TempHome>();
+        gServer = std::make_unique<DevServer>();
+        ASSERT_TRUE(gServer->start(0));
+        RunLoop::main().bindToCurrentThread();
+
+        nlohmann::json hosts = nlohmann::json::object();
+        for (const char* key :
+             {"search", "back", "rec", "feedback", "user", "audio", "play", "share", "stat"}) {
+            hosts[key] = gServer->baseURL();
+        }
+        nlohmann::json config = {
+            {"common-params", {{"appv", "2.1.0"}, {"channel", "loopback"}, {"num", 12}}},
+            {"hosts", hosts},
+            {"player-params", {{"platid", 3}}},
+        };
+        std::string xml;
+        ASSERT_TRUE(PropertyListSerialization::dataWithPropertyList(config, PropertyListFormat::XML, xml));
+        auto dir = gHome->path() / "bundle";
+        std::filesystem::create_directories(dir);
+        testing_support::writeFile(dir / "Config.dat", AESCipher::encrypt(xml, keyBytes()).value());
+        nlohmann::json manifest = nlohmann::json::object();
+        for (const char* name : kPictures) {
+            manifest[name] = {40, 40};
+        }
+        testing_support::writeFile(dir / "ImageManifest.json", manifest.dump());
+        gBundle = std::make_shared<Bundle>(dir.string());
+        Bundle::setMainBundle(gBundle);
+        QVSettings::set(QVSettings::kConfigKey, std::string(kKeyHex));
+        // Loaded now, while the detail bundle is the main bundle.
+        TovikAPI::sharedInstance();
+    }
+    void TearDown() override {
+        gServer->stop();
+        gServer.reset();
+        Bundle::setMainBundle(nullptr);
+        gBundle.reset();
+        gHome.reset();
+    }
+};
+
+[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+}  // namespace
+
+DevServer& server() {
+    return *gServer;
+}
+
+void useDetailBundle() {
+    Bundle::setMainBundle(gBundle);
+}
+
+bool runMainLoopUntil(const std::function<bool()>& done) {
+    return RunLoop::main().runUntil(done, 60);
+}
+
+void drainMainQueue() {
+    RunLoop::main().runUntilIdle();
+}
+
+std::map<std::string, std::string> decodeQuery(const std::string& text) {
+    std::map<std::string, std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('&', start);
+        auto pair = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto eq = pair.find('=');
+        auto key = removingPercentEncoding(pair.substr(0, eq)).value_or("<bad>");
+        out[key] =
+            eq == std::string::npos ? "" : removingPercentEncoding(pair.substr(eq + 1)).value_or("<bad>");
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+QVDetailsItemsModelPtr makeAlbum(long episodes, std::int64_t categoryId, const std::set<long>& unloaded,
+                                 const std::set<long>& failed) {
+    auto album = std::make_shared<QVDetailsItemsModel>();
+    album->id = "album";
+    album->categoryId = categoryId;
+    album->videoNum = episodes;
+    long pageSize = categoryId == 1 || categoryId == 3 ? 60 : 10;
+    for (long n = 1; n <= episodes; ++n) {
+        long page = (n - 1) / pageSize;
+        auto episode = std::make_shared<QVDetailsItemsVideosModel>();
+        if (failed.count(page)) {
+            episode = QVDetailsItemsVideosModel::errorPlaceholder();
+        } else if (!unloaded.count(page)) {
+            episode->order = std::to_string(n);
+            episode->gvid = "g" + std::to_string(n);
+            episode->title = "第" + std::to_string(n) + "集";
+        }
+        album->videos.push_back(episode);
+        if ((n - 1) % pageSize == 0) {
+            album->pageTitles.push_back(std::to_string(n) + "-" +
+                                        std::to_string(std::min(episodes, n + pageSize - 1)));
+        }
+    }
+    return album;
+}
+
+DiagnosticsRecorder::DiagnosticsRecorder() {
+    previous_ =
+        UIKitDiagnostics::setHandler([this](const std::string& message) { reports.push_back(message); });
+}
+
+DiagnosticsRecorder::~DiagnosticsRecorder() {
+    UIKitDiagnostics::setHandler(previous_);
+}
+
+}  // namespace detail_test
