@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "devserver/FixtureFile.h"
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
@@ -29,16 +30,6 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // A plain success is left unset so that the library answers a Range request with 206 (or 416).
@@ -103,7 +94,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     }
     if (std::regex_match(req.path, match, tovik)) {
         // The name is letters, digits, "_" and "-" only, so it cannot leave the fixtures folder.
-        if (auto fixture = readWholeFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
+        if (auto fixture = readFixtureFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
             body = std::move(*fixture);
         } else {
             res.status = 404;

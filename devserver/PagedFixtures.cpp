@@ -1,5 +1,7 @@
 #include "devserver/PagedFixtures.h"
 
+#include "devserver/FixtureFile.h"
+
 #include <httplib.h>
 
 #include <charconv>
@@ -21,16 +23,6 @@ std::optional<long> decimalParam(const httplib::Request& req, const char* key) {
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<std::string> readFixture(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 }  // namespace
@@ -58,7 +50,7 @@ bool pagedFixtureReply(const std::filesystem::path& fixturesDir, const httplib::
         page = (*index - 1) / size;
     }
     for (const auto& name : {id + "-" + std::to_string(page) + ".json", id + ".json"}) {
-        if (auto fixture = readFixture(folder / name)) {
+        if (auto fixture = readFixtureFile(folder / name)) {
             body = std::move(*fixture);
             return true;
         }

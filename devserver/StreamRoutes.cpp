@@ -1,5 +1,7 @@
 #include "devserver/StreamRoutes.h"
 
+#include "devserver/FixtureFile.h"
+
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
@@ -11,16 +13,6 @@
 #include <sstream>
 
 namespace {
-
-std::optional<std::string> readFixture(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A flat string member of a small JSON object, enough for the secrets fixture.
 std::string jsonText(const std::string& json, const std::string& key) {
@@ -70,7 +62,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 bool servePlayAddress(const std::filesystem::path& dir, const httplib::Request& req, httplib::Response& res,
                       std::string& body, std::string& contentType) {
-    auto secrets = readFixture(dir / "secrets.json").value_or("");
+    auto secrets = readFixtureFile(dir / "secrets.json").value_or("");
     auto param = [&req](const char* name) { return req.has_param(name) ? req.get_param_value(name) : ""; };
     std::string gvid = param("gvid");
     bool legacy = req.has_param("src");
@@ -87,10 +79,10 @@ bool servePlayAddress(const std::filesystem::path& dir, const httplib::Request& 
     // Video ids of the fixtures are letters, digits, "_" and "-" only, so they cannot leave the folder.
     std::optional<std::string> fixture;
     if (std::regex_match(gvid, std::regex("[A-Za-z0-9_-]+"))) {
-        fixture = readFixture(dir / (kind + "-" + gvid + ".json"));
+        fixture = readFixtureFile(dir / (kind + "-" + gvid + ".json"));
     }
     if (!fixture) {
-        fixture = readFixture(dir / (kind + ".json"));
+        fixture = readFixtureFile(dir / (kind + ".json"));
     }
     if (!fixture || key.size() != 16) {
         res.status = 404;
@@ -113,7 +105,7 @@ bool serveStreamRoute(const std::filesystem::path& fixturesDir, const httplib::R
     static const std::regex page("^/dev/page/([A-Za-z0-9_-]+)$");
     std::smatch match;
     if (std::regex_match(req.path, match, page)) {
-        if (auto fixture = readFixture(fixturesDir / "pages" / (match[1].str() + ".html"))) {
+        if (auto fixture = readFixtureFile(fixturesDir / "pages" / (match[1].str() + ".html"))) {
             replaceAll(*fixture, "{{host}}", "http://" + req.get_header_value("Host"));
             body = std::move(*fixture);
             contentType = "text/html; charset=utf-8";
