@@ -94,6 +94,8 @@ class session {
     uint32_t rttvar() const { return rttvar_; }
 
     void on_header(const packet_header& h);
+    // One round-trip sample in ms: smooths SRTT and RTTVAR and sets the RTO.
+    void add_rtt_sample(uint32_t rtt);
     void close_by_user();
     bool notified_to_close();
     void closed();
@@ -112,7 +114,6 @@ class session {
 
   private:
     uint32_t ms_since(steady_time t) const;
-    void add_rtt_sample(uint32_t rtt);
 
     SessionBase* p_base_;
     const stack_env& env_;
