@@ -48,6 +48,13 @@ class byte_reader {
     uint64_t read_bit7var64();
     void read_address(stack_address& out);
     void skip(uint32_t n);
+    // Puts the cursor at start + offset.
+    void seek(uint32_t offset) {
+        if (offset > static_cast<uint32_t>(end_ - start_))
+            throw reader_overbound();
+        cur_ = start_ + offset;
+    }
+    uint32_t offset() const { return static_cast<uint32_t>(cur_ - start_); }
     // A reader over the next n bytes; this reader is not moved.
     byte_reader sub_reader(uint32_t n) const;
 
