@@ -114,6 +114,7 @@ class UdpSocket {
     }
     ~UdpSocket() { close(fd_); }
     uint16_t port() const { return port_; }
+    int fd() const { return fd_; }
     void send(const packet_buffer& d) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -463,4 +464,248 @@ TEST(RtmfpReferencePeer, TheReferenceInitiatorOpensASessionWithUs) {
         echoed |= l == "ECHOED";
     EXPECT_TRUE(echoed);
     EXPECT_EQ(peer.wait(), 0);
+}
+
+namespace {
+
+// One stack's worth of protocol core on its own socket: a session to the server, the sessions it
+// answers, and peer sessions it opens through the server's introduction.
+class Endpoint {
+  public:
+    Endpoint() : secrets_(env_), defaultDec_(Decryption::with_default_key()) {}
+
+    void connect(int serverPort) {
+        session_options o;
+        o.sid = 2;
+        o.by_url = true;
+        o.url = "rtmfp://127.0.0.1:" + std::to_string(serverPort) + "/reference";
+        o.host_name = "127.0.0.1";
+        o.port = static_cast<uint16_t>(serverPort);
+        server_ = std::make_unique<SessionBase>(env_, o);
+        ASSERT_TRUE(server_->dh.init(dh_group2_prime, 2));
+        server_->p_hs = std::make_unique<handshake>(*server_);
+        ASSERT_TRUE(server_->p_hs->on_resolved({loopback(0)}));
+        sendIHello(*server_);
+    }
+
+    void connectPeer(const std::vector<uint8_t>& peerId) {
+        session_options o;
+        o.sid = 4;
+        o.peer_id = peerId;
+        peer_ = std::make_unique<SessionBase>(env_, o);
+        peer_->far_address = server_->far_address;
+        ASSERT_TRUE(peer_->dh.generate(dh_group2_prime, &server_->dh));
+        peer_->p_hs = std::make_unique<handshake>(*peer_);
+        peer_->p_hs->set_near_id(peerId_());
+        sendIHello(*peer_);
+    }
+
+    const std::vector<uint8_t>& peerId_() const { return server_->p_hs->near_peer_id(); }
+    bool serverOpen() const { return server_ && server_->is_open(); }
+    bool peerOpen() const { return peer_ && peer_->is_open(); }
+    SessionBase& peer() { return *peer_; }
+    SessionFlows& flowsOf(SessionBase& s) {
+        auto& f = flows_[&s];
+        if (!f)
+            f = std::make_unique<SessionFlows>(env_);
+        return *f;
+    }
+    // Messages received on sessions this end answered.
+    std::vector<std::vector<uint8_t>> answeredMessages() {
+        std::vector<std::vector<uint8_t>> out;
+        for (auto& s : answered_)
+            for (auto& [id, m] : flowsOf(*s).messages)
+                out.push_back(m);
+        return out;
+    }
+    UdpSocket& socket() { return sock_; }
+    bool sawRedirect = false, sawForwardedHello = false;
+
+    void handle(const std::vector<uint8_t>& dgram, const stack_address& from) {
+        uint32_t sid = unscramble_session_id(dgram.data(), static_cast<uint32_t>(dgram.size()));
+        SessionBase* s = bySid(sid);
+        packet_buffer p;
+        bool keyed = s && s->decryption;
+        ASSERT_TRUE((keyed ? *s->decryption : *defaultDec_)
+                        .decrypt_packet(dgram.data(), static_cast<uint32_t>(dgram.size()), from, p));
+        auto r = parse::packet_body_reader(p);
+        packet_header h;
+        parse::read_header(r, h);
+        if (keyed) {
+            s->sess->on_header(h);
+            // A forwarded IHello comes inside the server session; the rest are flows.
+            auto copy = r;
+            uint8_t type;
+            uint16_t len;
+            auto body = parse::chunk_reader::next(copy, type, len);
+            if (type == chunk_type::fihello) {
+                ihello_chunk ih;
+                parse::read_fihello(body, ih);
+                sawForwardedHello = true;
+                if (ih.epd_type == 0x0f && ih.epd_value == peerId_())
+                    answerHello(ih.tag, ih.reply_address);
+                return;
+            }
+            flowsOf(*s).onChunks(r, *s, sock_);
+            flowsOf(*s).flush(*s, sock_);
+            return;
+        }
+        uint8_t type;
+        uint16_t len;
+        auto body = parse::chunk_reader::next(r, type, len);
+        switch (type) {
+            case chunk_type::rhello: {
+                rhello_chunk rh;
+                parse::read_rhello(body, rh);
+                SessionBase* target = byTag(rh.tag);
+                if (!target || !target->p_hs->on_rhello(rh, from))
+                    return;
+                set_hs_tag(*target);
+                sendPacket(sock_, nullptr, target->far_address, 0, [&](generate::packet_writer& pw) {
+                    addChunk(pw, chunk_type::iikeying, target->p_hs->keying_view(), generate::write_iikeying);
+                });
+                return;
+            }
+            case chunk_type::redirect: {
+                redirect_chunk rd;
+                parse::read_redirect(body, rd);
+                SessionBase* target = byTag(rd.tag);
+                sawRedirect = true;
+                if (target && target->p_hs->on_redirect(rd))
+                    sendIHello(*target);
+                return;
+            }
+            case chunk_type::rikeying: {
+                rikeying_chunk rk;
+                parse::read_rikeying(body, rk);
+                if (!s || !s->p_hs->on_rikeying(rk))
+                    return;
+                s->open();
+                return;
+            }
+            case chunk_type::ihello: {
+                ihello_chunk ih;
+                parse::read_ihello(body, ih);
+                if (ih.epd_type == 0x0f && ih.epd_value == peerId_())
+                    answerHello(ih.tag, from);
+                return;
+            }
+            case chunk_type::iikeying: {
+                iikeying_chunk k;
+                parse::read_iikeying(body, k);
+                if (!check_cookie(secrets_, crypt_, k.cookie, from))
+                    return;
+                session_options o;
+                o.peer_id = peer_id_of(k.certificate);
+                auto s2 = std::make_unique<SessionBase>(env_, o);
+                ASSERT_TRUE(s2->dh.generate(dh_group2_prime, &server_->dh));
+                s2->p_hs = std::make_unique<handshake>(*s2, o.peer_id);
+                if (!s2->p_hs->on_iikeying(k, from))
+                    return;
+                s2->open();
+                sendPacket(sock_, nullptr, from, s2->far_sid, [&](generate::packet_writer& pw) {
+                    addChunk(pw, chunk_type::rikeying, s2->p_hs->rikeying_view(), generate::write_rikeying);
+                });
+                answered_.push_back(std::move(s2));
+                return;
+            }
+            default:
+                return;
+        }
+    }
+
+  private:
+    void sendIHello(SessionBase& s) {
+        sendPacket(sock_, nullptr, s.far_address, 0, [&](generate::packet_writer& pw) {
+            addChunk(pw, chunk_type::ihello, s.p_hs->ihello_view(), generate::write_ihello);
+        });
+        s.p_hs->first_sent();
+    }
+
+    void answerHello(const std::vector<uint8_t>& tag, const stack_address& to) {
+        rhello_chunk rh;
+        rh.tag = tag;
+        rh.cookie = make_cookie(secrets_, crypt_, to);
+        rh.certificate = server_->p_hs->certificate();
+        sendPacket(sock_, nullptr, to, 0, [&](generate::packet_writer& pw) {
+            addChunk(pw, chunk_type::rhello, rh, generate::write_rhello);
+        });
+    }
+
+    SessionBase* bySid(uint32_t sid) {
+        if (server_ && server_->sid == sid)
+            return server_.get();
+        if (peer_ && peer_->sid == sid)
+            return peer_.get();
+        for (auto& s : answered_)
+            if (s->sid == sid)
+                return s.get();
+        return nullptr;
+    }
+
+    SessionBase* byTag(const std::vector<uint8_t>& tag) {
+        for (SessionBase* s : {server_.get(), peer_.get()})
+            if (s && s->hs_tag == tag && s->state == SessionBase::S_IHELLO_SENT)
+                return s;
+        return nullptr;
+    }
+
+    UdpSocket sock_;
+    stack_env env_;
+    cookie_secrets secrets_;
+    cookie_crypt crypt_;
+    std::unique_ptr<Decryption> defaultDec_;
+    std::unique_ptr<SessionBase> server_, peer_;
+    std::vector<std::unique_ptr<SessionBase>> answered_;
+    std::map<SessionBase*, std::unique_ptr<SessionFlows>> flows_;
+};
+
+// Handles datagrams of both endpoints until `done` holds (or nothing arrives for 20 s).
+template <typename Done>
+bool pumpUntil(Endpoint& a, Endpoint& b, Done done) {
+    while (!done()) {
+        pollfd fds[2] = {{a.socket().fd(), POLLIN, 0}, {b.socket().fd(), POLLIN, 0}};
+        if (poll(fds, 2, 20000) <= 0)
+            return false;
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            Endpoint& e = i == 0 ? a : b;
+            std::vector<uint8_t> d;
+            stack_address from;
+            if (e.socket().receive(d, from, 0))
+                e.handle(d, from);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(RtmfpReferencePeer, TheServerIntroducesOnePeerToAnother) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    ReferencePeer server({"--rounds", "400", "--seconds", "30"});
+    int port = server.port();
+    ASSERT_GT(port, 0);
+    Endpoint a, b;
+    a.connect(port);
+    b.connect(port);
+    ASSERT_TRUE(pumpUntil(a, b, [&] { return a.serverOpen() && b.serverOpen(); }));
+    ASSERT_NE(a.peerId_(), b.peerId_());
+
+    a.connectPeer(b.peerId_());
+    ASSERT_TRUE(pumpUntil(a, b, [&] { return a.peerOpen(); }));
+    EXPECT_TRUE(a.sawRedirect);
+    EXPECT_TRUE(b.sawForwardedHello);
+    EXPECT_EQ(a.peer().far_address.port, b.socket().port());
+
+    auto m = std::make_shared<flow_message>();
+    m->id = 1;
+    std::string text = "straight to the peer";
+    m->data.assign(text.begin(), text.end());
+    a.flowsOf(a.peer()).open(none64).write(m);
+    a.flowsOf(a.peer()).flush(a.peer(), a.socket());
+    ASSERT_TRUE(pumpUntil(a, b, [&] { return !b.answeredMessages().empty(); }));
+    EXPECT_EQ(b.answeredMessages().front(), std::vector<uint8_t>(text.begin(), text.end()));
 }
