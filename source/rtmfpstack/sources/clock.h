@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace rtmfplib::impl {
 
@@ -41,6 +42,9 @@ struct stack_settings {
     uint32_t send_linger = 130000;
     uint32_t recv_linger = 120000;
     uint32_t max_retransmission_timeout = 10000;
+    // Where an arena's sockets bind; tests keep them on loopback.
+    std::string bind_address_v4 = "0.0.0.0";
+    std::string bind_address_v6 = "::";
 };
 
 // What every record of one stack reads: its settings and its clock.
