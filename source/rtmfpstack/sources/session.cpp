@@ -18,7 +18,9 @@ SessionBase::SessionBase(const impl::stack_env& e, const session_options& o)
       by_url(o.by_url ? 1 : 0),
       initiator(o.sid != 0 ? 1 : 0),
       port(o.by_url ? o.port : 0),
-      sid(o.sid) {
+      sid(o.sid),
+      send_flows(std::make_unique<SendFlows>(e)),
+      recv_flows(std::make_unique<RecvFlows>(e)) {
     if (sid == 0)
         sid = 2 * responder_id_counter.fetch_add(1) + 1;
     LOG_IF(FATAL, (sid & 1) != 0 && initiator) << "Assert failed: (sid & 1) == 0";
@@ -40,6 +42,8 @@ SessionBase::SessionBase(const impl::stack_env& e, const session_options& o)
 }
 
 SessionBase::~SessionBase() {
+    send_flows.reset();
+    recv_flows.reset();
     p_hs.reset();
     sess.reset();
     LOG(INFO) << "Session base " << sid << " has been released";
@@ -66,6 +70,8 @@ void SessionBase::open() {
     encryption->init(p_hs->keys());
     state = initiator ? S_OPEN : S_OPENLINGER;
     sess = std::make_unique<impl::session>(*this);
+    send_flows->set_session(sess.get());
+    recv_flows->set_session(sess.get());
 }
 
 namespace impl {

@@ -10,6 +10,7 @@
 
 #include "source/rtmfpstack/sources/clock.h"
 #include "source/rtmfpstack/sources/crypto.h"
+#include "source/rtmfpstack/sources/flow_containers.h"
 #include "source/rtmfpstack/sources/packet.h"
 
 namespace rtmfplib {
@@ -76,6 +77,8 @@ class SessionBase {
     std::atomic<uint32_t> close_reason{0};
     std::unique_ptr<Decryption> decryption;
     std::unique_ptr<Encryption> encryption;
+    std::unique_ptr<SendFlows> send_flows;
+    std::unique_ptr<RecvFlows> recv_flows;
 };
 
 namespace impl {

@@ -78,6 +78,14 @@ TEST(RtmfpSession, RoundTripFromEchoes) {
     EXPECT_EQ(s.srtt(), 90u);
 }
 
+TEST(RtmfpSession, RetransmissionTimeoutFollowsTheRoundTrip) {
+    OpenSession o;
+    o.sess().add_rtt_sample(101);
+    o.s->send_flows->reset_timeout();
+    EXPECT_EQ(o.s->send_flows->timeout_ms(), 651);
+    EXPECT_EQ(o.s->recv_flows->ack_delay_ms(), 250u);
+}
+
 TEST(RtmfpSession, FirstSampleOf101GivesRto501) {
     OpenSession o;
     o.sess().add_rtt_sample(101);
