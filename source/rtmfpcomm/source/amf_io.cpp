@@ -219,6 +219,8 @@ void rtmfp_message_stream_adapt::grow(size_t need) {
 
 std::streamsize rtmfp_message_stream_adapt::xsputn(const char* s, std::streamsize n) {
     size_t count = static_cast<size_t>(n);
+    if (count == 0)
+        return 0;
     if (used() + count > message_->data.size())
         grow(used() + count - message_->data.size());
     LOG_IF(FATAL, used() + count > message_->data.size())

@@ -55,6 +55,8 @@ uint64_t int64_to_double_bytes(int64_t v) {
 }
 
 void put_bytes(writer_t w, const void* p, size_t n) {
+    if (n == 0)
+        return;
     w->sputn(static_cast<const char*>(p), static_cast<std::streamsize>(n));
 }
 void put_u8(writer_t w, uint8_t v) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "source/client/source/client_messages.h"
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/handshake.h"
 #include "source/rtmfpstack/sources/identity.h"
@@ -183,11 +184,10 @@ struct SessionFlows {
     uint64_t nextFlowId = 1;
     std::vector<std::pair<uint64_t, std::vector<uint8_t>>> messages;  // receive flow id, message
 
-    send_flow& open(uint64_t answerTo) {
+    send_flow& open(uint64_t answerTo, int32_t kind = 0x82) {
         flow_options o;
         o.flow_id = nextFlowId++;
         o.associated_flow_id = answerTo;
-        int32_t kind = 0x82;
         o.metadata_kind = &kind;
         auto& f = send[o.flow_id];
         f = std::make_unique<send_flow>(env, o);
@@ -281,23 +281,6 @@ struct SessionFlows {
     }
 };
 
-std::vector<uint8_t> connectCommand() {
-    // 0x14, timestamp, "connect", transaction 1, an object {app: "reference"}.
-    std::vector<uint8_t> m = {0x14, 0, 0, 0, 0, 0x02, 0, 7};
-    for (char c : std::string("connect"))
-        m.push_back(static_cast<uint8_t>(c));
-    m.insert(m.end(), {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0});
-    m.insert(m.end(), {0x03, 0, 3, 'a', 'p', 'p', 0x02, 0, 9});
-    for (char c : std::string("reference"))
-        m.push_back(static_cast<uint8_t>(c));
-    m.insert(m.end(), {0, 0, 0x09});
-    return m;
-}
-
-bool contains(const std::vector<uint8_t>& hay, const std::string& needle) {
-    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
-}
-
 }  // namespace
 
 TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
@@ -343,9 +326,22 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
             flows.onChunks(r, s, sock);
             for (auto& [flowId, m] : flows.messages) {
                 echoed |= m == std::vector<uint8_t>(text.begin(), text.end());
-                connected |= contains(m, "_result") && contains(m, "NetConnection.Connect.Success");
+                flow_message reply;
+                reply.data = m;
+                std::string code;
+                if (!connected && rtmfplib_client::read_connect_result(reply, code) ==
+                                      rtmfplib_client::connect_reply::success) {
+                    connected = true;
+                    // Flow 1 carried the connect command; the device's addresses follow on it.
+                    auto info = std::make_shared<flow_message>();
+                    info->id = 3;
+                    rtmfplib_client::write_set_peer_info(*info, {"127.0.0.1"}, sock.port());
+                    flows.send[1]->write(info);
+                    flows.flush(s, sock);
+                }
                 EXPECT_NE(flows.recv[flowId]->associated_flow_id(), none64);
             }
+            flows.messages.clear();
             continue;
         }
         uint8_t type;
@@ -369,8 +365,8 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
             ASSERT_EQ(s.state.load(), SessionBase::S_OPEN);
             auto m1 = std::make_shared<flow_message>();
             m1->id = 1;
-            m1->data = connectCommand();
-            flows.open(none64).write(m1);
+            rtmfplib_client::write_connect_command(*m1, o.url);
+            flows.open(none64, 0x42).write(m1);
             auto m2 = std::make_shared<flow_message>();
             m2->id = 2;
             m2->data.assign(text.begin(), text.end());
@@ -380,6 +376,11 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
     }
     EXPECT_TRUE(connected);
     EXPECT_TRUE(echoed);
+    // The server recorded the addresses announced with setPeerInfo.
+    std::string l, want = "PEERINFO 127.0.0.1:" + std::to_string(sock.port());
+    while (!(l = peer.line()).empty() && l.rfind("PEERINFO", 0) != 0) {
+    }
+    EXPECT_EQ(l, want);
 }
 
 TEST(RtmfpReferencePeer, TheReferenceInitiatorOpensASessionWithUs) {
