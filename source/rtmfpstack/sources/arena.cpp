@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include "source/rtmfpstack/sources/counted_ptr.h"
+
 namespace rtmfplib {
 
 Arena::Arena(const impl::stack_env& env, boost::asio::io_context& io)

@@ -31,6 +31,7 @@ class Arena {
     impl::cookie_secrets cookie_secrets;
     uint8_t closing = 0;
     uint32_t session_cnt = 0;
+    uint32_t cnt = 0;  // counted handles on the arena
 };
 
 namespace impl::arena {

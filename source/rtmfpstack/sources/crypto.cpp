@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "source/rtmfpstack/sources/packet.h"
 
@@ -98,6 +99,11 @@ bool dh_context::generate(const uint8_t* prime, const dh_context* tmpl) {
         LOG(WARNING) << "Generation DH key with less than 1024 bits: " << (bits + 7) / 8;
     public_ = to_fixed128(st->pub);
     bn_ = std::move(st);
+    if (VLOG_IS_ON(1)) {
+        std::ostringstream keyText;
+        hex_bytes(keyText, public_);
+        VLOG(1) << "Assign a DH, generate pubkey as [" << keyText.str() << "]";
+    }
     return true;
 }
 
@@ -139,6 +145,13 @@ void dh_context::derive_keys(const std::vector<uint8_t>& farNonce, const std::ve
     hmac256(secret_.data(), secret_.size(), td, 32, keys.decrypt_key);
     OPENSSL_cleanse(te, 32);
     OPENSSL_cleanse(td, 32);
+}
+
+void hex_bytes(std::ostream& out, const std::vector<uint8_t>& bytes) {
+    auto flags = out.flags();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out << (i ? ", 0x" : "0x") << std::hex << int(bytes[i]);
+    out.flags(flags);
 }
 
 uint16_t packet_checksum(parse::byte_reader reader) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "source/rtmfpstack/sources/byte_io.h"
@@ -58,6 +59,8 @@ class dh_context {
 };
 
 uint16_t packet_checksum(parse::byte_reader reader);
+// "0x1f, 0xa, ..." for logs of public keys: hexadecimal without zero padding; nothing when empty.
+void hex_bytes(std::ostream& out, const std::vector<uint8_t>& bytes);
 uint32_t unscramble_session_id(const uint8_t* datagram, uint32_t length);
 void scramble_session_id(uint32_t id, uint8_t* datagram);
 

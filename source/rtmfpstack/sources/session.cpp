@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "source/rtmfpstack/sources/counted_ptr.h"
 #include "source/rtmfpstack/sources/handshake.h"
 
 namespace rtmfplib {
@@ -46,6 +47,7 @@ SessionBase::~SessionBase() {
     recv_flows.reset();
     p_hs.reset();
     sess.reset();
+    collect::check_released(cnt);
     LOG(INFO) << "Session base " << sid << " has been released";
 }
 
@@ -75,6 +77,11 @@ void SessionBase::open() {
 }
 
 namespace impl {
+
+std::pair<const uint8_t*, size_t> hs_tag_view(const SessionBase& s) {
+    LOG_IF(FATAL, s.hs_tag.empty()) << "Assert failed: !hs_tag.empty()";
+    return {s.hs_tag.data(), s.hs_tag.size()};
+}
 
 bool tag_less(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size())

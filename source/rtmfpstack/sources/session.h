@@ -79,10 +79,13 @@ class SessionBase {
     std::unique_ptr<Encryption> encryption;
     std::unique_ptr<SendFlows> send_flows;
     std::unique_ptr<RecvFlows> recv_flows;
+    uint32_t cnt = 0;  // counted handles on this record
 };
 
 namespace impl {
 
+// (pointer, length) of the handshake-index key.
+std::pair<const uint8_t*, size_t> hs_tag_view(const SessionBase& s);
 // Order of the handshake index: shorter tags first, equal lengths by their bytes, greater first.
 bool tag_less(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

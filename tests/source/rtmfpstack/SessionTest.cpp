@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "source/rtmfpstack/sources/counted_ptr.h"
 #include "source/rtmfpstack/sources/handshake.h"
 #include "source/rtmfpstack/sources/identity.h"
 #include "source/rtmfpstack/sources/session.h"
@@ -294,4 +297,41 @@ TEST(RtmfpCookie, ChecksAddressAgeSizeAndSecret) {
     make_cookie(secrets, crypt, a);
     EXPECT_FALSE(check_cookie(secrets, crypt, cookie, a, &known));
     EXPECT_FALSE(known);
+}
+
+TEST(RtmfpSession, CountedHandlesAndTags) {
+    stack_env env;
+    session_options o;
+    o.sid = 10;
+    SessionBase s(env, o);
+    {
+        collect::counted_ptr<SessionBase> a(&s);
+        collect::counted_ptr<SessionBase> b = a;
+        EXPECT_EQ(s.cnt, 2u);
+        b.reset(&s);  // re-pointing at the same object keeps the count
+        EXPECT_EQ(s.cnt, 2u);
+        collect::counted_ptr<SessionBase> c = std::move(b);
+        EXPECT_EQ(s.cnt, 2u);
+        c.release();
+        EXPECT_EQ(s.cnt, 1u);
+    }
+    EXPECT_EQ(s.cnt, 0u);
+
+    s.hs_tag = {1, 2, 3};
+    mark_tag_failed(s);
+    EXPECT_EQ(s.hs_tag, (std::vector<uint8_t>{'F', 'A', 'I', 'L', '_', 0, 1, 2, 3}));
+    EXPECT_EQ(hs_tag_view(s).second, 9u);
+    // Shorter first; equal lengths with the greater bytes first.
+    EXPECT_TRUE(tag_less({9}, {1, 1}));
+    EXPECT_TRUE(tag_less({2, 0}, {1, 9}));
+    EXPECT_FALSE(tag_less({1, 9}, {2, 0}));
+}
+
+TEST(RtmfpCrypto, HexBytesForLogs) {
+    std::ostringstream out;
+    hex_bytes(out, {0x1f, 0x0a, 0x00});
+    EXPECT_EQ(out.str(), "0x1f, 0xa, 0x0");
+    std::ostringstream none;
+    hex_bytes(none, {});
+    EXPECT_EQ(none.str(), "");
 }
