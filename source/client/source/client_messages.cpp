@@ -107,6 +107,126 @@ connect_reply read_connect_result(const flow_message& m, std::string& code) {
     return code == "NetConnection.Connect.Success" ? connect_reply::success : connect_reply::failure;
 }
 
+void write_play_request(flow_message& m, const std::string& streamName, uint32_t timestamp) {
+    amf_message::rtmfp_message_stream_adapt out(&m);
+    amf_message::amf_msg_type17 h;
+    h.name = "play";
+    h.timestamp = timestamp;
+    h.write(&out);
+    amf_null nul;
+    nul.amf0_write(&out);
+    write_string_value(&out, streamName);
+    out.finish();
+}
+
+bool read_play_request(const flow_message& m, std::string& streamName) {
+    if (m.data.empty() || m.data[0] != 0x11)
+        return false;
+    try {
+        parse::byte_reader r(m.data.data(), static_cast<uint32_t>(m.data.size()));
+        amf_message::amf_msg_type17 h;
+        h.read(r);
+        if (h.name != "play")
+            return false;
+        amf_null nul;
+        try_read_amf0(r, nul);
+        amf0_string name;
+        name.amf0_read(r);
+        streamName.assign(name.view());
+        return true;
+    } catch (const std::exception& e) {
+        LOG(INFO) << " Response message deserailize fail :" << e.what();
+        return false;
+    }
+}
+
+void write_sample_access(flow_message& m, uint32_t timestamp) {
+    amf_message::rtmfp_message_stream_adapt out(&m);
+    amf_message::amf_msg_type15 h;
+    h.name = sample_access_name;
+    h.timestamp = timestamp;
+    h.write(&out);
+    amf_bool no(false);
+    no.amf0_write(&out);
+    no.amf0_write(&out);
+    out.finish();
+}
+
+bool read_sample_access(const flow_message& m, bool& first, bool& second, std::string& name) {
+    if (m.data.empty() || m.data[0] != 0x0F)
+        return false;
+    parse::byte_reader r(m.data.data(), static_cast<uint32_t>(m.data.size()));
+    amf_message::amf_msg_type15 h;
+    h.read(r);
+    name = h.name;
+    if (h.name != sample_access_name)
+        return false;
+    amf_bool a, b;
+    a.amf0_read(r);
+    b.amf0_read(r);
+    first = a.value;
+    second = b.value;
+    return true;
+}
+
+void write_stream_begin(flow_message& m) {
+    m.data = {0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1E, 0x84, 0x80};
+}
+
+void write_play_status(flow_message& m, uint32_t timestamp) {
+    amf_message::rtmfp_message_stream_adapt out(&m);
+    amf_message::amf_msg_type17 h;
+    h.name = "onStatus";
+    h.timestamp = timestamp;
+    h.write(&out);
+    amf_null nul;
+    nul.amf0_write(&out);
+    amf0_object_writer o(&out);
+    amf0_string level("status", 6), code("NetStream.Play.Start", 20),
+        description("Started playing media", 21);
+    o.begin().key("level").value(level).key("code").value(code).key("description").value(description).end();
+    out.finish();
+}
+
+void write_data_message(flow_message& m, const std::string& name, uint32_t timestamp, int count,
+                        amf_type_base** args) {
+    amf_message::rtmfp_message_stream_adapt out(&m);
+    amf_message::amf_msg_type15 h;
+    h.name = name;
+    h.timestamp = timestamp;
+    h.write(&out);
+    for (int i = 0; i < count; ++i)
+        write_switching(&out, 0, *args[i]);
+    out.finish();
+}
+
+void write_raw_message(flow_message& m, uint8_t type, uint32_t timestamp, const uint8_t* data,
+                       uint32_t length) {
+    m.data.resize(5 + static_cast<size_t>(length));
+    m.data[0] = type;
+    for (int i = 0; i < 4; ++i)
+        m.data[1 + i] = static_cast<uint8_t>(timestamp >> (24 - 8 * i));
+    if (length)
+        std::memcpy(m.data.data() + 5, data, length);
+}
+
+bool read_raw_message(const flow_message& m, raw_message_view& out) {
+    if (m.data.size() <= 4) {
+        LOG(WARNING) << "Obtain small raw message with byte " << m.data.size();
+        return false;
+    }
+    out.type = m.data[0];
+    out.timestamp =
+        uint32_t(m.data[1]) << 24 | uint32_t(m.data[2]) << 16 | uint32_t(m.data[3]) << 8 | m.data[4];
+    out.data = m.data.data() + 5;
+    out.length = static_cast<uint32_t>(m.data.size() - 5);
+    return true;
+}
+
+bool is_raw_type(uint8_t type) {
+    return type == 0x08 || type == 0x09 || type == 0x10 || type == 0x13 || type == 0x16;
+}
+
 bool dispatch_command(const flow_message& m, const std::map<std::string, farpeer_invoke_handler*>& handlers) {
     if (m.data.empty() || (m.data[0] != 0x11 && m.data[0] != 0x0F))
         return false;

@@ -39,6 +39,33 @@ enum class connect_reply { not_a_result, success, failure };
 // succeeded. `code` receives the code text. Throws the codec failures for undecodable messages.
 connect_reply read_connect_result(const rtmfplib::flow_message& m, std::string& code);
 
+// Peer streams. Kinds given to the writes: 129 for "play" and the sample-access answer, 0 otherwise.
+constexpr int32_t stream_flow_kind = 129;
+constexpr const char* sample_access_name = "|RtmpSampleAccess";
+
+void write_play_request(rtmfplib::flow_message& m, const std::string& streamName, uint32_t timestamp);
+// The stream name of a "play" command (type 0x11), or false when the message is none.
+bool read_play_request(const rtmfplib::flow_message& m, std::string& streamName);
+void write_sample_access(rtmfplib::flow_message& m, uint32_t timestamp);
+// True when the message is the publisher's sample-access answer; the two flags it carries go out.
+bool read_sample_access(const rtmfplib::flow_message& m, bool& first, bool& second, std::string& name);
+void write_stream_begin(rtmfplib::flow_message& m);
+void write_play_status(rtmfplib::flow_message& m, uint32_t timestamp);
+void write_data_message(rtmfplib::flow_message& m, const std::string& name, uint32_t timestamp, int count,
+                        rtmfplib::amf::amf_type_base** args);
+void write_raw_message(rtmfplib::flow_message& m, uint8_t type, uint32_t timestamp, const uint8_t* data,
+                       uint32_t length);
+struct raw_message_view {
+    uint8_t type;
+    uint32_t timestamp;
+    const uint8_t* data;
+    uint32_t length;
+};
+// A raw media message (type byte, u32 timestamp, bytes); false for one of 4 bytes or fewer.
+bool read_raw_message(const rtmfplib::flow_message& m, raw_message_view& out);
+// Types that peers deliver to the raw handler.
+bool is_raw_type(uint8_t type);
+
 // Runs the handler registered for a command (type 0x11) or data (type 0x0F) message; false when
 // the message could not be decoded or no handler takes it.
 bool dispatch_command(const rtmfplib::flow_message& m,

@@ -144,3 +144,75 @@ TEST(RtmfpClientMessages, DispatchPassesAtMost32Parameters) {
     EXPECT_FALSE(dispatch_command(bad, handlers));
     EXPECT_EQ(other.calls, 0);
 }
+
+TEST(RtmfpClientMessages, PlayExchange) {
+    flow_message play;
+    write_play_request(play, "live-1", 25);
+    EXPECT_EQ(play.data[0], 0x11);
+    std::string name;
+    ASSERT_TRUE(read_play_request(play, name));
+    EXPECT_EQ(name, "live-1");
+    flow_message notPlay;
+    write_command(notPlay, "pause", 0, nullptr);
+    EXPECT_FALSE(read_play_request(notPlay, name));
+    flow_message garbage;
+    garbage.data = {0x11, 0, 0, 0, 0, 0, 0x02, 0, 4, 'p', 'l', 'a', 'y', 0x00, 0x3F};
+    EXPECT_FALSE(read_play_request(garbage, name));
+
+    flow_message access;
+    write_sample_access(access, 3);
+    bool a = true, b = true;
+    std::string accessName;
+    ASSERT_TRUE(read_sample_access(access, a, b, accessName));
+    EXPECT_EQ(accessName, "|RtmpSampleAccess");
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+
+    flow_message begin;
+    write_stream_begin(begin);
+    EXPECT_EQ(begin.data, (std::vector<uint8_t>{0x04, 0, 0, 0, 0, 0, 0, 0x00, 0x1E, 0x84, 0x80}));
+
+    flow_message status;
+    write_play_status(status, 0);
+    parse::byte_reader r(status.data.data(), static_cast<uint32_t>(status.data.size()));
+    amf_message::amf_msg_type17 h;
+    h.read(r);
+    EXPECT_EQ(h.name, "onStatus");
+    r.read_u8();
+    amf_serialize_runtime rt;
+    amf_object o(&rt, false);
+    o.amf0_read(r);
+    std::string code;
+    o.get_string("code", code);
+    EXPECT_EQ(code, "NetStream.Play.Start");
+}
+
+TEST(RtmfpClientMessages, RawAndDataMessages) {
+    const uint8_t bytes[] = {9, 8, 7};
+    flow_message raw;
+    write_raw_message(raw, 0x09, 0x01020304, bytes, 3);
+    raw_message_view v;
+    ASSERT_TRUE(read_raw_message(raw, v));
+    EXPECT_EQ(v.type, 0x09);
+    EXPECT_EQ(v.timestamp, 0x01020304u);
+    EXPECT_EQ(v.length, 3u);
+    EXPECT_EQ(v.data[2], 7);
+    flow_message five;
+    write_raw_message(five, 0x08, 1, nullptr, 0);
+    ASSERT_TRUE(read_raw_message(five, v));
+    EXPECT_EQ(v.length, 0u);
+    flow_message four;
+    four.data = {0x08, 0, 0, 0};
+    EXPECT_FALSE(read_raw_message(four, v));
+    EXPECT_TRUE(is_raw_type(0x16));
+    EXPECT_FALSE(is_raw_type(0x14));
+
+    amf0_string arg("hello", 5);
+    amf_type_base* args[] = {&arg};
+    flow_message data;
+    write_data_message(data, "chat", 7, 1, args);
+    StringsHandler chat(1);
+    std::map<std::string, farpeer_invoke_handler*> handlers = {{"chat", &chat}};
+    ASSERT_TRUE(dispatch_command(data, handlers));
+    EXPECT_EQ(chat.got, (std::vector<std::string>{"hello"}));
+}
