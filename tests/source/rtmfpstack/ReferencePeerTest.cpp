@@ -696,7 +696,9 @@ TEST(RtmfpReferencePeer, TheServerIntroducesOnePeerToAnother) {
     ASSERT_NE(a.peerId_(), b.peerId_());
 
     a.connectPeer(b.peerId_());
-    ASSERT_TRUE(pumpUntil(a, b, [&] { return a.peerOpen(); }));
+    // The server's Redirect to A and its forwarded IHello to B race with A's direct IHello to B:
+    // wait for both, whichever way they came.
+    ASSERT_TRUE(pumpUntil(a, b, [&] { return a.peerOpen() && b.sawForwardedHello; }));
     EXPECT_TRUE(a.sawRedirect);
     EXPECT_TRUE(b.sawForwardedHello);
     EXPECT_EQ(a.peer().far_address.port, b.socket().port());
