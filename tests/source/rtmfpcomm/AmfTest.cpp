@@ -287,3 +287,50 @@ TEST(RtmfpAmf, MessagesAndSwitching) {
     ad.finish();
     EXPECT_EQ(std::string(big.data.begin(), big.data.end()), blob);
 }
+
+TEST(RtmfpAmf, Amf3TraitsNumbering) {
+    amf_serialize_runtime rt;
+    amf_object first(&rt, true), second(&rt, true);
+    traits_entry t;
+    t.dynamic = false;
+    t.class_name = "P";
+    t.sealed_names = {"v"};
+    uint32_t traits = rt.append(t);
+    amf_object typed(&rt, true, &traits), typed2(&rt, true, &traits);
+    typed.set_int("v", 1);
+    rt.entry<object_entry>(typed.index).sealed_members["v"] = int_member{1};
+    rt.entry<object_entry>(typed.index).dynamic_members.clear();
+    std::stringbuf out;
+    first.amf3_write(&out);
+    second.amf3_write(&out);
+    typed.amf3_write(&out);
+    size_t before = bytesOf(out).size();
+    typed2.amf3_write(&out);
+    Bytes all = bytesOf(out);
+    // Each anonymous object: marker, the inline traits 0B 01, no members, the end 01.
+    EXPECT_EQ(Bytes(all.begin(), all.begin() + 8), (Bytes{0x0A, 0x0B, 0x01, 0x01, 0x0A, 0x0B, 0x01, 0x01}));
+    // The typed object's traits go inline as number 2, its sealed value follows without an end marker.
+    EXPECT_EQ(Bytes(all.begin() + 8, all.begin() + static_cast<long>(before)),
+              (Bytes{0x0A, 0x13, 0x03, 'P', 0x03, 'v', 0x04, 0x01}));
+    // The next object sharing them refers to traits number 2; its missing sealed member is undefined.
+    EXPECT_EQ(Bytes(all.begin() + static_cast<long>(before), all.end()), (Bytes{0x0A, 0x09, 0x00}));
+}
+
+TEST(RtmfpAmf, StreamAdapterGrowsByHalf) {
+    flow_message m;
+    amf_message::rtmfp_message_stream_adapt ad(&m);
+    for (int i = 0; i < 1025; ++i)
+        ad.sputc('a');
+    EXPECT_EQ(m.data.size(), 1536u);
+    for (int i = 0; i < 512; ++i)
+        ad.sputc('b');
+    EXPECT_EQ(m.data.size(), 2304u);
+    ad.finish();
+    EXPECT_EQ(m.data.size(), 1537u);
+
+    amf_serialize_runtime rt;
+    amf_object obj(&rt, true);
+    std::stringbuf out;
+    write_switching(&out, 3, obj);
+    EXPECT_EQ(bytesOf(out)[0], 0x0A);
+}

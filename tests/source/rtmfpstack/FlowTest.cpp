@@ -472,3 +472,58 @@ TEST(RtmfpFlows, LossyChannelDeliversEveryMessageOnceInOrder) {
         EXPECT_EQ(delivered, sent.size());
     }
 }
+
+TEST(RtmfpRecvFlow, LingersAfterTheFinalFragmentAndRestartsOnRetransmission) {
+    manual_clock clk;
+    stack_env env;
+    env.clk = &clk;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {1};
+    auto last = frag(2, 2, 0, x);
+    last.fin = 1;
+    r.on_fragment(frag(1, 1, 0, x));
+    EXPECT_EQ(r.state(), flow::S_OPEN);
+    r.on_fragment(last);
+    EXPECT_EQ(r.state(), flow::S_LINGER);
+    EXPECT_TRUE(r.ack_now());
+    EXPECT_EQ(r.linger_deadline().ms_left(clk.now()), 120000);
+    clk.advance(std::chrono::milliseconds(50000));
+    r.on_fragment(last);  // retransmitted: acknowledged again, the linger starts over
+    EXPECT_TRUE(r.ack_now());
+    EXPECT_EQ(r.linger_deadline().ms_left(clk.now()), 120000);
+    // Beyond the final number nothing is taken.
+    r.on_fragment(frag(3, 3, 0, x));
+    EXPECT_EQ(r.cumulative_ack(), 2u);
+}
+
+TEST(RtmfpSendFlow, OptionsGoWithEveryChunkUntilTheFirstFragmentIsDone) {
+    stack_env env;
+    int32_t kind = 0x82;
+    flow_options o = optionsFor(3, &kind);
+    o.associated_flow_id = 7;
+    send_flow f(env, o);
+    for (uint32_t i = 1; i <= 3; ++i)
+        f.write(makeMessage(i, 10, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    std::vector<uint8_t> opts;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(f.next_chunk(1200, i == 0, c), send_flow::produced);
+        opts.push_back(c.opt);
+        EXPECT_EQ(c.option_flags, c.opt ? 3u : 0u);
+        f.has_data(false);
+    }
+    EXPECT_EQ(opts, (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ(c.metadata, (std::vector<uint8_t>{'T', 'C', 0x04, 0xFA, 0x89, 0x00}));
+    EXPECT_EQ(c.return_flow_id, 7u);
+    ack_info a;
+    a.flow_id = 3;
+    a.buffer_blocks_available = 10;
+    a.cumulativeAck = 1;
+    f.on_ack(a, nullptr);
+    f.write(makeMessage(4, 10, 0));
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.opt, 0);
+    EXPECT_EQ(c.fsn_offset, 3u);  // sequence 4 above forward number 1
+}
