@@ -32,38 +32,51 @@ class rtmfp_object {
 
 class rtmfpstack_events;
 
-namespace rtmfpstack {
-
-class Message : public virtual rtmfp_object {
+// The stack as its owner sees it: sessions and messages are made here; `poll` steps the stack.
+class rtmfpstack {
   public:
-    virtual uint32_t serial() const = 0;
-    virtual uint8_t* data() = 0;  // null when empty
-    virtual uint32_t size() const = 0;
-    virtual uint8_t* buffer() = 0;  // the storage, also when empty
-    virtual void resize(uint32_t n) = 0;
-    virtual void set_serial(uint32_t s) = 0;
-};
+    class Message : public virtual rtmfp_object {
+      public:
+        virtual uint32_t serial() const = 0;
+        virtual uint8_t* data() = 0;  // null when empty
+        virtual uint32_t size() const = 0;
+        virtual uint8_t* buffer() = 0;  // the storage, also when empty
+        virtual void resize(uint32_t n) = 0;
+        virtual void set_serial(uint32_t s) = 0;
+    };
 
-class Session : public virtual rtmfp_object {
-  public:
-    virtual int32_t set_listener(rtmfpstack_events* l) = 0;
-    virtual int32_t connect(const char* url) = 0;
-    virtual int32_t connect_peer(Session* server, const uint8_t* peerId) = 0;
-    virtual void close() = 0;
-    virtual uint64_t new_flow() = 0;
-    virtual int32_t write(uint64_t flow, Message* m, const int32_t* kind) = 0;
-    virtual int32_t write_kind(uint64_t flow, Message* m, int32_t kind) = 0;
-    virtual void close_flow(uint64_t flow) = 0;
-    virtual bool is_open() const = 0;
-    virtual const uint8_t* far_peer_id() const = 0;
-    virtual const std::string* far_nonce() const = 0;
-    virtual const uint8_t* near_peer_id() const = 0;
-    virtual const std::string* near_nonce() const = 0;
-    virtual const stack_address* far_address() const = 0;
-    virtual const char* server_url() const = 0;
-};
+    class Session : public virtual rtmfp_object {
+      public:
+        virtual int32_t set_listener(rtmfpstack_events* l) = 0;
+        virtual int32_t connect(const char* url) = 0;
+        virtual int32_t connect_peer(Session* server, const uint8_t* peerId) = 0;
+        virtual void close() = 0;
+        virtual uint64_t new_flow() = 0;
+        virtual int32_t write(uint64_t flow, Message* m, const int32_t* kind) = 0;
+        virtual int32_t write_kind(uint64_t flow, Message* m, int32_t kind) = 0;
+        virtual void close_flow(uint64_t flow) = 0;
+        virtual bool is_open() const = 0;
+        virtual const uint8_t* far_peer_id() const = 0;
+        virtual const std::string* far_nonce() const = 0;
+        virtual const uint8_t* near_peer_id() const = 0;
+        virtual const std::string* near_nonce() const = 0;
+        virtual const stack_address* far_address() const = 0;
+        virtual const char* server_url() const = 0;
+    };
 
-}  // namespace rtmfpstack
+    virtual Session* create_session() = 0;
+    virtual Message* create_message() = 0;
+    // Steps until a step reports a status; the total work done.
+    virtual uint64_t run(int* status) = 0;
+    // One step: 0 nothing to report, 4 stopped, 14 a stage failure escaped, else an I/O error value.
+    virtual uint32_t poll(int* status) = 0;
+    virtual void stop() = 0;
+    virtual void restart() = 0;
+    virtual bool stopped() const = 0;
+    virtual uint32_t deliver_notifies(int* status) = 0;
+    virtual Session* open_responder_session(uint32_t id) = 0;
+    virtual ~rtmfpstack() = default;
+};
 
 // Implemented by the owner of a session; called on the stack's stepping thread.
 class rtmfpstack_events {
