@@ -1,5 +1,7 @@
 #include "source/client/source/server_connection.h"
 
+#include "source/client/source/peer_session.h"
+
 #include <glog/logging.h>
 
 #include <algorithm>
@@ -98,11 +100,28 @@ void server_connection_impl::send(const char* name, int count, rtmfplib::amf::am
     write(m, 0);
 }
 
-bool server_connection_impl::on_accept(const rtmfplib::stack_address*, const uint8_t*, rtmfpstack::Session*) {
-    // Peer sessions that come through the server are taken by the peer-session layer; without it
-    // the session is given back.
-    LOG(INFO) << "Incoming peer session refused: no peer sessions on this connection";
-    return false;
+bool server_connection_impl::on_accept(const rtmfplib::stack_address*, const uint8_t*,
+                                       rtmfpstack::Session* s) {
+    lock();
+    peer_session::accept_incoming(shared_from_this(), s);
+    unlock();
+    return true;
+}
+
+peer_listener* server_connection_impl::create_listener() {
+    if (!is_connected())
+        return nullptr;
+    auto l = std::make_shared<peer_listener_impl>();
+    l->self_reference = l;
+    return l.get();
+}
+
+peer_stream* server_connection_impl::create_stream() {
+    if (!is_connected())
+        return nullptr;
+    auto s = std::make_shared<peer_stream_impl>(lock_);
+    s->self_reference = s;
+    return s.get();
 }
 
 void server_connection_impl::on_connect(int32_t code) {

@@ -27,6 +27,8 @@ class lock_object {
 
 class client_object_base;
 class peer_stream;
+class peer_listener;
+class peer_session;
 
 // Implemented by the engine.
 class net_status_event {
@@ -58,6 +60,9 @@ class server_connection : public client_object_base {
     virtual bool is_connected() = 0;
     virtual void register_handler(const char* name, farpeer_invoke_handler* handler) = 0;
     virtual void send(const char* name, int count, rtmfplib::amf::amf_type_base** args) = 0;
+    // Once connected: a listener for peers' play requests, or an unbound stream to play from a peer.
+    virtual peer_listener* create_listener() = 0;
+    virtual peer_stream* create_stream() = 0;
 };
 
 server_connection* create_server_connection(rtmfplib::rtmfpstack* stack);
@@ -78,6 +83,8 @@ class server_connection_impl final : public server_connection,
     bool is_connected() override;
     void register_handler(const char* name, farpeer_invoke_handler* handler) override;
     void send(const char* name, int count, rtmfplib::amf::amf_type_base** args) override;
+    peer_listener* create_listener() override;
+    peer_stream* create_stream() override;
 
     bool on_accept(const rtmfplib::stack_address*, const uint8_t*, rtmfplib::rtmfpstack::Session*) override;
     void on_connect(int32_t code) override;
@@ -89,7 +96,6 @@ class server_connection_impl final : public server_connection,
 
     std::shared_ptr<server_connection_impl> self_reference;
 
-  private:
     void lock() {
         if (lock_)
             lock_->lock();
@@ -98,6 +104,14 @@ class server_connection_impl final : public server_connection,
         if (lock_)
             lock_->unlock();
     }
+    lock_object* lock_object_ptr() const { return lock_; }
+    rtmfplib::rtmfpstack* stack() const { return stack_; }
+    rtmfplib::rtmfpstack::Session* session() const { return session_; }
+    // Listen name → listener, and the live peer sessions; both under the lock.
+    std::map<std::string, peer_listener*> listeners;
+    std::vector<peer_session*> peer_sessions;
+
+  private:
     // Hands a built message to the session on the control flow; false when the session refused it.
     bool write(const rtmfplib::flow_message& m, int32_t kind);
 
