@@ -19,7 +19,9 @@ bool librtmpUsable() {
 }
 
 std::string script() {
-    return std::string(RTMFP_FIXTURE_DIR) + "/amf0_librtmp.py";
+    std::string path = RTMFP_FIXTURE_DIR;
+    path.append("/amf0_librtmp.py");
+    return path;
 }
 
 std::string hexOf(const std::string& b) {
