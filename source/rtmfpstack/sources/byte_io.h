@@ -36,8 +36,7 @@ namespace parse {
 // A view over bytes it does not own; reads never pass the end of the part being parsed.
 class byte_reader {
   public:
-    byte_reader(const uint8_t* data, uint32_t size)
-        : start_(data), cur_(data), end_(data + size), size_(size) {}
+    byte_reader(const uint8_t* data, uint32_t size) : start_(data), cur_(data), end_(data + size) {}
 
     uint8_t read_u8();
     uint16_t read_u16();
@@ -71,7 +70,6 @@ class byte_reader {
     const uint8_t* start_;
     const uint8_t* cur_;
     const uint8_t* end_;
-    uint32_t size_;
 };
 
 }  // namespace parse
