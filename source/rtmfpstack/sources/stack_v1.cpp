@@ -139,7 +139,8 @@ void register_interface(int32_t kind, uint32_t generation, uint32_t version, int
     interface_table(kind, generation).push_back({version, std::move(f)});
 }
 
-rtmfpstack* make_rtmfpstack(uint32_t* version, uint32_t* generation, int32_t* kind) {
+rtmfpstack* make_rtmfpstack(uint32_t* version, uint32_t* generation, int32_t* kind,
+                            const impl::stack_settings* settings) {
     uint32_t coreVersion = *version, coreGeneration = *generation;
     const core_entry* core = choose<core_entry>(
         [](uint32_t g) -> std::vector<core_entry>& { return core_table(g); }, &coreVersion, &coreGeneration);
@@ -163,7 +164,7 @@ rtmfpstack* make_rtmfpstack(uint32_t* version, uint32_t* generation, int32_t* ki
         LOG(ERROR) << "Could not find any implents for rtmfpstack";
         return nullptr;
     }
-    return iface->make(core->make());
+    return iface->make(core->make(settings ? *settings : impl::stack_settings{}));
 }
 
 void release_rtmfpstack(rtmfpstack* stack) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "source/rtmfpstack/sources/clock.h"
 #include "source/rtmfpstack/sources/stack_if.h"
 
 namespace rtmfplib {
@@ -59,7 +60,8 @@ class v1 final : public rtmfpstack {
 
 }  // namespace stack_if::st
 
-using core_factory = std::function<std::unique_ptr<Core_Interface>()>;
+// A core is built with the stack's settings: the defaults, or the override given to make_rtmfpstack.
+using core_factory = std::function<std::unique_ptr<Core_Interface>(const impl::stack_settings&)>;
 using interface_factory = std::function<rtmfpstack*(std::unique_ptr<Core_Interface>)>;
 
 // Adds an implementation to a registry: cores by generation (1 or 2) and version; interfaces by
@@ -68,8 +70,10 @@ void register_core(uint32_t generation, uint32_t version, core_factory f);
 void register_interface(int32_t kind, uint32_t generation, uint32_t version, interface_factory f);
 
 // The stack for the requested versions, or null when no implementation is registered. The versions,
-// generation and kind actually used are written back.
-rtmfpstack* make_rtmfpstack(uint32_t* version, uint32_t* generation, int32_t* kind);
+// generation and kind actually used are written back. `settings` replaces the stack's timers and
+// sizes for the stack's whole life (tests scale them down).
+rtmfpstack* make_rtmfpstack(uint32_t* version, uint32_t* generation, int32_t* kind,
+                            const impl::stack_settings* settings = nullptr);
 void release_rtmfpstack(rtmfpstack* stack);
 
 }  // namespace rtmfplib

@@ -50,11 +50,20 @@ TEST(RtmfpStackObject, RegistriesChooseTheNearestVersion) {
     int32_t kind = 0;
     EXPECT_EQ(make_rtmfpstack(&version, &generation, &kind), nullptr);  // no core registered yet
 
-    register_core(1, 1, [] { return std::make_unique<TestCore>(); });
+    static uint32_t lifeSeen = 0;
+    register_core(1, 1, [](const impl::stack_settings& settings) {
+        lifeSeen = settings.handshake_life;
+        return std::make_unique<TestCore>();
+    });
     rtmfpstack* s = make_rtmfpstack(&version, &generation, &kind);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(version, 1u);
+    EXPECT_EQ(lifeSeen, 95000u);
     release_rtmfpstack(s);
+    impl::stack_settings quick;
+    quick.handshake_life = 950;
+    release_rtmfpstack(make_rtmfpstack(&version, &generation, &kind, &quick));
+    EXPECT_EQ(lifeSeen, 950u);
 
     struct Case {
         uint32_t version, generation;
