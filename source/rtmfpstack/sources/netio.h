@@ -1,0 +1,61 @@
+#pragma once
+// The UDP sockets of an arena (one IPv4, one IPv6, bound to one local port) on the stack's I/O loop,
+// the net manager through which the sending and receiving stages see them, and the conversions
+// between socket endpoints and stack addresses.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "source/rtmfpstack/sources/stack_address.h"
+
+namespace rtmfplib::impl {
+
+void to_stack_address(const boost::asio::ip::udp::endpoint& ep, stack_address& out);
+boost::asio::ip::udp::endpoint to_endpoint(const stack_address& a);
+void print_stack_address(std::ostream& out, const stack_address& a);
+
+class asio_netimpl {
+  public:
+    asio_netimpl(boost::asio::io_context& io, std::string anyAddress);
+    ~asio_netimpl();
+
+    void open(bool ipv4);
+    bool bind_any(uint16_t port);
+    bool bind(const boost::asio::ip::udp::endpoint& ep);
+    bool bind_like(const asio_netimpl& reference);
+    void stop();
+    void local_address(stack_address& out) const;
+    bool is_open() const { return socket_.is_open(); }
+    bool ipv4() const { return ipv4_; }
+    boost::asio::ip::udp::socket& socket() { return socket_; }
+
+    static constexpr int receive_buffer_target = 524288;
+
+  private:
+    boost::asio::ip::udp::socket socket_;
+    std::string any_;
+    bool ipv4_ = true;
+};
+
+class netmanager {
+  public:
+    explicit netmanager(boost::asio::io_context& io)
+        : resolver_(std::make_shared<boost::asio::ip::udp::resolver>(io)) {}
+    void set_ipv4(asio_netimpl* n) { v4_ = n; }
+    void set_ipv6(asio_netimpl* n) { v6_ = n; }
+    asio_netimpl* ipv4() const { return v4_; }
+    asio_netimpl* ipv6() const { return v6_; }
+    boost::asio::ip::udp::resolver* resolver() const { return resolver_.get(); }
+    void stop();
+    void local_address(stack_address& out) const;
+
+  private:
+    asio_netimpl* v4_ = nullptr;
+    asio_netimpl* v6_ = nullptr;
+    std::shared_ptr<boost::asio::ip::udp::resolver> resolver_;
+};
+
+}  // namespace rtmfplib::impl

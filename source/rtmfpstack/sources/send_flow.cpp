@@ -1,0 +1,301 @@
+#include "source/rtmfpstack/sources/send_flow.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+
+namespace rtmfplib::impl {
+
+using generate::bit7var_size;
+
+send_flow::send_flow(const stack_env& env, const flow_options& o) : flow(env, o, 1) {
+    if (kind_ != no_metadata) {
+        metadata_ = make_metadata(kind_, local_index_);
+        if (metadata_.empty()) {
+            LOG(ERROR) << "Unsupport metadata specified : " << kind_;
+            kind_ = no_metadata;
+        }
+    }
+    LOG(INFO) << "Send flow " << flow_id_ << "/" << session_id_ << " is created";
+}
+
+send_flow::~send_flow() {
+    LOG(INFO) << "Send flow " << flow_id_ << "/" << session_id_ << " is released";
+}
+
+void send_flow::write(message_ptr m) {
+    LOG_IF(FATAL, state_.load() != S_OPEN) << "Assert failed: state.load() == S_OPEN";
+    uint32_t size = static_cast<uint32_t>(m->data.size());
+    pending_.push_back({std::move(m), 0, size});
+}
+
+size_t send_flow::first_unfinished() const {
+    if (active_.empty())
+        return 0;
+    uint64_t first = active_.front().seq;
+    return forward_ + 1 >= first ? static_cast<size_t>(forward_ + 1 - first) : 0;
+}
+
+void send_flow::find_next_to_send(size_t from) {
+    next_to_send_ = from;
+    while (next_to_send_ < active_.size() && active_[next_to_send_].state != F_NEW &&
+           active_[next_to_send_].state != F_LOST)
+        ++next_to_send_;
+}
+
+bool send_flow::has_data(bool firstInPacket) {
+    if (active_.size() > 4095) {
+        LOG(INFO) << "Flow " << flow_id_ << "/" << session_id_ << " do a recycle";
+        active_.erase(active_.begin(), active_.begin() + static_cast<long>(first_unfinished()));
+    }
+    find_next_to_send(first_unfinished());
+    if (firstInPacket)
+        forward_update_wanted_ = true;
+    return !pending_.empty() || next_to_send_ < active_.size() ||
+           (active_.empty() && forward_update_wanted_ && peer_cum_ack_ < forward_);
+}
+
+void send_flow::cut_fragment(uint32_t limit) {
+    if (pending_.empty() || limit == 0)
+        return;
+    auto& p = pending_.front();
+    fragment f;
+    f.msg = p.msg;
+    f.seq = (active_.empty() ? forward_ : active_.back().seq) + 1;
+    f.start = p.fragmented;
+    f.end = std::min<uint32_t>(p.size, p.fragmented + limit);
+    f.nacks = 0;
+    f.state = F_NEW;
+    p.fragmented = f.end;
+    active_.push_back(std::move(f));
+    if (p.fragmented >= p.size) {
+        pending_.pop_front();
+        if (pending_.empty() && state_.load() == S_CLOSING)
+            final_seqn_ = active_.back().seq;
+    }
+}
+
+int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
+    if (first) {
+        if (space < 5 * env_.settings.base_unit) {
+            LOG(ERROR) << "Too small packsize for first chunk: " << space;
+            return no_room;
+        }
+        first_chunk_size_ = space;
+    }
+    uint64_t n = (active_.empty() ? forward_ : active_.back().seq) + 1;
+    uint32_t h = bit7var_size(flow_id_) + bit7var_size(n) + bit7var_size(n - forward_) + 1;
+    if (forward_ == 0) {
+        uint32_t m = static_cast<uint32_t>(metadata_.size()) + 1;
+        uint32_t r = associated_ != none64 ? bit7var_size(associated_) + 1 : 0;
+        uint32_t sum = m + bit7var_size(m) + (r ? r + bit7var_size(r) : 0);
+        h += sum + bit7var_size(sum) + 1;
+    }
+    if (h + env_.settings.base_unit >= space)
+        return no_room;
+    uint32_t d = space - h;
+    if (next_to_send_ >= active_.size()) {
+        uint32_t cap = first_chunk_size_ > 2 * env_.settings.base_unit
+                           ? first_chunk_size_ - 2 * env_.settings.base_unit
+                           : first_chunk_size_;
+        cut_fragment(std::min(d, cap));
+        find_next_to_send(next_to_send_);
+    }
+    out = userdata_chunk{};
+    if (next_to_send_ < active_.size()) {
+        fragment& f = active_[next_to_send_];
+        uint32_t l = f.end - f.start;
+        if (peer_window_ < l)
+            return window_full;
+        if (d < l)
+            return no_room;
+        peer_window_ -= l;
+        out.abn = f.msg ? 0 : 1;
+        out.data = f.msg ? f.msg->data.data() + f.start : nullptr;
+        out.data_length = l;
+        out.sequenceId = f.seq;
+        out.fsn_offset = static_cast<uint32_t>(f.seq - forward_);
+        out.fragment_control =
+            f.msg ? static_cast<uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.msg->data.size() ? 1 : 0)) : 0;
+        f.state = F_INFLIGHT;
+        find_next_to_send(next_to_send_ + 1);
+    } else {
+        if (!active_.empty() || !forward_update_wanted_)
+            return nothing;
+        if (peer_cum_ack_ >= forward_)
+            return nothing;
+        out.sequenceId = forward_;
+        out.fsn_offset = 0;
+        out.abn = 1;
+        forward_update_wanted_ = false;
+    }
+    out.flow_id = flow_id_;
+    LOG_IF(FATAL, final_seqn_ < out.sequenceId) << "Assert failed: final_seqn >= o.sequenceId";
+    out.fin = out.sequenceId == final_seqn_;
+    if (forward_ == 0) {
+        out.opt = 1;
+        out.option_flags = 1;
+        out.metadata = metadata_;
+        if (associated_ != none64) {
+            out.option_flags |= 2;
+            out.return_flow_id = associated_;
+        }
+    }
+    return produced;
+}
+
+void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
+    if (a.cumulativeAck < peer_cum_ack_)
+        return;
+    VLOG(4) << "ack " << peer_cum_ack_ << " in " << (active_.empty() ? 0 : active_.back().seq);
+    peer_window_ =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t(a.buffer_blocks_available) * 1024, 0xFFFFFFFFu));
+    uint64_t old = peer_cum_ack_;
+    peer_cum_ack_ = a.cumulativeAck;
+    if (peer_cum_ack_ > forward_)
+        finish_prefix();
+    uint32_t credits = static_cast<uint32_t>(a.cumulativeAck - old);
+    bool loss = false;
+    if (!a.ackSequences.empty()) {
+        size_t si = 0;
+        for (size_t i = first_unfinished(); i < active_.size() && si < a.ackSequences.size(); ++i) {
+            fragment& f = active_[i];
+            while (si < a.ackSequences.size() && a.ackSequences[si] < f.seq)
+                ++si;
+            if (si == a.ackSequences.size())
+                break;
+            if (a.ackSequences[si] == f.seq) {
+                if (f.state != F_ACKED && f.state != F_ABANDONED) {
+                    if (f.state != F_ACKED)
+                        ++credits;
+                    f.state = F_ACKED;
+                }
+                ++si;
+            } else if (f.state == F_INFLIGHT && ++f.nacks == 3) {
+                VLOG(3) << "Nak packet " << f.seq;
+                f.state = F_LOST;
+                ++credits;
+                loss = true;
+            }
+        }
+    }
+    if (c) {
+        if (loss)
+            c->on_loss();
+        else
+            c->on_ack();
+        if (active_.empty())
+            c->give_back_all();
+        else
+            c->give_back(credits);
+    }
+}
+
+void send_flow::finish_prefix() {
+    size_t i = first_unfinished();
+    for (; i < active_.size(); ++i) {
+        fragment& f = active_[i];
+        if (f.seq > peer_cum_ack_) {
+            if (f.state == F_ACKED) {
+                LOG(ERROR) << "Wrong acking action from remote: unexpected acking at " << f.seq;
+                return;
+            }
+            if (f.state != F_ABANDONED)
+                return;
+        } else if (f.state != F_ABANDONED) {
+            f.state = F_ACKED;
+        }
+        forward_ = f.seq;
+        if (f.msg && f.end == f.msg->data.size())
+            notifications_.push_back({f.msg, f.state == F_ACKED ? 0u : 4u});
+    }
+    active_.clear();
+    next_to_send_ = 0;
+    if (state_.load() == S_CLOSING && final_seqn_ == peer_cum_ack_) {
+        LOG(INFO) << "Send flow " << flow_id_ << "/" << session_id_ << " enter linger state";
+        state_ = S_LINGER;
+        enter_linger(env_.settings.send_linger);
+    }
+}
+
+bool send_flow::on_timeout() {
+    bool changed = false;
+    for (size_t i = first_unfinished(); i < active_.size(); ++i) {
+        fragment& f = active_[i];
+        if (f.state != F_INFLIGHT)
+            continue;
+        f.state = F_LOST;
+        f.nacks = 0;
+        if (f.msg)
+            peer_window_ += f.end - f.start;
+        changed = true;
+    }
+    if (changed) {
+        VLOG(4) << "Notify and find timeout!";
+        return true;
+    }
+    return !active_.empty() || !pending_.empty() || peer_cum_ack_ != forward_;
+}
+
+void send_flow::exception_close(uint16_t code) {
+    LOG(INFO) << "Send Flow " << flow_id_ << "/" << session_id_ << " is exception close with " << code;
+    exception_closed_ = true;
+    exception_code_ = code;
+    close_impl(true);
+}
+
+void send_flow::close_impl(bool exceptional) {
+    if (state_.load() != S_OPEN)
+        return;
+    state_ = S_CLOSING;
+    if (exceptional) {
+        for (size_t i = first_unfinished(); i < active_.size(); ++i)
+            active_[i].state = F_ABANDONED;
+        finish_prefix();
+        LOG_IF(FATAL, !active_.empty()) << "Assert failed: active_msglist.size() == 0";
+        for (auto& p : pending_)
+            notifications_.push_back({p.msg, 4});
+        pending_.clear();
+        return;
+    }
+    if (!pending_.empty())
+        return;
+    if (!active_.empty() && active_.back().state == F_NEW) {
+        // The last fragment was cut but never sent: it carries FIN, so the close still ends in
+        // exactly one final fragment.
+        final_seqn_ = active_.back().seq;
+        return;
+    }
+    fragment f{nullptr, (active_.empty() ? forward_ : active_.back().seq) + 1, 0, 0, 0, F_NEW};
+    active_.push_back(f);
+    final_seqn_ = f.seq;
+}
+
+void send_flow::cancel_current() {
+    LOG(WARNING) << "Current deliver message has been canceled";
+    if (next_to_send_ < active_.size()) {
+        const fragment& f = active_[next_to_send_];
+        if ((f.state == F_NEW || f.state == F_LOST) && f.msg) {
+            cancel_message(f.msg->id);
+            return;
+        }
+    }
+    LOG(ERROR) << "Seems nothing has just been out, give up";
+}
+
+void send_flow::cancel_message(uint32_t id) {
+    for (size_t i = first_unfinished(); i < active_.size(); ++i)
+        if (active_[i].msg && active_[i].msg->id == id && active_[i].state != F_ACKED)
+            active_[i].state = F_ABANDONED;
+    finish_prefix();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->msg->id == id) {
+            notifications_.push_back({it->msg, 4});
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace rtmfplib::impl

@@ -1,0 +1,529 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+
+#include "source/rtmfpstack/sources/chunks.h"
+#include "source/rtmfpstack/sources/congestion.h"
+#include "source/rtmfpstack/sources/recv_flow.h"
+#include "source/rtmfpstack/sources/send_flow.h"
+
+using namespace rtmfplib;
+using namespace rtmfplib::impl;
+
+TEST(RtmfpCongestion, WindowTables) {
+    ccc::v1 c;
+    c.init();
+    std::vector<uint32_t> windows;
+    for (int i = 0; i < 8; ++i) {
+        c.on_ack();
+        windows.push_back(c.window());
+    }
+    EXPECT_EQ(windows, (std::vector<uint32_t>{2, 4, 8, 16, 32, 64, 128, 130}));
+    while (c.window() < 256)
+        c.on_ack();
+    uint32_t credit = c.credit();
+    c.on_ack();
+    EXPECT_EQ(c.window(), 256u);
+    EXPECT_EQ(c.credit(), credit);
+
+    c.take(c.credit());
+    c.on_loss();
+    EXPECT_EQ(c.threshold(), 129u);
+    EXPECT_EQ(c.window(), 182u);
+    EXPECT_EQ(c.credit(), 182u);
+
+    ccc::v1 one;
+    one.init();
+    one.on_loss();
+    EXPECT_EQ(one.threshold(), 1u);
+    EXPECT_EQ(one.window(), 1u);
+
+    ccc::v1 t;
+    t.init();
+    while (t.window() < 140)
+        t.on_ack();
+    t.on_loss();
+    ASSERT_EQ(t.window(), 100u);
+    t.on_timeout();
+    EXPECT_EQ(t.threshold(), 51u);
+    EXPECT_EQ(t.window(), 1u);
+    EXPECT_EQ(t.credit(), 1u);
+
+    ccc::v1 g;
+    g.init();
+    g.on_ack();
+    g.give_back(1000);
+    EXPECT_EQ(g.credit(), g.window());
+    g.give_back(0);
+    g.take(1);
+    EXPECT_EQ(g.take(5), 0u);
+}
+
+namespace {
+
+message_ptr makeMessage(uint32_t id, size_t size, uint8_t seed) {
+    auto m = std::make_shared<flow_message>();
+    m->id = id;
+    m->data.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        m->data[i] = static_cast<uint8_t>(seed + i * 31);
+    return m;
+}
+
+flow_options optionsFor(uint64_t flowId, const int32_t* kind = nullptr) {
+    flow_options o;
+    o.session_id = 2;
+    o.flow_id = flowId;
+    o.metadata_kind = kind;
+    return o;
+}
+
+}  // namespace
+
+TEST(RtmfpSendFlow, CutsAMessageIntoFirstMiddleLast) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    f.write(makeMessage(1, 3000, 0));
+    ack_info open;
+    open.flow_id = 1;
+    open.buffer_blocks_available = 100;
+    f.on_ack(open, nullptr);  // a wide window so that all three fragments go at once
+    ASSERT_TRUE(f.has_data(true));
+    std::vector<uint8_t> controls;
+    size_t bytes = 0;
+    userdata_chunk c;
+    for (bool first = true; f.next_chunk(first ? 1200 : 1280, first, c) == send_flow::produced;
+         first = false) {
+        controls.push_back(c.fragment_control);
+        EXPECT_LE(c.data_length, 1180u);
+        bytes += c.data_length;
+        f.has_data(false);
+    }
+    EXPECT_EQ(controls, (std::vector<uint8_t>{1, 3, 2}));
+    EXPECT_EQ(bytes, 3000u);
+}
+
+TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    for (uint32_t i = 1; i <= 5; ++i)
+        f.write(makeMessage(i, 100, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    int sent = 0;
+    while (f.next_chunk(1200, sent == 0, c) == send_flow::produced)
+        ++sent;
+    ASSERT_EQ(sent, 5);
+    ccc::v1 cc;
+    cc.init();
+    for (int i = 0; i < 8; ++i)
+        cc.on_ack();
+    uint32_t before = cc.window();
+    // Each acknowledgement names numbers above 2 while 1 stays missing.
+    for (int round = 0; round < 3; ++round) {
+        ack_info a;
+        a.flow_id = 1;
+        a.buffer_blocks_available = 100;
+        a.cumulativeAck = 0;
+        a.ackSequences = {2, 3, uint64_t(4 + round)};
+        uint32_t windowBefore = cc.window();
+        f.on_ack(a, &cc);
+        if (round < 2) {
+            EXPECT_GE(cc.window(), windowBefore);
+        }
+    }
+    EXPECT_LT(cc.window(), before);
+    // The lost fragment is sent again.
+    ASSERT_TRUE(f.has_data(true));
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 1u);
+
+    ack_info stale;
+    stale.flow_id = 1;
+    stale.cumulativeAck = 5;
+    f.on_ack(stale, nullptr);
+    EXPECT_EQ(f.forward_seqn(), 5u);
+    EXPECT_EQ(f.notifications().size(), 5u);
+    stale.cumulativeAck = 3;
+    stale.buffer_blocks_available = 7;
+    f.on_ack(stale, nullptr);
+    EXPECT_NE(f.peer_window(), 7u * 1024);  // an older acknowledgement changes nothing
+}
+
+TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
+    stack_env env;
+    // Normal close after everything was sent: an empty final fragment with ABN and FIN.
+    send_flow a(env, optionsFor(1));
+    a.write(makeMessage(1, 10, 0));
+    userdata_chunk c;
+    a.has_data(true);
+    ASSERT_EQ(a.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.fragment_control, 0);
+    a.close();
+    ASSERT_TRUE(a.has_data(false));
+    ASSERT_EQ(a.next_chunk(1200, false, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 2u);
+    EXPECT_TRUE(c.abn);
+    EXPECT_TRUE(c.fin);
+    EXPECT_EQ(c.data_length, 0u);
+
+    // Close with a message pending: its last fragment carries FIN.
+    send_flow b(env, optionsFor(2));
+    b.write(makeMessage(1, 10, 0));
+    b.close();
+    b.has_data(true);
+    ASSERT_EQ(b.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_TRUE(c.fin);
+    EXPECT_FALSE(c.abn);
+    EXPECT_EQ(b.final_seqn(), 1u);
+
+    // Close while the last fragment is cut but could not go (window full): it still gets FIN.
+    send_flow w(env, optionsFor(3));
+    w.write(makeMessage(1, 1100, 0));
+    w.write(makeMessage(2, 1100, 0));
+    w.has_data(true);
+    ASSERT_EQ(w.next_chunk(1200, true, c), send_flow::produced);
+    w.has_data(false);
+    ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::window_full);
+    w.close();
+    ack_info open;
+    open.flow_id = 3;
+    open.buffer_blocks_available = 100;
+    w.on_ack(open, nullptr);
+    w.has_data(false);
+    ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 2u);
+    EXPECT_TRUE(c.fin);
+
+    // An exception close notifies what was pending with code 4 and empties the list.
+    send_flow e(env, optionsFor(4));
+    e.write(makeMessage(1, 10, 0));
+    e.write(makeMessage(2, 10, 0));
+    e.has_data(true);
+    ASSERT_EQ(e.next_chunk(1200, true, c), send_flow::produced);
+    e.exception_close(9);
+    EXPECT_EQ(e.active_size(), 0u);
+    ASSERT_EQ(e.notifications().size(), 2u);
+    EXPECT_EQ(e.notifications()[0].second, 4u);
+    EXPECT_EQ(e.notifications()[1].second, 4u);
+    EXPECT_TRUE(e.exception_closed());
+}
+
+TEST(RtmfpFlow, MetadataKinds) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int32_t kind;
+    } cases[] = {
+        {{'T', 'C', 0x04, 0xFA, 0x89, 0x00}, 0x82},
+        {{'T', 'C', 0x04, 0xFA, 0x89, 0x05}, 0x81},
+        {{'T', 'C', 0x04}, 0x41},
+        {{'T', 'C', 0x04, 0x00}, 0x42},
+        {{'G', 'C', 0xFA, 0x89}, 0x83},
+        {{'G', 'C'}, 0x43},
+        {{'G', 'C', 0x01}, 9999},
+        {{'T', 'C'}, 9999},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(flow::parse_metadata(c.bytes), c.kind);
+    for (int32_t k : {0x41, 0x42, 0x43, 0x81, 0x82, 0x83})
+        EXPECT_EQ(flow::parse_metadata(flow::make_metadata(k, 5)), k);
+}
+
+namespace {
+
+userdata_chunk frag(uint64_t seq, uint32_t fsn, uint8_t control, const std::vector<uint8_t>& data,
+                    bool abn = false) {
+    userdata_chunk c;
+    c.flow_id = 9;
+    c.sequenceId = seq;
+    c.fsn_offset = fsn;
+    c.fragment_control = control;
+    c.abn = abn;
+    c.data = data.data();
+    c.data_length = abn ? 0 : static_cast<uint32_t>(data.size());
+    return c;
+}
+
+}  // namespace
+
+TEST(RtmfpRecvFlow, ReassemblesOutOfOrderAndAcknowledges) {
+    stack_env env;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> a = {1, 2}, b = {3}, c = {4, 5};
+    r.on_fragment(frag(1, 1, 1, a));
+    EXPECT_EQ(r.cumulative_ack(), 1u);
+    r.on_fragment(frag(3, 3, 2, c));
+    EXPECT_TRUE(r.ack_now());
+    EXPECT_FALSE(r.has_message());
+    ack_info ai;
+    uint32_t size;
+    bool bitmap;
+    ASSERT_TRUE(r.take_ack(ai, size, bitmap));
+    EXPECT_EQ(ai.cumulativeAck, 1u);
+    EXPECT_EQ(ai.ackSequences, (std::vector<uint64_t>{3}));
+    EXPECT_EQ(ai.buffer_blocks_available, recv_flow::capacity - 3);
+    r.on_fragment(frag(2, 2, 3, b));
+    ASSERT_TRUE(r.has_message());
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(r.take_message(out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(r.has_message());
+
+    // A duplicate is acknowledged again.
+    r.on_fragment(frag(2, 2, 3, b));
+    EXPECT_TRUE(r.ack_now());
+}
+
+TEST(RtmfpRecvFlow, AbandonedFragmentDropsOnlyItsMessage) {
+    stack_env env;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {7};
+    r.on_fragment(frag(1, 1, 0, x));
+    r.on_fragment(frag(2, 2, 1, x));
+    r.on_fragment(frag(3, 3, 3, x, true));
+    r.on_fragment(frag(4, 4, 2, x));
+    r.on_fragment(frag(5, 5, 0, {8}));
+    std::vector<std::vector<uint8_t>> got;
+    while (r.has_message()) {
+        std::vector<uint8_t> m;
+        ASSERT_TRUE(r.take_message(m));
+        got.push_back(m);
+    }
+    EXPECT_EQ(got, (std::vector<std::vector<uint8_t>>{{7}, {8}}));
+    EXPECT_EQ(r.cumulative_ack(), 5u);
+
+    // A forward sequence number says 6..8 were given up: the cumulative ack passes them.
+    recv_flow f(env, optionsFor(9));
+    f.on_fragment(frag(1, 1, 0, x));
+    f.on_fragment(frag(4, 4, 0, x));  // 2 and 3 missing
+    EXPECT_EQ(f.cumulative_ack(), 1u);
+    f.on_fragment(frag(5, 2, 0, x));  // forward number 3
+    EXPECT_EQ(f.cumulative_ack(), 5u);
+}
+
+TEST(RtmfpRecvFlow, AckFormAndBounds) {
+    stack_env env;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {1};
+    for (uint64_t s : {1, 2, 3, 4})
+        r.on_fragment(frag(s, static_cast<uint32_t>(s), 1, x));
+    for (uint64_t s : {6, 7, 9})
+        r.on_fragment(frag(s, static_cast<uint32_t>(s), 3, x));
+    ack_info ai;
+    uint32_t size;
+    bool bitmap;
+    ASSERT_TRUE(r.take_ack(ai, size, bitmap));
+    EXPECT_EQ(ai.cumulativeAck, 4u);
+    EXPECT_EQ(ai.ackSequences, (std::vector<uint64_t>{6, 7, 9}));
+    EXPECT_TRUE(bitmap);  // ranges 4 bytes, bitmap 1
+    EXPECT_EQ(size, 1u + 2u + 1u + 1u);
+
+    // A number far past the buffer is dropped rather than allocated for.
+    r.on_fragment(frag(1u << 20, 1u << 20, 0, x));
+    EXPECT_LT(r.buffered_entries(), size_t(recv_flow::capacity));
+    r.on_fragment(frag(~0ull, 0, 0, x));
+    EXPECT_LT(r.buffered_entries(), 20u);
+
+    // An unknown mandatory option refuses the flow; later fragments are acknowledged and dropped.
+    recv_flow q(env, optionsFor(9));
+    auto c = frag(1, 1, 0, x);
+    c.opt = 1;
+    c.option_flags = 1u << 16;
+    q.on_fragment(c);
+    EXPECT_EQ(q.state(), flow::S_REFUSED);
+    q.on_fragment(frag(2, 2, 0, x));
+    EXPECT_TRUE(q.ack_now());
+    EXPECT_EQ(q.cumulative_ack(), 2u);
+    EXPECT_FALSE(q.has_message());
+}
+
+namespace {
+
+// A datagram channel that loses, duplicates and reorders, driven by a fixed seed.
+class LossyChannel {
+  public:
+    LossyChannel(uint32_t seed, int lossPct, int dupPct, int reorderPct)
+        : rng_(seed), loss_(lossPct), dup_(dupPct), reorder_(reorderPct) {}
+    void send(std::vector<uint8_t> d) {
+        if (roll() < loss_)
+            return;
+        if (roll() < dup_)
+            push(d);
+        push(std::move(d));
+    }
+    bool receive(std::vector<uint8_t>& out) {
+        if (q_.empty())
+            return false;
+        out = std::move(q_.front());
+        q_.pop_front();
+        return true;
+    }
+    bool empty() const { return q_.empty(); }
+
+  private:
+    int roll() { return static_cast<int>(rng_() % 100); }
+    void push(std::vector<uint8_t> d) {
+        if (!q_.empty() && roll() < reorder_)
+            q_.insert(q_.begin() + static_cast<long>(rng_() % q_.size()), std::move(d));
+        else
+            q_.push_back(std::move(d));
+    }
+    std::mt19937 rng_;
+    int loss_, dup_, reorder_;
+    std::deque<std::vector<uint8_t>> q_;
+};
+
+std::vector<uint8_t> encodeUserData(const userdata_chunk& c) {
+    std::vector<uint8_t> b(1400);
+    generate::byte_writer w(b.data(), static_cast<uint32_t>(b.size()));
+    generate::write_userdata(w, c, false);
+    b.resize(w.written());
+    return b;
+}
+
+}  // namespace
+
+TEST(RtmfpFlows, LossyChannelDeliversEveryMessageOnceInOrder) {
+    for (uint32_t seed : {1u, 7u, 42u}) {
+        manual_clock clk;
+        stack_env env;
+        env.clk = &clk;
+        int32_t kind = 0x82;
+        send_flow s(env, optionsFor(9, &kind));
+        recv_flow r(env, optionsFor(9));
+        ccc::v1 cc;
+        cc.init();
+        LossyChannel data(seed, 20, 10, 20), acks(seed + 1000, 20, 10, 20);
+        std::vector<message_ptr> sent;
+        for (uint32_t i = 0; i < 60; ++i) {
+            sent.push_back(makeMessage(i + 1, 1 + (i * 397) % 4000, static_cast<uint8_t>(i)));
+            s.write(sent.back());
+        }
+        s.close();
+        std::vector<std::vector<uint8_t>> got;
+        for (int round = 0; round < 20000 && !(s.state() == flow::S_LINGER && r.state() == flow::S_LINGER);
+             ++round) {
+            // One packet's worth of chunks under the controller's credit.
+            if (cc.credit() > 0 && s.has_data(true)) {
+                userdata_chunk c;
+                uint32_t space = 1280;
+                bool first = true;
+                while (s.next_chunk(space, first, c) == send_flow::produced) {
+                    auto bytes = encodeUserData(c);
+                    space -= std::min<uint32_t>(space, static_cast<uint32_t>(bytes.size()) + 3);
+                    data.send(std::move(bytes));
+                    first = false;
+                    if (!s.has_data(false))
+                        break;
+                }
+                cc.take(1);
+            }
+            std::vector<uint8_t> d;
+            bool delivered = false;
+            while (data.receive(d)) {
+                userdata_chunk c;
+                parse::read_userdata(parse::byte_reader(d.data(), static_cast<uint32_t>(d.size())), c);
+                r.on_fragment(c);
+                delivered = true;
+                while (r.has_message()) {
+                    std::vector<uint8_t> m;
+                    ASSERT_TRUE(r.take_message(m));
+                    got.push_back(std::move(m));
+                }
+            }
+            ack_info ai;
+            uint32_t size;
+            bool bitmap;
+            if (delivered && r.take_ack(ai, size, bitmap)) {
+                std::vector<uint8_t> b(2048);
+                generate::byte_writer w(b.data(), static_cast<uint32_t>(b.size()));
+                generate::write_ack(w, ai, bitmap);
+                b.resize(w.written());
+                b.insert(b.begin(), bitmap ? 1 : 0);
+                acks.send(std::move(b));
+            }
+            bool acked = false;
+            while (acks.receive(d)) {
+                ack_info a;
+                parse::byte_reader br(d.data() + 1, static_cast<uint32_t>(d.size() - 1));
+                if (d[0])
+                    parse::read_ack_bitmap(br, a);
+                else
+                    parse::read_ack_ranges(br, a);
+                s.on_ack(a, &cc);
+                acked = true;
+            }
+            if (!acked && data.empty() && acks.empty()) {
+                clk.advance(std::chrono::milliseconds(600));
+                if (s.on_timeout())
+                    cc.on_timeout();
+            }
+        }
+        ASSERT_EQ(got.size(), sent.size()) << "seed " << seed;
+        for (size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(got[i], sent[i]->data) << "seed " << seed << " #" << i;
+        EXPECT_EQ(s.state(), flow::S_LINGER);
+        EXPECT_EQ(r.state(), flow::S_LINGER);
+        EXPECT_EQ(r.metadata_kind(), 0x82);
+        size_t delivered = 0;
+        for (auto& n : s.notifications())
+            delivered += n.second == 0;
+        EXPECT_EQ(delivered, sent.size());
+    }
+}
+
+TEST(RtmfpRecvFlow, LingersAfterTheFinalFragmentAndRestartsOnRetransmission) {
+    manual_clock clk;
+    stack_env env;
+    env.clk = &clk;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {1};
+    auto last = frag(2, 2, 0, x);
+    last.fin = 1;
+    r.on_fragment(frag(1, 1, 0, x));
+    EXPECT_EQ(r.state(), flow::S_OPEN);
+    r.on_fragment(last);
+    EXPECT_EQ(r.state(), flow::S_LINGER);
+    EXPECT_TRUE(r.ack_now());
+    EXPECT_EQ(r.linger_deadline().ms_left(clk.now()), 120000);
+    clk.advance(std::chrono::milliseconds(50000));
+    r.on_fragment(last);  // retransmitted: acknowledged again, the linger starts over
+    EXPECT_TRUE(r.ack_now());
+    EXPECT_EQ(r.linger_deadline().ms_left(clk.now()), 120000);
+    // Beyond the final number nothing is taken.
+    r.on_fragment(frag(3, 3, 0, x));
+    EXPECT_EQ(r.cumulative_ack(), 2u);
+}
+
+TEST(RtmfpSendFlow, OptionsGoWithEveryChunkUntilTheFirstFragmentIsDone) {
+    stack_env env;
+    int32_t kind = 0x82;
+    flow_options o = optionsFor(3, &kind);
+    o.associated_flow_id = 7;
+    send_flow f(env, o);
+    for (uint32_t i = 1; i <= 3; ++i)
+        f.write(makeMessage(i, 10, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    std::vector<uint8_t> opts;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(f.next_chunk(1200, i == 0, c), send_flow::produced);
+        opts.push_back(c.opt);
+        EXPECT_EQ(c.option_flags, c.opt ? 3u : 0u);
+        f.has_data(false);
+    }
+    EXPECT_EQ(opts, (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ(c.metadata, (std::vector<uint8_t>{'T', 'C', 0x04, 0xFA, 0x89, 0x00}));
+    EXPECT_EQ(c.return_flow_id, 7u);
+    ack_info a;
+    a.flow_id = 3;
+    a.buffer_blocks_available = 10;
+    a.cumulativeAck = 1;
+    f.on_ack(a, nullptr);
+    f.write(makeMessage(4, 10, 0));
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.opt, 0);
+    EXPECT_EQ(c.fsn_offset, 3u);  // sequence 4 above forward number 1
+}
