@@ -117,11 +117,12 @@ void HttpConnection::start() {
     requestStartTime_ = 0;
     lastActiveTime = now();
     boost::system::error_code error;
-    tcp::endpoint remote = network_->socket.remote_endpoint(error);
+    tcp::endpoint remote =
+        network_->peer.port() != 0 ? network_->peer : network_->socket.remote_endpoint(error);
     client = remote.address().to_string() + ":" + std::to_string(remote.port());
     network_->socket.set_option(asio::socket_base::keep_alive(true), error);
-    // Answers are written whole, so nothing is gained by holding back the end of one.
-    network_->socket.set_option(tcp::no_delay(true), error);
+    if (keepAlive)
+        sendWithoutDelay();
     // Answers are written straight from the send operations while the socket takes them.
     network_->socket.native_non_blocking(true, error);
     doRead();
@@ -144,6 +145,19 @@ void HttpConnection::setKeepAlive(bool enable, int32_t count) {
     keepAlive = enable;
     if (enable && count > 0)
         maxRequests = count;
+    if (enable)
+        sendWithoutDelay();
+}
+
+void HttpConnection::sendWithoutDelay() {
+    // Answers are written whole or piece by piece as their data comes, so nothing is gained by holding
+    // back the end of one while the client waits for it on a kept connection or for the next piece.
+    // A single answer followed by the close needs no such option: the close sends what is left at once.
+    if (noDelay_)
+        return;
+    noDelay_ = true;
+    boost::system::error_code ignored;
+    network_->socket.set_option(tcp::no_delay(true), ignored);
 }
 
 void HttpConnection::closeAndNotify() {
@@ -668,6 +682,7 @@ bool HttpConnection::sendPieceResponse(int code, const std::string& details, con
     if (pendingRequests <= 0 || closed)
         return false;
     beginResponse();
+    sendWithoutDelay();
     CONNECTION_LOG(
         trace,
         "Client(%s), send piece response, code(%d), details(%s), type(%s), connection(%s), data(%d/%d bytes)",
@@ -706,6 +721,7 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
     if (pendingRequests <= 0 || closed)
         return false;
     beginResponse();
+    sendWithoutDelay();
     CONNECTION_LOG(
         trace,
         "Client(%s), send chunk response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",

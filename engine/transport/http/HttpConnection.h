@@ -116,6 +116,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
         }
     };
 
+    void sendWithoutDelay();
     void doRead();
     void onRead(int error, bool endOfStream, const std::string& message, size_t count);
     // Handles the buffered requests while the queued answers stay within bounds; false when the
@@ -154,6 +155,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     size_t outputBytes_ = 0;
     // A wait for the socket to take more bytes is outstanding.
     bool writing_ = false;
+    // TCP_NODELAY is set on the socket.
+    bool noDelay_ = false;
     // Requests are being handed to the listener: answers written meanwhile leave what comes next to
     // the reading side, so that a handler never re-enters request processing.
     bool handling_ = false;

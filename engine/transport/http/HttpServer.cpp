@@ -181,7 +181,7 @@ void HttpServer::startAccept() {
     pendingConnection = std::make_shared<HttpConnection>(this, ioService);
     auto connection = pendingConnection;
     network_->acceptor.async_accept(
-        connection->network_->socket,
+        connection->network_->socket, connection->network_->peer,
         [this, guard = std::weak_ptr<int>(guard_), connection](const boost::system::error_code& error) {
             if (guard.expired())
                 return;
