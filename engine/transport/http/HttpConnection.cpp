@@ -1,6 +1,7 @@
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnection+Network.h"
 
+#include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -11,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "engine/front/common/Log.h"
@@ -60,6 +62,30 @@ const std::string& httpDate() {
         text = core::common::formatHttpDate(current, true);
     }
     return text;
+}
+
+// sendfile(2) has no MSG_NOSIGNAL: writing to a connection the client has reset raises SIGPIPE, even
+// when the call still reports bytes written, and would end the process. The signal is blocked in this
+// thread for the call and one it raised is taken back before unblocking; the broken connection still
+// shows as the error of this call or the next.
+ssize_t sendFileWithoutSignal(int socket, int file, uint64_t offset, uint64_t length) {
+    sigset_t pipe;
+    sigset_t previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    off_t position = static_cast<off_t>(offset);
+    ssize_t written = ::sendfile(socket, file, &position, static_cast<size_t>(length));
+    int error = errno;
+    sigset_t pending;
+    if (!sigismember(&previous, SIGPIPE) && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+        const timespec immediately{};
+        while (sigtimedwait(&pipe, nullptr, &immediately) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
 }
 
 bool isQuietPath(const std::string& path) {
@@ -402,9 +428,7 @@ void HttpConnection::doWrite() {
         ssize_t written = 0;
         const Segment& front = output_.front();
         if (front.isFile()) {
-            off_t position = static_cast<off_t>(front.offset);
-            written =
-                ::sendfile(socket, front.file->descriptor(), &position, static_cast<size_t>(front.fileLeft));
+            written = sendFileWithoutSignal(socket, front.file->descriptor(), front.offset, front.fileLeft);
             if (written == 0) {
                 // The file ended early: the announced length cannot be kept, so the reply is cut off.
                 CONNECTION_LOG(error, "Write failed to(%s), file ended %lu bytes before the body",

@@ -614,6 +614,27 @@ TEST_F(HttpServerTest, AFileEndingBeforeItsAnnouncedLengthClosesTheConnection) {
     server.close();
 }
 
+// A client that closes before its file body is written resets the connection under the server's
+// write; sendfile then reports a broken pipe, which must end that connection and not the process.
+TEST_F(HttpServerTest, AClientClosingDuringAFileBodyEndsOnlyItsConnection) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const std::string request =
+        "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) + " HTTP/1.1\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+        tcp::socket client(io);
+        client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+        asio::write(client, asio::buffer(request));
+        client.close();
+        ASSERT_TRUE(runUntil(io, [&] { return handler.requests == i + 1 && server.connectionCount() == 0; }));
+    }
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    server.close();
+}
+
 // File bodies count towards what a connection may have queued: a client asking for them without
 // reading stops being read, so neither memory nor descriptors grow with its requests.
 TEST_F(HttpServerTest, QueuedFileBodiesStopTheReadingOfAClientThatDoesNotRead) {
