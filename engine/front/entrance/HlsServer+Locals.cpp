@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -54,8 +55,9 @@ bool hasParentStep(const std::string& path) {
 
 // A folder's canonical form, worked out once per folder text: the engine's folders are settings of
 // its start, and resolving them again for every file served would cost more than serving it.
-const std::string& canonicalFolder(const std::string& folder) {
-    thread_local std::unordered_map<std::string, std::string> known;
+// Shared so that a caller's copy outlives the entry when the table is emptied to stay small.
+std::shared_ptr<const std::string> canonicalFolder(const std::string& folder) {
+    thread_local std::unordered_map<std::string, std::shared_ptr<const std::string>> known;
     auto found = known.find(folder);
     if (found != known.end())
         return found->second;
@@ -63,7 +65,7 @@ const std::string& canonicalFolder(const std::string& folder) {
         known.clear();
     std::error_code error;
     std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
-    return known[folder] = error ? std::string() : root.string();
+    return known[folder] = std::make_shared<const std::string>(error ? std::string() : root.string());
 }
 
 // Whether a resolved absolute path lies inside a folder given by its resolved form.
@@ -74,20 +76,21 @@ bool underFolder(std::string_view path, std::string_view root) {
 }
 
 // A descriptor of a folder to open files beneath, opened once per folder text (see canonicalFolder);
-// -1 when it cannot be opened.
+// -1 while it cannot be opened, tried again next time since the folder may yet be made.
 int folderDescriptor(const std::string& folder) {
     thread_local std::unordered_map<std::string, int> known;
     auto found = known.find(folder);
     if (found != known.end())
         return found->second;
+    int descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
     if (known.size() >= 16) {
-        for (const auto& entry : known) {
-            if (entry.second >= 0)
-                ::close(entry.second);
-        }
+        for (const auto& entry : known)
+            ::close(entry.second);
         known.clear();
     }
-    return known[folder] = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return known[folder] = descriptor;
 }
 
 // Opens a file for reading at a path inside `folder`, with the kernel refusing any resolution that
@@ -128,7 +131,7 @@ bool HlsServer::pathWithin(const std::string& path, const std::vector<std::strin
     if (error)
         return false;
     for (const auto& folder : folders) {
-        if (underFolder(file, canonicalFolder(folder)))
+        if (underFolder(file, *canonicalFolder(folder)))
             return true;
     }
     return false;
@@ -180,7 +183,8 @@ bool HlsServer::servePlayLocals(const Request& request) {
             std::string_view written(*folder);
             while (written.size() > 1 && written.back() == '/')
                 written.remove_suffix(1);
-            for (std::string_view root : {written, std::string_view(canonicalFolder(*folder))}) {
+            std::shared_ptr<const std::string> canonical = canonicalFolder(*folder);
+            for (std::string_view root : {written, std::string_view(*canonical)}) {
                 if (!root.empty() && underFolder(file, root)) {
                     int opened =
                         openBeneath(std::string(root), file.substr(std::min(file.size(), root.size() + 1)));
