@@ -11,6 +11,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -424,7 +425,16 @@ void HttpConnection::doWrite() {
     if (closed || writing_ || output_.empty() || !network_->socket.is_open())
         return;
     const int socket = network_->socket.native_handle();
+    // A client reading as fast as the server writes could otherwise hold the thread for the whole of a
+    // large answer: after this much, the rest waits its turn behind the other connections' work.
+    constexpr size_t kWriteTurnBytes = 2097152;
+    size_t turn = 0;
     while (!output_.empty()) {
+        if (turn >= kWriteTurnBytes) {
+            writing_ = true;
+            asio::post(*ioService, [self = shared_from_this()] { self->onWritable(0, std::string()); });
+            return;
+        }
         ssize_t written = 0;
         const Segment& front = output_.front();
         if (front.isFile()) {
@@ -478,6 +488,7 @@ void HttpConnection::doWrite() {
         }
         lastActiveTime = now();
         consume(static_cast<size_t>(written));
+        turn += static_cast<size_t>(written);
     }
     if (!handling_)
         afterOutput();
