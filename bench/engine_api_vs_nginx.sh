@@ -5,11 +5,13 @@
 # and the engine's resident memory. The engine's local server answers "Connection: close", so wrk
 # reconnects for every request; a second nginx server that also closes after each reply
 # (keepalive_timeout 0) is measured beside it as the like-for-like peer (nginx_close, ratio_close). Run on demand: bench/engine_api_vs_nginx.sh
-# Settings: DURATION (wrk run length, default 10s), BENCH_BUILD_DIR (default build-bench), JOBS.
+# Settings: DURATION (wrk run length, default 10s), ROUNDS (runs per server and case, alternating,
+# best kept; default 3), BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DURATION=${DURATION:-10s}
+ROUNDS=${ROUNDS:-3}
 BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
 JOBS=${JOBS:-3}
 
@@ -55,6 +57,21 @@ while [[ $NGINX_CLOSE_PORT == "$NGINX_PORT" ]]; do NGINX_CLOSE_PORT=$(free_port)
 start_nginx "$WORK/data" "$NGINX_PORT" "$NGINX_CLOSE_PORT"
 wait_for "http://127.0.0.1:$NGINX_PORT/cache/small.ts"
 
+# The most requests/s of ROUNDS runs against each URL, the runs taking turns between the servers, so
+# that a moment of load on the machine weighs on neither side alone. Prints one figure per URL.
+best_of_each() {
+  local connections=$1 i rps
+  shift
+  local -a urls=("$@") best=()
+  for _ in $(seq "$ROUNDS"); do
+    for i in "${!urls[@]}"; do
+      rps=$(requests_per_second "${urls[$i]}" "$connections")
+      if awk -v a="$rps" -v b="${best[$i]:-0}" 'BEGIN { exit !(a > b) }'; then best[$i]=$rps; fi
+    done
+  done
+  echo "${best[@]}"
+}
+
 encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
 printf '%-8s %5s %12s %12s %7s %12s %11s %10s\n' body conns engine_rps nginx_rps ratio nginx_close \
@@ -65,9 +82,8 @@ for name in small large; do
   wait_for "$ENGINE_URL"
   size=$(stat -c %s "$WORK/data/cache/$name.ts")
   for connections in 1 16 64; do
-    engine_rps=$(requests_per_second "$ENGINE_URL" "$connections")
-    nginx_rps=$(requests_per_second "$NGINX_URL" "$connections")
-    close_rps=$(requests_per_second "http://127.0.0.1:$NGINX_CLOSE_PORT/cache/$name.ts" "$connections")
+    read -r engine_rps nginx_rps close_rps < <(best_of_each "$connections" "$ENGINE_URL" "$NGINX_URL" \
+      "http://127.0.0.1:$NGINX_CLOSE_PORT/cache/$name.ts")
     ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
     ratio_close=$(awk -v a="$engine_rps" -v b="$close_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
     printf '%-8s %5s %12s %12s %7s %12s %11s %8sMB\n' "$size" "$connections" "$engine_rps" "$nginx_rps" \

@@ -2,7 +2,9 @@
 # Times our M3U8 reader against a python3 line split of the same 5,000-segment playlists, in one run,
 # and prints the ratio. The python peer splits the text into lines, strips each and splits tag lines
 # at ":" into name and value: the least any playlist reader does. Both sides report the best
-# processor time of RUNS passes over the text already in memory, so a busy machine skews neither.
+# processor time of RUNS passes over the text already in memory, so a busy machine skews neither; the
+# two take ROUNDS turns each (default 3), the best of every side kept, so that a slow moment of the
+# machine falls on both rather than on one.
 #
 #   bench/m3u8_vs_python.sh            # builds build-bench/ (optimised, no sanitizers) when needed
 #   BUILD=other-dir SEGMENTS=5000 RUNS=50 bench/m3u8_vs_python.sh
@@ -11,6 +13,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build-bench}
 SEGMENTS=${SEGMENTS:-5000}
 RUNS=${RUNS:-50}
+ROUNDS=${ROUNDS:-3}
 
 if [ ! -x "$BUILD/bin/m3u8_bench" ]; then
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
@@ -68,8 +71,13 @@ PY
 printf '%-8s %9s %10s %12s %8s\n' playlist segments "ours(ms)" "python(ms)" ratio
 for name in plain tagged; do
     file="$work/$name.m3u8"
-    read -r segments ours < <("$BUILD/bin/m3u8_bench" "$file" "$RUNS")
-    peer=$(python_split "$file")
+    ours="" peer=""
+    for _ in $(seq "$ROUNDS"); do
+        read -r segments time < <("$BUILD/bin/m3u8_bench" "$file" "$RUNS")
+        ours=$(python3 -c "print(min(float(x) for x in '$ours $time'.split()))")
+        time=$(python_split "$file")
+        peer=$(python3 -c "print(min(float(x) for x in '$peer $time'.split()))")
+    done
     ratio=$(python3 -c "print('%.2f' % ($ours / $peer))")
     printf '%-8s %9s %10s %12s %8s\n' "$name" "$segments" "$ours" "$peer" "${ratio}x"
 done

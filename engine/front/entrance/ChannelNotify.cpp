@@ -95,16 +95,18 @@ int64_t ChannelNotify::sendRangeData(const std::string& data) {
              core::common::format("bytes %llu-%llu/%llu", static_cast<unsigned long long>(range.first),
                                   static_cast<unsigned long long>(range.last),
                                   static_cast<unsigned long long>(data.size()))}};
-        connection->sendResponseWithHeaders(206, "Partial Content", kOctetStream, body, headers);
-        sentBytes += body.empty() ? 1 : static_cast<int32_t>(body.size());
+        const size_t bodySize = body.size();
+        connection->sendResponseWithHeaders(206, "Partial Content", kOctetStream,
+                                            std::make_shared<const std::string>(std::move(body)), headers);
+        sentBytes += bodySize == 0 ? 1 : static_cast<int32_t>(bodySize);
         core::common::Log::trace(
             "core::entrance::ChannelNotify(%d)::Send data range data, segment(%ld), bytes=%d - %d/%d, sent "
             "%d/%d "
             "bytes to %s",
             __LINE__, static_cast<long>(segmentId), static_cast<int>(range.first),
             static_cast<int>(range.last), static_cast<int>(data.size()), sentBytes,
-            static_cast<int>(body.size()), peerOf(connection).c_str());
-        return static_cast<int64_t>(body.size());
+            static_cast<int>(bodySize), peerOf(connection).c_str());
+        return static_cast<int64_t>(bodySize);
     }
     connection->sendResponseWithHeaders(200, "OK", kOctetStream, data, {});
     sentBytes += data.empty() ? 1 : static_cast<int32_t>(data.size());

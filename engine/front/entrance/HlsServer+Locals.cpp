@@ -1,13 +1,19 @@
 // Cached data items and local files of finished downloads.
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/front/common/Log.h"
@@ -17,15 +23,12 @@
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/LocalFileCache.h"
 #include "engine/transport/Enviroment.h"
+#include "engine/transport/http/FileBody.h"
 #include "engine/transport/http/HttpConnection.h"
 
 namespace core::entrance {
 
 namespace {
-
-constexpr size_t kStreamChunk = 1048576;
-// More than this queued on the connection and the file waits for the client to read.
-constexpr size_t kStreamQueueLimit = 4194304;
 
 std::string extensionOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -41,73 +44,82 @@ std::string directoryOf(const std::string& path) {
 }
 
 bool hasParentStep(const std::string& path) {
-    for (const auto& part : std::filesystem::path(path)) {
-        if (part == "..")
+    for (size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at + 1)) {
+        bool starts = at == 0 || path[at - 1] == '/';
+        bool ends = at + 2 == path.size() || path[at + 2] == '/';
+        if (starts && ends)
             return true;
     }
     return false;
 }
 
-bool isUnder(const std::filesystem::path& file, const std::string& folder) {
-    if (folder.empty())
-        return false;
+// A folder's canonical form, worked out once per folder text: the engine's folders are settings of
+// its start, and resolving them again for every file served would cost more than serving it.
+// Shared so that a caller's copy outlives the entry when the table is emptied to stay small.
+std::shared_ptr<const std::string> canonicalFolder(const std::string& folder) {
+    thread_local std::unordered_map<std::string, std::shared_ptr<const std::string>> known;
+    auto found = known.find(folder);
+    if (found != known.end())
+        return found->second;
+    if (known.size() >= 16)
+        known.clear();
     std::error_code error;
     std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
-    if (error || root.empty())
+    return known[folder] = std::make_shared<const std::string>(error ? std::string() : root.string());
+}
+
+// Whether a resolved absolute path lies inside a folder given by its resolved form.
+bool underFolder(std::string_view path, std::string_view root) {
+    if (root.empty() || path.compare(0, root.size(), root) != 0)
         return false;
-    auto rootIt = root.begin();
-    auto fileIt = file.begin();
-    for (; rootIt != root.end(); ++rootIt, ++fileIt) {
-        if (rootIt->empty())
+    return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
+}
+
+// A descriptor of a folder to open files beneath, opened once per folder text (see canonicalFolder);
+// -1 while it cannot be opened, tried again next time since the folder may yet be made.
+int folderDescriptor(const std::string& folder) {
+    thread_local std::unordered_map<std::string, int> known;
+    auto found = known.find(folder);
+    if (found != known.end())
+        return found->second;
+    int descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    if (known.size() >= 16) {
+        for (const auto& entry : known)
+            ::close(entry.second);
+        known.clear();
+    }
+    return known[folder] = descriptor;
+}
+
+// Opens a file for reading at a path inside `folder`, with the kernel refusing any resolution that
+// leaves the folder, through "..", links or otherwise; -1 when it cannot. A FIFO or device opens
+// without waiting or becoming the controlling terminal and is then refused as not a regular file.
+int openBeneath(const std::string& folder, const std::string& inside) {
+    int root = folderDescriptor(folder);
+    if (root < 0 || inside.empty())
+        return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, root, inside.c_str(), &how, sizeof(how)));
+}
+
+// Reads the whole of `size` bytes from `offset`; false when the file holds fewer.
+bool readFully(int descriptor, char* data, size_t size, uint64_t offset) {
+    while (size > 0) {
+        ssize_t got = ::pread(descriptor, data, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
             continue;
-        if (fileIt == file.end() || *fileIt != *rootIt)
+        if (got <= 0)
             return false;
+        data += got;
+        size -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
     }
     return true;
 }
-
-// Writes a byte range of a file to a connection a chunk at a time, so that a large file never sits
-// in memory whole; it waits while the client has not read what was queued.
-class FileStreamer : public std::enable_shared_from_this<FileStreamer> {
-  public:
-    FileStreamer(boost::asio::io_context& io, std::shared_ptr<core::tarnel::HttpConnection> connection,
-                 FILE* file, uint64_t remaining)
-        : timer_(io), connection_(std::move(connection)), file_(file), remaining_(remaining) {}
-    ~FileStreamer() { std::fclose(file_); }
-
-    void pump() {
-        while (remaining_ > 0) {
-            if (!connection_->isOpen())
-                return;
-            if (connection_->queuedOutput() > kStreamQueueLimit) {
-                timer_.expires_after(std::chrono::milliseconds(5));
-                auto self = shared_from_this();
-                timer_.async_wait([self](const boost::system::error_code& error) {
-                    if (!error)
-                        self->pump();
-                });
-                return;
-            }
-            std::string chunk(static_cast<size_t>(std::min<uint64_t>(remaining_, kStreamChunk)), '\0');
-            size_t got = std::fread(chunk.data(), 1, chunk.size(), file_);
-            if (got == 0) {
-                // The file shrank under us: the promised length cannot be kept, so the reply is cut off.
-                connection_->close();
-                return;
-            }
-            chunk.resize(got);
-            remaining_ -= got;
-            connection_->sendPieceData(chunk);
-        }
-        connection_->sendPieceData(std::string());
-    }
-
-  private:
-    boost::asio::steady_timer timer_;
-    std::shared_ptr<core::tarnel::HttpConnection> connection_;
-    FILE* file_;
-    uint64_t remaining_;
-};
 
 }  // namespace
 
@@ -115,11 +127,11 @@ bool HlsServer::pathWithin(const std::string& path, const std::vector<std::strin
     if (path.empty() || path[0] != '/' || hasParentStep(path))
         return false;
     std::error_code error;
-    std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    std::string file = std::filesystem::weakly_canonical(path, error).string();
     if (error)
         return false;
     for (const auto& folder : folders) {
-        if (isUnder(file, folder))
+        if (underFolder(file, *canonicalFolder(folder)))
             return true;
     }
     return false;
@@ -160,40 +172,67 @@ bool HlsServer::servePlayLocals(const Request& request) {
     std::string reason = "OK";
     std::string type;
     std::string body;
-    FILE* handle = nullptr;
-    std::shared_ptr<const std::string> contents;
+    int descriptor = -1;
     struct stat info {};
+    // A path inside an allowed folder as written opens in one call that cannot leave the folder;
+    // anything else (and whatever that call refuses) takes the full check of every part of the path.
+    auto openInside = [&]() {
+        if (file[0] != '/' || hasParentStep(file))
+            return -1;
+        for (const std::string* folder : {&enviroment_.dataDirectory, &enviroment_.dataHome}) {
+            std::string_view written(*folder);
+            while (written.size() > 1 && written.back() == '/')
+                written.remove_suffix(1);
+            std::shared_ptr<const std::string> canonical = canonicalFolder(*folder);
+            for (std::string_view root : {written, std::string_view(*canonical)}) {
+                if (!root.empty() && underFolder(file, root)) {
+                    int opened =
+                        openBeneath(std::string(root), file.substr(std::min(file.size(), root.size() + 1)));
+                    if (opened >= 0)
+                        return opened;
+                }
+            }
+        }
+        return -1;
+    };
     if (fileExt != "m3u8" && fileExt != "ts" && fileExt != "mp4") {
         code = 403;
         reason = "File Extension Not Allow";
     } else if (file.empty()) {
         code = 404;
         reason = "File Path Empty";
+    } else if ((descriptor = openInside()) >= 0) {
+        if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+            code = 404;
+            reason = "File Not Found";
+        }
     } else if (!localFileAllowed(file)) {
         code = 403;
         reason = "File Path Not Allow";
     } else if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         code = 404;
         reason = "File Not Found";
-    } else if ((contents = requestExt == "m3u8" ? nullptr : localFiles_->find(file, info)) == nullptr &&
-               (handle = std::fopen(file.c_str(), "rb")) == nullptr) {
+    } else if ((descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0 ||
+               ::fstat(descriptor, &info) != 0) {
         int error = errno;
         code = 500;
         reason = core::common::format("Open File Failed(%d,%s)", error,
                                       core::common::getErrorString(error).c_str());
     }
+    // Every answer but a file's body is made here: the descriptor is handed on only for that.
+    std::shared_ptr<core::tarnel::FileBody> opened =
+        descriptor < 0 ? nullptr : std::make_shared<core::tarnel::FileBody>(descriptor);
     uint64_t size = static_cast<uint64_t>(info.st_size);
 
     if (code == 200 && requestExt == "m3u8") {
         if (size > static_cast<uint64_t>(kLocalReadLimit)) {
             // A play list is rewritten whole in memory; one this long is refused rather than cut.
-            std::fclose(handle);
             code = 413;
             reason = "File Too Large";
         } else {
             std::string text(static_cast<size_t>(size), '\0');
-            text.resize(std::fread(text.data(), 1, text.size(), handle));
-            std::fclose(handle);
+            if (!readFully(descriptor, text.data(), text.size(), 0))
+                text.clear();
             type = "application/x-mpegURL";
             std::vector<std::string> lines;
             core::common::splitChar(text, lines, '\n', -1, false, -1);
@@ -223,7 +262,7 @@ bool HlsServer::servePlayLocals(const Request& request) {
         return true;
     }
 
-    // Other files are streamed from disk, whole or by the requested byte range.
+    // Other files are answered whole or by the requested byte range.
     if (type.empty())
         type = "application/octet-stream";
     ChannelNotify notify;
@@ -244,53 +283,29 @@ bool HlsServer::servePlayLocals(const Request& request) {
         status = 206;
         statusText = "Partial Content";
     }
-    if (size <= kLocalCacheEntryBytes) {
-        // Small files are read whole once and then answered from memory, shared with the connection.
-        if (!contents) {
-            auto whole = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
-            size_t got = std::fread(whole->data(), 1, whole->size(), handle);
-            std::fclose(handle);
-            if (got != whole->size()) {
-                request->sendResponse(500, "Read File Failed", "text/plain", "");
-                return true;
-            }
-            contents = std::move(whole);
-            localFiles_->store(file, info, contents);
-        }
-        if (first != 0 || length != size) {
-            contents = std::make_shared<const std::string>(
-                length == 0 ? std::string()
-                            : contents->substr(static_cast<size_t>(first), static_cast<size_t>(length)));
-        }
-        request->sendResponseWithHeaders(status, statusText, type, std::move(contents), headers);
+    if (size > kLocalCacheEntryBytes) {
+        // Larger files go from the page cache to the socket (sendfile), never through memory of ours.
+        request->sendFileResponse(status, statusText, type, std::move(opened), first, length, headers);
         return true;
     }
-    if (std::fseek(handle, static_cast<long>(first), SEEK_SET) != 0) {
-        std::fclose(handle);
-        request->sendResponse(500, "Seek File Failed", "text/plain", "");
-        return true;
-    }
-    if (length <= kStreamChunk) {
-        // Small enough for one reply: head and body leave in one write.
-        std::string body(static_cast<size_t>(length), '\0');
-        size_t got = std::fread(body.data(), 1, body.size(), handle);
-        std::fclose(handle);
-        if (got != body.size()) {
+    // Small files are read whole once and then answered from memory, shared with the connection, so
+    // that head and body leave in one write.
+    std::shared_ptr<const std::string> contents = localFiles_->find(file, info);
+    if (!contents) {
+        auto whole = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
+        if (!readFully(descriptor, whole->data(), whole->size(), 0)) {
             request->sendResponse(500, "Read File Failed", "text/plain", "");
             return true;
         }
-        request->sendResponseWithHeaders(status, statusText, type, body, headers);
-        return true;
+        contents = std::move(whole);
+        localFiles_->store(file, info, contents);
     }
-    request->sendPieceResponse(status, statusText, type, std::string(), length, headers);
-    if (request->method == "HEAD") {
-        // The head announces the length; there is no body to read.
-        std::fclose(handle);
-        request->sendPieceData(std::string());
-        return true;
+    if (first != 0 || length != size) {
+        contents = std::make_shared<const std::string>(
+            length == 0 ? std::string()
+                        : contents->substr(static_cast<size_t>(first), static_cast<size_t>(length)));
     }
-    auto streamer = std::make_shared<FileStreamer>(*ioService, request, handle, length);
-    streamer->pump();
+    request->sendResponseWithHeaders(status, statusText, type, std::move(contents), headers);
     return true;
 }
 

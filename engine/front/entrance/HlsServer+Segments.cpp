@@ -57,8 +57,10 @@ bool HlsServer::servePlaySlices(const Request& request) {
             code = 200;
             reason = "OK";
             contentType = "application/octet-stream";
-            request->sendResponse(code, reason, contentType, data);
             sent = static_cast<int64_t>(data.size());
+            // The segment's bytes are handed to the connection as they are, not copied once more.
+            request->sendResponseWithHeaders(code, reason, contentType,
+                                             std::make_shared<const std::string>(std::move(data)), {});
         } else if (!data.empty() && pieceIndex < 0) {
             ChannelNotify notify;
             notify.channelId = channel->id;
@@ -99,7 +101,8 @@ bool HlsServer::servePlaySlices(const Request& request) {
         "channel(%s), response(%d, %s, %s, data %d/%d/%d byte(s)",
         __LINE__, static_cast<long>(segmentId), static_cast<long>(urgentId), discontinuity ? "yes" : "no",
         rangeText.c_str(), channelId.c_str(), code, reason.c_str(), contentType.c_str(),
-        static_cast<int>(sent), static_cast<int>(data.size()), static_cast<int>(totalSize));
+        static_cast<int>(sent), static_cast<int>(code == 200 ? sent : static_cast<int64_t>(data.size())),
+        static_cast<int>(totalSize));
     return true;
 }
 

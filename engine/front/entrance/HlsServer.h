@@ -67,8 +67,9 @@ class HlsServer : public core::tarnel::HttpServer,
     static constexpr uint32_t kBackupPort = 6188;
     // Local files at most this long are answered whole; longer ones only by byte ranges.
     static constexpr int64_t kLocalReadLimit = 52428800;
-    // Local files up to this size are kept in memory once served, within the total below.
-    static constexpr size_t kLocalCacheEntryBytes = 1048576;
+    // Local files up to this size are kept in memory once served, within the total below; larger
+    // ones are sent from the page cache.
+    static constexpr size_t kLocalCacheEntryBytes = 65536;
     static constexpr size_t kLocalCacheBytes = 16777216;
 
     HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime,

@@ -11,6 +11,8 @@ namespace core::tarnel {
 struct HttpConnection::Network {
     explicit Network(boost::asio::io_context& io) : socket(io) {}
     boost::asio::ip::tcp::socket socket;
+    // The client's address as the accept reported it, so that starting need not ask the system again.
+    boost::asio::ip::tcp::endpoint peer;
 };
 
 }  // namespace core::tarnel

@@ -1,11 +1,19 @@
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnection+Network.h"
 
-#include <algorithm>
+#include <pthread.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "engine/front/common/Log.h"
@@ -14,6 +22,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/Compression.h"
 #include "engine/transport/TarnelVersion.h"
+#include "engine/transport/http/FileBody.h"
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "engine/transport/http/HttpHead.h"
 #include "engine/transport/http/HttpRedaction.h"
@@ -41,6 +50,43 @@ std::string headerLines(const std::map<std::string, std::string>& headers) {
 // Activity times only measure idleness, so a step of the calendar clock must not expire or keep connections.
 int64_t now() {
     return core::common::getSystemUptime();
+}
+
+// The Date header changes once a second; formatting it for every answer costs more than the rest of
+// the head.
+const std::string& httpDate() {
+    thread_local int64_t second = -1;
+    thread_local std::string text;
+    int64_t current = core::common::getCurrentTime() / 1000000;
+    if (current != second) {
+        second = current;
+        text = core::common::formatHttpDate(current, true);
+    }
+    return text;
+}
+
+// sendfile(2) has no MSG_NOSIGNAL: writing to a connection the client has reset raises SIGPIPE, even
+// when the call still reports bytes written, and would end the process. The signal is blocked in this
+// thread for the call and one it raised is taken back before unblocking; the broken connection still
+// shows as the error of this call or the next.
+ssize_t sendFileWithoutSignal(int socket, int file, uint64_t offset, uint64_t length) {
+    sigset_t pipe;
+    sigset_t previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    off_t position = static_cast<off_t>(offset);
+    ssize_t written = ::sendfile(socket, file, &position, static_cast<size_t>(length));
+    int error = errno;
+    sigset_t pending;
+    if (!sigismember(&previous, SIGPIPE) && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+        const timespec immediately{};
+        while (sigtimedwait(&pipe, nullptr, &immediately) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
 }
 
 bool isQuietPath(const std::string& path) {
@@ -98,11 +144,14 @@ void HttpConnection::start() {
     requestStartTime_ = 0;
     lastActiveTime = now();
     boost::system::error_code error;
-    tcp::endpoint remote = network_->socket.remote_endpoint(error);
+    tcp::endpoint remote =
+        network_->peer.port() != 0 ? network_->peer : network_->socket.remote_endpoint(error);
     client = remote.address().to_string() + ":" + std::to_string(remote.port());
     network_->socket.set_option(asio::socket_base::keep_alive(true), error);
-    // Answers are written whole, so nothing is gained by holding back the end of one.
-    network_->socket.set_option(tcp::no_delay(true), error);
+    if (keepAlive)
+        sendWithoutDelay();
+    // Answers are written straight from the send operations while the socket takes them.
+    network_->socket.native_non_blocking(true, error);
     doRead();
     doWrite();
 }
@@ -123,6 +172,19 @@ void HttpConnection::setKeepAlive(bool enable, int32_t count) {
     keepAlive = enable;
     if (enable && count > 0)
         maxRequests = count;
+    if (enable)
+        sendWithoutDelay();
+}
+
+void HttpConnection::sendWithoutDelay() {
+    // Answers are written whole or piece by piece as their data comes, so nothing is gained by holding
+    // back the end of one while the client waits for it on a kept connection or for the next piece.
+    // A single answer followed by the close needs no such option: the close sends what is left at once.
+    if (noDelay_)
+        return;
+    noDelay_ = true;
+    boost::system::error_code ignored;
+    network_->socket.set_option(tcp::no_delay(true), ignored);
 }
 
 void HttpConnection::closeAndNotify() {
@@ -168,11 +230,12 @@ void HttpConnection::onRead(int error, bool endOfStream, const std::string& mess
     readLength = count;
     if (!processBuffered())
         return;
-    if (outputBytes_ <= kMaxQueuedOutput)
-        doRead();
+    afterOutput();
 }
 
 bool HttpConnection::processBuffered() {
+    bool wasHandling = handling_;
+    handling_ = true;
     while (readLength > 0 || !input.empty()) {
         if (outputBytes_ > kMaxQueuedOutput) {
             // Further requests wait, unread, until the answers already queued have been written.
@@ -184,12 +247,14 @@ bool HttpConnection::processBuffered() {
         }
         int32_t result = processInput();
         if (result < 0) {
+            handling_ = wasHandling;
             closeAndNotify();
             return false;
         }
         if (result == 0 || closed)
             break;
     }
+    handling_ = wasHandling;
     return !closed;
 }
 
@@ -357,25 +422,79 @@ bool HttpConnection::originAllowed() const {
 }
 
 void HttpConnection::doWrite() {
-    if (closed || !network_->socket.is_open() || output_.empty() || writing_)
+    if (closed || writing_ || output_.empty() || !network_->socket.is_open())
         return;
-    // Heads and bodies go out together in one gathered write, each from where it is kept.
-    constexpr size_t kMaxGather = 16;
-    std::array<asio::const_buffer, kMaxGather> buffers;
-    size_t count = 0;
-    for (auto it = output_.begin(); it != output_.end() && count < kMaxGather; ++it)
-        buffers[count++] = asio::const_buffer(it->data(), it->size());
-    writing_ = true;
-    auto self = shared_from_this();
-    // Unused entries stay empty buffers, which add nothing to the write.
-    network_->socket.async_write_some(buffers,
-                                      [self](const boost::system::error_code& error, size_t written) {
-                                          self->onWrite(error ? error.default_error_condition().value() : 0,
-                                                        error ? error.message() : std::string(), written);
-                                      });
+    const int socket = network_->socket.native_handle();
+    // A client reading as fast as the server writes could otherwise hold the thread for the whole of a
+    // large answer: after this much, the rest waits its turn behind the other connections' work.
+    constexpr size_t kWriteTurnBytes = 2097152;
+    size_t turn = 0;
+    while (!output_.empty()) {
+        if (turn >= kWriteTurnBytes) {
+            writing_ = true;
+            asio::post(*ioService, [self = shared_from_this()] { self->onWritable(0, std::string()); });
+            return;
+        }
+        ssize_t written = 0;
+        const Segment& front = output_.front();
+        if (front.isFile()) {
+            written = sendFileWithoutSignal(socket, front.file->descriptor(), front.offset, front.fileLeft);
+            if (written == 0) {
+                // The file ended early: the announced length cannot be kept, so the reply is cut off.
+                CONNECTION_LOG(error, "Write failed to(%s), file ended %lu bytes before the body",
+                               client.c_str(), static_cast<unsigned long>(front.fileLeft));
+                closeAndNotify();
+                return;
+            }
+        } else {
+            // Heads and bodies go out together in one gathered write, each from where it is kept; a head
+            // before a file body is held back (MSG_MORE) to leave in the same packets as the body.
+            constexpr size_t kMaxGather = 16;
+            std::array<iovec, kMaxGather> parts{};
+            size_t count = 0;
+            int flags = MSG_NOSIGNAL;
+            for (auto it = output_.begin(); it != output_.end() && count < kMaxGather; ++it) {
+                if (it->isFile()) {
+                    flags |= MSG_MORE;
+                    break;
+                }
+                parts[count].iov_base = const_cast<char*>(it->data());
+                parts[count].iov_len = it->size();
+                ++count;
+            }
+            msghdr message{};
+            message.msg_iov = parts.data();
+            message.msg_iovlen = count;
+            written = ::sendmsg(socket, &message, flags);
+        }
+        if (written < 0) {
+            int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                writing_ = true;
+                auto self = shared_from_this();
+                network_->socket.async_wait(tcp::socket::wait_write,
+                                            [self](const boost::system::error_code& failure) {
+                                                self->onWritable(failure ? failure.value() : 0,
+                                                                 failure ? failure.message() : std::string());
+                                            });
+                return;
+            }
+            CONNECTION_LOG(error, "Write failed to(%s) (%u:%s)", client.c_str(), static_cast<unsigned>(error),
+                           std::strerror(error));
+            closeAndNotify();
+            return;
+        }
+        lastActiveTime = now();
+        consume(static_cast<size_t>(written));
+        turn += static_cast<size_t>(written);
+    }
+    if (!handling_)
+        afterOutput();
 }
 
-void HttpConnection::onWrite(int error, const std::string& message, size_t written) {
+void HttpConnection::onWritable(int error, const std::string& message) {
     writing_ = false;
     if (closed)
         return;
@@ -385,28 +504,40 @@ void HttpConnection::onWrite(int error, const std::string& message, size_t writt
         closeAndNotify();
         return;
     }
-    lastActiveTime = now();
+    doWrite();
+}
+
+void HttpConnection::consume(size_t written) {
     while (written > 0 && !output_.empty()) {
         Segment& front = output_.front();
         size_t take = std::min(written, front.size());
         front.offset += take;
+        if (front.isFile())
+            front.fileLeft -= take;
         written -= take;
         outputBytes_ -= take;
         if (front.size() == 0)
             output_.pop_front();
     }
+}
+
+void HttpConnection::afterOutput() {
+    if (closed)
+        return;
     if (!input.empty() && outputBytes_ <= kMaxQueuedOutput && !processBuffered())
         return;
     if (!output_.empty()) {
-        doWrite();
+        // The socket is full: the wait for it continues the writing, and reading goes on while the
+        // answers queued stay within bounds.
         if (outputBytes_ <= kMaxQueuedOutput)
             doRead();
     } else if (peerClosed_) {
         if (pendingRequests <= 0)
             closeAndNotify();
-    } else if (pendingRequests > 0 || keepAlive) {
+    } else if (pendingRequests > 0 || keepAlive || answeredRequests == 0) {
         doRead();
     } else {
+        // The last answer is written and it said the connection closes.
         closeAndNotify();
     }
 }
@@ -449,7 +580,7 @@ void HttpConnection::completeRequest() {
 }
 
 std::string HttpConnection::responseHead(int code, const std::string& details, bool withLastModified) const {
-    std::string date = core::common::formatHttpDate(core::common::getCurrentTime() / 1000000, true);
+    const std::string& date = httpDate();
     std::string head = core::common::format("%s %d %s\r\nServer: Tarnel %s/%d.%d.%d\r\nDate: %s\r\n",
                                             protocol.c_str(), code, details.c_str(), server->name.c_str(),
                                             kVersionMajor, kVersionMinor, kVersionPatch, date.c_str());
@@ -502,14 +633,7 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
         if (!encoding.empty())
             content = std::make_shared<const std::string>(std::move(compressed));
     }
-    std::string head = responseHead(code, details, false);
-    head += core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
-                                 static_cast<unsigned long>(content->size()),
-                                 contentType.empty() ? "text/plain" : contentType.c_str());
-    if (!encoding.empty())
-        head += "Content-Encoding: " + encoding + "\r\n";
-    head += headerLines(extraHeaders);
-    head += "\r\n";
+    std::string head = fullResponseHead(code, details, contentType, content->size(), encoding, extraHeaders);
     completeRequest();
     // A reply to HEAD announces the body it would carry and carries none: the next reply on a kept
     // connection must start right after its head.
@@ -517,6 +641,49 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
     append(std::move(head));
     if (withBody)
         append(std::move(content));
+    doWrite();
+    return true;
+}
+
+std::string HttpConnection::fullResponseHead(int code, const std::string& details,
+                                             const std::string& contentType, uint64_t length,
+                                             const std::string& encoding,
+                                             const std::map<std::string, std::string>& extraHeaders) {
+    std::string head = responseHead(code, details, false);
+    head += core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
+                                 static_cast<unsigned long>(length),
+                                 contentType.empty() ? "text/plain" : contentType.c_str());
+    if (!encoding.empty())
+        head += "Content-Encoding: " + encoding + "\r\n";
+    head += headerLines(extraHeaders);
+    head += "\r\n";
+    return head;
+}
+
+bool HttpConnection::sendFileResponse(int code, const std::string& details, const std::string& contentType,
+                                      std::shared_ptr<const FileBody> file, uint64_t offset, uint64_t length,
+                                      const std::map<std::string, std::string>& extraHeaders) {
+    if (pendingRequests <= 0 || closed || (!file && length > 0))
+        return false;
+    beginResponse();
+    if (!quiet) {
+        CONNECTION_LOG(
+            trace,
+            "Client(%s), send response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",
+            client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
+            static_cast<int>(length));
+    }
+    std::string head = fullResponseHead(code, details, contentType, length, std::string(), extraHeaders);
+    completeRequest();
+    append(std::move(head));
+    if (!isHeadRequest() && length > 0 && file) {
+        Segment segment;
+        segment.file = std::move(file);
+        segment.offset = static_cast<size_t>(offset);
+        segment.fileLeft = length;
+        outputBytes_ += static_cast<size_t>(length);
+        output_.push_back(std::move(segment));
+    }
     doWrite();
     return true;
 }
@@ -550,6 +717,7 @@ bool HttpConnection::sendPieceResponse(int code, const std::string& details, con
     if (pendingRequests <= 0 || closed)
         return false;
     beginResponse();
+    sendWithoutDelay();
     CONNECTION_LOG(
         trace,
         "Client(%s), send piece response, code(%d), details(%s), type(%s), connection(%s), data(%d/%d bytes)",
@@ -573,8 +741,8 @@ bool HttpConnection::sendPieceData(const std::string& data) {
     lastActiveTime = now();
     if (data.empty()) {
         completeRequest();
-        if (output_.empty() && !writing_)
-            onWrite(0, std::string(), 0);
+        if (output_.empty() && !writing_ && !handling_)
+            afterOutput();
         return true;
     }
     if (!isHeadRequest())
@@ -588,6 +756,7 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
     if (pendingRequests <= 0 || closed)
         return false;
     beginResponse();
+    sendWithoutDelay();
     CONNECTION_LOG(
         trace,
         "Client(%s), send chunk response, code(%d), details(%s), type(%s), connection(%s), data(%d bytes)",
@@ -609,8 +778,8 @@ bool HttpConnection::sendChunkData(const std::string& data) {
         // The head alone answers HEAD: no chunk, not even the last one, follows it.
         if (data.empty()) {
             completeRequest();
-            if (output_.empty() && !writing_)
-                onWrite(0, std::string(), 0);
+            if (output_.empty() && !writing_ && !handling_)
+                afterOutput();
         }
         return true;
     }

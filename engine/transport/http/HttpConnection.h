@@ -15,6 +15,7 @@ class io_context;
 
 namespace core::tarnel {
 
+class FileBody;
 class HttpServer;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -45,6 +46,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool sendResponseWithHeaders(int code, const std::string& details, const std::string& contentType,
                                  std::shared_ptr<const std::string> body,
                                  const std::map<std::string, std::string>& extraHeaders);
+    // A full response whose body is `length` bytes of an open file from `offset`, handed from the
+    // page cache to the socket (sendfile) without passing through the engine's memory. The file must
+    // hold those bytes until they are written: when it ends early, the connection is closed.
+    bool sendFileResponse(int code, const std::string& details, const std::string& contentType,
+                          std::shared_ptr<const FileBody> file, uint64_t offset, uint64_t length,
+                          const std::map<std::string, std::string>& extraHeaders);
     bool sendResponse(int code, const std::string& details, const std::string& contentType,
                       const std::string& body);
     bool sendRedirect(int code, const std::string& details, const std::string& contentType,
@@ -83,7 +90,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int64_t contentLength = 0;
     std::string body;
 
-    // Bytes queued and not yet written.
+    // Bytes queued and not yet written, file bodies included.
     size_t queuedOutput() const { return outputBytes_; }
     // Neither answering nor owing an answer: idle, or waiting for the rest of a request.
     bool isWaiting() const { return pendingRequests <= 0 && output_.empty(); }
@@ -93,15 +100,23 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   private:
     friend class HttpServer;
     struct Network;
-    // A run of bytes to write: the connection's own, or a buffer shared with the caller.
+    // A run of bytes to write: the connection's own, a buffer shared with the caller, or a range of an
+    // open file (`file` holds its descriptor, closed when the last holder lets go).
     struct Segment {
         std::string owned;
         std::shared_ptr<const std::string> shared;
         size_t offset = 0;
+        std::shared_ptr<const FileBody> file;
+        uint64_t fileLeft = 0;
+        bool isFile() const { return file != nullptr; }
         const char* data() const { return (shared ? shared->data() : owned.data()) + offset; }
-        size_t size() const { return (shared ? shared->size() : owned.size()) - offset; }
+        size_t size() const {
+            return isFile() ? static_cast<size_t>(fileLeft)
+                            : (shared ? shared->size() : owned.size()) - offset;
+        }
     };
 
+    void sendWithoutDelay();
     void doRead();
     void onRead(int error, bool endOfStream, const std::string& message, size_t count);
     // Handles the buffered requests while the queued answers stay within bounds; false when the
@@ -111,13 +126,22 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int32_t readHeader(const char* data, size_t length);
     bool parseHeader(const std::string& text);
     bool originAllowed() const;
+    // Writes what is queued while the socket takes it, then waits for it to become writable again.
     void doWrite();
-    void onWrite(int error, const std::string& message, size_t written);
+    void onWritable(int error, const std::string& message);
+    // Drops `written` bytes from the front of the queue.
+    void consume(size_t written);
+    // What follows once the queue is empty or waits on the socket: further buffered requests, reading
+    // on, or closing after the last answer.
+    void afterOutput();
     // Adds bytes behind those waiting and writes them.
     void queue(std::string bytes);
     // Add bytes without starting a write, so that the parts of one answer go out in one write.
     void append(std::string bytes);
     void append(std::shared_ptr<const std::string> bytes);
+    std::string fullResponseHead(int code, const std::string& details, const std::string& contentType,
+                                 uint64_t length, const std::string& encoding,
+                                 const std::map<std::string, std::string>& extraHeaders);
     void beginResponse();
     void completeRequest();
     std::string responseHead(int code, const std::string& details, bool withLastModified) const;
@@ -129,7 +153,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool refused_ = false;
     std::deque<Segment> output_;
     size_t outputBytes_ = 0;
+    // A wait for the socket to take more bytes is outstanding.
     bool writing_ = false;
+    // TCP_NODELAY is set on the socket.
+    bool noDelay_ = false;
+    // Requests are being handed to the listener: answers written meanwhile leave what comes next to
+    // the reading side, so that a handler never re-enters request processing.
+    bool handling_ = false;
     // The client has ended its sending side: once every owed answer is written, the connection closes.
     bool peerClosed_ = false;
     int64_t requestStartTime_ = 0;

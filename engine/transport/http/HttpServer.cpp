@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -180,7 +181,7 @@ void HttpServer::startAccept() {
     pendingConnection = std::make_shared<HttpConnection>(this, ioService);
     auto connection = pendingConnection;
     network_->acceptor.async_accept(
-        connection->network_->socket,
+        connection->network_->socket, connection->network_->peer,
         [this, guard = std::weak_ptr<int>(guard_), connection](const boost::system::error_code& error) {
             if (guard.expired())
                 return;
@@ -209,19 +210,23 @@ void HttpServer::onAccept(int error, const std::string& message, bool aborted) {
             return;
         }
     } else {
-        boost::system::error_code ignored;
-        tcp::endpoint remote = pendingConnection->network_->socket.remote_endpoint(ignored);
-        SERVER_LOG(trace, "Accepted new connection(%s:%u), type(%s)", remote.address().to_string().c_str(),
-                   static_cast<unsigned>(remote.port()), remote.address().is_v4() ? "ipv4" : "ipv6");
-        closeExpiredConnections();
+        // The sweep runs after every accept below; here it only matters when the list is full.
+        if (connections.size() >= maxConnections)
+            closeExpiredConnections();
         if (connections.size() >= maxConnections && !makeRoom()) {
+            boost::system::error_code ignored;
+            tcp::endpoint remote = pendingConnection->network_->socket.remote_endpoint(ignored);
             SERVER_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
                        remote.address().to_string().c_str(), static_cast<unsigned>(remote.port()),
                        static_cast<int>(connections.size()));
             pendingConnection->close();
         } else {
             connections.push_back(pendingConnection);
+            // Starting reads the peer's address into the connection's client text, logged from there.
             pendingConnection->start();
+            const std::string& client = pendingConnection->client;
+            SERVER_LOG(trace, "Accepted new connection(%s), type(%s)", client.c_str(),
+                       std::count(client.begin(), client.end(), ':') > 1 ? "ipv6" : "ipv4");
         }
         pendingConnection.reset();
     }

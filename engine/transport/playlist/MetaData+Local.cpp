@@ -207,7 +207,7 @@ int32_t MetaData::combineWith(const MetaData& other, bool updateExisting, bool c
             updated.url = std::move(current.url);
             updated.absoluteUrl = std::move(current.absoluteUrl);
             updated.sliceUrl = std::move(current.sliceUrl);
-            updated.pathKey = std::move(current.pathKey);
+            updated.takePathKey(current);
             updated.cdnPaths = std::move(current.cdnPaths);
             updated.adMonitorUrls = std::move(current.adMonitorUrls);
             updated.adMonitorReported = current.adMonitorReported;

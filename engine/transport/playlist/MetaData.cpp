@@ -348,7 +348,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
             work->absoluteUrl = base.resolve(work->url);
             work->sliceUrl = work->buildSliceUrl(channelName);
             if (channelType == kChannelVod)
-                work->setPathKey(work->absoluteUrl);
+                work->setPathKeyFromAbsoluteUrl();
             work->picWidth = picWidth;
             work->picHeight = picHeight;
             if (work->pieces.empty()) {

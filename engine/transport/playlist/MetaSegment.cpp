@@ -41,6 +41,21 @@ std::string_view pathOf(const std::string& address) {
     return std::string_view(address).substr(slash, end - slash);
 }
 
+// The lower-case MD5 hex of an address's path.
+std::string pathKeyOf(const std::string& address) {
+    std::string_view path = pathOf(address);
+    core::common::Md5 md5;
+    // Normalising changes only paths holding "//" or "/."; the others are digested in place.
+    if (path.find("//") == std::string_view::npos && path.find("/.") == std::string_view::npos) {
+        md5.compute(path.data(), static_cast<int64_t>(path.size()));
+    } else {
+        std::string normalised(path);
+        core::common::normalizeUrlPath(normalised);
+        md5.compute(normalised);
+    }
+    return md5.hex(false);
+}
+
 }  // namespace
 
 int64_t MetaSegment::getPieceIndex(int32_t pieceType, int64_t pieceId) const {
@@ -86,17 +101,16 @@ void MetaSegment::resetReceiveState() {
 }
 
 void MetaSegment::setPathKey(const std::string& address) {
-    std::string_view path = pathOf(address);
-    core::common::Md5 md5;
-    // Normalising changes only paths holding "//" or "/."; the others are digested in place.
-    if (path.find("//") == std::string_view::npos && path.find("/.") == std::string_view::npos) {
-        md5.compute(path.data(), static_cast<int64_t>(path.size()));
-    } else {
-        std::string normalised(path);
-        core::common::normalizeUrlPath(normalised);
-        md5.compute(normalised);
+    pathKey_ = pathKeyOf(address);
+    pathKeyPending_ = false;
+}
+
+const std::string& MetaSegment::pathKey() const {
+    if (pathKeyPending_) {
+        pathKey_ = pathKeyOf(absoluteUrl);
+        pathKeyPending_ = false;
     }
-    pathKey = md5.hex(false);
+    return pathKey_;
 }
 
 std::string MetaSegment::buildSliceUrl(const std::string& channelName) const {

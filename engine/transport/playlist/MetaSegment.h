@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/transport/playlist/MetaPiece.h"
@@ -26,6 +27,16 @@ class MetaSegment {
     int64_t updateReceiveState();
     void resetReceiveState();
     void setPathKey(const std::string& address);
+    // Keys the segment by the path of its absoluteUrl like setPathKey, digesting it only when the key is
+    // first read: a long playlist would otherwise digest every address whether its key is used or not.
+    void setPathKeyFromAbsoluteUrl() { pathKeyPending_ = true; }
+    // The lower-case MD5 hex of the keyed path; empty while the segment has no key.
+    const std::string& pathKey() const;
+    // Takes over another segment's key together with its absoluteUrl, which a pending key is read from.
+    void takePathKey(MetaSegment& other) {
+        pathKey_ = std::move(other.pathKey_);
+        pathKeyPending_ = other.pathKeyPending_;
+    }
     std::string buildSliceUrl(const std::string& channelName) const;
 
     void toJson(json::Value& out) const;
@@ -55,7 +66,6 @@ class MetaSegment {
     std::string absoluteUrl;
     std::string sliceUrl;
     std::string programId;
-    std::string pathKey;
     std::vector<MetaPiece> pieces;
     std::vector<std::string> cdnPaths;
     std::list<std::string> adMonitorUrls;
@@ -73,6 +83,10 @@ class MetaSegment {
     std::string totalDurationLine;
     std::string startTimeLine;
     std::string pieceNumberLine;
+
+  private:
+    mutable std::string pathKey_;
+    mutable bool pathKeyPending_ = false;
 };
 
 }  // namespace core::tarnel

@@ -1,7 +1,9 @@
 #include "engine/front/entrance/HlsServer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -153,6 +155,10 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
     fs::create_directories(home_.path() / "outside");
     testing_support::writeFile(home_.path() / "outside" / "secret.ts", "secret");
     fs::create_symlink(home_.path() / "outside", data() / "link");
+    // Links that stay inside the folder, relative and absolute, and a FIFO that must not block a read.
+    fs::create_symlink("media/ok.ts", data() / "inner.ts");
+    fs::create_symlink(data() / "media" / "ok.ts", data() / "absolute.ts");
+    ASSERT_EQ(::mkfifo((data() / "pipe.ts").c_str(), 0600), 0);
     std::string huge(60000, 'a');
     struct Case {
         std::string request;
@@ -175,6 +181,11 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         {simple("/play/locals/a.ts?file=" + enc((data() / "link" / "secret.ts").string())), 403},
         {simple("/play/locals/a.ts?file=ok.ts"), 403},
         {simple("/play/locals/a.ts?file=" + enc((data() / "media" / "missing.ts").string())), 404},
+        {simple("/play/locals/a.ts?file=" + enc((data() / "inner.ts").string())), 200},
+        {simple("/play/locals/a.ts?file=" + enc((data() / "absolute.ts").string())), 200},
+        {simple("/play/locals/a.ts?file=" + enc((data() / "pipe.ts").string())), 404},
+        {simple("/play/locals/a.ts?file=" + enc((data() / "media" / ".." / "media" / "ok.ts").string())),
+         403},
         {simple("/play/locals/a.ts"), 403},
         {simple("/play/locals/a.m3u8?file=" + enc((data() / "media" / "ok.ts").string())), 200},
         {simple("/download/add?enc=raw&url=http%3A%2F%2Fa%2Fb&filepath=" + enc("/etc/cron.d/x")), 200},
@@ -450,6 +461,31 @@ TEST_F(HlsServerTest, SmallLocalFilesAnswerWholeByRangeAndAfterARewrite) {
     testing_support::writeFile(data() / "small.ts", "abcdefghij");
     EXPECT_EQ(get(port(), target).body, "abcdefghij");
     EXPECT_EQ(get(port(), target, "Range: bytes=-3\r\n").body, "hij");
+}
+
+// Files above the in-memory size go from the file to the socket: whole, by range from any offset, and
+// always the file's current contents.
+TEST_F(HlsServerTest, LocalFilesAboveTheMemorySizeAnswerWholeByRangeAndAfterARewrite) {
+    const size_t size = core::entrance::HlsServer::kLocalCacheEntryBytes * 3 + 5;
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    testing_support::writeFile(data() / "medium.ts", bytes);
+    std::string target = "/play/locals/medium.ts?file=" + enc((data() / "medium.ts").string());
+    Reply whole = get(port(), target);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("Content-Length"), std::to_string(size));
+    EXPECT_TRUE(whole.body == bytes);
+    Reply part = get(port(), target, "Range: bytes=70001-170000\r\n");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.header("Content-Range"), "bytes 70001-170000/" + std::to_string(size));
+    EXPECT_TRUE(part.body == bytes.substr(70001, 100000));
+    Reply beyond = get(port(), target, "Range: bytes=" + std::to_string(size + 10) + "-\r\n");
+    EXPECT_EQ(beyond.status, 206);
+    EXPECT_EQ(beyond.body, "");
+    std::reverse(bytes.begin(), bytes.end());
+    testing_support::writeFile(data() / "medium.ts", bytes);
+    EXPECT_TRUE(get(port(), target).body == bytes);
 }
 
 TEST_F(HlsServerTest, LargeLocalFilesAreStreamedWholeOrByRange) {

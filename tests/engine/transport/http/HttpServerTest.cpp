@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "engine/front/common/Time.h"
+#include "engine/transport/http/FileBody.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "tests/engine/transport/TransportTestSupport.h"
@@ -30,6 +32,22 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using transport_testing::LogCapture;
 using transport_testing::runUntil;
+
+// 3 MiB, more than a loopback socket takes at once, of bytes that differ from their neighbours, so
+// a body sent from the wrong offset or with a piece missing or repeated shows.
+std::string patternBytes() {
+    std::string bytes(3 * 1048576, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+std::shared_ptr<const FileBody> memoryFile(const std::string& bytes) {
+    int descriptor = ::memfd_create("body", MFD_CLOEXEC);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(::write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return std::make_shared<const FileBody>(descriptor);
+}
 
 struct Handler : HttpConnectionListener {
     bool onRequest(const std::shared_ptr<HttpConnection>& connection) override {
@@ -79,6 +97,13 @@ struct Handler : HttpConnectionListener {
             connection->sendPieceData("");
             return true;
         }
+        if (connection->path == "/file") {
+            // ?offset=&length= of the pattern file; a length past its end promises bytes it lacks.
+            uint64_t offset = std::stoull(connection->params["offset"]);
+            uint64_t length = std::stoull(connection->params["length"]);
+            connection->sendFileResponse(200, "OK", "application/octet-stream", file, offset, length, {});
+            return true;
+        }
         if (connection->path == "/hold") {
             held.push_back(connection);
             return true;
@@ -87,6 +112,8 @@ struct Handler : HttpConnectionListener {
     }
     std::shared_ptr<const std::string> sharedBody = std::make_shared<const std::string>(300000, 's');
     std::shared_ptr<const std::string> mebiBody = std::make_shared<const std::string>(1048576, 'm');
+    std::string pattern = patternBytes();
+    std::shared_ptr<const FileBody> file = memoryFile(pattern);
     std::vector<std::shared_ptr<HttpConnection>> held;
     int requests = 0;
     int endPieceCalls = 0;
@@ -531,6 +558,117 @@ TEST_F(HttpServerTest, EndingAWrittenAnswerFromAHandlerDispatchesEachRequestOnce
         runUntil(io, [&] { return client.received().find(std::string(100, 'z')) != std::string::npos; }));
     EXPECT_EQ(handler.endPieceCalls, 1);
     EXPECT_EQ(handler.requests, 3);
+    server.close();
+}
+
+// Bodies from a file go out in order with the answers around them, each from its own offset, also
+// when one is larger than the socket takes at once; HEAD gets the length and no body.
+TEST_F(HttpServerTest, FileBodiesGoOutWholeBetweenOtherAnswers) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const size_t whole = handler.pattern.size();
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port),
+                 "GET /file?offset=0&length=" + std::to_string(whole) +
+                     " HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n"
+                     "HEAD /file?offset=7&length=1000 HTTP/1.1\r\n\r\n"
+                     "GET /file?offset=1000003&length=4096 HTTP/1.1\r\n\r\n"
+                     "GET /file?offset=5&length=0 HTTP/1.1\r\n\r\nGET /piece HTTP/1.1\r\n\r\n");
+    std::vector<std::string> bodies;
+    for (size_t at = 0; (at = reply.find("\r\n\r\n", at)) != std::string::npos;) {
+        size_t lengthAt = reply.rfind("Content-Length: ", at);
+        size_t length = std::stoul(reply.substr(lengthAt + 16));
+        bool head = bodies.size() == 2;
+        bodies.push_back(head ? reply.substr(lengthAt + 16, reply.find('\r', lengthAt) - lengthAt - 16)
+                              : reply.substr(at + 4, length));
+        at += 4 + (head ? 0 : length);
+    }
+    ASSERT_EQ(bodies.size(), 6u) << reply.substr(0, 200);
+    EXPECT_TRUE(bodies[0] == handler.pattern);
+    EXPECT_EQ(bodies[1], std::string(100, 'z'));
+    EXPECT_EQ(bodies[2], "1000");
+    EXPECT_TRUE(bodies[3] == handler.pattern.substr(1000003, 4096));
+    EXPECT_EQ(bodies[4], "");
+    EXPECT_EQ(bodies[5], "abcdef");
+    server.close();
+}
+
+// A file shorter than the length its answer announced cannot complete the answer: the connection is
+// closed after what the file had, instead of leaving the client waiting for the rest.
+TEST_F(HttpServerTest, AFileEndingBeforeItsAnnouncedLengthClosesTheConnection) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const size_t whole = handler.pattern.size();
+    std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                 "GET /file?offset=" + std::to_string(whole - 10) +
+                                     "&length=20 HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+    size_t bodyAt = reply.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos);
+    EXPECT_NE(reply.find("Content-Length: 20\r\n"), std::string::npos);
+    EXPECT_EQ(reply.substr(bodyAt + 4), handler.pattern.substr(whole - 10));
+    EXPECT_TRUE(logs.contains("file ended 10 bytes before the body"));
+    server.close();
+}
+
+// A client that closes before its file body is written resets the connection under the server's
+// write; sendfile then reports a broken pipe, which must end that connection and not the process.
+TEST_F(HttpServerTest, AClientClosingDuringAFileBodyEndsOnlyItsConnection) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const std::string request =
+        "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) + " HTTP/1.1\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+        tcp::socket client(io);
+        client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+        asio::write(client, asio::buffer(request));
+        client.close();
+        ASSERT_TRUE(runUntil(io, [&] { return handler.requests == i + 1 && server.connectionCount() == 0; }));
+    }
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    server.close();
+}
+
+// File bodies count towards what a connection may have queued: a client asking for them without
+// reading stops being read, so neither memory nor descriptors grow with its requests.
+TEST_F(HttpServerTest, QueuedFileBodiesStopTheReadingOfAClientThatDoesNotRead) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    server.maxRequests = 1000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    constexpr int kRequests = 64;
+    tcp::socket client(io);
+    client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests +=
+            "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) + " HTTP/1.1\r\n\r\n";
+    asio::write(client, asio::buffer(requests));
+    ASSERT_TRUE(runUntil(io, [&] {
+        return server.connectionCount() == 1 &&
+               server.connections.front()->queuedOutput() > HttpConnection::kMaxQueuedOutput;
+    }));
+    EXPECT_LT(handler.requests, kRequests);
+    EXPECT_LT(handler.file.use_count(), kRequests);
+    size_t received = 0;
+    std::array<char, 65536> buffer{};
+    std::function<void()> readMore = [&] {
+        client.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, size_t n) {
+            received += n;
+            if (!error)
+                readMore();
+        });
+    };
+    readMore();
+    EXPECT_TRUE(runUntil(io, [&] { return received > kRequests * handler.pattern.size(); }));
+    EXPECT_EQ(handler.requests, kRequests);
     server.close();
 }
 

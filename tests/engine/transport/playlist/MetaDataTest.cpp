@@ -68,7 +68,7 @@ TEST(MetaDataTest, ReadsOrvuTagsIntoSegmentsAndPieces) {
     EXPECT_EQ(first.pieces[1].offset, 100);
     EXPECT_EQ(first.pieces[1].checksum, 12u);
     EXPECT_EQ(first.size, 150);
-    EXPECT_FALSE(first.pathKey.empty());
+    EXPECT_FALSE(first.pathKey().empty());
     const MetaSegment& second = meta.segments[1];
     EXPECT_EQ(second.duration, 4500);
     EXPECT_EQ(second.pieces[0].id, 12);
@@ -384,7 +384,33 @@ TEST(MetaDataTest, AddressesAndPathKeysMatchTheGeneralUrlFunctions) {
             std::string scheme, host, directory, path;
             uint16_t port = 0;
             core::common::parseUrl(segment.absoluteUrl, scheme, host, port, directory, path, false);
-            EXPECT_EQ(segment.pathKey, core::common::md5Hex(path, false));
+            EXPECT_EQ(segment.pathKey(), core::common::md5Hex(path, false));
+        }
+    }
+}
+
+// A segment updated by a merge keeps its own address, and with it the key of that address, even when
+// the key was not yet read before the merge.
+TEST(MetaDataTest, MergedSegmentsKeepTheKeyOfTheirOwnAddress) {
+    for (bool readBefore : {false, true}) {
+        SCOPED_TRACE(readBefore);
+        MetaData current;
+        current.baseUrl = "http://a.example/one/index.m3u8";
+        ASSERT_TRUE(current.loadM3u8("#EXTINF:2,\ns.ts\n#EXTINF:2,\nt.ts\n", 0, true));
+        MetaData incoming;
+        incoming.baseUrl = "http://b.example/two/index.m3u8";
+        ASSERT_TRUE(incoming.loadM3u8("#EXTINF:3,\ns.ts\n#EXTINF:3,\nt.ts\n", 0, true));
+        if (readBefore) {
+            for (const auto& segment : current.segments)
+                EXPECT_EQ(segment.pathKey().size(), 32u);
+        }
+        current.combineWith(incoming, true, false);
+        ASSERT_EQ(current.segments.size(), 2u);
+        const char* paths[] = {"/one/s.ts", "/one/t.ts"};
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(current.segments[i].duration, 3000);
+            EXPECT_EQ(current.segments[i].absoluteUrl, std::string("http://a.example") + paths[i]);
+            EXPECT_EQ(current.segments[i].pathKey(), core::common::md5Hex(paths[i], false));
         }
     }
 }
