@@ -61,6 +61,12 @@ class MediaItem : public ::testing::Test {
         return CMTimeGetSeconds(range.start) + CMTimeGetSeconds(range.duration);
     }
 
+    // The reader reached the end of the media (what arrived then reaches to the duration).
+    static bool allArrived(const AVPlayerItem& item) {
+        double duration = CMTimeGetSeconds(item.duration());
+        return !std::isnan(duration) && loadedEnd(item) >= duration - 1e-3;
+    }
+
     static testing_support::TempHome* home_;
     static bool made_;
     std::unique_ptr<media_testing::MediaServer> server;
@@ -121,7 +127,7 @@ TEST_F(MediaItem, PlaysHlsToItsEndOnTheClockAndCountsTheBytes) {
         [&](const KeyValueChange& change) { likely.push_back(std::any_cast<bool>(change.newValue)); });
     auto player = AVPlayer::playerWithPlayerItem(item);
     player->play();
-    ASSERT_TRUE(waitFor([&] { return loadedEnd(*item) >= 11.5; }));
+    ASSERT_TRUE(waitFor([&] { return allArrived(*item); }));
     EXPECT_EQ(item->status(), AVPlayerItemStatus::ReadyToPlay);
     EXPECT_NEAR(CMTimeGetSeconds(item->duration()), 12, 0.5);
     EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
@@ -173,7 +179,7 @@ TEST_F(MediaItem, NeverPlaysPastWhatArrivedAndRecoversWhenMoreComes) {
     server->unthrottle();
     ASSERT_TRUE(waitFor([&] { return item->isPlaybackLikelyToKeepUp(); }));
     EXPECT_FALSE(item->isPlaybackBufferEmpty());
-    ASSERT_TRUE(waitFor([&] { return loadedEnd(*item) >= 11.5; }));
+    ASSERT_TRUE(waitFor([&] { return allArrived(*item); }));
     RunLoop::main().advance(30);
     EXPECT_EQ(endings, 1);
     EXPECT_EQ(empty, (std::vector<bool>{false, true, false}));
