@@ -184,7 +184,10 @@ void AVPlayerItem::evaluate() {
     }
     bool landed = !seeking();
     double ahead = landed ? arrived_.bufferedEnd - position_ : 0;
-    bool allArrived = landed && arrived_.endOfStream;
+    // Media that reaches its duration has all arrived, even before the demuxer has read past its end.
+    bool reachesEnd =
+        !std::isnan(arrived_.duration) && arrived_.bufferedEnd >= arrived_.duration - kItemDryMargin;
+    bool allArrived = landed && (arrived_.endOfStream || reachesEnd);
     bool dry = ahead <= kItemDryMargin;
     if (allArrived || (landed && ahead >= kLikelyToKeepUpAhead)) {
         setLikelyToKeepUp(true);
