@@ -158,8 +158,8 @@ TEST_F(MediaItem, PlaysHlsToItsEndOnTheClockAndCountsTheBytes) {
 }
 
 TEST_F(MediaItem, NeverPlaysPastWhatArrivedAndRecoversWhenMoreComes) {
-    // Roughly the first four segments come at once, then one byte a second until released.
-    server->throttle(static_cast<long>(std::filesystem::file_size(file("seg000.ts")) * 4), 1);
+    // The first four segments come at once, the rest at one byte a second until released.
+    server->throttle("seg004.ts", 1);
     auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("index.m3u8")));
     auto player = AVPlayer::playerWithPlayerItem(item);
     std::vector<bool> empty;

@@ -71,9 +71,10 @@ class MediaServer {
 
     // Requests are read but never answered until stop().
     void stall() { stalled_ = true; }
-    // After `freeBytes` bytes of bodies in all, bodies go out at `bytesPerSecond`.
-    void throttle(long freeBytes, long bytesPerSecond) {
-        freeBytes_ = freeBytes;
+    // Files whose names sort at or after `fromName` go out at `bytesPerSecond`.
+    void throttle(const std::string& fromName, long bytesPerSecond) {
+        std::lock_guard lock(mutex_);
+        throttledFrom_ = fromName;
         bytesPerSecond_ = bytesPerSecond;
     }
     void unthrottle() {
@@ -197,18 +198,24 @@ class MediaServer {
                      std::to_string(size) + "\r\n";
         }
         reply += "\r\n";
-        return send(fd, reply, false) && send(fd, body.substr(from, to - from + 1), method != "HEAD");
+        bool slow;
+        {
+            std::lock_guard lock(mutex_);
+            slow = !throttledFrom_.empty() && path >= throttledFrom_;
+        }
+        return send(fd, reply, false) &&
+               (method == "HEAD" || send(fd, body.substr(from, to - from + 1), slow));
     }
 
-    bool send(int fd, const std::string& data, bool isBody) {
-        if (!isBody) {
+    bool send(int fd, const std::string& data, bool slow) {
+        if (!slow) {
             return sendAll(fd, data.data(), data.size());
         }
         size_t at = 0;
         while (at < data.size()) {
             size_t piece = std::min<size_t>(data.size() - at, 1024);
             long rate = bytesPerSecond_;
-            if (rate > 0 && sent_ >= freeBytes_) {
+            if (rate > 0) {
                 std::unique_lock lock(mutex_);
                 released_.wait_for(lock,
                                    std::chrono::microseconds(1000000L * static_cast<long>(piece) / rate),
@@ -220,7 +227,6 @@ class MediaServer {
             if (!sendAll(fd, data.data() + at, piece)) {
                 return false;
             }
-            sent_ += static_cast<long>(piece);
             at += piece;
         }
         return true;
@@ -248,9 +254,8 @@ class MediaServer {
     std::vector<int> clients_;
     std::vector<std::thread> workers_;
     std::atomic<bool> stalled_{false};
-    std::atomic<long> freeBytes_{0};
+    std::string throttledFrom_;
     std::atomic<long> bytesPerSecond_{0};
-    std::atomic<long> sent_{0};
     std::atomic<long> requests_{0};
 };
 
