@@ -16,8 +16,10 @@ class FakePlayerScreen : public QVPlayerScreenLink {
   public:
     bool fetched = false;
     bool hasResolutionFetcher() const override { return fetched; }
-    std::vector<QVResolution> allResolutions() const override { return {}; }
-    std::optional<QVResolution> currentResolution() const override { return std::nullopt; }
+    std::vector<QVResolution> fetchedResolutions() const override { return {}; }
+    void saveHistory() override {}
+    void stop() override {}
+    void processNetworkStatus() override {}
 };
 
 // A window of a landscape phone with the bar pinned 375 pt wide at the bottom of a 211 pt video.
