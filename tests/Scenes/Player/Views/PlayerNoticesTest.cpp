@@ -3,6 +3,7 @@
 #include "Scenes/Player/Views/QVFullScreenDownloadToast.h"
 #include "Scenes/Player/Views/QVPlayerMoreOptionsCell.h"
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
+#include "Scenes/Player/Views/QVVideoSynopsisHeaderView.h"
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIButton.h"
@@ -70,4 +71,25 @@ TEST(PlayerNotices, MoreOptionsRowPutsTheNameRightAfterTheIcon) {
     EXPECT_EQ(cell->nameLabel->frame(), CGRectMake(69, 0, 91, 44));
     EXPECT_EQ(cell->seperatorView->frame(), CGRectMake(0, 43, 160, 1));
     EXPECT_EQ(cell->seperatorView->backgroundColor()->hexString(), "#1E1E1F");
+}
+
+TEST(PlayerNotices, SynopsisHeaderCardBelowAGreyBand) {
+    auto header =
+        QVVideoSynopsisHeaderView::initWithReuseIdentifier(QVVideoSynopsisHeaderView::kReuseIdentifier);
+    header->setFrame(CGRectMake(0, 0, 375, 90));
+    header->videoNameLabel->setText(
+        "一个非常非常非常非常非常非常非常非常非常非常非常非常非常非常非常非常长的专辑名字");
+    header->layoutIfNeeded();
+    EXPECT_EQ(header->containerView->frame(), CGRectMake(0, 10, 375, 80));
+    EXPECT_EQ(header->contentView()->backgroundColor()->hexString(), "#F3F3F3");
+    EXPECT_EQ(header->openButton->frame(), CGRectMake(0, 0, 375, 44));
+    EXPECT_EQ(header->videoNameLabel->frame().origin, CGPointMake(10, 10));
+    EXPECT_EQ(header->videoNameLabel->frame().size.width, 345);
+    EXPECT_LE(header->videoNameLabel->frame().size.height,
+              2 * UIFont::systemFontOfSize(18)->lineHeight() + 1);
+    EXPECT_EQ(CGRectGetMaxX(header->publisherLabel->frame()), 405) << "30 beyond the card's right edge";
+    EXPECT_EQ(CGRectGetMaxX(header->watchLabel->frame()), 366);
+    EXPECT_EQ(CGRectGetMidY(header->watchLabel->frame()), CGRectGetMidY(header->publisherLabel->frame()));
+    EXPECT_EQ(header->publisherLabel->text(), "发布者: 罗辑思维");
+    EXPECT_FALSE(header->openButton->isSelected());
 }
