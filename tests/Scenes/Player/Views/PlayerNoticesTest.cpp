@@ -3,6 +3,7 @@
 #include "Scenes/Player/Views/QVFullScreenDownloadToast.h"
 #include "Scenes/Player/Views/QVPlayerMoreOptionsCell.h"
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
+#include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVVideoSynopsisHeaderView.h"
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/TextLayout.h"
@@ -92,4 +93,19 @@ TEST(PlayerNotices, SynopsisHeaderCardBelowAGreyBand) {
     EXPECT_EQ(CGRectGetMidY(header->watchLabel->frame()), CGRectGetMidY(header->publisherLabel->frame()));
     EXPECT_EQ(header->publisherLabel->text(), "发布者: 罗辑思维");
     EXPECT_FALSE(header->openButton->isSelected());
+}
+
+TEST(PlayerNotices, ReplayViewFileConnectsItsPartsAndTheOwner) {
+    struct Owner : UINibOwner {
+        std::map<std::string, UIViewPtr> outlets;
+        void setOutlet(const std::string& name, const UIViewPtr& outlet) override { outlets[name] = outlet; }
+    } owner;
+    auto views = loadNibNamed(QVPlayerReplayView::kNibName, &owner);
+    ASSERT_EQ(views.size(), 1u);
+    auto replay = std::dynamic_pointer_cast<QVPlayerReplayView>(owner.outlets["playerReplayView"]);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<UIButton>(owner.outlets["replayViewBackButton"]), nullptr);
+    ASSERT_NE(replay->replayButton.lock(), nullptr);
+    EXPECT_TRUE(replay->replayButton.lock()->isDescendantOfView(replay->bigTipView.lock().get()));
+    EXPECT_TRUE(owner.outlets["replayViewBackButton"]->isDescendantOfView(replay->topView.lock().get()));
 }
