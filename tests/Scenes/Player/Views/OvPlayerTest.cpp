@@ -34,18 +34,23 @@ class OvPlayerMedia : public ::testing::Test {
         server = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
         player = OvPlayer::create();
         player->setTimeout(10);
-        player->addObserver({}, "state", NSKeyValueObservingOptionNew, [this](const KeyValueChange& change) {
-            auto state = std::any_cast<std::uint64_t>(change.newValue);
-            if (states.empty() || states.back() != state) {
-                states.push_back(state);
-            }
-        });
+        player->addObserver(alive, "state", NSKeyValueObservingOptionNew,
+                            [this](const KeyValueChange& change) {
+                                auto state = std::any_cast<std::uint64_t>(change.newValue);
+                                if (states.empty() || states.back() != state) {
+                                    states.push_back(state);
+                                }
+                            });
     }
     void TearDown() override {
+        // Loads still under way hold the wrapper; stopping the server ends them, and the wrapper goes once
+        // their results have been dealt with.
+        std::weak_ptr<OvPlayer> released = player;
         player.reset();
         if (server) {
             server->stop();
         }
+        EXPECT_TRUE(waitFor([&] { return released.expired(); }));
         RunLoop::main().reset();
         UIApplication::sharedApplication().reset();
     }
@@ -66,6 +71,8 @@ class OvPlayerMedia : public ::testing::Test {
     std::unique_ptr<media_testing::MediaServer> server;
     OvPlayerPtr player;
     std::vector<std::uint64_t> states;
+    // The fixture's observations end with it.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 testing_support::TempHome* OvPlayerMedia::home_ = nullptr;
