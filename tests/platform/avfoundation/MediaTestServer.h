@@ -213,21 +213,21 @@ class MediaServer {
         }
         size_t at = 0;
         while (at < data.size()) {
-            size_t piece = std::min<size_t>(data.size() - at, 1024);
+            size_t chunk = std::min<size_t>(data.size() - at, 1024);
             long rate = bytesPerSecond_;
             if (rate > 0) {
                 std::unique_lock lock(mutex_);
                 released_.wait_for(lock,
-                                   std::chrono::microseconds(1000000L * static_cast<long>(piece) / rate),
+                                   std::chrono::microseconds(1000000L * static_cast<long>(chunk) / rate),
                                    [this, rate] { return stopping_ || bytesPerSecond_ != rate; });
                 if (stopping_) {
                     return false;
                 }
             }
-            if (!sendAll(fd, data.data() + at, piece)) {
+            if (!sendAll(fd, data.data() + at, chunk)) {
                 return false;
             }
-            at += piece;
+            at += chunk;
         }
         return true;
     }
