@@ -1,0 +1,5 @@
+#include "Scenes/Player/Views/OvPlayerView.h"
+
+OvPlayerView::OvPlayerView(CGRect frame) : UIView(frame) {
+    setBackgroundColor(UIColor::blackColor());
+}

@@ -1,0 +1,56 @@
+#include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+
+#include <algorithm>
+
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/layout/MASConstraint.h"
+
+void QVPlayerTimeoutView::layoutSubviews() {
+    UIView::layoutSubviews();
+    CGRect screen = UIScreen::mainScreen().bounds();
+    double longSide = std::max(screen.size.width, screen.size.height);
+    if (auto top = topView.lock()) {
+        top->setHidden(bounds().size.width != longSide);
+    }
+}
+
+namespace {
+
+// The file's content: a dark cover with the message in the middle and, along the top, a bar holding the
+// back button.
+std::vector<UIViewPtr> buildPlayerTimeoutView(UINibOwner* owner) {
+    auto view = std::make_shared<QVPlayerTimeoutView>(CGRectMake(0, 0, 375, 211));
+    view->setBackgroundColor(UIColor::blackColor());
+    auto top = std::make_shared<UIView>();
+    view->addSubview(top);
+    mas_makeConstraints(top, [&](MASConstraintMaker& make) {
+        make.left().right().top().equalTo(view);
+        make.height().equalTo(64.0);
+    });
+    auto back = UIButton::buttonWithType(UIButtonType::Custom);
+    top->addSubview(back);
+    mas_makeConstraints(back, [&](MASConstraintMaker& make) {
+        make.left().bottom().equalTo(top);
+        make.width().height().equalTo(44.0);
+    });
+    auto message = std::make_shared<UILabel>();
+    message->setText("视频加载超时，请稍后重试");
+    message->setTextColor(UIColor::whiteColor());
+    message->setFont(UIFont::systemFontOfSize(15));
+    message->textAlignment = NSTextAlignment::Center;
+    view->addSubview(message);
+    mas_makeConstraints(message,
+                        [&](MASConstraintMaker& make) { make.left().right().centerY().equalTo(view); });
+    view->topView = top;
+    if (owner) {
+        owner->setOutlet("timeoutView", view);
+        owner->setOutlet("timeoutBackButton", back);
+    }
+    return {view};
+}
+
+const UINibRegistration playerTimeoutViewNib(QVPlayerTimeoutView::kNibName, buildPlayerTimeoutView);
+
+}  // namespace
