@@ -10,18 +10,18 @@
 namespace qv_resolution {
 
 int index(QVResolution level) {
-    return static_cast<int>(level);
+    return static_cast<int>(level) - 1;
 }
 
 std::optional<QVResolution> fromIndex(int index) {
     if (index < 0 || index >= kLevelCount) {
         return std::nullopt;
     }
-    return static_cast<QVResolution>(index);
+    return static_cast<QVResolution>(index + 1);
 }
 
 int rawValue(QVResolution level) {
-    return index(level) + 1;
+    return static_cast<int>(level);
 }
 
 std::optional<QVResolution> fromRawValue(long raw) {

@@ -3,20 +3,14 @@
 // them. A level's index (0 fluent ... 4 original) orders levels; its raw value (index + 1) is what user
 // defaults store. The conversions between the two live here and nowhere else.
 
+#include "App/API/QVEnumerations.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class QVResolution { Low = 0, Normal = 1, High = 2, Super = 3, Real = 4 };
-
-// What a fetcher is asked for: playing (m3u8) or offline download (mp4).
-enum class StreamType { m3u8 = 0, mp4 = 1 };
-
-// The quality scale reported to the external stream logger; raw values equal the index.
-enum class StreamDefinition { Normal = 0, High = 1, Super = 2, Super2 = 3, Real = 4 };
-
-// The source kind and the purpose of a play-address request.
-enum class QVFetchStreamSource { Orvu = 0, Nets = 1, Other = 2 };
+// QVResolution (raw values 1 to 5), StreamType, StreamDefinition and QVFetchStreamSource are the product's
+// enumerations; this header adds the request feature and the conversions.
 enum class QVFetchStreamFeature { Video = 0, Live = 1, Download = 2 };
 
 inline constexpr const char* kPreferredResolutionKey = "PreferredResolutionKey";

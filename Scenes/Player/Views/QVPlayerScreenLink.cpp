@@ -8,6 +8,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIScreen.h"
+#include "stream/QVResolution.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void QVPlayerScreenLink::changeResolution(const std::shared_ptr<QVPlayerScreenLi
     if (!screen) {
         return;
     }
-    UserDefaults::standardUserDefaults()->setInteger(static_cast<long>(level), kPlayerPreferredResolutionKey);
+    UserDefaults::standardUserDefaults()->setInteger(static_cast<long>(level), kPreferredResolutionKey);
     screen->userPauseFlag = false;
     bool hasAddress = screen->player && screen->player->videoUrl().has_value();
     if (hasAddress) {

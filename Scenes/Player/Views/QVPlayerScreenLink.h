@@ -15,9 +15,6 @@
 class QVPlayerBottomView;
 class QVPlayerTopView;
 
-// User default: raw value of the level the user last chose (0: never chose).
-inline constexpr const char* kPlayerPreferredResolutionKey = "PreferredResolutionKey";
-
 class QVPlayerScreenLink {
   public:
     virtual ~QVPlayerScreenLink() = default;
