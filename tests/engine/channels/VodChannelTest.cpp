@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/channels/vod/VodChannel.h"
+#include "engine/front/common/Md5.h"
+#include "engine/front/storage/MemoryBucket.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/LoopbackCdn.h"
+
+namespace {
+
+using channel_testing::LoopbackCdn;
+
+class Events : public logic::base::EventListener {
+  public:
+    void onChannelEvent(const std::shared_ptr<logic::base::Channel>&, int64_t segmentId, int32_t) override {
+        if (segmentId < 0)
+            answers += 1;
+        else
+            pieces += 1;
+    }
+    int answers = 0;
+    int pieces = 0;
+};
+
+class VodChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Clock readings of 0 mean "never" to the playlist model.
+        clock.advance(1'000'000);
+        bucket->open();
+        // The pool's own queries stay on loopback: a port nobody answers on.
+        auto& settings = protocol::base::Pool::defaultSettings();
+        savedSettings = settings;
+        settings.gslbHost = "127.0.0.1:9";
+        settings.selectorHost = "127.0.0.1:9";
+        settings.gslbFallbackAddresses.clear();
+    }
+    void TearDown() override {
+        if (channel)
+            channel->close();
+        channel.reset();
+        io.restart();
+        io.poll();
+        protocol::base::Pool::defaultSettings() = savedSettings;
+    }
+
+    std::shared_ptr<logic::vod::Channel> open(const std::string& address,
+                                              json::Value params = json::Value(json::objectValue)) {
+        logic::base::SourceChannel::Services services;
+        services.ioService = &io;
+        services.enviroment = &enviroment;
+        services.clock = &clock;
+        services.memoryBucket = bucket;
+        auto made = std::make_shared<logic::vod::Channel>(address, services, &events);
+        made->applyOpenParams(params, json::Value(json::objectValue), {});
+        EXPECT_TRUE(made->open());
+        return made;
+    }
+
+    bool runUntil(const std::function<bool()>& done) {
+        // A safety net against a hang, far above any real wait.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    // Reads every segment whole through the channel, waiting for each to arrive.
+    std::vector<std::string> readAll(size_t count) {
+        std::vector<std::string> read(count);
+        for (size_t i = 0; i < count; ++i) {
+            const auto id = static_cast<int64_t>(i);
+            bool whole = false;
+            runUntil([&] {
+                int32_t piece = -1;
+                bool discontinuity = false;
+                int64_t size = 0;
+                std::string data;
+                EXPECT_TRUE(channel->readSegmentData(id, id, piece, discontinuity, size, data));
+                whole = piece == -1 && !data.empty();
+                if (whole)
+                    read[i] = data;
+                return whole;
+            });
+            EXPECT_TRUE(whole) << "segment " << i;
+        }
+        return read;
+    }
+
+    boost::asio::io_context io;
+    protocol::base::ManualClock clock;
+    core::tarnel::Enviroment enviroment;
+    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
+    Events events;
+    std::shared_ptr<logic::vod::Channel> channel;
+    protocol::base::Pool::Settings savedSettings;
+};
+
+constexpr size_t kPiece = 188 * 40;
+
+TEST_F(VodChannelTest, PlaysFromGslbAndTheCdnWithOneRangePerSegment) {
+    LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    EXPECT_EQ(channel->id, core::common::md5Hex(cdn.gslbUrl(), false));
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    EXPECT_EQ(channel->answerContentType, "application/x-mpegURL");
+    EXPECT_NE(channel->answerBody.find("/play/slices/0.ts?id=" + channel->id), std::string::npos);
+    EXPECT_EQ(cdn.gslbHits(), 1);
+
+    const auto read = readAll(cdn.segments().size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_TRUE(read[i] == cdn.segments()[i].data) << "segment " << i;
+    // The three pieces of a segment merged into one request; covering the whole file it goes out
+    // without a Range header.
+    const auto log = cdn.segmentLog();
+    ASSERT_GE(log.size(), cdn.segments().size());
+    for (size_t i = 0; i < cdn.segments().size(); ++i) {
+        const std::string merged = "seg" + std::to_string(i) + ".ts|";
+        EXPECT_NE(std::find(log.begin(), log.end(), merged), log.end()) << merged;
+    }
+    for (const auto& entry : log)
+        EXPECT_EQ(entry.back(), '|') << entry;
+    EXPECT_EQ(channel->statData().receiveBytes[1], static_cast<int64_t>(kPiece * 3 * 4));
+    EXPECT_EQ(channel->completedSegmentId, 3);
+}
+
+TEST_F(VodChannelTest, FailingCdnNodesAreSurvived) {
+    const struct {
+        LoopbackCdn::Mode mode;
+        const char* name;
+        bool needsSecondNode;
+    } cases[] = {{LoopbackCdn::Mode::IgnoreRange, "ignores Range", false},
+                 {LoopbackCdn::Mode::ShortBody, "cuts bodies short", true},
+                 {LoopbackCdn::Mode::ServerError, "answers 503", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto segments = channel_testing::patternSegments(3, kPiece * 3, 2.0);
+        LoopbackCdn primary(segments, kPiece);
+        LoopbackCdn second(segments, kPiece);
+        primary.addNode(second.playlistUrl());
+        primary.setMode(c.mode);
+        channel = open(primary.gslbUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        ASSERT_EQ(channel->answerCode, 200);
+        const auto read = readAll(segments.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_TRUE(read[i] == segments[i].data) << "segment " << i;
+        EXPECT_EQ(!second.segmentLog().empty(), c.needsSecondNode);
+        channel->close();
+        channel.reset();
+    }
+}
+
+TEST_F(VodChannelTest, PlaylistFailuresBackOffAndEndWithTheCode) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    cdn.setPlaylistStatus(503);
+    channel = open(cdn.playlistUrl());
+    EXPECT_TRUE(channel->directMetaMode);
+    ASSERT_TRUE(runUntil([&] { return channel->quickMetaFailures == 1; }));
+    // The next request waits on the clock instead of following at once.
+    io.restart();
+    io.run_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(cdn.playlistHits(), 1);
+    int tries = 1;
+    while (!channel->answered) {
+        clock.advance(5'000'000);
+        ASSERT_TRUE(runUntil([&] { return channel->metaTryTimes > tries || channel->answered; }));
+        tries = channel->metaTryTimes;
+    }
+    EXPECT_EQ(cdn.playlistHits(), 101);
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "Meta Request Failed");
+    EXPECT_EQ(channel->answerBody, "Meta Request Failed");
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["channelErrorCode"].asInt(), logic::base::SourceChannel::kMetaRequestFailed);
+    EXPECT_EQ(state["metaServerResponseCode"].asInt(), 503);
+}
+
+TEST_F(VodChannelTest, StateViewsDescribeTheChannel) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    json::Value params(json::objectValue);
+    json::Value full(json::objectValue);
+    channel->stateReport(params, full);
+    EXPECT_EQ(full["id"].asString(), channel->id);
+    EXPECT_EQ(full["type"].asString(), "vod");
+    EXPECT_EQ(full["totalDuration"].asInt64(), 4000);
+    EXPECT_TRUE(full.isMember("statData"));
+    EXPECT_TRUE(full.isMember("metaData"));
+    EXPECT_TRUE(full.isMember("context"));
+    params["simple"] = json::Value(true);
+    params["gslb"] = json::Value(true);
+    json::Value simple(json::objectValue);
+    channel->stateReport(params, simple);
+    for (const char* key : {"context", "statData", "metaData", "reportTraffic", "stablePeers", "otherPeers"})
+        EXPECT_FALSE(simple.isMember(key)) << key;
+    EXPECT_TRUE(simple.isMember("gslbData"));
+
+    json::Value compat(json::objectValue);
+    channel->olderState(compat);
+    EXPECT_EQ(compat["taskid"].asString(), channel->id);
+    EXPECT_TRUE(compat["playing"].asBool());
+
+    channel->statData().responseErrors["chk_403"].push_back(std::make_shared<logic::base::ServerErrorInfo>());
+    json::Value first(json::objectValue);
+    json::Value second(json::objectValue);
+    channel->errorState(params, first);
+    channel->errorState(params, second);
+    EXPECT_TRUE(first["shouldReport"].asBool());
+    EXPECT_EQ(first["errors"].size(), 1u);
+    EXPECT_FALSE(second["shouldReport"].asBool());
+    EXPECT_EQ(second["errors"].size(), 0u);
+}
+
+TEST_F(VodChannelTest, AnUnparsablePlaylistAnswers53002) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    cdn.setPlaylistText("<html>not a playlist</html>");
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "Meta Response Failed");
+    EXPECT_EQ(channel->context().channelErrorCode, logic::base::SourceChannel::kMetaResponseFailed);
+}
+
+TEST_F(VodChannelTest, SkipPositionMarksTheSkipRange) {
+    // Ten segments of 10 s; skip 60 s after the first 15 s.
+    LoopbackCdn cdn(channel_testing::patternSegments(10, kPiece, 10.0), kPiece);
+    json::Value params(json::objectValue);
+    params["skippos"] = json::Value("60");
+    params["skipduration"] = json::Value("15");
+    channel = open(cdn.playlistUrl(), params);
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->playerSkipPosition, 60000);
+    // The first segment ending at or after 15 s is segment 1; the first at or after 75 s is segment 7.
+    EXPECT_EQ(channel->playerSkipBeginSegmentId, 3);
+    EXPECT_EQ(channel->playerSkipEndSegmentId, 7);
+}
+
+TEST_F(VodChannelTest, PlayPositionChoosesTheUrgentSegment) {
+    LoopbackCdn cdn(channel_testing::patternSegments(12, kPiece, 10.0), kPiece);
+    json::Value params(json::objectValue);
+    params["playpos"] = json::Value("95");
+    channel = open(cdn.playlistUrl(), params);
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->playerInitialPosition, 95000);
+    EXPECT_EQ(channel->urgentSegmentId, 9);
+}
+
+TEST_F(VodChannelTest, ThePlayAddressCarriesTheEngineSignature) {
+    enviroment.moduleId = "module-7";
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    auto& query = channel->playUrl().query;
+    EXPECT_EQ(query["vrn"], "1022");
+    EXPECT_EQ(query["vrnid"], "module-7");
+    const std::string text =
+        query["vrnid"] + "," + query["splatid"] + "," + query["vrn"] + "," + query["vrntm"] + ",";
+    EXPECT_EQ(query["vrnkey"],
+              core::common::md5Hex(text + logic::base::SourceChannel::signatureSuffix, false));
+    EXPECT_EQ(query["format"], "1");
+    EXPECT_EQ(query["tss"], "tvts");
+    EXPECT_EQ(query["m3v"], "1");
+    EXPECT_NE(channel->gslbRequestUrl.find("vrnkey="), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// A vod address played end to end through the local API: /play answers the local playlist, its
+// slices carry the CDN's bytes, ffmpeg reads the whole stream, and /state/current shows the channel.
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "engine/front/common/Md5.h"
+#include "engine/front/common/UrlCodec.h"
+#include "engine/front/entrance/HlsServer.h"
+#include "engine/front/json/Reader.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/front/entrance/EntranceTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A local server that makes the engine's own channels for http(s) play addresses.
+class EngineServer {
+  public:
+    explicit EngineServer(const fs::path& dataDir) {
+        enviroment_.dataDirectory = dataDir.string();
+        enviroment_.dataHome = dataDir.string();
+        server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
+        uint32_t port = 0;
+        if (!server_->listen("127.0.0.1", port, false, true))
+            throw std::runtime_error("listen failed");
+        port_ = static_cast<uint16_t>(port);
+        thread_ = std::thread([this] {
+            auto work = boost::asio::make_work_guard(io_);
+            io_.run();
+        });
+    }
+    ~EngineServer() {
+        io_.stop();
+        thread_.join();
+        server_->shutdown();
+        server_.reset();
+    }
+    uint16_t port() const { return port_; }
+
+  private:
+    boost::asio::io_context io_;
+    core::tarnel::Enviroment enviroment_;
+    std::shared_ptr<core::entrance::HlsServer> server_;
+    std::thread thread_;
+    uint16_t port_ = 0;
+};
+
+class VodPlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vodplay-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data");
+        auto& settings = protocol::base::Pool::defaultSettings();
+        saved = settings;
+        settings.gslbHost = "127.0.0.1:9";
+        settings.selectorHost = "127.0.0.1:9";
+        settings.gslbFallbackAddresses.clear();
+    }
+    void TearDown() override {
+        protocol::base::Pool::defaultSettings() = saved;
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    protocol::base::Pool::Settings saved;
+};
+
+TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
+    EngineServer engine(folder / "data");
+    const std::string play = "/play?enc=raw&url=" + core::common::urlEncode(cdn.gslbUrl());
+    const auto answer = entrance_testing::get(engine.port(), play);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const std::string id = core::common::md5Hex(cdn.gslbUrl(), false);
+    std::regex slice("(/play/slices/[^\\s]+)");
+    std::vector<std::string> targets;
+    for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
+        targets.push_back((*it)[1]);
+    ASSERT_EQ(targets.size(), cdn.segments().size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const auto reply = entrance_testing::get(engine.port(), targets[i]);
+        EXPECT_EQ(reply.status, 200) << targets[i];
+        EXPECT_EQ(core::common::md5Hex(reply.body, false),
+                  core::common::md5Hex(cdn.segments()[i].data, false))
+            << targets[i];
+    }
+    const std::string ffmpeg = testing_support::findTool("ffmpeg");
+    const fs::path out = folder / "out.ts";
+    const std::string command = ffmpeg +
+                                " -v error -y -i 'http://127.0.0.1:" + std::to_string(engine.port()) + play +
+                                "' -c copy '" + out.string() + "'";
+    EXPECT_EQ(testing_support::runCommand(command), 0);
+    EXPECT_GT(fs::exists(out) ? fs::file_size(out) : 0u, 0u);
+
+    const auto state = entrance_testing::get(engine.port(), "/state/current");
+    ASSERT_EQ(state.status, 200);
+    json::Value report;
+    json::Reader reader;
+    ASSERT_TRUE(reader.parse(state.body, report, false)) << state.body;
+    bool found = false;
+    for (const auto& channel : report["state"]["resources"]) {
+        if (channel["taskid"].asString() != id)
+            continue;
+        found = true;
+        EXPECT_EQ(channel["info"]["type"].asString(), "vod");
+        EXPECT_TRUE(channel["playing"].asBool());
+        EXPECT_GT(channel["stats"]["total_payload_cdn_size"].asInt64(), 0);
+    }
+    EXPECT_TRUE(found) << state.body;
+}
+
+TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
+    EngineServer engine(folder / "data");
+    for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/a.m3u8", "rtmp://127.0.0.1/live/a"}) {
+        const auto answer = entrance_testing::get(
+            engine.port(), std::string("/play?enc=raw&url=") + core::common::urlEncode(address));
+        EXPECT_EQ(answer.status, 403) << address;
+    }
+}
+
+}  // namespace
