@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/channels/base/Peer.h"
 #include "engine/channels/base/PieceIntake.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/channels/vod/VodChannel.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/base/Session.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
@@ -34,6 +39,28 @@ class Events : public logic::base::EventListener {
     }
     int answers = 0;
     int pieces = 0;
+};
+
+// A peer protocol that has nothing to open: its sessions are made by the test.
+class FakePeerManager : public protocol::base::Manager {
+  public:
+    FakePeerManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
+                    protocol::base::Clock& clock)
+        : Manager(io, nullptr, listener, protocol::base::kProtocolRtmfp, clock) {}
+    bool open() override { return true; }
+    bool close() override { return true; }
+};
+
+// A peer standing behind the protocol base: keeps what the channel sends it.
+class FakePeerSession : public protocol::base::Session {
+  public:
+    using Session::Session;
+    bool sendMessage(const protocol::base::Message& message) override {
+        sent.push_back(message);
+        return true;
+    }
+    bool isConnected() const override { return true; }
+    std::vector<protocol::base::Message> sent;
 };
 
 class VodChannelTest : public ::testing::Test {
@@ -280,6 +307,55 @@ TEST_F(VodChannelTest, ThePlayAddressCarriesTheEngineSignature) {
     EXPECT_EQ(query["tss"], "tvts");
     EXPECT_EQ(query["m3v"], "1");
     EXPECT_NE(channel->gslbRequestUrl.find("vrnkey="), std::string::npos);
+}
+
+TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    ASSERT_EQ(channel->otherPeers.size(), 1u);
+    // Our ranges: the six pieces, numbered 1 to 6, in one run.
+    ASSERT_EQ(session->sent.size(), 1u);
+    ASSERT_EQ(session->sent[0].ranges.size(), 1u);
+    EXPECT_EQ(session->sent[0].ranges[0].pieceType, 1);
+    EXPECT_EQ(session->sent[0].ranges[0].firstPieceId, 1);
+    EXPECT_EQ(session->sent[0].ranges[0].pieceCount, 6);
+
+    protocol::base::Message ask;
+    protocol::base::MessageRequest request;
+    request.segmentId = 0;
+    request.pieceId = 2;
+    request.pieceType = 1;
+    ask.requests.push_back(request);
+    channel->onProtocolSessionMessage(session, ask);
+    ASSERT_EQ(session->sent.size(), 2u);
+    ASSERT_EQ(session->sent[1].responses.size(), 1u);
+    EXPECT_TRUE(session->sent[1].responses[0].data == cdn.segments()[0].data.substr(kPiece, kPiece));
+
+    // A piece nobody asked this peer for is not stored, however well it is formed.
+    protocol::base::Message push;
+    protocol::base::MessageResponse response;
+    response.segmentId = 1;
+    response.pieceId = 4;
+    response.pieceType = 1;
+    response.data = std::string(kPiece, 'x');
+    push.responses.push_back(response);
+    channel->onProtocolSessionMessage(session, push);
+    EXPECT_EQ(channel->otherPeers.front()->totalInvalidErrors, 1);
+    int32_t piece = 0;
+    bool discontinuity = false;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->readSegmentData(1, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data == cdn.segments()[1].data.substr(0, kPiece));
+
+    channel->onProtocolSessionClose(session);
+    EXPECT_TRUE(channel->otherPeers.empty());
 }
 
 }  // namespace
