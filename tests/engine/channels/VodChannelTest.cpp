@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/channels/base/BlockRequestSchedule.h"
 #include "engine/channels/base/Peer.h"
+#include "engine/channels/base/RequestScheduleGlobal.h"
 #include "engine/channels/base/PieceIntake.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/channels/vod/VodChannel.h"
@@ -356,6 +358,47 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
 
     channel->onProtocolSessionClose(session);
     EXPECT_TRUE(channel->otherPeers.empty());
+}
+
+TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+    auto& global = logic::base::BlockRequestSchedule::global();
+    const auto savedGlobal = global;
+    // 30 000 bytes/s is below the reserve threshold: half of it, 15 000 bytes/s, is allowed.
+    global.uplinkEstimate = 30000;
+    global.nextSendTime = 0;
+    global.detectionEnabled = false;
+    channel->context().p2pUploadLimit = true;
+
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    const size_t before = session->sent.size();
+    auto ask = [&](int64_t pieceId) {
+        protocol::base::Message message;
+        protocol::base::MessageRequest request;
+        request.segmentId = 0;
+        request.pieceId = pieceId;
+        request.pieceType = 1;
+        message.requests.push_back(request);
+        channel->onProtocolSessionMessage(session, message);
+    };
+    ask(1);
+    ask(2);
+    // The first answer goes out at once; the second waits for the first to be out at the paced speed.
+    ASSERT_EQ(session->sent.size(), before + 1);
+    const int64_t due = static_cast<int64_t>(kPiece) * 1000000 / 15000;
+    clock.advance(due - 100000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(session->sent.size(), before + 1);
+    clock.advance(100000);
+    ASSERT_TRUE(runUntil([&] { return session->sent.size() == before + 2; }));
+    EXPECT_TRUE(session->sent.back().responses[0].data == cdn.segments()[0].data.substr(kPiece, kPiece));
+    global = savedGlobal;
 }
 
 }  // namespace
