@@ -80,8 +80,8 @@ class SourceChannel : public Channel,
     ~SourceChannel() override;
 
     // Life cycle (SourceChannel.cpp).
-    virtual void applyOpenParams(const json::Value& params, const json::Value& customContextParams,
-                                 const std::map<std::string, std::string>& headers);
+    void applyOpenParams(const json::Value& params, const json::Value& customContextParams,
+                         const std::map<std::string, std::string>& headers) override;
     virtual bool open();
     void close() override;
     bool closeChannel();
