@@ -161,10 +161,6 @@ bool SourceChannel::open() {
     nodePool_ = std::make_shared<protocol::base::Pool>(settings, *context_, *metaData_, *services_.ioService,
                                                        this, *services_.clock);
     requestSchedule_ = std::make_shared<BlockRequestSchedule>(*this);
-    intakeBucket_ = getBucket();
-    intake_ = intakeBucket_ ? std::make_unique<PieceIntake>(*metaData_, *intakeBucket_) : nullptr;
-    if (intake_)
-        intake_->verifyChecksums = settings.verifyPiece;
 
     opened = true;
     answered = false;
@@ -203,6 +199,11 @@ bool SourceChannel::open() {
     context_->loadUrlParams(*playUrl_, settings);
     context_->channelId = id;
     context_->openTime = openTime;
+    // The bucket depends on the context's storage settings, known only now; reads go to the same one.
+    intakeBucket_ = getBucket();
+    intake_ = intakeBucket_ ? std::make_unique<PieceIntake>(*metaData_, *intakeBucket_) : nullptr;
+    if (intake_)
+        intake_->verifyChecksums = settings.verifyPiece;
     signPlayUrl();
     armTimer(-1, *checkTimer_, kCheckInterval);
     return true;

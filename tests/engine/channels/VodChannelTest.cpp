@@ -10,8 +10,8 @@
 
 #include "engine/channels/base/BlockRequestSchedule.h"
 #include "engine/channels/base/Peer.h"
-#include "engine/channels/base/RequestScheduleGlobal.h"
 #include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/RequestScheduleGlobal.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/channels/vod/VodChannel.h"
 #include "engine/front/common/Md5.h"
@@ -71,6 +71,7 @@ class VodChannelTest : public ::testing::Test {
         // Clock readings of 0 mean "never" to the playlist model.
         clock.advance(1'000'000);
         bucket->open();
+        defaultBucket->open();
         // The pool's own queries stay on loopback: a port nobody answers on.
         auto& settings = protocol::base::Pool::defaultSettings();
         savedSettings = settings;
@@ -94,6 +95,7 @@ class VodChannelTest : public ::testing::Test {
         services.enviroment = &enviroment;
         services.clock = &clock;
         services.memoryBucket = bucket;
+        services.defaultBucket = defaultBucket;
         auto made = std::make_shared<logic::vod::Channel>(address, services, &events);
         made->applyOpenParams(params, json::Value(json::objectValue), {});
         EXPECT_TRUE(made->open());
@@ -136,6 +138,9 @@ class VodChannelTest : public ::testing::Test {
     protocol::base::ManualClock clock;
     core::tarnel::Enviroment enviroment;
     std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
+    // Stands for the disk bucket.
+    std::shared_ptr<core::storage::MemoryBucket> defaultBucket =
+        std::make_shared<core::storage::MemoryBucket>();
     Events events;
     std::shared_ptr<logic::vod::Channel> channel;
     protocol::base::Pool::Settings savedSettings;
@@ -399,6 +404,24 @@ TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
     ASSERT_TRUE(runUntil([&] { return session->sent.size() == before + 2; }));
     EXPECT_TRUE(session->sent.back().responses[0].data == cdn.segments()[0].data.substr(kPiece, kPiece));
     global = savedGlobal;
+}
+
+TEST_F(VodChannelTest, SegmentsAreReadFromTheBucketTheyWereStoredIn) {
+    for (bool memoryOnly : {false, true}) {
+        SCOPED_TRACE(memoryOnly ? "memory only" : "default bucket");
+        enviroment.vodStorageMemoryOnly = memoryOnly;
+        LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece, 2.0), 0);
+        channel = open(cdn.playlistUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        const auto read = readAll(cdn.segments().size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_TRUE(read[i] == cdn.segments()[i].data) << "segment " << i;
+        const std::string key = channel->metaData().channelUrl(0);
+        EXPECT_EQ(bucket->exists(key), memoryOnly);
+        EXPECT_EQ(defaultBucket->exists(key), !memoryOnly);
+        channel->close();
+        channel.reset();
+    }
 }
 
 }  // namespace
