@@ -14,6 +14,7 @@
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
+#include "engine/front/entrance/VrnEngine.h"
 #include "engine/front/json/Reader.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/transport/Enviroment.h"
@@ -77,34 +78,39 @@ class VodPlayTest : public ::testing::Test {
     protocol::base::Pool::Settings saved;
 };
 
-TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
-    if (!entrance_testing::makeHls(folder / "hls", 4))
-        GTEST_SKIP() << "ffmpeg is not available";
-    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
-    EngineServer engine(folder / "data");
-    const std::string play = "/play?enc=raw&url=" + core::common::urlEncode(cdn.gslbUrl());
-    const auto answer = entrance_testing::get(engine.port(), play);
+// Plays `address` through the local API on `port`: every slice of the answered playlist carries the
+// bytes of the CDN's segment, and ffmpeg copies the whole stream.
+void playsIdentically(uint16_t port, const std::string& address, const channel_testing::LoopbackCdn& cdn,
+                      const fs::path& out) {
+    const std::string play = "/play?enc=raw&url=" + core::common::urlEncode(address);
+    const auto answer = entrance_testing::get(port, play);
     ASSERT_EQ(answer.status, 200) << answer.body;
-    const std::string id = core::common::md5Hex(cdn.gslbUrl(), false);
     std::regex slice("(/play/slices/[^\\s]+)");
     std::vector<std::string> targets;
     for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
         targets.push_back((*it)[1]);
     ASSERT_EQ(targets.size(), cdn.segments().size());
     for (size_t i = 0; i < targets.size(); ++i) {
-        const auto reply = entrance_testing::get(engine.port(), targets[i]);
+        const auto reply = entrance_testing::get(port, targets[i]);
         EXPECT_EQ(reply.status, 200) << targets[i];
         EXPECT_EQ(core::common::md5Hex(reply.body, false),
                   core::common::md5Hex(cdn.segments()[i].data, false))
             << targets[i];
     }
-    const std::string ffmpeg = testing_support::findTool("ffmpeg");
-    const fs::path out = folder / "out.ts";
-    const std::string command = ffmpeg +
-                                " -v error -y -i 'http://127.0.0.1:" + std::to_string(engine.port()) + play +
+    const std::string command = testing_support::findTool("ffmpeg") +
+                                " -v error -y -i 'http://127.0.0.1:" + std::to_string(port) + play +
                                 "' -c copy '" + out.string() + "'";
     EXPECT_EQ(testing_support::runCommand(command), 0);
     EXPECT_GT(fs::exists(out) ? fs::file_size(out) : 0u, 0u);
+}
+
+TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
+    EngineServer engine(folder / "data");
+    playsIdentically(engine.port(), cdn.gslbUrl(), cdn, folder / "out.ts");
+    const std::string id = core::common::md5Hex(cdn.gslbUrl(), false);
 
     const auto state = entrance_testing::get(engine.port(), "/state/current");
     ASSERT_EQ(state.status, 200);
@@ -121,6 +127,18 @@ TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
         EXPECT_GT(channel["stats"]["total_payload_cdn_size"].asInt64(), 0);
     }
     EXPECT_TRUE(found) << state.body;
+}
+
+TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    // No piece lines: every segment is one piece of unknown size, fetched whole.
+    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 0);
+    const std::string text = "port=0&data_dir=" + (folder / "data").string() + "&log_type=0";
+    ASSERT_EQ(vrn_start_service(text.c_str(), "palvue"), 2);
+    const int port = vrn_service_port();
+    playsIdentically(static_cast<uint16_t>(port), cdn.playlistUrl(), cdn, folder / "started.ts");
+    EXPECT_EQ(vrn_stop_service(), 0);
 }
 
 TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
