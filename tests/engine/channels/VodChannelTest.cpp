@@ -424,4 +424,66 @@ TEST_F(VodChannelTest, SegmentsAreReadFromTheBucketTheyWereStoredIn) {
     }
 }
 
+TEST_F(VodChannelTest, ThePlayerGetsTheLeadingCompletePiecesOrOnePiece) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 4, 2.0), kPiece);
+    // Nothing arrives from the CDN: the test completes pieces itself.
+    cdn.setMode(LoopbackCdn::Mode::ServerError);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    auto& segment = channel->metaData().segments.at(0);
+    ASSERT_EQ(segment.pieces.size(), 4u);
+    const std::string key = channel->metaData().channelUrl(segment.id);
+    const std::string& bytes = cdn.segments()[0].data;
+    auto store = channel->getBucket();
+    ASSERT_TRUE(store->reserve(key, static_cast<int64_t>(bytes.size())));
+    for (size_t i : {0u, 1u, 3u}) {
+        ASSERT_TRUE(store->write(key, static_cast<int64_t>(i * kPiece), bytes.data() + i * kPiece, kPiece));
+        segment.pieces[i].completedTime = clock.now();
+    }
+    segment.updateReceiveState();
+
+    int32_t piece = -1;
+    bool discontinuity = false;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_EQ(piece, 1);
+    EXPECT_TRUE(data == bytes.substr(0, 2 * kPiece));
+
+    piece = 3;
+    data.clear();
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data == bytes.substr(3 * kPiece, kPiece));
+    // A piece still missing gives nothing; one past the last gives the whole stored segment.
+    piece = 2;
+    data.clear();
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data.empty());
+    piece = 9;
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_EQ(data.size(), bytes.size());
+    // An unknown segment is refused and counted.
+    piece = -1;
+    EXPECT_FALSE(channel->readSegmentData(5, -1, piece, discontinuity, size, data));
+    EXPECT_EQ(channel->missingSegmentRequests, 1);
+    // Data the bucket dropped makes the segment be fetched again.
+    store->remove(key);
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(segment.completedPieceCount, 0);
+}
+
+TEST_F(VodChannelTest, PlayerPlaylistRequestsKeepTheirIntervals) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    channel->markPlayerRequest(0);
+    clock.advance(10'000'000);
+    channel->markPlayerRequest(0);
+    EXPECT_EQ(channel->playerFlushInterval, 10'000'000);
+    clock.advance(15'000'000);
+    channel->markPlayerRequest(0);
+    EXPECT_EQ(channel->playerFlushInterval, 15'000'000);
+    EXPECT_EQ(channel->playerFlushMaxInterval, 15'000'000);
+}
+
 }  // namespace
