@@ -486,4 +486,47 @@ TEST_F(VodChannelTest, PlayerPlaylistRequestsKeepTheirIntervals) {
     EXPECT_EQ(channel->playerFlushMaxInterval, 15'000'000);
 }
 
+TEST_F(VodChannelTest, TheUrgentSegmentFollowsThePlayerAndResetsOnJumps) {
+    // An application outside the memory-storage set, whose player position moves the urgent segment
+    // only with time.
+    enviroment.externalAppIdValue = 500;
+    LoopbackCdn cdn(channel_testing::patternSegments(20, kPiece, 10.0), kPiece);
+    cdn.setMode(LoopbackCdn::Mode::ServerError);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    const struct {
+        int64_t asked;
+        int64_t urgent;
+    } steps[] = {{5, 5}, {6, 5}, {7, 6}, {12, 12}, {3, 3}};
+    ASSERT_EQ(channel->answerCode, 200);
+    ASSERT_EQ(channel->metaData().segments.size(), 20u);
+    for (const auto& step : steps) {
+        channel->onPlayerSegment(true, step.asked);
+        EXPECT_EQ(channel->urgentSegmentId, step.urgent) << "asked " << step.asked;
+        EXPECT_EQ(channel->lastPlayerSegmentId, step.asked);
+    }
+    // A segment the playlist does not have changes nothing.
+    channel->onPlayerSegment(true, 99);
+    EXPECT_EQ(channel->urgentSegmentId, 3);
+}
+
+TEST_F(VodChannelTest, AnUnreachableGslbEndsWithItsCodeInTheState) {
+    // Port 9 on loopback refuses at once: every try is a fast failure that backs off on the clock.
+    channel = open("http://127.0.0.1:9/gslb?vid=1");
+    int64_t waited = 0;
+    while (!channel->answered && waited < 1000'000'000) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+        clock.advance(1'000'000);
+        waited += 1'000'000;
+    }
+    ASSERT_TRUE(channel->answered);
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "GSLB Request Failed");
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["gslbServerErrorCode"].asInt(), logic::gslb::GslbOrvu::kRequestFailed);
+    EXPECT_EQ(state["metaResponseCode"].asInt(), 500);
+}
+
 }  // namespace
