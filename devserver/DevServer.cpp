@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "devserver/LoopbackHttpServer.h"
+#include "devserver/NodePoolRoutes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +103,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             res.status = 404;
             body = statusBody(404);
         }
+    } else if (nodePoolReply(req, fixturesDir, res.status, body)) {
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {

@@ -21,6 +21,7 @@ class Context;
 class Enviroment;
 class HttpDownloader;
 class MetaData;
+class Url;
 }  // namespace core::tarnel
 
 namespace protocol::base {
@@ -90,6 +91,9 @@ class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_sha
     Settings settings;
     // Left empty, no peer manager is ever made.
     ManagerFactory managerFactory;
+    // Writes the engine signature into a URL's query, as the channel signs its play URL; the CDN
+    // sessions sign every range request with it. Left empty, requests go out unsigned.
+    std::function<void(core::tarnel::Url& url)> signUrl;
 
     bool opened = false;
     // The peer managers were opened for the current selector answer.

@@ -21,8 +21,17 @@ bool Manager::open() {
     close();
     opened = true;
     auto& context = pool->context;
-    sessions.push_back(std::make_shared<Session>(this, *pool, std::string(), 0));
-    int32_t index = 1;
+    // Real-time streams reach their nodes through RTMP sessions, which this manager does not make.
+    if (context.playType != "stream") {
+        sessions.push_back(std::make_shared<Session>(this, *pool, std::string(), 0));
+        // A download may fetch from several copies of its primary node at once.
+        if (context.playType == "download")
+            for (int32_t index = 1; index <= context.downloadPrimary; ++index)
+                sessions.push_back(std::make_shared<Session>(this, *pool, std::string(), index));
+    }
+    // The node the playlist came from; the GSLB node list names it with an empty location.
+    const std::shared_ptr<base::Session> origin = sessions.empty() ? nullptr : sessions.back();
+    auto index = static_cast<int32_t>(sessions.size());
     const json::Value& reply = context.gslbResponse;
     const json::Value& nodes =
         reply.isObject() && reply.isMember("nodelist") ? reply["nodelist"] : json::Value::null;
@@ -33,7 +42,8 @@ bool Manager::open() {
         const std::string name = node.isMember("name") ? node["name"].asString() : std::string();
         const std::string location = node.isMember("location") ? node["location"].asString() : std::string();
         if (location.empty() || location == pool->metaData.metaUrl) {
-            sessions.back()->description = name;
+            if (origin)
+                origin->description = name;
             continue;
         }
         if (!context.cdnMultiRequest || static_cast<int32_t>(sessions.size()) >= context.cdnMultiMaxHost)
@@ -41,7 +51,9 @@ bool Manager::open() {
         sessions.push_back(std::make_shared<Session>(this, *pool, location, index++));
         sessions.back()->description = name;
     }
-    for (const auto& session : sessions)
+    // Opening may report to the channel, which may close this manager: walk a copy.
+    const auto opening = sessions;
+    for (const auto& session : opening)
         session->open();
     pool->context.cdnTotalNodeCount = static_cast<int32_t>(sessions.size());
     core::common::Log::info("protocol::cdn::Manager(%d)::Intialize total %d session(s) for channel(%s)",

@@ -1,8 +1,11 @@
 #include "engine/protocols/cdn/CdnSession.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/front/common/Log.h"
+#include "engine/front/common/SystemUtils.h"
+#include "engine/front/common/Text.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Manager.h"
@@ -96,16 +99,15 @@ Session::Session(base::Manager* owner, base::Pool& pool, const std::string& loca
         own_->channelType = channelMeta.channelType;
         own_->verifyMethod = channelMeta.verifyMethod;
         own_->rangeParamsSupported = channelMeta.rangeParamsSupported;
+        nodeUrl_.parse(location);
+    } else {
+        speed = channelMeta.metaSpeed;
+        segmentUrl_.parse(channelMeta.firstSegmentUrl);
+        nodeUrl_.parse(channelMeta.firstSegmentUrl.empty() ? channelMeta.metaUrl
+                                                           : channelMeta.firstSegmentUrl);
     }
-    core::tarnel::Url node;
-    node.parse(primary && !channelMeta.firstSegmentUrl.empty() ? channelMeta.firstSegmentUrl
-                                                               : (primary ? channelMeta.metaUrl : location));
-    nodeHost_ = node.host;
-    nodePort_ = node.port == 0 ? 80 : node.port;
-    char text[300];
-    snprintf(text, sizeof(text), "%s%s:%u", primary ? "* " : "", nodeHost_.c_str(),
-             static_cast<unsigned>(nodePort_));
-    address = text;
+    address = core::common::format("%s%s:%u", primary ? "* " : "", nodeUrl_.host.c_str(),
+                                   static_cast<unsigned>(nodeUrl_.port == 0 ? 80 : nodeUrl_.port));
 }
 
 Session::~Session() {
@@ -115,6 +117,10 @@ Session::~Session() {
 
 core::tarnel::MetaData& Session::meta() const {
     return pool_.metaData;
+}
+
+const char* Session::typeName() const {
+    return core::common::getChannelTypeName(static_cast<int>(pool_.metaData.channelType));
 }
 
 int64_t Session::now() const {
@@ -128,10 +134,16 @@ bool Session::open() {
     metaRequestTime = 0;
     failureReports = 0;
     lastFailureReportTime = 0;
-    if (primary) {
+    auto attach = nodeUrl_.query.find("__vrn_attach__");
+    if (primary || attach != nodeUrl_.query.end()) {
+        if (primary) {
+            if (speed <= 0)
+                speed = 200000;
+        } else {
+            applyAttach(core::common::toInt(attach->second, 0));
+            speed = 1;
+        }
         connected = true;
-        if (speed <= 0)
-            speed = 200000;
         if (manager->listener != nullptr)
             manager->listener->onProtocolSessionOpen(shared_from_this());
         return true;
@@ -146,11 +158,27 @@ bool Session::open() {
     return true;
 }
 
+void Session::applyAttach(int32_t index) {
+    *own_ = pool_.metaData;
+    for (auto& segment : own_->segments) {
+        // An empty backup URL names no node: the segment keeps its own.
+        if (index >= 0 && segment.cdnPaths.size() > static_cast<size_t>(index) &&
+            !segment.cdnPaths[static_cast<size_t>(index)].empty()) {
+            segment.url = segment.cdnPaths[static_cast<size_t>(index)];
+            segment.absoluteUrl = segment.url;
+        }
+        segment.cdnPaths.clear();
+    }
+    if (!own_->segments.empty())
+        segmentUrl_.parse(own_->segments.front().url);
+    attached_ = true;
+}
+
 void Session::activate() {
     if (primary || connected || metaRequestTime != 0 || !opened)
         return;
     core::common::Log::info("protocol::cdn::Session(%d)::[%s]Trigger active, session(%s), channel(%s)....",
-                            __LINE__, "vod", address.c_str(), meta().channelName.c_str());
+                            __LINE__, typeName(), address.c_str(), meta().channelName.c_str());
     requestMeta();
 }
 
@@ -171,32 +199,36 @@ void Session::onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>
     const int32_t code = downloader->responseCode;
     const bool ok = downloader->succeeded && code >= 200 && code <= 299;
     core::common::Log::info("protocol::cdn::Session(%d)::[%s]Meta complete %s, url(%s), channel(%s)",
-                            __LINE__, "vod", ok && code == 200 ? "OK" : "FAILED", own_->metaUrl.c_str(),
-                            own_->channelName.c_str());
+                            __LINE__, typeName(), downloader->succeeded && code == 200 ? "OK" : "FAILED",
+                            own_->metaUrl.c_str(), own_->channelName.c_str());
+    if (downloader->succeeded)
+        takeServerAddress(*downloader);
     if (!ok)
         return;
     if (downloader->speed > 0)
         speed = downloader->speed;
     timer_->cancel();
+    own_->channelName = meta().channelName;
     own_->baseUrl = downloader->url;
     if (!own_->loadM3u8(downloader->responseBody, now() - metaRequestTime, true) || own_->segments.empty()) {
         core::common::Log::error(
             "protocol::cdn::Session(%d)::[%s]Parse meta response failed, url(%s), channel(%s), "
             "size(%d)",
-            __LINE__, "vod", own_->metaUrl.c_str(), own_->channelName.c_str(),
+            __LINE__, typeName(), own_->metaUrl.c_str(), own_->channelName.c_str(),
             static_cast<int>(downloader->responseBody.size()));
         return;
     }
     const auto& first = own_->segments.front();
-    core::tarnel::Url segment;
-    if (segment.parse(first.absoluteUrl.empty() ? first.url : first.absoluteUrl) && !segment.host.empty()) {
-        nodeHost_ = segment.host;
-        nodePort_ = segment.port == 0 ? 80 : segment.port;
-    }
+    segmentUrl_.parse(first.absoluteUrl.empty() ? first.url : first.absoluteUrl);
     connected = true;
     requestRange();
     if (manager->listener != nullptr)
         manager->listener->onProtocolSessionOpen(shared_from_this());
+}
+
+void Session::takeServerAddress(const core::tarnel::HttpDownloader& downloader) {
+    if (!downloader.remoteAddress.empty())
+        address = (primary ? "* " : "") + downloader.remoteAddress;
 }
 
 bool Session::close() {
@@ -228,7 +260,7 @@ int64_t Session::updateSpeed(int64_t at, bool busy) {
 void Session::cleanPending() {
     core::common::Log::trace(
         "protocol::cdn::Session(%d)::[%s]Clean all pending requests, session(%s), channel(%s)", __LINE__,
-        "vod", address.c_str(), meta().channelName.c_str());
+        typeName(), address.c_str(), meta().channelName.c_str());
     timer_->cancel();
     dropDownloader("clean");
     pending_.clear();
@@ -237,18 +269,60 @@ void Session::cleanPending() {
 
 std::string Session::segmentUrl(const core::tarnel::MetaSegment& segment) const {
     const std::string text = segment.absoluteUrl.empty() ? segment.url : segment.absoluteUrl;
-    if (primary || (own_ && own_->directMode))
+    // The primary node serves the channel's own playlist.
+    if (primary)
         return text;
-    // The channel's segment, fetched from this node: same path and query, this node's host and port.
+    if (attached_) {
+        const core::tarnel::MetaSegment* mine = own_->findSegment(segment.id);
+        return mine == nullptr ? text : (mine->absoluteUrl.empty() ? mine->url : mine->absoluteUrl);
+    }
+    if (own_->directMode)
+        return text;
+    const auto& channel = meta();
+    const auto backup = static_cast<size_t>(sessionIndex);
+    if (channel.channelType == 1 && !channel.directMode && sessionIndex > 0 &&
+        segment.cdnPaths.size() >= backup && !segment.cdnPaths[backup - 1].empty()) {
+        core::common::Log::info(
+            "protocol::cdn::Session(%d)::[%s]Using backup url from meta, index(%d), url(%s), channel(%s)",
+            __LINE__, typeName(), sessionIndex - 1, segment.cdnPaths[backup - 1].c_str(),
+            channel.channelName.c_str());
+        return segment.cdnPaths[backup - 1];
+    }
+    // The channel's segment, fetched from this node: same path and query, this node's host and port
+    // and the node's own "path" and "proxy" values.
     core::tarnel::Url url;
-    if (!url.parse(text))
+    if (segmentUrl_.host.empty() || !url.parse(text))
         return text;
-    const uint16_t port = url.port == 0 ? 80 : url.port;
-    if (url.host == nodeHost_ && port == nodePort_)
+    auto effective = [](uint16_t port) { return port == 0 ? 80 : port; };
+    if (url.host == segmentUrl_.host && effective(url.port) == effective(segmentUrl_.port))
         return text;
-    url.host = nodeHost_;
-    url.port = nodePort_ == 80 ? 0 : nodePort_;
+    url.host = segmentUrl_.host;
+    url.port = segmentUrl_.port;
+    for (const char* key : {"path", "proxy"}) {
+        auto found = segmentUrl_.query.find(key);
+        if (found != segmentUrl_.query.end())
+            url.query[key] = found->second;
+    }
     return url.toString();
+}
+
+std::string Session::requestUrl(const std::string& text) const {
+    auto& context = pool_.context;
+    core::tarnel::Url url;
+    url.parse(text);
+    std::string result = text;
+    if (pool_.signUrl) {
+        pool_.signUrl(url);
+        result = url.toString();
+    }
+    if (context.qos == 0) {
+        auto qos = url.query.find("qos");
+        context.qos = qos == url.query.end() ? 0 : core::common::toInt(qos->second, 0);
+    }
+    if (!context.extraQuery.empty() && result.find("&p1=") == std::string::npos &&
+        result.find("?p1=") == std::string::npos)
+        result += (result.find('?') == std::string::npos ? "?" : "&") + context.extraQuery;
+    return result;
 }
 
 bool Session::sendMessage(const base::Message& message) {
@@ -288,7 +362,7 @@ bool Session::sendMessage(const base::Message& message) {
             core::common::Log::error(
                 "protocol::cdn::Session(%d)::[%s]Send piece from session(%s) not found, "
                 "type(%s), id(%ld), ignore it for channel(%s)",
-                __LINE__, "vod", address.c_str(), base::pieceTypeName(request.pieceType),
+                __LINE__, typeName(), address.c_str(), base::pieceTypeName(request.pieceType),
                 static_cast<long>(request.pieceId), playlist.channelName.c_str());
             failures.push_back(failedPiece());
             continue;
@@ -376,11 +450,34 @@ void Session::requestRange() {
     downloader_->method = "GET";
     downloader_->channel = meta().channelName + ":" + std::to_string(sessionIndex) + "-" +
                            std::to_string(current_.segmentId) + "(" + range + ")";
-    downloader_->download(current_.url, false, false);
+    downloader_->download(requestUrl(current_.url), false, false);
 }
 
-void Session::deliver(const std::string& body, int32_t code, std::vector<base::MessageResponse>& responses) {
-    const int64_t base = code == 200 ? std::max<int64_t>(current_.rangeStart, 0) : 0;
+int64_t Session::bodyOffset(const core::tarnel::HttpDownloader& downloader) const {
+    if (current_.rangeStart < 0)
+        return 0;
+    // A node that ignores Range sends the whole file.
+    if (downloader.responseCode == 200)
+        return current_.rangeStart;
+    if (downloader.responseCode != 206)
+        return 0;
+    auto contentRange = downloader.responseHeaders.find("content-range");
+    if (contentRange == downloader.responseHeaders.end())
+        return 0;
+    // Bytes from another place than asked would be handed over as the wrong pieces.
+    long long first = -1;
+    if (sscanf(contentRange->second.c_str(), "bytes %lld-", &first) != 1 || first < 0 ||
+        first > current_.rangeStart)
+        return -1;
+    return current_.rangeStart - first;
+}
+
+void Session::deliver(const core::tarnel::HttpDownloader& downloader,
+                      std::vector<base::MessageResponse>& responses) {
+    const std::string& body = downloader.responseBody;
+    const int64_t base = bodyOffset(downloader);
+    if (base < 0)
+        return;
     int64_t position = current_.deliveredBytes;
     for (size_t i = static_cast<size_t>(current_.deliveredCount); i < current_.pieces.size(); ++i) {
         auto& piece = current_.pieces[i];
@@ -398,7 +495,8 @@ void Session::deliver(const std::string& body, int32_t code, std::vector<base::M
             response.data =
                 body.substr(static_cast<size_t>(position + base), static_cast<size_t>(piece.size));
             responses.push_back(std::move(response));
-            piece.completedTime = now();
+            // 0 means "not received": a clock that starts at 0 must not unmark it.
+            piece.completedTime = std::max<int64_t>(now(), 1);
         }
         current_.deliveredBytes += piece.size;
         current_.deliveredCount += 1;
@@ -408,19 +506,27 @@ void Session::deliver(const std::string& body, int32_t code, std::vector<base::M
 }
 
 bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
-    if (client != downloader_.get() || !current_.active)
+    if (client != downloader_.get()) {
+        core::common::Log::info(
+            "protocol::cdn::Session(%d)::[%s]Expired http data for tag(%s), url(%s), channel(%s), response "
+            "code(%d), details(%s), size(%d), ignore",
+            __LINE__, typeName(), client->tag.c_str(), client->url.c_str(), meta().channelName.c_str(),
+            client->responseCode, client->responseDetails.c_str(),
+            static_cast<int>(client->responseBody.size()));
         return false;
-    if (client->tag != kRangeTag)
+    }
+    if (client->tag != kRangeTag || !current_.active)
         return false;
-    if (current_.deliveredCount == 0 && !client->remoteAddress.empty())
-        address = (primary ? "* " : "") + client->remoteAddress;
+    metaRequestTime = 0;
+    if (current_.deliveredCount == 0)
+        takeServerAddress(*client);
     if (client->responseCode < 200 || client->responseCode > 299)
         return false;
     requestBytes = client->totalBytes;
     if (requestBytes > 2000 && client->speed > 0)
         speed = client->speed;
     std::vector<base::MessageResponse> responses;
-    deliver(client->responseBody, client->responseCode, responses);
+    deliver(*client, responses);
     if (responses.empty())
         return false;
     auto self = shared_from_this();
@@ -433,9 +539,12 @@ bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
 bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     if (client != downloader_.get()) {
         core::common::Log::info(
-            "protocol::cdn::Session(%d)::[%s]Expired http complete for tag(%s), channel(%s), "
-            "response code(%d), ignore",
-            __LINE__, "vod", client->tag.c_str(), meta().channelName.c_str(), client->responseCode);
+            "protocol::cdn::Session(%d)::[%s]Expired http complete for tag(%s), url(%s), channel(%s), "
+            "response "
+            "code(%d), details(%s), size(%d), ignore",
+            __LINE__, typeName(), client->tag.c_str(), client->url.c_str(), meta().channelName.c_str(),
+            client->responseCode, client->responseDetails.c_str(),
+            static_cast<int>(client->responseBody.size()));
         return false;
     }
     auto self = shared_from_this();
@@ -459,14 +568,16 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     const int32_t code = downloader->responseCode;
     core::common::Log::info(
         "protocol::cdn::Session(%d)::[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
-        "code(%d), channel(%s)",
-        __LINE__, "vod", static_cast<long>(current_.segmentId), static_cast<int>(current_.pieces.size()),
-        current_.deliveredCount, code, meta().channelName.c_str());
+        "code(%d), url(%s), channel(%s)",
+        __LINE__, typeName(), static_cast<long>(current_.segmentId), static_cast<int>(current_.pieces.size()),
+        current_.deliveredCount, code, downloader->url.c_str(), meta().channelName.c_str());
+    if (downloader->succeeded)
+        takeServerAddress(*downloader);
     timer_->cancel();
     if (!current_.active) {
         core::common::Log::info(
-            "protocol::cdn::Session(%d)::[%s]Ignore url while downloading canceled, channel(%s)", __LINE__,
-            "vod", meta().channelName.c_str());
+            "protocol::cdn::Session(%d)::[%s]Ignore url while downloading canceled, url(%s), channel(%s)",
+            __LINE__, typeName(), downloader->url.c_str(), meta().channelName.c_str());
         return true;
     }
     current_.active = false;
@@ -485,7 +596,7 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             responses.push_back(std::move(whole));
             current_.deliveredCount = 1;
         } else {
-            deliver(body, code, responses);
+            deliver(*downloader, responses);
         }
         // A body cut short ends the pieces it does not hold at once: they are scheduled again now,
         // not after the range time-out.
@@ -493,7 +604,7 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             core::common::Log::info(
                 "protocol::cdn::Session(%d)::[%s]Invalid response data from(%s), size(%d), "
                 "piece used(%d), channel(%s)",
-                __LINE__, "vod", address.c_str(), static_cast<int>(body.size()), current_.deliveredCount,
+                __LINE__, typeName(), address.c_str(), static_cast<int>(body.size()), current_.deliveredCount,
                 meta().channelName.c_str());
             appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
         }
@@ -510,7 +621,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             appendUnfinished(current_, 0, responses);
             failureReports += 1;
             lastFailureReportTime = at;
-            report(std::move(responses));
+            if (!responses.empty())
+                report(std::move(responses));
         }
     }
     requestRange();
@@ -531,7 +643,7 @@ void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
             core::common::Log::error(
                 "protocol::cdn::Session(%d)::[%s]Meta timeout for url(%s), channel(%s), %d try "
                 "times, %s",
-                __LINE__, "vod", own_->metaUrl.c_str(), own_->channelName.c_str(), metaTries,
+                __LINE__, typeName(), own_->metaUrl.c_str(), own_->channelName.c_str(), metaTries,
                 metaTries < 4 ? "retry again ..." : "meta failed");
         if (metaTries <= 3)
             requestMeta();
@@ -543,11 +655,15 @@ void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
         dropDownloader("timeout");
     }
     current_.active = false;
+    // Pieces handed over before the answer stalled were counted by the channel already.
+    const auto unfinished =
+        static_cast<size_t>(std::count_if(current_.pieces.begin(), current_.pieces.end(),
+                                          [](const auto& piece) { return piece.completedTime == 0; }));
     core::common::Log::info(
         "protocol::cdn::Session(%d)::[%s]Range download timeout, ignore %d item(s), channel(%s)", __LINE__,
-        "vod", static_cast<int>(current_.pieces.size()), meta().channelName.c_str());
-    if (!current_.pieces.empty())
-        report(std::vector<base::MessageResponse>(current_.pieces.size(), failedPiece()));
+        typeName(), static_cast<int>(unfinished), meta().channelName.c_str());
+    if (unfinished > 0)
+        report(std::vector<base::MessageResponse>(unfinished, failedPiece()));
     requestRange();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/protocols/base/Session.h"
+#include "engine/transport/Url.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 #include "engine/transport/playlist/MetaPiece.h"
 
@@ -70,6 +71,9 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
 
     // Lets a node waiting to load its playlist load it now.
     void activate();
+    // The channel's playlist with every segment moved to its backup URL `index` (from 0), where the
+    // segment has one; the session then serves from those URLs without loading a playlist.
+    void applyAttach(int32_t index);
 
     const RangeGroup& currentGroup() const { return current_; }
     const std::map<int64_t, RangeGroup>& pendingGroups() const { return pending_; }
@@ -91,12 +95,20 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     void requestMeta();
     void onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);
     core::tarnel::MetaData& meta() const;
+    const char* typeName() const;
     int64_t now() const;
+    // `address` after an answer: the server's address, marked for the primary node.
+    void takeServerAddress(const core::tarnel::HttpDownloader& downloader);
+    // The URL a range request goes to: signed, with the play URL's extra parameters.
+    std::string requestUrl(const std::string& text) const;
     void requestRange();
     void cleanPending();
     void dropDownloader(const char* reason);
     // Adds the responses for the pieces the body holds, from the delivered count on.
-    void deliver(const std::string& body, int32_t code, std::vector<base::MessageResponse>& responses);
+    void deliver(const core::tarnel::HttpDownloader& downloader,
+                 std::vector<base::MessageResponse>& responses);
+    // Where the first requested byte lies in the body; -1 when the answer does not hold it.
+    int64_t bodyOffset(const core::tarnel::HttpDownloader& downloader) const;
     void report(std::vector<base::MessageResponse> responses);
     std::string segmentUrl(const core::tarnel::MetaSegment& segment) const;
 
@@ -104,8 +116,13 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     std::unique_ptr<base::Timer> timer_;
     // A further node's own playlist; the primary session uses the channel's.
     std::unique_ptr<core::tarnel::MetaData> own_;
-    std::string nodeHost_;
-    uint16_t nodePort_ = 0;
+    // Where the node was given: the first segment URL or the playlist location.
+    core::tarnel::Url nodeUrl_;
+    // The first segment URL on this node: segments of the channel move to its host, port, "path" and
+    // "proxy".
+    core::tarnel::Url segmentUrl_;
+    // Serving the channel's segments from their backup URLs.
+    bool attached_ = false;
     std::shared_ptr<core::tarnel::HttpDownloader> downloader_;
     RangeGroup current_;
     std::map<int64_t, RangeGroup> pending_;

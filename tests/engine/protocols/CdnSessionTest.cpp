@@ -43,7 +43,9 @@ std::string segmentBytes() {
 // A loopback CDN node serving one segment file, answering Range as told and logging every Range.
 class LoopbackCdn {
   public:
-    enum Mode { Honour, Ignore, Short, Fail, Hang };
+    // Earlier and Later answer 206 with a range beginning one piece before or after the one asked.
+    // Stall sends the first piece of a range, then nothing until released.
+    enum Mode { Honour, Ignore, Short, Fail, Hang, Earlier, Later, Stall };
 
     LoopbackCdn() : body(segmentBytes()) {
         server.Get("/seg0.ts", [this](const httplib::Request& request, httplib::Response& response) {
@@ -51,6 +53,7 @@ class LoopbackCdn {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 ranges.push_back(range);
+                targets.push_back(request.target);
             }
             switch (mode.load()) {
                 case Fail:
@@ -73,11 +76,30 @@ class LoopbackCdn {
             if (!range.empty() && sscanf(range.c_str(), "bytes=%ld-%ld", &first, &last) == 2) {
                 // The answer below is already the range: keep cpp-httplib from cutting it again.
                 const_cast<httplib::Request&>(request).ranges.clear();
+                if (mode.load() == Earlier)
+                    first -= kPieceSize;
+                if (mode.load() == Later)
+                    first += kPieceSize;
                 std::string part =
                     body.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
                 if (mode.load() == Short)
                     part.resize(part.size() / 2);
                 response.status = 206;
+                if (mode.load() == Stall) {
+                    response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                             std::to_string(last) + "/" +
+                                                             std::to_string(body.size()));
+                    response.set_content_provider(
+                        part.size(), "video/mp2t",
+                        [this, part](size_t offset, size_t, httplib::DataSink& sink) {
+                            if (offset == 0)
+                                return sink.write(part.data(), kPieceSize);
+                            while (!released.load())
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            return false;
+                        });
+                    return;
+                }
                 response.set_header("Content-Range",
                                     "bytes " + std::to_string(first) + "-" +
                                         std::to_string(first + static_cast<long>(part.size()) - 1) + "/" +
@@ -110,6 +132,11 @@ class LoopbackCdn {
         std::lock_guard<std::mutex> lock(mutex);
         return ranges;
     }
+    // Path and query of every segment request.
+    std::vector<std::string> targetsSeen() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return targets;
+    }
 
     const std::string body;
     std::atomic<int> mode{Honour};
@@ -119,6 +146,7 @@ class LoopbackCdn {
     std::thread thread;
     std::mutex mutex;
     std::vector<std::string> ranges;
+    std::vector<std::string> targets;
     std::string playlist;
     int playlistHits = 0;
 };
@@ -147,14 +175,9 @@ class CdnSessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core::common::Singleton<core::tarnel::Enviroment>::createInstance();
-        std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
-        for (int i = 0; i < kPieces; ++i)
-            text += "#EXT-ORVU-CKS:TN=" + std::to_string(kFirstPieceId + i) +
-                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=0\n";
-        node.playlist = text + "seg0.ts\n#EXT-X-ENDLIST\n";
-        text += "http://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts\n#EXT-X-ENDLIST\n";
+        node.playlist = playlistText("", "seg0.ts?path=p9&proxy=px");
         meta.channelName = "cdn-test";
-        ASSERT_TRUE(meta.loadM3u8(text, 0, true));
+        ASSERT_TRUE(meta.loadM3u8(playlistText("", cdnUrl("/seg0.ts")), 0, true));
         ASSERT_EQ(meta.segments.size(), 1u);
         ASSERT_EQ(meta.segments[0].pieces.size(), static_cast<size_t>(kPieces));
         meta.firstSegmentUrl = meta.segments[0].url;
@@ -162,6 +185,54 @@ class CdnSessionTest : public ::testing::Test {
         ASSERT_TRUE(manager->open());
         ASSERT_EQ(manager->sessions.size(), 1u);
         session = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.front());
+    }
+    // A playlist of one segment of eight pieces at `url`, with `tags` before the URL line.
+    static std::string playlistText(const std::string& tags, const std::string& url) {
+        std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
+        for (int i = 0; i < kPieces; ++i)
+            text += "#EXT-ORVU-CKS:TN=" + std::to_string(kFirstPieceId + i) +
+                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=0\n";
+        return text + tags + url + "\n#EXT-X-ENDLIST\n";
+    }
+    std::string cdnUrl(const std::string& target) const {
+        return "http://127.0.0.1:" + std::to_string(cdn.port) + target;
+    }
+    std::string nodeUrl(const std::string& target) const {
+        return "http://127.0.0.1:" + std::to_string(node.port) + target;
+    }
+    static json::Value nodeList(std::initializer_list<std::pair<const char*, std::string>> entries) {
+        json::Value nodes(json::arrayValue);
+        for (const auto& [name, location] : entries) {
+            json::Value entry(json::objectValue);
+            entry["name"] = json::Value(name);
+            entry["location"] = json::Value(location);
+            nodes.append(entry);
+        }
+        return nodes;
+    }
+    // Loads the channel's playlist again from `text` and reopens the manager with `nodes` as the GSLB
+    // node list.
+    void reopen(const std::string& text, const json::Value& nodes, uint32_t channelType = 0) {
+        manager->close();
+        session.reset();
+        meta = core::tarnel::MetaData();
+        meta.channelName = "cdn-test";
+        meta.channelType = channelType;
+        // Live segments without a program id are numbered from here.
+        meta.liveSequence = 100;
+        ASSERT_TRUE(meta.loadM3u8(text, 0, true));
+        meta.firstSegmentUrl = meta.segments[0].url;
+        context.gslbResponse = json::Value(json::objectValue);
+        context.gslbResponse["nodelist"] = nodes;
+        listener = Listener();
+        ASSERT_TRUE(manager->open());
+        ASSERT_FALSE(manager->sessions.empty());
+        session = std::static_pointer_cast<protocol::cdn::Session>(manager->sessions.front());
+    }
+    std::shared_ptr<protocol::cdn::Session> sessionAt(size_t index) const {
+        auto it = manager->sessions.begin();
+        std::advance(it, index);
+        return std::static_pointer_cast<protocol::cdn::Session>(*it);
     }
     void TearDown() override {
         manager->close();
@@ -249,6 +320,24 @@ TEST_F(CdnSessionTest, ANodeIgnoringRangeIsCutAtTheRangeStart) {
     EXPECT_EQ(delivered()[6], pieceBytes(6));
 }
 
+TEST_F(CdnSessionTest, APartialAnswerIsCutWhereItsContentRangeSays) {
+    cdn.mode = LoopbackCdn::Earlier;
+    request({4, 5});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
+    EXPECT_EQ(delivered()[4], pieceBytes(4));
+    EXPECT_EQ(delivered()[5], pieceBytes(5));
+}
+
+TEST_F(CdnSessionTest, APartialAnswerFromBeyondTheRangeFailsItsPieces) {
+    cdn.mode = LoopbackCdn::Later;
+    request({4, 5});
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 2; }));
+    EXPECT_TRUE(delivered().empty());
+    for (const auto& response : listener.responses)
+        EXPECT_TRUE(response.pieceId == kFirstPieceId + 4 || response.pieceId == kFirstPieceId + 5);
+    EXPECT_EQ(clock.now(), 0);
+}
+
 TEST_F(CdnSessionTest, AShortBodyFailsItsMissingPiecesAtOnce) {
     cdn.mode = LoopbackCdn::Short;
     request({2, 3, 4});
@@ -292,6 +381,20 @@ TEST_F(CdnSessionTest, ARangeThatNeverAnswersTimesOutOnTheSessionClock) {
     for (const auto& response : listener.responses)
         EXPECT_EQ(response.pieceId, -1);
     EXPECT_FALSE(session->currentGroup().active);
+}
+
+TEST_F(CdnSessionTest, ARangeThatStallsFailsOnlyThePiecesNotDelivered) {
+    cdn.mode = LoopbackCdn::Stall;
+    request({2, 3, 4});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 1; }));
+    EXPECT_EQ(delivered()[2], pieceBytes(2));
+    clock.advance(30'000'000);
+    ASSERT_TRUE(runUntil([&] { return listener.responses.size() == 3; }));
+    for (size_t i = 1; i < listener.responses.size(); ++i)
+        EXPECT_EQ(listener.responses[i].pieceId, -1);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(listener.responses.size(), 3u);
 }
 
 TEST_F(CdnSessionTest, CancelAllDropsPendingWithoutFailures) {
@@ -388,6 +491,8 @@ TEST_F(CdnNodesTest, AFurtherNodeLoadsItsPlaylistThenServesRangesFromItsOwnHost)
     ASSERT_TRUE(second->sendMessage(message));
     ASSERT_TRUE(runUntil([&] { return delivered().size() == 2; }));
     EXPECT_EQ(node.rangesSeen(), (std::vector<std::string>{rangeOf(1, 2)}));
+    // The channel's segment moves to this node with the node's own "path" and "proxy".
+    EXPECT_EQ(node.targetsSeen(), (std::vector<std::string>{"/seg0.ts?path=p9&proxy=px"}));
     EXPECT_TRUE(cdn.rangesSeen().empty());
     EXPECT_EQ(delivered()[1], pieceBytes(1));
     EXPECT_EQ(second->address, "127.0.0.1:" + std::to_string(node.port));
@@ -414,6 +519,83 @@ TEST_F(CdnNodesTest, AFailingNodeWakesItsSiblings) {
     request({0});
     ASSERT_TRUE(runUntil([&] { return listener.opened == 2; }));
     EXPECT_EQ(playlistHits(), 1);
+}
+
+TEST_F(CdnSessionTest, SessionsFollowThePlayTypeAndTheNodeList) {
+    struct Case {
+        const char* name;
+        const char* playType;
+        int32_t downloadPrimary;
+        bool multiRequest;
+        int32_t maxHosts;
+        // Sessions without a location come first; the node list's origin entry names the last.
+        size_t primaries;
+        size_t further;
+    };
+    const Case cases[] = {
+        {"vod", "vod", 2, true, 15, 1, 1},
+        {"vod, one node only", "vod", 0, false, 15, 1, 0},
+        {"vod, host limit reached", "vod", 0, true, 1, 1, 0},
+        {"download with two more primaries", "download", 2, true, 15, 3, 1},
+        {"download, one node only", "download", 2, false, 15, 3, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        context.playType = test.playType;
+        context.downloadPrimary = test.downloadPrimary;
+        context.cdnMultiRequest = test.multiRequest;
+        context.cdnMultiMaxHost = test.maxHosts;
+        reopen(playlistText("", cdnUrl("/seg0.ts")),
+               nodeList({{"origin", ""}, {"second", nodeUrl("/a.m3u8")}}));
+        ASSERT_EQ(manager->sessions.size(), test.primaries + test.further);
+        EXPECT_EQ(context.cdnTotalNodeCount, static_cast<int32_t>(test.primaries + test.further));
+        EXPECT_EQ(listener.opened, static_cast<int>(test.primaries));
+        for (size_t i = 0; i < manager->sessions.size(); ++i) {
+            auto each = sessionAt(i);
+            EXPECT_EQ(each->sessionIndex, static_cast<int32_t>(i));
+            EXPECT_EQ(each->primary, i < test.primaries) << i;
+            const char* description =
+                i + 1 == test.primaries ? "origin" : (i < test.primaries ? "" : "second");
+            EXPECT_EQ(each->description, description) << i;
+        }
+    }
+}
+
+TEST_F(CdnSessionTest, AnAttachedNodeServesFromBackupUrlsWithoutAPlaylist) {
+    const std::string tags =
+        "#EXT-ORVU-PATH1:" + cdnUrl("/seg0.ts") + "\n#EXT-ORVU-PATH2:" + nodeUrl("/seg0.ts") + "\n";
+    // Backup URLs are kept for live playlists.
+    reopen(playlistText(tags, cdnUrl("/seg0.ts")),
+           nodeList({{"attached", nodeUrl("/a.m3u8?__vrn_attach__=1")}}), 1);
+    ASSERT_EQ(meta.segments[0].cdnPaths.size(), 2u);
+    ASSERT_EQ(manager->sessions.size(), 2u);
+    auto attached = sessionAt(1);
+    EXPECT_TRUE(attached->isConnected());
+    EXPECT_EQ(listener.opened, 2);
+    EXPECT_EQ(attached->getSpeed(), 1);
+
+    Message message;
+    MessageRequest item;
+    item.segmentId = meta.segments[0].id;
+    item.pieceId = kFirstPieceId + 2;
+    message.requests.push_back(item);
+    ASSERT_TRUE(attached->sendMessage(message));
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 1; }));
+    EXPECT_EQ(delivered()[2], pieceBytes(2));
+    EXPECT_EQ(node.rangesSeen(), (std::vector<std::string>{rangeOf(2, 2)}));
+    EXPECT_TRUE(cdn.rangesSeen().empty());
+    std::lock_guard<std::mutex> lock(node.mutex);
+    EXPECT_EQ(node.playlistHits, 0);
+}
+
+TEST_F(CdnSessionTest, RangeRequestsAreSignedAndCarryThePlayUrlExtras) {
+    pool.signUrl = [](core::tarnel::Url& url) { url.query["vrnkey"] = "signed"; };
+    context.extraQuery = "p1=a&p2=b&p3=c";
+    reopen(playlistText("", cdnUrl("/seg0.ts?qos=3")), json::Value(json::arrayValue));
+    request({0});
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 1; }));
+    EXPECT_EQ(cdn.targetsSeen(), (std::vector<std::string>{"/seg0.ts?qos=3&vrnkey=signed&p1=a&p2=b&p3=c"}));
+    EXPECT_EQ(context.qos, 3);
 }
 
 TEST_F(CdnSessionTest, AClosedSessionTakesNoRequests) {
