@@ -125,7 +125,10 @@ void SourceChannel::applyOpenParams(const json::Value& params, const json::Value
 }
 
 void SourceChannel::signPlayUrl() {
-    auto& query = playUrl_->query;
+    signQuery(playUrl_->query);
+}
+
+void SourceChannel::signQuery(std::map<std::string, std::string>& query) const {
     const auto& settings = enviroment();
     query["vrn"] = "1022";
     query["vrnid"] = settings.moduleId;

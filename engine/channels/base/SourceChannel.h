@@ -295,6 +295,8 @@ class SourceChannel : public Channel,
     core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
     void onCheckTimer(int error);
     void signPlayUrl();
+    // Writes the engine signature ("vrn", "vrnid", "appid", "vrntm", "vrnkey") into a query.
+    void signQuery(std::map<std::string, std::string>& query) const;
     // The segment and piece a response or request names, by segment id or by piece.
     core::tarnel::MetaSegment* segmentFor(int64_t segmentId, int32_t pieceType, int64_t pieceId);
     void resetSegment(core::tarnel::MetaSegment& segment);

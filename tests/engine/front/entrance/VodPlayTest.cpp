@@ -6,6 +6,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
+#include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -139,6 +141,41 @@ TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
     const int port = vrn_service_port();
     playsIdentically(static_cast<uint16_t>(port), cdn.playlistUrl(), cdn, folder / "started.ts");
     EXPECT_EQ(vrn_stop_service(), 0);
+}
+
+TEST_F(VodPlayTest, PlaysFromNginxWithMergedPieceRequests) {
+    if (!testing_support::NginxCdn::available())
+        GTEST_SKIP() << "nginx is not installed";
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    // The same segments under a playlist that lists each one in pieces of 12 KiB with their checksums.
+    constexpr size_t kPiece = 188 * 64;
+    const channel_testing::LoopbackCdn pieced(channel_testing::folderSegments(folder / "hls"), kPiece);
+    {
+        std::ofstream out(folder / "hls" / "pieced.m3u8", std::ios::binary);
+        out << pieced.playlist();
+    }
+    testing_support::NginxCdn nginx;
+    ASSERT_TRUE(nginx.start(folder / "hls"));
+    EngineServer engine(folder / "data");
+    const std::string address = nginx.baseURL() + "/pieced.m3u8";
+    playsIdentically(engine.port(), address, pieced, folder / "out.ts");
+    for (const auto& segment : pieced.segments()) {
+        const auto requests = nginx.requestsFor("/" + segment.name);
+        ASSERT_FALSE(requests.empty()) << segment.name;
+        for (const auto& request : requests) {
+            // A request covers the pieces asked together: the whole file, or one range of several pieces.
+            if (request.range.empty())
+                continue;
+            const size_t dash = request.range.find('-');
+            ASSERT_NE(dash, std::string::npos) << request.range;
+            const long long first = std::stoll(request.range.substr(6, dash - 6));
+            const long long last = std::stoll(request.range.substr(dash + 1));
+            EXPECT_TRUE(last + 1 - first > static_cast<long long>(kPiece) ||
+                        last + 1 == static_cast<long long>(segment.data.size()))
+                << segment.name << " " << request.range;
+        }
+    }
 }
 
 TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
