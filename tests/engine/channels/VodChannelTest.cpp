@@ -529,4 +529,29 @@ TEST_F(VodChannelTest, AnUnreachableGslbEndsWithItsCodeInTheState) {
     EXPECT_EQ(state["metaResponseCode"].asInt(), 500);
 }
 
+TEST_F(VodChannelTest, ALocalCachedPlaylistIsReadWithoutTheNetwork) {
+    const std::string playlist =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nhttp://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n";
+    enviroment.keyDataCache["k1"] = {0, playlist};
+    const struct {
+        const char* address;
+        int code;
+        const char* details;
+    } cases[] = {{"http://127.0.0.1:9/play/caches/list.m3u8?key=k1&m3v=1", 200, "OK"},
+                 {"http://127.0.0.1:9/play/caches/list.m3u8?key=missing&m3v=1", 500, "Meta Cache Not Found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        channel = open(c.address);
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        EXPECT_EQ(channel->answerCode, c.code);
+        EXPECT_EQ(channel->answerReason, c.details);
+        if (c.code == 200)
+            EXPECT_EQ(channel->metaData().segments.size(), 1u);
+        else
+            EXPECT_EQ(channel->context().channelErrorCode, logic::base::SourceChannel::kMetaCacheNotFound);
+        channel->close();
+        channel.reset();
+    }
+}
+
 }  // namespace
