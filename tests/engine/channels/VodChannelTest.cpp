@@ -554,4 +554,33 @@ TEST_F(VodChannelTest, ALocalCachedPlaylistIsReadWithoutTheNetwork) {
     }
 }
 
+TEST_F(VodChannelTest, CloseDropsTheStoredSegmentsAndAReopenStartsAfresh) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+    auto store = channel->getBucket();
+    const std::string key = channel->metaData().channelUrl(0);
+    ASSERT_TRUE(store->exists(key));
+    const auto pool = channel->nodePool();
+    const int64_t created = channel->createTime;
+    const int64_t firstOpen = channel->openTime;
+
+    channel->close();
+    EXPECT_FALSE(channel->opened);
+    EXPECT_FALSE(store->exists(key));
+    EXPECT_TRUE(channel->metaData().segments.empty());
+
+    clock.advance(1'000'000);
+    ASSERT_TRUE(channel->open());
+    EXPECT_EQ(channel->id, core::common::md5Hex(cdn.playlistUrl(), false));
+    EXPECT_EQ(channel->createTime, created);
+    EXPECT_GT(channel->openTime, firstOpen);
+    EXPECT_NE(channel->nodePool(), pool);
+    EXPECT_FALSE(channel->answered);
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->answerCode, 200);
+    EXPECT_EQ(channel->metaData().segments.size(), 2u);
+}
+
 }  // namespace
