@@ -3,6 +3,7 @@
 // schedulers use.
 
 #include <algorithm>
+#include <set>
 
 #include "engine/channels/base/BlockRequestSchedule.h"
 #include "engine/channels/base/Peer.h"
@@ -476,6 +477,7 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
     const bool stable = peer->session->isStable();
     const int32_t protocolIndex = peer->session->getProtocolType();
     std::vector<std::pair<int64_t, int32_t>> stored;
+    std::set<int64_t> completed;
     const int32_t result = intake_->takeResponses(
         at, *peer, protocolIndex, message,
         [&](int64_t segmentId, int32_t pieceIndex) { stored.emplace_back(segmentId, pieceIndex); });
@@ -500,8 +502,11 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
             mediaStartTime = at;
         firstPieceReported = true;
         updateChannelState();
+        // A segment that a newly stored piece completed is counted once, however many of its pieces
+        // this message brought.
         if (segment->completedTime > 0 &&
-            segment->completedPieceCount == static_cast<int64_t>(segment->pieces.size()) && pieceIndex >= 0)
+            segment->completedPieceCount == static_cast<int64_t>(segment->pieces.size()) &&
+            completed.insert(segmentId).second)
             onSegmentComplete(*segment);
         if (listener_ != nullptr)
             listener_->onChannelEvent(shared_from_this(), segmentId, pieceIndex);

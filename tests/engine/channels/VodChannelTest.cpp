@@ -588,4 +588,47 @@ TEST_F(VodChannelTest, CloseDropsTheStoredSegmentsAndAReopenStartsAfresh) {
     EXPECT_EQ(channel->metaData().segments.size(), 2u);
 }
 
+TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 3, 2.0), kPiece);
+    // The CDN delivers nothing: the segment comes from the peer alone.
+    cdn.setMode(LoopbackCdn::Mode::ServerError);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    ASSERT_EQ(channel->otherPeers.size(), 1u);
+    auto peer = channel->otherPeers.front();
+
+    const std::string& bytes = cdn.segments()[0].data;
+    protocol::base::Message ask;
+    protocol::base::Message answer;
+    for (int64_t id = 1; id <= 3; ++id) {
+        protocol::base::MessageRequest request;
+        request.segmentId = 0;
+        request.pieceId = id;
+        request.pieceType = 1;
+        ask.requests.push_back(request);
+        protocol::base::MessageResponse response;
+        response.segmentId = 0;
+        response.pieceId = id;
+        response.pieceType = 1;
+        response.data = bytes.substr(static_cast<size_t>(id - 1) * kPiece, kPiece);
+        answer.responses.push_back(response);
+    }
+    channel->sendRequests(peer, ask);
+    channel->onProtocolSessionMessage(session, answer);
+
+    EXPECT_EQ(channel->completedSegmentId, 0);
+    EXPECT_EQ(channel->statData().totalReceiveDuration, 2000);
+    EXPECT_EQ(channel->statData().receiveBytes[protocol::base::kProtocolRtmfp],
+              static_cast<int64_t>(bytes.size()));
+    int32_t piece = -1;
+    bool discontinuity = false;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data == bytes);
+}
+
 }  // namespace
