@@ -631,4 +631,22 @@ TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) 
     EXPECT_TRUE(data == bytes);
 }
 
+TEST_F(VodChannelTest, AFailingPlaylistNodeGivesWayToTheNextOne) {
+    const auto segments = channel_testing::patternSegments(2, kPiece, 2.0);
+    LoopbackCdn primary(segments, kPiece);
+    LoopbackCdn second(segments, kPiece);
+    primary.addNode(second.playlistUrl());
+    primary.setPlaylistStatus(503);
+    channel = open(primary.gslbUrl());
+    ASSERT_TRUE(runUntil([&] {
+        clock.advance(50'000);
+        return channel->answered;
+    }));
+    EXPECT_EQ(channel->answerCode, 200);
+    EXPECT_EQ(channel->metaTryTimes, 1);
+    EXPECT_EQ(primary.playlistHits(), 1);
+    EXPECT_EQ(second.playlistHits(), 1);
+    EXPECT_EQ(channel->metaData().metaUrl, second.playlistUrl());
+}
+
 }  // namespace
