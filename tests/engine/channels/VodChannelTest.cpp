@@ -550,10 +550,11 @@ TEST_F(VodChannelTest, ALocalCachedPlaylistIsReadWithoutTheNetwork) {
         ASSERT_TRUE(runUntil([&] { return channel->answered; }));
         EXPECT_EQ(channel->answerCode, c.code);
         EXPECT_EQ(channel->answerReason, c.details);
-        if (c.code == 200)
+        if (c.code == 200) {
             EXPECT_EQ(channel->metaData().segments.size(), 1u);
-        else
+        } else {
             EXPECT_EQ(channel->context().channelErrorCode, logic::base::SourceChannel::kMetaCacheNotFound);
+        }
         channel->close();
         channel.reset();
     }
@@ -647,6 +648,42 @@ TEST_F(VodChannelTest, AFailingPlaylistNodeGivesWayToTheNextOne) {
     EXPECT_EQ(primary.playlistHits(), 1);
     EXPECT_EQ(second.playlistHits(), 1);
     EXPECT_EQ(channel->metaData().metaUrl, second.playlistUrl());
+}
+
+TEST_F(VodChannelTest, TheOpenRequestChoosesRedirectModeAndTheGslbParameters) {
+    const struct {
+        const char* query;
+        const char* mediatype;
+        const char* ext;
+        bool redirect;
+        const char* tss;
+        const char* m3v;
+    } cases[] = {
+        {"vtype=1", "mp4", "m3u8", true, "no", ""},   {"vtype=30", "", "", true, "no", ""},
+        {"vtype=30", "", "m3u8", false, "tvts", "1"}, {"vtype=27", "", "", false, "tvts", "1"},
+        {"vtype=124", "", "", false, "tvts", "1"},    {"vtype=92", "", "", true, "no", ""},
+        {"tss=ios&m3v=2", "", "", false, "ios", "2"}, {"tss=abc&m3v=0", "", "", false, "tvts", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        json::Value params(json::objectValue);
+        if (*c.mediatype != 0)
+            params["mediatype"] = json::Value(c.mediatype);
+        if (*c.ext != 0)
+            params["ext"] = json::Value(c.ext);
+        // Nobody answers on port 9: only what the open request did to the address matters here.
+        channel = open(std::string("http://127.0.0.1:9/gslb?") + c.query, params);
+        EXPECT_EQ(channel->redirectMode, c.redirect);
+        auto& query = channel->playUrl().query;
+        EXPECT_EQ(query["tss"], c.tss);
+        if (!c.redirect) {
+            EXPECT_EQ(query["m3v"], c.m3v);
+        }
+        EXPECT_EQ(query["format"], "1");
+        EXPECT_EQ(query["expect"], "3");
+        channel->close();
+        channel.reset();
+    }
 }
 
 }  // namespace
