@@ -196,9 +196,12 @@ TEST_F(VodChannelTest, FailingCdnNodesAreSurvived) {
         channel = open(primary.gslbUrl());
         ASSERT_TRUE(runUntil([&] { return channel->answered; }));
         ASSERT_EQ(channel->answerCode, 200);
+        const int64_t start = clock.now();
         const auto read = readAll(segments.size());
         for (size_t i = 0; i < read.size(); ++i)
             EXPECT_TRUE(read[i] == segments[i].data) << "segment " << i;
+        // Failed pieces went elsewhere at once, long before a range request would time out (30 s).
+        EXPECT_LT(clock.now() - start, 30'000'000);
         if (c.needsSecondNode) {
             EXPECT_FALSE(second.segmentLog().empty());
         }
