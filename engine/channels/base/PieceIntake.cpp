@@ -40,6 +40,15 @@ void PieceIntake::forget(int64_t serial, int64_t segmentId, int32_t pieceType, i
     requested_.erase({segmentId, pieceType, pieceId, serial});
 }
 
+bool PieceIntake::isAskedFrom(const Peer& peer, int64_t firstSegmentId) const {
+    for (auto it = requested_.lower_bound({firstSegmentId, INT32_MIN, INT64_MIN, INT64_MIN});
+         it != requested_.end(); ++it) {
+        if (std::get<3>(*it) == peer.serial)
+            return true;
+    }
+    return false;
+}
+
 bool PieceIntake::isPending(int64_t segmentId, int32_t pieceType, int64_t pieceId) const {
     auto found = requested_.lower_bound({segmentId, pieceType, pieceId, INT64_MIN});
     return found != requested_.end() && std::get<0>(*found) == segmentId &&

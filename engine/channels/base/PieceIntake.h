@@ -39,6 +39,8 @@ class PieceIntake {
     std::vector<std::tuple<int64_t, int32_t, int64_t>> releaseSerial(int64_t serial);
     // Forgets one piece asked of the peer with this serial.
     void forget(int64_t serial, int64_t segmentId, int32_t pieceType, int64_t pieceId);
+    // Whether the peer was asked for a piece of a segment at or after this one and has not answered yet.
+    bool isAskedFrom(const Peer& peer, int64_t firstSegmentId) const;
     // Whether anybody was asked for the piece and has not answered yet.
     bool isPending(int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
     bool isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const;

@@ -321,7 +321,10 @@ void SourceChannel::checkPeerTimeouts(int64_t at) {
         if (peer->pendingRequestCount <= 0)
             continue;
         const bool silent = peer->lastRequestTime < at - limit + grace;
-        const bool behind = peer->requestedSegmentId >= 0 && peer->requestedSegmentId < urgentSegmentId;
+        // A peer still asked for the urgent segment or later ones is not behind, whatever segment its
+        // requests began with.
+        const bool behind = peer->requestedSegmentId >= 0 && peer->requestedSegmentId < urgentSegmentId &&
+                            !(intake_ && intake_->isAskedFrom(*peer, urgentSegmentId));
         if (!silent && !behind)
             continue;
         peer->timeoutCount += 1;

@@ -4,6 +4,7 @@
 
 #include "engine/channels/base/Authorization.h"
 #include "engine/channels/base/Peer.h"
+#include "engine/channels/base/PieceIntake.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/storage/Bucket.h"
@@ -368,7 +369,12 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
     if (urgentIndex >= 0 && urgentIndex < static_cast<int64_t>(segments.size()) &&
         segments[static_cast<size_t>(urgentIndex)].completedTime <= 0) {
         for (const auto& peer : std::list<std::shared_ptr<logic::base::Peer>>(stablePeers)) {
-            if (peer->pendingRequestCount <= 0 || peer->requestedSegmentId == urgentSegmentId)
+            // A peer still asked for pieces of the urgent segment is fetching it, not something far ahead,
+            // whatever segment it started its requests with.
+            const bool fetchesUrgent = intake_ && intake_->isAskedFrom(*peer, urgentSegmentId) &&
+                                       peer->requestedSegmentId <= urgentSegmentId;
+            if (peer->pendingRequestCount <= 0 || peer->requestedSegmentId == urgentSegmentId ||
+                fetchesUrgent)
                 continue;
             core::common::Log::info(
                 "logic::vod::Channel(%d)::[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), "

@@ -166,8 +166,9 @@ TEST_F(VodChannelTest, PlaysFromGslbAndTheCdnWithOneRangePerSegment) {
         EXPECT_TRUE(read[i] == cdn.segments()[i].data) << "segment " << i;
     // The three pieces of a segment merged into one request; covering the whole file it goes out
     // without a Range header.
+    // Each segment was asked for once: a node busy with the segment the player waits for is left alone.
     const auto log = cdn.segmentLog();
-    ASSERT_GE(log.size(), cdn.segments().size());
+    ASSERT_EQ(log.size(), cdn.segments().size());
     for (size_t i = 0; i < cdn.segments().size(); ++i) {
         const std::string merged = "seg" + std::to_string(i) + ".ts|";
         EXPECT_NE(std::find(log.begin(), log.end(), merged), log.end()) << merged;
