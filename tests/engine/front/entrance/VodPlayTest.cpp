@@ -129,6 +129,23 @@ TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
         EXPECT_GT(channel["stats"]["total_payload_cdn_size"].asInt64(), 0);
     }
     EXPECT_TRUE(found) << state.body;
+
+    // The full view, asked with an engine version.
+    const auto full = entrance_testing::get(engine.port(), "/state/current?vrn=1");
+    ASSERT_EQ(full.status, 200);
+    ASSERT_TRUE(reader.parse(full.body, report, false)) << full.body;
+    found = false;
+    for (const auto& channel : report["channels"]) {
+        if (channel["id"].asString() != id)
+            continue;
+        found = true;
+        EXPECT_EQ(channel["type"].asString(), "vod");
+        EXPECT_EQ(channel["metaResponseCode"].asInt(), 200);
+        EXPECT_GT(channel["statData"]["totalReceiveBytes"].asInt64(), 0);
+        EXPECT_EQ(channel["metaData"]["segmentCount"].asInt(), static_cast<int>(cdn.segments().size()));
+        EXPECT_GT(channel["stablePeers"].size(), 0u);
+    }
+    EXPECT_TRUE(found) << full.body;
 }
 
 TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
