@@ -1,5 +1,7 @@
 #include "engine/channels/base/Authorization.h"
 
+#include "engine/channels/base/LinkProtection.h"
+
 #include <curl/curl.h>
 
 #include <ctime>
@@ -202,6 +204,34 @@ int64_t BasicAuthorization::timeDiff() const {
     if (remoteServerTime <= 0 || uptime < 1)
         return -1;
     return remoteServerTime + uptime - absoluteTime - deviceTime();
+}
+
+bool BasicAuthorization::hasGrantAll() const {
+    return LinkProtection::grantAll;
+}
+
+std::string BasicAuthorization::Encrypt(const std::string& url) const {
+    if (!hasGrantAll()) {
+        core::common::Log::info("logic::base::Authorization(%d)::Encrypt, the value of has_grant_all is 0",
+                                __LINE__);
+        return url;
+    }
+    if (url.find("qldg=") != std::string::npos && !synced) {
+        core::common::Log::info(
+            "logic::base::Authorization(%d)::Encrypt, url already crypt with tesmar but sync not completed",
+            __LINE__);
+        return url;
+    }
+    int32_t diff = static_cast<int32_t>(timeDiff());
+    if (diff == 0)
+        diff = -1;
+    std::string stamped;
+    const int32_t code = LinkProtection::protect(url, deviceTime() + diff, stamped);
+    if (code != 0 && !stamped.empty())
+        return stamped;
+    core::common::Log::error("logic::base::Authorization(%d)::Encrypt url error, url: %s, code: %d", __LINE__,
+                             url.c_str(), code);
+    return url;
 }
 
 }  // namespace logic::base

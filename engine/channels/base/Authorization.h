@@ -51,6 +51,11 @@ class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
     int64_t serverTimeNow() const;
     // Server time less device time in seconds; -1 before any synchronisation.
     int64_t timeDiff() const;
+    // Whether the link-protection module stamps URLs.
+    bool hasGrantAll() const;
+    // The URL stamped by the link-protection module with the server time, or unchanged when the module
+    // does not stamp it.
+    std::string Encrypt(const std::string& url) const;
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
 

@@ -173,6 +173,7 @@ std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json
         }
     }
     if (reused) {
+        reused->applyOpenParams(params, enviroment_.customContextParams, headers);
         if (!reused->answered || reused->answerCode == 200)
             reused->activate(true);
         return reused;

@@ -57,6 +57,9 @@ class Channel {
     Channel& operator=(const Channel&) = delete;
 
     virtual void activate(bool reopen);
+    // The parameters of an open request, given again when a later request reuses the channel.
+    virtual void applyOpenParams(const json::Value&, const json::Value&,
+                                 const std::map<std::string, std::string>&) {}
     virtual void markPlayerRequest(int64_t time);
     // The complete segment (piece index -1) or the pieces up to the returned index; false when the
     // segment is unknown.

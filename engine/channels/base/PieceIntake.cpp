@@ -23,6 +23,38 @@ void PieceIntake::releasePeer(const Peer& peer) {
     std::erase_if(requested_, [&](const Key& key) { return std::get<3>(key) == peer.serial; });
 }
 
+std::vector<std::tuple<int64_t, int32_t, int64_t>> PieceIntake::releaseSerial(int64_t serial) {
+    std::vector<std::tuple<int64_t, int32_t, int64_t>> released;
+    for (auto it = requested_.begin(); it != requested_.end();) {
+        if (std::get<3>(*it) == serial) {
+            released.emplace_back(std::get<0>(*it), std::get<1>(*it), std::get<2>(*it));
+            it = requested_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
+
+void PieceIntake::forget(int64_t serial, int64_t segmentId, int32_t pieceType, int64_t pieceId) {
+    requested_.erase({segmentId, pieceType, pieceId, serial});
+}
+
+bool PieceIntake::isAskedFrom(const Peer& peer, int64_t firstSegmentId) const {
+    for (auto it = requested_.lower_bound({firstSegmentId, INT32_MIN, INT64_MIN, INT64_MIN});
+         it != requested_.end(); ++it) {
+        if (std::get<3>(*it) == peer.serial)
+            return true;
+    }
+    return false;
+}
+
+bool PieceIntake::isPending(int64_t segmentId, int32_t pieceType, int64_t pieceId) const {
+    auto found = requested_.lower_bound({segmentId, pieceType, pieceId, INT64_MIN});
+    return found != requested_.end() && std::get<0>(*found) == segmentId &&
+           std::get<1>(*found) == pieceType && std::get<2>(*found) == pieceId;
+}
+
 bool PieceIntake::isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const {
     return requested_.count({segmentId, pieceType, pieceId, peer.serial}) != 0;
 }

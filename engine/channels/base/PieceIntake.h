@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace core::storage {
 class Bucket;
@@ -34,6 +35,14 @@ class PieceIntake {
     void noteRequest(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId);
     // Forgets every request asked of the peer (it was reset or left).
     void releasePeer(const Peer& peer);
+    // The same by the peer's serial; returns the (segment id, piece type, piece id) released.
+    std::vector<std::tuple<int64_t, int32_t, int64_t>> releaseSerial(int64_t serial);
+    // Forgets one piece asked of the peer with this serial.
+    void forget(int64_t serial, int64_t segmentId, int32_t pieceType, int64_t pieceId);
+    // Whether the peer was asked for a piece of a segment at or after this one and has not answered yet.
+    bool isAskedFrom(const Peer& peer, int64_t firstSegmentId) const;
+    // Whether anybody was asked for the piece and has not answered yet.
+    bool isPending(int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
     bool isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
 
     // Takes the responses of a message up to the first one with a negative piece id. Returns the

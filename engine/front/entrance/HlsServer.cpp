@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "engine/channels/vod/VodChannel.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
@@ -60,6 +61,11 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     backupPort = kBackupPort;
     support_ = std::make_unique<tools::collector::SupportSession>(ioService, enviroment_, this);
     channels_ = std::make_unique<logic::base::Manager>(ioService, enviroment_);
+    logic::base::SourceChannel::Services services;
+    services.ioService = &ioService;
+    services.enviroment = &enviroment_;
+    services.channelCount = [this] { return channels_->channelCount(); };
+    channels_->setChannelMaker(logic::vod::Channel::maker(std::move(services)));
     downloads_ = std::make_unique<logic::download::HttpManager>(*channels_, enviroment_, this);
     speedTest_ = std::make_unique<tools::speedtest::SpeedTest>(ioService);
     rtsp_ = std::make_unique<RTSPServerFilter>(*this, *channels_);

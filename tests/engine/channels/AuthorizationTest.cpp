@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/channels/base/Authorization.h"
+#include "engine/channels/base/LinkProtection.h"
 #include "engine/front/common/Singleton.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
@@ -152,6 +153,34 @@ TEST_F(AuthorizationTest, UnusableAnswersFallBackToTheDeviceClockAndRotateSource
     io.restart();
     io.poll();
     EXPECT_EQ(source.requestCount(), asked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuthorizationTest, EncryptStampsOnlyWithTheGrantAndOnlySyncedStampsAgain) {
+    const std::string plain = "http://127.0.0.1:1/gslb?vid=1";
+    logic::base::LinkProtection::grantAll = false;
+    EXPECT_EQ(auth->Encrypt(plain), plain);
+    logic::base::LinkProtection::grantAll = true;
+    const std::string stamped = auth->Encrypt(plain);
+    EXPECT_NE(stamped.find("qldg="), std::string::npos);
+    // Already stamped and not yet synchronised: left as it is.
+    EXPECT_EQ(auth->Encrypt(stamped), stamped);
+    const int64_t device = static_cast<int64_t>(std::time(nullptr));
+    source.body = "{\"stime\":" + std::to_string(device + 3600) + "}";
+    auth->timeUrls[0] = source.url("/time");
+    auth->updateTime();
+    ASSERT_TRUE(runUntil([&] { return auth->synced; }));
+    const std::string again = auth->Encrypt(stamped);
+    logic::base::LinkProtection::grantAll = false;
+    // Stamped anew for the server time, an hour ahead of the device.
+    EXPECT_NE(again, stamped);
+    EXPECT_EQ(logic::base::LinkProtection::stripKeys(again), plain);
+    const size_t at = again.find("qltm=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(again.substr(at + 5)), static_cast<double>(device + 3600), 5.0);
 }
 
 }  // namespace

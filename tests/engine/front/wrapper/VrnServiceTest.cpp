@@ -127,10 +127,11 @@ TEST_F(VrnServiceTest, ControlCallsReachTheEngine) {
     EXPECT_EQ(service->stateTotalDuration(source), -1);
     EXPECT_EQ(service->stateDownloadedPercent(source), -1.0);
 
-    // Without a channel maker the engine refuses to open one: a non-200 answer with a body.
-    auto result = nlohmann::json::parse(service->playUrlSync(source));
+    // An address no channel speaks is refused: a non-200 answer with a body.
+    std::string refused = "ftp://127.0.0.1/none.m3u8";
+    auto result = nlohmann::json::parse(service->playUrlSync(refused));
     EXPECT_EQ(result["errCode"], "-3");
-    EXPECT_EQ(result["playUrl"], service->playUrl(source));
+    EXPECT_EQ(result["playUrl"], service->playUrl(refused));
     EXPECT_NE(engineLog(port, "playUrlSync2%20return%20json").find("errCode"), std::string::npos);
 
     EXPECT_EQ(service->writeLogWarining("from the wrapper"), 0);

@@ -1,0 +1,630 @@
+// Peers of a source channel: the events of the node pool and its sessions, the channel's own ranges,
+// answers to other peers, received pieces, the time-outs of peers and pieces, and the queries the
+// schedulers use.
+
+#include <algorithm>
+#include <set>
+
+#include "engine/channels/base/BlockRequestSchedule.h"
+#include "engine/channels/base/Peer.h"
+#include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/SourceChannel.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/storage/Bucket.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/base/Session.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::base {
+
+namespace {
+
+constexpr int32_t kProtocolRetry = 10000;
+
+bool hasP2pPieces(const core::tarnel::MetaSegment& segment) {
+    return !segment.cdnOnly;
+}
+
+bool hasContent(const protocol::base::Message& message) {
+    return !message.ranges.empty() || !message.requests.empty() || !message.responses.empty();
+}
+
+std::shared_ptr<Peer> peerOf(const std::list<std::shared_ptr<Peer>>& peers,
+                             const std::shared_ptr<protocol::base::Session>& session) {
+    for (const auto& peer : peers) {
+        if (peer->session == session)
+            return peer;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SourceChannel::onProtocolManagerOpen(const std::shared_ptr<protocol::base::Manager>& manager,
+                                          int32_t code) {
+    if (!nodePool_ || !nodePool_->opened)
+        return;
+    const bool failed = opened && code != 0;
+    core::common::Log::info(
+        "logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", __LINE__,
+        typeName().c_str(), manager->protocolName(), manager->peerId.c_str(), id.c_str(), code,
+        failed ? "try open after 10 seconds..." : "OK");
+    if (code == 0 && manager->protocolType == protocol::base::kProtocolRtmfp && !manager->peerId.empty()) {
+        context_->p2pPeerId = manager->peerId;
+        context_->p2pRtmfpPeerId = manager->peerId;
+    }
+    if (failed)
+        armRetry(manager);
+}
+
+void SourceChannel::armRetry(const std::shared_ptr<protocol::base::Manager>& manager) {
+    retryTimer_->expiresAfter(static_cast<int64_t>(kProtocolRetry) * 1000);
+    std::weak_ptr<SourceChannel> weak = weak_from_this();
+    auto self = weak.lock();
+    if (!self)
+        return;
+    retryTimer_->asyncWait([self, manager](int error) { self->onProtocolRetryTimer(error, manager); });
+}
+
+void SourceChannel::onProtocolRetryTimer(int error, const std::shared_ptr<protocol::base::Manager>& manager) {
+    if (error != 0 || !opened)
+        return;
+    core::common::Log::error(
+        "logic::base::Channel(%d)::[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...",
+        __LINE__, typeName().c_str(), manager->protocolName(), id.c_str());
+    manager->open();
+}
+
+void SourceChannel::onProtocolManagerClose(const std::shared_ptr<protocol::base::Manager>& manager) {
+    if (!nodePool_ || !nodePool_->opened)
+        return;
+    auto& peers = manager->isStable() ? stablePeers : otherPeers;
+    int removed = 0;
+    for (auto it = peers.begin(); it != peers.end();) {
+        if ((*it)->session && (*it)->session->getProtocolType() == manager->protocolType) {
+            releasePeerPieces((*it)->serial);
+            it = peers.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    if (removed > 0)
+        updatePieceOwners(true);
+    core::common::Log::info(
+        "logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), "
+        "%s",
+        __LINE__, typeName().c_str(), manager->protocolName(), manager->peerId.c_str(), removed, id.c_str(),
+        opened ? "try open after 10 seconds..." : "exit");
+    if (opened)
+        armRetry(manager);
+}
+
+void SourceChannel::onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) {
+    if (!nodePool_ || !nodePool_->opened)
+        return;
+    const bool stable = session->isStable();
+    session->getTerminalType();
+    auto& peers = stable ? stablePeers : otherPeers;
+    auto peer = peerOf(peers, session);
+    if (!peer) {
+        peer = std::make_shared<Peer>();
+        peer->session = session;
+        peers.push_back(peer);
+    } else {
+        peer->timeoutCount = 0;
+    }
+    peer->lastRequestTime = now();
+    if (hasContent(rangeMessage) && enviroment().p2pEnabled) {
+        peer->countSentMessage(rangeMessage);
+        session->sendMessage(rangeMessage);
+    }
+    postSchedule(!stable);
+}
+
+void SourceChannel::onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>& session) {
+    if (!nodePool_ || !nodePool_->opened)
+        return;
+    auto& peers = session->isStable() ? stablePeers : otherPeers;
+    bool removed = false;
+    for (auto it = peers.begin(); it != peers.end();) {
+        if ((*it)->session == session) {
+            releasePeerPieces((*it)->serial);
+            it = peers.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed)
+        updatePieceOwners(true);
+}
+
+void SourceChannel::onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>& session,
+                                             const protocol::base::Message& message) {
+    if (!nodePool_ || !nodePool_->opened)
+        return;
+    core::common::Log::trace(
+        "logic::base::Channel(%d)::[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d "
+        "range(s), %d "
+        "request(s), %d response(s)",
+        __LINE__, typeName().c_str(), session->getProtocolName(), session->address.c_str(),
+        session->name.c_str(), id.c_str(), static_cast<int>(message.ranges.size()),
+        static_cast<int>(message.requests.size()), static_cast<int>(message.responses.size()));
+    session->getTerminalType();
+    auto peer = peerOf(session->isStable() ? stablePeers : otherPeers, session);
+    if (!peer)
+        return;
+    const int64_t at = now();
+    peer->lastRequestTime = at;
+    peer->countReceivedMessage(message);
+    const int32_t marked = message.ranges.empty() ? 0 : onPeerRanges(at, peer, message);
+    if (!message.requests.empty() && enviroment().p2pEnabled &&
+        !(urgentIncompleteCount >= 1 && !context_->p2pUrgentUploadEnabled))
+        processMessageRequests(at, peer, message);
+    if (!message.responses.empty() && processMessageResponses(at, peer, message) > 0)
+        updateRanges(rangeMessage);
+    if (!message.responses.empty() || (marked > 0 && lastRangeScheduleTime + 300000 < at)) {
+        lastRangeScheduleTime = at;
+        postSchedule(!session->isStable());
+    }
+}
+
+void SourceChannel::onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
+                                          const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
+                                          bool completed) {
+    if (!nodePool_ || !nodePool_->opened || !downloader || !completed)
+        return;
+    if (downloader->tag == "cdn::meta")
+        recordServerError(2, *downloader);
+    else if (downloader->tag == "cdn::range-data")
+        recordServerError(3, *downloader);
+}
+
+void SourceChannel::onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>&, int32_t) {
+    core::common::Log::error("logic::base::Channel(%d)::Unimplied onProtocolSessionStreamStatus is called",
+                             __LINE__);
+}
+
+int32_t SourceChannel::onPeerRanges(int64_t at, const std::shared_ptr<Peer>& peer,
+                                    const protocol::base::Message& message) {
+    peer->announcedTn.clear(true);
+    peer->announcedPn.clear(true);
+    // The peer caps what one message may mark; a huge count cannot make us walk billions of ids.
+    const int32_t marked = peer->takeRanges(message);
+    if (enviroment().p2pEnabled && peer->lastRangeTime + context_->p2pShareRangeInterval * 1000000LL <= at &&
+        hasContent(rangeMessage)) {
+        peer->lastRangeTime = at;
+        peer->countSentMessage(rangeMessage);
+        peer->session->sendMessage(rangeMessage);
+    }
+    if (marked >= 1 && lastOwnerRecountTime + 1000000 < at) {
+        lastOwnerRecountTime = at;
+        updatePieceOwners(true);
+    }
+    return marked;
+}
+
+void SourceChannel::updateRanges(protocol::base::Message& message) {
+    message.ranges.clear();
+    if (!(context_->p2pUploadEnabled && enviroment().p2pUploadEnabled)) {
+        protocol::base::MessageRange only;
+        only.pieceType = 0;
+        only.firstPieceId = 0;
+        only.pieceCount = 1;
+        message.ranges.push_back(only);
+        return;
+    }
+    struct Run {
+        int64_t first = -1;
+        int32_t count = 0;
+    };
+    std::array<Run, 2> runs{};
+    auto flush = [&](int32_t type) {
+        Run& run = runs[static_cast<size_t>(type)];
+        if (run.first >= 0) {
+            protocol::base::MessageRange range;
+            range.pieceType = type;
+            range.firstPieceId = run.first;
+            range.pieceCount = std::max(run.count, 1);
+            message.ranges.push_back(range);
+        }
+        run = Run();
+    };
+    for (const auto& segment : metaData_->segments) {
+        if (!hasP2pPieces(segment))
+            continue;
+        for (const auto& piece : segment.pieces) {
+            if (piece.type < 0 || piece.type > 1)
+                continue;
+            Run& run = runs[static_cast<size_t>(piece.type)];
+            if (piece.completedTime > 0) {
+                if (run.first < 0)
+                    run.first = piece.id;
+                run.count = static_cast<int32_t>(std::max<int64_t>(piece.id - run.first + 1, 1));
+            } else {
+                flush(piece.type);
+            }
+        }
+    }
+    flush(0);
+    flush(1);
+}
+
+void SourceChannel::updatePieceOwners(bool fromUrgent) {
+    auto& segments = metaData_->segments;
+    size_t start = 0;
+    if (fromUrgent && urgentSegmentId >= 0) {
+        const int64_t index = metaData_->getSegmentIndex(urgentSegmentId);
+        start = index < 0 ? 0 : static_cast<size_t>(index);
+    }
+    for (size_t i = start; i < segments.size(); ++i) {
+        if (!hasP2pPieces(segments[i]))
+            continue;
+        for (auto& piece : segments[i].pieces) {
+            piece.shareInRanges = static_cast<int32_t>(
+                std::count_if(otherPeers.begin(), otherPeers.end(),
+                              [&](const auto& peer) { return peer->hasPiece(piece.type, piece.id); }));
+        }
+    }
+}
+
+void SourceChannel::refreshPeers(int64_t at, std::list<std::shared_ptr<Peer>>& peers) {
+    for (const auto& peer : peers)
+        peer->refreshSpeed(at);
+}
+
+void SourceChannel::releasePeerPieces(int64_t serial) {
+    if (!intake_)
+        return;
+    for (const auto& [segmentId, type, pieceId] : intake_->releaseSerial(serial)) {
+        auto* segment = metaData_->findSegment(segmentId);
+        if (segment == nullptr || segment->completedTime > 0)
+            continue;
+        const int64_t index = segment->getPieceIndex(type, pieceId);
+        if (index < 0)
+            continue;
+        auto& piece = segment->pieces[static_cast<size_t>(index)];
+        piece.receiveByStable = false;
+        piece.receiveStartTime = 0;
+    }
+}
+
+void SourceChannel::resetPeer(int64_t at, bool clearSpeed, const std::shared_ptr<Peer>& peer) {
+    protocol::base::Message cancel;
+    protocol::base::MessageRequest everything;
+    everything.segmentId = -1;
+    everything.pieceId = -1;
+    everything.pieceType = 0;
+    cancel.requests.push_back(everything);
+    peer->requestedSegmentId = -1;
+    peer->pendingRequestCount = 0;
+    if (clearSpeed)
+        peer->lastReceiveSpeed = 0;
+    peer->totalSendRequests = peer->totalReceiveResponses;
+    peer->lastRequestTime = peer->lastTimeoutTime = at;
+    if (peer->session)
+        peer->session->sendMessage(cancel);
+}
+
+void SourceChannel::checkPeerTimeouts(int64_t at) {
+    const int64_t limit = peerReceiveTimeout;
+    const int64_t grace = metaData_->p2pGroupId.empty() ? limit / 2 : 0;
+    for (const auto& peer : std::list<std::shared_ptr<Peer>>(stablePeers)) {
+        if (peer->pendingRequestCount <= 0)
+            continue;
+        const bool silent = peer->lastRequestTime < at - limit + grace;
+        // A peer still asked for the urgent segment or later ones is not behind, whatever segment its
+        // requests began with.
+        const bool behind = peer->requestedSegmentId >= 0 && peer->requestedSegmentId < urgentSegmentId &&
+                            !(intake_ && intake_->isAskedFrom(*peer, urgentSegmentId));
+        if (!silent && !behind)
+            continue;
+        peer->timeoutCount += 1;
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Peer stable blocked %d times, peer id(%s), address(%s) for "
+            "channel(%s)",
+            __LINE__, typeName().c_str(), peer->timeoutCount,
+            peer->session ? peer->session->name.c_str() : "",
+            peer->session ? peer->session->address.c_str() : "", id.c_str());
+        releasePeerPieces(peer->serial);
+        resetPeer(at, false, peer);
+    }
+    for (const auto& peer : otherPeers) {
+        auto& current = peer->currentPiece;
+        if (current.receiveStartTime <= 0 || current.receiveStartTime + limit > at)
+            continue;
+        peer->lastReceiveSpeed = 0;
+        peer->timeoutCount += 1;
+        peer->lastTimeoutTime = at;
+        const int64_t startedAt = current.receiveStartTime;
+        current.receiveStartTime = 0;
+        const int64_t segmentIndex = metaData_->getSegmentIndexByPiece(current.type, current.id);
+        if (segmentIndex < 0)
+            continue;
+        auto& segment = metaData_->segments[static_cast<size_t>(segmentIndex)];
+        const int64_t index = segment.getPieceIndex(current.type, current.id);
+        if (index < 0)
+            continue;
+        auto& piece = segment.pieces[static_cast<size_t>(index)];
+        if (!piece.receiveByStable && piece.receiveStartTime == startedAt)
+            piece.receiveStartTime = 0;
+        if (intake_)
+            intake_->forget(peer->serial, segment.id, piece.type, piece.id);
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment "
+            "id(%ld), piece "
+            "type(%s), id(%ld), %d/%d for channel(%s)",
+            __LINE__, typeName().c_str(), peer->timeoutCount,
+            peer->session ? peer->session->getProtocolName() : "",
+            peer->session ? peer->session->name.c_str() : "",
+            peer->session ? peer->session->address.c_str() : "", static_cast<long>(segment.id),
+            protocol::base::pieceTypeName(piece.type), static_cast<long>(piece.id),
+            static_cast<int>(index + 1), static_cast<int>(segment.pieces.size()), id.c_str());
+    }
+}
+
+void SourceChannel::checkPieceTimeouts(int64_t at) {
+    for (auto& segment : metaData_->segments) {
+        if (!hasP2pPieces(segment) || segment.id < urgentSegmentId || segment.completedTime > 0)
+            continue;
+        for (auto& piece : segment.pieces) {
+            if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0 ||
+                piece.receiveStartTime + peerReceiveTimeout > at)
+                continue;
+            piece.receiveByStable = false;
+            piece.receiveStartTime = 0;
+            core::common::Log::info(
+                "logic::base::Channel(%d)::[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release "
+                "for "
+                "channel(%s)",
+                __LINE__, typeName().c_str(), id.c_str(), static_cast<long>(segment.id),
+                protocol::base::pieceTypeName(piece.type), static_cast<long>(piece.id),
+                static_cast<int>(piece.index + 1), static_cast<int>(segment.pieces.size()), id.c_str());
+        }
+    }
+}
+
+void SourceChannel::sendRangesToPeers(int64_t at) {
+    if (rangeMessage.ranges.empty())
+        return;
+    for (const auto& peer : otherPeers) {
+        if (peer->lastRangeTime + context_->p2pShareRangeInterval * 1000000LL > at || !peer->session)
+            continue;
+        peer->lastRangeTime = at;
+        peer->countSentMessage(rangeMessage);
+        peer->session->sendMessage(rangeMessage);
+    }
+}
+
+core::tarnel::MetaSegment* SourceChannel::segmentFor(int64_t segmentId, int32_t pieceType, int64_t pieceId) {
+    if (segmentId < 0) {
+        const int64_t index = metaData_->getSegmentIndexByPiece(pieceType, pieceId);
+        return index < 0 ? nullptr : &metaData_->segments[static_cast<size_t>(index)];
+    }
+    return metaData_->findSegment(segmentId);
+}
+
+void SourceChannel::resetSegment(core::tarnel::MetaSegment& segment) {
+    core::common::Log::info("base::logic::processMessageRequests(%d)::reset segment(%ld)", __LINE__,
+                            static_cast<long>(segment.id));
+    segment.resetReceiveState();
+}
+
+int32_t SourceChannel::processMessageRequests(int64_t at, const std::shared_ptr<Peer>& peer,
+                                              const protocol::base::Message& message) {
+    protocol::base::Message answer;
+    auto bucket = getBucket();
+    int64_t bytes = 0;
+    bool reset = false;
+    for (const auto& request : message.requests) {
+        protocol::base::MessageResponse response;
+        response.pieceId = request.pieceId;
+        response.pieceType = request.pieceType;
+        auto* segment = segmentFor(request.segmentId, request.pieceType, request.pieceId);
+        if (segment != nullptr && hasP2pPieces(*segment) && bucket) {
+            const std::string key = metaData_->channelUrl(segment->id);
+            const int64_t index = segment->getPieceIndex(request.pieceType, request.pieceId);
+            if (bucket->exists(key)) {
+                if (index >= 0 && segment->pieces[static_cast<size_t>(index)].completedTime > 0) {
+                    const auto& piece = segment->pieces[static_cast<size_t>(index)];
+                    response.segmentId = segment->id;
+                    if (piece.size <= 0)
+                        bucket->read(key, 0, response.data);
+                    else {
+                        response.data.resize(static_cast<size_t>(piece.size));
+                        const int64_t got = bucket->read(key, piece.offset, response.data.data(), piece.size);
+                        response.data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+                    }
+                    bytes += static_cast<int64_t>(response.data.size());
+                }
+            } else if (segment->completedPieceCount > 0) {
+                resetSegment(*segment);
+                reset = true;
+            }
+        }
+        answer.responses.push_back(std::move(response));
+    }
+    if (reset)
+        updateRanges(rangeMessage);
+    if (context_->p2pUploadLimit && requestSchedule_) {
+        requestSchedule_->dispatch(at, peer, answer, -1);
+        return 0;
+    }
+    sendAnswer(at, peer, answer, bytes);
+    return 0;
+}
+
+void SourceChannel::sendAnswer(int64_t at, const std::shared_ptr<Peer>& peer,
+                               const protocol::base::Message& message, int64_t bytes) {
+    if (!peer->session)
+        return;
+    const int32_t protocolIndex = peer->session->getProtocolType();
+    statData_->countSend(at, protocolIndex, static_cast<int64_t>(message.responses.size()), bytes);
+    peer->countSentPieces(at, static_cast<int64_t>(message.responses.size()), bytes);
+    peer->countSentMessage(message);
+    peer->session->sendMessage(message);
+}
+
+int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr<Peer>& peer,
+                                               const protocol::base::Message& message) {
+    if (!intake_ || !peer->session)
+        return 0;
+    const bool stable = peer->session->isStable();
+    const int32_t protocolIndex = peer->session->getProtocolType();
+    std::vector<std::pair<int64_t, int32_t>> stored;
+    std::set<int64_t> completed;
+    const int32_t result = intake_->takeResponses(
+        at, *peer, protocolIndex, message,
+        [&](int64_t segmentId, int32_t pieceIndex) { stored.emplace_back(segmentId, pieceIndex); });
+    if (stable) {
+        // An empty answer or a failed piece from a CDN node slows it to nothing until it delivers again.
+        for (const auto& response : message.responses) {
+            if (response.pieceId < 0)
+                break;
+            if (response.data.empty())
+                peer->lastReceiveSpeed = 0;
+        }
+    }
+    for (const auto& [segmentId, pieceIndex] : stored) {
+        auto* segment = metaData_->findSegment(segmentId);
+        if (segment == nullptr)
+            continue;
+        const auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
+        const bool urgent = urgentSegmentId < 0 || urgentSegmentEndId < 0 ||
+                            (urgentSegmentId <= segmentId && segmentId <= urgentSegmentEndId);
+        statData_->countReceive(at, urgent, protocolIndex, 1, piece.size > 0 ? piece.size : segment->size);
+        if (mediaStartTime == 0)
+            mediaStartTime = at;
+        firstPieceReported = true;
+        updateChannelState();
+        // A segment that a newly stored piece completed is counted once, however many of its pieces
+        // this message brought.
+        if (segment->completedTime > 0 &&
+            segment->completedPieceCount == static_cast<int64_t>(segment->pieces.size()) &&
+            completed.insert(segmentId).second)
+            onSegmentComplete(*segment);
+        if (listener_ != nullptr)
+            listener_->onChannelEvent(shared_from_this(), segmentId, pieceIndex);
+    }
+    return result;
+}
+
+void SourceChannel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
+    if (segment.completedTime <= 0)
+        return;
+    if (firstSegmentLoadTime == 0)
+        firstSegmentLoadTime = now();
+    if (segment.id > completedSegmentId)
+        completedSegmentId = segment.id;
+    statData_->totalReceiveDuration += segment.duration;
+    core::common::Log::info("logic::base::Channel(%d)::[%s]segment(%ld/%d) download finish for channel(%s)",
+                            __LINE__, typeName().c_str(), static_cast<long>(segment.id),
+                            static_cast<int>(segment.pieces.size()), id.c_str());
+}
+
+void SourceChannel::sendRequests(const std::shared_ptr<Peer>& peer, protocol::base::Message& message) {
+    if (message.requests.empty() || !peer->session)
+        return;
+    if (intake_) {
+        for (const auto& request : message.requests)
+            intake_->noteRequest(*peer, request.segmentId, request.pieceType, request.pieceId);
+    }
+    peer->countSentMessage(message);
+    peer->session->sendMessage(message);
+    message.requests.clear();
+}
+
+std::shared_ptr<Peer> SourceChannel::firstIdleStablePeer() const {
+    for (const auto& peer : stablePeers) {
+        if (peer->pendingRequestCount < 1)
+            return peer;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Peer> SourceChannel::findOtherPeer(int32_t pieceType, int64_t pieceId) const {
+    for (const auto& peer : otherPeers) {
+        if (peer->timeoutCount <= 5 && peer->currentPiece.receiveStartTime <= 0 &&
+            peer->hasPiece(pieceType, pieceId))
+            return peer;
+    }
+    return nullptr;
+}
+
+int32_t SourceChannel::countBusyOtherPeers() const {
+    return static_cast<int32_t>(std::count_if(otherPeers.begin(), otherPeers.end(), [](const auto& peer) {
+        return peer->currentPiece.receiveStartTime > 0;
+    }));
+}
+
+void SourceChannel::countUrgentIncomplete() {
+    urgentIncompleteCount = 0;
+    const auto& segments = metaData_->segments;
+    int64_t sum = 0;
+    for (int64_t i = std::max<int64_t>(urgentIndex, 0); i < static_cast<int64_t>(segments.size()); ++i) {
+        const auto& segment = segments[static_cast<size_t>(i)];
+        if (segment.completedTime <= 0)
+            urgentIncompleteCount += 1;
+        sum += segment.duration;
+        if (i > std::max<int64_t>(urgentIndex, 0) && sum >= context_->p2pUrgentSize * 1000LL)
+            break;
+    }
+}
+
+bool SourceChannel::isStableTooSlow() const {
+    const auto& segments = metaData_->segments;
+    if (urgentIndex < 0 || urgentIndex >= static_cast<int64_t>(segments.size()))
+        return false;
+    const auto& urgent = segments[static_cast<size_t>(urgentIndex)];
+    if (urgent.size <= 0 || urgent.duration <= 0)
+        return false;
+    const auto need = static_cast<int64_t>(static_cast<double>(urgent.size * 1000LL / urgent.duration) *
+                                           context_->cdnSlowThresholdRate);
+    int64_t speed = 0;
+    for (const auto& peer : stablePeers) {
+        if (peer->pendingRequestCount > 0) {
+            speed = peer->lastReceiveSpeed;
+            break;
+        }
+    }
+    return speed >= 0 && speed < need;
+}
+
+int64_t SourceChannel::getUrgentWindow(int64_t factor) const {
+    int64_t window = context_->p2pUrgentSize * factor;
+    const auto& segments = metaData_->segments;
+    if (urgentIndex >= 0 && urgentIndex + 1 < static_cast<int64_t>(segments.size())) {
+        const auto& urgent = segments[static_cast<size_t>(urgentIndex)];
+        const auto& next = segments[static_cast<size_t>(urgentIndex + 1)];
+        if (urgent.duration >= window)
+            window = std::max<int64_t>(urgent.duration, 0) + std::max<int64_t>(next.duration, 0);
+    }
+    return window;
+}
+
+int64_t SourceChannel::getDownloadedDuration() const {
+    const auto& segments = metaData_->segments;
+    if (segments.empty())
+        return 0;
+    size_t start = urgentIndex >= 0 && urgentIndex < static_cast<int64_t>(segments.size())
+                       ? static_cast<size_t>(urgentIndex)
+                       : 0;
+    int64_t reached = kind == Live ? segments[start].startTime : segments[start].startTimeActual;
+    for (size_t i = start; i < segments.size(); ++i) {
+        const auto& segment = segments[i];
+        if (segment.completedTime <= 0)
+            break;
+        reached = (kind == Live ? segment.startTime : segment.startTimeActual) + segment.duration;
+    }
+    return reached;
+}
+
+}  // namespace logic::base

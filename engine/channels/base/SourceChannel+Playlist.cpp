@@ -1,0 +1,391 @@
+// The playlist of a source channel: its request with time-outs, node rotation and retries, the
+// local meta cache, parsing with the skip range, the answer to the player and the error records.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "engine/channels/base/SourceChannel.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Text.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/Url.h"
+#include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::base {
+
+namespace {
+
+constexpr const char* kMetaTag = "base::meta";
+constexpr int32_t kMetaTimeout = 8000;
+// A failed playlist request that ended before its time-out waits before the next one, doubling up to
+// the limit: a node answering 5xx at once would otherwise get a hundred requests in a burst.
+constexpr int32_t kFirstMetaBackoff = 100;
+constexpr int32_t kMaxMetaBackoff = 5000;
+constexpr int32_t kMetaTimeoutTag = -2;
+constexpr int32_t kMetaRetryTag = -3;
+
+bool isSuccess(int32_t code) {
+    return code >= 200 && code <= 299;
+}
+
+}  // namespace
+
+bool SourceChannel::checkDirectMode() {
+    if (openParams.isObject() && openParams.isMember("direct")) {
+        const json::Value& value = openParams["direct"];
+        directMetaMode =
+            (value.type() == json::stringValue)
+                ? (value.asString() != "0" && value.asString() != "false" && !value.asString().empty())
+                : value.asBool();
+    } else {
+        const std::string& path = playUrl_->path;
+        directMetaMode = path.size() >= 6 && path.compare(path.size() - 5, 5, ".m3u8") == 0;
+    }
+    metaData_->directMode = directMetaMode;
+    return directMetaMode;
+}
+
+void SourceChannel::prepareMeta() {
+    if (redirectMode) {
+        metaData_->metaUrl = url;
+    } else {
+        core::tarnel::Url channel;
+        channel.parse(url);
+        auto m3v = channel.query.find("m3v");
+        if (m3v != channel.query.end() && !m3v->second.empty() && m3v->second != "0") {
+            metaData_->metaUrl = url;
+        } else {
+            channel.query["m3v"] = enviroment().defaultGslbM3v;
+            metaData_->metaUrl = channel.toString();
+        }
+    }
+    json::Value node(json::objectValue);
+    node["name"] = json::Value("PRIMARY");
+    node["location"] = json::Value(metaData_->metaUrl);
+    json::Value nodes(json::arrayValue);
+    nodes.append(node);
+    if (!context_->gslbResponse.isObject())
+        context_->gslbResponse = json::Value(json::objectValue);
+    context_->gslbResponse["nodelist"] = nodes;
+}
+
+void SourceChannel::requestMeta() {
+    Channel::activate(false);
+    const std::string& location = metaData_->metaUrl;
+    if (context_->qos == 0) {
+        core::tarnel::Url parsed;
+        parsed.parse(location);
+        auto qos = parsed.query.find("qos");
+        if (qos != parsed.query.end())
+            context_->qos = static_cast<int32_t>(std::strtol(qos->second.c_str(), nullptr, 10));
+    }
+    if (location.rfind("http://127.0.0.1", 0) == 0 && location.find("play/caches/") != std::string::npos) {
+        std::weak_ptr<SourceChannel> weak = weak_from_this();
+        if (auto self = weak.lock())
+            boost::asio::post(*services_.ioService, [self] { self->loadCachedMeta(); });
+        return;
+    }
+    if (metaDownloader_) {
+        metaDownloader_->logResult("cancel");
+        metaDownloader_->close(true);
+    }
+    metaDownloader_ = std::make_shared<core::tarnel::HttpDownloader>(*services_.ioService, this);
+    armTimer(kMetaTimeoutTag, *requestTimer_, kMetaTimeout);
+    if (!hlsMeta)
+        metaDownloader_->method = "HEAD";
+    metaDownloader_->keepAlive = context_->cdnKeepAlive;
+    metaDownloader_->autoAuthorization = context_->cdnKeepAlive;
+    metaDownloader_->tag = kMetaTag;
+    metaDownloader_->channel = id;
+    metaDownloader_->download(location, false, false);
+}
+
+void SourceChannel::loadCachedMeta() {
+    if (!opened)
+        return;
+    core::tarnel::Url location;
+    location.parse(metaData_->metaUrl);
+    auto key = location.query.find("key");
+    auto& cache = enviroment().keyDataCache;
+    auto found = key == location.query.end() ? cache.end() : cache.find(key->second);
+    if (found == cache.end()) {
+        context_->channelErrorCode = kMetaCacheNotFound;
+        respondOpen(500, "Meta Cache Not Found", "");
+        return;
+    }
+    if (metaDownloader_) {
+        metaDownloader_->logResult("cancel");
+        metaDownloader_->close(true);
+    }
+    metaDownloader_ = std::make_shared<core::tarnel::HttpDownloader>(*services_.ioService, this);
+    metaDownloader_->tag = kMetaTag;
+    metaDownloader_->responseCode = 200;
+    metaDownloader_->succeeded = true;
+    metaDownloader_->remoteAddress =
+        location.host + ":" + std::to_string(location.port == 0 ? 80u : static_cast<unsigned>(location.port));
+    metaDownloader_->url = metaData_->metaUrl;
+    metaDownloader_->responseBody = found->second.second;
+    metaDownloader_->channel = id;
+    onHttpDownloadCompleted(metaDownloader_.get());
+}
+
+bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
+    if (!opened || client != metaDownloader_.get()) {
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Expired http complete for tag(%s), channel(%s), ignore", __LINE__,
+            typeName().c_str(), client->tag.c_str(), id.c_str());
+        return false;
+    }
+    core::common::Log::info(
+        "logic::base::Channel(%d)::[%s]Http complete for tag(%s), channel(%s), response code(%d), "
+        "details(%s), "
+        "size(%d)",
+        __LINE__, typeName().c_str(), client->tag.c_str(), id.c_str(), client->responseCode,
+        client->responseDetails.c_str(), static_cast<int>(client->responseBody.size()));
+    if (client->tag != kMetaTag)
+        return false;
+    auto downloader = metaDownloader_;
+    downloader->close(true);
+    metaDownloader_.reset();
+    recordServerError(2, *downloader);
+    const bool responded = downloader->succeeded && downloader->responseCode > 0;
+    metaServerResponseCode = responded ? downloader->responseCode : -1;
+    context_->metaServerIp = downloader->remoteAddress;
+    requestTimer_->cancel();
+    if (!responded || !isSuccess(downloader->responseCode)) {
+        reportServerError(2, *downloader);
+        onMetaFailure(true);
+        return true;
+    }
+    quickMetaFailures = 0;
+    metaData_->baseUrl = downloader->url.empty() ? metaData_->metaUrl : downloader->url;
+    metaData_->metaSpeed = downloader->speed > 0 ? downloader->speed : 0;
+    metaData_->showOrvuCks = enviroment().showOrvuCks;
+    auto server = downloader->responseHeaders.find("server");
+    context_->serverTexts[0] = server == downloader->responseHeaders.end() ? std::string() : server->second;
+    if (!parseMeta(*downloader)) {
+        context_->channelErrorCode = kMetaResponseFailed;
+        respondOpen(500, "Meta Response Failed", "");
+        return true;
+    }
+    if (firstSegment < 0 && !metaData_->segments.empty())
+        firstSegment = metaData_->segments.front().id;
+    if (auto* state = enviroment().getChannelState(stateSlot); state != nullptr && stateSlot >= 0)
+        state->totalDuration = metaData_->totalDuration;
+    metaParseCount += 1;
+    context_->videoFormat = metaData_->p2pGroupId.empty() ? "m3u8" : "lm3u8";
+    if (!onMetaReady()) {
+        context_->channelErrorCode = kInternalProtocolFailed;
+        respondOpen(500, "Internal Protocol Failed", "");
+        return true;
+    }
+    if (channelOpenedTime == 0)
+        channelOpenedTime = now();
+    respondOpen(200, "OK", metaData_->m3u8Text);
+    return true;
+}
+
+bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
+    const std::string& body = downloader.responseBody;
+    const std::string finalUrl = downloader.url.empty() ? metaData_->metaUrl : downloader.url;
+    if (hlsMeta) {
+        if (!metaData_->loadM3u8(body, now() - openTime, true) || metaData_->segments.empty()) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), "
+                "size(%d)",
+                __LINE__, typeName().c_str(), finalUrl.c_str(), id.c_str(), static_cast<int>(body.size()));
+            return false;
+        }
+    } else if (!metaData_->loadFileMeta(finalUrl, downloader.responseHeaders, checksumText)) {
+        core::common::Log::error(
+            "logic::base::Channel(%d)::[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
+            __LINE__, typeName().c_str(), finalUrl.c_str(), id.c_str(), static_cast<int>(body.size()));
+        return false;
+    }
+    core::common::Log::info(
+        "logic::base::Channel(%d)::[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data "
+        "size "
+        "%ld byte(s), url(%s), channel(%s), size(%d)",
+        __LINE__, typeName().c_str(), static_cast<int>(metaData_->segments.size()),
+        static_cast<long>(metaData_->totalDuration), static_cast<long>(metaData_->dataSize), finalUrl.c_str(),
+        id.c_str(), static_cast<int>(body.size()));
+    metaLoadTime = metaLastLoadTime = now();
+
+    if (playerSkipPosition > 0) {
+        playerSkipBeginSegmentId = playerSkipEndSegmentId = -1;
+        const int64_t skip = playerSkipDuration > 0 ? playerSkipDuration : metaData_->directDuration;
+        bool reached = false;
+        for (const auto& segment : metaData_->segments) {
+            const int64_t end = segment.startTime + segment.duration;
+            if (playerSkipBeginSegmentId < 0 && end >= skip)
+                playerSkipBeginSegmentId = segment.id + 2;
+            if (end >= playerSkipPosition + skip) {
+                playerSkipEndSegmentId = segment.id;
+                reached = true;
+                break;
+            }
+        }
+        if (!reached || playerSkipEndSegmentId < playerSkipBeginSegmentId)
+            playerSkipBeginSegmentId = playerSkipEndSegmentId;
+    }
+    return true;
+}
+
+void SourceChannel::onMetaTimeout(int error) {
+    if (error != 0 || !opened)
+        return;
+    onMetaFailure(false);
+}
+
+void SourceChannel::onMetaFailure(bool early) {
+    if (metaDownloader_) {
+        reportServerError(2, *metaDownloader_);
+        if (!metaDownloader_->remoteAddress.empty())
+            context_->metaServerIp = metaDownloader_->remoteAddress;
+        metaDownloader_->logResult("timeout");
+        metaDownloader_->close(true);
+        metaDownloader_.reset();
+    }
+    metaTryTimes += 1;
+    context_->gslbWorkValues.reloads += 1;
+    core::common::Log::error(
+        "logic::base::Channel(%d)::[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
+        __LINE__, typeName().c_str(), context_->metaServerIp.c_str(), metaData_->metaUrl.c_str(), id.c_str(),
+        metaTryTimes, metaTryTimes > kMaxMetaTries ? "meta failed" : "retry again ...");
+    if (metaTryTimes > kMaxMetaTries) {
+        context_->channelErrorCode = kMetaRequestFailed;
+        respondOpen(500, "Meta Request Failed", "");
+        return;
+    }
+    const json::Value& reply = context_->gslbResponse;
+    if (!directMetaMode && reply.isObject() && reply.isMember("nodelist") && reply["nodelist"].isArray()) {
+        const json::Value& nodes = reply["nodelist"];
+        const int64_t count = static_cast<int64_t>(nodes.size());
+        for (int64_t i = 0; i < count; ++i) {
+            const json::Value& node = nodes[static_cast<json::Value::ArrayIndex>((i + metaTryTimes) % count)];
+            const std::string location =
+                node.isObject() && node.isMember("location") ? node["location"].asString() : std::string();
+            if (!location.empty() && location != metaData_->metaUrl) {
+                metaData_->metaUrl = location;
+                break;
+            }
+        }
+    }
+    if (!early) {
+        quickMetaFailures = 0;
+        requestMeta();
+        return;
+    }
+    quickMetaFailures += 1;
+    const int shift = std::min(quickMetaFailures - 1, 16);
+    armTimer(kMetaRetryTag, *requestTimer_,
+             static_cast<int32_t>(
+                 std::min<int64_t>(static_cast<int64_t>(kFirstMetaBackoff) << shift, kMaxMetaBackoff)));
+}
+
+void SourceChannel::respondOpen(int32_t code, const std::string& details, const std::string& body) {
+    const int64_t at = now();
+    const long used = static_cast<long>((at - createTime) / 1000);
+    if (code == 200) {
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to "
+            "player, "
+            "used %ld ms",
+            __LINE__, typeName().c_str(), id.c_str(), code, "m3u8", static_cast<int>(body.size()), used);
+    } else if (code == 302) {
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to "
+            "player, "
+            "used %ld ms",
+            __LINE__, typeName().c_str(), id.c_str(), code, body.c_str(), static_cast<int>(body.size()),
+            used);
+    } else {
+        core::common::Log::error(
+            "logic::base::Channel(%d)::[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms",
+            __LINE__, typeName().c_str(), id.c_str(), code, details.c_str(), used);
+    }
+    Channel::activate(false);
+    answerTime = at;
+    answered = true;
+    answerCode = code;
+    answerReason = details;
+    if (kind == RealTime)
+        answerContentType = code == 200 ? "application/sdp" : "text/plain";
+    else if (hlsMeta)
+        answerContentType = code == 200 && !context_->debug ? "application/x-mpegURL" : "text/plain";
+    else
+        answerContentType = code == 200 ? "video/mp4" : "text/plain";
+    answerBody = body.empty() ? details : body;
+    playListName = metaData_->segmentsSummary;
+    buildOverloadBody();
+    if (listener_ != nullptr)
+        listener_->onChannelEvent(shared_from_this(), -1, -1);
+    context_->loadProtectionParams(url, gslbEncryptUrl);
+}
+
+void SourceChannel::settleContentType() {
+    if (answerCode == 200)
+        answerContentType = context_->debug ? "text/plain" : "application/x-mpegURL";
+}
+
+void SourceChannel::buildOverloadBody() {
+    if (!overloadProtect)
+        return;
+    if (context_->gslbServerErrorCode < 0)
+        context_->gslbServerErrorCode = -context_->gslbServerErrorCode;
+    json::Value body(json::objectValue);
+    body["errCode"] = json::Value(context_->gslbServerErrorCode);
+    overloadAnswer = body.toFastString();
+}
+
+void SourceChannel::recordServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) {
+    const bool gslbError = kind == 1 && context_->gslbServerErrorCode != 0;
+    auto auth = downloader.responseHeaders.find("orvu-auth");
+    const bool noAuth = auth == downloader.responseHeaders.end();
+    if (!gslbError && noAuth && downloader.responseCode != 403)
+        return;
+    const int32_t code = gslbError ? context_->gslbServerErrorCode : downloader.responseCode;
+    const std::string key = std::string(ServerErrorInfo::kindName(kind)) + "_" + std::to_string(code);
+    auto info = std::make_shared<ServerErrorInfo>();
+    info->kind = kind;
+    info->code = code;
+    if (!noAuth)
+        info->info = auth->second;
+    info->url = downloader.url;
+    statData_->responseErrors[key].push_back(std::move(info));
+}
+
+void SourceChannel::reportServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) {
+    if (!enviroment().playFrameStageReport || context_->gslbServerErrorCode == 0)
+        return;
+    const std::string key = std::string(ServerErrorInfo::kindName(kind)) + "_" + downloader.remoteAddress;
+    auto info = std::make_shared<ServerErrorInfo>();
+    const bool responded = downloader.succeeded && downloader.responseCode > 0;
+    if (!responded) {
+        info->resultClass = 1;
+        info->code = downloader.errorCode;
+        if (downloader.errorCode != -1)
+            info->info = downloader.errorName;
+    } else if (!isSuccess(downloader.responseCode)) {
+        info->resultClass = 2;
+        info->code = downloader.responseCode;
+    } else {
+        info->resultClass = 3;
+        info->code = context_->gslbServerErrorCode;
+    }
+    info->kind = kind;
+    info->url = downloader.url;
+    info->serverAddress = downloader.remoteAddress;
+    const size_t colon = downloader.remoteAddress.rfind(':');
+    info->serverIp = downloader.remoteAddress.substr(0, colon);
+    if (colon != std::string::npos)
+        info->serverPort =
+            static_cast<int32_t>(std::strtol(downloader.remoteAddress.c_str() + colon + 1, nullptr, 10));
+    statData_->serverErrors[key].push_back(std::move(info));
+}
+
+}  // namespace logic::base

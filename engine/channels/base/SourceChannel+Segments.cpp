@@ -1,0 +1,170 @@
+// Segment data of a source channel for the player: the whole segment, its leading complete pieces or
+// one piece from storage, the played statistics and the player position.
+
+#include <algorithm>
+
+#include "engine/channels/base/SourceChannel.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/storage/Bucket.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::base {
+
+std::shared_ptr<core::storage::Bucket> SourceChannel::getBucket() const {
+    return services_.memoryBucket;
+}
+
+void SourceChannel::onPlayerSegment(bool, int64_t segmentId) {
+    playerSegmentId = urgentSegmentId = segmentId;
+}
+
+void SourceChannel::markPlayerRequest(int64_t time) {
+    Channel::markPlayerRequest(time);
+    const int64_t at = now();
+    const int64_t gap = playerFlushTime > 0 && at > playerFlushTime ? at - playerFlushTime : 0;
+    playerFlushInterval = gap;
+    playerFlushMaxInterval = std::max(playerFlushMaxInterval, gap);
+    playerFlushTime = at;
+}
+
+bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t& pieceIndex,
+                                    bool& discontinuity, int64_t& totalSize, std::string& data) {
+    activate(urgentId >= 0);
+    const int64_t at = now();
+    lastSegmentRequestTime = at;
+    if (firstSegmentRequestTime == 0)
+        firstSegmentRequestTime = at;
+    auto& segments = metaData_->segments;
+    if (urgentId >= 0) {
+        if (playerSkipInitSegmentId < 0)
+            playerSkipInitSegmentId = segmentId;
+        if (kind == Vod && playerSkipPosition > 0 && !playerSkipped) {
+            if (auto* segment = metaData_->findSegment(segmentId)) {
+                discontinuity = segment->discontinuity;
+                totalSize = segment->size;
+                if (segment->id > playerSkipBeginSegmentId && segment->id < playerSkipEndSegmentId) {
+                    core::common::Log::info(
+                        "logic::base::Channel(%d)::Require segment data, but player buffer skipped for "
+                        "channel(%s)",
+                        __LINE__, id.c_str());
+                    playerSkipped = true;
+                    return true;
+                }
+            }
+        }
+        onPlayerSegment(true, urgentId);
+    }
+    if (segments.empty())
+        return true;
+    auto* segment = metaData_->findSegment(segmentId);
+    if (segment == nullptr) {
+        missingSegmentRequests += 1;
+        return false;
+    }
+    discontinuity = segment->discontinuity;
+    auto bucket = getBucket();
+    const std::string key = metaData_->channelUrl(segment->id);
+    const bool stored = bucket && bucket->exists(key);
+    totalSize = segment->size;
+    const int64_t played = at;
+    auto wholeSegment = [&] {
+        bucket->read(key, 0, data);
+        segment->playedTime = played;
+        statData_->totalPlayedDuration += segment->duration;
+        for (auto& piece : segment->pieces) {
+            piece.playedTime = played;
+            statData_->totalPlayedBytes += std::max<int64_t>(piece.size, 0);
+        }
+        statData_->totalPlayedPieces += std::max<int64_t>(static_cast<int64_t>(segment->pieces.size()), 1);
+        if (totalSize <= 0)
+            totalSize = static_cast<int64_t>(data.size());
+        postSchedule(false);
+        return true;
+    };
+    if (pieceIndex < 0 && segment->completedTime > 0 && stored)
+        return wholeSegment();
+    if (pieceIndex >= 0 && stored) {
+        if (pieceIndex >= static_cast<int32_t>(segment->pieces.size()))
+            return wholeSegment();
+        auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
+        if (piece.completedTime <= 0)
+            return true;
+        if (piece.size <= 0) {
+            bucket->read(key, 0, data);
+        } else {
+            data.resize(static_cast<size_t>(piece.size));
+            const int64_t got = bucket->read(key, piece.offset, data.data(), piece.size);
+            data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+        }
+        piece.playedTime = played;
+        statData_->totalPlayedPieces += 1;
+        statData_->totalPlayedBytes += std::max<int64_t>(piece.size, 0);
+        if (pieceIndex + 1 == static_cast<int32_t>(segment->pieces.size())) {
+            segment->playedTime = played;
+            statData_->totalPlayedDuration += segment->duration;
+            postSchedule(false);
+        }
+        return true;
+    }
+    data.clear();
+    if (!stored && segment->completedPieceCount > 0) {
+        // The bucket dropped the data: fetch the segment again.
+        resetSegment(*segment);
+        updateRanges(rangeMessage);
+    } else if (pieceIndex < 0 && stored) {
+        for (size_t i = 0; i < segment->pieces.size(); ++i) {
+            auto& piece = segment->pieces[i];
+            if (piece.completedTime <= 0 || piece.size <= 0)
+                break;
+            std::string part(static_cast<size_t>(piece.size), '\0');
+            const int64_t got = bucket->read(key, piece.offset, part.data(), piece.size);
+            if (got != piece.size)
+                break;
+            data += part;
+            pieceIndex = static_cast<int32_t>(i);
+            piece.playedTime = played;
+        }
+    }
+    postSchedule(false);
+    return true;
+}
+
+bool SourceChannel::findSegmentByTime(int64_t milliseconds, SegmentTime& found) const {
+    for (const auto& segment : metaData_->segments) {
+        if (segment.startTimeActual + segment.duration >= milliseconds) {
+            found.id = segment.id;
+            found.startTime = segment.startTimeActual;
+            found.duration = segment.duration;
+            found.width = static_cast<int32_t>(segment.picWidth);
+            found.height = static_cast<int32_t>(segment.picHeight);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SourceChannel::segmentPieces(int64_t segmentId, std::vector<Piece>& pieces) const {
+    const auto& segments = metaData_->segments;
+    auto found =
+        std::find_if(segments.begin(), segments.end(), [&](const auto& s) { return s.id == segmentId; });
+    if (found == segments.end())
+        return false;
+    pieces.clear();
+    for (const auto& piece : found->pieces)
+        pieces.push_back(Piece{piece.size, piece.completedTime > 0});
+    return true;
+}
+
+int64_t SourceChannel::firstSegmentId() const {
+    const auto& segments = metaData_->segments;
+    if (segments.empty())
+        return -1;
+    int64_t smallest = segments.front().id;
+    for (const auto& segment : segments)
+        smallest = std::min(smallest, segment.id);
+    return smallest;
+}
+
+}  // namespace logic::base

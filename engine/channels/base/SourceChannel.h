@@ -1,0 +1,306 @@
+#pragma once
+// The shared body of the channels that fetch a source play address: signing, GSLB, the playlist and
+// the answer to the player, the node pool and its sessions, piece intake into storage, segment data
+// for the player and the JSON state. Subclasses add the scheduling of their kind. Lives on the
+// engine's service thread, held by a shared pointer that every pending handler keeps alive.
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/channels/base/ChannelManager.h"
+#include "engine/channels/gslb/GslbClient.h"
+#include "engine/protocols/base/EventListener.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/transport/http/HttpDownloaderListener.h"
+
+namespace core::storage {
+class Bucket;
+}
+
+namespace core::tarnel {
+class Context;
+class Enviroment;
+class HttpDownloader;
+class MetaData;
+class MetaSegment;
+class Url;
+}  // namespace core::tarnel
+
+namespace protocol::base {
+class Clock;
+class Pool;
+class Session;
+class Timer;
+}  // namespace protocol::base
+
+namespace logic::base {
+
+class BasicAuthorization;
+class BlockRequestSchedule;
+class Peer;
+class PieceIntake;
+class StatData;
+
+class SourceChannel : public Channel,
+                      public core::tarnel::HttpDownloaderListener,
+                      public protocol::base::EventListener,
+                      public logic::gslb::GslbEventListener,
+                      public std::enable_shared_from_this<SourceChannel> {
+  public:
+    // What a channel needs from the engine around it.
+    struct Services {
+        boost::asio::io_context* ioService = nullptr;
+        core::tarnel::Enviroment* enviroment = nullptr;
+        // The server time and the link protection; absent: the environment's clock, no protection.
+        BasicAuthorization* authorization = nullptr;
+        protocol::base::Clock* clock = nullptr;
+        // The number of open channels, for the compatibility state.
+        std::function<size_t()> channelCount;
+        // Fallback addresses of the GSLB service and the buckets; tests point them at loopback.
+        std::vector<std::string> gslbBackupAddresses;
+        std::shared_ptr<core::storage::Bucket> memoryBucket;
+        std::shared_ptr<core::storage::Bucket> defaultBucket;
+    };
+
+    static constexpr int32_t kMetaRequestFailed = 53001;
+    static constexpr int32_t kMetaResponseFailed = 53002;
+    static constexpr int32_t kInternalProtocolFailed = 53003;
+    static constexpr int32_t kMetaCacheNotFound = 53004;
+    static constexpr int32_t kMaxMetaTries = 100;
+    // The 21-character suffix of the engine signature, shared with the play service; a setting.
+    static inline std::string signatureSuffix = "palvue-signature-0021";
+
+    SourceChannel(int32_t type, const std::string& channelUrl, const std::string& playAddress,
+                  Services services, logic::base::EventListener* listener);
+    ~SourceChannel() override;
+
+    // Life cycle (SourceChannel.cpp).
+    void applyOpenParams(const json::Value& params, const json::Value& customContextParams,
+                         const std::map<std::string, std::string>& headers) override;
+    virtual bool open();
+    void close() override;
+    bool closeChannel();
+    void activate(bool reopen) override;
+    void pause(bool buffer) override;
+    void resume(bool buffer) override;
+    bool startBuffer();
+    bool stopBuffer();
+    bool reportBuffer();
+    void postSchedule(bool shareOnly);
+    bool openP2p();
+    bool closeP2p();
+    bool isP2pOpened() const;
+    bool isP2pEnabled() const;
+    std::string typeName() const;
+
+    // Playlist and the answer to the player (SourceChannel+Playlist.cpp).
+    void requestMeta() override;
+    void prepareMeta();
+    void loadCachedMeta();
+    void respondOpen(int32_t code, const std::string& details, const std::string& body) override;
+    void reportServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) override;
+    void recordServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) override;
+    void reportStage(int32_t, int64_t, int64_t, int32_t, const core::tarnel::HttpDownloader&) override {}
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+    bool parseMeta(const core::tarnel::HttpDownloader& downloader);
+    void onMetaTimeout(int error);
+    // A playlist request failed; `early` when it ended before its time-out.
+    void onMetaFailure(bool early);
+    bool checkDirectMode();
+    void settleContentType() override;
+    void buildOverloadBody();
+
+    // Peers and the piece exchange (SourceChannel+Peers.cpp).
+    void onProtocolManagerOpen(const std::shared_ptr<protocol::base::Manager>& manager,
+                               int32_t code) override;
+    void onProtocolManagerClose(const std::shared_ptr<protocol::base::Manager>& manager) override;
+    void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) override;
+    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>& session) override;
+    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>& session,
+                                  const protocol::base::Message& message) override;
+    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>& session,
+                               const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
+                               bool completed) override;
+    void onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>& session,
+                                       int32_t status);
+    void onProtocolRetryTimer(int error, const std::shared_ptr<protocol::base::Manager>& manager);
+    // Reopens the manager after the retry time.
+    void armRetry(const std::shared_ptr<protocol::base::Manager>& manager);
+    std::shared_ptr<Peer> firstIdleStablePeer() const;
+    std::shared_ptr<Peer> findOtherPeer(int32_t pieceType, int64_t pieceId) const;
+    void countUrgentIncomplete();
+    bool isStableTooSlow() const;
+    int32_t countBusyOtherPeers() const;
+    int64_t getUrgentWindow(int64_t factor) const;
+    int64_t getDownloadedDuration() const;
+    void updateRanges(protocol::base::Message& message);
+    void updatePieceOwners(bool fromUrgent);
+    void refreshPeers(int64_t now, std::list<std::shared_ptr<Peer>>& peers);
+    void releasePeerPieces(int64_t serial);
+    void resetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
+    void checkPeerTimeouts(int64_t now);
+    void checkPieceTimeouts(int64_t now);
+    void sendRangesToPeers(int64_t now);
+    int32_t onPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer,
+                         const protocol::base::Message& message);
+    int32_t processMessageRequests(int64_t now, const std::shared_ptr<Peer>& peer,
+                                   const protocol::base::Message& message);
+    int32_t processMessageResponses(int64_t now, const std::shared_ptr<Peer>& peer,
+                                    const protocol::base::Message& message);
+    // Sends a request message to a peer, noting every requested piece as asked of it.
+    void sendRequests(const std::shared_ptr<Peer>& peer, protocol::base::Message& message);
+    // Sends an answer message to a peer with the channel's accounting (the schedule's send step).
+    void sendAnswer(int64_t now, const std::shared_ptr<Peer>& peer, const protocol::base::Message& message,
+                    int64_t bytes);
+
+    // Segment data for the player (SourceChannel+Segments.cpp).
+    bool readSegmentData(int64_t segmentId, int64_t urgentId, int32_t& pieceIndex, bool& discontinuity,
+                         int64_t& totalSize, std::string& data) override;
+    virtual void onPlayerSegment(bool playerAsked, int64_t segmentId);
+    bool findSegmentByTime(int64_t milliseconds, SegmentTime& segment) const override;
+    bool segmentPieces(int64_t segmentId, std::vector<Piece>& pieces) const override;
+    int64_t firstSegmentId() const override;
+    void markPlayerRequest(int64_t time) override;
+    virtual std::shared_ptr<core::storage::Bucket> getBucket() const;
+
+    // State JSON (SourceChannel+State.cpp).
+    void stateReport(const json::Value& params, json::Value& out) const override;
+    void report(const json::Value& params, json::Value& out) const override;
+    void errorState(const json::Value& params, json::Value& out) const override;
+    void olderState(json::Value& out) const override;
+    void taskState(const json::Value& params, json::Value& out) const;
+    void updateDownloadedDuration();
+    void updateChannelState();
+
+    // Set once the playlist is parsed: opens the protocols and builds the local playlist.
+    virtual bool onMetaReady() = 0;
+    // One scheduling round of piece requests; `shareOnly` when a peer's message triggered it.
+    virtual void schedule(bool shareOnly) = 0;
+    virtual void onTimer(int32_t tag, protocol::base::Timer& timer, int error);
+    virtual void onChannelError(int32_t, const std::string&) {}
+    void armTimer(int32_t tag, protocol::base::Timer& timer, int32_t milliseconds);
+
+    int64_t now() const;
+    boost::asio::io_context& ioService() const { return *services_.ioService; }
+    protocol::base::Clock& clock() const { return *services_.clock; }
+    core::tarnel::Context& context() { return *context_; }
+    core::tarnel::MetaData& metaData() { return *metaData_; }
+    const core::tarnel::MetaData& metaData() const { return *metaData_; }
+    core::tarnel::Url& playUrl() { return *playUrl_; }
+    StatData& statData() { return *statData_; }
+    const std::shared_ptr<protocol::base::Pool>& nodePool() const { return nodePool_; }
+    protocol::base::Timer& requestTimer() { return *requestTimer_; }
+
+    // Identity and parameters.
+    int32_t stateSlot = -1;
+    std::string taskid;
+    std::string playerHistoryKey;
+    std::string gslbRequestUrl;
+    std::string gslbEncryptUrl;
+    json::Value openParams;
+
+    // Flags.
+    bool opened = false;
+    bool redirectMode = false;
+    bool hlsMeta = true;
+    bool directMetaMode = false;
+    bool skipScheduled = false;
+    int32_t icpCode = 0;
+    std::string checksumText;
+    int64_t peerReceiveTimeout = 30000000;
+    int64_t pieceHoldTimeout = 30000000;
+
+    // Times (µs on the channel's clock).
+    int64_t createTime = 0;
+    int64_t openTime = 0;
+    int64_t closeTime = 0;
+    int64_t maxSleepTime = 7200000000LL;
+    int64_t p2pSilentTime = 120000000;
+    int64_t channelOpenedTime = 0;
+    int64_t mediaStartTime = 0;
+    int64_t lastSegmentRequestTime = 0;
+    int64_t firstSegmentRequestTime = 0;
+    int64_t playerFlushTime = 0;
+    int64_t playerFlushInterval = 0;
+    int64_t playerFlushMaxInterval = 0;
+    int64_t metaLoadTime = 0;
+    int64_t metaLastLoadTime = 0;
+    int64_t firstSegmentLoadTime = 0;
+    int64_t answerTime = 0;
+    int64_t lastOwnerRecountTime = 0;
+    int64_t lastRangeScheduleTime = 0;
+    int64_t bufferStartTime = 0;
+    int64_t bufferElapsed = 0;
+    std::array<int64_t, 3> scheduleTimes{};
+
+    // Positions and counters.
+    int64_t playerInitialPosition = -1;
+    int64_t playerSkipPosition = -1;
+    int64_t playerSkipDuration = 0;
+    int64_t playerSkipBeginSegmentId = -1;
+    int64_t playerSkipEndSegmentId = -1;
+    int64_t playerSkipInitSegmentId = -1;
+    int64_t firstSegment = -1;
+    int64_t playerSegmentId = -1;
+    int64_t urgentSegmentId = -1;
+    int64_t urgentSegmentEndId = -1;
+    int64_t urgentIndex = 0;
+    int64_t completedSegmentId = -1;
+    int32_t urgentIncompleteCount = 0;
+    int32_t otherPeerRequestCount = 0;
+    int32_t gslbTryTimes = 0;
+    int32_t checksumTryTimes = 0;
+    int32_t metaTryTimes = 0;
+    int32_t checksumServerResponseCode = 0;
+    int32_t metaServerResponseCode = 0;
+    int32_t missingSegmentRequests = 0;
+    int32_t gslbReloadTimes = 0;
+    int32_t metaParseCount = 0;
+    // Playlist failures in a row that ended before their time-out.
+    int32_t quickMetaFailures = 0;
+    int64_t bufferStartUrgentId = -1;
+    bool firstPieceReported = false;
+    bool buffering = false;
+    bool bufferLogged = false;
+    bool playerSkipped = false;
+
+    std::list<std::shared_ptr<Peer>> stablePeers;
+    std::list<std::shared_ptr<Peer>> otherPeers;
+    protocol::base::Message rangeMessage;
+    protocol::base::Message auxMessage;
+
+  protected:
+    double downloadedPercent_ = 0;
+    Services services_;
+    logic::base::EventListener* listener_;
+    std::unique_ptr<core::tarnel::Context> context_;
+    std::unique_ptr<core::tarnel::MetaData> metaData_;
+    std::unique_ptr<core::tarnel::Url> playUrl_;
+    std::unique_ptr<StatData> statData_;
+    std::unique_ptr<PieceIntake> intake_;
+    std::shared_ptr<core::tarnel::HttpDownloader> metaDownloader_;
+    std::shared_ptr<protocol::base::Pool> nodePool_;
+    std::shared_ptr<BlockRequestSchedule> requestSchedule_;
+    std::shared_ptr<logic::gslb::GslbOrvu> gslbClient_;
+    std::unique_ptr<protocol::base::Timer> requestTimer_;
+    std::unique_ptr<protocol::base::Timer> checkTimer_;
+    std::unique_ptr<protocol::base::Timer> retryTimer_;
+    std::shared_ptr<core::storage::Bucket> intakeBucket_;
+
+    core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
+    void onCheckTimer(int error);
+    void signPlayUrl();
+    // Writes the engine signature ("vrn", "vrnid", "appid", "vrntm", "vrnkey") into a query.
+    void signQuery(std::map<std::string, std::string>& query) const;
+    // The segment and piece a response or request names, by segment id or by piece.
+    core::tarnel::MetaSegment* segmentFor(int64_t segmentId, int32_t pieceType, int64_t pieceId);
+    void resetSegment(core::tarnel::MetaSegment& segment);
+    void onSegmentComplete(core::tarnel::MetaSegment& segment);
+};
+
+}  // namespace logic::base

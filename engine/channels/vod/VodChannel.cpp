@@ -1,0 +1,532 @@
+#include "engine/channels/vod/VodChannel.h"
+
+#include <algorithm>
+
+#include "engine/channels/base/Authorization.h"
+#include "engine/channels/base/Peer.h"
+#include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/storage/Bucket.h"
+#include "engine/front/storage/MemoryBucket.h"
+#include "engine/front/storage/Pool.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Session.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/Url.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::vod {
+
+namespace {
+
+constexpr int32_t kScheduleTag = 0;
+constexpr int32_t kScheduleInterval = 3000;
+constexpr size_t kMaxStableItems = 50;
+
+bool isRedirectType(int64_t vtype) {
+    return (vtype >= 23 && vtype <= 26) || (vtype >= 29 && vtype <= 34) || vtype == 59 ||
+           (vtype >= 92 && vtype <= 123);
+}
+
+std::string textParam(const json::Value& params, const char* key) {
+    if (!params.isObject() || !params.isMember(key))
+        return {};
+    const json::Value& value = params[key];
+    return (value.type() == json::stringValue) ? value.asString() : value.toFastString();
+}
+
+// Walks the segment budget ahead of a start: a segment of known size may be taken while the sizes
+// stay within two thirds of the bucket and the segments within its block limit; of unknown size,
+// while no more than ten segments have been looked at.
+class Budget {
+  public:
+    explicit Budget(const std::shared_ptr<core::storage::Bucket>& bucket)
+        : bytesLimit_(bucket ? bucket->dataCapacity() * 2 / 3 : INT64_MAX),
+          blockLimit_(bucket ? bucket->maxReservedBlocks() : INT32_MAX) {}
+
+    bool take(const core::tarnel::MetaSegment& segment) {
+        const int64_t examinedBefore = examined_;
+        examined_ += 1;
+        if (segment.size <= 0)
+            return examined_ <= 10;
+        bytes_ += segment.size;
+        return bytes_ <= bytesLimit_ && examinedBefore + 6 <= blockLimit_;
+    }
+    int64_t examined() const { return examined_; }
+    int64_t bytes() const { return bytes_; }
+    int64_t bytesLimit() const { return bytesLimit_; }
+
+  private:
+    int64_t bytesLimit_;
+    int64_t blockLimit_;
+    int64_t examined_ = 0;
+    int64_t bytes_ = 0;
+};
+
+}  // namespace
+
+Channel::Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener)
+    : SourceChannel(Vod, channelUrl, channelUrl, std::move(services), listener) {
+    context_->videoType = "vod";
+}
+
+logic::base::ChannelMaker Channel::maker(Services services) {
+    // Without the engine's storage pool the channels keep their segments in a memory bucket of their own.
+    auto fallback = std::make_shared<core::storage::MemoryBucket>();
+    fallback->open();
+    return [services, fallback](
+               const std::string& address, const json::Value& params,
+               const std::map<std::string, std::string>& headers,
+               logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
+        Services chosen = services;
+        if (!chosen.memoryBucket) {
+            auto* storage = core::storage::Pool::getInstance();
+            chosen.memoryBucket =
+                storage != nullptr && storage->getMemoryBucket() ? storage->getMemoryBucket() : fallback;
+            if (!chosen.defaultBucket && storage != nullptr)
+                chosen.defaultBucket = storage->getDefaultBucket();
+        }
+        auto channel = std::make_shared<Channel>(address, chosen, listener);
+        const json::Value custom = services.enviroment != nullptr ? services.enviroment->customContextParams
+                                                                  : json::Value(json::objectValue);
+        channel->applyOpenParams(params, custom, headers);
+        if (!channel->open()) {
+            channel->close();
+            return nullptr;
+        }
+        return channel;
+    };
+}
+
+std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {
+    if (context_->vodStorageMemoryOnly || !services_.defaultBucket)
+        return services_.memoryBucket;
+    return services_.defaultBucket;
+}
+
+bool Channel::open() {
+    if (!SourceChannel::open())
+        return false;
+    auto& query = playUrl_->query;
+    if (textParam(openParams, "mediatype") == "mp4") {
+        query["tss"] = "no";
+        redirectMode = true;
+    } else {
+        auto found = query.find("vtype");
+        const int64_t vtype = found == query.end() ? 0 : std::strtoll(found->second.c_str(), nullptr, 10);
+        redirectMode = false;
+        if (textParam(openParams, "ext") != "m3u8" && isRedirectType(vtype))
+            redirectMode = true;
+    }
+    if (gslbClient_)
+        gslbClient_->redirect = redirectMode;
+    const auto& settings = enviroment();
+    query["format"] = "1";
+    query["expect"] = settings.defaultGslbExpect;
+    if (redirectMode) {
+        query["tss"] = "no";
+    } else {
+        std::string& tss = query["tss"];
+        if (tss != "ios")
+            tss = settings.defaultGslbTss;
+        std::string& m3v = query["m3v"];
+        if (m3v.empty() || m3v == "0")
+            m3v = settings.defaultGslbM3v;
+    }
+    if (directMetaMode) {
+        gslbEncryptUrl = "http://" + settings.mapDomain(defaultSchedulingHost) + "/recommend?format=1";
+        context_->gslbServerResponseCode = 200;
+        prepareMeta();
+        requestMeta();
+        return true;
+    }
+    gslbRequestUrl = playUrl_->toString();
+    gslbEncryptUrl = services_.authorization != nullptr ? services_.authorization->Encrypt(gslbRequestUrl)
+                                                        : gslbRequestUrl;
+    gslbClient_->start(gslbEncryptUrl);
+    return true;
+}
+
+bool Channel::onMetaReady() {
+    stablePeers.clear();
+    otherPeers.clear();
+    if (nodePool_ && !nodePool_->open())
+        return false;
+    metaData_->buildM3u8(-1, true, false);
+    armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
+    if (fromSegmentRequest || playerInitialPosition < 0)
+        return true;
+    int64_t sum = 0;
+    for (const auto& segment : metaData_->segments) {
+        sum += segment.duration;
+        if (sum >= playerInitialPosition) {
+            urgentSegmentId = segment.id;
+            urgentIndex = segment.index;
+            urgentClock = now();
+            urgentMediaTime = segment.startTimeActual;
+            break;
+        }
+    }
+    return true;
+}
+
+void Channel::onTimer(int32_t tag, protocol::base::Timer& timer, int error) {
+    if (error != 0 || &timer != requestTimer_.get() || tag != kScheduleTag || !opened)
+        return;
+    schedule(false);
+    armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
+}
+
+void Channel::onPlayerSegment(bool playerAsked, int64_t segmentId) {
+    auto& segments = metaData_->segments;
+    if (segments.empty()) {
+        SourceChannel::onPlayerSegment(playerAsked, segmentId);
+        return;
+    }
+    if (playerAsked && enviroment().isMemoryOnlyApp()) {
+        urgentSegmentId = playerSegmentId = lastPlayerSegmentId = segmentId;
+        return;
+    }
+    const auto* requested = metaData_->findSegment(segmentId);
+    if (requested == nullptr)
+        return;
+    if (playerSkipPosition >= 1 && skipScheduled && requested->id < playerSkipEndSegmentId && !playerSkipped)
+        return;
+    const int64_t at = now();
+    const int64_t current = urgentSegmentId;
+    bool reset = true;
+    if (current >= 0 && current <= segmentId) {
+        if (playerAsked && lastPlayerSegmentId + 1 < segmentId) {
+            playerSegmentId = lastPlayerSegmentId = segmentId;
+        } else if (const int64_t index = metaData_->getSegmentIndex(current); index >= 0) {
+            if (urgentClock <= 0)
+                urgentClock = at;
+            const int64_t reach = (at - urgentClock) / 1000 + context_->p2pUrgentSize * 1000LL + 60000;
+            for (size_t i = static_cast<size_t>(index); i < segments.size(); ++i) {
+                const auto& segment = segments[i];
+                if (segment.startTimeActual - urgentMediaTime > reach || segment.id > playerSegmentId)
+                    break;
+                urgentSegmentId = segment.id;
+            }
+            reset = false;
+        }
+    }
+    if (playerAsked)
+        playerSegmentId = lastPlayerSegmentId = segmentId;
+    if (reset) {
+        urgentSegmentId = segmentId;
+        urgentClock = at;
+        urgentMediaTime = requested->startTimeActual;
+    }
+    core::common::Log::trace(
+        "logic::vod::Channel(%d)::update urgent segment(%ld/%ld msec), urgent segment id(%ld) for "
+        "channel(%s)",
+        __LINE__, static_cast<long>(urgentClock), static_cast<long>(urgentMediaTime),
+        static_cast<long>(urgentSegmentId), id.c_str());
+}
+
+int64_t Channel::seek(int64_t milliseconds) {
+    for (const auto& segment : metaData_->segments) {
+        if (segment.startTimeActual + segment.duration < milliseconds)
+            continue;
+        urgentSegmentId = segment.id;
+        urgentClock = now();
+        urgentMediaTime = segment.startTimeActual;
+        core::common::Log::info(
+            "logic::vod::Channel(%d)::Update player urgent time(%ld msec), segment id(%ld/%ld), segment "
+            "time(%ld/%ld), duration(%ld/%ld) for channel(%s)",
+            __LINE__, static_cast<long>(milliseconds), static_cast<long>(segment.id),
+            static_cast<long>(segment.id), static_cast<long>(segment.startTimeActual),
+            static_cast<long>(segment.startTimeActual), static_cast<long>(segment.duration),
+            static_cast<long>(segment.duration), id.c_str());
+        schedule(false);
+        return urgentSegmentId;
+    }
+    return -1;
+}
+
+void Channel::schedule(bool shareOnly) {
+    const int64_t at = now();
+    if (paused || !opened)
+        return;
+    core::common::Log::trace("logic::vod::Channel(%d)::Schedule %s for channel(%s) ...", __LINE__,
+                             shareOnly ? "share only" : "multi mode", id.c_str());
+    scheduleTimes[0] = at;
+    refreshPeers(at, stablePeers);
+    auto& segments = metaData_->segments;
+    if (playerSkipPosition > 0 && playerSkipBeginSegmentId >= 0 && !skipScheduled) {
+        for (const auto& segment : segments) {
+            if (segment.completedTime <= 0 &&
+                (playerSkipInitSegmentId < 0 || segment.id >= playerSkipInitSegmentId))
+                break;
+            if (segment.id >= playerSkipBeginSegmentId) {
+                core::common::Log::info(
+                    "logic::vod::Channel(%d)::Schedule to skip segment(%ld) for channel(%s)", __LINE__,
+                    static_cast<long>(playerSkipEndSegmentId), id.c_str());
+                skipScheduled = true;
+                urgentSegmentId = std::max(urgentSegmentId, playerSkipEndSegmentId);
+                break;
+            }
+        }
+    }
+    if (!shareOnly)
+        onPlayerSegment(false, urgentSegmentId);
+    urgentIndex = -1;
+    if (urgentSegmentId >= 0) {
+        int32_t sum = 0;
+        bool reached = false;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const auto& segment = segments[i];
+            if (segment.id == urgentSegmentId) {
+                urgentIndex = static_cast<int64_t>(i);
+                context_->playingPosition = static_cast<int32_t>(segment.startTimeActual / 1000);
+                reached = true;
+            }
+            if (!reached)
+                continue;
+            if (sum < context_->p2pUrgentSize * 1000 || urgentSegmentEndId <= urgentSegmentId)
+                urgentSegmentEndId = segment.id;
+            sum += static_cast<int32_t>(segment.duration);
+        }
+    }
+    if (!shareOnly) {
+        checkPieceTimeouts(at);
+        checkPeerTimeouts(at);
+        sendRangesToPeers(at);
+        scheduleTimes[1] = at;
+        stablePeers.sort(logic::base::Peer::fasterFirst);
+        otherPeers.sort(logic::base::Peer::fasterFirst);
+        statData_->updateReceiveSpeeds(at, true);
+        updateChannelState();
+    }
+    metaData_->segmentCursor = urgentSegmentId;
+    countUrgentIncomplete();
+    const int32_t stableSent =
+        !shareOnly && urgentIndex != -1 && !stablePeers.empty() ? stablePass(at, urgentIndex) : 0;
+    otherPeerRequestCount = urgentIndex == -1 ? 0 : otherPass(at, urgentIndex);
+    updateDownloadedDuration();
+    core::common::Log::trace(
+        "logic::vod::Channel(%d)::Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+        "channel(%s), urgent(%d/%d)",
+        __LINE__, stableSent, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
+        static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex),
+        urgentIndex >= 0 && urgentIndex < static_cast<int64_t>(segments.size())
+            ? static_cast<int>(segments[static_cast<size_t>(urgentIndex)].pieces.size())
+            : 0);
+}
+
+void Channel::sendStable(int64_t at, const std::shared_ptr<logic::base::Peer>& peer, int64_t segmentId,
+                         protocol::base::Message& message) {
+    if (message.requests.empty())
+        return;
+    if (peer->pendingRequestCount < 1)
+        peer->requestedSegmentId = segmentId;
+    peer->lastRequestTime = at;
+    peer->pendingRequestCount += static_cast<int32_t>(message.requests.size());
+    sendRequests(peer, message);
+    stableMessages_ += 1;
+}
+
+bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base::Peer>& peer,
+                                  core::tarnel::MetaSegment& segment, protocol::base::Message& message,
+                                  int64_t& offset, size_t limit) {
+    const int64_t urgentSize = context_->p2pUrgentSize;
+    for (auto& piece : segment.pieces) {
+        if (piece.completedTime > 0)
+            continue;
+        const int64_t hold = piece.size < 1 ? urgentSize : urgentSize / 2;
+        if (piece.receiveStartTime > 0 && piece.receiveByStable &&
+            at < piece.receiveStartTime + hold * 1000000)
+            return false;
+        if (piece.size > 0 && segment.size > 0 && segment.duration > 0)
+            offset += segment.duration * piece.size / segment.size * 1000;
+        protocol::base::MessageRequest request;
+        request.kind = 1;
+        request.segmentId = segment.id;
+        request.pieceId = piece.id;
+        request.pieceType = piece.type;
+        request.checksum = piece.checksum;
+        message.requests.push_back(request);
+        piece.receiveByStable = true;
+        piece.receiveStartTime = at + offset;
+        if (segment.startReceiveTime == 0)
+            segment.startReceiveTime = at;
+        if (message.requests.size() >= limit) {
+            sendStable(at, peer, segment.id, message);
+            offset = 0;
+            break;
+        }
+    }
+    return true;
+}
+
+int32_t Channel::stablePass(int64_t at, int64_t start) {
+    auto& segments = metaData_->segments;
+    const int64_t window =
+        getUrgentWindow(enviroment().isMobileNetwork() ? 1000 : 1500) + bufferElapsed / 1000;
+    if (urgentIndex >= 0 && urgentIndex < static_cast<int64_t>(segments.size()) &&
+        segments[static_cast<size_t>(urgentIndex)].completedTime <= 0) {
+        for (const auto& peer : std::list<std::shared_ptr<logic::base::Peer>>(stablePeers)) {
+            // A peer still asked for pieces of the urgent segment is fetching it, not something far ahead,
+            // whatever segment it started its requests with.
+            const bool fetchesUrgent = intake_ && intake_->isAskedFrom(*peer, urgentSegmentId) &&
+                                       peer->requestedSegmentId <= urgentSegmentId;
+            if (peer->pendingRequestCount <= 0 || peer->requestedSegmentId == urgentSegmentId ||
+                fetchesUrgent)
+                continue;
+            core::common::Log::info(
+                "logic::vod::Channel(%d)::[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), "
+                "id(%s), "
+                "address(%s) for channel(%s)",
+                __LINE__, typeName().c_str(), static_cast<long>(peer->requestedSegmentId),
+                peer->pendingRequestCount, peer->session ? peer->session->name.c_str() : "",
+                peer->session ? peer->session->address.c_str() : "", id.c_str());
+            releasePeerPieces(peer->serial);
+            resetPeer(at, false, peer);
+        }
+    }
+    auto bucket = getBucket();
+    auto peer = firstIdleStablePeer();
+    if (window <= 0 || start >= static_cast<int64_t>(segments.size()) || !peer)
+        return 0;
+    Budget budget(bucket);
+    const int64_t before = stableMessages_;
+    int64_t sum = 0;
+    bool inFlight = false;
+    for (size_t i = static_cast<size_t>(start); i < segments.size() && sum < window; ++i) {
+        auto& segment = segments[i];
+        sum += segment.duration;
+        if (segment.completedTime > 0)
+            continue;
+        if (buffering && !bufferLogged && !budget.take(segment)) {
+            bufferLogged = true;
+            core::common::Log::info(
+                "logic::vod::Channel(%d)::[%s]Break downloading stable peer, segment(%ld), segment "
+                "index(%d), used "
+                "segment count(%d), offset bytes(%ld/%ld) for channel(%s)",
+                __LINE__, typeName().c_str(), static_cast<long>(segment.id), static_cast<int>(start),
+                static_cast<int>(budget.examined()), static_cast<long>(budget.bytes()),
+                static_cast<long>(budget.bytesLimit()), id.c_str());
+        }
+        if (inFlight)
+            continue;
+        protocol::base::Message message;
+        int64_t offset = 0;
+        inFlight = !requestStablePieces(at, peer, segment, message, offset, kMaxStableItems);
+        sendStable(at, peer, segment.id, message);
+    }
+    return static_cast<int32_t>(stableMessages_ - before);
+}
+
+int32_t Channel::requestFromOthers(int64_t at, bool tooSlow, int32_t count, int32_t limit,
+                                   core::tarnel::MetaSegment& segment) {
+    const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
+    for (auto& piece : segment.pieces) {
+        if (count >= limit)
+            break;
+        if (piece.completedTime > 0 || piece.size <= 0)
+            continue;
+        const bool qualifies = piece.receiveStartTime < 1 || at >= piece.receiveStartTime + retryAfter ||
+                               (tooSlow && piece.receiveByStable);
+        if (!qualifies)
+            continue;
+        auto peer = findOtherPeer(piece.type, piece.id);
+        if (!peer)
+            continue;
+        protocol::base::Message message;
+        protocol::base::MessageRequest request;
+        request.kind = 0;
+        request.segmentId = segment.id;
+        request.pieceId = piece.id;
+        request.pieceType = piece.type;
+        request.checksum = piece.checksum;
+        message.requests.push_back(request);
+        piece.receiveByStable = false;
+        piece.receiveStartTime = at;
+        peer->lastRequestTime = at;
+        peer->requestedSegmentId = segment.id;
+        peer->currentPiece = piece;
+        peer->markReceive(at);
+        sendRequests(peer, message);
+        count += 1;
+    }
+    return count;
+}
+
+int32_t Channel::otherPass(int64_t at, int64_t start) {
+    auto& segments = metaData_->segments;
+    if (otherPeers.empty() || segments.empty())
+        return 0;
+    int32_t count = countBusyOtherPeers();
+    const int32_t limit = urgentIncompleteCount > 0 ? context_->p2pMaxUrgentRequestPieces
+                                                    : context_->p2pMaxParallelRequestPieces;
+    const int64_t window = getUrgentWindow(enviroment().isMobileNetwork() ? 1500 : 2000);
+    const bool tooSlow = isStableTooSlow();
+    if (count >= limit)
+        return count;
+    Budget budget(getBucket());
+    int64_t sum = 0;
+    int64_t first = -1;
+    for (size_t i = static_cast<size_t>(std::max<int64_t>(start, 0)); i < segments.size() && count < limit;
+         ++i) {
+        auto& segment = segments[i];
+        if (!budget.take(segment))
+            break;
+        sum += segment.duration;
+        if (segment.cdnOnly)
+            continue;
+        if (tooSlow || sum > window || urgentIndex == -1) {
+            count = requestFromOthers(at, tooSlow, count, limit, segment);
+            if (first < 0)
+                first = static_cast<int64_t>(i);
+            if (urgentIncompleteCount > 0 && urgentSegmentEndId >= 0 && segment.id >= urgentSegmentEndId)
+                break;
+        }
+    }
+    if (first >= 0 && first >= start) {
+        for (int64_t i = first; i >= start && count < limit; --i) {
+            auto& segment = segments[static_cast<size_t>(i)];
+            if (segment.cdnOnly || segment.completedTime > 0)
+                continue;
+            count = requestFromOthers(at, tooSlow, count, limit, segment);
+        }
+    }
+    return count;
+}
+
+void Channel::startFarDownload(int64_t segmentId) {
+    auto& segments = metaData_->segments;
+    if (stablePeers.empty() || segments.empty())
+        return;
+    const int64_t index = metaData_->getSegmentIndex(segmentId);
+    if (index < 0)
+        return;
+    if (index < urgentIndex) {
+        core::common::Log::info(
+            "logic::vod::Channel(%d)::do not need to schedule far download for channel(%s), start "
+            "segment(%d), "
+            "urgent(%d)",
+            __LINE__, id.c_str(), static_cast<int>(index), static_cast<int>(urgentIndex));
+        return;
+    }
+    core::common::Log::info(
+        "logic::vod::Channel(%d)::schedule far download for channel(%s),start segment(%d), urgent(%d)",
+        __LINE__, id.c_str(), static_cast<int>(index), static_cast<int>(urgentIndex));
+    const int64_t at = now();
+    auto peer = firstIdleStablePeer();
+    auto& segment = segments[static_cast<size_t>(index)];
+    protocol::base::Message message;
+    if (peer && segment.completedTime <= 0) {
+        int64_t offset = 0;
+        requestStablePieces(at, peer, segment, message, offset, SIZE_MAX);
+    }
+    core::common::Log::info(
+        "logic::vod::Channel(%d)::far download for channel(%s), total %d pieces, segment(%d)", __LINE__,
+        id.c_str(), static_cast<int>(message.requests.size()), static_cast<int>(index));
+    if (peer)
+        sendStable(at, peer, segment.id, message);
+}
+
+}  // namespace logic::vod

@@ -1,0 +1,54 @@
+#pragma once
+// The video-on-demand channel: a finite, seekable playlist served as HLS (or a redirect to a single
+// media file), its urgent segment following the player's real playing time, and piece requests over
+// the CDN nodes and the peers within a budget of media time and bucket space.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/channels/base/SourceChannel.h"
+
+namespace logic::vod {
+
+class Channel : public logic::base::SourceChannel {
+  public:
+    // The maker's default scheduling host, used in direct meta mode; a setting.
+    static inline std::string defaultSchedulingHost = "gslb.tovik.example";
+
+    Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener);
+
+    // The maker of vod channels for the manager: applies the open parameters and opens them.
+    static logic::base::ChannelMaker maker(Services services);
+
+    bool open() override;
+    bool onMetaReady() override;
+    void schedule(bool shareOnly) override;
+    void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
+    void onPlayerSegment(bool playerAsked, int64_t segmentId) override;
+    int64_t seek(int64_t milliseconds) override;
+    void startFarDownload(int64_t segmentId) override;
+    std::shared_ptr<core::storage::Bucket> getBucket() const override;
+
+    int64_t urgentClock = 0;
+    int64_t urgentMediaTime = 0;
+    int64_t lastPlayerSegmentId = -1;
+
+  private:
+    // Stable request messages sent so far.
+    int64_t stableMessages_ = 0;
+
+    int32_t stablePass(int64_t now, int64_t start);
+    int32_t otherPass(int64_t now, int64_t start);
+    int32_t requestFromOthers(int64_t now, bool tooSlow, int32_t count, int32_t limit,
+                              core::tarnel::MetaSegment& segment);
+    // Requests the incomplete pieces of the segment from the stable peer into `message`; false once a
+    // piece still in flight from a stable peer was met (no later segment is walked then).
+    bool requestStablePieces(int64_t now, const std::shared_ptr<logic::base::Peer>& peer,
+                             core::tarnel::MetaSegment& segment, protocol::base::Message& message,
+                             int64_t& offset, size_t limit);
+    void sendStable(int64_t now, const std::shared_ptr<logic::base::Peer>& peer, int64_t segmentId,
+                    protocol::base::Message& message);
+};
+
+}  // namespace logic::vod

@@ -1,0 +1,693 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/channels/base/BlockRequestSchedule.h"
+#include "engine/channels/base/Peer.h"
+#include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/RequestScheduleGlobal.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/channels/vod/VodChannel.h"
+#include "engine/front/common/Md5.h"
+#include "engine/front/storage/MemoryBucket.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/base/Session.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/LoopbackCdn.h"
+
+namespace {
+
+using channel_testing::LoopbackCdn;
+
+class Events : public logic::base::EventListener {
+  public:
+    void onChannelEvent(const std::shared_ptr<logic::base::Channel>&, int64_t segmentId, int32_t) override {
+        if (segmentId < 0)
+            answers += 1;
+        else
+            pieces += 1;
+    }
+    int answers = 0;
+    int pieces = 0;
+};
+
+// A peer protocol that has nothing to open: its sessions are made by the test.
+class FakePeerManager : public protocol::base::Manager {
+  public:
+    FakePeerManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
+                    protocol::base::Clock& clock)
+        : Manager(io, nullptr, listener, protocol::base::kProtocolRtmfp, clock) {}
+    bool open() override { return true; }
+    bool close() override { return true; }
+};
+
+// A peer standing behind the protocol base: keeps what the channel sends it.
+class FakePeerSession : public protocol::base::Session {
+  public:
+    using Session::Session;
+    bool sendMessage(const protocol::base::Message& message) override {
+        sent.push_back(message);
+        return true;
+    }
+    bool isConnected() const override { return true; }
+    std::vector<protocol::base::Message> sent;
+};
+
+class VodChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Clock readings of 0 mean "never" to the playlist model.
+        clock.advance(1'000'000);
+        bucket->open();
+        defaultBucket->open();
+        // The pool's own queries stay on loopback: a port nobody answers on.
+        auto& settings = protocol::base::Pool::defaultSettings();
+        savedSettings = settings;
+        settings.gslbHost = "127.0.0.1:9";
+        settings.selectorHost = "127.0.0.1:9";
+        settings.gslbFallbackAddresses.clear();
+    }
+    void TearDown() override {
+        if (channel)
+            channel->close();
+        channel.reset();
+        io.restart();
+        io.poll();
+        protocol::base::Pool::defaultSettings() = savedSettings;
+    }
+
+    std::shared_ptr<logic::vod::Channel> open(const std::string& address,
+                                              json::Value params = json::Value(json::objectValue)) {
+        logic::base::SourceChannel::Services services;
+        services.ioService = &io;
+        services.enviroment = &enviroment;
+        services.clock = &clock;
+        services.memoryBucket = bucket;
+        services.defaultBucket = defaultBucket;
+        auto made = std::make_shared<logic::vod::Channel>(address, services, &events);
+        made->applyOpenParams(params, json::Value(json::objectValue), {});
+        EXPECT_TRUE(made->open());
+        return made;
+    }
+
+    bool runUntil(const std::function<bool()>& done) {
+        // A safety net against a hang, far above any real wait.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    // Reads every segment whole through the channel, waiting for each to arrive.
+    std::vector<std::string> readAll(size_t count) {
+        std::vector<std::string> read(count);
+        for (size_t i = 0; i < count; ++i) {
+            const auto id = static_cast<int64_t>(i);
+            bool whole = false;
+            runUntil([&] {
+                // Time moves on while the player waits, so that requests stuck on a failing node
+                // expire and go elsewhere.
+                clock.advance(50'000);
+                int32_t piece = -1;
+                bool discontinuity = false;
+                int64_t size = 0;
+                std::string data;
+                EXPECT_TRUE(channel->readSegmentData(id, id, piece, discontinuity, size, data));
+                whole = piece == -1 && !data.empty();
+                if (whole)
+                    read[i] = data;
+                return whole;
+            });
+            EXPECT_TRUE(whole) << "segment " << i;
+        }
+        return read;
+    }
+
+    boost::asio::io_context io;
+    protocol::base::ManualClock clock;
+    core::tarnel::Enviroment enviroment;
+    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
+    // Stands for the disk bucket.
+    std::shared_ptr<core::storage::MemoryBucket> defaultBucket =
+        std::make_shared<core::storage::MemoryBucket>();
+    Events events;
+    std::shared_ptr<logic::vod::Channel> channel;
+    protocol::base::Pool::Settings savedSettings;
+};
+
+constexpr size_t kPiece = 188 * 40;
+
+TEST_F(VodChannelTest, PlaysFromGslbAndTheCdnWithOneRangePerSegment) {
+    LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    EXPECT_EQ(channel->id, core::common::md5Hex(cdn.gslbUrl(), false));
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    EXPECT_EQ(channel->answerContentType, "application/x-mpegURL");
+    EXPECT_NE(channel->answerBody.find("/play/slices/0.ts?id=" + channel->id), std::string::npos);
+    EXPECT_EQ(cdn.gslbHits(), 1);
+
+    const auto read = readAll(cdn.segments().size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_TRUE(read[i] == cdn.segments()[i].data) << "segment " << i;
+    // The three pieces of a segment merged into one request; covering the whole file it goes out
+    // without a Range header.
+    // Each segment was asked for once: a node busy with the segment the player waits for is left alone.
+    const auto log = cdn.segmentLog();
+    ASSERT_EQ(log.size(), cdn.segments().size());
+    for (size_t i = 0; i < cdn.segments().size(); ++i) {
+        const std::string merged = "seg" + std::to_string(i) + ".ts|";
+        EXPECT_NE(std::find(log.begin(), log.end(), merged), log.end()) << merged;
+    }
+    for (const auto& entry : log)
+        EXPECT_EQ(entry.back(), '|') << entry;
+    EXPECT_EQ(channel->statData().receiveBytes[1], static_cast<int64_t>(kPiece * 3 * 4));
+    EXPECT_EQ(channel->completedSegmentId, 3);
+}
+
+TEST_F(VodChannelTest, FailingCdnNodesAreSurvived) {
+    const struct {
+        LoopbackCdn::Mode mode;
+        const char* name;
+        bool needsSecondNode;
+    } cases[] = {{LoopbackCdn::Mode::IgnoreRange, "ignores Range", false},
+                 {LoopbackCdn::Mode::ShortBody, "cuts bodies short", true},
+                 {LoopbackCdn::Mode::ServerError, "answers 503", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto segments = channel_testing::patternSegments(3, kPiece * 3, 2.0);
+        LoopbackCdn primary(segments, kPiece);
+        LoopbackCdn second(segments, kPiece);
+        primary.addNode(second.playlistUrl());
+        primary.setMode(c.mode);
+        channel = open(primary.gslbUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        ASSERT_EQ(channel->answerCode, 200);
+        const int64_t start = clock.now();
+        const auto read = readAll(segments.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_TRUE(read[i] == segments[i].data) << "segment " << i;
+        // Failed pieces went elsewhere at once, long before a range request would time out (30 s).
+        EXPECT_LT(clock.now() - start, 30'000'000);
+        if (c.needsSecondNode) {
+            EXPECT_FALSE(second.segmentLog().empty());
+        }
+        channel->close();
+        channel.reset();
+    }
+}
+
+TEST_F(VodChannelTest, PlaylistFailuresBackOffAndEndWithTheCode) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    cdn.setPlaylistStatus(503);
+    channel = open(cdn.playlistUrl());
+    EXPECT_TRUE(channel->directMetaMode);
+    ASSERT_TRUE(runUntil([&] { return channel->quickMetaFailures == 1; }));
+    // The next request waits on the clock instead of following at once.
+    io.restart();
+    io.run_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(cdn.playlistHits(), 1);
+    int tries = 1;
+    while (!channel->answered) {
+        clock.advance(5'000'000);
+        ASSERT_TRUE(runUntil([&] { return channel->metaTryTimes > tries || channel->answered; }));
+        tries = channel->metaTryTimes;
+    }
+    EXPECT_EQ(cdn.playlistHits(), 101);
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "Meta Request Failed");
+    EXPECT_EQ(channel->answerBody, "Meta Request Failed");
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["channelErrorCode"].asInt(), logic::base::SourceChannel::kMetaRequestFailed);
+    EXPECT_EQ(state["metaServerResponseCode"].asInt(), 503);
+}
+
+TEST_F(VodChannelTest, StateViewsDescribeTheChannel) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    json::Value params(json::objectValue);
+    json::Value full(json::objectValue);
+    channel->stateReport(params, full);
+    EXPECT_EQ(full["id"].asString(), channel->id);
+    EXPECT_EQ(full["type"].asString(), "vod");
+    EXPECT_EQ(full["totalDuration"].asInt64(), 4000);
+    EXPECT_TRUE(full.isMember("statData"));
+    EXPECT_TRUE(full.isMember("metaData"));
+    EXPECT_TRUE(full.isMember("context"));
+    params["simple"] = json::Value(true);
+    params["gslb"] = json::Value(true);
+    json::Value simple(json::objectValue);
+    channel->stateReport(params, simple);
+    for (const char* key : {"context", "statData", "metaData", "reportTraffic", "stablePeers", "otherPeers"})
+        EXPECT_FALSE(simple.isMember(key)) << key;
+    EXPECT_TRUE(simple.isMember("gslbData"));
+
+    json::Value compat(json::objectValue);
+    channel->olderState(compat);
+    EXPECT_EQ(compat["taskid"].asString(), channel->id);
+    EXPECT_TRUE(compat["playing"].asBool());
+
+    channel->statData().responseErrors["chk_403"].push_back(std::make_shared<logic::base::ServerErrorInfo>());
+    json::Value first(json::objectValue);
+    json::Value second(json::objectValue);
+    channel->errorState(params, first);
+    channel->errorState(params, second);
+    EXPECT_TRUE(first["shouldReport"].asBool());
+    EXPECT_EQ(first["errors"].size(), 1u);
+    EXPECT_FALSE(second["shouldReport"].asBool());
+    EXPECT_EQ(second["errors"].size(), 0u);
+}
+
+TEST_F(VodChannelTest, AnUnparsablePlaylistAnswers53002) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    cdn.setPlaylistText("<html>not a playlist</html>");
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "Meta Response Failed");
+    EXPECT_EQ(channel->context().channelErrorCode, logic::base::SourceChannel::kMetaResponseFailed);
+}
+
+TEST_F(VodChannelTest, SkipPositionMarksTheSkipRange) {
+    // Ten segments of 10 s; skip 60 s after the first 15 s.
+    LoopbackCdn cdn(channel_testing::patternSegments(10, kPiece, 10.0), kPiece);
+    json::Value params(json::objectValue);
+    params["skippos"] = json::Value("60");
+    params["skipduration"] = json::Value("15");
+    channel = open(cdn.playlistUrl(), params);
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->playerSkipPosition, 60000);
+    // The first segment ending at or after 15 s is segment 1; the first at or after 75 s is segment 7.
+    EXPECT_EQ(channel->playerSkipBeginSegmentId, 3);
+    EXPECT_EQ(channel->playerSkipEndSegmentId, 7);
+}
+
+TEST_F(VodChannelTest, PlayPositionChoosesTheUrgentSegment) {
+    LoopbackCdn cdn(channel_testing::patternSegments(12, kPiece, 10.0), kPiece);
+    json::Value params(json::objectValue);
+    params["playpos"] = json::Value("95");
+    channel = open(cdn.playlistUrl(), params);
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->playerInitialPosition, 95000);
+    EXPECT_EQ(channel->urgentSegmentId, 9);
+}
+
+TEST_F(VodChannelTest, ThePlayAddressCarriesTheEngineSignature) {
+    enviroment.moduleId = "module-7";
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    auto& query = channel->playUrl().query;
+    EXPECT_EQ(query["vrn"], "1022");
+    EXPECT_EQ(query["vrnid"], "module-7");
+    const std::string text =
+        query["vrnid"] + "," + query["splatid"] + "," + query["vrn"] + "," + query["vrntm"] + ",";
+    EXPECT_EQ(query["vrnkey"],
+              core::common::md5Hex(text + logic::base::SourceChannel::signatureSuffix, false));
+    EXPECT_EQ(query["format"], "1");
+    EXPECT_EQ(query["tss"], "tvts");
+    EXPECT_EQ(query["m3v"], "1");
+    EXPECT_NE(channel->gslbRequestUrl.find("vrnkey="), std::string::npos);
+}
+
+TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    ASSERT_EQ(channel->otherPeers.size(), 1u);
+    // Our ranges: the six pieces, numbered 1 to 6, in one run.
+    ASSERT_EQ(session->sent.size(), 1u);
+    ASSERT_EQ(session->sent[0].ranges.size(), 1u);
+    EXPECT_EQ(session->sent[0].ranges[0].pieceType, 1);
+    EXPECT_EQ(session->sent[0].ranges[0].firstPieceId, 1);
+    EXPECT_EQ(session->sent[0].ranges[0].pieceCount, 6);
+
+    protocol::base::Message ask;
+    protocol::base::MessageRequest request;
+    request.segmentId = 0;
+    request.pieceId = 2;
+    request.pieceType = 1;
+    ask.requests.push_back(request);
+    channel->onProtocolSessionMessage(session, ask);
+    ASSERT_EQ(session->sent.size(), 2u);
+    ASSERT_EQ(session->sent[1].responses.size(), 1u);
+    EXPECT_TRUE(session->sent[1].responses[0].data == cdn.segments()[0].data.substr(kPiece, kPiece));
+
+    // A piece nobody asked this peer for is not stored, however well it is formed.
+    protocol::base::Message push;
+    protocol::base::MessageResponse response;
+    response.segmentId = 1;
+    response.pieceId = 4;
+    response.pieceType = 1;
+    response.data = std::string(kPiece, 'x');
+    push.responses.push_back(response);
+    channel->onProtocolSessionMessage(session, push);
+    EXPECT_EQ(channel->otherPeers.front()->totalInvalidErrors, 1);
+    int32_t piece = 0;
+    bool discontinuity = false;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->readSegmentData(1, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data == cdn.segments()[1].data.substr(0, kPiece));
+
+    channel->onProtocolSessionClose(session);
+    EXPECT_TRUE(channel->otherPeers.empty());
+}
+
+TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+    auto& global = logic::base::BlockRequestSchedule::global();
+    const auto savedGlobal = global;
+    // 30 000 bytes/s is below the reserve threshold: half of it, 15 000 bytes/s, is allowed.
+    global.uplinkEstimate = 30000;
+    global.nextSendTime = 0;
+    global.detectionEnabled = false;
+    channel->context().p2pUploadLimit = true;
+
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    const size_t before = session->sent.size();
+    auto ask = [&](int64_t pieceId) {
+        protocol::base::Message message;
+        protocol::base::MessageRequest request;
+        request.segmentId = 0;
+        request.pieceId = pieceId;
+        request.pieceType = 1;
+        message.requests.push_back(request);
+        channel->onProtocolSessionMessage(session, message);
+    };
+    ask(1);
+    ask(2);
+    // The first answer goes out at once; the second waits for the first to be out at the paced speed.
+    ASSERT_EQ(session->sent.size(), before + 1);
+    const int64_t due = static_cast<int64_t>(kPiece) * 1000000 / 15000;
+    clock.advance(due - 100000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(session->sent.size(), before + 1);
+    clock.advance(100000);
+    ASSERT_TRUE(runUntil([&] { return session->sent.size() == before + 2; }));
+    EXPECT_TRUE(session->sent.back().responses[0].data == cdn.segments()[0].data.substr(kPiece, kPiece));
+    global = savedGlobal;
+}
+
+TEST_F(VodChannelTest, SegmentsAreReadFromTheBucketTheyWereStoredIn) {
+    for (bool memoryOnly : {false, true}) {
+        SCOPED_TRACE(memoryOnly ? "memory only" : "default bucket");
+        enviroment.vodStorageMemoryOnly = memoryOnly;
+        LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece, 2.0), 0);
+        channel = open(cdn.playlistUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        const auto read = readAll(cdn.segments().size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_TRUE(read[i] == cdn.segments()[i].data) << "segment " << i;
+        const std::string key = channel->metaData().channelUrl(0);
+        EXPECT_EQ(bucket->exists(key), memoryOnly);
+        EXPECT_EQ(defaultBucket->exists(key), !memoryOnly);
+        channel->close();
+        channel.reset();
+    }
+}
+
+TEST_F(VodChannelTest, ThePlayerGetsTheLeadingCompletePiecesOrOnePiece) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 4, 2.0), kPiece);
+    // Nothing arrives from the CDN: the test completes pieces itself.
+    cdn.setMode(LoopbackCdn::Mode::ServerError);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    auto& segment = channel->metaData().segments.at(0);
+    ASSERT_EQ(segment.pieces.size(), 4u);
+    const std::string key = channel->metaData().channelUrl(segment.id);
+    const std::string& bytes = cdn.segments()[0].data;
+    auto store = channel->getBucket();
+    ASSERT_TRUE(store->reserve(key, static_cast<int64_t>(bytes.size())));
+    for (size_t i : {0u, 1u, 3u}) {
+        ASSERT_TRUE(store->write(key, static_cast<int64_t>(i * kPiece), bytes.data() + i * kPiece, kPiece));
+        segment.pieces[i].completedTime = clock.now();
+    }
+    segment.updateReceiveState();
+
+    int32_t piece = -1;
+    bool discontinuity = false;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_EQ(piece, 1);
+    EXPECT_TRUE(data == bytes.substr(0, 2 * kPiece));
+
+    piece = 3;
+    data.clear();
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data == bytes.substr(3 * kPiece, kPiece));
+    // A piece still missing gives nothing; one past the last gives the whole stored segment.
+    piece = 2;
+    data.clear();
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data.empty());
+    piece = 9;
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_EQ(data.size(), bytes.size());
+    // An unknown segment is refused and counted.
+    piece = -1;
+    EXPECT_FALSE(channel->readSegmentData(5, -1, piece, discontinuity, size, data));
+    EXPECT_EQ(channel->missingSegmentRequests, 1);
+    // Data the bucket dropped makes the segment be fetched again.
+    store->remove(key);
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(segment.completedPieceCount, 0);
+}
+
+TEST_F(VodChannelTest, PlayerPlaylistRequestsKeepTheirIntervals) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    channel->markPlayerRequest(0);
+    clock.advance(10'000'000);
+    channel->markPlayerRequest(0);
+    EXPECT_EQ(channel->playerFlushInterval, 10'000'000);
+    clock.advance(15'000'000);
+    channel->markPlayerRequest(0);
+    EXPECT_EQ(channel->playerFlushInterval, 15'000'000);
+    EXPECT_EQ(channel->playerFlushMaxInterval, 15'000'000);
+}
+
+TEST_F(VodChannelTest, TheUrgentSegmentFollowsThePlayerAndResetsOnJumps) {
+    // An application outside the memory-storage set, whose player position moves the urgent segment
+    // only with time.
+    enviroment.externalAppIdValue = 500;
+    LoopbackCdn cdn(channel_testing::patternSegments(20, kPiece, 10.0), kPiece);
+    cdn.setMode(LoopbackCdn::Mode::ServerError);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    const struct {
+        int64_t asked;
+        int64_t urgent;
+    } steps[] = {{5, 5}, {6, 5}, {7, 6}, {12, 12}, {3, 3}};
+    ASSERT_EQ(channel->answerCode, 200);
+    ASSERT_EQ(channel->metaData().segments.size(), 20u);
+    for (const auto& step : steps) {
+        channel->onPlayerSegment(true, step.asked);
+        EXPECT_EQ(channel->urgentSegmentId, step.urgent) << "asked " << step.asked;
+        EXPECT_EQ(channel->lastPlayerSegmentId, step.asked);
+    }
+    // A segment the playlist does not have changes nothing.
+    channel->onPlayerSegment(true, 99);
+    EXPECT_EQ(channel->urgentSegmentId, 3);
+}
+
+TEST_F(VodChannelTest, AnUnreachableGslbEndsWithItsCodeInTheState) {
+    // Port 9 on loopback refuses at once: every try is a fast failure that backs off on the clock.
+    channel = open("http://127.0.0.1:9/gslb?vid=1");
+    int64_t waited = 0;
+    while (!channel->answered && waited < 1000'000'000) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+        clock.advance(1'000'000);
+        waited += 1'000'000;
+    }
+    ASSERT_TRUE(channel->answered);
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "GSLB Request Failed");
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["gslbServerErrorCode"].asInt(), logic::gslb::GslbOrvu::kRequestFailed);
+    EXPECT_EQ(state["metaResponseCode"].asInt(), 500);
+}
+
+TEST_F(VodChannelTest, ALocalCachedPlaylistIsReadWithoutTheNetwork) {
+    const std::string playlist =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nhttp://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n";
+    enviroment.keyDataCache["k1"] = {0, playlist};
+    const struct {
+        const char* address;
+        int code;
+        const char* details;
+    } cases[] = {{"http://127.0.0.1:9/play/caches/list.m3u8?key=k1&m3v=1", 200, "OK"},
+                 {"http://127.0.0.1:9/play/caches/list.m3u8?key=missing&m3v=1", 500, "Meta Cache Not Found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        channel = open(c.address);
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        EXPECT_EQ(channel->answerCode, c.code);
+        EXPECT_EQ(channel->answerReason, c.details);
+        if (c.code == 200) {
+            EXPECT_EQ(channel->metaData().segments.size(), 1u);
+        } else {
+            EXPECT_EQ(channel->context().channelErrorCode, logic::base::SourceChannel::kMetaCacheNotFound);
+        }
+        channel->close();
+        channel.reset();
+    }
+}
+
+TEST_F(VodChannelTest, CloseDropsTheStoredSegmentsAndAReopenStartsAfresh) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+    auto store = channel->getBucket();
+    const std::string key = channel->metaData().channelUrl(0);
+    ASSERT_TRUE(store->exists(key));
+    const auto pool = channel->nodePool();
+    const int64_t created = channel->createTime;
+    const int64_t firstOpen = channel->openTime;
+
+    channel->close();
+    EXPECT_FALSE(channel->opened);
+    EXPECT_FALSE(store->exists(key));
+    EXPECT_TRUE(channel->metaData().segments.empty());
+
+    clock.advance(1'000'000);
+    ASSERT_TRUE(channel->open());
+    EXPECT_EQ(channel->id, core::common::md5Hex(cdn.playlistUrl(), false));
+    EXPECT_EQ(channel->createTime, created);
+    EXPECT_GT(channel->openTime, firstOpen);
+    EXPECT_NE(channel->nodePool(), pool);
+    EXPECT_FALSE(channel->answered);
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->answerCode, 200);
+    EXPECT_EQ(channel->metaData().segments.size(), 2u);
+}
+
+TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 3, 2.0), kPiece);
+    // The CDN delivers nothing: the segment comes from the peer alone.
+    cdn.setMode(LoopbackCdn::Mode::ServerError);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    ASSERT_EQ(channel->otherPeers.size(), 1u);
+    auto peer = channel->otherPeers.front();
+
+    const std::string& bytes = cdn.segments()[0].data;
+    protocol::base::Message ask;
+    protocol::base::Message answer;
+    for (int64_t id = 1; id <= 3; ++id) {
+        protocol::base::MessageRequest request;
+        request.segmentId = 0;
+        request.pieceId = id;
+        request.pieceType = 1;
+        ask.requests.push_back(request);
+        protocol::base::MessageResponse response;
+        response.segmentId = 0;
+        response.pieceId = id;
+        response.pieceType = 1;
+        response.data = bytes.substr(static_cast<size_t>(id - 1) * kPiece, kPiece);
+        answer.responses.push_back(response);
+    }
+    channel->sendRequests(peer, ask);
+    channel->onProtocolSessionMessage(session, answer);
+
+    EXPECT_EQ(channel->completedSegmentId, 0);
+    EXPECT_EQ(channel->statData().totalReceiveDuration, 2000);
+    EXPECT_EQ(channel->statData().receiveBytes[protocol::base::kProtocolRtmfp],
+              static_cast<int64_t>(bytes.size()));
+    int32_t piece = -1;
+    bool discontinuity = false;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
+    EXPECT_TRUE(data == bytes);
+}
+
+TEST_F(VodChannelTest, AFailingPlaylistNodeGivesWayToTheNextOne) {
+    const auto segments = channel_testing::patternSegments(2, kPiece, 2.0);
+    LoopbackCdn primary(segments, kPiece);
+    LoopbackCdn second(segments, kPiece);
+    primary.addNode(second.playlistUrl());
+    primary.setPlaylistStatus(503);
+    channel = open(primary.gslbUrl());
+    ASSERT_TRUE(runUntil([&] {
+        clock.advance(50'000);
+        return channel->answered;
+    }));
+    EXPECT_EQ(channel->answerCode, 200);
+    EXPECT_EQ(channel->metaTryTimes, 1);
+    EXPECT_EQ(primary.playlistHits(), 1);
+    EXPECT_EQ(second.playlistHits(), 1);
+    EXPECT_EQ(channel->metaData().metaUrl, second.playlistUrl());
+}
+
+TEST_F(VodChannelTest, TheOpenRequestChoosesRedirectModeAndTheGslbParameters) {
+    const struct {
+        const char* query;
+        const char* mediatype;
+        const char* ext;
+        bool redirect;
+        const char* tss;
+        const char* m3v;
+    } cases[] = {
+        {"vtype=1", "mp4", "m3u8", true, "no", ""},   {"vtype=30", "", "", true, "no", ""},
+        {"vtype=30", "", "m3u8", false, "tvts", "1"}, {"vtype=27", "", "", false, "tvts", "1"},
+        {"vtype=124", "", "", false, "tvts", "1"},    {"vtype=92", "", "", true, "no", ""},
+        {"tss=ios&m3v=2", "", "", false, "ios", "2"}, {"tss=abc&m3v=0", "", "", false, "tvts", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        json::Value params(json::objectValue);
+        if (*c.mediatype != 0)
+            params["mediatype"] = json::Value(c.mediatype);
+        if (*c.ext != 0)
+            params["ext"] = json::Value(c.ext);
+        // Nobody answers on port 9: only what the open request did to the address matters here.
+        channel = open(std::string("http://127.0.0.1:9/gslb?") + c.query, params);
+        EXPECT_EQ(channel->redirectMode, c.redirect);
+        auto& query = channel->playUrl().query;
+        EXPECT_EQ(query["tss"], c.tss);
+        if (!c.redirect) {
+            EXPECT_EQ(query["m3v"], c.m3v);
+        }
+        EXPECT_EQ(query["format"], "1");
+        EXPECT_EQ(query["expect"], "3");
+        channel->close();
+        channel.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// A vod address played end to end through the local API: /play answers the local playlist, its
+// slices carry the CDN's bytes, ffmpeg reads the whole stream, and /state/current shows the channel.
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "engine/front/common/Md5.h"
+#include "engine/front/common/UrlCodec.h"
+#include "engine/front/entrance/HlsServer.h"
+#include "engine/front/entrance/VrnEngine.h"
+#include "engine/front/json/Reader.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/front/entrance/EntranceTestSupport.h"
+#include "tests/support/NginxCdn.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A local server that makes the engine's own channels for http(s) play addresses.
+class EngineServer {
+  public:
+    explicit EngineServer(const fs::path& dataDir) {
+        enviroment_.dataDirectory = dataDir.string();
+        enviroment_.dataHome = dataDir.string();
+        server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
+        uint32_t port = 0;
+        if (!server_->listen("127.0.0.1", port, false, true))
+            throw std::runtime_error("listen failed");
+        port_ = static_cast<uint16_t>(port);
+        thread_ = std::thread([this] {
+            auto work = boost::asio::make_work_guard(io_);
+            io_.run();
+        });
+    }
+    ~EngineServer() {
+        io_.stop();
+        thread_.join();
+        server_->shutdown();
+        server_.reset();
+    }
+    uint16_t port() const { return port_; }
+
+  private:
+    boost::asio::io_context io_;
+    core::tarnel::Enviroment enviroment_;
+    std::shared_ptr<core::entrance::HlsServer> server_;
+    std::thread thread_;
+    uint16_t port_ = 0;
+};
+
+class VodPlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vodplay-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data");
+        auto& settings = protocol::base::Pool::defaultSettings();
+        saved = settings;
+        settings.gslbHost = "127.0.0.1:9";
+        settings.selectorHost = "127.0.0.1:9";
+        settings.gslbFallbackAddresses.clear();
+    }
+    void TearDown() override {
+        protocol::base::Pool::defaultSettings() = saved;
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    protocol::base::Pool::Settings saved;
+};
+
+// Plays `address` through the local API on `port`: every slice of the answered playlist carries the
+// bytes of the CDN's segment, and ffmpeg copies the whole stream.
+void playsIdentically(uint16_t port, const std::string& address, const channel_testing::LoopbackCdn& cdn,
+                      const fs::path& out) {
+    const std::string play = "/play?enc=raw&url=" + core::common::urlEncode(address);
+    const auto answer = entrance_testing::get(port, play);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    std::regex slice("(/play/slices/[^\\s]+)");
+    std::vector<std::string> targets;
+    for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
+        targets.push_back((*it)[1]);
+    ASSERT_EQ(targets.size(), cdn.segments().size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const auto reply = entrance_testing::get(port, targets[i]);
+        EXPECT_EQ(reply.status, 200) << targets[i];
+        EXPECT_EQ(core::common::md5Hex(reply.body, false),
+                  core::common::md5Hex(cdn.segments()[i].data, false))
+            << targets[i];
+    }
+    const std::string command = testing_support::findTool("ffmpeg") +
+                                " -v error -y -i 'http://127.0.0.1:" + std::to_string(port) + play +
+                                "' -c copy '" + out.string() + "'";
+    EXPECT_EQ(testing_support::runCommand(command), 0);
+    EXPECT_GT(fs::exists(out) ? fs::file_size(out) : 0u, 0u);
+}
+
+TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
+    EngineServer engine(folder / "data");
+    playsIdentically(engine.port(), cdn.gslbUrl(), cdn, folder / "out.ts");
+    const std::string id = core::common::md5Hex(cdn.gslbUrl(), false);
+
+    const auto state = entrance_testing::get(engine.port(), "/state/current");
+    ASSERT_EQ(state.status, 200);
+    json::Value report;
+    json::Reader reader;
+    ASSERT_TRUE(reader.parse(state.body, report, false)) << state.body;
+    bool found = false;
+    for (const auto& channel : report["state"]["resources"]) {
+        if (channel["taskid"].asString() != id)
+            continue;
+        found = true;
+        EXPECT_EQ(channel["info"]["type"].asString(), "vod");
+        EXPECT_TRUE(channel["playing"].asBool());
+        EXPECT_GT(channel["stats"]["total_payload_cdn_size"].asInt64(), 0);
+    }
+    EXPECT_TRUE(found) << state.body;
+
+    // The full view, asked with an engine version.
+    const auto full = entrance_testing::get(engine.port(), "/state/current?vrn=1");
+    ASSERT_EQ(full.status, 200);
+    ASSERT_TRUE(reader.parse(full.body, report, false)) << full.body;
+    found = false;
+    for (const auto& channel : report["channels"]) {
+        if (channel["id"].asString() != id)
+            continue;
+        found = true;
+        EXPECT_EQ(channel["type"].asString(), "vod");
+        EXPECT_EQ(channel["metaResponseCode"].asInt(), 200);
+        EXPECT_GT(channel["statData"]["totalReceiveBytes"].asInt64(), 0);
+        EXPECT_EQ(channel["metaData"]["segmentCount"].asInt(), static_cast<int>(cdn.segments().size()));
+        EXPECT_GT(channel["stablePeers"].size(), 0u);
+    }
+    EXPECT_TRUE(found) << full.body;
+}
+
+TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    // No piece lines: every segment is one piece of unknown size, fetched whole.
+    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 0);
+    const std::string text = "port=0&data_dir=" + (folder / "data").string() + "&log_type=0";
+    ASSERT_EQ(vrn_start_service(text.c_str(), "palvue"), 2);
+    const int port = vrn_service_port();
+    playsIdentically(static_cast<uint16_t>(port), cdn.playlistUrl(), cdn, folder / "started.ts");
+    EXPECT_EQ(vrn_stop_service(), 0);
+}
+
+TEST_F(VodPlayTest, PlaysFromNginxWithMergedPieceRequests) {
+    if (!testing_support::NginxCdn::available())
+        GTEST_SKIP() << "nginx is not installed";
+    if (!entrance_testing::makeHls(folder / "hls", 4))
+        GTEST_SKIP() << "ffmpeg is not available";
+    // The same segments under a playlist that lists each one in pieces of 12 KiB with their checksums.
+    constexpr size_t kPiece = 188 * 64;
+    const channel_testing::LoopbackCdn pieced(channel_testing::folderSegments(folder / "hls"), kPiece);
+    {
+        std::ofstream out(folder / "hls" / "pieced.m3u8", std::ios::binary);
+        out << pieced.playlist();
+    }
+    testing_support::NginxCdn nginx;
+    ASSERT_TRUE(nginx.start(folder / "hls"));
+    EngineServer engine(folder / "data");
+    const std::string address = nginx.baseURL() + "/pieced.m3u8";
+    playsIdentically(engine.port(), address, pieced, folder / "out.ts");
+    for (const auto& segment : pieced.segments()) {
+        const auto requests = nginx.requestsFor("/" + segment.name);
+        ASSERT_FALSE(requests.empty()) << segment.name;
+        for (const auto& request : requests) {
+            // A request covers the pieces asked together: the whole file, or one range of several pieces.
+            if (request.range.empty())
+                continue;
+            const size_t dash = request.range.find('-');
+            ASSERT_NE(dash, std::string::npos) << request.range;
+            const long long first = std::stoll(request.range.substr(6, dash - 6));
+            const long long last = std::stoll(request.range.substr(dash + 1));
+            EXPECT_TRUE(last + 1 - first > static_cast<long long>(kPiece) ||
+                        last + 1 == static_cast<long long>(segment.data.size()))
+                << segment.name << " " << request.range;
+        }
+    }
+}
+
+TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
+    EngineServer engine(folder / "data");
+    for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/a.m3u8", "rtmp://127.0.0.1/live/a"}) {
+        const auto answer = entrance_testing::get(
+            engine.port(), std::string("/play?enc=raw&url=") + core::common::urlEncode(address));
+        EXPECT_EQ(answer.status, 403) << address;
+    }
+}
+
+}  // namespace
