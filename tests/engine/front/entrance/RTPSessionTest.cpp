@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <boost/asio/io_context.hpp>
 #include <ctime>
@@ -201,9 +202,11 @@ TEST_F(RTPSessionTest, PacketBuildersWriteTheWireLayout) {
     EXPECT_EQ(stream.octetCount, 100u);
 
     uint8_t report[28];
-    time_t before = std::time(nullptr);
+    // The same clock as the report's: time() reads a coarser clock that can lag a second boundary.
+    auto wallSeconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    time_t before = wallSeconds();
     ASSERT_EQ(session->writeSenderReport(stream, 7, report), 28u);
-    time_t after = std::time(nullptr);
+    time_t after = wallSeconds();
     EXPECT_EQ(report[1], 200);
     uint32_t seconds = (uint32_t(report[8]) << 24) | (uint32_t(report[9]) << 16) |
                        (uint32_t(report[10]) << 8) | uint32_t(report[11]);
