@@ -4,13 +4,7 @@
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
-#include "Scenes/Download/QVDownloadController.h"
-#include "Scenes/Download/QVDownloadManagerViewController.h"
-#include "Scenes/Login/QVAuthorizeCoordinator.h"
-#include "Scenes/Player/QVPlayerViewController.h"
-#include "Scenes/RankDetail/QVRankDetailViewController.h"
-#include "Scenes/SideBar/QVMenuViewController.h"
-#include "Scenes/TopicDetail/QVSubjectViewController1.h"
+#include "App/QVShellRegistry.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -66,8 +60,8 @@ void AppDelegate::applicationDidBecomeActive(UIApplication&) {
 
 void AppDelegate::applicationWillTerminate(UIApplication&) {
     UserDefaults::standardUserDefaults()->synchronize();
-    for (const auto& item : QVDownloadController::shared().allItems) {
-        item->cancelDownload();
+    if (auto& cancel = QVShellRegistry::shared().cancelDownloads) {
+        cancel();
     }
     GlobalSingleton::clearCore();
     trace("terminating");
@@ -110,31 +104,19 @@ void AppDelegate::handleURL(const std::string& url) {
         trace("open URL kept for later: " + url);
         return;
     }
-    QVAuthorizeCoordinator::shareInstance().handleOpenURL(url);
+    auto& registry = QVShellRegistry::shared();
+    if (registry.handleSDKURL) {
+        registry.handleSDKURL(url);
+    }
     auto parsed = URL::URLWithString(url);
     if (!parsed || parsed->scheme() != "tovik") {
         return;
     }
     auto type = resolutionWithParameter("type", url);
     auto id = resolutionWithParameter("id", url);
-    UIViewControllerPtr page;
-    if (type == "1" || type == "2") {
-        auto player = std::make_shared<QVPlayerViewController>();
-        QVDetailsParameterData data;
-        data.cid = linkNumber(resolutionWithParameter("cid", url));
-        data.type = linkNumber(type);
-        (type == "1" ? data.gaid : data.gvid) = id;
-        player->parameterData = data;
-        page = player;
-    } else if (type == "4") {
-        auto topic = std::make_shared<QVSubjectViewController1>();
-        topic->tid = id;
-        page = topic;
-    } else if (type == "5") {
-        auto rank = std::make_shared<QVRankDetailViewController>();
-        rank->singleRankModel.rid = id;
-        page = rank;
-    } else {
+    QVDeepLink link{type, id, linkNumber(resolutionWithParameter("cid", url))};
+    auto page = registry.deepLinkScreen ? registry.deepLinkScreen(link) : nullptr;
+    if (!page) {
         return;
     }
     trace("open URL " + url + " -> " + page->className());
@@ -152,7 +134,7 @@ void AppDelegate::pushDeepLinkPage(const UIViewControllerPtr& page) {
         return;
     }
     closeMenu();
-    if (std::dynamic_pointer_cast<QVPlayerViewController>(navigation->topViewController())) {
+    if (auto top = navigation->topViewController(); top && top->className() == "QVPlayerViewController") {
         navigation->popViewControllerAnimated(false);
     }
     navigation->pushViewController(page, true);
@@ -171,21 +153,22 @@ void AppDelegate::performActionForShortcutItem(UIApplication&, const UIApplicati
 
 void AppDelegate::performActionForShortcutItem(const UIApplicationShortcutItem& item) {
     auto container = reveal();
-    auto menu = std::dynamic_pointer_cast<QVMenuViewController>(container->menuViewController);
-    if (!menu) {
+    auto menu = menu_;
+    auto& makeDownloads = QVShellRegistry::shared().downloadsScreen;
+    if (!menu || !makeDownloads) {
         return;
     }
     // A selection made here in code must not open a page by itself.
-    auto block = std::move(menu->selectedDidChangedBlock);
-    menu->selectedDidChangedBlock = nullptr;
+    auto block = menu->takeSelectionHandler();
     bool opened = false;
     auto navigation = std::dynamic_pointer_cast<UINavigationController>(container->contentViewController);
     if (item.type == "two" && navigation) {
-        if (!std::dynamic_pointer_cast<QVDownloadManagerViewController>(navigation->topViewController())) {
-            navigation->pushViewController(std::make_shared<QVDownloadManagerViewController>(), false);
+        auto top = navigation->topViewController();
+        if (!top || top->className() != "QVDownloadManagerViewController") {
+            navigation->pushViewController(makeDownloads(), false);
             closeMenu();
             long index = menu->indexForContentType(QVRootMenuItemContentType::Download);
-            menu->currentItemIndex = index;
+            menu->setCurrentItemIndex(index);
             currentMenuSelectedIndex = index;
             opened = true;
         }
@@ -194,5 +177,5 @@ void AppDelegate::performActionForShortcutItem(const UIApplicationShortcutItem& 
         shortcutItem.reset();
         trace("shortcut " + item.type);
     }
-    menu->selectedDidChangedBlock = std::move(block);
+    menu->setSelectionHandler(std::move(block));
 }

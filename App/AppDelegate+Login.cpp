@@ -2,11 +2,11 @@
 #include "App/API/Models/HistoryItem.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/InterstitialNavigationController.h"
 #include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/RedBadgeButton.h"
-#include "Scenes/Login/QVInitialLoginViewController.h"
-#include "Scenes/Login/QVLoginViewController.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -45,7 +45,8 @@ bool AppDelegate::isLogin() {
         return true;
     }
     if (GlobalSingleton::reachability()->currentReachabilityStatus() != NotReachable) {
-        auto screen = std::make_shared<QVInitialLoginViewController>();
+        auto& make = QVShellRegistry::shared().initialLoginScreen;
+        auto screen = make ? make() : std::make_shared<UIViewController>();
         auto navigation = UINavigationController::create(screen);
         reveal()->presentViewController(navigation, true);
         loginVC = screen;

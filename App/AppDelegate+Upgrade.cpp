@@ -1,25 +1,29 @@
 #include "App/API/Models/QVUpgradeRequest_Item.h"
 #include "App/API/QVMapper.h"
 #include "App/AppDelegate.h"
-#include "Scenes/Splash/QVUpgradeRequest.h"
+#include "App/QVShellRegistry.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIWindow.h"
 
 void AppDelegate::checkUpgrade() {
-    if (upgradeRequest) {
+    auto& start = QVShellRegistry::shared().checkUpgrade;
+    if (upgradeRequest || !start) {
         return;
     }
-    upgradeRequest = std::make_shared<QVUpgradeFetcher>();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    upgradeRequest->startFetch([weak](const std::any& reply, std::shared_ptr<Error> error) {
-        auto self = weak.lock();
-        if (!self || error || reply.type() != typeid(std::shared_ptr<QVUpgradeRequest_Item>)) {
-            return;
+    upgradeRequest = start([weak](std::shared_ptr<QVUpgradeRequest_Item> reply) {
+        if (auto self = weak.lock()) {
+            self->handleUpgradeReply(reply);
         }
-        self->handleUpgradeReply(std::any_cast<std::shared_ptr<QVUpgradeRequest_Item>>(reply));
     });
+}
+
+void AppDelegate::updateJSParseRule() {
+    if (auto& start = QVShellRegistry::shared().updateJSParseRule) {
+        parseRuleRequest = start();
+    }
 }
 
 void AppDelegate::handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item>& reply) {

@@ -7,24 +7,12 @@
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
+#include "App/InterstitialNavigationController.h"
 #include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/RedBadgeButton.h"
 #include "App/View/UIImage+QV.h"
-#include "Scenes/Download/QVDownloadManagerViewController.h"
-#include "Scenes/Feed/QVFallsViewController.h"
-#include "Scenes/Live/QVLiveFallsViewController.h"
-#include "Scenes/Live/QVLiveOrderViewController.h"
-#include "Scenes/Login/QVAuthorizeCoordinator.h"
-#include "Scenes/Login/QVInitialLoginViewController.h"
-#include "Scenes/Login/QVLoginViewController.h"
-#include "Scenes/Message/UserMessageViewController.h"
-#include "Scenes/RankDetail/QVRankViewController.h"
-#include "Scenes/Settings/QVSetingViewController.h"
-#include "Scenes/SideBar/QVMenuViewController.h"
-#include "Scenes/Splash/AdViewController.h"
-#include "Scenes/TopicDetail/QVSubjectMainViewController.h"
-#include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/OperationQueue.h"
@@ -117,8 +105,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
     BaseCommand::setOperationQueue(opQueue);
     trace("launch 5: command queue");
 
-    auto login = std::make_shared<QVInitialLoginViewController>();
-    loginViewController = UINavigationController::createSubclass<QVLoginViewController>(login);
+    auto& registry = QVShellRegistry::shared();
+    auto login =
+        registry.initialLoginScreen ? registry.initialLoginScreen() : std::make_shared<UIViewController>();
+    loginViewController =
+        registry.loginNavigation
+            ? registry.loginNavigation(login)
+            : UINavigationController::createSubclass<InterstitialNavigationController>(login);
     loginViewController->displayed = false;
     trace("launch 6: login navigation");
 
@@ -139,14 +132,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     trace("launch 10: window");
 
-    QVAuthorizeCoordinator::registerApp();
+    if (registry.registerSDKs) {
+        registry.registerSDKs();
+    }
     trace("launch 11: sharing and login SDKs registered");
 
     GlobalSingleton::setupCore();
     auto engine = GlobalSingleton::vrnEngine();
     trace("launch 12: core started, engine port " + std::to_string(engine ? engine->port() : 0));
 
-    window->setRootViewController(std::make_shared<AdViewController>());
+    window->setRootViewController(registry.startScreen ? registry.startScreen()
+                                                       : std::make_shared<UIViewController>());
     trace("launch 13: start screen");
 
     MobClick::startWithAppkey(analyticsAppKey(), 6, "");
@@ -180,6 +176,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
 
     checkUpgrade();
     trace("launch 19: upgrade check");
+
+    if (defaults->boolForKey(QVACCompleteKey)) {
+        updateJSParseRule();
+        trace("launch 20: extraction rule update");
+    }
     return true;
 }
 
@@ -187,23 +188,27 @@ std::shared_ptr<QVRevealViewController> AppDelegate::reveal() {
     if (reveal_) {
         return reveal_;
     }
-    menu_ = QVMenuViewController::create();
+    auto& registry = QVShellRegistry::shared();
+    menu_ = registry.menu ? registry.menu() : nullptr;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    menu_->selectedDidChangedBlock = [weak](long index) {
-        if (auto self = weak.lock()) {
-            self->menuSelectionChanged(index);
-        }
-    };
-    currentMenuSelectedIndex = menu_->currentItemIndex;
+    if (menu_) {
+        menu_->setSelectionHandler([weak](long index) {
+            if (auto self = weak.lock()) {
+                self->menuSelectionChanged(index);
+            }
+        });
+        currentMenuSelectedIndex = menu_->currentItemIndex();
+    }
     UIViewControllerPtr first;
-    if (auto item = menu_->rootMenuItemAt(menu_->currentItemIndex)) {
+    if (auto item = menu_ ? menu_->rootMenuItemAt(menu_->currentItemIndex()) : nullptr) {
         first = viewControllerForMenuItem(*item);
     } else {
         // A menu without entries: an empty page still carries the menu button, so the menu can be opened.
         first = std::make_shared<UIViewController>();
         setupNavigationBar(first, false, true, "");
     }
-    reveal_ = QVRevealViewController::initWithDefaultViewController(first, menu_);
+    reveal_ = QVRevealViewController::initWithDefaultViewController(
+        first, menu_ ? menu_->viewController() : std::make_shared<UIViewController>());
     reveal_->view()->setBackgroundColor(UIColor::colorWithHexString("#444444"));
     reveal_->didAppearHandler = [weak] {
         if (auto self = weak.lock()) {
@@ -216,66 +221,24 @@ std::shared_ptr<QVRevealViewController> AppDelegate::reveal() {
 
 UIViewControllerPtr AppDelegate::viewControllerForMenuItem(const QVRootMenuItem& item) {
     auto type = item.contentType;
+    auto& registry = QVShellRegistry::shared();
     auto& cache = cachedViewControllerManager.viewControllers;
     UIViewControllerPtr found;
-    for (const auto& page : cache) {
-        bool match = false;
-        switch (type) {
-            case QVRootMenuItemContentType::Live:
-                match = std::dynamic_pointer_cast<QVLiveFallsViewController>(page) != nullptr;
-                break;
-            case QVRootMenuItemContentType::Subject:
-                match = std::dynamic_pointer_cast<QVSubjectMainViewController>(page) != nullptr;
-                break;
-            case QVRootMenuItemContentType::Rank:
-                match = std::dynamic_pointer_cast<QVRankViewController>(page) != nullptr;
-                break;
-            case QVRootMenuItemContentType::Suggest:
-                if (auto feed = std::dynamic_pointer_cast<QVFallsViewController>(page)) {
-                    match = feed->channelId == item.channelID;
-                }
-                break;
-            default:
-                break;
-        }
-        if (match) {
-            found = page;
+    if (registry.pageShowsItem) {
+        for (const auto& page : cache) {
+            if (registry.pageShowsItem(page, item)) {
+                found = page;
+            }
         }
     }
     if (found) {
         setupNavigationBar(found, type != QVRootMenuItemContentType::Live, true, item.title);
         return found;
     }
-    UIViewControllerPtr page;
-    switch (type) {
-        case QVRootMenuItemContentType::Live:
-            page = std::make_shared<QVLiveFallsViewController>();
-            break;
-        case QVRootMenuItemContentType::Suggest: {
-            auto feed = std::make_shared<QVFallsViewController>();
-            feed->channelId = static_cast<long>(item.channelID);
-            page = feed;
-            break;
-        }
-        case QVRootMenuItemContentType::Subject:
-            page = std::make_shared<QVSubjectMainViewController>();
-            break;
-        case QVRootMenuItemContentType::Rank:
-            page = std::make_shared<QVRankViewController>();
-            break;
-        case QVRootMenuItemContentType::Download:
-            page = std::make_shared<QVDownloadManagerViewController>();
-            break;
-        case QVRootMenuItemContentType::Message:
-            page = std::make_shared<UserMessageViewController>();
-            break;
-        case QVRootMenuItemContentType::Order:
-            page = std::make_shared<QVLiveOrderViewController>();
-            break;
-        default:
-            // Separator lines, and the lists not built yet, open a plain page.
-            page = std::make_shared<UIViewController>();
-            break;
+    UIViewControllerPtr page = registry.menuPage ? registry.menuPage(item) : nullptr;
+    if (!page) {
+        // Separator lines, and the lists not built yet, open a plain page.
+        page = std::make_shared<UIViewController>();
     }
     if (type == QVRootMenuItemContentType::Live || type == QVRootMenuItemContentType::Suggest ||
         type == QVRootMenuItemContentType::Subject || type == QVRootMenuItemContentType::Rank) {
@@ -372,18 +335,22 @@ void AppDelegate::setupNavigationBar(const UIViewControllerPtr& page, bool isFee
 }
 
 void AppDelegate::menuSelectionChanged(long index) {
-    if (index == QVMenuViewController::settingIndex) {
-        showSecondLevelVC(std::make_shared<QVSetingViewController>());
+    auto& registry = QVShellRegistry::shared();
+    auto screen = [](const std::function<UIViewControllerPtr()>& make) {
+        return make ? make() : std::make_shared<UIViewController>();
+    };
+    if (index == QVShellMenu::settingIndex) {
+        showSecondLevelVC(screen(registry.settingsScreen));
         return;
     }
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    if (index == QVMenuViewController::userCenterIndex) {
+    if (index == QVShellMenu::userCenterIndex) {
         if (isLogin()) {
-            showSecondLevelVC(std::make_shared<QVUserinfoViewController>());
+            showSecondLevelVC(screen(registry.userInfoScreen));
         } else {
-            afterLogin([weak] {
+            afterLogin([weak, screen] {
                 if (auto self = weak.lock()) {
-                    self->showSecondLevelVC(std::make_shared<QVUserinfoViewController>());
+                    self->showSecondLevelVC(screen(QVShellRegistry::shared().userInfoScreen));
                 }
             });
         }
@@ -417,16 +384,17 @@ void AppDelegate::menuSelectionChanged(long index) {
 
 void AppDelegate::afterLogin(std::function<void()> onSuccess) {
     auto screen = loginVC.lock();
-    if (!screen) {
+    auto& registry = QVShellRegistry::shared();
+    if (!screen || !registry.onLoginFinished) {
         return;
     }
-    std::weak_ptr<QVMenuViewController> weakMenu = menu_;
-    screen->loginCompletionHandler([onSuccess, weakMenu](bool success) {
+    std::weak_ptr<QVShellMenu> weakMenu = menu_;
+    registry.onLoginFinished(screen, [onSuccess, weakMenu](bool success) {
         if (success) {
             onSuccess();
         }
-        if (auto menu = weakMenu.lock(); menu && menu->menuView) {
-            menu->menuView->reloadData();
+        if (auto menu = weakMenu.lock()) {
+            menu->reloadData();
         }
     });
 }
@@ -446,7 +414,8 @@ void AppDelegate::showMenu(UIButton& button) {
 }
 
 void AppDelegate::showDownload() {
-    pushInRevealVc(std::make_shared<QVDownloadManagerViewController>());
+    auto& make = QVShellRegistry::shared().downloadsScreen;
+    pushInRevealVc(make ? make() : std::make_shared<UIViewController>());
 }
 
 void AppDelegate::showSearch() {

@@ -16,10 +16,9 @@
 #include "platform/uikit/UIApplication.h"
 
 class OperationQueue;
-class QVLoginViewController;
-class QVInitialLoginViewController;
+class InterstitialNavigationController;
 class QVRevealViewController;
-class QVMenuViewController;
+class QVShellMenu;
 class RedBadgeButton;
 class UILabel;
 class Notification;
@@ -27,7 +26,6 @@ class UIButton;
 class UIBarButtonItem;
 struct QVRootMenuItem;
 struct QVUpgradeRequest_Item;
-class QVUpgradeFetcher;
 
 // The launch options' entry of a home-screen shortcut: {"type": ..., "localizedTitle": ...}.
 inline constexpr const char* UIApplicationLaunchOptionsShortcutItemKey =
@@ -52,8 +50,8 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
 
     QVCachedViewControllerManager cachedViewControllerManager;
     std::shared_ptr<OperationQueue> opQueue;
-    std::shared_ptr<QVLoginViewController> loginViewController;
-    std::weak_ptr<QVInitialLoginViewController> loginVC;
+    std::shared_ptr<InterstitialNavigationController> loginViewController;
+    std::weak_ptr<UIViewController> loginVC;
     std::shared_ptr<RedBadgeButton> menuButton;
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     std::optional<UIApplicationShortcutItem> shortcutItem;
@@ -64,6 +62,8 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     // The side-menu container, made on first use.
     std::shared_ptr<QVRevealViewController> reveal();
     bool hasReveal() const { return reveal_ != nullptr; }
+    // The side menu of the container; empty before the container is made.
+    const std::shared_ptr<QVShellMenu>& menu() const { return menu_; }
 
     // UIApplicationDelegate.
     bool didFinishLaunchingWithOptions(UIApplication& application, const nlohmann::json& options) override;
@@ -119,10 +119,13 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     // The upgrade check runs once per process; its reply is kept under "kUpgradeResponse" and may grant the
     // full-feature switch for the running version.
     static constexpr const char* kUpgradeResponseKey = "kUpgradeResponse";
-    std::shared_ptr<QVUpgradeFetcher> upgradeRequest;
+    std::shared_ptr<void> upgradeRequest;
     void checkUpgrade();
     void handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item>& reply);
     void showUpgradePrompt(const QVUpgradeRequest_Item& reply);
+    // Fetches the page-extraction rule; held until it answers.
+    std::shared_ptr<void> parseRuleRequest;
+    void updateJSParseRule();
 
   private:
     void pushDeepLinkPage(const UIViewControllerPtr& page);
@@ -130,7 +133,7 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void afterLogin(std::function<void()> onSuccess);
 
     std::shared_ptr<QVRevealViewController> reveal_;
-    std::shared_ptr<QVMenuViewController> menu_;
+    std::shared_ptr<QVShellMenu> menu_;
     std::shared_ptr<UILabel> titleLabel_;
     std::vector<NotificationCenter::Token> observers_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVDeviceInfo.h"
@@ -9,8 +10,8 @@
 #include "App/API/QVMapper.h"
 #include "App/QVLocalFileServer.h"
 #include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/WebImageLoader.h"
-#include "Scenes/Download/QVDownloadController.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/CharacterSet.h"
@@ -110,7 +111,9 @@ void GlobalSingleton::setupCore() {
 }
 
 void GlobalSingleton::setupDownloadMgr() {
-    QVDownloadController::shared().loadFromDB();
+    if (auto& load = QVShellRegistry::shared().loadDownloads) {
+        load();
+    }
     auto probe = reachability();
     shared()->setNetworkStatusValue(probe->currentReachabilityStatus());
     auto& state = globalState();
@@ -148,6 +151,11 @@ std::shared_ptr<VrnService> GlobalSingleton::vrnEngine() {
     return globalState().engine;
 }
 
+void GlobalSingleton::setVrnEngine(std::shared_ptr<VrnService> engine) {
+    auto previous = std::exchange(globalState().engine, std::move(engine));
+    previous.reset();
+}
+
 bool GlobalSingleton::startHTTPServer() {
     auto& state = globalState();
     if (!state.httpServer) {
@@ -175,11 +183,11 @@ std::string GlobalSingleton::getHTTPServerBaseUrl() {
 }
 
 void GlobalSingleton::applyNetworkRule(long status) {
-    auto& downloads = QVDownloadController::shared();
-    if (status == ReachableViaWWAN || status == NotReachable) {
-        downloads.stopAll(true);
-    } else if (status == ReachableViaWiFi) {
-        downloads.resumeAutoPauseItems();
+    auto& registry = QVShellRegistry::shared();
+    if ((status == ReachableViaWWAN || status == NotReachable) && registry.stopDownloads) {
+        registry.stopDownloads(true);
+    } else if (status == ReachableViaWiFi && registry.resumeAutoPausedDownloads) {
+        registry.resumeAutoPausedDownloads();
     }
     NotificationCenter::defaultCenter().postNotificationName(kDownloadStateChange);
 }

@@ -50,6 +50,9 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     // "&", "=", "%" or "+" reaches the engine as it is.
     static std::string engineStartParams(const std::string& documentsDirectory);
     static std::shared_ptr<VrnService> vrnEngine();
+    // Holds `engine` as the process-wide wrapper; the one held before is released only after, so an engine
+    // both use keeps running.
+    static void setVrnEngine(std::shared_ptr<VrnService> engine);
 
     // Starts the local file server on 127.0.0.1 when it is not serving; true once it serves.
     static bool startHTTPServer();

@@ -1,8 +1,8 @@
 #include "App/UIViewController+QV.h"
 
 #include "App/GlobalSingleton.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "Scenes/Download/QVDownloadController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/Reachability.h"
@@ -75,19 +75,15 @@ void showSmallAvailableSpaceMessage(const UIViewControllerPtr& controller) {
 
 void showStopAllMessage(const UIViewControllerPtr& controller) {
     long status = GlobalSingleton::shared()->networkStatusValue();
-    for (const auto& item : QVDownloadController::shared().allItems) {
-        if (item->status == QVDownloadItemStatus::Paused && item->autoPauseFlag) {
-            if (status == NotReachable) {
-                std::weak_ptr<UIViewController> weak = controller;
-                DispatchQueue::main().async([weak] {
-                    if (auto strong = weak.lock()) {
-                        showToastMessage("网络不能用鸟，请检查网络设置", strong->view(), 2);
-                    }
-                });
-                return;
+    auto& hasAutoPaused = QVShellRegistry::shared().hasAutoPausedDownload;
+    if (status == NotReachable && hasAutoPaused && hasAutoPaused()) {
+        std::weak_ptr<UIViewController> weak = controller;
+        DispatchQueue::main().async([weak] {
+            if (auto strong = weak.lock()) {
+                showToastMessage("网络不能用鸟，请检查网络设置", strong->view(), 2);
             }
-            break;
-        }
+        });
+        return;
     }
     status = GlobalSingleton::shared()->networkStatusValue();
     if (status == ReachableViaWWAN) {
@@ -99,12 +95,19 @@ void showStopAllMessage(const UIViewControllerPtr& controller) {
 
 void showContinueDownloadTip(const UIViewControllerPtr&) {
     std::string title = "当前网络为" + GlobalSingleton::mobileStatus() + "，是否继续缓存?";
-    QVDownloadController::shared().stopAll(true);
+    if (auto& stop = QVShellRegistry::shared().stopDownloads) {
+        stop(true);
+    }
     auto alert = UIAlertController::alertControllerWithTitle(title, "", UIAlertControllerStyle::Alert);
     alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel));
     alert->addAction(UIAlertAction::actionWithTitle("继续", UIAlertActionStyle::Default, [](UIAlertAction&) {
-        DownLoadConfig::defaultConfig().allowDownload3G = true;
-        QVDownloadController::shared().resumeAutoPauseItems();
+        auto& registry = QVShellRegistry::shared();
+        if (registry.allowCellularDownloads) {
+            registry.allowCellularDownloads();
+        }
+        if (registry.resumeAutoPausedDownloads) {
+            registry.resumeAutoPausedDownloads();
+        }
     }));
     auto window = UIWindow::keyWindow();
     auto root = window ? window->rootViewController() : nullptr;

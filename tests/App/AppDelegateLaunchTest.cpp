@@ -1,8 +1,9 @@
 // A whole launch against the devserver: the launch steps in order, the start screen, the side-menu
 // container with the first channel page, the channel list stored, and a deep link that arrives while the
-// start screen shows.
+// start screen shows; with the full-feature switch granted, the extraction rule is fetched and stored too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "Scenes/Splash/AdViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "devserver/DevServer.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UINavigationController.h"
@@ -37,6 +41,7 @@ std::vector<int> launchStepNumbers(const std::vector<std::string>& lines) {
 }
 
 TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStartScreen) {
+    UserDefaults::standardUserDefaults()->removeObjectForKey(AppDelegate::QVACCompleteKey);
     std::vector<std::string> lines;
     AppDelegate::setTraceHandler([&](const std::string& line) { lines.push_back(line); });
     auto delegate = std::make_shared<AppDelegate>();
@@ -90,6 +95,50 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
     GlobalSingleton::shutdown();
     application.setDelegate(nullptr);
     AppDelegate::setTraceHandler(nullptr);
+}
+
+TEST(AppDelegateLaunchTest, GrantedFullFeatureSwitchFetchesAndStoresTheExtractionRuleAfterTheUpgradeCheck) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    auto bundle = Bundle::mainBundle();
+    if (!bundle->shortVersionString()) {
+        bundle->setInfoDictionaryValue(BundleShortVersionStringKey, "1.0");
+    }
+    defaults->setBool(true, AppDelegate::QVACCompleteKey);
+    defaults->setString(*bundle->shortVersionString(), AppDelegate::QVACCompleteVersionKey);
+    defaults->removeObjectForKey("jsv");
+    auto rulePage = std::filesystem::path(Sandbox::documentsDirectory()) / "parse_rule.html";
+    std::filesystem::remove(rulePage);
+    auto asked = shell_test::server().requestsFor("/tovik/extractjs").size();
+
+    std::vector<std::string> lines;
+    AppDelegate::setTraceHandler([&](const std::string& line) { lines.push_back(line); });
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& application = UIApplication::sharedApplication();
+    application.setDelegate(delegate);
+    ASSERT_TRUE(application.launch(nlohmann::json::object()));
+
+    auto steps = launchStepNumbers(lines);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[steps.size() - 2], 19);
+    EXPECT_EQ(steps.back(), 20);
+    EXPECT_TRUE(delegate->parseRuleRequest);
+
+    auto served = nlohmann::json::parse(
+        testing_support::readFile(DevServer::defaultFixturesDir() / "tovik" / "extractjs.json"));
+    ASSERT_TRUE(shell_test::runUntil([&] {
+        return defaults->integerForKey("jsv") == served["version"].get<long>() &&
+               std::filesystem::exists(rulePage);
+    }));
+    EXPECT_EQ(shell_test::server().requestsFor("/tovik/extractjs").size(), asked + 1);
+    EXPECT_EQ(testing_support::readFile(rulePage),
+              removingPercentEncoding(served["code"].get<std::string>()));
+
+    application.terminate();
+    GlobalSingleton::shutdown();
+    application.setDelegate(nullptr);
+    AppDelegate::setTraceHandler(nullptr);
+    defaults->removeObjectForKey(AppDelegate::QVACCompleteKey);
+    defaults->removeObjectForKey(AppDelegate::QVACCompleteVersionKey);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(AppDelegatePagesTest, PersonalPagesAndSettingsArePushedAboveTheChannel) {
 
 TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
-    auto login = delegate->loginVC.lock();
+    auto login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
     EXPECT_EQ(content()->viewControllers().size(), 1u);
     login->finishLogin(false);
@@ -165,7 +165,7 @@ TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     ASSERT_TRUE(shell_test::runUntil([this] { return !reveal->presentedViewController(); }));
 
     menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
-    login = delegate->loginVC.lock();
+    login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
     UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userNme":"a"})", "userinfo");
     login->finishLogin(true);

@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/QVSettings.h"
+#include "Scenes/ScenesRegistration.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "stream/StreamRegistration.h"
 #include "tests/support/TestSupport.h"
 
 namespace shell_test {
@@ -60,6 +62,8 @@ class ShellEnvironment : public ::testing::Environment {
                                    bundleDir / "menu.json");
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kShellTestKeyHex));
+        registerScenes();
+        registerStream();
     }
     void TearDown() override {
         gShellServer->stop();

@@ -12,9 +12,11 @@
 
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/ScenesRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "stream/StreamRegistration.h"
 #include "tools/palvue/PalvueScript.h"
 
 namespace {
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     }
 
     RunLoop::main().bindToCurrentThread();
+    registerScenes();
+    registerStream();
     AppDelegate::setTraceHandler(
         [](const std::string& line) { std::cout << "trace: " << line << std::endl; });
     auto delegate = std::make_shared<AppDelegate>();

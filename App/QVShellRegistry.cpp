@@ -1,0 +1,6 @@
+#include "App/QVShellRegistry.h"
+
+QVShellRegistry& QVShellRegistry::shared() {
+    static QVShellRegistry registry;
+    return registry;
+}
