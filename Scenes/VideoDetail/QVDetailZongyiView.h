@@ -4,7 +4,6 @@
 // Sections whose page is not loaded ask the delegate for it.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "Scenes/VideoDetail/QVDetailsEpisodeHeaderView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
+#include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 
@@ -58,7 +58,7 @@ class QVDetailZongyiCell : public UITableViewCell {
 };
 
 // A section header: the title and a fold mark; a tap flips the mark and reports through `actionHandler`.
-class QVDetailZongyiHeaderView : public UITableViewHeaderFooterView {
+class QVDetailZongyiHeaderView : public QVFoldableSectionHeader<QVDetailZongyiHeaderView> {
   public:
     static constexpr const char* kFoldedIcon = "12-1 半屏播放页_剧集下载展开icon";
     static constexpr const char* kOpenIcon = "12-1 半屏播放页_剧集下载收起icon";
@@ -67,21 +67,7 @@ class QVDetailZongyiHeaderView : public UITableViewHeaderFooterView {
     explicit QVDetailZongyiHeaderView(const std::string& reuseIdentifier);
     std::string className() const override { return "QVDetailZongyiHeaderView"; }
 
-    UIButtonPtr bgButton;
-    UILabelPtr titleLabel;
-    UIImageViewPtr foldUnfoldImageView;
-    std::function<void(QVDetailZongyiHeaderView& header)> actionHandler;
-
-    bool isFolded() const { return isFolded_; }
-    void setIsFolded(bool folded);
-    const std::optional<std::string>& title() const { return title_; }
-    void setTitle(const std::optional<std::string>& title);
     void setupUI();
-    void btnAction();
-
-  private:
-    bool isFolded_ = true;
-    std::optional<std::string> title_;
 };
 
 class QVDetailZongyiView : public UIView, public UITableViewDataSource, public UITableViewDelegate {

@@ -4,14 +4,13 @@
 // does not scroll to it.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
-#include "platform/uikit/UIButton.h"
+#include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 
@@ -58,7 +57,7 @@ class QVFullsizeZongyiCell : public UITableViewCell {
 };
 
 // A section header on the dark panel; made unfolded until the panel configures it.
-class QVFullsizeZongyiHeaderView : public UITableViewHeaderFooterView {
+class QVFullsizeZongyiHeaderView : public QVFoldableSectionHeader<QVFullsizeZongyiHeaderView> {
   public:
     static constexpr const char* kFoldedIcon = "14-1 全屏播放综艺选集展开icon";
     static constexpr const char* kOpenIcon = "14-1 全屏播放综艺选集收起icon";
@@ -67,22 +66,9 @@ class QVFullsizeZongyiHeaderView : public UITableViewHeaderFooterView {
     explicit QVFullsizeZongyiHeaderView(const std::string& reuseIdentifier);
     std::string className() const override { return "QVFullsizeZongyiHeaderView"; }
 
-    UIButtonPtr bgButton;
-    UILabelPtr titleLabel;
-    UIImageViewPtr foldUnfoldImageView;
     UIViewPtr seperatorView;
-    std::function<void(QVFullsizeZongyiHeaderView& header)> actionHandler;
 
-    bool isFolded() const { return isFolded_; }
-    void setIsFolded(bool folded);
-    const std::optional<std::string>& title() const { return title_; }
-    void setTitle(const std::optional<std::string>& title);
     void setupUI();
-    void btnAction();
-
-  private:
-    bool isFolded_ = true;
-    std::optional<std::string> title_;
 };
 
 class QVFullsizeZongyiView : public UIView, public UITableViewDataSource, public UITableViewDelegate {

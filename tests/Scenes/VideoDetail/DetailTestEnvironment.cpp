@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <filesystem>
 #include <memory>
 
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
+#include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
 #include "platform/foundation/Bundle.h"
@@ -160,6 +162,26 @@ QVDetailsItemsModelPtr makeAlbum(long episodes, std::int64_t categoryId, const s
         if ((n - 1) % pageSize == 0) {
             album->pageTitles.push_back(std::to_string(n) + "-" +
                                         std::to_string(std::min(episodes, n + pageSize - 1)));
+        }
+    }
+    return album;
+}
+
+QVDetailsItemsModelPtr loadAlbum(const std::map<std::string, nlohmann::json>& parameters) {
+    auto request = std::make_shared<QVDetailsRequest>();
+    request->dynamicParameters = parameters;
+    QVDetailsItemsModelPtr album;
+    bool done = false;
+    request->startRequest([&](const std::any& model, std::shared_ptr<Error>) {
+        done = true;
+        if (model.has_value()) {
+            album = std::any_cast<QVDetailsItemsModelPtr>(model);
+        }
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return done; }));
+    if (album) {
+        while (static_cast<std::int64_t>(album->videos.size()) < album->videoNum) {
+            album->videos.push_back(std::make_shared<QVDetailsItemsVideosModel>());
         }
     }
     return album;

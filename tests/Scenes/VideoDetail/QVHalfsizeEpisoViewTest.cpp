@@ -4,7 +4,6 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/VideoDetail/QVDetailsEpisoSectionHeaderView.h"
-#include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UITouchInjector.h"
@@ -89,22 +88,8 @@ class HalfsizeEpisoView : public ::testing::Test {
 };
 
 TEST_F(HalfsizeEpisoView, ShowsTheLongAlbumFromTheServerAndMovesThePlayingMark) {
-    auto request = std::make_shared<QVDetailsRequest>();
-    request->dynamicParameters = {{"id", "a130"}, {"cid", 1}, {"pn", "0"}};
-    QVDetailsItemsModelPtr album;
-    bool done = false;
-    request->startRequest([&](const std::any& model, std::shared_ptr<Error>) {
-        done = true;
-        if (model.has_value()) {
-            album = std::any_cast<QVDetailsItemsModelPtr>(model);
-        }
-    });
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
+    auto album = detail_test::loadAlbum({{"id", "a130"}, {"cid", 1}, {"pn", "0"}});
     ASSERT_NE(album, nullptr);
-    // The player keeps the pages not requested yet as placeholders.
-    while (static_cast<long>(album->videos.size()) < album->videoNum) {
-        album->videos.push_back(std::make_shared<QVDetailsItemsVideosModel>());
-    }
     open(album, 3);
 
     EXPECT_EQ(view->titles, (std::vector<std::string>{"1-60", "61-120", "121-130"}));
@@ -239,6 +224,18 @@ TEST_F(HalfsizeEpisoView, SectionThatIsNotTheLastShowsWholeRowsOnlyAndFoldsThem)
     EXPECT_EQ(rowCounts(), (std::vector<long>{5, 0}));
     view->headerFoldAction(false, 1);
     EXPECT_EQ(recorder->asked, std::vector<long>{1});
+}
+
+TEST_F(HalfsizeEpisoView, FoldingASectionBackTakesItsRowsAlong) {
+    open(detail_test::makeAlbum(130, 1), 1);
+    ASSERT_EQ(rowCounts(), (std::vector<long>{10, 0, 0}));
+    view->changeHeaderBtnBack(0);
+    EXPECT_TRUE(view->sectionItemArray[0]->folded);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 0, 0}));
+    // A later batch of another section adds up only when the first one's rows went.
+    view->headerFoldAction(false, 1);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 10, 0}));
+    EXPECT_TRUE(diagnostics.reports.empty());
 }
 
 TEST_F(HalfsizeEpisoView, TappingAnEpisodeLeavesOnlyItsMarkAndReportsItOnce) {
