@@ -2,7 +2,6 @@
 
 #include "Scenes/VideoDetail/QVFoldableSections.h"
 #include "Scenes/VideoDetail/QVZongyiSections.h"
-#include "platform/uikit/layout/MASConstraint.h"
 
 std::shared_ptr<QVDetailZongyiCell> QVDetailZongyiCell::create(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<QVDetailZongyiCell>(reuseIdentifier);
@@ -11,28 +10,18 @@ std::shared_ptr<QVDetailZongyiCell> QVDetailZongyiCell::create(const std::string
 }
 
 QVDetailZongyiCell::QVDetailZongyiCell(const std::string& reuseIdentifier)
-    : UITableViewCell(UITableViewCellStyle::Default, reuseIdentifier),
-      posterImageView(std::make_shared<UIImageView>()),
-      titleLabel(std::make_shared<UILabel>()),
-      seperatorView(std::make_shared<UIView>()) {}
+    : QVZongyiIssueCell(reuseIdentifier) {}
 
 void QVDetailZongyiCell::setupUI() {
     selectionStyle = UITableViewCellSelectionStyle::None;
     contentView()->setBackgroundColor(UIColor::whiteColor());
-    zongyi_sections::layoutIssueRow(*this, posterImageView, titleLabel, seperatorView,
-                                    UIColor::colorWithHexString("444444"), 11, 63,
-                                    UIColor::colorWithHexString("f3f3f3"));
+    layoutParts(UIColor::colorWithHexString("444444"), 11, 63, UIColor::colorWithHexString("f3f3f3"));
     setIsPlaying(false);
 }
 
-void QVDetailZongyiCell::setIsPlaying(bool playing) {
-    isPlaying_ = playing;
-    updateContent();
-}
-
 void QVDetailZongyiCell::updateContent() {
-    zongyi_sections::showIssue(*this, kPlayingIcon, UIColor::colorWithHexString("c5242b"),
-                               UIColor::colorWithHexString("444444"), true);
+    showIssue(kPlayingIcon, UIColor::colorWithHexString("c5242b"), UIColor::colorWithHexString("444444"),
+              true);
 }
 
 std::shared_ptr<QVDetailZongyiHeaderView> QVDetailZongyiHeaderView::create(
@@ -69,27 +58,8 @@ void QVDetailZongyiView::setupTableView() {
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->setDataSource(me);
     tableView->setDelegate(me);
-    addSubview(tableView);
-    mas_makeConstraints(tableView, [&](MASConstraintMaker& make) {
-        make.top().equalTo(mas_top(me)).offset(44);
-        make.left().equalTo(me);
-        make.right().equalTo(me);
-        make.bottom().equalTo(me);
-    });
-
-    headerView = QVDetailsEpisodeHeaderView::create("header");
-    headerView->setTopOffset(0);
-    headerView->episodeButton->addTarget(
-        weak_from_this(), [this](UIControl&) { closeButtonAction(); }, UIControlEventTouchUpInside,
-        "closeButtonAction");
-    headerView->commonInterfaceLayout();
-    addSubview(headerView);
-    mas_makeConstraints(headerView, [&](MASConstraintMaker& make) {
-        make.top().equalTo(me);
-        make.left().equalTo(me);
-        make.right().equalTo(me);
-        make.height().equalTo(44.0);
-    });
+    headerView =
+        foldable_sections::addUnderCloseBar(*this, tableView, &QVDetailZongyiView::closeButtonAction);
 }
 
 void QVDetailZongyiView::reloadSections() {

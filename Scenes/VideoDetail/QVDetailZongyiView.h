@@ -12,7 +12,7 @@
 #include "Scenes/VideoDetail/QVDetailsEpisodeHeaderView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
-#include "platform/uikit/UIImageView.h"
+#include "Scenes/VideoDetail/QVZongyiIssueCell.h"
 #include "platform/uikit/UITableView.h"
 
 // One section of ten issues and whether it shows its rows.
@@ -34,7 +34,7 @@ class QVDetailZongyiViewDelegate {
 };
 
 // One issue row: picture, title, and in front of the title a playing mark while it plays.
-class QVDetailZongyiCell : public UITableViewCell {
+class QVDetailZongyiCell : public QVZongyiIssueCell {
   public:
     static constexpr const char* kPlayingIcon = "14-4 半屏播放页综艺选集半屏综艺当前播放";
 
@@ -42,19 +42,8 @@ class QVDetailZongyiCell : public UITableViewCell {
     explicit QVDetailZongyiCell(const std::string& reuseIdentifier);
     std::string className() const override { return "QVDetailZongyiCell"; }
 
-    UIImageViewPtr posterImageView;
-    UILabelPtr titleLabel;
-    UIViewPtr seperatorView;
-    QVDetailsItemsVideosModelPtr videoModel;
-
-    bool isPlaying() const { return isPlaying_; }
-    // Also refreshes the row.
-    void setIsPlaying(bool playing);
-    void updateContent();
+    void updateContent() override;
     void setupUI();
-
-  private:
-    bool isPlaying_ = false;
 };
 
 // A section header: the title and a fold mark; a tap flips the mark and reports through `actionHandler`.

@@ -1,8 +1,8 @@
 #pragma once
 // What the pickers that show an album in foldable sections share: cutting the episodes into sections,
-// handing out a configured section header, folding or unfolding a section on its header's tap, and handing
-// out episode grid rows. A section is any class with `folded` and `items`; included by the pickers' sources
-// only.
+// handing out a configured section header, folding or unfolding a section on its header's tap, handing
+// out episode grid rows, and the close bar of the half-screen pickers. A section is any class with `folded`
+// and `items`; included by the pickers' sources only.
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +12,10 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
+#include "Scenes/VideoDetail/QVDetailsEpisodeHeaderView.h"
 #include "Scenes/VideoDetail/QVEpisodeBaseCell.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/layout/MASConstraint.h"
 
 namespace foldable_sections {
 
@@ -138,6 +140,36 @@ std::shared_ptr<Cell> gridRow(UITableView& table, const char* identifier, long p
         }
     }
     return cell;
+}
+
+// Lays out a half-screen picker: `table` fills `host` from 44 points below its top, under a "剧集" bar 44
+// points high with the close look, whose button sends `close` to `host`. The bar is returned.
+template <class Host>
+QVDetailsEpisodeHeaderViewPtr addUnderCloseBar(Host& host, const UITableViewPtr& table,
+                                               void (Host::*close)()) {
+    std::shared_ptr<UIView> me = host.shared_from_this();
+    host.addSubview(table);
+    mas_makeConstraints(table, [&](MASConstraintMaker& make) {
+        make.top().equalTo(mas_top(me)).offset(44);
+        make.left().equalTo(me);
+        make.right().equalTo(me);
+        make.bottom().equalTo(me);
+    });
+
+    auto bar = QVDetailsEpisodeHeaderView::create("header");
+    bar->setTopOffset(0);
+    bar->episodeButton->addTarget(
+        host.weak_from_this(), [&host, close](UIControl&) { (host.*close)(); }, UIControlEventTouchUpInside,
+        "closeButtonAction");
+    bar->commonInterfaceLayout();
+    host.addSubview(bar);
+    mas_makeConstraints(bar, [&](MASConstraintMaker& make) {
+        make.top().equalTo(me);
+        make.left().equalTo(me);
+        make.right().equalTo(me);
+        make.height().equalTo(44.0);
+    });
+    return bar;
 }
 
 }  // namespace foldable_sections

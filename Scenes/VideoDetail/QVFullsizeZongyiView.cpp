@@ -13,10 +13,7 @@ std::shared_ptr<QVFullsizeZongyiCell> QVFullsizeZongyiCell::create(const std::st
 }
 
 QVFullsizeZongyiCell::QVFullsizeZongyiCell(const std::string& reuseIdentifier)
-    : UITableViewCell(UITableViewCellStyle::Default, reuseIdentifier),
-      posterImageView(std::make_shared<UIImageView>()),
-      titleLabel(std::make_shared<UILabel>()),
-      seperatorView(std::make_shared<UIView>()) {
+    : QVZongyiIssueCell(reuseIdentifier) {
     NSTextAttributes attributes;
     attributes.font = UIFont::systemFontOfSize(15);
     titleHeight = 2 * boundingRectWithSize("北京", CGSizeMake(1000, 1000), attributes).size.height;
@@ -26,19 +23,12 @@ void QVFullsizeZongyiCell::setupUI() {
     setBackgroundColor(UIColor::clearColor());
     selectionStyle = UITableViewCellSelectionStyle::None;
     contentView()->setBackgroundColor(UIColor::clearColor());
-    zongyi_sections::layoutIssueRow(*this, posterImageView, titleLabel, seperatorView, UIColor::whiteColor(),
-                                    10, titleHeight, UIColor::colorWithWhite(1, 0.1));
+    layoutParts(UIColor::whiteColor(), 10, titleHeight, UIColor::colorWithWhite(1, 0.1));
     setIsPlaying(false);
 }
 
-void QVFullsizeZongyiCell::setIsPlaying(bool playing) {
-    isPlaying_ = playing;
-    updateContent();
-}
-
 void QVFullsizeZongyiCell::updateContent() {
-    zongyi_sections::showIssue(*this, kPlayingIcon, UIColor::colorWithHexString("ff1e27"),
-                               UIColor::whiteColor(), false);
+    showIssue(kPlayingIcon, UIColor::colorWithHexString("ff1e27"), UIColor::whiteColor(), false);
 }
 
 void QVFullsizeZongyiCell::setSelected(bool selected, bool animated) {

@@ -11,7 +11,7 @@
 
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
-#include "platform/uikit/UIImageView.h"
+#include "Scenes/VideoDetail/QVZongyiIssueCell.h"
 #include "platform/uikit/UITableView.h"
 
 // One section of ten issues and whether it shows its rows.
@@ -30,7 +30,7 @@ class QVFullsizeZongyiViewDelegate {
 };
 
 // One issue row: picture and title, red with a leading mark while the issue plays; red while highlighted.
-class QVFullsizeZongyiCell : public UITableViewCell {
+class QVFullsizeZongyiCell : public QVZongyiIssueCell {
   public:
     static constexpr const char* kPlayingIcon = "14-1 全屏播放综艺选集当前播放icon";
 
@@ -38,22 +38,13 @@ class QVFullsizeZongyiCell : public UITableViewCell {
     explicit QVFullsizeZongyiCell(const std::string& reuseIdentifier);
     std::string className() const override { return "QVFullsizeZongyiCell"; }
 
-    UIImageViewPtr posterImageView;
-    UILabelPtr titleLabel;
-    UIViewPtr seperatorView;
     // Two lines of the title font: the title label's height.
     double titleHeight = 0;
-    QVDetailsItemsVideosModelPtr videoModel;
 
-    bool isPlaying() const { return isPlaying_; }
-    void setIsPlaying(bool playing);
-    void updateContent();
+    void updateContent() override;
     void setupUI();
     void setSelected(bool selected, bool animated) override;
     void setHighlighted(bool highlighted, bool animated) override;
-
-  private:
-    bool isPlaying_ = false;
 };
 
 // A section header on the dark panel; made unfolded until the panel configures it.

@@ -6,7 +6,6 @@
 #include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
 #include "Scenes/VideoDetail/QVFoldableSections.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/uikit/layout/MASConstraint.h"
 
 std::shared_ptr<QVHalfsizeEpisoView> QVHalfsizeEpisoView::create(CGRect frame) {
     auto view = std::make_shared<QVHalfsizeEpisoView>(frame);
@@ -29,27 +28,8 @@ void QVHalfsizeEpisoView::setupUI() {
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->estimatedRowHeight = 145;
-    addSubview(tableView);
-    mas_makeConstraints(tableView, [&](MASConstraintMaker& make) {
-        make.top().equalTo(mas_top(me)).offset(44);
-        make.left().equalTo(me);
-        make.right().equalTo(me);
-        make.bottom().equalTo(me);
-    });
-
-    headerView = QVDetailsEpisodeHeaderView::create("header");
-    headerView->setTopOffset(0);
-    headerView->episodeButton->addTarget(
-        weak_from_this(), [this](UIControl&) { closeButtonAction(); }, UIControlEventTouchUpInside,
-        "closeButtonAction");
-    headerView->commonInterfaceLayout();
-    addSubview(headerView);
-    mas_makeConstraints(headerView, [&](MASConstraintMaker& make) {
-        make.top().equalTo(me);
-        make.left().equalTo(me);
-        make.right().equalTo(me);
-        make.height().equalTo(44.0);
-    });
+    headerView =
+        foldable_sections::addUnderCloseBar(*this, tableView, &QVHalfsizeEpisoView::closeButtonAction);
 }
 
 long QVHalfsizeEpisoView::numOfSection() const {

@@ -1,19 +1,15 @@
 #pragma once
 // What the variety lists share beyond the foldable sections: issues in sections of ten (a rebuild opens the
 // section `lastOpenPage` or, with -1, the one that receives the issue at `playingIndex`), rows that carry the
-// playing mark at section × 10 + row, a pick that moves that mark, the title of the playing issue, and
-// loading an issue's picture. Included by the lists' sources only.
+// playing mark at section × 10 + row, and a pick that moves that mark. Included by the lists' sources only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/uikit/NSAttributedString.h"
-#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 
 namespace zongyi_sections {
@@ -85,41 +81,6 @@ bool pick(UITableView& table, std::int64_t& playingIndex, const NSIndexPath& pat
     }
     playingIndex = picked;
     return true;
-}
-
-// Places the parts of an issue row in its content view: the picture 112 × 63 points, 10 from the left and
-// top and its bottom 11 above the bottom; the two-line title 15 right of it, 10 below the top, `titleInset`
-// inside the right edge and `titleHeight` high; a line of `lineColour` 1 point high along the bottom.
-void layoutIssueRow(UITableViewCell& cell, const UIImageViewPtr& poster, const UILabelPtr& title,
-                    const UIViewPtr& separator, const UIColorPtr& titleColour, double titleInset,
-                    double titleHeight, const UIColorPtr& lineColour);
-// A space, the picture `icon` inline, a space and `title`: the title of the playing issue.
-NSAttributedString markedTitle(const std::string& icon, const std::string& title);
-// Shows the picture at `address` in `poster` once loaded, unless `currentAddress` names another by then.
-void loadPoster(const UIImageViewPtr& poster, const std::string& address,
-                std::function<std::string()> currentAddress);
-
-// Shows the cell's issue: while playing, the title after the mark `icon` in `playingColour`; otherwise the
-// plain title in `normalColour` (a cell without an issue keeps its text unless `clearWithoutIssue`). The
-// picture loads in both looks.
-template <class Cell>
-void showIssue(Cell& cell, const char* icon, const UIColorPtr& playingColour, const UIColorPtr& normalColour,
-               bool clearWithoutIssue) {
-    std::string title = cell.videoModel ? cell.videoModel->title : std::string();
-    if (cell.isPlaying()) {
-        cell.titleLabel->setTextColor(playingColour);
-        cell.titleLabel->setAttributedText(markedTitle(icon, title));
-    } else {
-        cell.titleLabel->setTextColor(normalColour);
-        if (cell.videoModel || clearWithoutIssue) {
-            cell.titleLabel->setText(title);
-        }
-    }
-    std::weak_ptr<UIView> weakCell = cell.weak_from_this();
-    loadPoster(cell.posterImageView, cell.videoModel ? cell.videoModel->image : std::string(), [weakCell] {
-        auto strong = std::static_pointer_cast<Cell>(weakCell.lock());
-        return strong && strong->videoModel ? strong->videoModel->image : std::string();
-    });
 }
 
 }  // namespace zongyi_sections
