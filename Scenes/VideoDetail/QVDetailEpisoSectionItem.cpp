@@ -95,9 +95,36 @@ void markButtons(QVEpisodeBaseCell& cell, bool isLocal, const std::string& playI
     }
 }
 
+namespace {
+
+// Whether the table shows the data source's sections and, but for `changing`, its rows.
+bool showsItsData(UITableView& table, long changing) {
+    auto source = table.dataSource().lock();
+    if (!source) {
+        return true;
+    }
+    long sections = table.numberOfSections();
+    if (source->numberOfSectionsInTableView(table) != sections) {
+        return false;
+    }
+    for (long s = 0; s < sections; ++s) {
+        if (s != changing && source->numberOfRowsInSection(table, s) != table.numberOfRowsInSection(s)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool replaceSectionRows(UITableView& table, long section, long rows) {
     if (section < 0 || section >= table.numberOfSections()) {
         return false;
+    }
+    // A table still showing an earlier rebuild (one made while hidden) cannot take a batch for one section.
+    if (!showsItsData(table, section)) {
+        table.reloadData();
+        return true;
     }
     long shown = table.numberOfRowsInSection(section);
     if (shown == 0 && rows == 0) {

@@ -63,7 +63,8 @@ void markButtons(QVEpisodeBaseCell& cell, bool isLocal, const std::string& playI
 
 // Folds or unfolds a section in one batch of updates with the top animation: the rows the table shows now
 // go, `rows` rows come, so the batch always matches the data source's new count whatever the table showed.
-// False when the table has no such section.
+// A table whose other sections no longer show their data reloads whole instead. False when the table has
+// no such section.
 bool replaceSectionRows(UITableView& table, long section, long rows);
 
 }  // namespace episode_pages

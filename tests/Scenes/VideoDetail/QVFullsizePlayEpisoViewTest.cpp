@@ -172,6 +172,18 @@ TEST_F(FullsizePicker, PagesThatCannotOpenAskOrToastAndInsertNothing) {
     EXPECT_EQ(rowCounts(), (std::vector<long>{10, 0, 0}));
 }
 
+TEST_F(FullsizePicker, PageOpenedAfterAHiddenRebuildMovesRowsInStepWithTheData) {
+    auto album = detail_test::makeAlbum(130, 1);
+    prepare(album, 1);
+    // Prepared again while hidden: the new pages reach the data, not the table.
+    picker->setHidden(true);
+    prepare(album, 61);
+    picker->setHidden(false);
+    ASSERT_EQ(rowCounts(), (std::vector<long>{10, 0, 0}));
+    headerOf(2)->bgButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 10, 2}));
+}
+
 TEST_F(FullsizePicker, PaddedErrorEpisodesShowTheirOrderAndReportTheirPosition) {
     auto album = detail_test::makeAlbum(61, 1);
     album->videos[60] = QVDetailsItemsVideosModel::errorPlaceholder();
