@@ -16,6 +16,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIKitDiagnostics.h"
 #include "tests/support/TestSupport.h"
 
@@ -185,6 +186,11 @@ QVDetailsItemsModelPtr loadAlbum(const std::map<std::string, nlohmann::json>& pa
         }
     }
     return album;
+}
+
+bool showsPlayingMark(const QVEpisodeBaseButtonPtr& button) {
+    auto image = button->backgroundImageForState(UIControlStateNormal);
+    return image && image->name() == "正在播放三角";
 }
 
 DiagnosticsRecorder::DiagnosticsRecorder() {

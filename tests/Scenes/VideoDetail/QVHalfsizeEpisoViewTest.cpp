@@ -21,11 +21,6 @@ class Recorder : public QVHalfsizeEpisoViewDelegate {
     void episoHalfopenHeaderViewForSection(long section) override { asked.push_back(section); }
 };
 
-bool isChosen(const QVEpisodeBaseButtonPtr& button) {
-    auto image = button->backgroundImageForState(UIControlStateNormal);
-    return image && image->name() == "正在播放三角";
-}
-
 class HalfsizeEpisoView : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -100,14 +95,14 @@ TEST_F(HalfsizeEpisoView, ShowsTheLongAlbumFromTheServerAndMovesThePlayingMark) 
     EXPECT_TRUE(headerOf(1)->isFolded());
     EXPECT_EQ(headerOf(1)->foldUnfoldImageView->image()->name(), "12-1 半屏播放页_剧集下载展开icon");
     EXPECT_EQ(buttonFor(3)->titleForState(UIControlStateNormal), "3");
-    EXPECT_TRUE(isChosen(buttonFor(3)));
-    EXPECT_FALSE(isChosen(buttonFor(4)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(3)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(4)));
 
     // The player moving on by itself: the count clears every mark, then the new episode is marked.
     view->setEpisoNumber(album->videoNum);
     view->setCurIndex(4);
-    EXPECT_FALSE(isChosen(buttonFor(3)));
-    EXPECT_TRUE(isChosen(buttonFor(4)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(4)));
     EXPECT_EQ(std::count(view->episoArray.begin(), view->episoArray.end(), true), 1);
     EXPECT_TRUE(view->episoArray[4]);
 
@@ -244,21 +239,21 @@ TEST_F(HalfsizeEpisoView, TappingAnEpisodeLeavesOnlyItsMarkAndReportsItOnce) {
     EXPECT_EQ(recorder->chosen, std::vector<long>{7});
     EXPECT_EQ(std::count(view->episoArray.begin(), view->episoArray.end(), true), 1);
     EXPECT_TRUE(view->episoArray[7]);
-    EXPECT_TRUE(isChosen(buttonFor(7)));
-    EXPECT_FALSE(isChosen(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(7)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(3)));
     EXPECT_EQ(view->curIndex(), 7);
 }
 
 TEST_F(HalfsizeEpisoView, LocalModeMarksByPlayIndex) {
     view->isLocal = true;
     open(detail_test::makeAlbum(20, 1), 3);
-    EXPECT_TRUE(isChosen(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(3)));
     buttonFor(5)->sendActionsForControlEvents(UIControlEventTouchUpInside);
     settle();
     EXPECT_EQ(view->playIndex, "5");
     EXPECT_EQ(recorder->chosen, std::vector<long>{5});
-    EXPECT_TRUE(isChosen(buttonFor(5)));
-    EXPECT_FALSE(isChosen(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(5)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(3)));
 }
 
 TEST_F(HalfsizeEpisoView, RebuildOpensOnlyLastOpenPageAndAHiddenViewOnlyRebuildsItsData) {
