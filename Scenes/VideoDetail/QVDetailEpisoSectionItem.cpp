@@ -1,28 +1,15 @@
 #include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
 
+#include <algorithm>
+#include <charconv>
+
+#include "Scenes/VideoDetail/QVEpisodeBaseCell.h"
 #include "platform/uikit/UITableView.h"
 
 namespace episode_pages {
 
 long pageSizeForCategory(std::int64_t categoryId) {
     return categoryId == 1 || categoryId == 3 ? 60 : 10;
-}
-
-std::vector<QVDetailEpisoSectionItemPtr> buildSections(
-    const std::vector<QVDetailsItemsVideosModelPtr>& videos, long pageSize, long lastOpenPage) {
-    std::vector<QVDetailEpisoSectionItemPtr> sections;
-    auto open = std::make_shared<QVDetailEpisoSectionItem>();
-    for (size_t i = 0; i < videos.size(); ++i) {
-        open->items.push_back(videos[i]);
-        if (static_cast<long>(open->items.size()) == pageSize || i + 1 == videos.size()) {
-            if (lastOpenPage >= 0 && static_cast<long>(sections.size()) == lastOpenPage) {
-                open->folded = false;
-            }
-            sections.push_back(open);
-            open = std::make_shared<QVDetailEpisoSectionItem>();
-        }
-    }
-    return sections;
 }
 
 long rowsInLastSection(long episodes, long perSection, long perRow) {
@@ -40,11 +27,11 @@ long itemsInLastRow(long episodes, long perRow) {
     return (episodes - 1) % perRow + 1;
 }
 
-PageState pageState(const QVDetailEpisoSectionItem& item) {
-    if (item.items.empty() || !item.items.front() || item.items.front()->gvid.empty()) {
+PageState pageState(const std::vector<QVDetailsItemsVideosModelPtr>& items) {
+    if (items.empty() || !items.front() || items.front()->gvid.empty()) {
         return PageState::NotLoaded;
     }
-    return item.items.front()->gvid == "error" ? PageState::Failed : PageState::Loaded;
+    return items.front()->gvid == "error" ? PageState::Failed : PageState::Loaded;
 }
 
 QVDetailsItemsVideosModelPtr episodeAt(const std::vector<QVDetailsItemsVideosModelPtr>& videos, long number) {
@@ -54,13 +41,94 @@ QVDetailsItemsVideosModelPtr episodeAt(const std::vector<QVDetailsItemsVideosMod
     return videos[static_cast<size_t>(number - 1)];
 }
 
-void replaceSectionRows(UITableView& table, long section, long rows) {
-    if (section < 0 || section >= table.numberOfSections()) {
+long Grid::buttonsInRow(long section, long row) const {
+    return section == sections - 1 && row + 1 == rowsInLastSection ? itemsInLastRow : perRow;
+}
+
+long Grid::rowsWhenUnfolded(long section, long episodes) const {
+    if (section == sections - 1) {
+        return std::min(rowsInLastSection, (episodes + perRow - 1) / perRow);
+    }
+    return episodes / perRow;
+}
+
+void fillRow(QVEpisodeBaseCell& cell, const Grid& grid, long section, long row,
+             const std::vector<QVDetailsItemsVideosModelPtr>& videos, bool isLocal, bool numberFromOrder,
+             const std::string& playIndex, const std::vector<bool>& marks) {
+    long first = grid.firstEpisode(section, row);
+    // An album whose list ends early shows only the episodes it has.
+    long used =
+        std::clamp(static_cast<long>(videos.size()) - (first - 1), 0L, grid.buttonsInRow(section, row));
+    cell.setUseItemNum(used);
+    std::vector<nlohmann::json> items;
+    for (long k = 0; k < used; ++k) {
+        const auto& order = episodeAt(videos, first + k)->order;
+        long episo = first + k;
+        if (isLocal && numberFromOrder) {
+            long parsed = 0;
+            auto [end, error] = std::from_chars(order.data(), order.data() + order.size(), parsed);
+            // Hosts give numeric orders; anything else keeps the position.
+            if (error == std::errc() && end == order.data() + order.size()) {
+                episo = parsed;
+            }
+        }
+        items.push_back({{"episo", episo}, {"name", order}});
+    }
+    cell.setupButtons(items);
+    markButtons(cell, isLocal, playIndex, marks);
+}
+
+void markButtons(QVEpisodeBaseCell& cell, bool isLocal, const std::string& playIndex,
+                 const std::vector<bool>& marks) {
+    if (!cell.buttonArray) {
         return;
+    }
+    for (const auto& button : *cell.buttonArray) {
+        if (isLocal) {
+            button->setState(std::to_string(button->tag) == playIndex ? 1 : 0);
+            continue;
+        }
+        if (button->tag < 0 || button->tag >= static_cast<long>(marks.size())) {
+            break;
+        }
+        button->setState(marks[static_cast<size_t>(button->tag)] ? 1 : 0);
+    }
+}
+
+namespace {
+
+// Whether the table shows the data source's sections and, but for `changing`, its rows.
+bool showsItsData(UITableView& table, long changing) {
+    auto source = table.dataSource().lock();
+    if (!source) {
+        return true;
+    }
+    long sections = table.numberOfSections();
+    if (source->numberOfSectionsInTableView(table) != sections) {
+        return false;
+    }
+    for (long s = 0; s < sections; ++s) {
+        if (s != changing && source->numberOfRowsInSection(table, s) != table.numberOfRowsInSection(s)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool replaceSectionRows(UITableView& table, long section, long rows) {
+    if (section < 0 || section >= table.numberOfSections()) {
+        return false;
+    }
+    // A table still showing an earlier rebuild (one made while hidden) cannot take a batch for one section.
+    if (!showsItsData(table, section)) {
+        table.reloadData();
+        return true;
     }
     long shown = table.numberOfRowsInSection(section);
     if (shown == 0 && rows == 0) {
-        return;
+        return true;
     }
     std::vector<NSIndexPath> gone, come;
     for (long r = 0; r < shown; ++r) {
@@ -73,6 +141,7 @@ void replaceSectionRows(UITableView& table, long section, long rows) {
     table.deleteRowsAtIndexPaths(gone, UITableViewRowAnimation::Top);
     table.insertRowsAtIndexPaths(come, UITableViewRowAnimation::Top);
     table.endUpdates();
+    return true;
 }
 
 }  // namespace episode_pages

@@ -4,7 +4,6 @@
 // Sections whose page is not loaded ask the delegate for it.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +11,8 @@
 
 #include "Scenes/VideoDetail/QVDetailsEpisodeHeaderView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
-#include "platform/uikit/UIImageView.h"
+#include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
+#include "Scenes/VideoDetail/QVZongyiIssueCell.h"
 #include "platform/uikit/UITableView.h"
 
 // One section of ten issues and whether it shows its rows.
@@ -34,7 +34,7 @@ class QVDetailZongyiViewDelegate {
 };
 
 // One issue row: picture, title, and in front of the title a playing mark while it plays.
-class QVDetailZongyiCell : public UITableViewCell {
+class QVDetailZongyiCell : public QVZongyiIssueCell {
   public:
     static constexpr const char* kPlayingIcon = "14-4 半屏播放页综艺选集半屏综艺当前播放";
 
@@ -42,23 +42,12 @@ class QVDetailZongyiCell : public UITableViewCell {
     explicit QVDetailZongyiCell(const std::string& reuseIdentifier);
     std::string className() const override { return "QVDetailZongyiCell"; }
 
-    UIImageViewPtr posterImageView;
-    UILabelPtr titleLabel;
-    UIViewPtr seperatorView;
-    QVDetailsItemsVideosModelPtr videoModel;
-
-    bool isPlaying() const { return isPlaying_; }
-    // Also refreshes the row.
-    void setIsPlaying(bool playing);
-    void updateContent();
+    void updateContent() override;
     void setupUI();
-
-  private:
-    bool isPlaying_ = false;
 };
 
 // A section header: the title and a fold mark; a tap flips the mark and reports through `actionHandler`.
-class QVDetailZongyiHeaderView : public UITableViewHeaderFooterView {
+class QVDetailZongyiHeaderView : public QVFoldableSectionHeader<QVDetailZongyiHeaderView> {
   public:
     static constexpr const char* kFoldedIcon = "12-1 半屏播放页_剧集下载展开icon";
     static constexpr const char* kOpenIcon = "12-1 半屏播放页_剧集下载收起icon";
@@ -67,21 +56,7 @@ class QVDetailZongyiHeaderView : public UITableViewHeaderFooterView {
     explicit QVDetailZongyiHeaderView(const std::string& reuseIdentifier);
     std::string className() const override { return "QVDetailZongyiHeaderView"; }
 
-    UIButtonPtr bgButton;
-    UILabelPtr titleLabel;
-    UIImageViewPtr foldUnfoldImageView;
-    std::function<void(QVDetailZongyiHeaderView& header)> actionHandler;
-
-    bool isFolded() const { return isFolded_; }
-    void setIsFolded(bool folded);
-    const std::optional<std::string>& title() const { return title_; }
-    void setTitle(const std::optional<std::string>& title);
     void setupUI();
-    void btnAction();
-
-  private:
-    bool isFolded_ = true;
-    std::optional<std::string> title_;
 };
 
 class QVDetailZongyiView : public UIView, public UITableViewDataSource, public UITableViewDelegate {

@@ -3,16 +3,12 @@
 // collapse icon. A tap flips `isFolded` and reports through `actionHandler`; the owner decides what the
 // new state means for its table.
 
-#include <functional>
 #include <memory>
-#include <optional>
+#include <string>
 
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
-#include "platform/uikit/UITableViewHeaderFooterView.h"
+#include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
 
-class QVDetailsEpisoSectionHeaderView : public UITableViewHeaderFooterView {
+class QVDetailsEpisoSectionHeaderView : public QVFoldableSectionHeader<QVDetailsEpisoSectionHeaderView> {
   public:
     static constexpr const char* kExpandIcon = "12-1 半屏播放页_剧集下载展开icon";
     static constexpr const char* kCollapseIcon = "12-1 半屏播放页_剧集下载收起icon";
@@ -20,25 +16,6 @@ class QVDetailsEpisoSectionHeaderView : public UITableViewHeaderFooterView {
     static std::shared_ptr<QVDetailsEpisoSectionHeaderView> create(const std::string& reuseIdentifier);
     explicit QVDetailsEpisoSectionHeaderView(std::string reuseIdentifier);
     std::string className() const override { return "QVDetailsEpisoSectionHeaderView"; }
-
-    UIButtonPtr bgButton;
-    UILabelPtr titleLabel;
-    UIImageViewPtr foldUnfoldImageView;
-    std::function<void(QVDetailsEpisoSectionHeaderView& header)> actionHandler;
-
-    bool isFolded() const { return isFolded_; }
-    // Also shows the matching icon.
-    void setIsFolded(bool folded);
-    const std::optional<std::string>& title() const { return title_; }
-    // None clears the label.
-    void setTitle(const std::optional<std::string>& title);
-
-    void btnAction();
-
-  private:
-    void build();
-    bool isFolded_ = true;
-    std::optional<std::string> title_;
 };
 
 using QVDetailsEpisoSectionHeaderViewPtr = std::shared_ptr<QVDetailsEpisoSectionHeaderView>;

@@ -47,11 +47,7 @@ void QVDetailsTVEpisodeCell::commonInit() {
 }
 
 std::vector<QVEpisodeBaseButtonPtr> QVDetailsTVEpisodeCell::generateButtons() {
-    std::vector<QVEpisodeBaseButtonPtr> buttons;
-    for (long i = 0; i < itemPerRow(); ++i) {
-        buttons.push_back(std::make_shared<QVHalfsizePlayEpisoButton>(CGRectZero));
-    }
-    return buttons;
+    return makeButtons<QVHalfsizePlayEpisoButton>();
 }
 
 void QVDetailsTVEpisodeCell::setupUI() {

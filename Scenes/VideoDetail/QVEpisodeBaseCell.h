@@ -51,6 +51,17 @@ class QVEpisodeBaseCell : public UITableViewCell {
     // Runs once, from create(): takes the subclass's buttons and sets the shared looks.
     virtual void commonInit();
 
+  protected:
+    // `itemPerRow` new buttons of a subclass's own kind, with a zero frame.
+    template <class Button>
+    std::vector<QVEpisodeBaseButtonPtr> makeButtons() const {
+        std::vector<QVEpisodeBaseButtonPtr> buttons;
+        for (long i = 0; i < itemPerRow_; ++i) {
+            buttons.push_back(std::make_shared<Button>(CGRectZero));
+        }
+        return buttons;
+    }
+
   private:
     long itemPerRow_;
     long useItemNum_;

@@ -3,7 +3,6 @@
 // episodes in rows of six. In network mode it marks the chosen episode from its own marks; in local mode
 // (downloads) it labels buttons by order and marks the one equal to `playIndex`.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +10,7 @@
 
 #include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
 #include "Scenes/VideoDetail/QVDetailsItemsModel.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
+#include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
 #include "platform/uikit/UITableView.h"
 
 // The host of the picker: both operations are required.
@@ -27,7 +24,7 @@ class QVFullsizePlayEpisoViewDelegate {
 };
 
 // The foldable header of a page of the full-screen picker; a new header starts unfolded.
-class QVFullsizeEpisoHeaderSectionView : public UITableViewHeaderFooterView {
+class QVFullsizeEpisoHeaderSectionView : public QVFoldableSectionHeader<QVFullsizeEpisoHeaderSectionView> {
   public:
     static constexpr const char* kFoldedIcon = "14-1 全屏播放综艺选集展开icon";
     static constexpr const char* kUnfoldedIcon = "14-1 全屏播放综艺选集收起icon";
@@ -36,23 +33,7 @@ class QVFullsizeEpisoHeaderSectionView : public UITableViewHeaderFooterView {
     explicit QVFullsizeEpisoHeaderSectionView(std::string reuseIdentifier);
     std::string className() const override { return "QVFullsizeEpisoHeaderSectionView"; }
 
-    UIButtonPtr bgButton;
-    UILabelPtr titleLabel;
-    UIImageViewPtr foldUnfoldImageView;
     UIViewPtr seperatorView;
-    std::function<void(QVFullsizeEpisoHeaderSectionView& header)> actionHandler;
-
-    bool isFolded() const { return isFolded_; }
-    void setIsFolded(bool folded);
-    const std::optional<std::string>& title() const { return title_; }
-    void setTitle(const std::optional<std::string>& title);
-    // Flips the fold state, then calls the handler.
-    void btnAction();
-
-  private:
-    void build();
-    bool isFolded_ = false;
-    std::optional<std::string> title_;
 };
 
 class QVFullsizePlayEpisoView : public UITableView, public UITableViewDataSource, public UITableViewDelegate {
@@ -101,6 +82,7 @@ class QVFullsizePlayEpisoView : public UITableView, public UITableViewDataSource
 
   private:
     long episodeCount() const;
+    episode_pages::Grid grid() const;
     long rowsWhenUnfolded(long section) const;
     long curIndex_ = 1;
 };

@@ -35,9 +35,5 @@ void QVFullsizePlayEpisoButton::setState(long state) {
 }
 
 std::vector<QVEpisodeBaseButtonPtr> QVFullsizePlayEpisodeCell::generateButtons() {
-    std::vector<QVEpisodeBaseButtonPtr> buttons;
-    for (long i = 0; i < itemPerRow(); ++i) {
-        buttons.push_back(std::make_shared<QVFullsizePlayEpisoButton>(CGRectZero));
-    }
-    return buttons;
+    return makeButtons<QVFullsizePlayEpisoButton>();
 }

@@ -4,15 +4,14 @@
 // does not scroll to it.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
+#include "Scenes/VideoDetail/QVFoldableSectionHeaderView.h"
+#include "Scenes/VideoDetail/QVZongyiIssueCell.h"
 #include "platform/uikit/UITableView.h"
 
 // One section of ten issues and whether it shows its rows.
@@ -31,7 +30,7 @@ class QVFullsizeZongyiViewDelegate {
 };
 
 // One issue row: picture and title, red with a leading mark while the issue plays; red while highlighted.
-class QVFullsizeZongyiCell : public UITableViewCell {
+class QVFullsizeZongyiCell : public QVZongyiIssueCell {
   public:
     static constexpr const char* kPlayingIcon = "14-1 全屏播放综艺选集当前播放icon";
 
@@ -39,26 +38,17 @@ class QVFullsizeZongyiCell : public UITableViewCell {
     explicit QVFullsizeZongyiCell(const std::string& reuseIdentifier);
     std::string className() const override { return "QVFullsizeZongyiCell"; }
 
-    UIImageViewPtr posterImageView;
-    UILabelPtr titleLabel;
-    UIViewPtr seperatorView;
     // Two lines of the title font: the title label's height.
     double titleHeight = 0;
-    QVDetailsItemsVideosModelPtr videoModel;
 
-    bool isPlaying() const { return isPlaying_; }
-    void setIsPlaying(bool playing);
-    void updateContent();
+    void updateContent() override;
     void setupUI();
     void setSelected(bool selected, bool animated) override;
     void setHighlighted(bool highlighted, bool animated) override;
-
-  private:
-    bool isPlaying_ = false;
 };
 
 // A section header on the dark panel; made unfolded until the panel configures it.
-class QVFullsizeZongyiHeaderView : public UITableViewHeaderFooterView {
+class QVFullsizeZongyiHeaderView : public QVFoldableSectionHeader<QVFullsizeZongyiHeaderView> {
   public:
     static constexpr const char* kFoldedIcon = "14-1 全屏播放综艺选集展开icon";
     static constexpr const char* kOpenIcon = "14-1 全屏播放综艺选集收起icon";
@@ -67,22 +57,9 @@ class QVFullsizeZongyiHeaderView : public UITableViewHeaderFooterView {
     explicit QVFullsizeZongyiHeaderView(const std::string& reuseIdentifier);
     std::string className() const override { return "QVFullsizeZongyiHeaderView"; }
 
-    UIButtonPtr bgButton;
-    UILabelPtr titleLabel;
-    UIImageViewPtr foldUnfoldImageView;
     UIViewPtr seperatorView;
-    std::function<void(QVFullsizeZongyiHeaderView& header)> actionHandler;
 
-    bool isFolded() const { return isFolded_; }
-    void setIsFolded(bool folded);
-    const std::optional<std::string>& title() const { return title_; }
-    void setTitle(const std::optional<std::string>& title);
     void setupUI();
-    void btnAction();
-
-  private:
-    bool isFolded_ = true;
-    std::optional<std::string> title_;
 };
 
 class QVFullsizeZongyiView : public UIView, public UITableViewDataSource, public UITableViewDelegate {

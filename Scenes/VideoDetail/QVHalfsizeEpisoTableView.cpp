@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Scenes/VideoDetail/QVDetailEpisoSectionItem.h"
 #include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
+#include "Scenes/VideoDetail/QVFoldableSections.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
@@ -73,32 +73,19 @@ long QVHalfsizeEpisoTableView::numberOfRowsInSection(UITableView&, long section)
 
 UITableViewCellPtr QVHalfsizeEpisoTableView::cellForRowAtIndexPath(UITableView& table,
                                                                    const NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(
-        table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = QVEpisodeBaseCell::create<QVDetailsTVEpisodeCell>(itemPerRow, false, kCellIdentifier);
-        for (const auto& button : *cell->buttonArray) {
-            button->addTarget(
-                weak_from_this(), [this](UIControl& sender) { btnAction(sender); },
-                UIControlEventTouchUpInside, "btnAction");
-        }
-    }
-    long s = indexPath.section();
-    long r = indexPath.row();
-    bool lastRow = s + 1 == numOfSection() && r + 1 == numOfRowInLastSection();
-    cell->setUseItemNum(lastRow ? numOfItemInLastRow() : itemPerRow);
+    auto cell = foldable_sections::gridRow<QVDetailsTVEpisodeCell>(table, kCellIdentifier, itemPerRow, *this,
+                                                                   &QVHalfsizeEpisoTableView::btnAction);
+    episode_pages::Grid grid{itemPerSection, itemPerRow, numOfSection(), numOfRowInLastSection(),
+                             numOfItemInLastRow()};
+    cell->setUseItemNum(grid.buttonsInRow(indexPath.section(), indexPath.row()));
+    // Every button is numbered, in use or not: the marks stop at the first number past them.
     std::vector<nlohmann::json> items;
-    long before = s * itemPerSection + r * itemPerRow;
-    for (long k = 1; k <= itemPerRow; ++k) {
-        items.push_back({{"episo", before + k}});
+    long first = grid.firstEpisode(indexPath.section(), indexPath.row());
+    for (long k = 0; k < itemPerRow; ++k) {
+        items.push_back({{"episo", first + k}});
     }
     cell->setupButtons(items);
-    for (const auto& button : *cell->buttonArray) {
-        if (button->tag < 0 || button->tag >= static_cast<long>(episoArray.size())) {
-            break;
-        }
-        button->setState(episoArray[static_cast<size_t>(button->tag)] ? 1 : 0);
-    }
+    episode_pages::markButtons(*cell, false, {}, episoArray);
     cell->setNeedsDisplay();
     return cell;
 }

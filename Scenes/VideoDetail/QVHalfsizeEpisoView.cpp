@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/VideoDetail/QVDetailsEpisoSectionHeaderView.h"
 #include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
+#include "Scenes/VideoDetail/QVFoldableSections.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/uikit/layout/MASConstraint.h"
 
 std::shared_ptr<QVHalfsizeEpisoView> QVHalfsizeEpisoView::create(CGRect frame) {
     auto view = std::make_shared<QVHalfsizeEpisoView>(frame);
@@ -29,27 +28,8 @@ void QVHalfsizeEpisoView::setupUI() {
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->estimatedRowHeight = 145;
-    addSubview(tableView);
-    mas_makeConstraints(tableView, [&](MASConstraintMaker& make) {
-        make.top().equalTo(mas_top(me)).offset(44);
-        make.left().equalTo(me);
-        make.right().equalTo(me);
-        make.bottom().equalTo(me);
-    });
-
-    headerView = QVDetailsEpisodeHeaderView::create("header");
-    headerView->setTopOffset(0);
-    headerView->episodeButton->addTarget(
-        weak_from_this(), [this](UIControl&) { closeButtonAction(); }, UIControlEventTouchUpInside,
-        "closeButtonAction");
-    headerView->commonInterfaceLayout();
-    addSubview(headerView);
-    mas_makeConstraints(headerView, [&](MASConstraintMaker& make) {
-        make.top().equalTo(me);
-        make.left().equalTo(me);
-        make.right().equalTo(me);
-        make.height().equalTo(44.0);
-    });
+    headerView =
+        foldable_sections::addUnderCloseBar(*this, tableView, &QVHalfsizeEpisoView::closeButtonAction);
 }
 
 long QVHalfsizeEpisoView::numOfSection() const {
@@ -123,7 +103,7 @@ void QVHalfsizeEpisoView::reloadSections() {
         return;
     }
     titles = detailsModel->pageTitles;
-    sectionItemArray = episode_pages::buildSections(
+    sectionItemArray = foldable_sections::build<QVDetailEpisoSectionItem>(
         detailsModel->videos, episode_pages::pageSizeForCategory(detailsModel->categoryId), lastOpenPage);
     if (isHidden()) {
         return;
@@ -197,61 +177,29 @@ void QVHalfsizeEpisoView::btnAction(UIControl& sender) {
     setCurIndex(tapped);
 }
 
+episode_pages::Grid QVHalfsizeEpisoView::grid() const {
+    return {itemPerSection, itemPerRow, numOfSection(), numOfRowInLastSection(), numOfItemInLastRow()};
+}
+
 long QVHalfsizeEpisoView::rowsWhenUnfolded(long section) const {
-    if (section < 0 || section >= static_cast<long>(sectionItemArray.size())) {
-        return 0;
-    }
-    long episodes = static_cast<long>(sectionItemArray[static_cast<size_t>(section)]->items.size());
-    if (section == numOfSection() - 1) {
-        return std::min(numOfRowInLastSection(), (episodes + itemPerRow - 1) / itemPerRow);
-    }
-    return episodes / itemPerRow;
+    auto* item = foldable_sections::sectionAt(sectionItemArray, section);
+    return item ? grid().rowsWhenUnfolded(section, static_cast<long>(item->items.size())) : 0;
 }
 
 void QVHalfsizeEpisoView::headerFoldAction(bool isFolded, long section) {
-    bool built = section >= 0 && section < static_cast<long>(sectionItemArray.size());
-    if (isFolded) {
-        if (!built) {
-            return;
-        }
-        auto& item = sectionItemArray[static_cast<size_t>(section)];
-        if (item->folded) {
-            return;
-        }
-        item->folded = true;
-        episode_pages::replaceSectionRows(*tableView, section, 0);
-        return;
-    }
-    if (!built) {
+    auto fold = foldable_sections::apply(sectionItemArray, *tableView, *this, isFolded, section,
+                                         [this](long s) { return rowsWhenUnfolded(s); });
+    if (fold == foldable_sections::Fold::AskForPage) {
         if (auto receiver = delegate.lock()) {
             receiver->episoHalfopenHeaderViewForSection(section);
         }
-        return;
     }
-    auto& item = sectionItemArray[static_cast<size_t>(section)];
-    switch (episode_pages::pageState(*item)) {
-        case episode_pages::PageState::Failed:
-            showToastMessage("数据错误", shared_from_this(), 1);
-            return;
-        case episode_pages::PageState::NotLoaded:
-            if (auto receiver = delegate.lock()) {
-                receiver->episoHalfopenHeaderViewForSection(section);
-            }
-            return;
-        case episode_pages::PageState::Loaded:
-            break;
-    }
-    if (!item->folded) {
-        return;
-    }
-    item->folded = false;
-    episode_pages::replaceSectionRows(*tableView, section, rowsWhenUnfolded(section));
 }
 
 void QVHalfsizeEpisoView::changeHeaderBtnBack(long section) {
-    if (section >= 0 && section < static_cast<long>(sectionItemArray.size())) {
-        sectionItemArray[static_cast<size_t>(section)]->folded = true;
-    }
+    // The rows of a section shown unfolded go with it, so that the table keeps matching its data.
+    foldable_sections::apply(sectionItemArray, *tableView, *this, true, section,
+                             [this](long s) { return rowsWhenUnfolded(s); });
     if (auto header = std::dynamic_pointer_cast<QVDetailsEpisoSectionHeaderView>(
             viewForHeaderInSection(*tableView, section))) {
         header->setIsFolded(true);
@@ -263,49 +211,17 @@ long QVHalfsizeEpisoView::numberOfSectionsInTableView(UITableView&) {
 }
 
 long QVHalfsizeEpisoView::numberOfRowsInSection(UITableView&, long section) {
-    if (section < 0 || section >= static_cast<long>(sectionItemArray.size()) ||
-        sectionItemArray[static_cast<size_t>(section)]->folded) {
-        return 0;
-    }
-    return rowsWhenUnfolded(section);
+    auto* item = foldable_sections::sectionAt(sectionItemArray, section);
+    return item && !item->folded ? rowsWhenUnfolded(section) : 0;
 }
 
 UITableViewCellPtr QVHalfsizeEpisoView::cellForRowAtIndexPath(UITableView& table,
                                                               const NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(
-        table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = QVEpisodeBaseCell::create<QVDetailsTVEpisodeCell>(itemPerRow, false, kCellIdentifier);
-        for (const auto& button : *cell->buttonArray) {
-            button->addTarget(
-                weak_from_this(), [this](UIControl& sender) { btnAction(sender); },
-                UIControlEventTouchUpInside, "btnAction");
-        }
-    }
-    long s = indexPath.section();
-    long r = indexPath.row();
-    bool lastRow = s == numOfSection() - 1 && r + 1 == numOfRowInLastSection();
-    long used = lastRow ? numOfItemInLastRow() : itemPerRow;
-    long first = s * itemPerSection + r * itemPerRow + 1;
-    const auto& videos = detailsModel ? detailsModel->videos : std::vector<QVDetailsItemsVideosModelPtr>{};
-    // An album whose list ends early shows only the episodes it has.
-    used = std::clamp(static_cast<long>(videos.size()) - (first - 1), 0L, used);
-    cell->setUseItemNum(used);
-    std::vector<nlohmann::json> items;
-    for (long k = 0; k < used; ++k) {
-        items.push_back({{"episo", first + k}, {"name", episode_pages::episodeAt(videos, first + k)->order}});
-    }
-    cell->setupButtons(items);
-    for (const auto& button : *cell->buttonArray) {
-        if (isLocal) {
-            button->setState(std::to_string(button->tag) == playIndex ? 1 : 0);
-            continue;
-        }
-        if (button->tag < 0 || button->tag >= static_cast<long>(episoArray.size())) {
-            break;
-        }
-        button->setState(episoArray[static_cast<size_t>(button->tag)] ? 1 : 0);
-    }
+    auto cell = foldable_sections::gridRow<QVDetailsTVEpisodeCell>(table, kCellIdentifier, itemPerRow, *this,
+                                                                   &QVHalfsizeEpisoView::btnAction);
+    static const std::vector<QVDetailsItemsVideosModelPtr> none;
+    episode_pages::fillRow(*cell, grid(), indexPath.section(), indexPath.row(),
+                           detailsModel ? detailsModel->videos : none, isLocal, false, playIndex, episoArray);
     cell->setNeedsDisplay();
     return cell;
 }
@@ -315,23 +231,7 @@ std::optional<double> QVHalfsizeEpisoView::heightForHeaderInSection(UITableView&
 }
 
 UIViewPtr QVHalfsizeEpisoView::viewForHeaderInSection(UITableView& table, long section) {
-    auto header = std::dynamic_pointer_cast<QVDetailsEpisoSectionHeaderView>(
-        table.dequeueReusableHeaderFooterViewWithIdentifier(kHeaderIdentifier));
-    if (!header) {
-        header = QVDetailsEpisoSectionHeaderView::create(kHeaderIdentifier);
-    }
-    if (section < numOfSection()) {
-        header->setTitle(titles[static_cast<size_t>(section)]);
-    } else {
-        header->setTitle(std::nullopt);
-    }
-    bool built = section >= 0 && section < static_cast<long>(sectionItemArray.size());
-    header->setIsFolded(built ? sectionItemArray[static_cast<size_t>(section)]->folded : true);
-    std::weak_ptr<QVHalfsizeEpisoView> weakSelf = self();
-    header->actionHandler = [weakSelf, section](QVDetailsEpisoSectionHeaderView& tapped) {
-        if (auto view = weakSelf.lock()) {
-            view->headerFoldAction(tapped.isFolded(), section);
-        }
-    };
-    return header;
+    return foldable_sections::header<QVDetailsEpisoSectionHeaderView>(table, kHeaderIdentifier, section,
+                                                                      titles, sectionItemArray, self(),
+                                                                      &QVHalfsizeEpisoView::headerFoldAction);
 }

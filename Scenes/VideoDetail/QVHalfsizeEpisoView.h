@@ -83,6 +83,7 @@ class QVHalfsizeEpisoView : public UIView, public UITableViewDataSource, public 
 
   private:
     std::shared_ptr<QVHalfsizeEpisoView> self();
+    episode_pages::Grid grid() const;
     // Rows the section shows when unfolded: never more than its episodes fill.
     long rowsWhenUnfolded(long section) const;
     // The episode cell on screen at the row of `episode`, or null.

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <filesystem>
 #include <memory>
 
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
+#include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIKitDiagnostics.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,6 +166,31 @@ QVDetailsItemsModelPtr makeAlbum(long episodes, std::int64_t categoryId, const s
         }
     }
     return album;
+}
+
+QVDetailsItemsModelPtr loadAlbum(const std::map<std::string, nlohmann::json>& parameters) {
+    auto request = std::make_shared<QVDetailsRequest>();
+    request->dynamicParameters = parameters;
+    QVDetailsItemsModelPtr album;
+    bool done = false;
+    request->startRequest([&](const std::any& model, std::shared_ptr<Error>) {
+        done = true;
+        if (model.has_value()) {
+            album = std::any_cast<QVDetailsItemsModelPtr>(model);
+        }
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return done; }));
+    if (album) {
+        while (static_cast<std::int64_t>(album->videos.size()) < album->videoNum) {
+            album->videos.push_back(std::make_shared<QVDetailsItemsVideosModel>());
+        }
+    }
+    return album;
+}
+
+bool showsPlayingMark(const QVEpisodeBaseButtonPtr& button) {
+    auto image = button->backgroundImageForState(UIControlStateNormal);
+    return image && image->name() == "正在播放三角";
 }
 
 DiagnosticsRecorder::DiagnosticsRecorder() {

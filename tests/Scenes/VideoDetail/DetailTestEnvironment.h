@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Scenes/VideoDetail/QVDetailsItemsModel.h"
+#include "Scenes/VideoDetail/QVEpisodeBaseButton.h"
 
 class DevServer;
 
@@ -31,6 +34,13 @@ std::map<std::string, std::string> decodeQuery(const std::string& text);
 // their number. One page title per page.
 QVDetailsItemsModelPtr makeAlbum(long episodes, std::int64_t categoryId, const std::set<long>& unloaded = {},
                                  const std::set<long>& failed = {});
+
+// The album the devserver gives for `parameters` (null when none came), its episode list filled up to
+// `videoNum` with placeholders (empty gvid) as the player keeps the pages it has not requested yet.
+QVDetailsItemsModelPtr loadAlbum(const std::map<std::string, nlohmann::json>& parameters);
+
+// Whether an episode button shows the playing look (the "正在播放三角" corner).
+bool showsPlayingMark(const QVEpisodeBaseButtonPtr& button);
 
 // Collects what the UI stand-in reports as misuse (a table update that does not add up) while it lives.
 class DiagnosticsRecorder {

@@ -17,11 +17,6 @@ class Recorder : public QVFullsizePlayEpisoViewDelegate {
     void episoFullopenHeaderViewForSection(long section) override { asked.push_back(section); }
 };
 
-bool isChosen(const QVEpisodeBaseButtonPtr& button) {
-    auto image = button->backgroundImageForState(UIControlStateNormal);
-    return image && image->name() == "正在播放三角";
-}
-
 class FullsizePicker : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -119,7 +114,7 @@ TEST_F(FullsizePicker, OpensThePageOfTheCurrentEpisodeAndScrollsItIntoView) {
     picker->scrollCurIndexVisible();
     settle();
     EXPECT_EQ(picker->indexPathsForVisibleRows().front(), NSIndexPath::indexPathForRow(0, 1));
-    EXPECT_TRUE(isChosen((*cellAt(1, 0)->buttonArray)[0]));
+    EXPECT_TRUE(detail_test::showsPlayingMark((*cellAt(1, 0)->buttonArray)[0]));
     EXPECT_EQ(headerOf(1)->titleLabel->text(), "61-120");
     EXPECT_EQ(headerOf(1)->foldUnfoldImageView->image()->name(), "14-1 全屏播放综艺选集收起icon");
 }
@@ -136,11 +131,11 @@ TEST_F(FullsizePicker, TapMarksOnlyTheTappedEpisodeAndReportsIt) {
     long chosenButtons = 0;
     for (const auto& cell : picker->visibleCells()) {
         for (const auto& button : *std::dynamic_pointer_cast<QVFullsizePlayEpisodeCell>(cell)->buttonArray) {
-            chosenButtons += isChosen(button) && !button->isHidden() ? 1 : 0;
+            chosenButtons += detail_test::showsPlayingMark(button) && !button->isHidden() ? 1 : 0;
         }
     }
     EXPECT_EQ(chosenButtons, 1);
-    EXPECT_TRUE(isChosen((*cellAt(0, 1)->buttonArray)[0]));
+    EXPECT_TRUE(detail_test::showsPlayingMark((*cellAt(0, 1)->buttonArray)[0]));
     EXPECT_EQ((*cellAt(0, 1)->buttonArray)[0]->currentTitleColor()->hexString(), "#FF1E27");
 }
 
@@ -153,8 +148,8 @@ TEST_F(FullsizePicker, LocalModeFollowsPlayIndex) {
     settle();
     auto button = (*cellAt(0, 1)->buttonArray)[5];
     EXPECT_EQ(button->titleForState(UIControlStateNormal), "12");
-    EXPECT_TRUE(isChosen(button));
-    EXPECT_FALSE(isChosen((*cellAt(0, 0)->buttonArray)[0]));
+    EXPECT_TRUE(detail_test::showsPlayingMark(button));
+    EXPECT_FALSE(detail_test::showsPlayingMark((*cellAt(0, 0)->buttonArray)[0]));
 }
 
 TEST_F(FullsizePicker, PagesThatCannotOpenAskOrToastAndInsertNothing) {
@@ -170,6 +165,18 @@ TEST_F(FullsizePicker, PagesThatCannotOpenAskOrToastAndInsertNothing) {
     // The header now shows the page open; tapping it again folds nothing that is not shown.
     headerOf(2)->bgButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(rowCounts(), (std::vector<long>{10, 0, 0}));
+}
+
+TEST_F(FullsizePicker, PageOpenedAfterAHiddenRebuildMovesRowsInStepWithTheData) {
+    auto album = detail_test::makeAlbum(130, 1);
+    prepare(album, 1);
+    // Prepared again while hidden: the new pages reach the data, not the table.
+    picker->setHidden(true);
+    prepare(album, 61);
+    picker->setHidden(false);
+    ASSERT_EQ(rowCounts(), (std::vector<long>{10, 0, 0}));
+    headerOf(2)->bgButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 10, 2}));
 }
 
 TEST_F(FullsizePicker, PaddedErrorEpisodesShowTheirOrderAndReportTheirPosition) {

@@ -4,7 +4,6 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/VideoDetail/QVDetailsEpisoSectionHeaderView.h"
-#include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "Scenes/VideoDetail/QVDetailsTVEpisodeCell.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UITouchInjector.h"
@@ -21,11 +20,6 @@ class Recorder : public QVHalfsizeEpisoViewDelegate {
     void closeHalfEpisoView() override { ++closes; }
     void episoHalfopenHeaderViewForSection(long section) override { asked.push_back(section); }
 };
-
-bool isChosen(const QVEpisodeBaseButtonPtr& button) {
-    auto image = button->backgroundImageForState(UIControlStateNormal);
-    return image && image->name() == "正在播放三角";
-}
 
 class HalfsizeEpisoView : public ::testing::Test {
   protected:
@@ -89,22 +83,8 @@ class HalfsizeEpisoView : public ::testing::Test {
 };
 
 TEST_F(HalfsizeEpisoView, ShowsTheLongAlbumFromTheServerAndMovesThePlayingMark) {
-    auto request = std::make_shared<QVDetailsRequest>();
-    request->dynamicParameters = {{"id", "a130"}, {"cid", 1}, {"pn", "0"}};
-    QVDetailsItemsModelPtr album;
-    bool done = false;
-    request->startRequest([&](const std::any& model, std::shared_ptr<Error>) {
-        done = true;
-        if (model.has_value()) {
-            album = std::any_cast<QVDetailsItemsModelPtr>(model);
-        }
-    });
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
+    auto album = detail_test::loadAlbum({{"id", "a130"}, {"cid", 1}, {"pn", "0"}});
     ASSERT_NE(album, nullptr);
-    // The player keeps the pages not requested yet as placeholders.
-    while (static_cast<long>(album->videos.size()) < album->videoNum) {
-        album->videos.push_back(std::make_shared<QVDetailsItemsVideosModel>());
-    }
     open(album, 3);
 
     EXPECT_EQ(view->titles, (std::vector<std::string>{"1-60", "61-120", "121-130"}));
@@ -115,14 +95,14 @@ TEST_F(HalfsizeEpisoView, ShowsTheLongAlbumFromTheServerAndMovesThePlayingMark) 
     EXPECT_TRUE(headerOf(1)->isFolded());
     EXPECT_EQ(headerOf(1)->foldUnfoldImageView->image()->name(), "12-1 半屏播放页_剧集下载展开icon");
     EXPECT_EQ(buttonFor(3)->titleForState(UIControlStateNormal), "3");
-    EXPECT_TRUE(isChosen(buttonFor(3)));
-    EXPECT_FALSE(isChosen(buttonFor(4)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(3)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(4)));
 
     // The player moving on by itself: the count clears every mark, then the new episode is marked.
     view->setEpisoNumber(album->videoNum);
     view->setCurIndex(4);
-    EXPECT_FALSE(isChosen(buttonFor(3)));
-    EXPECT_TRUE(isChosen(buttonFor(4)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(4)));
     EXPECT_EQ(std::count(view->episoArray.begin(), view->episoArray.end(), true), 1);
     EXPECT_TRUE(view->episoArray[4]);
 
@@ -241,27 +221,39 @@ TEST_F(HalfsizeEpisoView, SectionThatIsNotTheLastShowsWholeRowsOnlyAndFoldsThem)
     EXPECT_EQ(recorder->asked, std::vector<long>{1});
 }
 
+TEST_F(HalfsizeEpisoView, FoldingASectionBackTakesItsRowsAlong) {
+    open(detail_test::makeAlbum(130, 1), 1);
+    ASSERT_EQ(rowCounts(), (std::vector<long>{10, 0, 0}));
+    view->changeHeaderBtnBack(0);
+    EXPECT_TRUE(view->sectionItemArray[0]->folded);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 0, 0}));
+    // A later batch of another section adds up only when the first one's rows went.
+    view->headerFoldAction(false, 1);
+    EXPECT_EQ(rowCounts(), (std::vector<long>{0, 10, 0}));
+    EXPECT_TRUE(diagnostics.reports.empty());
+}
+
 TEST_F(HalfsizeEpisoView, TappingAnEpisodeLeavesOnlyItsMarkAndReportsItOnce) {
     open(detail_test::makeAlbum(130, 1), 3);
     ASSERT_TRUE(UITouchInjector::tap(buttonFor(7)));
     EXPECT_EQ(recorder->chosen, std::vector<long>{7});
     EXPECT_EQ(std::count(view->episoArray.begin(), view->episoArray.end(), true), 1);
     EXPECT_TRUE(view->episoArray[7]);
-    EXPECT_TRUE(isChosen(buttonFor(7)));
-    EXPECT_FALSE(isChosen(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(7)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(3)));
     EXPECT_EQ(view->curIndex(), 7);
 }
 
 TEST_F(HalfsizeEpisoView, LocalModeMarksByPlayIndex) {
     view->isLocal = true;
     open(detail_test::makeAlbum(20, 1), 3);
-    EXPECT_TRUE(isChosen(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(3)));
     buttonFor(5)->sendActionsForControlEvents(UIControlEventTouchUpInside);
     settle();
     EXPECT_EQ(view->playIndex, "5");
     EXPECT_EQ(recorder->chosen, std::vector<long>{5});
-    EXPECT_TRUE(isChosen(buttonFor(5)));
-    EXPECT_FALSE(isChosen(buttonFor(3)));
+    EXPECT_TRUE(detail_test::showsPlayingMark(buttonFor(5)));
+    EXPECT_FALSE(detail_test::showsPlayingMark(buttonFor(3)));
 }
 
 TEST_F(HalfsizeEpisoView, RebuildOpensOnlyLastOpenPageAndAHiddenViewOnlyRebuildsItsData) {

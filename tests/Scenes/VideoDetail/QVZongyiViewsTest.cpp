@@ -2,7 +2,6 @@
 
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
-#include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIFont.h"
@@ -26,27 +25,6 @@ class FullRecorder : public QVFullsizeZongyiViewDelegate {
     void zongyiFullEpisoChoose(std::int64_t issue) override { chosen.push_back(issue); }
     void zongyiFullopenHeaderViewForSection(std::int64_t section) override { asked.push_back(section); }
 };
-
-// The variety album of the devserver as the player keeps it: page 0 loaded, the others placeholders.
-QVDetailsItemsModelPtr loadVarietyAlbum() {
-    auto request = std::make_shared<QVDetailsRequest>();
-    request->dynamicParameters = {{"id", "z25"}, {"cid", 4}, {"index", "1"}};
-    QVDetailsItemsModelPtr album;
-    bool done = false;
-    request->startRequest([&](const std::any& model, std::shared_ptr<Error>) {
-        done = true;
-        if (model.has_value()) {
-            album = std::any_cast<QVDetailsItemsModelPtr>(model);
-        }
-    });
-    EXPECT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
-    if (album) {
-        while (static_cast<std::int64_t>(album->videos.size()) < album->videoNum) {
-            album->videos.push_back(std::make_shared<QVDetailsItemsVideosModel>());
-        }
-    }
-    return album;
-}
 
 class VarietyLists : public ::testing::Test {
   protected:
@@ -111,7 +89,7 @@ class VarietyLists : public ::testing::Test {
 };
 
 TEST_F(VarietyLists, HalfListShowsTheServersVarietyAlbumAndAsksForItsOtherPages) {
-    auto album = loadVarietyAlbum();
+    auto album = detail_test::loadAlbum({{"id", "z25"}, {"cid", 4}, {"index", "1"}});
     ASSERT_NE(album, nullptr);
     half->videosModel = album->videos;
     half->titles = album->pageTitles;
