@@ -181,6 +181,9 @@ MapSettings loopbackSettings(uint16_t ssdpPort) {
     MapSettings settings;
     settings.ssdpAddress = "127.0.0.1";
     settings.ssdpPort = ssdpPort;
+    // Should UPnP give up, the NAT-PMP fall-back must stay on loopback too, never the host's gateway.
+    settings.natPmpGateway = "127.0.0.1";
+    settings.natPmpPort = 9;
     settings.httpTimeoutMs = 2000;
     return settings;
 }
