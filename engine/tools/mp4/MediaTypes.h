@@ -29,6 +29,8 @@ struct MediaTag {
     int64_t offset = 0;
     int64_t size = 0;
     std::string data;
+    // Presentation minus decode time in milliseconds (non-zero only for streams with B-frames).
+    int64_t compositionOffset = 0;
 };
 
 // One NAL unit without its start code.

@@ -85,14 +85,42 @@ uint32_t sampleDelta(double duration, size_t count) {
     return truncated(std::ceil(duration / static_cast<double>(count)));
 }
 
+// Presentation offsets of a stream with B-frames, run-length coded; nothing when every offset is 0, so
+// the sample times alone give the presentation order.
+void writeCompositionOffsets(BoxWriter& w, const std::vector<MediaTag>& samples, int32_t timescale) {
+    const bool any = std::any_of(samples.begin(), samples.end(),
+                                 [](const MediaTag& tag) { return tag.compositionOffset != 0; });
+    if (!any) {
+        return;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (const auto& tag : samples) {
+        const int64_t ticks = std::max<int64_t>(tag.compositionOffset, 0) * timescale / 1000;
+        const auto offset = static_cast<uint32_t>(ticks);
+        if (!runs.empty() && runs.back().second == offset) {
+            runs.back().first += 1;
+        } else {
+            runs.emplace_back(1, offset);
+        }
+    }
+    const size_t box = w.fullBox("ctts", 0, 0);
+    w.u32(static_cast<uint32_t>(runs.size()));
+    for (const auto& [count, offset] : runs) {
+        w.u32(count);
+        w.u32(offset);
+    }
+    w.end(box);
+}
+
 void writeTables(BoxWriter& w, const std::vector<MediaTag>& samples, double duration, bool withSyncTable,
-                 int64_t chunkOffset) {
+                 int64_t chunkOffset, int32_t timescale) {
     const size_t count = samples.size();
     size_t box = w.fullBox("stts", 0, 0);
     w.u32(1);
     w.u32(static_cast<uint32_t>(count));
     w.u32(sampleDelta(duration, count));
     w.end(box);
+    writeCompositionOffsets(w, samples, timescale);
 
     if (withSyncTable) {
         box = w.fullBox("stss", 0, 0);
@@ -267,7 +295,7 @@ std::string Mp4Handler::buildMoov(double videoDuration, double audioDuration, in
     w.end(avcC);
     w.end(avc1);
     w.end(stsd);
-    writeTables(w, video.samples, videoDuration, true, videoChunkOffset);
+    writeTables(w, video.samples, videoDuration, true, videoChunkOffset, videoTimescale);
     w.end(stbl);
     w.end(minf);
     w.end(mdia);
@@ -322,7 +350,7 @@ std::string Mp4Handler::buildMoov(double videoDuration, double audioDuration, in
     w.end(esds);
     w.end(mp4a);
     w.end(stsd);
-    writeTables(w, audio.samples, audioDuration, false, audioChunkOffset);
+    writeTables(w, audio.samples, audioDuration, false, audioChunkOffset, audioRate);
     w.end(stbl);
     w.end(minf);
     w.end(mdia);

@@ -95,6 +95,7 @@ void Video::openSample() {
     sample.clear();
     sample.valid = true;
     sample.timestamp = timestamp;
+    sample.compositionOffset = compositionOffset;
     accessUnit.reset(1024);
 }
 

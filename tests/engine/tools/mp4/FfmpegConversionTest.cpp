@@ -20,16 +20,15 @@ class FfmpegConversion : public ::testing::Test {
         }
     }
 
-    // A TS of `seconds` of H.264 (25 fps, no B-frames: the file carries no composition offsets) and AAC
-    // at `rate` Hz.
-    std::string makeTs(int seconds, int rate) {
+    // A TS of `seconds` of H.264 (25 fps, with or without B-frames) and AAC at `rate` Hz.
+    std::string makeTs(int seconds, int rate, bool bFrames) {
         const auto path = home_.path() / "in.ts";
         const std::string command =
             "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
             "sine=frequency=440:sample_rate=" +
             std::to_string(rate) + " -t " + std::to_string(seconds) +
-            " -c:v libx264 -preset ultrafast -g 50 -bf 0" + " -c:a aac -ac 2 -b:a 96k -f mpegts '" +
-            path.string() + "'";
+            " -c:v libx264 -preset ultrafast -g 50" + (bFrames ? " -bf 2" : " -bf 0") +
+            " -c:a aac -ac 2 -b:a 96k -f mpegts '" + path.string() + "'";
         EXPECT_EQ(testing_support::runCommand(command), 0) << command;
         return testing_support::readFile(path);
     }
@@ -74,15 +73,17 @@ TEST_F(FfmpegConversion, SegmentBecomesPlayableMp4WithBothTracks) {
     struct Case {
         const char* name;
         int rate;
+        bool bFrames;
         double request;
     };
     const Case cases[] = {
-        {"segment duration requested", 44100, 6.0},
-        {"duration from time stamps", 48000, 0},
+        {"segment duration requested", 44100, false, 6.0},
+        {"duration from time stamps", 48000, false, 0},
+        {"b-frames", 44100, true, 6.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string ts = makeTs(6, c.rate);
+        const std::string ts = makeTs(6, c.rate, c.bFrames);
         ASSERT_FALSE(ts.empty());
         const nlohmann::json info = probe(convert(ts, c.request));
         ASSERT_EQ(info["streams"].size(), 2u);

@@ -169,3 +169,33 @@ TEST(Mp4Handler, MissingVideoConfigurationGetsBuiltInRecord) {
     EXPECT_EQ(be32(output, avcC), 8u + 41);
     EXPECT_EQ(output.substr(avcC + 8, 4), std::string("\x01\x42\xC0\x15", 4));
 }
+
+TEST(Mp4Handler, CompositionOffsetsOnlyForStreamsThatHaveThem) {
+    Audio audio;
+    Video video;
+    addAudio(audio, 4, 5);
+    addVideo(video, 5, 5, 1);
+    std::string plain;
+    Mp4Handler handler(nullptr);
+    ASSERT_TRUE(handler.convert(MediaInfo(), audio, video, plain));
+    const size_t moov = nthBox(plain, "moov");
+    EXPECT_EQ(findBox(plain, {"trak", "mdia", "minf", "stbl", "ctts"}, moov + 8), std::string::npos);
+
+    const int64_t offsets[] = {80, 0, 0, 80, 80};
+    for (size_t i = 0; i < 5; ++i) {
+        video.samples[i].compositionOffset = offsets[i];
+    }
+    std::string reordered;
+    ASSERT_TRUE(handler.convert(MediaInfo(), audio, video, reordered));
+    const size_t ctts =
+        findBox(reordered, {"trak", "mdia", "minf", "stbl", "ctts"}, nthBox(reordered, "moov") + 8);
+    ASSERT_NE(ctts, std::string::npos);
+    // Runs: 1 x 80, 2 x 0, 2 x 80.
+    EXPECT_EQ(be32(reordered, ctts + 12), 3u);
+    EXPECT_EQ(be32(reordered, ctts + 16), 1u);
+    EXPECT_EQ(be32(reordered, ctts + 20), 80u);
+    EXPECT_EQ(be32(reordered, ctts + 24), 2u);
+    EXPECT_EQ(be32(reordered, ctts + 28), 0u);
+    EXPECT_EQ(be32(reordered, ctts + 32), 2u);
+    expectTiledFile(reordered, handler.headerSize);
+}
