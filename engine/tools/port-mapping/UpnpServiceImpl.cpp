@@ -329,8 +329,9 @@ bool UpnpServiceImpl::parseDeviceDescription(const std::string& text, const std:
     if (!base.empty() && base.back() == '/') {
         base.pop_back();
     }
-    if (const TiXmlElement* spec = root->FirstChildElement("specVersion")) {
-        device.version = upnpChildText(spec, "major") + "." + upnpChildText(spec, "minor");
+    if (const TiXmlElement* versionElement = root->FirstChildElement("specVersion")) {
+        device.version =
+            upnpChildText(versionElement, "major") + "." + upnpChildText(versionElement, "minor");
     }
     const TiXmlElement* found = findDevice(root, 0, device);
     if (found == nullptr) {
