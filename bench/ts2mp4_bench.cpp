@@ -1,0 +1,58 @@
+// Converts one TS file to MP4 with the engine's demultiplexer and writer, RUNS times, and prints the best
+// wall time in milliseconds of reading the TS, converting and writing the MP4.
+//
+//   ts2mp4_bench in.ts out.mp4 [runs]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/tools/mp4/FileHandler.h"
+#include "engine/tools/mp4/Mp4Handler.h"
+
+namespace {
+
+bool convertFile(const char* in, const char* out) {
+    std::ifstream input(in, std::ios::binary);
+    tools::mp4tool::ByteArray data;
+    data.buffer.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    data.size = data.buffer.size();
+    tools::mp4tool::FileHandler demuxer(nullptr);
+    if (!demuxer.process(data)) {
+        return false;
+    }
+    tools::mp4tool::Mp4Handler writer(nullptr);
+    std::string output;
+    if (!writer.convert(tools::mp4tool::MediaInfo(), demuxer.audio, demuxer.video, output)) {
+        return false;
+    }
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(output.data(), static_cast<std::streamsize>(output.size()));
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s in.ts out.mp4 [runs]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!convertFile(argv[1], argv[2])) {
+            std::fprintf(stderr, "conversion failed\n");
+            return 1;
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, ms);
+    }
+    std::printf("%.3f\n", best);
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Sends a channel's reports to the report service: each record becomes a pending request, queued and
+// sent one at a time over the engine's HTTP client with a 10-second limit; a failed report is logged
+// and dropped.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "engine/transport/http/HttpDownloaderListener.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+class Context;
+class Enviroment;
+class HttpDownloader;
+class MetaData;
+}  // namespace core::tarnel
+
+namespace tools::collector {
+
+class ClientStage;
+class ClientTraffic;
+class cdnQualityClientError;
+class cdnQualityClientIndex;
+class cdnQualityClientStage;
+
+struct PendingReport {
+    enum Method { kGet = 1, kPost = 2 };
+    int32_t method = kGet;
+    std::string url;
+    std::string body;
+    std::string tag;
+};
+
+class ReportClient : public core::tarnel::HttpDownloaderListener,
+                     public std::enable_shared_from_this<ReportClient> {
+  public:
+    ReportClient(boost::asio::io_context& ioService, core::tarnel::Enviroment& settings,
+                 core::tarnel::Context& context, core::tarnel::MetaData& metaData);
+    virtual ~ReportClient();
+
+    int start();
+    int stop();
+
+    int sendStageReport(cdnQualityClientStage& record);
+    int sendIndexReport(cdnQualityClientIndex& record);
+    int sendErrorReport(cdnQualityClientError& record);
+    int sendTrafficReport(ClientTraffic& record);
+    int sendClientStage(ClientStage& record);
+    int reportClientStage(int32_t act, int32_t err, const std::string& address, int64_t utime);
+    // Queues a GET of a URL the channel has already made (absolute, or a path under the base URL).
+    int sendUrl(const std::string& url);
+
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+
+    const core::tarnel::Enviroment& settings() const { return settings_; }
+    const core::tarnel::Context& context() const { return context_; }
+    const core::tarnel::MetaData& metaData() const { return metaData_; }
+    const std::string& baseUrl() const { return baseUrl_; }
+    size_t pendingCount() const { return queue_.size(); }
+
+    uint32_t trafficSequence = 1;
+    uint32_t errorSequence = 1;
+    uint32_t stageSequence = 1;
+    uint32_t indexSequence = 1;
+
+  private:
+    struct Timer;
+
+    void enqueue(PendingReport report);
+    void sendNext();
+    void onTimeout();
+
+    boost::asio::io_context& ioService_;
+    std::unique_ptr<Timer> timer_;
+    core::tarnel::Enviroment& settings_;
+    core::tarnel::Context& context_;
+    core::tarnel::MetaData& metaData_;
+    std::deque<PendingReport> queue_;
+    std::shared_ptr<core::tarnel::HttpDownloader> inFlight_;
+    std::string baseUrl_;
+};
+
+// A form body with the values of credentials ("token", "uid" and other secret-named keys) masked, for
+// the log.
+std::string redactFormBody(const std::string& body);
+
+}  // namespace tools::collector
