@@ -167,13 +167,10 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
         if (piece.completedTime <= 0)
             return true;
-        if (piece.size <= 0) {
+        if (piece.size <= 0)
             bucket->read(key, 0, data);
-        } else {
-            data.resize(static_cast<size_t>(piece.size));
-            const int64_t got = bucket->read(key, piece.offset, data.data(), piece.size);
-            data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-        }
+        else
+            bucket->readRange(key, piece.offset, piece.size, data);
         piece.playedTime = played;
         statData_->totalPlayedPieces += 1;
         statData_->totalPlayedBytes += std::max<int64_t>(piece.size, 0);
@@ -190,17 +187,27 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         resetSegment(*segment);
         updateRanges(rangeMessage);
     } else if (pieceIndex < 0 && stored) {
-        for (size_t i = 0; i < segment->pieces.size(); ++i) {
-            auto& piece = segment->pieces[i];
-            if (piece.completedTime <= 0 || piece.size <= 0)
-                break;
-            std::string part(static_cast<size_t>(piece.size), '\0');
-            const int64_t got = bucket->read(key, piece.offset, part.data(), piece.size);
-            if (got != piece.size)
-                break;
-            data += part;
-            pieceIndex = static_cast<int32_t>(i);
-            piece.playedTime = played;
+        // The leading complete pieces lie end to end from the segment's start: one read takes them all.
+        auto& pieces = segment->pieces;
+        int64_t end = 0;
+        size_t count = 0;
+        while (count < pieces.size() && pieces[count].completedTime > 0 && pieces[count].size > 0 &&
+               pieces[count].offset == end) {
+            end += pieces[count].size;
+            ++count;
+        }
+        if (count > 0) {
+            const int64_t got = bucket->readRange(key, 0, end, data);
+            // A block shorter than its pieces hands out only the pieces it holds whole.
+            int64_t whole = 0;
+            size_t held = 0;
+            while (held < count && whole + pieces[held].size <= got)
+                whole += pieces[held++].size;
+            data.resize(static_cast<size_t>(whole));
+            for (size_t i = 0; i < held; ++i)
+                pieces[i].playedTime = played;
+            if (held > 0)
+                pieceIndex = static_cast<int32_t>(held - 1);
         }
     }
     postSchedule(false);
