@@ -8,6 +8,7 @@
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
@@ -44,6 +45,10 @@ void Channel::markPlayerRequest(int64_t time) {
     if (lastPlayerRequest > 0)
         largestRequestGap = std::max(largestRequestGap, time - lastPlayerRequest);
     lastPlayerRequest = time;
+}
+
+std::string Channel::typeName() const {
+    return core::common::getChannelTypeName(kind);
 }
 
 int64_t Channel::seek(int64_t) {
@@ -96,7 +101,44 @@ void Manager::exit() {
     channels_.clear();
 }
 
-void Manager::checkChannels() {}
+void Manager::checkChannels() {
+    const bool mobile = enviroment_.isMobileNetwork();
+    // Activity is stamped on the uptime clock (Channel::activate), so idleness is measured on it too.
+    const int64_t now = core::common::getSystemUptime();
+    for (auto it = channels_.begin(); it != channels_.end();) {
+        auto next = std::next(it);
+        const auto channel = it->second;
+        if (channel->activeTime + channel->maxSleepTime < now) {
+            core::common::Log::info(
+                "logic::base::Manager(%d)::Close timeout channel id(%s), type(%s), url(%s), total %d "
+                "channel(s) now",
+                __LINE__, channel->id.c_str(), channel->typeName().c_str(),
+                core::tarnel::redactUrl(it->first).c_str(), static_cast<int>(channels_.size()) - 1);
+            dropChannel(it);
+        } else if (channel->opened && channel->isP2pEnabled()) {
+            const bool silent =
+                mobile || channel->activeTime + channel->p2pSilentTime < now || channel->paused;
+            if (silent && channel->isP2pOpened()) {
+                channel->closeP2p();
+                core::common::Log::info(
+                    "logic::base::Manager(%d)::Deactive slient channel, mobile network(%s), id(%s), "
+                    "type(%s), "
+                    "url(%s)",
+                    __LINE__, mobile ? "yes" : "no", channel->id.c_str(), channel->typeName().c_str(),
+                    core::tarnel::redactUrl(it->first).c_str());
+            } else if (!silent && !channel->isP2pOpened()) {
+                channel->openP2p();
+                core::common::Log::info(
+                    "logic::base::Manager(%d)::Activate slient channel, mobile network(%s), id(%s), "
+                    "type(%s), "
+                    "url(%s)",
+                    __LINE__, mobile ? "yes" : "no", channel->id.c_str(), channel->typeName().c_str(),
+                    core::tarnel::redactUrl(it->first).c_str());
+            }
+        }
+        it = next;
+    }
+}
 
 void Manager::onNetworkChanged() {
     checkChannels();

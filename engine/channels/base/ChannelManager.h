@@ -76,6 +76,12 @@ class Channel {
     virtual void pause(bool buffer);
     virtual void resume(bool buffer);
     virtual void close() {}
+    // The peer protocols, switched off while the channel is silent or on a mobile network.
+    virtual bool isP2pEnabled() const { return false; }
+    virtual bool isP2pOpened() const { return false; }
+    virtual bool openP2p() { return false; }
+    virtual bool closeP2p() { return false; }
+    std::string typeName() const;
     virtual void stateReport(const json::Value& params, json::Value& out) const;
     virtual void olderState(json::Value& out) const;
     virtual void report(const json::Value& params, json::Value& out) const;
@@ -94,6 +100,7 @@ class Channel {
     int overloadState = 0;
     std::string overloadAnswer;
     bool paused = false;
+    bool opened = false;
     // Channels of one group replace each other unless opened in multi mode.
     int32_t groupType = 0;
     bool fromSegmentRequest = false;
@@ -102,6 +109,9 @@ class Channel {
     // The manager's count of channels made when this one was made.
     int32_t sequence = 0;
     int64_t activeTime = 0;
+    // µs of inactivity after which the manager closes the channel, and after which it silences P2P.
+    int64_t maxSleepTime = 7200000000LL;
+    int64_t p2pSilentTime = 120000000;
     int64_t lastPlayerRequest = 0;
     int64_t largestRequestGap = 0;
 };

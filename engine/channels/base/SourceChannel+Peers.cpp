@@ -525,6 +525,7 @@ void SourceChannel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
     if (segment.id > completedSegmentId)
         completedSegmentId = segment.id;
     statData_->totalReceiveDuration += segment.duration;
+    storeCachedSegment(segment);
     core::common::Log::info("logic::base::Channel(%d)::[%s]segment(%ld/%d) download finish for channel(%s)",
                             __LINE__, typeName().c_str(), static_cast<long>(segment.id),
                             static_cast<int>(segment.pieces.size()), id.c_str());

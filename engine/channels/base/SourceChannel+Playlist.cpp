@@ -27,9 +27,23 @@ constexpr int32_t kFirstMetaBackoff = 100;
 constexpr int32_t kMaxMetaBackoff = 5000;
 constexpr int32_t kMetaTimeoutTag = -2;
 constexpr int32_t kMetaRetryTag = -3;
+constexpr const char* kChecksumTag = "base::checksum";
+constexpr int32_t kChecksumTimeout = 10000;
+constexpr int32_t kChecksumTimeoutTag = -4;
+// Failed checksum requests after which the playlist is read without the document.
+constexpr int32_t kMaxChecksumTries = 3;
 
 bool isSuccess(int32_t code) {
     return code >= 200 && code <= 299;
+}
+
+// The address of a source's checksum document: its path with the extension replaced by ".xml".
+std::string checksumAddress(const std::string& address) {
+    core::tarnel::Url parsed;
+    parsed.parse(address);
+    const size_t dot = parsed.path.rfind('.');
+    parsed.path = (dot == std::string::npos || dot == 0 ? parsed.path : parsed.path.substr(0, dot)) + ".xml";
+    return parsed.toString();
 }
 
 }  // namespace
@@ -146,6 +160,24 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
         "size(%d)",
         __LINE__, typeName().c_str(), client->tag.c_str(), id.c_str(), client->responseCode,
         client->responseDetails.c_str(), static_cast<int>(client->responseBody.size()));
+    if (client->tag == kChecksumTag) {
+        auto downloader = metaDownloader_;
+        downloader->close(true);
+        metaDownloader_.reset();
+        const bool answered = downloader->succeeded && downloader->responseCode > 0;
+        checksumServerResponseCode = answered ? downloader->responseCode : -1;
+        requestTimer_->cancel();
+        if (answered && isSuccess(downloader->responseCode)) {
+            checksumText = downloader->responseBody;
+            core::common::trim(checksumText);
+            requestMeta();
+        } else if (answered && downloader->responseCode >= 400 && downloader->responseCode <= 499) {
+            requestMeta();
+        } else {
+            onChecksumTimeout(0);
+        }
+        return true;
+    }
     if (client->tag != kMetaTag)
         return false;
     auto downloader = metaDownloader_;
@@ -233,6 +265,45 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
             playerSkipBeginSegmentId = playerSkipEndSegmentId;
     }
     return true;
+}
+
+void SourceChannel::requestChecksum() {
+    Channel::activate(false);
+    checksumLoadTime = now();
+    checksumText.clear();
+    if (metaDownloader_) {
+        metaDownloader_->logResult("cancel");
+        metaDownloader_->close(true);
+    }
+    metaDownloader_ = std::make_shared<core::tarnel::HttpDownloader>(*services_.ioService, this);
+    armTimer(kChecksumTimeoutTag, *requestTimer_, kChecksumTimeout);
+    metaDownloader_->keepAlive = false;
+    metaDownloader_->autoAuthorization = false;
+    metaDownloader_->tag = kChecksumTag;
+    metaDownloader_->channel = id;
+    metaDownloader_->download(checksumAddress(metaData_->metaUrl), false, false);
+}
+
+void SourceChannel::onChecksumTimeout(int error) {
+    if (error != 0 || !opened)
+        return;
+    std::string server;
+    if (metaDownloader_) {
+        server = metaDownloader_->remoteAddress;
+        metaDownloader_->logResult("timeout");
+        metaDownloader_->close(true);
+        metaDownloader_.reset();
+    }
+    checksumTryTimes += 1;
+    core::common::Log::error(
+        "logic::base::Channel(%d)::[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, "
+        "%s",
+        __LINE__, typeName().c_str(), server.c_str(), metaData_->metaUrl.c_str(), id.c_str(),
+        checksumTryTimes, checksumTryTimes <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
+    if (checksumTryTimes > kMaxChecksumTries)
+        requestMeta();
+    else
+        requestChecksum();
 }
 
 void SourceChannel::onMetaTimeout(int error) {
@@ -325,6 +396,8 @@ void SourceChannel::respondOpen(int32_t code, const std::string& details, const 
     if (listener_ != nullptr)
         listener_->onChannelEvent(shared_from_this(), -1, -1);
     context_->loadProtectionParams(url, gslbEncryptUrl);
+    if (kind == Vod && code == 200)
+        loadCachedSegments();
 }
 
 void SourceChannel::settleContentType() {

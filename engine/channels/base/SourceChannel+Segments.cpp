@@ -7,6 +7,7 @@
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/storage/Bucket.h"
+#include "engine/front/storage/CacheBucket.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/playlist/MetaData.h"
 
@@ -14,6 +15,81 @@ namespace logic::base {
 
 std::shared_ptr<core::storage::Bucket> SourceChannel::getBucket() const {
     return services_.memoryBucket;
+}
+
+namespace {
+
+// A segment of its own file, keyed by its address path, is the same bytes for every later play.
+bool isCacheableSegment(const core::tarnel::MetaSegment& segment) {
+    return segment.fileOffset < 0 && !segment.pathKey().empty();
+}
+
+}  // namespace
+
+int SourceChannel::loadCachedSegments() {
+    const auto& cache = services_.cacheBucket;
+    const auto bucket = getBucket();
+    if (!cache || !cache->isOpened() || !bucket)
+        return 0;
+    const int64_t at = now();
+    int tried = 0;
+    int loaded = 0;
+    std::string data;
+    for (auto& segment : metaData_->segments) {
+        if (!isCacheableSegment(segment) || segment.completedTime > 0)
+            continue;
+        ++tried;
+        if (cache->read(segment.pathKey(), data) <= 0)
+            continue;
+        // A cached file of another length is not this segment (the source changed, or the file was
+        // cut short): fetch the segment again rather than play it.
+        if (segment.size > 0 && static_cast<int64_t>(data.size()) != segment.size) {
+            cache->remove(segment.pathKey());
+            continue;
+        }
+        const std::string key = metaData_->channelUrl(segment.id);
+        if (!bucket->write(key, 0, data.data(), static_cast<int64_t>(data.size()))) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for "
+                "channel(%s)",
+                __LINE__, typeName().c_str(), bucket->name().c_str(), static_cast<long>(segment.id),
+                static_cast<int>(data.size()), id.c_str());
+            continue;
+        }
+        for (auto& piece : segment.pieces) {
+            piece.completedTime = at;
+            piece.receiveProtocol = kLocalCacheProtocol;
+        }
+        statData_->countReceive(at, false, kLocalCacheProtocol, static_cast<int64_t>(segment.pieces.size()),
+                                static_cast<int64_t>(data.size()));
+        segment.lastActiveTime = at;
+        if (segment.size <= 0)
+            segment.size = static_cast<int32_t>(data.size());
+        segment.updateReceiveState();
+        if (segment.completedTime <= 0)
+            segment.completedTime = at;
+        if (firstSegmentLoadTime == 0)
+            firstSegmentLoadTime = at;
+        completedSegmentId = std::max(completedSegmentId, segment.id);
+        statData_->totalReceiveDuration += segment.duration;
+        ++loaded;
+    }
+    if (tried > 0)
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Loaded %d of %d cached segment(s) for channel(%s)", __LINE__,
+            typeName().c_str(), loaded, tried, id.c_str());
+    return loaded;
+}
+
+void SourceChannel::storeCachedSegment(const core::tarnel::MetaSegment& segment) {
+    const auto& cache = services_.cacheBucket;
+    const auto bucket = getBucket();
+    if (!cache || !cache->isOpened() || !bucket || !isCacheableSegment(segment))
+        return;
+    std::string data;
+    if (bucket->read(metaData_->channelUrl(segment.id), 0, data) <= 0)
+        return;
+    cache->write(segment.pathKey(), data.data(), static_cast<int64_t>(data.size()));
 }
 
 void SourceChannel::onPlayerSegment(bool, int64_t segmentId) {
@@ -91,13 +167,10 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
         if (piece.completedTime <= 0)
             return true;
-        if (piece.size <= 0) {
+        if (piece.size <= 0)
             bucket->read(key, 0, data);
-        } else {
-            data.resize(static_cast<size_t>(piece.size));
-            const int64_t got = bucket->read(key, piece.offset, data.data(), piece.size);
-            data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-        }
+        else
+            bucket->readRange(key, piece.offset, piece.size, data);
         piece.playedTime = played;
         statData_->totalPlayedPieces += 1;
         statData_->totalPlayedBytes += std::max<int64_t>(piece.size, 0);
@@ -114,17 +187,27 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         resetSegment(*segment);
         updateRanges(rangeMessage);
     } else if (pieceIndex < 0 && stored) {
-        for (size_t i = 0; i < segment->pieces.size(); ++i) {
-            auto& piece = segment->pieces[i];
-            if (piece.completedTime <= 0 || piece.size <= 0)
-                break;
-            std::string part(static_cast<size_t>(piece.size), '\0');
-            const int64_t got = bucket->read(key, piece.offset, part.data(), piece.size);
-            if (got != piece.size)
-                break;
-            data += part;
-            pieceIndex = static_cast<int32_t>(i);
-            piece.playedTime = played;
+        // The leading complete pieces lie end to end from the segment's start: one read takes them all.
+        auto& pieces = segment->pieces;
+        int64_t end = 0;
+        size_t count = 0;
+        while (count < pieces.size() && pieces[count].completedTime > 0 && pieces[count].size > 0 &&
+               pieces[count].offset == end) {
+            end += pieces[count].size;
+            ++count;
+        }
+        if (count > 0) {
+            const int64_t got = bucket->readRange(key, 0, end, data);
+            // A block shorter than its pieces hands out only the pieces it holds whole.
+            int64_t whole = 0;
+            size_t held = 0;
+            while (held < count && whole + pieces[held].size <= got)
+                whole += pieces[held++].size;
+            data.resize(static_cast<size_t>(whole));
+            for (size_t i = 0; i < held; ++i)
+                pieces[i].playedTime = played;
+            if (held > 0)
+                pieceIndex = static_cast<int32_t>(held - 1);
         }
     }
     postSchedule(false);

@@ -115,7 +115,7 @@ void SourceChannel::stateReport(const json::Value& params, json::Value& out) con
     out["gslbLoadTime"] = i64(context.gslbLoadTime);
     out["gslbReloadTimes"] = json::Value(gslbReloadTimes);
     out["gslbConsumedTime"] = i64(context.gslbLoadTime > 0 ? context.gslbLoadTime - openTime : -1);
-    out["checksumLoadTime"] = i64(0);
+    out["checksumLoadTime"] = i64(checksumLoadTime);
     out["metaLoadTime"] = i64(metaLoadTime);
     out["metaLastLoadTime"] = i64(metaLastLoadTime);
     out["metaConsumedTime"] = i64(

@@ -104,10 +104,6 @@ int64_t SourceChannel::now() const {
     return services_.clock->now();
 }
 
-std::string SourceChannel::typeName() const {
-    return core::common::getChannelTypeName(kind);
-}
-
 void SourceChannel::applyOpenParams(const json::Value& params, const json::Value& customContextParams,
                                     const std::map<std::string, std::string>& headers) {
     openParams = params.isObject() ? params : json::Value(json::objectValue);
@@ -161,8 +157,10 @@ bool SourceChannel::open() {
 
     if (nodePool_)
         nodePool_->close();
-    nodePool_ = std::make_shared<protocol::base::Pool>(settings, *context_, *metaData_, *services_.ioService,
-                                                       this, *services_.clock);
+    nodePool_ = services_.nodePoolMaker
+                    ? services_.nodePoolMaker(*this)
+                    : std::make_shared<protocol::base::Pool>(settings, *context_, *metaData_,
+                                                             *services_.ioService, this, *services_.clock);
     requestSchedule_ = std::make_shared<BlockRequestSchedule>(*this);
 
     opened = true;
@@ -226,7 +224,9 @@ void SourceChannel::armTimer(int32_t tag, protocol::base::Timer& timer, int32_t 
         else if (&timer == self->requestTimer_.get() && tag == -3) {
             if (error == 0 && self->opened)
                 self->requestMeta();
-        } else
+        } else if (&timer == self->requestTimer_.get() && tag == -4)
+            self->onChecksumTimeout(error);
+        else
             self->onTimer(tag, timer, error);
     });
 }

@@ -20,7 +20,8 @@
 
 namespace core::storage {
 class Bucket;
-}
+class CacheBucket;
+}  // namespace core::storage
 
 namespace core::tarnel {
 class Context;
@@ -65,6 +66,10 @@ class SourceChannel : public Channel,
         std::vector<std::string> gslbBackupAddresses;
         std::shared_ptr<core::storage::Bucket> memoryBucket;
         std::shared_ptr<core::storage::Bucket> defaultBucket;
+        // Whole segments kept across plays; absent when the engine keeps none.
+        std::shared_ptr<core::storage::CacheBucket> cacheBucket;
+        // Makes the channel's node pool; absent: the engine's own pool.
+        std::function<std::shared_ptr<protocol::base::Pool>(SourceChannel& channel)> nodePoolMaker;
     };
 
     static constexpr int32_t kMetaRequestFailed = 53001;
@@ -72,6 +77,8 @@ class SourceChannel : public Channel,
     static constexpr int32_t kInternalProtocolFailed = 53003;
     static constexpr int32_t kMetaCacheNotFound = 53004;
     static constexpr int32_t kMaxMetaTries = 100;
+    // The protocol index under which segments restored from the segment cache are counted.
+    static constexpr int32_t kLocalCacheProtocol = 5;
     // The 21-character suffix of the engine signature, shared with the play service; a setting.
     static inline std::string signatureSuffix = "palvue-signature-0021";
 
@@ -92,11 +99,10 @@ class SourceChannel : public Channel,
     bool stopBuffer();
     bool reportBuffer();
     void postSchedule(bool shareOnly);
-    bool openP2p();
-    bool closeP2p();
-    bool isP2pOpened() const;
-    bool isP2pEnabled() const;
-    std::string typeName() const;
+    bool openP2p() override;
+    bool closeP2p() override;
+    bool isP2pOpened() const override;
+    bool isP2pEnabled() const override;
 
     // Playlist and the answer to the player (SourceChannel+Playlist.cpp).
     void requestMeta() override;
@@ -109,6 +115,9 @@ class SourceChannel : public Channel,
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
     bool parseMeta(const core::tarnel::HttpDownloader& downloader);
     void onMetaTimeout(int error);
+    // The checksum document of a single-file source, read before its playlist.
+    void requestChecksum();
+    void onChecksumTimeout(int error);
     // A playlist request failed; `early` when it ended before its time-out.
     void onMetaFailure(bool early);
     bool checkDirectMode();
@@ -167,6 +176,10 @@ class SourceChannel : public Channel,
     int64_t firstSegmentId() const override;
     void markPlayerRequest(int64_t time) override;
     virtual std::shared_ptr<core::storage::Bucket> getBucket() const;
+    // Fills the bucket with the segments the segment cache kept from earlier plays; returns how many.
+    int loadCachedSegments();
+    // Keeps a complete segment in the segment cache for later plays.
+    void storeCachedSegment(const core::tarnel::MetaSegment& segment);
 
     // State JSON (SourceChannel+State.cpp).
     void stateReport(const json::Value& params, json::Value& out) const override;
@@ -205,7 +218,6 @@ class SourceChannel : public Channel,
     json::Value openParams;
 
     // Flags.
-    bool opened = false;
     bool redirectMode = false;
     bool hlsMeta = true;
     bool directMetaMode = false;
@@ -219,8 +231,6 @@ class SourceChannel : public Channel,
     int64_t createTime = 0;
     int64_t openTime = 0;
     int64_t closeTime = 0;
-    int64_t maxSleepTime = 7200000000LL;
-    int64_t p2pSilentTime = 120000000;
     int64_t channelOpenedTime = 0;
     int64_t mediaStartTime = 0;
     int64_t lastSegmentRequestTime = 0;
@@ -228,6 +238,7 @@ class SourceChannel : public Channel,
     int64_t playerFlushTime = 0;
     int64_t playerFlushInterval = 0;
     int64_t playerFlushMaxInterval = 0;
+    int64_t checksumLoadTime = 0;
     int64_t metaLoadTime = 0;
     int64_t metaLastLoadTime = 0;
     int64_t firstSegmentLoadTime = 0;

@@ -87,6 +87,8 @@ logic::base::ChannelMaker Channel::maker(Services services) {
                 storage != nullptr && storage->getMemoryBucket() ? storage->getMemoryBucket() : fallback;
             if (!chosen.defaultBucket && storage != nullptr)
                 chosen.defaultBucket = storage->getDefaultBucket();
+            if (!chosen.cacheBucket && storage != nullptr)
+                chosen.cacheBucket = storage->getCacheBucket();
         }
         auto channel = std::make_shared<Channel>(address, chosen, listener);
         const json::Value custom = services.enviroment != nullptr ? services.enviroment->customContextParams

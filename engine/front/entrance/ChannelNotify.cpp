@@ -83,7 +83,7 @@ ChannelNotify::Range ChannelNotify::computeRange(uint64_t size) const {
     return range;
 }
 
-int64_t ChannelNotify::sendRangeData(const std::string& data) {
+int64_t ChannelNotify::sendRangeData(std::string data) {
     if (!connection)
         return 0;
     if (hasRange && !data.empty()) {
@@ -108,9 +108,11 @@ int64_t ChannelNotify::sendRangeData(const std::string& data) {
             static_cast<int>(bodySize), peerOf(connection).c_str());
         return static_cast<int64_t>(bodySize);
     }
-    connection->sendResponseWithHeaders(200, "OK", kOctetStream, data, {});
-    sentBytes += data.empty() ? 1 : static_cast<int32_t>(data.size());
-    return static_cast<int64_t>(data.size());
+    const auto size = static_cast<int64_t>(data.size());
+    connection->sendResponseWithHeaders(200, "OK", kOctetStream,
+                                        std::make_shared<const std::string>(std::move(data)), {});
+    sentBytes += size == 0 ? 1 : static_cast<int32_t>(size);
+    return size;
 }
 
 int64_t ChannelNotify::sendPieceData(const std::string& piece, int64_t offset, int64_t total) {

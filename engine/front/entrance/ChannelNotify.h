@@ -30,7 +30,8 @@ class ChannelNotify {
     void readRange(bool mark);
     Range computeRange(uint64_t size) const;
     // Answers with complete data, honouring the byte range; returns the body bytes sent.
-    int64_t sendRangeData(const std::string& data);
+    // Takes the segment over: without a range it is written from this buffer, not copied.
+    int64_t sendRangeData(std::string data);
     // Sends the part of one piece (at `offset` within a segment of `total` bytes) that falls into
     // the requested range; returns the bytes sent.
     int64_t sendPieceData(const std::string& piece, int64_t offset, int64_t total);

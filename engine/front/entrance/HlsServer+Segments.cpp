@@ -30,6 +30,7 @@ bool HlsServer::servePlaySlices(const Request& request) {
     bool discontinuity = false;
     int64_t sent = 0;
     int64_t totalSize = 0;
+    int64_t readBytes = 0;
     std::string data;
 
     auto channel = channels_->getChannel(channelId);
@@ -48,7 +49,10 @@ bool HlsServer::servePlaySlices(const Request& request) {
         urgentId = channel->kind == logic::base::Channel::Vod ? segmentId
                                                               : findUrgentSegment(segmentId, channel->id);
         int32_t pieceIndex = -1;
-        if (!channel->readSegmentData(segmentId, urgentId, pieceIndex, discontinuity, totalSize, data)) {
+        const bool found =
+            channel->readSegmentData(segmentId, urgentId, pieceIndex, discontinuity, totalSize, data);
+        readBytes = static_cast<int64_t>(data.size());
+        if (!found) {
             code = 404;
             reason = "Segment Not Found";
             contentType = "text/plain";
@@ -67,7 +71,7 @@ bool HlsServer::servePlaySlices(const Request& request) {
             notify.segmentId = segmentId;
             notify.connection = request;
             notify.readRange(true);
-            sent = notify.sendRangeData(data);
+            sent = notify.sendRangeData(std::move(data));
             reason = "stream";
             core::common::Log::trace(
                 "core::entrance::HlsServer(%d)::Send response range data (%s) to player for channel(%s), "
@@ -101,7 +105,7 @@ bool HlsServer::servePlaySlices(const Request& request) {
         "channel(%s), response(%d, %s, %s, data %d/%d/%d byte(s)",
         __LINE__, static_cast<long>(segmentId), static_cast<long>(urgentId), discontinuity ? "yes" : "no",
         rangeText.c_str(), channelId.c_str(), code, reason.c_str(), contentType.c_str(),
-        static_cast<int>(sent), static_cast<int>(code == 200 ? sent : static_cast<int64_t>(data.size())),
+        static_cast<int>(sent), static_cast<int>(code == 200 ? sent : readBytes),
         static_cast<int>(totalSize));
     return true;
 }
@@ -163,7 +167,7 @@ void HlsServer::onChannelEvent(const std::shared_ptr<logic::base::Channel>& chan
             int64_t total = 0;
             std::string data;
             channel->readSegmentData(notify.segmentId, -1, index, discontinuity, total, data);
-            notify.sendRangeData(data);
+            notify.sendRangeData(std::move(data));
         } else {
             std::vector<logic::base::Channel::Piece> pieces;
             if (!channel->segmentPieces(notify.segmentId, pieces)) {

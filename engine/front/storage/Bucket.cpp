@@ -17,12 +17,17 @@ int Bucket::countBlocksBelow(const std::string&, int) {
 }
 
 int64_t Bucket::read(const std::string& key, int64_t offset, std::string& out) {
-    int64_t available = read(key, offset, nullptr, 0);
+    return readRange(key, offset, std::numeric_limits<int64_t>::max(), out);
+}
+
+int64_t Bucket::readRange(const std::string& key, int64_t offset, int64_t length, std::string& out) {
+    int64_t available = length < 0 ? -1 : read(key, offset, nullptr, 0);
     if (available < 0) {
-        return available;
+        out.clear();
+        return -1;
     }
-    out.resize(static_cast<size_t>(available));
-    int64_t count = read(key, offset, out.data(), available);
+    out.resize(static_cast<size_t>(std::min(available, length)));
+    int64_t count = read(key, offset, out.data(), static_cast<int64_t>(out.size()));
     // A short read must not hand the caller trailing bytes that were never read.
     out.resize(count > 0 ? static_cast<size_t>(count) : 0);
     return count;

@@ -28,7 +28,10 @@ class Bucket : public std::enable_shared_from_this<Bucket> {
     virtual bool exists(const std::string& key) = 0;
     virtual bool isMarked(const std::string& key) = 0;
     // Everything from `offset` to the end of the block; -1 when the key is absent.
-    virtual int64_t read(const std::string& key, int64_t offset, std::string& out);
+    int64_t read(const std::string& key, int64_t offset, std::string& out);
+    // At most `length` bytes from `offset` into `out`, which is sized to what was read (emptied when
+    // the key is absent: -1).
+    virtual int64_t readRange(const std::string& key, int64_t offset, int64_t length, std::string& out);
     // Copies at most `length` bytes from `offset`; with a null buffer, tells how many bytes lie past
     // `offset`. -1 when the key is absent.
     virtual int64_t read(const std::string& key, int64_t offset, char* buffer, int64_t length) = 0;

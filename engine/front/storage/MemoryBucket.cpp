@@ -82,6 +82,20 @@ int64_t MemoryBucket::read(const std::string& key, int64_t offset, char* buffer,
     return count;
 }
 
+int64_t MemoryBucket::readRange(const std::string& key, int64_t offset, int64_t length, std::string& out) {
+    auto it = blocks_.find(key);
+    if (it == blocks_.end() || offset < 0 || length < 0) {
+        out.clear();
+        return -1;
+    }
+    MemoryBlock& block = it->second;
+    block.lastAccessTime = core::common::getCurrentTime();
+    const int64_t size = static_cast<int64_t>(block.data.size());
+    const int64_t count = size > offset ? std::min(size - offset, length) : 0;
+    out.assign(block.data, static_cast<size_t>(count > 0 ? offset : 0), static_cast<size_t>(count));
+    return count;
+}
+
 bool MemoryBucket::write(const std::string& key, int64_t offset, const char* data, int64_t length) {
     int64_t end = acceptedEnd(offset, length);
     if (end < 0 || (data == nullptr && length > 0)) {

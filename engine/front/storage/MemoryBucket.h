@@ -22,6 +22,8 @@ class MemoryBucket : public Bucket {
     bool isMarked(const std::string& key) override;
     using Bucket::read;
     int64_t read(const std::string& key, int64_t offset, char* buffer, int64_t length) override;
+    // Copies straight from the block, without first filling `out` with zeros.
+    int64_t readRange(const std::string& key, int64_t offset, int64_t length, std::string& out) override;
     bool write(const std::string& key, int64_t offset, const char* data, int64_t length) override;
     bool reserve(const std::string& key, int64_t size) override;
     bool mark(const std::string& key, bool flag) override;

@@ -63,7 +63,7 @@ class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_sha
 
     // Opens the CDN manager, then asks GSLB for the region (only while the context has no geo) and
     // the selector for the group's P2P settings. Must be called on a pool held by a shared pointer.
-    bool open();
+    virtual bool open();
     // Stops the running query and closes and drops every manager.
     bool close();
     // Opens the peer managers unless they are open for the current selector answer.

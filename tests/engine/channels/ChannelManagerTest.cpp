@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/channels/base/ChannelManager.h"
+#include "engine/front/common/Time.h"
 #include "engine/transport/Enviroment.h"
 
 namespace {
@@ -27,7 +28,17 @@ class EmptyChannel : public Channel {
         activations.push_back(reopen);
     }
 
+    bool isP2pEnabled() const override { return p2pEnabled; }
+    bool isP2pOpened() const override { return p2pOpen; }
+    bool openP2p() override { return p2pOpen = true; }
+    bool closeP2p() override {
+        p2pOpen = false;
+        return true;
+    }
+
     bool closed = false;
+    bool p2pEnabled = true;
+    bool p2pOpen = false;
     std::vector<bool> activations;
 };
 
@@ -155,3 +166,49 @@ TEST_F(ChannelManagerTest, TagTimeFromTagtimeOrUuid) {
 }
 
 }  // namespace
+
+TEST_F(ChannelManagerTest, HousekeepingClosesIdleChannelsAndSilencesPeers) {
+    const int64_t now = core::common::getSystemUptime();
+    struct Case {
+        const char* name;
+        bool opened;
+        bool p2pEnabled;
+        bool p2pOpen;
+        bool paused;
+        int64_t idle;  // µs since the last activity
+        bool closed;
+        bool p2pAfter;
+    };
+    const Case cases[] = {
+        {"asleep", true, true, true, false, 7300000000LL, true, true},
+        {"silent", true, true, true, false, 200000000, false, false},
+        {"paused", true, true, true, true, 0, false, false},
+        {"woken", true, true, false, false, 0, false, true},
+        {"unopened", false, true, false, false, 200000000, false, false},
+        {"no-p2p", true, false, true, false, 200000000, false, true},
+    };
+    manager_.capacity = 10;
+    for (const auto& c : cases)
+        open(std::string("http://127.0.0.1/") + c.name, params({{"multi", "1"}}));
+    ASSERT_EQ(manager_.channelCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto& channel = *made_[i];
+        channel.opened = cases[i].opened;
+        channel.p2pEnabled = cases[i].p2pEnabled;
+        channel.p2pOpen = cases[i].p2pOpen;
+        channel.paused = cases[i].paused;
+        channel.activeTime = now - cases[i].idle;
+    }
+    manager_.checkChannels();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(made_[i]->closed, cases[i].closed) << cases[i].name;
+        EXPECT_EQ(manager_.getChannelByUrl(made_[i]->url) != nullptr, !cases[i].closed) << cases[i].name;
+        EXPECT_EQ(made_[i]->p2pOpen, cases[i].p2pAfter) << cases[i].name;
+    }
+
+    // A mobile network silences even an active channel's peers.
+    enviroment_.networkType = 2;
+    made_[3]->activeTime = core::common::getSystemUptime();
+    manager_.checkChannels();
+    EXPECT_FALSE(made_[3]->p2pOpen);
+}

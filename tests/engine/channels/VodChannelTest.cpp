@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/channels/base/BlockRequestSchedule.h"
@@ -15,6 +18,7 @@
 #include "engine/channels/base/StatData.h"
 #include "engine/channels/vod/VodChannel.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/storage/CacheBucket.h"
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Manager.h"
@@ -65,6 +69,17 @@ class FakePeerSession : public protocol::base::Session {
     std::vector<protocol::base::Message> sent;
 };
 
+// A node pool whose protocols cannot be set up.
+class FailingPool : public protocol::base::Pool {
+  public:
+    using Pool::Pool;
+    bool open() override {
+        opens += 1;
+        return false;
+    }
+    int opens = 0;
+};
+
 class VodChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -96,6 +111,8 @@ class VodChannelTest : public ::testing::Test {
         services.clock = &clock;
         services.memoryBucket = bucket;
         services.defaultBucket = defaultBucket;
+        services.cacheBucket = cache;
+        services.nodePoolMaker = nodePoolMaker;
         auto made = std::make_shared<logic::vod::Channel>(address, services, &events);
         made->applyOpenParams(params, json::Value(json::objectValue), {});
         EXPECT_TRUE(made->open());
@@ -144,6 +161,8 @@ class VodChannelTest : public ::testing::Test {
     // Stands for the disk bucket.
     std::shared_ptr<core::storage::MemoryBucket> defaultBucket =
         std::make_shared<core::storage::MemoryBucket>();
+    std::shared_ptr<core::storage::CacheBucket> cache;
+    std::function<std::shared_ptr<protocol::base::Pool>(logic::base::SourceChannel&)> nodePoolMaker;
     Events events;
     std::shared_ptr<logic::vod::Channel> channel;
     protocol::base::Pool::Settings savedSettings;
@@ -691,3 +710,130 @@ TEST_F(VodChannelTest, TheOpenRequestChoosesRedirectModeAndTheGslbParameters) {
 }
 
 }  // namespace
+
+TEST_F(VodChannelTest, CompleteSegmentsAreKeptInTheSegmentCacheForLaterPlays) {
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("vod-segment-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::remove_all(folder);
+    cache = std::make_shared<core::storage::CacheBucket>(folder.string());
+    ASSERT_TRUE(cache->open(0, 0, 0));
+
+    LoopbackCdn cdn(channel_testing::patternSegments(3, kPiece * 2, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(channel->statData().receiveBytes[5], 0);
+    readAll(cdn.segments().size());
+    std::vector<std::string> keys;
+    for (const auto& segment : channel->metaData().segments) {
+        keys.push_back(segment.pathKey());
+        std::string kept;
+        EXPECT_EQ(cache->read(segment.pathKey(), kept), static_cast<int64_t>(kPiece * 2));
+        EXPECT_TRUE(kept == cdn.segments()[static_cast<size_t>(segment.id)].data) << segment.id;
+    }
+    ASSERT_EQ(keys.size(), 3u);
+    channel->close();
+
+    // The last segment's cached file was cut short: it is fetched again, the others come from the cache.
+    ASSERT_TRUE(cache->write(keys[2], "short", 5));
+    const size_t fetched = cdn.segmentLog().size();
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200);
+    const auto& segments = channel->metaData().segments;
+    EXPECT_GT(segments[0].completedTime, 0);
+    EXPECT_GT(segments[1].completedTime, 0);
+    EXPECT_EQ(segments[2].completedTime, 0);
+    EXPECT_EQ(channel->statData().receiveBytes[5], static_cast<int64_t>(kPiece * 4));
+    EXPECT_EQ(channel->completedSegmentId, 1);
+
+    const auto read = readAll(cdn.segments().size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_TRUE(read[i] == cdn.segments()[i].data) << "segment " << i;
+    const auto log = cdn.segmentLog();
+    ASSERT_EQ(log.size(), fetched + 1);
+    EXPECT_EQ(log.back().rfind("seg2.ts|", 0), 0u) << log.back();
+    std::string kept;
+    EXPECT_EQ(cache->read(keys[2], kept), static_cast<int64_t>(kPiece * 2));
+
+    channel->close();
+    channel.reset();
+    cache->close();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(VodChannelTest, TheChecksumDocumentIsReadBeforeAFilePlaylist) {
+    const std::string document = "<file chunkSize=\"4096\"><clip id=\"0\" ck=\"7\"/></file>";
+    const struct {
+        int status;
+        int documentRequests;  // 3 retries follow a first failure that is not the client's fault
+        const char* kept;
+        int64_t pieceSize;
+    } cases[] = {
+        {200, 1, document.c_str(), 4096},
+        {404, 1, "", 192512},
+        {503, 4, "", 192512},
+    };
+    for (const auto& c : cases) {
+        std::atomic<int> documentRequests{0};
+        std::atomic<int> fileRequests{0};
+        httplib::Server server;
+        server.Get("/video/movie.xml", [&](const httplib::Request&, httplib::Response& response) {
+            documentRequests += 1;
+            response.status = c.status;
+            if (c.status == 200)
+                response.set_content("\n  " + document + "\r\n", "text/xml");
+        });
+        server.Get("/video/movie.mp4", [&](const httplib::Request&, httplib::Response& response) {
+            fileRequests += 1;
+            response.set_content(std::string(500000, 'm'), "video/mp4");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+        LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+        channel = open(cdn.playlistUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        const int parsed = channel->metaParseCount;
+        channel->hlsMeta = false;
+        channel->metaData().metaUrl = "http://127.0.0.1:" + std::to_string(port) + "/video/movie.mp4?x=1";
+        channel->requestChecksum();
+        EXPECT_TRUE(runUntil([&] { return channel->metaParseCount > parsed; })) << c.status;
+        EXPECT_EQ(documentRequests.load(), c.documentRequests) << c.status;
+        EXPECT_GE(fileRequests.load(), 1) << c.status;
+        EXPECT_EQ(channel->checksumServerResponseCode, c.status) << c.status;
+        EXPECT_EQ(channel->checksumText, c.kept) << c.status;
+        EXPECT_GT(channel->checksumLoadTime, 0);
+        ASSERT_FALSE(channel->metaData().segments.empty()) << c.status;
+        EXPECT_EQ(channel->metaData().segments[0].pieces[0].size, c.pieceSize) << c.status;
+
+        channel->close();
+        channel.reset();
+        server.stop();
+        thread.join();
+    }
+}
+
+TEST_F(VodChannelTest, ANodePoolThatCannotOpenAnswers53003) {
+    LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
+    std::shared_ptr<FailingPool> pool;
+    nodePoolMaker = [&](logic::base::SourceChannel& made) {
+        pool = std::make_shared<FailingPool>(enviroment, made.context(), made.metaData(), io, &made, clock);
+        return pool;
+    };
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->opens, 1);
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "Internal Protocol Failed");
+    EXPECT_EQ(channel->answerBody, "Internal Protocol Failed");
+    EXPECT_EQ(events.answers, 1);
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["channelErrorCode"].asInt(), logic::base::SourceChannel::kInternalProtocolFailed);
+    EXPECT_TRUE(cdn.segmentLog().empty());
+}

@@ -186,3 +186,33 @@ TEST_F(MemoryBucketTest, CloseDropsEverything) {
 }
 
 }  // namespace
+
+TEST_F(MemoryBucketTest, RangeReadsTakeOnlyWhatTheBlockHolds) {
+    ASSERT_TRUE(bucket.write("k", 0, "0123456789", 10));
+    const struct {
+        const char* key;
+        int64_t offset;
+        int64_t length;
+        int64_t result;
+        const char* out;
+    } cases[] = {
+        {"k", 0, 10, 10, "0123456789"},
+        {"k", 3, 4, 4, "3456"},
+        {"k", 8, 100, 2, "89"},
+        {"k", 10, 5, 0, ""},
+        {"k", 20, 5, 0, ""},
+        {"k", 2, 0, 0, ""},
+        {"k", -1, 5, -1, ""},
+        {"k", 0, -1, -1, ""},
+        {"absent", 0, 5, -1, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "stale";
+        EXPECT_EQ(bucket.readRange(c.key, c.offset, c.length, out), c.result) << c.key << " " << c.offset;
+        EXPECT_EQ(out, c.out) << c.key << " " << c.offset << "+" << c.length;
+        // The general path every bucket shares gives the same answer.
+        std::string general = "stale";
+        EXPECT_EQ(bucket.Bucket::readRange(c.key, c.offset, c.length, general), c.result) << c.key;
+        EXPECT_EQ(general, c.out) << c.key << " " << c.offset << "+" << c.length;
+    }
+}
