@@ -46,6 +46,8 @@ struct Stack {
         core = c.get();
         stack = std::make_unique<stack_if::st::v1>(std::move(c));
     }
+    // A stack made elsewhere (through the registry); its core is not looked at.
+    explicit Stack(rtmfpstack* made) : stack(made) {}
     const stack_core::st::core_counters& counters() const { return *stack_core::st::counters_of(*core); }
     rtmfpstack::Message* message(const std::vector<uint8_t>& bytes) {
         auto* m = stack->create_message();
@@ -165,8 +167,7 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
     auto settings = quickSettings();
     rtmfpstack* raw = make_rtmfpstack(&version, &generation, &kind, &settings);
     ASSERT_NE(raw, nullptr);
-    Stack st;
-    st.stack.reset(raw);
+    Stack st(raw);
     Events ev;
     auto* s = connectTo(st, ev, server.port);
     ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
