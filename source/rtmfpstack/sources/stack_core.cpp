@@ -84,6 +84,7 @@ struct core_session {
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
+    bool close_notified = false;
     // Notifications for a session whose owner is not bound yet.
     std::vector<std::unique_ptr<stack_async_op_task>> held;
 };
@@ -145,7 +146,7 @@ class v1 final : public Core_Interface {
         // Every open session hears that this end is gone.
         for (auto& [sid, cs] : sessions_) {
             SessionBase& s = *cs->base;
-            if (s.sess && s.is_open_or_closing())
+            if (s.sess && s.is_open())
                 send_session(*cs, [](generate::packet_writer& pw) {
                     auto body = pw.begin_chunk();
                     pw.end_chunk(chunk_type::close_ack, body);
@@ -362,17 +363,18 @@ class v1 final : public Core_Interface {
         return nullptr;
     }
 
-    // Ends a session: the owner hears the reason, the record goes at the end of the step.
+    // Ends a session: the owner hears the reason once, the record goes at the end of the step.
     void finish(core_session& cs, int32_t reason) {
         SessionBase& s = *cs.base;
-        if (s.state == SessionBase::S_CLOSED || s.state == SessionBase::S_FAILED) {
-            if (doomed_.count(s.sid))
-                return;
-        }
+        if (doomed_.count(s.sid))
+            return;
         s.close_reason = static_cast<uint32_t>(reason);
         s.state = s.sess ? SessionBase::S_CLOSED : SessionBase::S_FAILED;
         doomed_.insert(s.sid);
-        notify_close(cs, reason);
+        if (!cs.close_notified) {
+            cs.close_notified = true;
+            notify_close(cs, reason);
+        }
     }
 
     void reap() {
@@ -779,8 +781,13 @@ class v1 final : public Core_Interface {
                     s.sess->on_pong();
                     break;
                 case chunk_type::close_request:
+                    // Every request is acknowledged; the owner hears of the close at once, the
+                    // record stays to answer repeated requests until the far-close deadline.
                     send_control(cs, chunk_type::close_ack);
-                    finish(cs, reason_far_closed);
+                    if (s.sess->notified_to_close() && !cs.close_notified) {
+                        cs.close_notified = true;
+                        notify_close(cs, static_cast<int32_t>(s.close_reason.load()));
+                    }
                     return;
                 case chunk_type::close_ack:
                     finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
@@ -996,14 +1003,17 @@ class v1 final : public Core_Interface {
                 continue;
             }
             if (s.sess->idle_deadline().reached(now)) {
-                finish(cs, s.state == SessionBase::S_CLOSING ? reason_far_close_late : reason_timeout);
+                finish(cs, s.state == SessionBase::S_FARCLOSING ? reason_far_close_late : reason_timeout);
                 continue;
             }
+            if (s.state == SessionBase::S_FARCLOSING)
+                continue;
             if (s.sess->keepalive_deadline().reached(now)) {
                 s.sess->rearm_keepalive();
+                // Only the end that opened a session keeps it alive; the other end only watches.
                 if (s.state == SessionBase::S_CLOSING)
                     send_control(cs, chunk_type::close_request);
-                else if (s.is_open())
+                else if (s.is_open() && s.initiator)
                     send_control(cs, chunk_type::ping);
             }
             retransmit(cs, now);

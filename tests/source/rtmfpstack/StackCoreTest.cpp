@@ -187,6 +187,26 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
     s->release();
 }
 
+TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    const std::string text = "close this session";
+    int32_t kind = 0x82;
+    ASSERT_EQ(s->write(s->new_flow(), st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.closes.empty(); }));
+    EXPECT_EQ(ev.closes, std::vector<int32_t>{0});
+    EXPECT_FALSE(s->is_open());
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "CLOSEACK"));
+    s->release();
+}
+
 TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     // A socket that never answers stands for the server.
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
