@@ -243,8 +243,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (double loss : {0.0, 2.0}) {
         Result r = rtmfpCopy(total, loss, std::chrono::seconds(300));
-        std::printf("rtmfp %3.0f%% loss    %6.1f MB/s  cpu %.2f s  %s  ratio to tcp %.3f\n", loss, mbps(r),
-                    r.cpu, r.complete ? "complete" : "INCOMPLETE", mbps(tcp) > 0 ? mbps(r) / mbps(tcp) : 0.0);
+        std::printf(
+            "rtmfp %3.0f%% loss    %6.2f MB/s  cpu %.2f s  %.1f MiB delivered in %.1f s%s  ratio to tcp "
+            "%.4f\n",
+            loss, mbps(r), r.cpu, r.bytes / 1048576.0, r.seconds, r.complete ? "" : " (bound reached)",
+            mbps(tcp) > 0 ? mbps(r) / mbps(tcp) : 0.0);
         std::fflush(stdout);
     }
     return 0;
