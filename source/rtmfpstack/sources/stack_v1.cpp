@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include "source/rtmfpstack/include/stack_core.h"
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -141,6 +143,7 @@ void register_interface(int32_t kind, uint32_t generation, uint32_t version, int
 
 rtmfpstack* make_rtmfpstack(uint32_t* version, uint32_t* generation, int32_t* kind,
                             const impl::stack_settings* settings) {
+    stack_core::st::register_v1();
     uint32_t coreVersion = *version, coreGeneration = *generation;
     const core_entry* core = choose<core_entry>(
         [](uint32_t g) -> std::vector<core_entry>& { return core_table(g); }, &coreVersion, &coreGeneration);

@@ -24,78 +24,15 @@
 #include "source/rtmfpstack/sources/recv_flow.h"
 #include "source/rtmfpstack/sources/send_flow.h"
 #include "source/rtmfpstack/sources/session.h"
-
-extern char** environ;
+#include "tests/source/rtmfpstack/ReferencePeerProcess.h"
 
 using namespace rtmfplib;
 using namespace rtmfplib::impl;
 
 namespace {
 
-const char* kPython = "/usr/bin/python3";
-
-bool referencePeerUsable() {
-    return access(kPython, X_OK) == 0 &&
-           system("/usr/bin/python3 -c 'import cryptography' >/dev/null 2>&1") == 0;
-}
-
-// The reference peer as a child process whose standard output we read line by line.
-class ReferencePeer {
-  public:
-    explicit ReferencePeer(std::vector<std::string> args) {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        std::string script = std::string(RTMFP_FIXTURE_DIR) + "/reference_peer.py";
-        std::vector<std::string> all = {kPython, script};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, kPython, &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~ReferencePeer() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(fd_);
-    }
-    // The next line of output, or empty when the peer ended.
-    std::string line() {
-        std::string l;
-        char c;
-        while (read(fd_, &c, 1) == 1) {
-            if (c == '\n')
-                return l;
-            l += c;
-        }
-        return l;
-    }
-    int port() {
-        std::string l = line();
-        return l.rfind("PORT ", 0) == 0 ? std::stoi(l.substr(5)) : 0;
-    }
-    // Waits for the peer to stop by itself (it does within its time limit).
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool exited_ = false;
-};
+using rtmfp_test::ReferencePeer;
+using rtmfp_test::referencePeerUsable;
 
 stack_address loopback(uint16_t port) {
     return stack_address::ipv4(0x7F000001, port);

@@ -48,20 +48,25 @@ class TestCore : public Core_Interface {
 TEST(RtmfpStackObject, RegistriesChooseTheNearestVersion) {
     uint32_t version = 1, generation = 1;
     int32_t kind = 0;
-    EXPECT_EQ(make_rtmfpstack(&version, &generation, &kind), nullptr);  // no core registered yet
+    // The stack's own core is there from the start as version 1.
+    rtmfpstack* own = make_rtmfpstack(&version, &generation, &kind);
+    ASSERT_NE(own, nullptr);
+    release_rtmfpstack(own);
 
     static uint32_t lifeSeen = 0;
-    register_core(1, 1, [](const impl::stack_settings& settings) {
+    register_core(1, 5, [](const impl::stack_settings& settings) {
         lifeSeen = settings.handshake_life;
         return std::make_unique<TestCore>();
     });
+    version = 5;
     rtmfpstack* s = make_rtmfpstack(&version, &generation, &kind);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(version, 1u);
+    EXPECT_EQ(version, 1u);  // the nearest interface
     EXPECT_EQ(lifeSeen, 95000u);
     release_rtmfpstack(s);
     impl::stack_settings quick;
     quick.handshake_life = 950;
+    version = 5;
     release_rtmfpstack(make_rtmfpstack(&version, &generation, &kind, &quick));
     EXPECT_EQ(lifeSeen, 950u);
 

@@ -1,0 +1,28 @@
+#pragma once
+// The protocol machine behind the stack interface: one UDP socket on the core's private I/O service,
+// the sessions with their handshakes and flows, and the timer that drives retransmission, keepalive,
+// idle time-outs and closing. It runs only inside `poll`, on the owner's thread.
+
+#include <memory>
+
+#include "source/rtmfpstack/sources/stack_v1.h"
+
+namespace rtmfplib::stack_core::st {
+
+// Makes the core that version 1 of the registry hands out; `clk` replaces the steady clock (tests).
+std::unique_ptr<Core_Interface> make_v1(const impl::stack_settings& settings,
+                                        const impl::clock* clk = nullptr);
+// Registers the core as version 1 (generation 1) once; later calls do nothing.
+void register_v1();
+
+// What a test can observe of a core without reaching into it.
+struct core_counters {
+    uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
+    uint64_t queue_refused = 0;      // datagrams refused because the receive queue was full
+    size_t receive_queue_peak = 0;
+    uint16_t local_port = 0;
+    uint64_t ticks = 0;  // runs of the timed work
+};
+const core_counters* counters_of(const Core_Interface& core);
+
+}  // namespace rtmfplib::stack_core::st

@@ -1,0 +1,1094 @@
+#include "source/rtmfpstack/include/stack_core.h"
+
+#include <glog/logging.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "source/rtmfpstack/sources/chunks.h"
+#include "source/rtmfpstack/sources/congestion.h"
+#include "source/rtmfpstack/sources/handshake.h"
+#include "source/rtmfpstack/sources/identity.h"
+#include "source/rtmfpstack/sources/netio.h"
+#include "source/rtmfpstack/sources/recv_flow.h"
+#include "source/rtmfpstack/sources/send_flow.h"
+#include "source/rtmfpstack/sources/session.h"
+
+namespace rtmfplib::stack_core::st {
+
+namespace {
+
+namespace asio = boost::asio;
+using udp = asio::ip::udp;
+using namespace stack_if;
+
+// Close reasons reported to the owner.
+constexpr int32_t reason_far_closed = 0, reason_owner = 4, reason_handshake = 14, reason_far_close_late = 104,
+                  reason_timeout = 110;
+
+// The parts of a server URL: "rtmfp://host[:port][/path]".
+struct parsed_url {
+    std::string host;
+    uint16_t port = 1935;
+};
+
+std::optional<parsed_url> parse_url(const std::string& url) {
+    static const std::string scheme = "rtmfp://";
+    if (url.size() <= scheme.size() || url.compare(0, scheme.size(), scheme) != 0)
+        return std::nullopt;
+    std::string rest = url.substr(scheme.size());
+    rest = rest.substr(0, rest.find('/'));
+    parsed_url out;
+    size_t colon = rest.rfind(':');
+    if (colon != std::string::npos && rest.find(']') == std::string::npos) {
+        std::string port = rest.substr(colon + 1);
+        rest = rest.substr(0, colon);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        unsigned long p = std::stoul(port);
+        if (p == 0 || p > 65535)
+            return std::nullopt;
+        out.port = static_cast<uint16_t>(p);
+    }
+    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']')
+        rest = rest.substr(1, rest.size() - 2);
+    if (rest.empty())
+        return std::nullopt;
+    out.host = rest;
+    return out;
+}
+
+struct received {
+    stack_address from;
+    std::vector<uint8_t> bytes;
+};
+
+// One session as the core keeps it: the protocol record, its owner on the interface side and its
+// flows keyed by their wire ids.
+struct core_session {
+    std::unique_ptr<SessionBase> base;
+    Interface_Sess_Visitor owner;
+    bool bound = false;  // a session the far end opened gets its owner through a bind task
+    bool url_session = false;
+    uint32_t server_id = 0;  // the URL session through which a peer session was asked for
+    std::map<uint64_t, std::unique_ptr<impl::send_flow>> send;
+    std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
+    std::map<uint64_t, std::unique_ptr<impl::recv_flow>> recv;
+    std::set<uint64_t> recv_announced;
+    uint64_t next_wire = 1;
+    impl::ccc::v1 cc;
+    impl::steady_time last_progress{};
+    bool close_notified = false;
+    // Notifications for a session whose owner is not bound yet.
+    std::vector<std::unique_ptr<stack_async_op_task>> held;
+};
+
+class v1 final : public Core_Interface {
+  public:
+    v1(const impl::stack_settings& settings, const impl::clock* clk) : socket_(io_), timer_(io_) {
+        env_.settings = settings;
+        if (clk)
+            env_.clk = clk;
+        cc_template_.init();
+    }
+    ~v1() override = default;
+
+    void init(Interface_Notify_Queue* notifications) override {
+        notify_ = notifications;
+        working_.emplace(asio::make_work_guard(io_));
+        taskq_ = std::make_unique<Interface_Task_Queue>(
+            io_, [this](std::unique_ptr<stack_async_op_task> t) { tasks_.push_back(std::move(t)); });
+        identity_.init(impl::dh_group2_prime, 2);
+        identity_.generate(impl::dh_group2_prime, nullptr);
+        certificate_ = impl::make_certificate(identity_.public_key());
+        peer_id_ = impl::peer_id_of(certificate_);
+        secrets_ = std::make_unique<impl::cookie_secrets>(env_);
+        open_socket();
+        arm_timer();
+    }
+
+    Interface_Task_Queue* get_task_q() override {
+        LOG_IF(FATAL, !working_)
+            << "Assert failed: p_working != nullptr Init must be called before get_task_q";
+        return taskq_.get();
+    }
+
+    void set_msg_alloc(std::function<rtmfpstack::Message*()> create) override {
+        msg_alloc_ = std::move(create);
+    }
+
+    uint32_t poll(int* status) override {
+        size_t n = 0;
+        try {
+            n = io_.poll();
+        } catch (const boost::system::system_error& e) {
+            *status = e.code().value();
+            LOG(ERROR) << "Encounter an system error: " << e.what();
+            return 0;
+        }
+        if (n == 0)
+            return 0;
+        run_stages();
+        return static_cast<uint32_t>(n);
+    }
+
+    void shutdown() override {
+        boost::system::error_code ec;
+        timer_.cancel();
+        inbox_.clear();
+        tasks_.clear();
+        // Every open session hears that this end is gone.
+        for (auto& [sid, cs] : sessions_) {
+            SessionBase& s = *cs->base;
+            if (s.sess && s.is_open())
+                send_session(*cs, [](generate::packet_writer& pw) {
+                    auto body = pw.begin_chunk();
+                    pw.end_chunk(chunk_type::close_ack, body);
+                });
+        }
+        socket_.close(ec);
+        working_.reset();
+        try {
+            io_.run();
+        } catch (const std::exception& e) {
+            LOG(ERROR) << "Encounter an system error: " << e.what();
+        }
+        sessions_.clear();
+        tasks_.clear();
+    }
+
+    core_counters counters;
+
+  private:
+    // ---- network ----
+
+    void open_socket() {
+        boost::system::error_code ec;
+        auto addr = asio::ip::make_address(env_.settings.bind_address_v4, ec);
+        if (ec)
+            addr = asio::ip::address_v4::any();
+        socket_.open(addr.is_v6() ? udp::v6() : udp::v4(), ec);
+        socket_.set_option(asio::socket_base::receive_buffer_size(impl::asio_netimpl::receive_buffer_target),
+                           ec);
+        socket_.set_option(asio::socket_base::send_buffer_size(impl::asio_netimpl::receive_buffer_target),
+                           ec);
+        socket_.bind(udp::endpoint(addr, 0), ec);
+        if (ec) {
+            LOG(ERROR) << "Bind failed: " << ec.message();
+            return;
+        }
+        counters.local_port = socket_.local_endpoint(ec).port();
+        post_receive();
+    }
+
+    void post_receive() {
+        socket_.async_receive_from(
+            asio::buffer(rbuf_), rfrom_, [this](boost::system::error_code ec, size_t n) {
+                if (ec == asio::error::operation_aborted || !socket_.is_open())
+                    return;
+                if (!ec) {
+                    if (inbox_.size() >= env_.settings.receive_queue_limit) {
+                        ++counters.queue_refused;
+                    } else {
+                        received r;
+                        impl::to_stack_address(rfrom_, r.from);
+                        r.bytes.assign(rbuf_, rbuf_ + n);
+                        inbox_.push_back(std::move(r));
+                        counters.receive_queue_peak = std::max(counters.receive_queue_peak, inbox_.size());
+                    }
+                }
+                post_receive();
+            });
+    }
+
+    void send_datagram(const packet_buffer& d) {
+        boost::system::error_code ec;
+        socket_.send_to(asio::buffer(d.data, d.length), impl::to_endpoint(d.address), 0, ec);
+        if (ec && send_failures_++ % 10 == 0)
+            LOG(WARNING) << "Send failed: " << ec.message();
+    }
+
+    // Frames, pads, checksums and enciphers one packet; `add` writes the chunks.
+    template <typename Add>
+    void send_packet(SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc, Add add) {
+        packet_buffer p;
+        if (s && s->sess)
+            generate::begin_session_packet(p, s->sess.get());
+        else
+            generate::start_packet(p, nullptr);
+        generate::packet_writer pw(p, true);
+        pw.limit(env_.settings.packet_size);
+        add(pw);
+        pw.finish();
+        generate::finish_packet(p);
+        p.session_id = farSid;
+        p.address = to;
+        packet_buffer d;
+        generate::encrypt_packet(enc ? *enc : *default_enc_, p, d);
+        send_datagram(d);
+    }
+
+    template <typename Add>
+    void send_session(core_session& cs, Add add) {
+        SessionBase& s = *cs.base;
+        send_packet(&s, s.far_address, s.far_sid, s.encryption.get(), add);
+    }
+
+    template <typename Rec, typename Writer>
+    static void add_chunk(generate::packet_writer& pw, uint8_t type, const Rec& rec, Writer w) {
+        auto body = pw.begin_chunk();
+        w(body, rec);
+        pw.end_chunk(type, body);
+    }
+
+    void send_ihello(core_session& cs) {
+        SessionBase& s = *cs.base;
+        send_packet(nullptr, s.far_address, 0, nullptr, [&](generate::packet_writer& pw) {
+            add_chunk(pw, chunk_type::ihello, s.p_hs->ihello_view(), generate::write_ihello);
+        });
+    }
+
+    void send_keying(core_session& cs) {
+        SessionBase& s = *cs.base;
+        send_packet(nullptr, s.far_address, 0, nullptr, [&](generate::packet_writer& pw) {
+            add_chunk(pw, chunk_type::iikeying, s.p_hs->keying_view(), generate::write_iikeying);
+        });
+    }
+
+    void send_control(core_session& cs, uint8_t type, const bytes& body = {}) {
+        send_session(cs, [&](generate::packet_writer& pw) {
+            auto w = pw.begin_chunk();
+            if (!body.empty())
+                w.write_bytes(body.data(), static_cast<uint32_t>(body.size()));
+            pw.end_chunk(type, w);
+        });
+    }
+
+    // ---- the step ----
+
+    void run_stages() {
+        while (!resolved_.empty()) {
+            auto r = std::move(resolved_.front());
+            resolved_.pop_front();
+            on_resolved(r.first, r.second);
+        }
+        while (!inbox_.empty()) {
+            received r = std::move(inbox_.front());
+            inbox_.pop_front();
+            try {
+                on_datagram(r);
+            } catch (const std::exception& e) {
+                ++counters.datagrams_dropped;
+                LOG(INFO) << "Catch handler error, reason: " << e.what();
+            }
+        }
+        if (tick_due_) {
+            tick_due_ = false;
+            on_tick();
+        }
+        while (!tasks_.empty()) {
+            auto t = std::move(tasks_.front());
+            tasks_.pop_front();
+            try {
+                on_task(std::move(t));
+            } catch (const std::exception& e) {
+                LOG(INFO) << "Catch handler error, reason: " << e.what();
+            }
+        }
+        reap();
+    }
+
+    void arm_timer() {
+        timer_.expires_after(std::chrono::milliseconds(std::max<uint32_t>(1, env_.settings.base_unit)));
+        timer_.async_wait([this](boost::system::error_code ec) {
+            if (ec)
+                return;
+            tick_due_ = true;
+            arm_timer();
+        });
+    }
+
+    // ---- notifications ----
+
+    void notify(core_session& cs, std::unique_ptr<stacknotify_sessbasic> n) {
+        n->session = cs.owner;
+        if (!cs.bound) {
+            cs.held.push_back(std::move(n));
+            return;
+        }
+        notify_->push(std::move(n));
+    }
+
+    void notify_open(core_session& cs) {
+        SessionBase& s = *cs.base;
+        auto n = std::make_unique<stacknotify_sessconn>();
+        n->address = s.far_address;
+        n->session_id = s.sid;
+        n->near_peer_id.assign(peer_id_.begin(), peer_id_.end());
+        auto nonce = s.p_hs->near_nonce();
+        n->near_nonce.assign(nonce.begin(), nonce.end());
+        const auto& far = s.p_hs->far_peer_id();
+        if (far.empty() && !s.far_identity.empty() && !s.by_url)
+            n->far_peer_id.assign(s.far_identity.begin(), s.far_identity.end());
+        else
+            n->far_peer_id.assign(far.begin(), far.end());
+        if (cs.bound) {
+            n->session = cs.owner;
+            notify_->push(std::move(n));
+            return;
+        }
+        // A far end opened this one: the owner of our URL session decides whether to keep it.
+        core_session* server = any_url_session();
+        if (server)
+            n->session = server->owner;
+        notify_->push(std::move(n));
+    }
+
+    void notify_close(core_session& cs, int32_t reason) {
+        auto n = std::make_unique<stacknotify_sessclose>();
+        n->errcode = reason;
+        notify(cs, std::move(n));
+    }
+
+    core_session* any_url_session() {
+        for (auto& [sid, cs] : sessions_)
+            if (cs->url_session && cs->base->is_open())
+                return cs.get();
+        return nullptr;
+    }
+
+    // Ends a session: the owner hears the reason once, the record goes at the end of the step.
+    void finish(core_session& cs, int32_t reason) {
+        SessionBase& s = *cs.base;
+        if (doomed_.count(s.sid))
+            return;
+        s.close_reason = static_cast<uint32_t>(reason);
+        s.state = s.sess ? SessionBase::S_CLOSED : SessionBase::S_FAILED;
+        doomed_.insert(s.sid);
+        if (!cs.close_notified) {
+            cs.close_notified = true;
+            notify_close(cs, reason);
+        }
+    }
+
+    void reap() {
+        for (uint32_t sid : doomed_)
+            sessions_.erase(sid);
+        doomed_.clear();
+    }
+
+    core_session* by_sid(uint32_t sid) {
+        auto it = sessions_.find(sid);
+        return it == sessions_.end() || doomed_.count(sid) ? nullptr : it->second.get();
+    }
+
+    core_session* by_tag(const bytes& tag) {
+        for (auto& [sid, cs] : sessions_)
+            if (cs->base->initiator && cs->base->hs_tag == tag &&
+                cs->base->state == SessionBase::S_IHELLO_SENT && !doomed_.count(sid))
+                return cs.get();
+        return nullptr;
+    }
+
+    // ---- interface tasks ----
+
+    void on_task(std::unique_ptr<stack_async_op_task> t) {
+        switch (t->type()) {
+            case 1:
+                return on_connect(static_cast<stacktask_conn&>(*t));
+            case 2:
+                return on_connect_peer(static_cast<stacktask_connpeer&>(*t));
+            case 3:
+                return on_close(static_cast<stacktask_closesess&>(*t));
+            case 5:
+            case 6:
+                return on_write(static_cast<stacktask_writemsg&>(*t));
+            case 7:
+                return on_drop(static_cast<stacktask_dropmsg&>(*t));
+            case 8:
+                return on_close_flow(static_cast<stacktask_closeflow&>(*t));
+            case 9:
+                return on_bind(static_cast<stacktask_bindpeer&>(*t));
+            default:
+                LOG(WARNING) << "Unknown task type " << t->type();
+        }
+    }
+
+    core_session& add_session(std::unique_ptr<SessionBase> base, Interface_Sess_Visitor owner, bool bound) {
+        auto cs = std::make_unique<core_session>();
+        cs->base = std::move(base);
+        cs->owner = std::move(owner);
+        cs->bound = bound;
+        cs->cc = cc_template_;
+        auto& slot = sessions_[cs->base->sid];
+        slot = std::move(cs);
+        return *slot;
+    }
+
+    void on_connect(stacktask_conn& t) {
+        session_options o;
+        o.sid = t.session_id;
+        o.by_url = true;
+        o.url = t.url;
+        auto url = parse_url(t.url);
+        if (url) {
+            o.host_name = url->host;
+            o.port = url->port;
+        }
+        auto base = std::make_unique<SessionBase>(env_, o);
+        base->dh.generate(impl::dh_group2_prime, &identity_);
+        base->p_hs = std::make_unique<impl::handshake>(*base);
+        auto& cs = add_session(std::move(base), t.session, true);
+        cs.url_session = true;
+        if (!url) {
+            finish(cs, reason_handshake);
+            return;
+        }
+        boost::system::error_code ec;
+        auto literal = asio::ip::make_address(url->host, ec);
+        if (!ec) {
+            udp::endpoint ep(literal, url->port);
+            stack_address a;
+            impl::to_stack_address(ep, a);
+            on_resolved(cs.base->sid, {{a}, 0});
+            return;
+        }
+        uint32_t sid = cs.base->sid;
+        resolver_.async_resolve(url->host, std::to_string(url->port),
+                                [this, sid](boost::system::error_code e, udp::resolver::results_type r) {
+                                    resolve_result out{{}, e ? e.value() : 0};
+                                    for (const auto& entry : r) {
+                                        stack_address a;
+                                        impl::to_stack_address(entry.endpoint(), a);
+                                        out.first.push_back(a);
+                                    }
+                                    resolved_.emplace_back(sid, std::move(out));
+                                });
+    }
+
+    using resolve_result = std::pair<std::vector<stack_address>, int>;
+
+    void on_resolved(uint32_t sid, const resolve_result& r) {
+        core_session* cs = by_sid(sid);
+        if (!cs)
+            return;
+        if (r.second != 0 || r.first.empty()) {
+            finish(*cs, r.second ? r.second : reason_handshake);
+            return;
+        }
+        if (!cs->base->p_hs->on_resolved(r.first)) {
+            finish(*cs, reason_handshake);
+            return;
+        }
+        send_ihello(*cs);
+        cs->base->p_hs->first_sent();
+    }
+
+    void on_connect_peer(stacktask_connpeer& t) {
+        core_session* server = by_sid(t.server_session_id);
+        session_options o;
+        o.sid = t.session_id;
+        o.peer_id.assign(t.far_peer_id.begin(), t.far_peer_id.end());
+        auto base = std::make_unique<SessionBase>(env_, o);
+        if (server)
+            base->far_address = server->base->far_address;
+        base->dh.generate(impl::dh_group2_prime, &identity_);
+        base->p_hs = std::make_unique<impl::handshake>(*base);
+        base->p_hs->set_near_id(peer_id_);
+        auto& cs = add_session(std::move(base), t.session, true);
+        cs.server_id = t.server_session_id;
+        if (!server || !server->base->is_open() || o.peer_id.size() != 32) {
+            finish(cs, reason_handshake);
+            return;
+        }
+        send_ihello(cs);
+        cs.base->p_hs->first_sent();
+    }
+
+    void on_close(stacktask_closesess& t) {
+        core_session* cs = by_sid(t.session_id);
+        if (!cs)
+            return;
+        SessionBase& s = *cs->base;
+        if (s.sess && s.is_open()) {
+            s.close(reason_owner);
+            send_control(*cs, chunk_type::close_request);
+            return;
+        }
+        if (!s.sess)
+            finish(*cs, reason_owner);
+    }
+
+    void on_bind(stacktask_bindpeer& t) {
+        core_session* cs = by_sid(t.session_id);
+        if (!cs)
+            return;
+        cs->owner = t.session;
+        cs->bound = true;
+        for (auto& n : cs->held) {
+            static_cast<stacknotify_sessbasic&>(*n).session = cs->owner;
+            notify_->push(std::move(n));
+        }
+        cs->held.clear();
+    }
+
+    void write_refused(uint32_t sid, uint64_t flow, rtmfpstack::Message* m, int32_t code) {
+        auto n = std::make_unique<stacknotify_writemsg>();
+        n->errcode = code;
+        n->flow = flow;
+        n->serial = m ? static_cast<int32_t>(m->serial()) : 0;
+        core_session* cs = by_sid(sid);
+        if (cs)
+            notify(*cs, std::move(n));
+    }
+
+    void on_write(stacktask_writemsg& t) {
+        core_session* cs = by_sid(t.session_id);
+        if (!cs || !cs->base->is_open()) {
+            if (cs)
+                write_refused(t.session_id, t.flow, t.message.get(), 1);
+            return;
+        }
+        auto it = cs->owner_to_wire.find(t.flow);
+        impl::send_flow* f = nullptr;
+        if (it != cs->owner_to_wire.end()) {
+            auto fit = cs->send.find(it->second);
+            if (fit != cs->send.end() && fit->second->state() == impl::flow::S_OPEN)
+                f = fit->second.get();
+        }
+        if (!f && t.type() == 6) {
+            auto& first = static_cast<stacktask_firstwritemsg&>(t);
+            impl::flow_options o;
+            o.session_id = cs->base->sid;
+            o.flow_id = cs->next_wire++;
+            o.associated_flow_id =
+                first.associated_recv_flow >= 0 ? static_cast<uint64_t>(first.associated_recv_flow) : none64;
+            int32_t kind = first.flow_kind;
+            o.metadata_kind = &kind;
+            auto nf = std::make_unique<impl::send_flow>(env_, o);
+            f = nf.get();
+            cs->send[o.flow_id] = std::move(nf);
+            cs->owner_to_wire[t.flow] = o.flow_id;
+            cs->wire_to_owner[o.flow_id] = t.flow;
+        }
+        if (!f) {
+            write_refused(t.session_id, t.flow, t.message.get(), 1);
+            return;
+        }
+        auto m = std::make_shared<flow_message>();
+        m->id = t.message ? t.message->serial() : 0;
+        if (t.message && t.message->size())
+            m->data.assign(t.message->data(), t.message->data() + t.message->size());
+        f->write(std::move(m));
+        pump(*cs);
+    }
+
+    impl::send_flow* owner_flow(core_session& cs, uint64_t flow) {
+        auto it = cs.owner_to_wire.find(flow);
+        if (it == cs.owner_to_wire.end())
+            return nullptr;
+        auto fit = cs.send.find(it->second);
+        return fit == cs.send.end() ? nullptr : fit->second.get();
+    }
+
+    void on_drop(stacktask_dropmsg& t) {
+        core_session* cs = by_sid(t.session_id);
+        if (!cs)
+            return;
+        if (auto* f = owner_flow(*cs, t.flow)) {
+            f->cancel_current();
+            flush_written(*cs);
+        }
+    }
+
+    void on_close_flow(stacktask_closeflow& t) {
+        core_session* cs = by_sid(t.session_id);
+        if (!cs)
+            return;
+        if (auto* f = owner_flow(*cs, t.flow)) {
+            f->close();
+            pump(*cs);
+        }
+    }
+
+    // ---- received datagrams ----
+
+    void on_datagram(const received& r) {
+        uint32_t n = static_cast<uint32_t>(r.bytes.size());
+        if (n < 20 || (n - 4) % 16 != 0) {
+            ++counters.datagrams_dropped;
+            return;
+        }
+        uint32_t sid = impl::unscramble_session_id(r.bytes.data(), n);
+        core_session* cs = sid ? by_sid(sid) : nullptr;
+        bool keyed = cs && cs->base->decryption && cs->base->sess;
+        Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
+        packet_buffer p;
+        if (!dec.decrypt_packet(r.bytes.data(), n, r.from, p)) {
+            ++counters.datagrams_dropped;
+            return;
+        }
+        auto reader = parse::packet_body_reader(p);
+        packet_header h;
+        parse::read_header(reader, h);
+        if (keyed) {
+            cs->base->sess->on_header(h);
+            if (cs->base->state == SessionBase::S_OPENLINGER)
+                cs->base->sess->linger_done();
+            cs->base->far_address = r.from;
+            on_session_chunks(*cs, reader);
+            return;
+        }
+        if (sid != 0 && !cs) {
+            ++counters.datagrams_dropped;
+            return;
+        }
+        on_startup_chunks(cs, reader, r.from);
+    }
+
+    void on_startup_chunks(core_session* target, parse::byte_reader& r, const stack_address& from) {
+        uint8_t type;
+        uint16_t len;
+        for (;;) {
+            auto body = parse::chunk_reader::next(r, type, len);
+            if (type == 0)
+                return;
+            switch (type) {
+                case chunk_type::ihello: {
+                    ihello_chunk ih;
+                    parse::read_ihello(body, ih);
+                    if (ih.epd_type == 0x0a || (ih.epd_type == 0x0f && ih.epd_value == peer_id_))
+                        answer_hello(ih.tag, from);
+                    break;
+                }
+                case chunk_type::rhello: {
+                    rhello_chunk rh;
+                    parse::read_rhello(body, rh);
+                    core_session* cs = by_tag(rh.tag);
+                    if (!cs || !cs->base->p_hs->on_rhello(rh, from))
+                        break;
+                    impl::set_hs_tag(*cs->base);
+                    send_keying(*cs);
+                    cs->base->p_hs->first_sent();
+                    break;
+                }
+                case chunk_type::redirect: {
+                    redirect_chunk rd;
+                    parse::read_redirect(body, rd);
+                    core_session* cs = by_tag(rd.tag);
+                    if (cs && cs->base->p_hs->on_redirect(rd))
+                        send_ihello(*cs);
+                    break;
+                }
+                case chunk_type::iikeying: {
+                    iikeying_chunk k;
+                    parse::read_iikeying(body, k);
+                    accept_keying(k, from);
+                    break;
+                }
+                case chunk_type::rikeying: {
+                    rikeying_chunk rk;
+                    parse::read_rikeying(body, rk);
+                    if (!target || target->base->state != SessionBase::S_KEYING_SENT ||
+                        !target->base->p_hs->on_rikeying(rk))
+                        break;
+                    target->base->open();
+                    target->cc.init();
+                    notify_open(*target);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+
+    void answer_hello(const bytes& tag, const stack_address& to) {
+        rhello_chunk rh;
+        rh.tag = tag;
+        rh.cookie = impl::make_cookie(*secrets_, crypt_, to);
+        rh.certificate = certificate_;
+        send_packet(nullptr, to, 0, nullptr, [&](generate::packet_writer& pw) {
+            add_chunk(pw, chunk_type::rhello, rh, generate::write_rhello);
+        });
+    }
+
+    void accept_keying(const iikeying_chunk& k, const stack_address& from) {
+        if (!impl::check_cookie(*secrets_, crypt_, k.cookie, from))
+            return;
+        // A repeated IIKeying (our RIKeying was lost) is answered again from the session it opened.
+        for (auto& [sid, cs] : sessions_) {
+            SessionBase& s = *cs->base;
+            if (!s.initiator && s.far_sid == k.session_id && s.far_address.same_endpoint(from) && s.p_hs &&
+                s.state == SessionBase::S_OPENLINGER) {
+                send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
+                    add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
+                });
+                return;
+            }
+        }
+        size_t opened = 0;
+        for (auto& [sid, cs] : sessions_)
+            opened += !cs->base->initiator && cs->base->far_address.same_endpoint(from);
+        if (opened >= max_sessions_per_peer) {
+            if (refused_sessions_++ % 10 == 0)
+                LOG(WARNING) << "Too many sessions from " << impl::stack_address_string(from);
+            return;
+        }
+        session_options o;
+        o.peer_id = impl::peer_id_of(k.certificate);
+        auto base = std::make_unique<SessionBase>(env_, o);
+        base->dh.generate(impl::dh_group2_prime, &identity_);
+        base->p_hs = std::make_unique<impl::handshake>(*base, o.peer_id);
+        if (!base->p_hs->on_iikeying(k, from))
+            return;
+        base->open();
+        auto& cs = add_session(std::move(base), {}, false);
+        cs.cc.init();
+        SessionBase& s = *cs.base;
+        send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
+            add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
+        });
+        notify_open(cs);
+    }
+
+    void on_session_chunks(core_session& cs, parse::byte_reader& r) {
+        SessionBase& s = *cs.base;
+        uint8_t type;
+        uint16_t len;
+        userdata_chunk prev;
+        bool havePrev = false;
+        std::set<uint64_t> touched;
+        for (;;) {
+            auto body = parse::chunk_reader::next(r, type, len);
+            if (type == 0)
+                break;
+            switch (type) {
+                case chunk_type::ping: {
+                    bytes m;
+                    parse::read_ping(body, m);
+                    if (s.sess->on_ping())
+                        send_control(cs, chunk_type::ping_reply, m);
+                    break;
+                }
+                case chunk_type::ping_reply:
+                    s.sess->on_pong();
+                    break;
+                case chunk_type::close_request:
+                    // Every request is acknowledged; the owner hears of the close at once, the
+                    // record stays to answer repeated requests until the far-close deadline.
+                    send_control(cs, chunk_type::close_ack);
+                    if (s.sess->notified_to_close() && !cs.close_notified) {
+                        cs.close_notified = true;
+                        notify_close(cs, static_cast<int32_t>(s.close_reason.load()));
+                    }
+                    return;
+                case chunk_type::close_ack:
+                    finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
+                    return;
+                case chunk_type::fihello: {
+                    ihello_chunk ih;
+                    parse::read_fihello(body, ih);
+                    if (ih.epd_type == 0x0f && ih.epd_value == peer_id_)
+                        answer_hello(ih.tag, ih.reply_address);
+                    break;
+                }
+                case chunk_type::userdata:
+                case chunk_type::next_userdata: {
+                    if (!s.is_open())
+                        break;
+                    userdata_chunk c;
+                    if (type == chunk_type::userdata) {
+                        parse::read_userdata(body, c);
+                    } else {
+                        if (!havePrev)
+                            break;
+                        c.flow_id = prev.flow_id;
+                        c.sequenceId = prev.sequenceId + 1;
+                        c.fsn_offset = prev.fsn_offset + 1;
+                        parse::read_next_userdata(body, c);
+                    }
+                    prev = c;
+                    havePrev = true;
+                    on_fragment(cs, c);
+                    touched.insert(c.flow_id);
+                    break;
+                }
+                case chunk_type::ack_bitmap:
+                case chunk_type::ack_ranges: {
+                    ack_info a;
+                    if (type == chunk_type::ack_bitmap)
+                        parse::read_ack_bitmap(body, a);
+                    else
+                        parse::read_ack_ranges(body, a);
+                    auto it = cs.send.find(a.flow_id);
+                    if (it != cs.send.end()) {
+                        it->second->on_ack(a, &cs.cc);
+                        cs.last_progress = env_.now();
+                    }
+                    break;
+                }
+                case chunk_type::flow_exception: {
+                    flow_exception_chunk e;
+                    parse::read_flow_exception(body, e);
+                    auto it = cs.send.find(e.flow_id);
+                    if (it != cs.send.end() && !it->second->exception_closed()) {
+                        it->second->exception_close(static_cast<uint16_t>(e.code));
+                        auto n = std::make_unique<stacknotify_flowexc>();
+                        n->errcode = static_cast<int32_t>(e.code);
+                        n->flow = cs.wire_to_owner[e.flow_id];
+                        notify(cs, std::move(n));
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        send_acks(cs, touched);
+        flush_written(cs);
+        pump(cs);
+    }
+
+    void on_fragment(core_session& cs, const userdata_chunk& c) {
+        auto& f = cs.recv[c.flow_id];
+        if (!f) {
+            if (cs.recv.size() > RecvFlows::max_flows) {
+                cs.recv.erase(c.flow_id);
+                return;
+            }
+            impl::flow_options o;
+            o.session_id = cs.base->sid;
+            o.flow_id = c.flow_id;
+            f = std::make_unique<impl::recv_flow>(env_, o);
+        }
+        f->on_fragment(c);
+        while (f->has_message()) {
+            std::vector<uint8_t> bytes;
+            if (!f->take_message(bytes))
+                break;
+            deliver(cs, *f, bytes);
+        }
+    }
+
+    void deliver(core_session& cs, impl::recv_flow& f, const std::vector<uint8_t>& bytes) {
+        rtmfpstack::Message* m = msg_alloc_ ? msg_alloc_() : nullptr;
+        if (!m)
+            return;
+        m->resize(static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            std::memcpy(m->buffer(), bytes.data(), bytes.size());
+        if (cs.recv_announced.insert(f.id()).second) {
+            auto n = std::make_unique<stacknotify_firstreadmsg>();
+            n->message.reset(m);
+            n->recv_flow_id = f.id();
+            n->flow_kind = static_cast<uint32_t>(f.metadata_kind());
+            auto owner = cs.wire_to_owner.find(f.associated_flow_id());
+            n->associated_flow = owner == cs.wire_to_owner.end() ? -1 : static_cast<int64_t>(owner->second);
+            notify(cs, std::move(n));
+            return;
+        }
+        auto n = std::make_unique<stacknotify_readmsg>();
+        n->message.reset(m);
+        n->recv_flow_id = f.id();
+        notify(cs, std::move(n));
+    }
+
+    void send_acks(core_session& cs, const std::set<uint64_t>& flows) {
+        if (flows.empty())
+            return;
+        send_session(cs, [&](generate::packet_writer& pw) {
+            for (uint64_t id : flows) {
+                auto it = cs.recv.find(id);
+                if (it == cs.recv.end())
+                    continue;
+                ack_info a;
+                bool bitmap;
+                if (!it->second->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a,
+                                                  bitmap))
+                    continue;
+                add_chunk(
+                    pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
+                    [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
+            }
+        });
+    }
+
+    // The messages whose fate is known reach the owner; finished closed flows go.
+    void flush_written(core_session& cs) {
+        for (auto it = cs.send.begin(); it != cs.send.end();) {
+            auto& f = *it->second;
+            uint64_t owner = cs.wire_to_owner[it->first];
+            for (auto& [m, code] : f.notifications()) {
+                auto n = std::make_unique<stacknotify_writemsg>();
+                n->errcode = static_cast<int32_t>(code);
+                n->serial = static_cast<int32_t>(m->id);
+                n->flow = owner;
+                notify(cs, std::move(n));
+            }
+            f.notifications().clear();
+            if (f.state() == impl::flow::S_LINGER || (f.exception_closed() && f.finished())) {
+                cs.owner_to_wire.erase(owner);
+                cs.wire_to_owner.erase(it->first);
+                it = cs.send.erase(it);
+                continue;
+            }
+            ++it;
+        }
+    }
+
+    // Fills packets with flow data while the congestion window gives credit.
+    void pump(core_session& cs) {
+        SessionBase& s = *cs.base;
+        if (!s.sess || !s.is_open_or_closing())
+            return;
+        for (auto& [id, f] : cs.send) {
+            bool first = true;
+            while (cs.cc.credit() > 0 && f->has_data(first)) {
+                bool produced = false;
+                send_session(cs, [&](generate::packet_writer& pw) {
+                    userdata_chunk c;
+                    while (cs.cc.credit() > 0 && pw.writer().room() > 3 &&
+                           f->next_chunk(pw.writer().room() - 3, first, c) == impl::send_flow::produced) {
+                        add_chunk(pw, chunk_type::userdata, c,
+                                  [](generate::byte_writer& w, const userdata_chunk& u) {
+                                      generate::write_userdata(w, u, false);
+                                  });
+                        cs.cc.take(1);
+                        produced = true;
+                        first = false;
+                        if (!f->has_data(false))
+                            break;
+                    }
+                });
+                if (!produced)
+                    break;
+                cs.last_progress = env_.now();
+            }
+        }
+    }
+
+    // ---- timed work ----
+
+    void on_tick() {
+        ++counters.ticks;
+        auto now = env_.now();
+        for (auto& [sid, p] : sessions_) {
+            core_session& cs = *p;
+            if (doomed_.count(sid))
+                continue;
+            SessionBase& s = *cs.base;
+            if (!s.sess) {
+                if (!s.p_hs || !s.initiator)
+                    continue;
+                if (s.state == SessionBase::S_RESOLVING)
+                    continue;
+                if (s.p_hs->life_deadline().reached(now)) {
+                    finish(cs, reason_timeout);
+                    continue;
+                }
+                if (s.p_hs->retransmission_deadline().reached(now)) {
+                    s.p_hs->resent();
+                    if (s.state == SessionBase::S_IHELLO_SENT)
+                        send_ihello(cs);
+                    else if (s.state == SessionBase::S_KEYING_SENT)
+                        send_keying(cs);
+                }
+                continue;
+            }
+            if (s.sess->idle_deadline().reached(now)) {
+                finish(cs, s.state == SessionBase::S_FARCLOSING ? reason_far_close_late : reason_timeout);
+                continue;
+            }
+            if (s.state == SessionBase::S_FARCLOSING)
+                continue;
+            if (s.sess->keepalive_deadline().reached(now)) {
+                s.sess->rearm_keepalive();
+                // Only the end that opened a session keeps it alive; the other end only watches.
+                if (s.state == SessionBase::S_CLOSING)
+                    send_control(cs, chunk_type::close_request);
+                else if (s.is_open() && s.initiator)
+                    send_control(cs, chunk_type::ping);
+            }
+            retransmit(cs, now);
+        }
+        reap();
+    }
+
+    void retransmit(core_session& cs, impl::steady_time now) {
+        bool inflight = false;
+        for (auto& [id, f] : cs.send)
+            inflight |= f->active_size() > 0 || f->has_data(false);
+        if (!inflight)
+            return;
+        uint32_t rto = std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout);
+        if (now - cs.last_progress < std::chrono::milliseconds(rto))
+            return;
+        bool any = false;
+        for (auto& [id, f] : cs.send)
+            any |= f->on_timeout();
+        if (any) {
+            cs.cc.on_timeout();
+            cs.last_progress = now;
+            pump(cs);
+        }
+    }
+
+    static constexpr size_t max_sessions_per_peer = 64;
+
+    asio::io_context io_;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
+    udp::socket socket_;
+    udp::resolver resolver_{io_};
+    asio::steady_timer timer_;
+    uint8_t rbuf_[2048];
+    udp::endpoint rfrom_;
+    bool tick_due_ = false;
+    uint64_t send_failures_ = 0, refused_sessions_ = 0;
+
+    impl::stack_env env_;
+    Interface_Notify_Queue* notify_ = nullptr;
+    std::unique_ptr<Interface_Task_Queue> taskq_;
+    std::function<rtmfpstack::Message*()> msg_alloc_;
+    std::deque<std::unique_ptr<stack_async_op_task>> tasks_;
+    std::deque<received> inbox_;
+    std::deque<std::pair<uint32_t, resolve_result>> resolved_;
+
+    impl::dh_context identity_;
+    bytes certificate_, peer_id_;
+    std::unique_ptr<impl::cookie_secrets> secrets_;
+    impl::cookie_crypt crypt_;
+    std::unique_ptr<Decryption> default_dec_ = Decryption::with_default_key();
+    std::unique_ptr<Encryption> default_enc_ = Encryption::with_default_key();
+    impl::ccc::v1 cc_template_;
+
+    std::map<uint32_t, std::unique_ptr<core_session>> sessions_;
+    std::set<uint32_t> doomed_;
+};
+
+}  // namespace
+
+std::unique_ptr<Core_Interface> make_v1(const impl::stack_settings& settings, const impl::clock* clk) {
+    return std::make_unique<v1>(settings, clk);
+}
+
+void register_v1() {
+    static const bool registered = [] {
+        register_core(1, 1, [](const impl::stack_settings& s) { return make_v1(s); });
+        return true;
+    }();
+    (void)registered;
+}
+
+const core_counters* counters_of(const Core_Interface& core) {
+    auto* c = dynamic_cast<const v1*>(&core);
+    return c ? &c->counters : nullptr;
+}
+
+}  // namespace rtmfplib::stack_core::st

@@ -1,0 +1,92 @@
+#pragma once
+// A UDP relay on 127.0.0.1 that drops a share of the datagrams it carries between one client and one
+// server. It runs on its own thread, is bounded in time and stops by itself.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace rtmfp_test {
+
+class LossyRelay {
+  public:
+    // `lossPercent` of the datagrams in each direction are dropped (a fixed pseudo-random sequence).
+    LossyRelay(uint16_t serverPort, double lossPercent, std::chrono::seconds life = std::chrono::seconds(180))
+        : loss_(lossPercent), life_(life) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        server_.sin_family = AF_INET;
+        server_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server_.sin_port = htons(serverPort);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LossyRelay() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    uint16_t port() const { return port_; }
+    uint64_t dropped() const { return dropped_.load(); }
+    uint64_t carried() const { return carried_.load(); }
+
+  private:
+    bool drop() {
+        seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed_ >> 33) / static_cast<double>(1ull << 31) * 100.0 < loss_;
+    }
+    void run() {
+        auto end = std::chrono::steady_clock::now() + life_;
+        uint8_t buf[4096];
+        while (!stop_ && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1)
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0)
+                continue;
+            bool fromServer =
+                from.sin_port == server_.sin_port && from.sin_addr.s_addr == server_.sin_addr.s_addr;
+            if (!fromServer) {
+                client_ = from;
+                haveClient_ = true;
+            } else if (!haveClient_) {
+                continue;
+            }
+            if (drop()) {
+                ++dropped_;
+                continue;
+            }
+            const sockaddr_in& to = fromServer ? client_ : server_;
+            sendto(fd_, buf, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ++carried_;
+        }
+    }
+
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    double loss_;
+    std::chrono::seconds life_;
+    sockaddr_in server_{}, client_{};
+    bool haveClient_ = false;
+    uint64_t seed_ = 0x9e3779b97f4a7c15ull;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> dropped_{0}, carried_{0};
+    std::thread thread_;
+};
+
+}  // namespace rtmfp_test

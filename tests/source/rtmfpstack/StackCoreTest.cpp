@@ -1,0 +1,485 @@
+// The whole stack (interface, core, protocol) against the independent Python reference peer and
+// against itself, over UDP on 127.0.0.1.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "source/rtmfpstack/include/stack_core.h"
+#include "source/rtmfpstack/sources/stack_v1.h"
+#include "tests/source/rtmfpstack/LossyRelay.h"
+#include "tests/source/rtmfpstack/ReferencePeerProcess.h"
+
+using namespace rtmfplib;
+using rtmfp_test::LossyRelay;
+using rtmfp_test::ReferencePeer;
+using rtmfp_test::referencePeerUsable;
+
+namespace {
+
+impl::stack_settings quickSettings() {
+    impl::stack_settings s;
+    s.base_unit = 5;
+    s.keepalive_interval = 100;
+    s.first_retransmission = 50;
+    s.bind_address_v4 = "127.0.0.1";
+    s.bind_address_v6 = "::1";
+    return s;
+}
+
+// A stack whose core the test can still look at.
+struct Stack {
+    explicit Stack(const impl::stack_settings& s = quickSettings(), const impl::clock* clk = nullptr) {
+        auto c = stack_core::st::make_v1(s, clk);
+        core = c.get();
+        stack = std::make_unique<stack_if::st::v1>(std::move(c));
+    }
+    // A stack made elsewhere (through the registry); its core is not looked at.
+    explicit Stack(rtmfpstack* made) : stack(made) {}
+    const stack_core::st::core_counters& counters() const { return *stack_core::st::counters_of(*core); }
+    rtmfpstack::Message* message(const std::vector<uint8_t>& bytes) {
+        auto* m = stack->create_message();
+        m->resize(static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            std::memcpy(m->buffer(), bytes.data(), bytes.size());
+        return m;
+    }
+    Core_Interface* core = nullptr;
+    std::unique_ptr<rtmfpstack> stack;
+};
+
+// Records what one session's listener heard.
+struct Events : rtmfpstack_events {
+    std::vector<int32_t> connects, closes;
+    std::vector<std::pair<int32_t, uint64_t>> flowClosed;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> messages;
+    std::vector<std::pair<uint64_t, uint32_t>> written;
+    std::function<bool(rtmfpstack::Session*)> acceptor;
+
+    bool on_accept(const stack_address*, const uint8_t*, rtmfpstack::Session* s) override {
+        return acceptor && acceptor(s);
+    }
+    void on_connect(int32_t code) override { connects.push_back(code); }
+    void on_close(int32_t reason) override { closes.push_back(reason); }
+    void on_flow_closed(int32_t code, uint64_t flow) override { flowClosed.emplace_back(code, flow); }
+    void on_flow_open(uint64_t, const uint32_t*) override {}
+    void on_message(uint64_t flow, rtmfpstack::Message* m, uint32_t) override {
+        messages.emplace_back(flow, std::vector<uint8_t>(m->data(), m->data() + m->size()));
+        m->release();
+    }
+    void on_written(uint64_t flow, uint32_t status) override { written.emplace_back(flow, status); }
+};
+
+// Steps the stacks until `done` holds; false when it did not within a generous bound (a peer that
+// went away), never a pacing.
+bool stepUntil(std::initializer_list<Stack*> stacks, const std::function<bool()>& done,
+               std::chrono::seconds bound = std::chrono::seconds(90)) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        uint32_t work = 0;
+        for (Stack* s : stacks) {
+            int status = 0;
+            work += s->stack->poll(&status);
+        }
+        if (!work)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Reads the reference peer's lines while stepping until one starts with `prefix`.
+bool awaitLine(std::initializer_list<Stack*> stacks, ReferencePeer& peer, const std::string& prefix,
+               std::string* found = nullptr) {
+    std::string l;
+    return stepUntil(stacks, [&] {
+        while (peer.try_line(l))
+            if (l.rfind(prefix, 0) == 0) {
+                if (found)
+                    *found = l;
+                return true;
+            }
+        return false;
+    });
+}
+
+std::string hex(const uint8_t* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += d[p[i] >> 4];
+        out += d[p[i] & 15];
+    }
+    return out;
+}
+
+std::string url(int port) {
+    return "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
+}
+
+// A started reference server: its port and peer id.
+struct Server {
+    explicit Server(std::vector<std::string> extra = {}) : peer(args(extra)) {
+        port = peer.port();
+        std::string l = peer.line();
+        if (l.rfind("ID ", 0) == 0)
+            id = l.substr(3);
+    }
+    static std::vector<std::string> args(std::vector<std::string> extra) {
+        std::vector<std::string> a = {"--rounds", "400000", "--seconds", "60"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+    ReferencePeer peer;
+    int port = 0;
+    std::string id;
+};
+
+rtmfpstack::Session* connectTo(Stack& st, Events& ev, int port) {
+    auto* s = st.stack->create_session();
+    EXPECT_EQ(s->set_listener(&ev), 0);
+    EXPECT_EQ(s->connect(url(port).c_str()), 0);
+    return s;
+}
+
+}  // namespace
+
+TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    uint32_t version = 1, generation = 1;
+    int32_t kind = 0;
+    auto settings = quickSettings();
+    rtmfpstack* raw = make_rtmfpstack(&version, &generation, &kind, &settings);
+    ASSERT_NE(raw, nullptr);
+    Stack st(raw);
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    EXPECT_EQ(ev.connects, std::vector<int32_t>{0});
+    ASSERT_TRUE(s->is_open());
+    ASSERT_NE(s->far_peer_id(), nullptr);
+    ASSERT_NE(s->near_peer_id(), nullptr);
+    EXPECT_EQ(hex(s->far_peer_id(), 32), server.id);
+    EXPECT_NE(hex(s->near_peer_id(), 32), server.id);
+
+    // The keepalive runs while the session is quiet.
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "PING"));
+
+    // The owner's close: Close Request, answered by Close Ack.
+    s->close();
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "CLOSED"));
+    s->release();
+}
+
+TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    const std::string text = "close this session";
+    int32_t kind = 0x82;
+    ASSERT_EQ(s->write(s->new_flow(), st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.closes.empty(); }));
+    EXPECT_EQ(ev.closes, std::vector<int32_t>{0});
+    EXPECT_FALSE(s->is_open());
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "CLOSEACK"));
+    s->release();
+}
+
+TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
+    // A socket that never answers stands for the server.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    // The stack's intervals in proportion (first retransmission 1.5 s, life 95 s), on a clock that
+    // moves one millisecond per run of the timed work.
+    auto settings = quickSettings();
+    settings.base_unit = 1;
+    settings.first_retransmission = 15;
+    settings.handshake_life = 950;
+    impl::manual_clock clock;
+    Stack st(settings, &clock);
+    Events ev;
+    auto* s = connectTo(st, ev, ntohs(a.sin_port));
+    while (ev.connects.empty()) {
+        uint64_t ticks = st.counters().ticks;
+        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().ticks > ticks || !ev.connects.empty(); }));
+        clock.advance(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ev.connects, std::vector<int32_t>{110});
+    int hellos = 0;
+    uint8_t buf[2048];
+    while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0)
+        ++hellos;
+    EXPECT_EQ(hellos, 7);
+    s->release();
+    close(fd);
+}
+
+TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
+    Stack st;
+    for (const char* bad : {"http://127.0.0.1:1935/app", "rtmfp://", "rtmfp://127.0.0.1:99999/app",
+                            "rtmfp://127.0.0.1:x/app"}) {
+        Events ev;
+        auto* s = st.stack->create_session();
+        s->set_listener(&ev);
+        ASSERT_EQ(s->connect(bad), 0);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); })) << bad;
+        EXPECT_NE(ev.connects.front(), 0) << bad;
+        s->release();
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> sha256(const std::vector<std::vector<uint8_t>>& parts) {
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
+    for (auto& p : parts)
+        EVP_DigestUpdate(c, p.data(), p.size());
+    std::vector<uint8_t> out(32);
+    EVP_DigestFinal_ex(c, out.data(), nullptr);
+    EVP_MD_CTX_free(c);
+    return out;
+}
+
+}  // namespace
+
+class RtmfpStackEcho : public testing::TestWithParam<double> {};
+
+TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    LossyRelay relay(static_cast<uint16_t>(server.port), GetParam());
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, relay.port());
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+
+    // Sizes from 1 byte to 100 KB; the first byte keeps the peer from reading them as commands.
+    std::vector<std::vector<uint8_t>> sent;
+    uint32_t seed = 7;
+    for (size_t size : {1, 2, 100, 1000, 1200, 1300, 5000, 20000, 65535, 102400, 3, 77777, 1024, 4096}) {
+        std::vector<uint8_t> m(size);
+        for (auto& b : m) {
+            seed = seed * 1103515245 + 12345;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        m[0] = 'M';
+        sent.push_back(std::move(m));
+    }
+    uint64_t flow = s->new_flow();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        int32_t kind = 0x82;
+        ASSERT_EQ(s->write(flow, st.message(sent[i]), i == 0 ? &kind : nullptr), 0);
+    }
+    size_t total = 0;
+    for (auto& m : sent)
+        total += m.size();
+    auto receivedBytes = [&] {
+        size_t n = 0;
+        for (auto& [f, m] : ev.messages)
+            n += m.size();
+        return n;
+    };
+    ASSERT_TRUE(stepUntil({&st}, [&] { return receivedBytes() >= total; }));
+    std::vector<std::vector<uint8_t>> got;
+    for (auto& [f, m] : ev.messages) {
+        EXPECT_EQ(f, flow);
+        got.push_back(m);
+    }
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_EQ(sha256(got), sha256(sent));
+    // Every write was reported delivered.
+    ASSERT_TRUE(stepUntil({&st}, [&] { return ev.written.size() >= sent.size(); }));
+    for (auto& [f, status] : ev.written)
+        EXPECT_EQ(status, 0u);
+
+    // The peer refuses a flow: its writer hears the flow exception.
+    uint64_t refused = s->new_flow();
+    const std::string text = "refuse this flow";
+    int32_t kind = 0x82;
+    ASSERT_EQ(s->write(refused, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.flowClosed.empty(); }));
+    EXPECT_EQ(ev.flowClosed.front(), std::make_pair(int32_t{7}, refused));
+    if (GetParam() > 0) {
+        EXPECT_GT(relay.dropped(), 0u);
+    }
+    s->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(0.0, 2.0));
+
+TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev, incomingEv;
+    rtmfpstack::Session* incoming = nullptr;
+    ev.acceptor = [&](rtmfpstack::Session* in) {
+        incoming = in;
+        in->set_listener(&incomingEv);
+        return true;
+    };
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
+                             "400", "--seconds", "30", "--message", "echo this back"});
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !incomingEv.messages.empty(); }));
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_TRUE(incoming->is_open());
+    auto [flow, bytes] = incomingEv.messages.front();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "echo this back");
+    ASSERT_EQ(incoming->write_kind(flow, st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&st}, initiator, "ECHOED"));
+    incoming->release();
+    s->release();
+}
+
+TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    uint64_t before = st.counters().datagrams_dropped;
+
+    ReferencePeer crafter(
+        {"--craft", "127.0.0.1:" + std::to_string(st.counters().local_port), "--seconds", "30"});
+    ASSERT_GT(crafter.port(), 0);
+    std::string done;
+    ASSERT_TRUE(awaitLine({&st}, crafter, "ANSWERED", &done));
+    // The crafter says how many of its datagrams a receiver must throw away whole.
+    EXPECT_EQ(st.counters().datagrams_dropped - before, std::stoull(done.substr(9)));
+
+    // The session to the server still carries data.
+    uint64_t flow = s->new_flow();
+    const std::string text = "still here";
+    int32_t kind = 0x82;
+    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), text);
+    s->release();
+}
+
+TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueue) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    auto settings = quickSettings();
+    settings.receive_queue_limit = 16;
+    Stack st(settings);
+    // The stack is not stepped while the flood arrives, so its socket holds all it can.
+    ReferencePeer flooder(
+        {"--flood", "127.0.0.1:" + std::to_string(st.counters().local_port), "--seconds", "30"});
+    ASSERT_GT(flooder.port(), 0);
+    std::string l;
+    while (!(l = flooder.line()).empty() && l != "FLOODED") {
+    }
+    EXPECT_EQ(l, "FLOODED");
+    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().queue_refused > 0; }));
+    EXPECT_LE(st.counters().receive_queue_peak, 16u);
+}
+
+TEST(RtmfpStackCore, ShutdownSendsCloseAckToOpenSessions) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    {
+        Stack st;
+        Events ev;
+        auto* s = connectTo(st, ev, server.port);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+        ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+        s->release();
+    }
+    std::string l;
+    while (!(l = server.peer.line()).empty() && l.rfind("CLOSEACK", 0) != 0) {
+    }
+    EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
+}
+
+TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack publisher, player;
+    Events pubEv, playEv, pubPeerEv, playPeerEv;
+    rtmfpstack::Session* accepted = nullptr;
+    pubEv.acceptor = [&](rtmfpstack::Session* in) {
+        accepted = in;
+        in->set_listener(&pubPeerEv);
+        return true;
+    };
+    auto* pubServer = connectTo(publisher, pubEv, server.port);
+    auto* playServer = connectTo(player, playEv, server.port);
+    ASSERT_TRUE(stepUntil({&publisher, &player},
+                          [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
+    ASSERT_EQ(pubEv.connects, std::vector<int32_t>{0});
+    ASSERT_EQ(playEv.connects, std::vector<int32_t>{0});
+
+    // The player opens a session to the publisher by its peer id.
+    auto* toPublisher = player.stack->create_session();
+    toPublisher->set_listener(&playPeerEv);
+    ASSERT_EQ(toPublisher->connect_peer(playServer, pubServer->near_peer_id()), 0);
+    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
+    ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
+    EXPECT_EQ(hex(toPublisher->far_peer_id(), 32), hex(pubServer->near_peer_id(), 32));
+
+    const size_t count = 1000;
+    uint64_t flow = toPublisher->new_flow();
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = "message " + std::to_string(i);
+        int32_t kind = 0x82;
+        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
+                                     i == 0 ? &kind : nullptr),
+                  0);
+    }
+    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return pubPeerEv.messages.size() >= count; }));
+    ASSERT_NE(accepted, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(std::string(pubPeerEv.messages[i].second.begin(), pubPeerEv.messages[i].second.end()),
+                  "message " + std::to_string(i));
+    toPublisher->release();
+    accepted->release();
+    pubServer->release();
+    playServer->release();
+}
