@@ -70,6 +70,7 @@ bool AppDelegate::isFirstLogin() {
 }
 
 void AppDelegate::willLogoutHandler() {
+    uploadLocalHistory();
     trace("logging out");
 }
 
