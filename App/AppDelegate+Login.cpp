@@ -91,6 +91,9 @@ void AppDelegate::logoutHandler() {
     if (removed) {
         context->saveAndWait();
     }
+    if (auto& clear = QVShellRegistry::shared().clearFavorites) {
+        clear();
+    }
     trace("logged out");
 }
 

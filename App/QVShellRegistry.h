@@ -99,6 +99,8 @@ struct QVShellRegistry {
     std::function<bool(const ScreenPtr& page)> isHistoryScreen;
     std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>& records)> uploadHistory;
     std::function<void()> refreshHistory;
+    // Empties the favourites list (at logout).
+    std::function<void()> clearFavorites;
 
     // Statistics: whether the side menu shows, the page to report on return from the background, the start
     // of a page view and one statistics item (type, and whether it goes to the tracker).

@@ -7,6 +7,7 @@
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/History/QVFavoriteController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Live/QVLiveFallsViewController.h"
 #include "Scenes/Live/QVLiveOrderViewController.h"
@@ -85,6 +86,8 @@ UIViewControllerPtr menuPageFor(const QVRootMenuItem& item) {
             return std::make_shared<UserMessageViewController>();
         case QVRootMenuItemContentType::Order:
             return std::make_shared<QVLiveOrderViewController>();
+        case QVRootMenuItemContentType::Favor:
+            return std::make_shared<QVEditableViewController>(QVFavoriteController::shared());
         case QVRootMenuItemContentType::History:
             return std::make_shared<QVEditableViewController>(QVHistoryController1::shared());
         default:
@@ -198,6 +201,7 @@ void registerScenes() {
         history->loadHistoryItemsFromRemote([](const std::vector<std::shared_ptr<QVHistoryItem>>&, bool) {},
                                             nullptr);
     };
+    registry.clearFavorites = [] { QVFavoriteController::shared()->items.clear(); };
     registry.statSideBarAppear = [] { return QVStatManager::shared().isSideBarAppear; };
     registry.statPageFromBackground = [] { return QVStatManager::shared().flagFromBg; };
     registry.pageviewStart = [](const std::string& page, const std::string& reid, const std::string& acode) {

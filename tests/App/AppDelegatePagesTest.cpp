@@ -21,6 +21,7 @@
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/History/QVFavoriteController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Login/QVLoginViewController.h"
@@ -179,7 +180,10 @@ TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     ASSERT_TRUE(login);
     UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userNme":"a"})", "userinfo");
     login->finishLogin(true);
-    EXPECT_EQ(content()->viewControllers().size(), 2u);
+    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    auto list = std::dynamic_pointer_cast<QVEditableViewController>(content()->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->dataSource, QVFavoriteController::shared());
 }
 
 TEST_F(AppDelegatePagesTest, DeepLinksReplaceThePlayerAndGoIntoAPresentedNavigation) {
@@ -343,8 +347,7 @@ TEST_F(AppDelegatePagesTest, BecomingActiveReloadsTheServerHistoryOnlyForAUserWi
     defaults->removeObjectForKey("userinfo");
 }
 
-TEST_F(AppDelegatePagesTest,
-       BackgroundAndTerminationKeepTheSearchHistoryBackgroundAndLogoutUploadHistory) {
+TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgroundAndLogoutUploadHistory) {
     ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(GlobalSingleton::kStoreName));
     auto context = CoreDataStack::defaultContext();
     context->truncateAll<HistoryItem>();
