@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
@@ -36,6 +37,29 @@ std::int64_t linkNumber(const std::string& text) {
 
 }  // namespace
 
+void AppDelegate::storeSearchHistory() {
+    auto defaults = UserDefaults::standardUserDefaults();
+    if (auto& keywords = QVShellRegistry::shared().searchHistoryKeywords) {
+        defaults->setStringArray(keywords(), kSearchHistoryKey);
+    }
+    defaults->synchronize();
+}
+
+void AppDelegate::uploadLocalHistory() {
+    auto& upload = QVShellRegistry::shared().uploadHistory;
+    auto context = CoreDataStack::defaultContext();
+    if (!upload || !context) {
+        return;
+    }
+    std::vector<std::shared_ptr<QVHistoryItem>> records;
+    for (const auto& row : context->findAll<HistoryItem>()) {
+        if (auto record = row->history()) {
+            records.push_back(record);
+        }
+    }
+    upload(records);
+}
+
 void AppDelegate::applicationWillResignActive(UIApplication&) {
     UserDefaults::standardUserDefaults()->synchronize();
 }
@@ -44,14 +68,35 @@ void AppDelegate::applicationDidEnterBackground(UIApplication&) {
     auto defaults = UserDefaults::standardUserDefaults();
     defaults->setBool(true, kFromBackgroundKey);
     defaults->synchronize();
+    storeSearchHistory();
+    uploadLocalHistory();
     trace("entered the background");
 }
 
 void AppDelegate::applicationWillEnterForeground(UIApplication&) {
+    auto& registry = QVShellRegistry::shared();
+    bool sideBar = registry.statSideBarAppear && registry.statSideBarAppear();
+    if (UserDefaults::standardUserDefaults()->boolForKey("startupFlag") && !sideBar &&
+        registry.pageviewStart) {
+        auto page = registry.statPageFromBackground ? registry.statPageFromBackground() : std::string();
+        registry.pageviewStart(page, "-", "1");
+        if (!GlobalSingleton::isJustStartUp()) {
+            registry.pageviewStart(page, "-", "3");
+        }
+    }
+    if (registry.sendStat) {
+        registry.sendStat({}, 7, true);
+    }
     trace("entering the foreground");
 }
 
 void AppDelegate::applicationDidBecomeActive(UIApplication&) {
+    auto user = GlobalSingleton::userinfoModel();
+    if (user && user->token) {
+        if (auto& refresh = QVShellRegistry::shared().refreshHistory) {
+            refresh();
+        }
+    }
     if (auto engine = GlobalSingleton::vrnEngine()) {
         engine->activate();
     }
@@ -59,7 +104,7 @@ void AppDelegate::applicationDidBecomeActive(UIApplication&) {
 }
 
 void AppDelegate::applicationWillTerminate(UIApplication&) {
-    UserDefaults::standardUserDefaults()->synchronize();
+    storeSearchHistory();
     if (auto& cancel = QVShellRegistry::shared().cancelDownloads) {
         cancel();
     }
@@ -154,24 +199,51 @@ void AppDelegate::performActionForShortcutItem(UIApplication&, const UIApplicati
 void AppDelegate::performActionForShortcutItem(const UIApplicationShortcutItem& item) {
     auto container = reveal();
     auto menu = menu_;
-    auto& makeDownloads = QVShellRegistry::shared().downloadsScreen;
-    if (!menu || !makeDownloads) {
+    auto& registry = QVShellRegistry::shared();
+    if (!menu) {
         return;
     }
     // A selection made here in code must not open a page by itself.
     auto block = menu->takeSelectionHandler();
     bool opened = false;
     auto navigation = std::dynamic_pointer_cast<UINavigationController>(container->contentViewController);
-    if (item.type == "two" && navigation) {
-        auto top = navigation->topViewController();
-        if (!top || top->className() != "QVDownloadManagerViewController") {
-            navigation->pushViewController(makeDownloads(), false);
-            closeMenu();
-            long index = menu->indexForContentType(QVRootMenuItemContentType::Download);
-            menu->setCurrentItemIndex(index);
-            currentMenuSelectedIndex = index;
-            opened = true;
+    auto openList = [&](const std::function<UIViewControllerPtr()>& make,
+                        const std::function<bool(const UIViewControllerPtr&)>& isShown,
+                        QVRootMenuItemContentType type) {
+        if (!navigation || !make) {
+            return;
         }
+        auto top = navigation->topViewController();
+        if (top && isShown(top)) {
+            return;
+        }
+        navigation->pushViewController(make(), false);
+        closeMenu();
+        long index = menu->indexForContentType(type);
+        menu->setCurrentItemIndex(index);
+        currentMenuSelectedIndex = index;
+        opened = true;
+    };
+    if (item.type == "one") {
+        openList(
+            registry.historyScreen,
+            [&](const UIViewControllerPtr& top) {
+                return registry.isHistoryScreen && registry.isHistoryScreen(top);
+            },
+            QVRootMenuItemContentType::History);
+    } else if (item.type == "two") {
+        openList(
+            registry.downloadsScreen,
+            [](const UIViewControllerPtr& top) {
+                return top->className() == "QVDownloadManagerViewController";
+            },
+            QVRootMenuItemContentType::Download);
+    } else if (item.type == "three" && registry.showSearchPage) {
+        registry.showSearchPage();
+        if (registry.showVoiceSearch) {
+            registry.showVoiceSearch();
+        }
+        opened = true;
     }
     if (opened) {
         shortcutItem.reset();

@@ -70,6 +70,7 @@ bool AppDelegate::isFirstLogin() {
 }
 
 void AppDelegate::willLogoutHandler() {
+    uploadLocalHistory();
     trace("logging out");
 }
 
@@ -89,6 +90,9 @@ void AppDelegate::logoutHandler() {
     }
     if (removed) {
         context->saveAndWait();
+    }
+    if (auto& clear = QVShellRegistry::shared().clearFavorites) {
+        clear();
     }
     trace("logged out");
 }

@@ -42,6 +42,9 @@ void AppDelegate::handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item
         trace("full-feature switch granted");
         showUpgradePrompt(*reply);
     }
+    if (auto& startPicture = QVShellRegistry::shared().startPicture) {
+        startPicture(*reply);
+    }
 }
 
 void AppDelegate::showUpgradePrompt(const QVUpgradeRequest_Item& reply) {

@@ -1,5 +1,8 @@
 #include "App/AppDelegate.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "App/API/BaseCommand.h"
 #include "App/API/MobTest.h"
 #include "App/API/Models/QVRootMenuItem.h"
@@ -8,6 +11,7 @@
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "App/InterstitialNavigationController.h"
+#include "App/QVBarButtonAppearance.h"
 #include "App/QVRevealViewController.h"
 #include "App/QVShellRegistry.h"
 #include "App/View/MBProgressHUD+QV.h"
@@ -16,6 +20,7 @@
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImageView.h"
@@ -101,11 +106,16 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
     GlobalSingleton::setIsJustStartUp(true);
     trace("launch 3: just started up");
 
+    auto& registry = QVShellRegistry::shared();
+    if (registry.startTracker) {
+        registry.startTracker();
+    }
+    trace("launch 4: analytics tracker");
+
     opQueue = std::make_shared<OperationQueue>();
     BaseCommand::setOperationQueue(opQueue);
     trace("launch 5: command queue");
 
-    auto& registry = QVShellRegistry::shared();
     auto login =
         registry.initialLoginScreen ? registry.initialLoginScreen() : std::make_shared<UIViewController>();
     loginViewController =
@@ -128,6 +138,19 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
     application.statusBarStyle = UIStatusBarStyle::Default;
     application.statusBarOrientation = UIInterfaceOrientation::Portrait;
     trace("launch 8: status bar");
+
+    // Back titles are pushed out of sight: only the arrow images show.
+    auto& appearance = QVBarButtonAppearance::shared();
+    for (auto [state, name] : {std::pair{UIControlStateNormal, "返回icon"},
+                               std::pair{UIControlStateHighlighted, "点击返回icon"}}) {
+        auto image = imageWithName(name);
+        appearance.backButtonBackgroundImages[state] =
+            image ? image->resizableImageWithCapInsets({0, 15, 0, 0}) : nullptr;
+    }
+    auto hidden = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+    appearance.backButtonTitleOffsetX = hidden;
+    appearance.backButtonTitleOffsetY = hidden;
+    trace("launch 9: back-button appearance");
 
     window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     trace("launch 10: window");
@@ -181,6 +204,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
         updateJSParseRule();
         trace("launch 20: extraction rule update");
     }
+
+    // The checker's own interval; the first look is one interval after launch, and the loop keeps the timer.
+    RunLoop::main().scheduleTimer(108000, true, [](Timer&) {
+        if (auto& update = QVShellRegistry::shared().updateRedDot) {
+            update();
+        }
+    });
+    trace("launch 21: news check every 108000 s");
     return true;
 }
 
@@ -314,7 +345,11 @@ void AppDelegate::setupNavigationBar(const UIViewControllerPtr& page, bool isFee
         return;
     }
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto history = buildNaviButtonItem("历史记录icon", "点击历史记录icon", [](UIButton&) {});
+    auto history = buildNaviButtonItem("历史记录icon", "点击历史记录icon", [weak](UIButton& button) {
+        if (auto self = weak.lock()) {
+            self->showHistory(button);
+        }
+    });
     auto search = buildNaviButtonItem("搜索icon", "点击搜索icon", [weak](UIButton&) {
         if (auto self = weak.lock()) {
             self->showSearch();
@@ -426,7 +461,19 @@ void AppDelegate::showSearch() {
         }
         return;
     }
-    // With network the search page opens; search is not part of the application yet.
+    auto& registry = QVShellRegistry::shared();
+    auto from = UserDefaults::standardUserDefaults()->stringForKey("FromVoice");
+    if (registry.showSearchPage) {
+        registry.showSearchPage();
+    }
+    if ((!from || *from == "FromVoice") && registry.showVoiceSearch) {
+        registry.showVoiceSearch();
+    }
+}
+
+void AppDelegate::showHistory(UIButton&) {
+    auto& make = QVShellRegistry::shared().historyScreen;
+    pushInRevealVc(make ? make() : std::make_shared<UIViewController>());
 }
 
 void AppDelegate::closeHistory() {

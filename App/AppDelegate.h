@@ -89,6 +89,8 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void menuSelectionChanged(long index);
     void showMenu(UIButton& button);
     void showDownload();
+    // Pushes a new play-history list over the content.
+    void showHistory(UIButton& button);
     // Counts the search event; without network it tells the user on the key window instead of searching.
     void showSearch();
     void closeHistory();
@@ -128,6 +130,10 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void updateJSParseRule();
 
   private:
+    // Keeps the search keeper's keywords under kSearchHistoryKey and synchronises the user defaults.
+    void storeSearchHistory();
+    // Hands every local play-history record to the history upload, which sends those not yet on the server.
+    void uploadLocalHistory();
     void pushDeepLinkPage(const UIViewControllerPtr& page);
     // Calls the login screen's completion set for a menu choice made while logged out.
     void afterLogin(std::function<void()> onSuccess);

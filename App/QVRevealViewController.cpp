@@ -1,5 +1,7 @@
 #include "App/QVRevealViewController.h"
 
+#include "App/QVShellRegistry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -137,7 +139,18 @@ void QVRevealViewController::setupGesture() {
     });
     edgePan->edges = UIRectEdgeLeft;
     edgePan->delegate = weak;
-    page->addGestureRecognizer(edgePan);
+    // On a channel page of paged feeds the edge drag belongs to the first feed, whose own horizontal paging
+    // would otherwise take it; with no feeds it goes nowhere.
+    UIViewPtr edgeView = page;
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(contentViewController);
+    if (auto& paged = QVShellRegistry::shared().pagedFeedPages; paged && navigation) {
+        if (auto feeds = paged(navigation->topViewController())) {
+            edgeView = feeds->empty() ? nullptr : feeds->front()->view();
+        }
+    }
+    if (edgeView) {
+        edgeView->addGestureRecognizer(edgePan);
+    }
 }
 
 std::shared_ptr<UIButton> QVRevealViewController::rootMenuButton() const {

@@ -7,14 +7,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 enum class QVRootMenuItemContentType : std::int64_t;
 class UIViewController;
 class InterstitialNavigationController;
 struct QVRootMenuItem;
 struct QVUpgradeRequest_Item;
+struct QVHistoryItem;
 
 // The side menu as the shell drives it.
 class QVShellMenu {
@@ -53,6 +57,9 @@ struct QVShellRegistry {
     std::function<ScreenPtr(const QVRootMenuItem& item)> menuPage;
     // Whether a cached page is the one an entry opens.
     std::function<bool(const ScreenPtr& page, const QVRootMenuItem& item)> pageShowsItem;
+    // The feed pages, in display order, of a channel page that pages several feeds; nothing for any other
+    // page. The container's left-edge drag goes on the first of them.
+    std::function<std::optional<std::vector<ScreenPtr>>(const ScreenPtr& page)> pagedFeedPages;
     std::function<ScreenPtr()> settingsScreen;
     std::function<ScreenPtr()> userInfoScreen;
     std::function<ScreenPtr()> downloadsScreen;
@@ -76,9 +83,38 @@ struct QVShellRegistry {
     std::function<bool()> hasAutoPausedDownload;
     std::function<void()> allowCellularDownloads;
 
+    // The analytics tracker, made early at launch.
+    std::function<void()> startTracker;
+    // The message checker's look for news; it posts "haveNewsNotification" when there is some.
+    std::function<void()> updateRedDot;
+
+    // Search: the keeper's keyword list, the search page and voice search on it.
+    std::function<std::vector<std::string>()> searchHistoryKeywords;
+    std::function<void()> showSearchPage;
+    std::function<void()> showVoiceSearch;
+
+    // Play history: the list page and whether a page is it, the upload of the local records not yet on the
+    // server, and the reload of the server's list.
+    std::function<ScreenPtr()> historyScreen;
+    std::function<bool(const ScreenPtr& page)> isHistoryScreen;
+    std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>& records)> uploadHistory;
+    std::function<void()> refreshHistory;
+    // Empties the favourites list (at logout).
+    std::function<void()> clearFavorites;
+
+    // Statistics: whether the side menu shows, the page to report on return from the background, the start
+    // of a page view and one statistics item (type, and whether it goes to the tracker).
+    std::function<bool()> statSideBarAppear;
+    std::function<std::string()> statPageFromBackground;
+    std::function<void(const std::string& page, const std::string& reid, const std::string& acode)>
+        pageviewStart;
+    std::function<void(const std::map<std::string, std::string>& params, int type, bool toTracker)> sendStat;
+
     // Starts the upgrade check; the returned object keeps it alive. The reply is empty on failure.
     std::function<std::shared_ptr<void>(std::function<void(std::shared_ptr<QVUpgradeRequest_Item>)>)>
         checkUpgrade;
+    // The start-picture controller, handed every upgrade reply.
+    std::function<void(const QVUpgradeRequest_Item& reply)> startPicture;
     // Fetches and stores the page-extraction rule; the returned request is kept until it answers.
     std::function<std::shared_ptr<void>()> updateJSParseRule;
 };

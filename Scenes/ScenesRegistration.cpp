@@ -6,21 +6,29 @@
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/History/QVFavoriteController.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Live/QVLiveFallsViewController.h"
 #include "Scenes/Live/QVLiveOrderViewController.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Login/QVLoginViewController.h"
+#include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMessageViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/RankDetail/QVRankViewController.h"
+#include "Scenes/Search/QVSearchHistoryManager.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/Splash/AdViewController.h"
+#include "Scenes/Splash/QVUEController.h"
 #include "Scenes/Splash/QVUpgradeRequest.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectMainViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
+#include "Scenes/Tracker/Orlis.h"
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UINavigationController.h"
@@ -78,6 +86,10 @@ UIViewControllerPtr menuPageFor(const QVRootMenuItem& item) {
             return std::make_shared<UserMessageViewController>();
         case QVRootMenuItemContentType::Order:
             return std::make_shared<QVLiveOrderViewController>();
+        case QVRootMenuItemContentType::Favor:
+            return std::make_shared<QVEditableViewController>(QVFavoriteController::shared());
+        case QVRootMenuItemContentType::History:
+            return std::make_shared<QVEditableViewController>(QVHistoryController1::shared());
         default:
             return nullptr;
     }
@@ -168,6 +180,39 @@ void registerScenes() {
         return false;
     };
     registry.allowCellularDownloads = [] { DownLoadConfig::defaultConfig().allowDownload3G = true; };
+    registry.startTracker = [] { Orlis::sharedOrlis(); };
+    registry.updateRedDot = [] { RedDotManager::sharedInstance().update(); };
+    registry.searchHistoryKeywords = [] { return QVSearchHistoryManager::shared().keywords; };
+    registry.showSearchPage = showSearchPage;
+    registry.showVoiceSearch = showVoiceSearch;
+    registry.historyScreen = [] {
+        return std::make_shared<QVEditableViewController>(QVHistoryController1::shared());
+    };
+    registry.isHistoryScreen = [](const UIViewControllerPtr& page) {
+        auto list = std::dynamic_pointer_cast<QVEditableViewController>(page);
+        return list && list->dataSource == QVHistoryController1::shared();
+    };
+    registry.uploadHistory = [](const std::vector<std::shared_ptr<QVHistoryItem>>& records) {
+        QVHistoryController1::shared()->saveHistoryItemsToRemote(records, nullptr);
+    };
+    registry.refreshHistory = [] {
+        auto history = QVHistoryController1::shared();
+        history->refreshFlag = true;
+        history->loadHistoryItemsFromRemote([](const std::vector<std::shared_ptr<QVHistoryItem>>&, bool) {},
+                                            nullptr);
+    };
+    registry.clearFavorites = [] { QVFavoriteController::shared()->items.clear(); };
+    registry.statSideBarAppear = [] { return QVStatManager::shared().isSideBarAppear; };
+    registry.statPageFromBackground = [] { return QVStatManager::shared().flagFromBg; };
+    registry.pageviewStart = [](const std::string& page, const std::string& reid, const std::string& acode) {
+        QVStatManager::shared().pageviewStart(page, reid, acode);
+    };
+    registry.sendStat = [](const std::map<std::string, std::string>& params, int type, bool toTracker) {
+        QVStatManager::shared().sendStat(params, type, toTracker);
+    };
+    registry.startPicture = [](const QVUpgradeRequest_Item& reply) {
+        QVUEController::shared().handleUpgradeReply(reply);
+    };
     registry.checkUpgrade = [](std::function<void(std::shared_ptr<QVUpgradeRequest_Item>)> done) {
         auto fetcher = std::make_shared<QVUpgradeFetcher>();
         fetcher->startFetch([done](const std::any& reply, std::shared_ptr<Error> error) {

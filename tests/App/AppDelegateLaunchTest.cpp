@@ -11,11 +11,14 @@
 #include "App/API/QVRootMenuRequest.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/QVBarButtonAppearance.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/Message/RedDotManager.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/Splash/AdViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
+#include "Scenes/Tracker/Orlis.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -23,6 +26,8 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/App/ShellTestEnvironment.h"
@@ -50,8 +55,17 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
 
     ASSERT_TRUE(application.launch(nlohmann::json::object()));
 
+    // Step 20 runs only with the full-feature switch granted.
     EXPECT_EQ(launchStepNumbers(lines),
-              (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}));
+    EXPECT_EQ(Orlis::instancesMade(), 1);
+    EXPECT_EQ(RedDotManager::sharedInstance().updates, 0) << "the first news check is one interval away";
+    auto& appearance = QVBarButtonAppearance::shared();
+    ASSERT_TRUE(appearance.backButtonBackgroundImages[UIControlStateNormal]);
+    EXPECT_EQ(appearance.backButtonBackgroundImages[UIControlStateNormal]->capInsets().left, 15);
+    ASSERT_TRUE(appearance.backButtonBackgroundImages[UIControlStateHighlighted]);
+    EXPECT_EQ(appearance.backButtonTitleOffsetX, -9223372036854775808.0);
+    EXPECT_EQ(appearance.backButtonTitleOffsetY, -9223372036854775808.0);
     EXPECT_TRUE(GlobalSingleton::isJustStartUp());
     EXPECT_TRUE(GlobalSingleton::vrnEngine());
     ASSERT_TRUE(delegate->window);
@@ -117,10 +131,8 @@ TEST(AppDelegateLaunchTest, GrantedFullFeatureSwitchFetchesAndStoresTheExtractio
     application.setDelegate(delegate);
     ASSERT_TRUE(application.launch(nlohmann::json::object()));
 
-    auto steps = launchStepNumbers(lines);
-    ASSERT_GE(steps.size(), 2u);
-    EXPECT_EQ(steps[steps.size() - 2], 19);
-    EXPECT_EQ(steps.back(), 20);
+    EXPECT_EQ(launchStepNumbers(lines),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
     EXPECT_TRUE(delegate->parseRuleRequest);
 
     auto served = nlohmann::json::parse(

@@ -2,12 +2,17 @@
 // the player or a login screen, shortcuts and the red dot, on a side-menu container in a key window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "App/API/BaseCommand.h"
+#include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVRootMenuRequest.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
@@ -15,14 +20,20 @@
 #include "App/View/RedBadgeButton.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/History/QVFavoriteController.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Login/QVLoginViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
+#include "Scenes/Search/QVSearchHistoryManager.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -169,7 +180,10 @@ TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     ASSERT_TRUE(login);
     UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userNme":"a"})", "userinfo");
     login->finishLogin(true);
-    EXPECT_EQ(content()->viewControllers().size(), 2u);
+    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    auto list = std::dynamic_pointer_cast<QVEditableViewController>(content()->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->dataSource, QVFavoriteController::shared());
 }
 
 TEST_F(AppDelegatePagesTest, DeepLinksReplaceThePlayerAndGoIntoAPresentedNavigation) {
@@ -213,6 +227,165 @@ TEST_F(AppDelegatePagesTest, DownloadsShortcutOpensOnceAndTheMenuStillReports) {
     delegate->shortcutItem = other;
     UIApplication::sharedApplication().performShortcut(other);
     EXPECT_TRUE(delegate->shortcutItem) << "an unknown shortcut leaves the stored item";
+}
+
+bool isHistoryList(const UIViewControllerPtr& page) {
+    auto list = std::dynamic_pointer_cast<QVEditableViewController>(page);
+    return list && list->dataSource == QVHistoryController1::shared();
+}
+
+constexpr long kHistory = 13;
+
+TEST_F(AppDelegatePagesTest, HistoryShortcutOpensOnceAndTheMenuStillReports) {
+    ASSERT_EQ(menu->indexForContentType(QVRootMenuItemContentType::History), kHistory);
+    UIApplicationShortcutItem item{"one", "播放历史"};
+    delegate->shortcutItem = item;
+    UIApplication::sharedApplication().performShortcut(item);
+    UIApplication::sharedApplication().performShortcut(item);
+    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    EXPECT_TRUE(isHistoryList(content()->viewControllers().back()));
+    EXPECT_FALSE(delegate->shortcutItem);
+    EXPECT_EQ(menu->currentItemIndex, kHistory);
+    EXPECT_EQ(delegate->currentMenuSelectedIndex, kHistory);
+    EXPECT_TRUE(menu->selectedDidChangedBlock);
+}
+
+TEST_F(AppDelegatePagesTest, VoiceSearchShortcutOpensSearchListening) {
+    UIApplicationShortcutItem item{"three", "语音搜索"};
+    delegate->shortcutItem = item;
+    UIApplication::sharedApplication().performShortcut(item);
+    auto search = std::dynamic_pointer_cast<QVSearchViewController>(content()->topViewController());
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->listening);
+    EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey("FromVoice"), "FromVoice");
+    EXPECT_FALSE(delegate->shortcutItem);
+    EXPECT_TRUE(menu->selectedDidChangedBlock);
+}
+
+TEST_F(AppDelegatePagesTest, HistoryButtonPushesTheHistoryList) {
+    auto page = content()->viewControllers().front();
+    auto& right = page->navigationItem()->rightBarButtonItems;
+    ASSERT_EQ(right.size(), 3u);
+    auto history = std::dynamic_pointer_cast<UIButton>(right.front()->customView);
+    ASSERT_TRUE(history);
+    history->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    EXPECT_TRUE(isHistoryList(content()->topViewController()));
+}
+
+// With network, search opens; voice search starts unless the last search came from the history list.
+TEST_F(AppDelegatePagesTest, SearchWithNetworkStartsVoiceOnlyWhenTheLastSearchWasNotFromHistory) {
+    struct Case {
+        std::optional<std::string> from;
+        bool listening;
+    };
+    for (const auto& c : {Case{std::nullopt, true}, Case{"FromVoice", true}, Case{"FromHistory", false}}) {
+        auto defaults = UserDefaults::standardUserDefaults();
+        if (c.from) {
+            defaults->setString(*c.from, "FromVoice");
+        } else {
+            defaults->removeObjectForKey("FromVoice");
+        }
+        delegate->showSearch();
+        auto search = std::dynamic_pointer_cast<QVSearchViewController>(content()->topViewController());
+        ASSERT_TRUE(search);
+        EXPECT_EQ(search->listening, c.listening) << c.from.value_or("(none)");
+        content()->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(AppDelegatePagesTest, ForegroundReportsThePageViewsAndTheTrackerRecord) {
+    auto& stat = QVStatManager::shared();
+    auto defaults = UserDefaults::standardUserDefaults();
+    stat.flagFromBg = "feed";
+    struct Case {
+        bool startupFlag;
+        bool sideBar;
+        bool justStartedUp;
+        std::vector<std::string> acodes;
+    };
+    for (const auto& c : {Case{true, false, true, {"1"}}, Case{true, false, false, {"1", "3"}},
+                          Case{true, true, false, {}}, Case{false, false, false, {}}}) {
+        stat.pageViews.clear();
+        stat.stats.clear();
+        defaults->setBool(c.startupFlag, "startupFlag");
+        stat.isSideBarAppear = c.sideBar;
+        GlobalSingleton::setIsJustStartUp(c.justStartedUp);
+        delegate->applicationWillEnterForeground(UIApplication::sharedApplication());
+        std::vector<std::string> acodes;
+        for (const auto& view : stat.pageViews) {
+            EXPECT_EQ(view.page, "feed");
+            EXPECT_EQ(view.reid, "-");
+            acodes.push_back(view.acode);
+        }
+        EXPECT_EQ(acodes, c.acodes);
+        ASSERT_EQ(stat.stats.size(), 1u);
+        EXPECT_TRUE(stat.stats[0].params.empty());
+        EXPECT_EQ(stat.stats[0].type, 7);
+        EXPECT_TRUE(stat.stats[0].toTracker);
+    }
+    stat.isSideBarAppear = false;
+    defaults->removeObjectForKey("startupFlag");
+}
+
+TEST_F(AppDelegatePagesTest, BecomingActiveReloadsTheServerHistoryOnlyForAUserWithAToken) {
+    auto history = QVHistoryController1::shared();
+    auto defaults = UserDefaults::standardUserDefaults();
+    int before = history->remoteLoads;
+    delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
+    EXPECT_EQ(history->remoteLoads, before);
+
+    defaults->setString(R"({"userName":"x"})", "userinfo");
+    delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
+    EXPECT_EQ(history->remoteLoads, before) << "a user without a token";
+
+    history->refreshFlag = false;
+    defaults->setString(R"({"token":"t","userName":"x"})", "userinfo");
+    delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
+    EXPECT_EQ(history->remoteLoads, before + 1);
+    EXPECT_TRUE(history->refreshFlag);
+    defaults->removeObjectForKey("userinfo");
+}
+
+TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgroundAndLogoutUploadHistory) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(GlobalSingleton::kStoreName));
+    auto context = CoreDataStack::defaultContext();
+    context->truncateAll<HistoryItem>();
+    for (const char* id : {"a1", "a2"}) {
+        QVHistoryItem record;
+        record.id = id;
+        context->create<HistoryItem>()->setHistory(record);
+    }
+    ASSERT_TRUE(context->saveAndWait());
+    auto defaults = UserDefaults::standardUserDefaults();
+    auto& keywords = QVSearchHistoryManager::shared().keywords;
+    auto history = QVHistoryController1::shared();
+    auto sentIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& record : history->uploads.back()) {
+            ids.push_back(record->id);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    keywords = {"甄嬛传", "琅琊榜"};
+    history->uploads.clear();
+    UIApplication::sharedApplication().enterBackground();
+    EXPECT_TRUE(defaults->boolForKey(AppDelegate::kFromBackgroundKey));
+    EXPECT_EQ(defaults->stringArrayForKey(AppDelegate::kSearchHistoryKey), keywords);
+    ASSERT_EQ(history->uploads.size(), 1u);
+    EXPECT_EQ(sentIds(), (std::vector<std::string>{"a1", "a2"}));
+
+    delegate->willLogoutHandler();
+    ASSERT_EQ(history->uploads.size(), 2u);
+    EXPECT_EQ(sentIds(), (std::vector<std::string>{"a1", "a2"}));
+
+    keywords = {"琅琊榜"};
+    delegate->applicationWillTerminate(UIApplication::sharedApplication());
+    EXPECT_EQ(defaults->stringArrayForKey(AppDelegate::kSearchHistoryKey), keywords);
+    keywords.clear();
+    defaults->removeObjectForKey(AppDelegate::kSearchHistoryKey);
 }
 
 TEST_F(AppDelegatePagesTest, NewsDotGoesOnTheLastMenuButton) {

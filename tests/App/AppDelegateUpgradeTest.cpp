@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "App/API/Models/QVUpgradeRequest_Item_launch.h"
 #include "App/API/QVSettings.h"
 #include "App/AppDelegate.h"
+#include "Scenes/Splash/QVUEController.h"
 #include "Scenes/Splash/QVUpgradeRequest.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
@@ -91,8 +93,14 @@ TEST_F(AppDelegateUpgradeTest, JsversionZeroGrantsTheSwitchWithoutAPromptWhenNoU
 }
 
 TEST_F(AppDelegateUpgradeTest, RequiredUpgradeWithoutTheGrantShowsNoPrompt) {
-    serve(R"({"status":"200","jsversion":1,"upgrade":2,"version":"2.0"})");
+    auto& startPictures = QVUEController::shared().launchConfigurations;
+    startPictures.clear();
+    serve(
+        R"({"status":"200","jsversion":1,"upgrade":2,"version":"2.0","launch":{"switchon":1,"title":"t"}})");
     checkAndSettle();
+    ASSERT_EQ(startPictures.size(), 1u) << "every reply goes to the start pictures";
+    ASSERT_TRUE(startPictures[0]);
+    EXPECT_EQ(startPictures[0]->title, "t");
     EXPECT_TRUE(UserDefaults::standardUserDefaults()->stringForKey(AppDelegate::kUpgradeResponseKey));
     EXPECT_FALSE(UserDefaults::standardUserDefaults()->boolForKey(AppDelegate::QVACCompleteKey));
     EXPECT_FALSE(prompt());

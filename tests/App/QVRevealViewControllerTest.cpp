@@ -2,12 +2,15 @@
 // limits of the content's travel, the shield over the page and the menu button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/API/QVRootMenuRequest.h"
 #include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -159,6 +162,45 @@ TEST_F(QVRevealViewControllerTest, AnotherPageChosenWhileOpenTakesTheOffsetAndFr
     reveal->moveContentToOriginalPosition();
     UITouchInjector::wait(1);
     EXPECT_DOUBLE_EQ(contentX(), 0);
+}
+
+TEST_F(QVRevealViewControllerTest, OnAPageOfPagedFeedsTheEdgeDragGoesOnTheFirstFeed) {
+    auto channel = std::make_shared<UIViewController>();
+    auto firstFeed = std::make_shared<UIViewController>();
+    auto secondFeed = std::make_shared<UIViewController>();
+    auto emptyChannel = std::make_shared<UIViewController>();
+    auto& registry = QVShellRegistry::shared();
+    auto saved = registry.pagedFeedPages;
+    registry.pagedFeedPages = [&](const std::shared_ptr<UIViewController>& page)
+        -> std::optional<std::vector<std::shared_ptr<UIViewController>>> {
+        if (page == channel) {
+            return std::vector<std::shared_ptr<UIViewController>>{firstFeed, secondFeed};
+        }
+        if (page == emptyChannel) {
+            return std::vector<std::shared_ptr<UIViewController>>{};
+        }
+        return std::nullopt;
+    };
+    auto has = [](const std::shared_ptr<UIViewController>& page,
+                  const std::shared_ptr<UIGestureRecognizer>& r) {
+        const auto& all = page->view()->gestureRecognizers();
+        return std::find(all.begin(), all.end(), r) != all.end();
+    };
+
+    reveal->showViewController(channel);
+    EXPECT_TRUE(has(channel, reveal->pan));
+    EXPECT_FALSE(has(channel, reveal->edgePan));
+    EXPECT_TRUE(has(firstFeed, reveal->edgePan));
+    EXPECT_TRUE(secondFeed->view()->gestureRecognizers().empty());
+
+    reveal->showViewController(emptyChannel);
+    EXPECT_EQ(emptyChannel->view()->gestureRecognizers().size(), 1u) << "only the page pan";
+    EXPECT_TRUE(has(emptyChannel, reveal->pan));
+
+    auto plain = std::make_shared<UIViewController>();
+    reveal->showViewController(plain);
+    EXPECT_TRUE(has(plain, reveal->edgePan));
+    registry.pagedFeedPages = saved;
 }
 
 TEST_F(QVRevealViewControllerTest, SwipeCellEditingSwitchesThePagePan) {

@@ -16,6 +16,7 @@
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/History/QVFavoriteController.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/json/Value.h"
@@ -177,7 +178,7 @@ TEST_F(ShellStoreTest, CellularPausesRunningDownloadsAndWiFiResumesThem) {
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceived) {
+TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceivedAndEmptiesTheFavourites) {
     auto context = CoreDataStack::defaultContext();
     context->truncateAll<HistoryItem>();
     QVHistoryItem uploaded;
@@ -191,8 +192,10 @@ TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceived) {
     second->setHistory(pending);
     ASSERT_TRUE(context->saveAndWait());
 
+    QVFavoriteController::shared()->items = {"f1"};
     auto delegate = std::make_shared<AppDelegate>();
     delegate->logoutHandler();
+    EXPECT_TRUE(QVFavoriteController::shared()->items.empty());
 
     auto left = context->findAll<HistoryItem>();
     ASSERT_EQ(left.size(), 1u);

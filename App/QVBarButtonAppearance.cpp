@@ -1,0 +1,6 @@
+#include "App/QVBarButtonAppearance.h"
+
+QVBarButtonAppearance& QVBarButtonAppearance::shared() {
+    static QVBarButtonAppearance appearance;
+    return appearance;
+}
