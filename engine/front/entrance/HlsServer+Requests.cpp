@@ -18,6 +18,7 @@
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/Pool.h"
+#include "engine/tools/speed-test/SpeedTest.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpConnection.h"
@@ -288,24 +289,23 @@ void HlsServer::fillSystemInfo(const json::Value& params, json::Value& out) {
     }
 }
 
-void HlsServer::collectState(const json::Value& params, json::Value& report, int64_t& counter) {
+void HlsServer::fillReport(const json::Value& options, json::Value& report, int64_t& lastLogTime) {
     report["module"]["version"] = json::Value(kEngineVersionText);
     report["module"]["buildTime"] = json::Value(kEngineBuildTime);
-    fillSystemInfo(params, report["system"]);
+    fillSystemInfo(options, report["system"]);
     enviromentReport(report["enviroment"]);
-    support_->state(report["support"]);
-    channels_->currentState(params, report);
-    downloads_->channelsState(params, report);
-    if (flagOf(params.get("needLogPipe", json::Value("")).asString()) && logPipe_) {
-        int64_t lastTime = core::common::toInt64(params.get("logPipeTime", json::Value("")).asString(), 0);
+    support_->getState(report["support"]);
+    channels_->currentState(options, report);
+    downloads_->channelsState(options, report);
+    if (flagOf(options.get("needLogPipe", json::Value("")).asString()) && logPipe_) {
         int32_t limit =
-            std::max(core::common::toInt(params.get("logPipeLimit", json::Value("")).asString(), 1), 1);
-        logPipe_->queryJson(
-            core::common::toInt64(params.get("logPipeId", json::Value("")).asString(), 0), lastTime,
-            core::common::toInt(params.get("logPipeLevel", json::Value("")).asString(), 254),
-            params.get("logPipeTags", json::Value("")).asString(),
-            params.get("logPipeFilter", json::Value("")).asString(), limit, lastTime, report["logs"]);
-        counter += 1;
+            std::max(core::common::toInt(options.get("logPipeLimit", json::Value("")).asString(), 1), 1);
+        logPipe_->queryJson(core::common::toInt64(options.get("logPipeId", json::Value("")).asString(), 0),
+                            core::common::toInt64(options.get("logPipeTime", json::Value("")).asString(), 0),
+                            core::common::toInt(options.get("logPipeLevel", json::Value("")).asString(), 254),
+                            options.get("logPipeTags", json::Value("")).asString(),
+                            options.get("logPipeFilter", json::Value("")).asString(), limit, lastLogTime,
+                            report["logs"]);
     }
 }
 
@@ -327,8 +327,8 @@ bool HlsServer::serveStateCurrent(const Request& request) {
                                  static_cast<int>(running / 60 % 60), static_cast<int>(running % 60), 0));
         channels_->olderState(state);
     } else {
-        int64_t counter = 0;
-        collectState(params, reply, counter);
+        int64_t lastLogTime = 0;
+        fillReport(params, reply, lastLogTime);
     }
     sendJson(request, 200, "OK", kJsonUtf8, reply, false, true);
     return true;
@@ -623,7 +623,7 @@ bool HlsServer::serveSupportStop(const Request& request) {
 
 bool HlsServer::serveSupportState(const Request& request) {
     json::Value reply(json::objectValue);
-    support_->state(reply);
+    support_->getState(reply);
     sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
     return true;
 }
@@ -632,7 +632,7 @@ bool HlsServer::serveSpeedStart(const Request& request) {
     int size = core::common::toInt(param(request, "size"), 2);
     int timeout = core::common::toInt(param(request, "timeout"), 100);
     int nodes = std::min(core::common::toInt(param(request, "node"), 6), 6);
-    bool ok = speedTest_->start(0, size, timeout, nodes);
+    bool ok = speedTest_->start(size, timeout, nodes);
     json::Value reply(json::objectValue);
     reply["result"] = json::Value(ok ? "success" : "failed");
     sendJson(request, 200, "OK", "application/json", reply, false, false);

@@ -14,6 +14,7 @@
 #include "engine/front/entrance/LocalFileCache.h"
 #include "engine/front/entrance/LogPipe.h"
 #include "engine/front/entrance/RTSPServerFilter.h"
+#include "engine/tools/speed-test/SpeedTest.h"
 #include "engine/transport/Compression.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -59,7 +60,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
       tick_(std::make_unique<Tick>(ioService)),
       localFiles_(std::make_unique<LocalFileCache>(kLocalCacheEntryBytes, kLocalCacheBytes)) {
     backupPort = kBackupPort;
-    support_ = std::make_unique<tools::collector::SupportSession>(ioService, enviroment_, this);
+    support_ = std::make_shared<tools::collector::SupportSession>(ioService, enviroment_, this);
     channels_ = std::make_unique<logic::base::Manager>(ioService, enviroment_);
     logic::base::SourceChannel::Services services;
     services.ioService = &ioService;
@@ -67,7 +68,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     services.channelCount = [this] { return channels_->channelCount(); };
     channels_->setChannelMaker(logic::vod::Channel::maker(std::move(services)));
     downloads_ = std::make_unique<logic::download::HttpManager>(*channels_, enviroment_, this);
-    speedTest_ = std::make_unique<tools::speedtest::SpeedTest>(ioService);
+    speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService, enviroment_);
     rtsp_ = std::make_unique<RTSPServerFilter>(*this, *channels_);
 }
 

@@ -15,7 +15,7 @@
 #include "engine/front/common/ProcessInfo.h"
 #include "engine/front/common/System.h"
 #include "engine/front/entrance/ChannelNotify.h"
-#include "engine/front/entrance/Tools.h"
+#include "engine/tools/support/SupportSession.h"
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "engine/transport/http/HttpServer.h"
 
@@ -25,6 +25,10 @@ class Enviroment;
 
 namespace logic::download {
 class HttpManager;
+}
+
+namespace tools::speedtest {
+class SpeedTest;
 }
 
 namespace core::entrance {
@@ -93,7 +97,8 @@ class HlsServer : public core::tarnel::HttpServer,
     bool dispatchRequest(const Request& request);
     void onChannelEvent(const std::shared_ptr<logic::base::Channel>& channel, int64_t segmentId,
                         int32_t pieceIndex) override;
-    void collectState(const json::Value& params, json::Value& report, int64_t& counter) override;
+    // The current-form state report; also what the support session sends to its console.
+    void fillReport(const json::Value& options, json::Value& report, int64_t& lastLogTime) override;
 
     logic::base::Manager& channels() { return *channels_; }
     RTSPServerFilter& rtsp() { return *rtsp_; }
@@ -171,10 +176,10 @@ class HlsServer : public core::tarnel::HttpServer,
     core::common::ProcessInfo currentProcess_;
     core::tarnel::Enviroment& enviroment_;
     std::shared_ptr<LogPipe> logPipe_;
-    std::unique_ptr<tools::collector::SupportSession> support_;
+    std::shared_ptr<tools::collector::SupportSession> support_;
     std::unique_ptr<logic::base::Manager> channels_;
     std::unique_ptr<logic::download::HttpManager> downloads_;
-    std::unique_ptr<tools::speedtest::SpeedTest> speedTest_;
+    std::shared_ptr<tools::speedtest::SpeedTest> speedTest_;
     std::unique_ptr<RTSPServerFilter> rtsp_;
     std::list<ChannelNotify> notifiers_;
     std::map<std::string, ChannelNotify> farDownloads_;

@@ -20,6 +20,8 @@
 #include "engine/front/entrance/LogPipeDefault.h"
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/storage/Pool.h"
+#include "engine/tools/mp4/FileHandler.h"
+#include "engine/tools/mp4/Mp4Handler.h"
 #include "engine/transport/http/HttpRedaction.h"
 
 namespace core::entrance {
@@ -290,9 +292,27 @@ int MainService::getChannelSegmentData(const std::string& address, const std::st
                 *width = usedWidth;
             if (height != nullptr)
                 *height = usedHeight;
-            // No MP4 writer is built into this engine yet, so a conversion cannot be made.
-            resultCode = 2;
-            details = "Trun segment failed";
+            tools::mp4tool::ByteArray segment;
+            segment.buffer = std::move(data);
+            segment.size = segment.buffer.size();
+            tools::mp4tool::FileHandler parser(nullptr);
+            std::string mp4;
+            if (!parser.process(segment)) {
+                resultCode = 2;
+                details = "Process file segment failed";
+            } else {
+                tools::mp4tool::MediaInfo description;
+                description.width = usedWidth;
+                description.height = usedHeight;
+                description.duration = static_cast<double>(segmentDuration) / 1000;
+                if (!tools::mp4tool::Mp4Handler(nullptr).convert(description, parser.audio, parser.video,
+                                                                 mp4)) {
+                    resultCode = 2;
+                    details = "Trun segment failed";
+                }
+            }
+            // A failed conversion still reports the size of the segment as it was read.
+            data = resultCode == 0 ? std::move(mp4) : std::move(segment.buffer);
         }
         if (resultCode == 0) {
             FILE* file = std::fopen(path.c_str(), "wb");

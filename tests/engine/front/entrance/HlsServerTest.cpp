@@ -131,12 +131,10 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/download/startDownload", 200, "'start' is disabled "},
         {"/download/stopDownload", 200, "'stop' is disabled"},
         {"/download/unknown", 404, "404 - Page Not Found"},
-        {"/support/open?contact=me", 200, "\"contact\":\"me\""},
-        {"/support/state", 200, "\"opened\":false"},
+        {"/support/state", 200, "\"errorCode\":14"},
         {"/support/stop", 200, "{\"errorCode\":0}"},
-        {"/speed/start?node=9", 200, "{\"result\":\"failed\"}"},
-        {"/speed/result?format=json", 200, "\"running\":false"},
-        {"/speed/stop", 200, "{\"result\":\"failed\"}"},
+        {"/speed/result?format=json", 200, "\"items\":[]"},
+        {"/speed/stop", 200, "{\"result\":\"success\"}"},
         {"/stream/live.ts", 403, "403 - Channels overflow, now 0, max count 3"},
     };
     for (const auto& c : cases) {
