@@ -5,6 +5,7 @@
 #include "App/API/FliterListAPI.h"
 #include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/QVFeedResponse.h"
+#include "App/API/QVLocationManager.h"
 #include "App/API/QVLogger.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
@@ -126,6 +127,7 @@ void QVFallsViewController::viewDidLoad() {
     tableView->registerClass<QVFallsItemCell>("QVFallsItemCell");
     showProgress();
     subCategoryType == 1 ? startRecommendRequest(false) : requestFliterRes(false);
+    QVLocationManager::sharedInstance().startGetloacation();
     if (GlobalSingleton::isJustStartUp()) {
         NotificationCenter::defaultCenter().postNotificationName("QVUserPostNotiName.AppStart");
     }
