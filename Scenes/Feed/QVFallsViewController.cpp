@@ -658,3 +658,46 @@ void QVFallsViewController::didSelectRowAtIndexPath(UITableView& table, const NS
         navigation->pushViewController(player, true);
     }
 }
+
+std::string QVFallsViewController::pageIdForChannel(std::int64_t channelId) {
+    switch (channelId) {
+        case 0:
+            return "00S002001";
+        case 1:
+            return "00S002001_2";
+        case 2:
+            return "00S002001_1";
+        case 3:
+            return "00S002001_3";
+        case 4:
+            return "00S002001_4";
+        case 16:
+            return "00S002001_8";
+        default:
+            return "-";
+    }
+}
+
+std::map<std::string, std::string> QVFallsViewController::exposureParameters(
+    const std::vector<std::shared_ptr<QVFeedItem>>& items) const {
+    if (items.empty()) {
+        return {};
+    }
+    std::string aids;
+    std::string cids;
+    std::string vids;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = *items[i];
+        const char* separator = i == 0 ? "" : ",";
+        aids += separator + item.id;
+        cids += separator + std::to_string(item.categoryId);
+        // A card without videos is reported with an empty video id, keeping the lists aligned.
+        vids += separator + (item.videos.empty() ? std::string() : item.videos.front()->id);
+    }
+    return {{"pageid", pageIdForChannel(channelId)},
+            {"aid", aids},
+            {"cid", cids},
+            {"vid", vids},
+            {"bucket", feedModel->bucket},
+            {"seid", feedModel->reid}};
+}

@@ -5,6 +5,7 @@
 // near the end of the list and covers itself with the network error view when a first load fails.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,13 @@ class QVFallsViewController : public UIViewController,
     // Removes the card, tells the server and loads more cards when the list runs short.
     void deleteDataButtonAction(const std::string& albumID);
     void dislikeStartRequest(const QVFeedItem& card);
+
+    // The statistics page id of a channel's feed ("-" for a channel without one).
+    static std::string pageIdForChannel(std::int64_t channelId);
+    // The exposure record of `items` for this page: page id, reply ids, and the album ids, category ids
+    // and first video ids of the items, each list joined by ",". Empty when there are no items.
+    std::map<std::string, std::string> exposureParameters(
+        const std::vector<std::shared_ptr<QVFeedItem>>& items) const;
 
     // The description cut to `width` points (system font 11), with "..." when it had to be cut.
     static std::string omitWithContent(const std::string& text, double width);

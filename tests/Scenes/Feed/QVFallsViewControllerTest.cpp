@@ -373,6 +373,31 @@ TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+TEST_F(FeedPage, ExposureRecordListsAlbumCategoryAndVideoIdsInListOrder) {
+    reply("/tovik/rec", R"({"status":"200","reid":"rr","bucket":"bb","items":[
+        {"id":"a1","category_id":2,"videos":[{"gvid":"v1"},{"gvid":"v9"}]},
+        {"id":"a2","category_id":4,"videos":[{"gvid":"v2"}]},
+        {"id":"a3","category_id":1}]})");
+    auto page = loadedPage();
+    auto record = page->exposureParameters(page->feedModel->items);
+    EXPECT_EQ(record["aid"], "a1,a2,a3");
+    EXPECT_EQ(record["cid"], "2,4,1");
+    EXPECT_EQ(record["vid"], "v1,v2,");
+    EXPECT_EQ(record["bucket"], "bb");
+    EXPECT_EQ(record["seid"], "rr");
+    EXPECT_EQ(record["pageid"], "00S002001_3");
+    EXPECT_TRUE(page->exposureParameters({}).empty());
+}
+
+TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00S002001"},   {1, "00S002001_2"},  {2, "00S002001_1"}, {3, "00S002001_3"},
+        {4, "00S002001_4"}, {16, "00S002001_8"}, {5, "-"},           {-1, "-"}};
+    for (const auto& [channel, id] : cases) {
+        EXPECT_EQ(QVFallsViewController::pageIdForChannel(channel), id) << channel;
+    }
+}
+
 TEST(FeedDescription, CutsTextToTheWidthWithAnEllipsis) {
     NSTextAttributes attributes;
     attributes.font = UIFont::systemFontOfSize(11);
