@@ -32,6 +32,8 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
 
@@ -96,6 +98,12 @@ void QVFallsViewController::viewWillAppear(bool animated) {
             }
         });
         footer->attachToScrollView(tableView);
+    }
+    // A swipe from the screen's left edge opens the side menu rather than scrolling the cards.
+    for (const auto& recognizer : view()->gestureRecognizers()) {
+        if (std::dynamic_pointer_cast<UIScreenEdgePanGestureRecognizer>(recognizer)) {
+            tableView->panGestureRecognizer()->requireGestureRecognizerToFail(recognizer);
+        }
     }
     setupFeedItems(true);
 }
