@@ -1,0 +1,422 @@
+#include "Scenes/Feed/QVFallsViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "App/API/Models/CollectedAids.h"
+#include "App/API/Models/QVFeedResponse.h"
+#include "App/API/QVSettings.h"
+#include "App/View/QVClickHereRefreshCell.h"
+#include "App/View/QVNetworkErrorView.h"
+#include "Scenes/Feed/QVFallsItemCell.h"
+#include "Scenes/Feed/QVMessageHUD.h"
+#include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UINavigationController.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+
+namespace {
+
+using detail_test::runMainLoopUntil;
+
+// A recommendation or category reply of `count` cards whose ids start with `prefix`.
+std::string feedReply(const std::string& prefix, int count, const std::string& reid = "r") {
+    auto items = nlohmann::json::array();
+    for (int i = 0; i < count; ++i) {
+        items.push_back({{"id", prefix + std::to_string(i)},
+                         {"title", prefix + " 标题"},
+                         {"sub_title", "副标题"},
+                         {"description", "简介"},
+                         {"videos", {{{"gvid", prefix + std::to_string(i) + "_v1"}}}}});
+    }
+    return nlohmann::json{{"status", "200"}, {"reid", reid}, {"bucket", "b-" + reid}, {"items", items}}
+        .dump();
+}
+
+void dismissBanner() {
+    if (auto strip = QVMessageHUD::shared().strip()) {
+        strip->removeFromSuperview();
+    }
+}
+
+class FeedPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        server().clearRequests();
+        server().clearOverrides();
+        dismissBanner();
+    }
+    void TearDown() override {
+        server().clearOverrides();
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+        QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
+        dismissBanner();
+    }
+
+    DevServer& server() { return detail_test::server(); }
+
+    void reply(const std::string& path, std::string body) {
+        DevServer::Override o;
+        o.body = std::move(body);
+        o.contentType = "application/json";
+        server().setOverride(path, o);
+    }
+
+    // A recommendation page of channel 3 whose first load has been taken in, its banner dismissed. The
+    // page is one card high, so that the table itself displays no row that starts a prefetch.
+    std::shared_ptr<QVFallsViewController> loadedPage(std::int64_t type = 1) {
+        auto page = std::make_shared<QVFallsViewController>();
+        page->channelId = 3;
+        page->subCategoryType = type;
+        page->subCategoryId = 7;
+        page->view()->setFrame(CGRect{0, 0, 375, 100});
+        page->viewWillAppear(false);
+        EXPECT_TRUE(runMainLoopUntil([&] { return !page->isFirstAppear; }));
+        detail_test::drainMainQueue();
+        dismissBanner();
+        return page;
+    }
+
+    size_t requestCount(const std::string& path) { return server().requestsFor(path).size(); }
+
+    std::vector<std::string> ids(QVFallsViewController& page) {
+        std::vector<std::string> out;
+        for (const auto& item : page.feedModel->items) {
+            out.push_back(QVFallsViewController::isMarker(*item) ? "marker" : item->id);
+        }
+        return out;
+    }
+};
+
+TEST_F(FeedPage, FirstLoadShowsTheChannelsCardsWithBannerButNoMarker) {
+    auto page = loadedPage();
+    EXPECT_EQ(QVMessageHUD::shared().label()->text(), "10条新推荐");
+    EXPECT_EQ(page->tableView->contentOffset().y, 0);
+    ASSERT_EQ(page->feedModel->items.size(), 10u);
+    EXPECT_EQ(page->feedModel->items[0]->id, "a130");
+    EXPECT_EQ(page->feedModel->reid, "rec-r1");
+    EXPECT_EQ(page->feedModel->bucket, "rec-b1");
+    EXPECT_EQ(page->tableView->numberOfSections(), 10);
+    EXPECT_EQ(page->tableView->numberOfRowsInSection(0), 1);
+    for (const auto& item : page->feedModel->items) {
+        EXPECT_FALSE(QVFallsViewController::isMarker(*item));
+        EXPECT_TRUE(item->formatedDescription.has_value());
+    }
+    auto query = detail_test::decodeQuery(server().requestsFor("/tovik/rec").at(0).query);
+    EXPECT_EQ(query["cid"], "3");
+    EXPECT_EQ(query["area"], "rec_0703");
+    EXPECT_EQ(query["width"], "750");
+}
+
+TEST_F(FeedPage, PullDownPutsNewCardsOnTopWithBannerAndTheMarkerAsNinthRow) {
+    auto page = loadedPage();
+    reply("/tovik/rec", feedReply("n", 8, "r2"));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 19; }));
+    auto rows = ids(*page);
+    EXPECT_EQ(rows[0], "n0");
+    EXPECT_EQ(rows[7], "n7");
+    EXPECT_EQ(rows[8], "marker");
+    EXPECT_EQ(rows[9], "a130");
+    EXPECT_EQ(page->feedModel->reid, "r2");
+    ASSERT_NE(QVMessageHUD::shared().label(), nullptr);
+    EXPECT_EQ(QVMessageHUD::shared().label()->text(), "8条新推荐");
+    EXPECT_EQ(page->tableView->contentOffset().y, -64);
+
+    // The next pull-down moves the single marker below the newest cards.
+    dismissBanner();
+    reply("/tovik/rec", feedReply("m", 2, "r3"));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 21; }));
+    rows = ids(*page);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "marker"), 1);
+    EXPECT_EQ(rows[8], "marker");
+    EXPECT_EQ(rows[0], "m0");
+}
+
+TEST_F(FeedPage, MarkerGoesToTheEndOfAShortList) {
+    reply("/tovik/rec", feedReply("s", 2));
+    auto page = loadedPage();
+    ASSERT_EQ(page->feedModel->items.size(), 2u);
+    reply("/tovik/rec", feedReply("t", 1));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 4; }));
+    EXPECT_EQ(ids(*page), (std::vector<std::string>{"t0", "s0", "s1", "marker"}));
+}
+
+TEST_F(FeedPage, EmptyOrUnreadableRecommendationRepliesChangeNothing) {
+    auto page = loadedPage();
+    for (const char* body : {R"({"status":"200","reid":"x","items":[]})",
+                             R"({"status":"500","items":[{"id":"z"}]})", "<html>"}) {
+        SCOPED_TRACE(body);
+        reply("/tovik/rec", body);
+        auto before = requestCount("/tovik/rec");
+        page->startReq(false);
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return requestCount("/tovik/rec") > before && page->feedRequest; }));
+        detail_test::drainMainQueue();
+        // The reply is handled on the main queue after it arrives; wait until the progress view has gone.
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            auto hud = MBProgressHUD::HUDForView(page->view());
+            return !hud || !hud->isShowing();
+        }));
+        EXPECT_EQ(page->feedModel->items.size(), 10u);
+        EXPECT_EQ(page->feedModel->reid, "rec-r1");
+    }
+}
+
+TEST_F(FeedPage, BannerSaysSomethingElseWhenNothingIsNew) {
+    auto page = loadedPage();
+    page->showPromptToast("0条新推荐");
+    EXPECT_EQ(QVMessageHUD::shared().label()->text(), "暂无更新，休息一会");
+    dismissBanner();
+    page->showPromptToast("3条新推荐");
+    EXPECT_EQ(QVMessageHUD::shared().label()->text(), "3条新推荐");
+}
+
+TEST_F(FeedPage, PullUpAppendsAndDropsTheMarker) {
+    auto page = loadedPage();
+    reply("/tovik/rec", feedReply("n", 2));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 13; }));
+    reply("/tovik/rec", feedReply("u", 3));
+    page->LoadMoreItems = {std::make_shared<QVFeedItem>()};
+    page->startReq(true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 15; }));
+    auto rows = ids(*page);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "marker"), 0);
+    EXPECT_EQ(rows.back(), "u2");
+    EXPECT_TRUE(page->LoadMoreItems.empty());
+}
+
+TEST_F(FeedPage, PrefetchStartsSixFromTheEndAndShowsTwoFromTheEndOnce) {
+    reply("/tovik/rec", feedReply("p", 20));
+    auto page = loadedPage();
+    ASSERT_EQ(page->feedModel->items.size(), 20u);
+    reply("/tovik/rec", feedReply("q", 4));
+    auto before = requestCount("/tovik/rec");
+    page->preReload(NSIndexPath(13, 0));
+    EXPECT_EQ(requestCount("/tovik/rec"), before);
+    page->preReload(NSIndexPath(14, 0));
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->LoadMoreItems.size() == 4; }));
+    EXPECT_EQ(page->feedModel->items.size(), 20u);
+    page->preReload(NSIndexPath(18, 0));
+    ASSERT_EQ(page->feedModel->items.size(), 24u);
+    EXPECT_EQ(page->feedModel->items[20]->id, "q0");
+    EXPECT_EQ(page->tableView->numberOfSections(), 24);
+    // Showing the same place again does not append the same cards twice.
+    page->preReload(NSIndexPath(22, 0));
+    EXPECT_EQ(page->feedModel->items.size(), 24u);
+    EXPECT_EQ(page->feedModel->reid, "r");
+}
+
+TEST_F(FeedPage, ShortListsArePrefetchedNever) {
+    reply("/tovik/rec", feedReply("p", 7));
+    auto page = loadedPage();
+    auto before = requestCount("/tovik/rec");
+    for (long s = 0; s < 7; ++s) {
+        page->preReload(NSIndexPath(s, 0));
+    }
+    detail_test::drainMainQueue();
+    EXPECT_EQ(requestCount("/tovik/rec"), before);
+}
+
+TEST_F(FeedPage, AfterADeleteThePrefetchedPageIsShownAtOnce) {
+    reply("/tovik/rec", feedReply("p", 10));
+    auto page = loadedPage();
+    reply("/tovik/rec", feedReply("d", 3));
+    page->isDeleCellPreRequest = true;
+    page->autoLoadMoreRequest();
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 13; }));
+    EXPECT_FALSE(page->isDeleCellPreRequest);
+    detail_test::drainMainQueue();
+    EXPECT_EQ(page->tableView->numberOfSections(), 13);
+}
+
+TEST_F(FeedPage, CategoryListPagesWithPageNumberAndReid) {
+    reply("/tovik/filter", feedReply("c", 4, "f1"));
+    auto page = loadedPage(2);
+    ASSERT_EQ(page->feedModel->items.size(), 4u);
+    EXPECT_EQ(requestCount("/tovik/rec"), 0u);
+    auto first = detail_test::decodeQuery(server().requestsFor("/tovik/filter").at(0).query);
+    EXPECT_EQ(first["pn"], "1");
+    EXPECT_EQ(first["cid"], "7");
+    EXPECT_EQ(first.count("reid"), 0u);
+
+    reply("/tovik/filter", feedReply("e", 4, "f2"));
+    page->startReq(true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 8; }));
+    page->startReq(true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/filter") >= 3; }));
+    auto third = detail_test::decodeQuery(server().requestsFor("/tovik/filter").at(2).query);
+    EXPECT_EQ(third["pn"], "3");
+    EXPECT_EQ(third["reid"], "f2");
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 12; }));
+
+    // A pull-down with cards replaces the list; an empty one keeps it.
+    reply("/tovik/filter", feedReply("g", 2, "f3"));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 2; }));
+    reply("/tovik/filter", feedReply("h", 0, "f4"));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->reid == "f4"; }));
+    EXPECT_EQ(ids(*page), (std::vector<std::string>{"g0", "g1"}));
+}
+
+TEST_F(FeedPage, FailedFirstLoadShowsTheErrorViewOfItsKind) {
+    struct Case {
+        const char* name;
+        NetworkStatus network;
+        bool timeOut;
+        QVNetworkErrorType expected;
+    };
+    const Case cases[] = {
+        {"time-out", ReachableViaWiFi, true, QVNetworkErrorType::Timeout},
+        {"no network", NotReachable, true, QVNetworkErrorType::Not},
+        {"connection cut", ReachableViaWiFi, false, QVNetworkErrorType::Error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevServer::Override o;
+        if (c.timeOut) {
+            QVSettings::set(QVSettings::kGetRequestTimeout, std::string("0.3"));
+            o.delaySeconds = 3;
+        } else {
+            QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
+            o.body = feedReply("x", 3);
+            o.cutAfterBytes = 0;
+        }
+        server().setOverride("/tovik/rec", o);
+        Reachability::setNetworkStatus(c.network);
+        auto page = std::make_shared<QVFallsViewController>();
+        page->view()->setFrame(CGRect{0, 0, 375, 667});
+        ASSERT_TRUE(runMainLoopUntil([&] { return page->netErrorView && page->netErrorView->superview(); }));
+        EXPECT_EQ(page->netErrorView->networkType(), c.expected);
+        EXPECT_TRUE(page->feedModel->items.empty());
+
+        // Its refresh loads the first page again, and a reply with cards takes the view away.
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+        server().clearOverride("/tovik/rec");
+        QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
+        page->netErrorView->refreshHandler()();
+        ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 10; }));
+        EXPECT_EQ(page->netErrorView->superview(), nullptr);
+    }
+}
+
+TEST_F(FeedPage, CardsOfTheLocalFavouritesAreMarked) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedFavourites.sqlite"));
+    CoreDataStack::defaultContext()->create<CollectedAids>()->setAid("film2");
+    auto page = loadedPage();
+    CoreDataStack::cleanUp();
+    for (const auto& item : page->feedModel->items) {
+        EXPECT_EQ(item->isCollected, item->id == "film2") << item->id;
+    }
+}
+
+TEST_F(FeedPage, RowsAreOneCardPerSectionWithMarkerAndCardHeights) {
+    auto page = loadedPage();
+    auto& items = page->feedModel->items;
+    auto marker = std::make_shared<QVFeedItem>();
+    marker->title = QVFallsViewController::kMarkerTitle;
+    items.insert(items.begin() + 1, marker);
+    items[0]->charactersIntro = "主演";
+    items[2]->charactersIntro.clear();
+    page->tableView->reloadData();
+    auto& table = *page->tableView;
+    EXPECT_EQ(page->heightForRowAtIndexPath(table, NSIndexPath(1, 0)).value(), 28);
+    double card = QVFallsItemCell::templateHeight();
+    EXPECT_EQ(card, 314);
+    EXPECT_EQ(page->heightForRowAtIndexPath(table, NSIndexPath(0, 0)).value(), card + 7);
+    EXPECT_EQ(page->heightForRowAtIndexPath(table, NSIndexPath(2, 0)).value(), card);
+    EXPECT_EQ(page->heightForFooterInSection(table, 0).value(), 10);
+    auto markerCell = page->cellForRowAtIndexPath(table, NSIndexPath(1, 0));
+    EXPECT_EQ(markerCell->className(), "QVClickHereRefreshCell");
+    EXPECT_EQ(markerCell->selectionStyle, UITableViewCellSelectionStyle::None);
+    auto cardCell =
+        std::dynamic_pointer_cast<QVFallsItemCell>(page->cellForRowAtIndexPath(table, NSIndexPath(2, 0)));
+    ASSERT_NE(cardCell, nullptr);
+    EXPECT_EQ(cardCell->albumID, items[2]->id);
+    EXPECT_FALSE(cardCell->dislikeBtn->isHidden());
+    EXPECT_EQ(cardCell->shareBtn->tag, 2);
+
+    page->subCategoryType = 2;
+    cardCell =
+        std::dynamic_pointer_cast<QVFallsItemCell>(page->cellForRowAtIndexPath(table, NSIndexPath(2, 0)));
+    EXPECT_TRUE(cardCell->dislikeBtn->isHidden());
+}
+
+TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
+    auto page = loadedPage();
+    reply("/tovik/rec", feedReply("n", 2));
+    page->startReq(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 13; }));
+    auto navigation = UINavigationController::create(page);
+    // With the native player off a card opens no player screen.
+    UserDefaults::standardUserDefaults()->setBool(false, "QVACCompleteKey");
+    auto before = requestCount("/tovik/rec");
+    page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(2, 0));
+    page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(page->feedModel->items.size(), 0));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    ASSERT_EQ(ids(*page)[8], "marker");
+    page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(8, 0));
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") == before + 1; }));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(FeedPage, ExposureRecordListsAlbumCategoryAndVideoIdsInListOrder) {
+    reply("/tovik/rec", R"({"status":"200","reid":"rr","bucket":"bb","items":[
+        {"id":"a1","category_id":2,"videos":[{"gvid":"v1"},{"gvid":"v9"}]},
+        {"id":"a2","category_id":4,"videos":[{"gvid":"v2"}]},
+        {"id":"a3","category_id":1}]})");
+    auto page = loadedPage();
+    auto record = page->exposureParameters(page->feedModel->items);
+    EXPECT_EQ(record["aid"], "a1,a2,a3");
+    EXPECT_EQ(record["cid"], "2,4,1");
+    EXPECT_EQ(record["vid"], "v1,v2,");
+    EXPECT_EQ(record["bucket"], "bb");
+    EXPECT_EQ(record["seid"], "rr");
+    EXPECT_EQ(record["pageid"], "00S002001_3");
+    EXPECT_TRUE(page->exposureParameters({}).empty());
+}
+
+TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00S002001"},   {1, "00S002001_2"},  {2, "00S002001_1"}, {3, "00S002001_3"},
+        {4, "00S002001_4"}, {16, "00S002001_8"}, {5, "-"},           {-1, "-"}};
+    for (const auto& [channel, id] : cases) {
+        EXPECT_EQ(QVFallsViewController::pageIdForChannel(channel), id) << channel;
+    }
+}
+
+TEST(FeedDescription, CutsTextToTheWidthWithAnEllipsis) {
+    NSTextAttributes attributes;
+    attributes.font = UIFont::systemFontOfSize(11);
+    attributes.lineSpacing = 4.2;
+    auto width = [&](const std::string& text) {
+        return boundingRectWithSize(text, CGSize{1000000, 15}, attributes).size.width;
+    };
+    const std::string text = "一段很长很长的简介文字，远远超过一行能放下的宽度，需要截断";
+    EXPECT_EQ(QVFallsViewController::omitWithContent("短", 200), "短");
+    EXPECT_EQ(QVFallsViewController::omitWithContent(text, width(text)), text);
+    for (double limit : {30.0, 80.0, width(text) - 1}) {
+        SCOPED_TRACE(limit);
+        auto cut = QVFallsViewController::omitWithContent(text, limit);
+        ASSERT_GE(cut.size(), 3u);
+        EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+        EXPECT_LE(width(cut), limit);
+        EXPECT_EQ(text.rfind(cut.substr(0, cut.size() - 3), 0), 0u);
+    }
+    EXPECT_EQ(QVFallsViewController::omitWithContent(text, 1), "...");
+}
+
+}  // namespace
