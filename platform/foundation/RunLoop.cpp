@@ -138,6 +138,8 @@ bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
         tasks_.pop_front();
         lock.unlock();
         task();
+        // Released outside the lock: what the task held may use the loop as it goes.
+        task = nullptr;
         lock.lock();
         return true;
     }
@@ -159,6 +161,7 @@ bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
         }
         lock.unlock();
         timer->action_(*timer);
+        timer.reset();
         lock.lock();
         return true;
     }

@@ -139,10 +139,13 @@ void OvPlayer::setupWithUrl(const std::optional<URL>& url) {
     setState(kStateLoading);
     playPauseState_ = kStatePlaying;
     auto asset = asset_;
-    // The load holds the wrapper until its result has been dealt with on the main run loop.
-    asset->loadValuesAsynchronouslyForKeys({"duration", "playable"}, [self = shared_from_this(), asset] {
-        RunLoop::main().post([self, asset] { self->keysLoaded(asset); });
-    });
+    // The load holds the wrapper until its result has been dealt with on the main run loop. The hold is
+    // handed on, not copied: a copy left with the loading thread could be the last one and release the
+    // wrapper there, off the main thread.
+    asset->loadValuesAsynchronouslyForKeys(
+        {"duration", "playable"}, [self = shared_from_this(), asset]() mutable {
+            RunLoop::main().post([self = std::move(self), asset] { self->keysLoaded(asset); });
+        });
 }
 
 void OvPlayer::keysLoaded(const AVURLAssetPtr& asset) {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/avfoundation/AVPlayerLayer.h"
+#include "platform/uikit/AVPlayerLayer.h"
 #include "platform/uikit/UIView.h"
 
 class OvPlayerView : public UIView {

@@ -4,6 +4,7 @@
 
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/Player/Views/QVPopMenuController.h"
 #include "Scenes/Player/Views/QVResolutionTitle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -20,6 +21,68 @@ std::vector<QVResolution> screenLevelsHighestFirst(std::vector<QVResolution> lev
 }
 
 }  // namespace
+
+void QVPlayerScreenLink::setPopMenuController(std::shared_ptr<QVPopMenuController> menu) {
+    popMenuController_ = std::move(menu);
+    if (popMenuController_) {
+        return;
+    }
+    if (bottomView && bottomView->resolutionListButton) {
+        bottomView->resolutionListButton->setSelected(false);
+    }
+    if (topView && topView->moreButton) {
+        topView->moreButton->setSelected(false);
+    }
+}
+
+void QVPlayerScreenLink::removePopMenu() {
+    if (popMenuController_) {
+        popMenuController_->remove();
+    }
+    setPopMenuController(nullptr);
+}
+
+// The level stays with its row: a fetch that lists a level twice, or levels the row list lacks, cannot
+// shift a choice onto another level.
+std::shared_ptr<QVPopMenuController> QVPlayerScreenLink::createResolutionPopMenu(
+    const std::shared_ptr<QVPlayerScreenLink>& screen) {
+    auto menu = std::make_shared<QVPopMenuController>();
+    if (!screen || !screen->allResolutions) {
+        return menu;
+    }
+    std::weak_ptr<QVPlayerScreenLink> weak = screen;
+    auto levels = screenLevelsHighestFirst(*screen->allResolutions);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        QVResolution level = levels[i];
+        if (screen->currentResolution == level) {
+            menu->selectedIndex = static_cast<long>(i);
+        }
+        auto item = std::make_shared<QVMenuItem>();
+        item->title = QVResolutionTitle(level);
+        item->action = [weak, level](long) {
+            auto alive = weak.lock();
+            if (!alive) {
+                return;
+            }
+            alive->removePopMenu();
+            if (!alive->hasResolutionFetcher()) {
+                return;
+            }
+            auto fetched = alive->fetchedResolutions();
+            if (std::find(fetched.begin(), fetched.end(), level) == fetched.end()) {
+                return;
+            }
+            alive->currentResolution = level;
+            if (alive->bottomView) {
+                alive->bottomView->setCurrentResolution(level);
+            }
+            changeResolution(alive, level);
+        };
+        menu->menuItems.push_back(item);
+    }
+    menu->arrowDirection = 2;
+    return menu;
+}
 
 void QVPlayerScreenLink::changeResolution(const std::shared_ptr<QVPlayerScreenLink>& screen,
                                           QVResolution level) {

@@ -14,6 +14,7 @@
 
 class QVPlayerBottomView;
 class QVPlayerTopView;
+class QVPopMenuController;
 
 class QVPlayerScreenLink {
   public:
@@ -31,6 +32,13 @@ class QVPlayerScreenLink {
     DisposablePtr reachDispose;
     PlayerPopShadowLayerPtr resolutionLayer;
 
+    // The one arrow menu the screen may show. Emptying the slot unselects the bottom bar's resolution
+    // button and the top bar's more button.
+    const std::shared_ptr<QVPopMenuController>& popMenuController() const { return popMenuController_; }
+    void setPopMenuController(std::shared_ptr<QVPopMenuController> menu);
+    // Takes a shown arrow menu off the screen and empties the slot.
+    void removePopMenu();
+
     // Whether the addresses of the current episode have been fetched (so a resolution list exists).
     virtual bool hasResolutionFetcher() const = 0;
     // The levels of the fetched addresses, in the fetch's order.
@@ -47,7 +55,14 @@ class QVPlayerScreenLink {
     // its own level (a level listed twice still plays that level).
     static std::vector<PlayerPopMenuItemPtr> setupResolutionItems(
         const std::shared_ptr<QVPlayerScreenLink>& screen);
+    // An arrow menu (not attached) of the episode's levels, highest first, the playing one selected,
+    // pointing down; a row plays its own level.
+    static std::shared_ptr<QVPopMenuController> createResolutionPopMenu(
+        const std::shared_ptr<QVPlayerScreenLink>& screen);
     // The resolution panel, 160 pt wide and as high as the screen, slid into `window`; nothing without
     // levels.
     static void showPopResolution(const std::shared_ptr<QVPlayerScreenLink>& screen, const UIViewPtr& window);
+
+  private:
+    std::shared_ptr<QVPopMenuController> popMenuController_;
 };

@@ -191,3 +191,31 @@ TEST(RunLoopTest, SwitchingToTheManualClockKeepsPendingTimersAtTheirDistance) {
 }
 
 }  // namespace
+
+// What a task or a timer holds may use the loop as it goes (an owner that cancels its timers).
+TEST(RunLoopTest, TasksAndTimersReleaseWhatTheyHoldOutsideTheLoop) {
+    RunLoop loop;
+    struct CancelsOnRelease {
+        RunLoop* loop;
+        std::shared_ptr<Timer> timer;
+        ~CancelsOnRelease() {
+            timer->invalidate();
+            loop->post([] {});
+        }
+    };
+    int released = 0;
+    auto make = [&] {
+        auto held =
+            std::shared_ptr<CancelsOnRelease>(new CancelsOnRelease{&loop, nullptr}, [&](CancelsOnRelease* p) {
+                ++released;
+                delete p;
+            });
+        held->timer = loop.scheduleTimer(1000, false, [](Timer&) {});
+        return held;
+    };
+    loop.post([held = make()] {});
+    auto fired = loop.scheduleTimer(0, false, [held = make()](Timer&) {});
+    fired.reset();
+    loop.runUntil([&] { return released == 2; }, 30);
+    EXPECT_EQ(released, 2);
+}

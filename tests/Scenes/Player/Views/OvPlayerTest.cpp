@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "App/API/LevelledLogger.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -118,6 +121,39 @@ TEST_F(OvPlayerMedia, UnreachableAddressFailsOnceWithTheLoadMessage) {
     RunLoop::main().advance(30);
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(player->errorMessage(), "asset playable : NO");
+}
+
+TEST_F(OvPlayerMedia, WrappersDroppedWhileTheirAddressesLoadAreReleasedOnTheMainThread) {
+    // The release logs a line with the name of the releasing thread.
+    LevelledLogger& logger = LevelledLogger::defaultInstance();
+    auto saved = logger.settings();
+    auto settings = saved;
+    settings.outputLevel = LogLevel::info;
+    settings.showThreadName = true;
+    logger.setup(settings);
+    std::ostringstream lines;
+    logger.setConsoleStream(&lines);
+    LevelledLogger::setCurrentThreadName("main");
+    const std::string dead = "http://127.0.0.1:" + std::to_string(media_testing::deadPort()) + "/index.m3u8";
+    const int rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        auto dropped = OvPlayer::create();
+        dropped->setVideoUrl(address(round % 2 ? dead : file("movie.ts")));
+        std::weak_ptr<OvPlayer> released = dropped;
+        dropped.reset();
+        ASSERT_TRUE(waitFor([&] { return released.expired(); })) << round;
+    }
+    logger.setConsoleStream(nullptr);
+    logger.setup(saved);
+    std::istringstream text(lines.str());
+    int releases = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("OvPlayer Dealloc") != std::string::npos) {
+            ++releases;
+            EXPECT_NE(line.find("[main]"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(releases, rounds);
 }
 
 TEST_F(OvPlayerMedia, StallingServerTimesOutAfterTheDelay) {

@@ -1,6 +1,6 @@
 #pragma once
 // The layer that shows a player's picture; a view backed by it hands the player over through the layer.
-// Only views use it, so it lives in its header alone.
+// It sits with the other layers because it is one; the player it shows sits beneath, with the media.
 
 #include <memory>
 

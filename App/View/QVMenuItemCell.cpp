@@ -1,4 +1,6 @@
-#include "Scenes/SideBar/QVMenuItemCell.h"
+#include "App/View/QVMenuItemCell.h"
+
+#include "platform/uikit/UIFont.h"
 
 namespace {
 
@@ -15,8 +17,8 @@ std::vector<UIViewPtr> buildQVMenuItemCell(UINibOwner*) {
     }
     using A = NSLayoutAttribute;
     using R = NSLayoutRelation;
-    auto width =
-        NSLayoutConstraint::constraintWithItem(icon, A::Width, R::Equal, nullptr, A::NotAnAttribute, 1, 20);
+    auto width = NSLayoutConstraint::constraintWithItem(icon, A::Width, R::Equal, nullptr, A::NotAnAttribute,
+                                                        1, QVMenuItemCell::kIconWidth);
     std::vector<std::shared_ptr<NSLayoutConstraint>> constraints = {
         NSLayoutConstraint::constraintWithItem(icon, A::Leading, R::Equal, content, A::Leading, 1, 12),
         NSLayoutConstraint::constraintWithItem(icon, A::CenterY, R::Equal, content, A::CenterY, 1, 0),
@@ -30,6 +32,9 @@ std::vector<UIViewPtr> buildQVMenuItemCell(UINibOwner*) {
         NSLayoutConstraint::constraintWithItem(line, A::Bottom, R::Equal, content, A::Bottom, 1, 0),
         NSLayoutConstraint::constraintWithItem(line, A::Height, R::Equal, nullptr, A::NotAnAttribute, 1, 0.5),
     };
+    title->setTextColor(QVMenuItemCell::ownTitleColor());
+    title->setFont(UIFont::systemFontOfSize(14));
+    line->setBackgroundColor(UIColor::colorWithHexString("#444444"));
     for (const auto& constraint : constraints) {
         constraint->setActive(true);
     }
@@ -52,6 +57,26 @@ void QVMenuItemCell::setOutlet(const std::string& name, const UIViewPtr& view) {
         iconImageView = std::dynamic_pointer_cast<UIImageView>(view);
     } else if (name == "itemTitleLabel") {
         itemTitleLabel = std::dynamic_pointer_cast<UILabel>(view);
+    }
+}
+
+UIColorPtr QVMenuItemCell::ownTitleColor() {
+    return UIColor::whiteColor();
+}
+
+void QVMenuItemCell::prepareForReuse() {
+    UITableViewCell::prepareForReuse();
+    if (auto line = lineView.lock()) {
+        line->setHidden(false);
+    }
+    if (auto icon = iconImageView.lock()) {
+        icon->setImage(nullptr);
+    }
+    if (auto width = iconWidthConstraint.lock()) {
+        width->setConstant(kIconWidth);
+    }
+    if (auto title = itemTitleLabel.lock()) {
+        title->setTextColor(ownTitleColor());
     }
 }
 

@@ -21,7 +21,14 @@ class QVMenuItemCell : public UITableViewCell, public UINibOwner {
     std::weak_ptr<NSLayoutConstraint> iconWidthConstraint;
     std::weak_ptr<UILabel> itemTitleLabel;
 
+    // Width of the icon and colour of the title as the interface file lays them out.
+    static constexpr double kIconWidth = 20;
+    static UIColorPtr ownTitleColor();
+
     void setOutlet(const std::string& name, const UIViewPtr& view) override;
+    // A reused row starts again as the interface file made it, so nothing of its last row shows through
+    // (a hidden line, a removed icon, a highlighted title).
+    void prepareForReuse() override;
     // A row made from the interface file, with all four outlets connected.
     static std::shared_ptr<QVMenuItemCell> fromNib();
 };
