@@ -122,7 +122,7 @@ void AppDelegate::handleURL(const std::string& url) {
         auto player = std::make_shared<QVPlayerViewController>();
         QVDetailsParameterData data;
         data.cid = linkNumber(resolutionWithParameter("cid", url));
-        data.type = linkNumber(type);
+        data.type = static_cast<QVFeedItemContentType>(linkNumber(type));
         (type == "1" ? data.gaid : data.gvid) = id;
         player->parameterData = data;
         page = player;
