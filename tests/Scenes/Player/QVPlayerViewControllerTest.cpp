@@ -261,3 +261,22 @@ TEST_F(PlayerScreenTest, BackgroundAndForegroundKeepTheUsersPause) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerScreenTest, PlayStartRecordsNeverCarryTheRemoteAddressOrItsKeys) {
+    openStill();
+    screen->statPlayInit("http://127.0.0.1:6990/play?enc=raw&url=http%3A%2F%2Fcdn%2Fa.m3u8%3Fvrnkey%3Dsecret",
+                         "unknown");
+    const auto& records = QVStatManager::defaultStat().records;
+    ASSERT_EQ(records.size(), 2u) << "one server play record and one tracker event";
+    for (const auto& record : records) {
+        EXPECT_EQ(record.value("pageid"), "http://127.0.0.1:6990/play");
+        EXPECT_EQ(record.value("ac"), "init");
+    }
+    EXPECT_EQ(records[1].type, 8);
+    EXPECT_TRUE(records[1].tracker);
+    EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr.find("secret"), std::string::npos);
+}
+
+}  // namespace
