@@ -1,14 +1,189 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 
-#include "platform/uikit/UILabel.h"
+#include "App/API/QVGetIndexRequest.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/VideoDetail/QVDetailsRequest.h"
+#include "engine/front/wrapper/VrnService.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIView.h"
+#include "stream/QVResolutionStreamFetcher.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr std::int32_t kFirstPlayerTimeout = 10;
+constexpr std::size_t kInitialMarks = 201;
+
+}  // namespace
+
+QVPlayerViewController::QVPlayerViewController() {
+    player = OvPlayer::create();
+    gestureView = QVPlayerGestureView::create();
+    bufferView = QVBufferingToastView::create();
+}
+
+QVPlayerViewController::~QVPlayerViewController() {
+    for (auto token : notificationTokens_) {
+        NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    clearPlayerObservations();
+    if (beatHeartTimer) {
+        beatHeartTimer->invalidate();
+    }
+}
+
+std::weak_ptr<QVPlayerViewController> QVPlayerViewController::weakSelf() {
+    return std::static_pointer_cast<QVPlayerViewController>(shared_from_this());
+}
+
+unsigned QVPlayerViewController::supportedInterfaceOrientations() const {
+    return bLocked ? UIInterfaceOrientationMaskPortrait : UIInterfaceOrientationMaskAllButUpsideDown;
+}
 
 void QVPlayerViewController::viewDidLoad() {
-    std::string text = "播放";
-    if (parameterData) {
-        text += parameterData->type == 1 ? " 专辑 " + parameterData->gaid : " 视频 " + parameterData->gvid;
+    auto bar = std::make_shared<UIView>(CGRect{0, 0, view()->bounds().size.width, 20});
+    bar->setBackgroundColor(UIColor::blackColor());
+    view()->addSubview(bar);
+    view()->setBackgroundColor(UIColor::whiteColor());
+    player->setTimeout(kFirstPlayerTimeout);
+    mockData.assign(kInitialMarks, false);
+    resumePlayTime = playVideoTime;
+
+    double width = view()->bounds().size.width;
+    playerView = std::make_shared<UIView>(CGRect{0, 20, width, width * 9 / 16});
+    playerView->setBackgroundColor(UIColor::blackColor());
+    view()->addSubview(playerView);
+    playerView->addSubview(player->playerViewWithFrame(playerView->bounds()));
+    gestureView->setFrame(playerView->bounds());
+    playerView->addSubview(gestureView);
+    bottomView = QVPlayerBottomView::initWithPlayer(std::static_pointer_cast<QVPlayerScreenLink>(
+        std::static_pointer_cast<QVPlayerViewController>(shared_from_this())));
+    playerView->addSubview(bottomView);
+    bufferView->setFrame(CGRect{0, 0, 160, 60});
+    bufferView->setHidden(true);
+    playerView->addSubview(bufferView);
+
+    setupOB();
+    auto weak = weakSelf();
+    auto& center = NotificationCenter::defaultCenter();
+    notificationTokens_.push_back(center.addObserverForName(UIApplicationDidEnterBackgroundNotification, {},
+                                                            [weak](const Notification&) {
+                                                                if (auto self = weak.lock()) {
+                                                                    self->saveHistory();
+                                                                    self->player->pause();
+                                                                }
+                                                            }));
+    notificationTokens_.push_back(
+        center.addObserverForName(UIApplicationDidBecomeActiveNotification, {}, [weak](const Notification&) {
+            auto self = weak.lock();
+            if (self && self->viewAppearFlag && !self->userPauseFlag) {
+                self->player->play();
+            }
+        }));
+    notificationTokens_.push_back(center.addObserverForName(
+        QVResolutionStreamFetcher::kPlayPageUrlGetNotification, {}, [weak](const Notification& note) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            std::string current;
+            if (!self->midArray.empty()) {
+                if (self->curIndex < 1 || self->curIndex > static_cast<long>(self->midArray.size())) {
+                    return;
+                }
+                current = self->midArray[static_cast<std::size_t>(self->curIndex - 1)];
+            } else if (self->parameterData) {
+                current = self->parameterData->gvid;
+            }
+            const auto& info = note.userInfo();
+            auto vid = info.find("vid");
+            if (vid != info.end() && vid->is_string() && vid->get<std::string>() == current) {
+                auto url = info.find("url");
+                self->playPageUrl = url != info.end() && url->is_string()
+                                        ? std::optional<std::string>(url->get<std::string>())
+                                        : std::nullopt;
+            }
+        }));
+    getForIndexRequest();
+}
+
+void QVPlayerViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    viewAppearFlag = true;
+    QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdHalfPlay, "-", "3");
+    if (!userPauseFlag) {
+        player->play();
+        isFirstEnterPlaying = true;
+        QVStatManager::defaultStat().videoTime = static_cast<float>(player->duration());
     }
-    setTitle(text);
-    auto label = std::make_shared<UILabel>(CGRect{0, 64, view()->bounds().size.width, 44});
-    label->setText(text);
-    view()->addSubview(label);
+}
+
+void QVPlayerViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    saveHistory();
+    beatHeartTimerStop();
+    if (detailsRequest) {
+        detailsRequest->cancelRequest();
+    }
+    if (getIndexRequest) {
+        getIndexRequest->cancelRequest();
+    }
+}
+
+void QVPlayerViewController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    userPauseFlag = player->videoUrl().has_value() && player->playPauseState() == kPaused;
+    if (parameterData && parameterData->isLocal) {
+        player->pause();
+    } else {
+        stop();
+        stopEnginePlay();
+    }
+    viewAppearFlag = false;
+}
+
+void QVPlayerViewController::stopEnginePlay() {
+    QVVRNStatManager::shared().stopObserve();
+    auto engine = GlobalSingleton::vrnEngine();
+    if (!engine || vrnCurrentUrl().empty()) {
+        return;
+    }
+    // The stop is a blocking request to the engine; the main run loop never waits for it.
+    std::string url = vrnCurrentUrl();
+    DispatchQueue::global().async([engine, url] { engine->stopPlay(engine->stopUrl(url)); });
+}
+
+void QVPlayerViewController::makePlayer(std::int32_t timeout) {
+    std::optional<CGRect> frame;
+    if (player && player->view()) {
+        frame = player->view()->frame();
+        player->view()->removeFromSuperview();
+    }
+    player = OvPlayer::create();
+    player->setTimeout(timeout);
+    if (playerView) {
+        auto view = player->playerViewWithFrame(frame.value_or(playerView->bounds()));
+        playerView->insertSubview(view, 0);
+    }
+}
+
+bool QVPlayerViewController::hasResolutionFetcher() const {
+    return resolutionFetcher != nullptr;
+}
+
+std::vector<QVResolution> QVPlayerViewController::fetchedResolutions() const {
+    std::vector<QVResolution> levels;
+    if (resolutionFetcher && resolutionFetcher->resolutionItems) {
+        for (const auto& item : *resolutionFetcher->resolutionItems) {
+            levels.push_back(item->resolution);
+        }
+    }
+    return levels;
 }

@@ -194,7 +194,7 @@ TEST_F(AppDelegatePagesTest, DeepLinksReplaceThePlayerAndGoIntoAPresentedNavigat
     EXPECT_EQ(player->parameterData->gvid, "v9");
     EXPECT_EQ(player->parameterData->gaid, "");
     EXPECT_EQ(player->parameterData->cid, 3);
-    EXPECT_EQ(player->parameterData->type, 2);
+    EXPECT_EQ(player->parameterData->type, QVFeedItemContentType::Video);
 
     UIApplication::sharedApplication().handleOpenURL("tovik://x?type=5&id=r1", "");
     ASSERT_EQ(content()->viewControllers().size(), 2u) << "the player was replaced";

@@ -1,0 +1,261 @@
+#include "Scenes/Player/QVPlayerViewController.h"
+
+#include <algorithm>
+
+#include "App/API/QVGetIndexRequest.h"
+#include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/VideoDetail/QVAccessFailView.h"
+#include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
+#include "Scenes/VideoDetail/QVDetailsRequest.h"
+
+namespace {
+
+// Episodes page `page` (1-based) of an album of `videoNum` episodes must hold.
+long expectedVideoCount(long pageSize, long videoNum, long page) {
+    return std::clamp(videoNum - (page - 1) * pageSize, 0L, pageSize);
+}
+
+// Completes a short page with placeholders whose id is "error".
+void padPage(const QVDetailsItemsModelPtr& model, long expected) {
+    while (static_cast<long>(model->videos.size()) < expected) {
+        auto filler = std::make_shared<QVDetailsItemsVideosModel>();
+        filler->gvid = "error";
+        model->videos.push_back(filler);
+    }
+}
+
+}  // namespace
+
+long QVPlayerViewController::pageSize() const {
+    long cid = parameterData ? static_cast<long>(parameterData->cid) : 0;
+    return cid == 1 || cid == 3 ? 60 : 10;
+}
+
+void QVPlayerViewController::getForIndexRequest() {
+    if (parameterData && !parameterData->isLocal && !parameterData->gvid.empty() &&
+        !parameterData->gaid.empty()) {
+        auto request = std::make_shared<QVGetIndexRequest>();
+        request->dynamicParameters["gaid"] = parameterData->gaid;
+        request->dynamicParameters["gvid"] = parameterData->gvid;
+        auto weak = weakSelf();
+        request->startRequest([weak](const std::any& model, std::shared_ptr<Error> error) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            const auto* index = std::any_cast<std::int64_t>(&model);
+            if (error || !index) {
+                self->dealWithNetError();
+                return;
+            }
+            self->curIndex = static_cast<long>(*index);
+            self->requestDetailData(static_cast<long>(*index), true);
+        });
+        getIndexRequest = request;
+        return;
+    }
+    requestDetailData(1, true);
+}
+
+void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
+    if (!parameterData) {
+        return;
+    }
+    bLocked = true;
+    if (detailsRequest) {
+        detailsRequest->cancelRequest();
+    }
+    auto request = std::make_shared<QVDetailsRequest>();
+    request->dynamicParameters["id"] = parameterData->gaid;
+    request->dynamicParameters["cid"] = parameterData->cid;
+    request->dynamicParameters["index"] = std::to_string(index);
+    auto weak = weakSelf();
+    request->startRequest([weak, index, isFirst](const std::any& model, std::shared_ptr<Error> error) {
+        if (auto self = weak.lock()) {
+            self->detailReply(model, error, index, isFirst);
+        }
+    });
+    detailsRequest = request;
+}
+
+void QVPlayerViewController::detailReply(const std::any& reply, const std::shared_ptr<Error>& error,
+                                         long index, bool isFirst) {
+    bLocked = false;
+    const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
+    if (error || !model || !*model) {
+        dealWithNetError();
+        return;
+    }
+    const auto& album = *model;
+    mockData.resize(
+        std::max(mockData.size(), album->pageTitles.size() * static_cast<std::size_t>(pageSize())), false);
+    if (detailsModel) {
+        mergeDetailsByIndex(album, index, static_cast<long>(midArray.size()) < index);
+    } else {
+        firstDetailReply(album);
+    }
+    if (detailsModel->videos.empty()) {
+        showToastMessage(kDataErrorText, view(), 1);
+        failToBack(false);
+        return;
+    }
+    if (midArray.size() == 1 && bottomView) {
+        bottomView->nextEpisodeButton->setEnabled(false);
+        bottomView->episodeListButton->setEnabled(false);
+    }
+    if (playVideoTime == 0 && index == 1) {
+        for (std::size_t i = 0; i < midArray.size(); ++i) {
+            if (midArray[i] == parameterData->gvid) {
+                curIndex = static_cast<long>(i) + 1;
+            }
+        }
+    } else if (!isFirst) {
+        curIndex = index;
+    }
+    synopsisArray = detailsModel->metadata;
+    synopsisArray.push_back("简介：" + detailsModel->description);
+    markCurrent();
+    playVideo(curIndex, true);
+    removeErrorView();
+}
+
+void QVPlayerViewController::firstDetailReply(const QVDetailsItemsModelPtr& album) {
+    if (pageSize() < curIndex) {
+        detailsModel = album->copy();
+        detailsModel->videos.clear();
+        appendMidVideosWithEmpty(curIndex);
+        mergeDetailsByIndex(album, curIndex, true);
+    } else {
+        detailsModel = album;
+        for (const auto& video : album->videos) {
+            midArray.push_back(video->gvid);
+        }
+    }
+}
+
+void QVPlayerViewController::markCurrent() {
+    if (curIndex >= 0 && static_cast<std::size_t>(curIndex) < mockData.size()) {
+        mockData[static_cast<std::size_t>(curIndex)] = true;
+    }
+}
+
+void QVPlayerViewController::requestDetailDataByPage(long page, std::function<void(bool)> finishedBlock) {
+    if (!parameterData) {
+        return;
+    }
+    if (detailsRequest) {
+        detailsRequest->cancelRequest();
+    }
+    auto request = std::make_shared<QVDetailsRequest>();
+    request->dynamicParameters["id"] = parameterData->gaid;
+    request->dynamicParameters["cid"] = parameterData->cid;
+    request->dynamicParameters["pn"] = std::to_string(page);
+    auto weak = weakSelf();
+    request->startRequest([weak, page, finishedBlock](const std::any& reply, std::shared_ptr<Error> error) {
+        auto self = weak.lock();
+        auto finish = [&finishedBlock](bool merged) {
+            if (finishedBlock) {
+                finishedBlock(merged);
+            }
+        };
+        const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
+        if (!self || error || !model || !*model) {
+            finish(false);
+            return;
+        }
+        const auto& album = *model;
+        self->mockData.resize(std::max(self->mockData.size(),
+                                       album->pageTitles.size() * static_cast<std::size_t>(self->pageSize())),
+                              false);
+        if (self->detailsModel) {
+            self->mergeDetailsByPage(album, page,
+                                     page * self->pageSize() >= static_cast<long>(self->midArray.size()));
+        } else {
+            self->firstDetailReply(album);
+        }
+        if (self->detailsModel->videos.empty()) {
+            showToastMessage(kDataErrorText, self->view(), 1);
+            finish(false);
+            return;
+        }
+        self->markCurrent();
+        finish(true);
+    });
+    detailsRequest = request;
+}
+
+void QVPlayerViewController::appendMidVideosWithEmpty(long n) {
+    if (!detailsModel) {
+        return;
+    }
+    long missing = (n - 1) - static_cast<long>(detailsModel->videos.size());
+    long count = missing / pageSize() * pageSize();
+    for (long i = 0; i < count; ++i) {
+        detailsModel->videos.push_back(std::make_shared<QVDetailsItemsVideosModel>());
+        midArray.emplace_back();
+    }
+}
+
+void QVPlayerViewController::mergeDetailsByIndex(const QVDetailsItemsModelPtr& model, long index,
+                                                 bool append) {
+    long page = (index - 1) / pageSize() + 1;
+    padPage(model, expectedVideoCount(pageSize(), model->videoNum, page));
+    if (append) {
+        for (const auto& video : model->videos) {
+            detailsModel->videos.push_back(video);
+            midArray.push_back(video->gvid);
+        }
+        return;
+    }
+    long slot = index - 1;
+    if (slot < 0 || slot >= static_cast<long>(midArray.size()) ||
+        !midArray[static_cast<std::size_t>(slot)].empty()) {
+        return;
+    }
+    long start = pageSize() * (slot / pageSize());
+    for (std::size_t i = 0; i < model->videos.size(); ++i) {
+        std::size_t at = static_cast<std::size_t>(start) + i;
+        if (at >= midArray.size() || at >= detailsModel->videos.size()) {
+            break;
+        }
+        midArray[at] = model->videos[i]->gvid;
+        detailsModel->videos[at] = model->videos[i];
+    }
+}
+
+void QVPlayerViewController::mergeDetailsByPage(const QVDetailsItemsModelPtr& model, long page, bool append) {
+    padPage(model, expectedVideoCount(pageSize(), model->videoNum, page + 1));
+    if (append) {
+        for (const auto& video : model->videos) {
+            detailsModel->videos.push_back(video);
+            midArray.push_back(video->gvid);
+        }
+        return;
+    }
+    long start = page * pageSize();
+    if (start >= static_cast<long>(midArray.size()) || !midArray[static_cast<std::size_t>(start)].empty()) {
+        return;
+    }
+    for (std::size_t i = 0; i < model->videos.size(); ++i) {
+        std::size_t at = static_cast<std::size_t>(start) + i;
+        if (at >= midArray.size() || at >= detailsModel->videos.size()) {
+            break;
+        }
+        midArray[at] = model->videos[i]->gvid;
+        detailsModel->videos[at] = model->videos[i];
+    }
+}
+
+void QVPlayerViewController::dealWithNetError() {
+    double width = view()->bounds().size.width;
+    double top = width * 9 / 16;
+    auto failure = QVAccessFailView::create(CGRect{0, top, width, view()->bounds().size.height - top});
+    auto weak = weakSelf();
+    failure->completeHandler = [weak] {
+        if (auto self = weak.lock()) {
+            self->getForIndexRequest();
+        }
+    };
+    view()->addSubview(failure);
+}

@@ -1,0 +1,231 @@
+#include "Scenes/Player/QVPlayerViewController.h"
+
+#include <algorithm>
+
+#include "App/API/QVLogger.h"
+#include "App/GlobalSingleton.h"
+#include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "engine/front/wrapper/VrnService.h"
+#include "stream/ExternalStreamFetcher.h"
+#include "stream/NetsStreamFetcher.h"
+#include "stream/OrvuStreamFetcher.h"
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+void logLine(const std::string& text, const char* function, int line) {
+    QVLogger::info([text] { return std::optional<std::string>(text); }, function, __FILE__, line);
+}
+
+}  // namespace
+
+void QVPlayerViewController::playVideo(long index, bool isFirst) {
+    episoChoosen(index, isFirst);
+}
+
+void QVPlayerViewController::episoChoosen(long index, bool isFirst) {
+    stopEnginePlay();
+    for (std::size_t i = 0; i < mockData.size(); ++i) {
+        mockData[i] = static_cast<long>(i) == index;
+    }
+    bool missing = index > static_cast<long>(midArray.size()) ||
+                   (index >= 1 && midArray[static_cast<std::size_t>(index - 1)].empty());
+    if (detailsModel && index >= 1 && index <= detailsModel->videoNum && missing) {
+        // The episode's page is not loaded yet: load it, then come back here.
+        long page = (index - 1) / pageSize();
+        auto weak = weakSelf();
+        requestDetailDataByPage(page, [weak, index, isFirst](bool merged) {
+            auto self = weak.lock();
+            if (self && merged && index <= static_cast<long>(self->midArray.size()) &&
+                !self->midArray[static_cast<std::size_t>(index - 1)].empty()) {
+                self->episoChoosen(index, isFirst);
+            }
+        });
+        return;
+    }
+    curIndex = index;
+    std::string vid;
+    if (index >= 1 && index <= static_cast<long>(midArray.size())) {
+        vid = midArray[static_cast<std::size_t>(index - 1)];
+    } else if (parameterData) {
+        vid = parameterData->gvid;
+    }
+    if (vid == "error") {
+        vid.clear();
+    }
+    goForVideo(vid);
+    if (detailsModel && index >= 1 && index <= static_cast<long>(detailsModel->videos.size())) {
+        setTitle(detailsModel->videos[static_cast<std::size_t>(index - 1)]->title);
+    }
+}
+
+void QVPlayerViewController::goForVideo(const std::string& vid) {
+    if (currentErrorView) {
+        removeErrorView();
+    }
+    if (resolutionFetcher && resolutionFetcher->vid && *resolutionFetcher->vid != vid) {
+        retryNumberForExternal = 0;
+    }
+    isCurrentVideoLocal = false;
+    bufferView->setIsLocal(false);
+    bufferView->setHidden(false);
+    bufferView->start();
+    if (bottomView) {
+        bottomView->resolutionListButton->setEnabled(true);
+    }
+    dataReportForEnd();
+    commentVid = vid;
+    if (vid.empty()) {
+        statError("a1504");
+        showToastMessage(kDataErrorText, view(), 1);
+        return;
+    }
+    if (!parameterData || parameterData->gaid.empty()) {
+        statError("a1503");
+    }
+    logLine("------------播放log-------------", "goForVideo", __LINE__);
+    logLine("视频id: " + vid, "goForVideo", __LINE__);
+    if (bottomView && detailsModel) {
+        bottomView->nextEpisodeButton->setEnabled(curIndex != detailsModel->videoNum);
+    }
+    if (resolutionFetcher) {
+        resolutionFetcher->cancelFetch();
+    }
+    resolutionFetcher.reset();
+    resolutionItems.reset();
+    currentUrlIndex = 0;
+    QVStatManager::defaultStat().beginTime = statNowMilliseconds();
+
+    std::string source = detailsModel ? detailsModel->source : "";
+    std::shared_ptr<QVResolutionStreamFetcher> fetcher;
+    if (source == "orvu") {
+        fetcher = std::make_shared<OrvuStreamFetcher>(vid, StreamType::m3u8);
+    } else if (source == "nets") {
+        fetcher = std::make_shared<NetsStreamFetcher>(vid, StreamType::m3u8);
+    } else {
+        fetcher = std::make_shared<ExternalStreamFetcher>(vid, StreamType::m3u8);
+    }
+    auto weak = weakSelf();
+    fetcher->startFetch([weak](const std::shared_ptr<Error>&) {
+        if (auto self = weak.lock()) {
+            self->fetchCompleted();
+        }
+    });
+    resolutionFetcher = fetcher;
+}
+
+void QVPlayerViewController::fetchCompleted() {
+    auto fetcher = resolutionFetcher;
+    if (!fetcher) {
+        return;
+    }
+    bool external = std::dynamic_pointer_cast<ExternalStreamFetcher>(fetcher) != nullptr;
+    if (fetcher->resolutionItems && fetcher->resolutionItems->empty()) {
+        failToBack(false);
+        statError("a0408");
+        if (external) {
+            statError("a0019");
+        }
+        return;
+    }
+    (external ? isOtherStreamNull : isOrvuStreamNull) = false;
+    if (!fetcher->resolutionItems) {
+        return;
+    }
+    const auto& fetched = *fetcher->resolutionItems;
+    std::vector<QVResolutionItemPtr> tries;
+    if (forceResolution) {
+        auto found = std::find_if(fetched.begin(), fetched.end(), [this](const QVResolutionItemPtr& item) {
+            return item->resolution == *forceResolution;
+        });
+        if (found != fetched.end()) {
+            tries.push_back(*found);
+        }
+    } else {
+        for (QVResolution level : preferredResolutionLevels()) {
+            for (const auto& item : fetched) {
+                if (item->resolution == level) {
+                    tries.push_back(item);
+                }
+            }
+        }
+    }
+    std::vector<QVResolution> levels;
+    for (const auto& item : fetched) {
+        levels.push_back(item->resolution);
+    }
+    allResolutions = levels;
+    resolutionItems = tries;
+    playNextResolutionItem();
+}
+
+void QVPlayerViewController::playNextResolutionItem() {
+    if (!resolutionItems) {
+        return;
+    }
+    if (resolutionItems->empty()) {
+        if (forceResolution) {
+            showNeterrorView(qv_resolution::displayName(*forceResolution) + kLevelFailedSuffix, false);
+        }
+        return;
+    }
+    const auto& first = resolutionItems->front();
+    if (currentUrlIndex >= first->urlList.size()) {
+        resolutionItems->erase(resolutionItems->begin());
+        currentUrlIndex = 0;
+        playNextResolutionItem();
+        return;
+    }
+    URL url = first->urlList[currentUrlIndex];
+    std::string source = detailsModel ? lowered(detailsModel->source) : "";
+    if (source == "orvu" || source == "nets") {
+        handToEngine(url);
+    } else {
+        isFirstEnterPlaying = true;
+        player->setVideoUrl(url);
+        statPlayInit(url.absoluteString(), "unknown");
+        if (bottomView) {
+            bottomView->setAlpha(0);
+        }
+        gestureView->setUserInteractionEnabled(false);
+    }
+    ++currentUrlIndex;
+}
+
+bool QVPlayerViewController::handToEngine(const URL& url) {
+    auto reparsed = URL::URLWithString(url.absoluteString());
+    auto engine = GlobalSingleton::vrnEngine();
+    if (!reparsed || !engine) {
+        logLine("play " + url.absoluteString() + " failured", "testVrnServerWithUrl(_:completeHandler:)",
+                __LINE__);
+        return false;
+    }
+    vrnCurrentUrl() = engine->tesmarUrl(reparsed->absoluteString());
+    auto local = URL::URLWithString(engine->playUrl(vrnCurrentUrl()));
+    logLine("------------播放log-------------", "playUrlUseVRN", __LINE__);
+    logLine("视频url: " + (local ? local->absoluteString() : std::string("nil")), "playUrlUseVRN", __LINE__);
+    player->setVideoUrl(local);
+    statPlayInit(local ? local->absoluteString() : "", "unknown");
+    if (bottomView) {
+        bottomView->setAlpha(0);
+    }
+    gestureView->setUserInteractionEnabled(false);
+    QVVRNStatManager::shared().startObserve();
+    return true;
+}
+
+void QVPlayerViewController::playNext() {
+    if (!detailsModel || curIndex >= detailsModel->videoNum) {
+        return;
+    }
+    episoChoosen(curIndex + 1, false);
+}

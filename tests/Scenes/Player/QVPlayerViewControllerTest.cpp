@@ -1,0 +1,282 @@
+#include "Scenes/Player/QVPlayerViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "App/API/QVSettings.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+#include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
+#include "devserver/DevServer.h"
+#include "engine/front/wrapper/VrnService.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UILabel.h"
+#include "stream/ExternalStreamFetcher.h"
+#include "stream/QVStreamSecrets.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/platform/avfoundation/MediaTestServer.h"
+
+namespace {
+
+constexpr int kMediaSeconds = 190;
+
+// The play page over the devserver (product service and CDN playlists), the real engine and the real media
+// stand-in; the main loop's manual clock stands in for play time and timers.
+class PlayerScreenTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new testing_support::TempHome(false);
+        made_ = media_testing::makeMedia(home_->path() / "media", kMediaSeconds);
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+    void SetUp() override {
+        if (!made_) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        detail_test::useDetailBundle();
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        QVSettings::set(qv_stream_secrets::kSignSalt, std::string("dEv5alt#9"));
+        QVSettings::set(qv_stream_secrets::kReplyKey, std::string("1029384756102938"));
+        GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+        QVStatManager::defaultStat().reset();
+        QVVRNStatManager::shared().reset();
+        media = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
+        server().clearRequests();
+        servePlaylists();
+    }
+    void TearDown() override {
+        screen.reset();
+        if (media) {
+            media->stop();
+        }
+        GlobalSingleton::shutdown();
+        server().clearOverrides();
+        media.reset();
+        QVVRNStatManager::shared().reset();
+        RunLoop::main().reset();
+        UIApplication::sharedApplication().reset();
+    }
+
+    static DevServer& server() { return detail_test::server(); }
+    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
+
+    // Every CDN playlist of the "orvu" reply answers the media's playlist, whose segments live on the media
+    // stand-in.
+    void servePlaylists() {
+        std::ifstream file(home_->path() / "media" / "index.m3u8");
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string playlist = text.str();
+        std::string absolute;
+        std::istringstream lines(playlist);
+        for (std::string line; std::getline(lines, line);) {
+            absolute += (line.rfind("seg", 0) == 0 ? media->url(line) : line) + "\n";
+        }
+        DevServer::Override reply;
+        reply.body = absolute;
+        reply.contentType = "application/x-mpegURL";
+        for (const char* level : {"51", "22", "18", "13"}) {
+            for (const char* name : {"main", "b0", "b1"}) {
+                server().setOverride(std::string("/cdn/") + level + "/" + name + ".m3u8", reply);
+            }
+        }
+    }
+
+    std::shared_ptr<QVPlayerViewController> open(const QVDetailsParameterData& data) {
+        screen = std::make_shared<QVPlayerViewController>();
+        screen->parameterData = data;
+        screen->view()->setFrame(CGRect{0, 0, 375, 667});
+        screen->viewDidLoad();
+        screen->viewWillAppear(false);
+        return screen;
+    }
+
+    // A screen of an album of another site, whose addresses the player opens directly.
+    std::shared_ptr<QVPlayerViewController> openStill() {
+        media->stall();
+        QVDetailsParameterData data;
+        data.gaid = "still";
+        data.cid = 2;
+        screen = std::make_shared<QVPlayerViewController>();
+        screen->parameterData = data;
+        screen->view()->setFrame(CGRect{0, 0, 375, 667});
+        screen->detailsModel = std::make_shared<QVDetailsItemsModel>();
+        screen->detailsModel->source = "site";
+        screen->detailsModel->videoNum = 2;
+        screen->viewDidLoad();
+        return screen;
+    }
+
+    std::vector<QVStatRecord> playEvents(const std::string& ac) const {
+        std::vector<QVStatRecord> found;
+        for (const auto& record : QVStatManager::defaultStat().records) {
+            if (record.type == QVStatManager::kRecordPlay && record.value("ac") == ac) {
+                found.push_back(record);
+            }
+        }
+        return found;
+    }
+    std::vector<std::string> errorCodes() const {
+        std::vector<std::string> codes;
+        for (const auto& record : QVStatManager::defaultStat().records) {
+            if (record.type == QVStatManager::kRecordError) {
+                codes.push_back(record.value("errcode"));
+            }
+        }
+        return codes;
+    }
+    bool playedAll() const {
+        const auto& player = screen->player;
+        return player->state() == OvPlayer::kStatePlaying && player->duration() > 0 &&
+               player->timeBuffered() >= player->duration() - 1;
+    }
+    std::string errorText() const {
+        if (!screen->currentErrorView) {
+            return "";
+        }
+        for (const auto& sub : screen->currentErrorView->subviews()) {
+            if (auto label = std::dynamic_pointer_cast<UILabel>(sub)) {
+                return label->text();
+            }
+        }
+        return "";
+    }
+
+    static testing_support::TempHome* home_;
+    static bool made_;
+    std::unique_ptr<media_testing::MediaServer> media;
+    std::shared_ptr<QVPlayerViewController> screen;
+};
+
+testing_support::TempHome* PlayerScreenTest::home_ = nullptr;
+bool PlayerScreenTest::made_ = false;
+
+TEST_F(PlayerScreenTest, FreshScreenStartsAtTheFirstPositionWithNothingToPlay) {
+    QVPlayerViewController fresh;
+    EXPECT_EQ(fresh.curIndex, 1);
+    EXPECT_TRUE(fresh.midArray.empty());
+    EXPECT_FALSE(fresh.parameterData);
+    EXPECT_TRUE(fresh.isFirstEnterPlaying);
+    EXPECT_TRUE(fresh.bVideoPlayable);
+    EXPECT_FALSE(fresh.player->videoUrl());
+}
+
+TEST_F(PlayerScreenTest, ErrorAtFirstStartMovesToTheNextAddress) {
+    openStill();
+    screen->resolutionItems = std::vector<QVResolutionItemPtr>{std::make_shared<QVResolutionItem>(
+        QVResolution::High, std::vector<URL>{*URL::URLWithString(media->url("a.m3u8")),
+                                             *URL::URLWithString(media->url("b.m3u8"))})};
+    screen->playNextResolutionItem();
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(), media->url("a.m3u8"));
+    screen->processState(QVPlayerViewController::kError);
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(), media->url("b.m3u8"));
+    EXPECT_EQ(screen->resolutionItemCount, 1);
+    EXPECT_EQ(QVStatManager::defaultStat().lastVideoState, 99);
+}
+
+TEST_F(PlayerScreenTest, ForcedLevelThatFailsNamesTheLevel) {
+    openStill();
+    screen->forceResolution = QVResolution::Super;
+    screen->resolutionItems = std::vector<QVResolutionItemPtr>{};
+    screen->playNextResolutionItem();
+    EXPECT_EQ(errorText(),
+              qv_resolution::displayName(QVResolution::Super) + "播放失败，请选择其它清晰度观看");
+}
+
+TEST_F(PlayerScreenTest, TimeOutAfterTheFirstStartShowsItsView) {
+    openStill();
+    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+    screen->isFirstEnterPlaying = false;
+    screen->player->setError(
+        Error::make(OvPlayer::kErrorDomain, 1, {{OvPlayer::kErrorMessageKey, "time out"}}));
+    screen->processState(QVPlayerViewController::kError);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVPlayerTimeoutView>(screen->currentErrorView));
+    auto codes = errorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "a0403"), codes.end());
+    EXPECT_TRUE(screen->isStop);
+}
+
+TEST_F(PlayerScreenTest, OutsideSiteFailureReportsAndRetriesOnceAfterTwoSeconds) {
+    openStill();
+    screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+    screen->isFirstEnterPlaying = false;
+    screen->processState(QVPlayerViewController::kError);
+    ASSERT_TRUE(waitFor([&] { return !server().requestsFor("/tovik/streamupdate").empty(); }));
+    EXPECT_EQ(screen->retryNumberForExternal, 0);
+    RunLoop::main().advance(1.9);
+    EXPECT_EQ(screen->retryNumberForExternal, 0);
+    RunLoop::main().advance(0.2);
+    EXPECT_EQ(screen->retryNumberForExternal, 1);
+    ASSERT_TRUE(screen->resolutionFetcher);
+    EXPECT_EQ(screen->resolutionFetcher->vid, "x1");
+
+    // The retry is used: the next failure stops and says so.
+    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+    screen->processState(QVPlayerViewController::kError);
+    EXPECT_EQ(errorText(), "暂时无法播放该视频");
+}
+
+TEST_F(PlayerScreenTest, NetworkChangesWarnOrStop) {
+    struct Case {
+        long status;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{{ReachableViaWWAN, "您正在使用" + GlobalSingleton::mobileStatus() +
+                                                                  "网络，观看视频将产生流量费用"},
+                                           {NotReachable, "网络不能用鸟，请检查网络设置"},
+                                           {ReachableViaWiFi, ""}}) {
+        openStill();
+        screen->showNeterrorView("old", false);
+        GlobalSingleton::shared()->setNetworkStatusValue(c.status);
+        screen->processNetworkStatus();
+        EXPECT_EQ(errorText(), c.text) << c.status;
+    }
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+}
+
+TEST_F(PlayerScreenTest, BackgroundAndForegroundKeepTheUsersPause) {
+    for (bool paused : {true, false}) {
+        openStill();
+        screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+        screen->player->setBIsPlayable(true);
+        screen->userPauseFlag = paused;
+        screen->player->pause();
+        auto& center = NotificationCenter::defaultCenter();
+        center.postNotificationName(UIApplicationDidEnterBackgroundNotification);
+        center.postNotificationName(UIApplicationDidBecomeActiveNotification);
+        EXPECT_EQ(screen->player->playPauseState(), paused ? 2u : 1u) << paused;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerScreenTest, PlayStartRecordsNeverCarryTheRemoteAddressOrItsKeys) {
+    openStill();
+    screen->statPlayInit("http://127.0.0.1:6990/play?enc=raw&url=http%3A%2F%2Fcdn%2Fa.m3u8%3Fvrnkey%3Dsecret",
+                         "unknown");
+    const auto& records = QVStatManager::defaultStat().records;
+    ASSERT_EQ(records.size(), 2u) << "one server play record and one tracker event";
+    for (const auto& record : records) {
+        EXPECT_EQ(record.value("pageid"), "http://127.0.0.1:6990/play");
+        EXPECT_EQ(record.value("ac"), "init");
+    }
+    EXPECT_EQ(records[1].type, 8);
+    EXPECT_TRUE(records[1].tracker);
+    EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr.find("secret"), std::string::npos);
+}
+
+}  // namespace
