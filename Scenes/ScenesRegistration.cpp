@@ -119,7 +119,7 @@ UIViewControllerPtr deepLinkPage(const QVDeepLink& link) {
         auto player = std::make_shared<QVPlayerViewController>();
         QVDetailsParameterData data;
         data.cid = link.cid;
-        data.type = link.type == "1" ? 1 : 2;
+        data.type = static_cast<QVFeedItemContentType>(link.type == "1" ? 1 : 2);
         (link.type == "1" ? data.gaid : data.gvid) = link.id;
         player->parameterData = data;
         return player;
@@ -202,13 +202,13 @@ void registerScenes() {
                                             nullptr);
     };
     registry.clearFavorites = [] { QVFavoriteController::shared()->items.clear(); };
-    registry.statSideBarAppear = [] { return QVStatManager::shared().isSideBarAppear; };
-    registry.statPageFromBackground = [] { return QVStatManager::shared().flagFromBg; };
+    registry.statSideBarAppear = [] { return QVStatManager::defaultStat().isSideBarAppear; };
+    registry.statPageFromBackground = [] { return QVStatManager::defaultStat().flagFromBg; };
     registry.pageviewStart = [](const std::string& page, const std::string& reid, const std::string& acode) {
-        QVStatManager::shared().pageviewStart(page, reid, acode);
+        QVStatManager::defaultStat().pageviewStart(page, reid, acode);
     };
     registry.sendStat = [](const std::map<std::string, std::string>& params, int type, bool toTracker) {
-        QVStatManager::shared().sendStat(params, type, toTracker);
+        QVStatManager::defaultStat().sendStat(QVStatPairs(params.begin(), params.end()), type, toTracker);
     };
     registry.startPicture = [](const QVUpgradeRequest_Item& reply) {
         QVUEController::shared().handleUpgradeReply(reply);

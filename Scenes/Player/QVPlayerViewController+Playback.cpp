@@ -5,7 +5,7 @@
 #include "App/API/QVLogger.h"
 #include "App/GlobalSingleton.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"

@@ -5,7 +5,7 @@
 #include "App/API/QVGetBaseRequest.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
-#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {

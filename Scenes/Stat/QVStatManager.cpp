@@ -1,15 +1,130 @@
 #include "Scenes/Stat/QVStatManager.h"
 
-QVStatManager& QVStatManager::shared() {
+#include <chrono>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/vendor/UMeng.h"
+
+std::string QVStatRecord::value(const std::string& key) const {
+    for (const auto& [name, text] : pairs) {
+        if (name == key) {
+            return text;
+        }
+    }
+    return "";
+}
+
+QVStatManager& QVStatManager::defaultStat() {
     static QVStatManager manager;
     return manager;
 }
 
-void QVStatManager::pageviewStart(const std::string& page, const std::string& reid,
-                                  const std::string& acode) {
-    pageViews.push_back({page, reid, acode});
+void QVStatManager::reset() {
+    *this = QVStatManager();
 }
 
-void QVStatManager::sendStat(const std::map<std::string, std::string>& params, int type, bool toTracker) {
-    stats.push_back({params, type, toTracker});
+void QVStatManager::sendStat(const QVStatPairs& pairs, int type, bool tracker) {
+    records.push_back({type, tracker, pairs});
+}
+
+void QVStatManager::logPlay(const std::string& givenReid, const QVStatPairs& exParams) {
+    reid = givenReid;
+    QVStatPairs pairs{{"ref", oldPageId}, {"seid", reid}};
+    for (const auto& [key, text] : exParams) {
+        bool replaced = false;
+        for (auto& entry : pairs) {
+            if (entry.first == key) {
+                entry.second = text;
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            pairs.emplace_back(key, text);
+        }
+    }
+    sendStat(pairs, kRecordPlay, false);
+}
+
+int QVStatManager::statTypeForPlayEvent(const std::string& word) {
+    if (word == "play") {
+        return 9;
+    }
+    if (word == "block") {
+        return 10;
+    }
+    if (word == "eblock") {
+        return 11;
+    }
+    if (word == "finished") {
+        return 12;
+    }
+    if (word == "timing" || word == "time") {
+        return 13;
+    }
+    return 8;
+}
+
+void QVStatManager::pageviewStart(const std::string& pageId, const std::string& givenReid,
+                                  const std::string& acode) {
+    if (pageId != curPageId) {
+        MobClick::beginLogPageView(pageId == kPageIdFullPlay   ? "Mob_full_play"
+                                   : pageId == kPageIdHalfPlay ? "Mob_half_play"
+                                                               : pageId);
+        oldPageId = curPageId.empty() ? oldPageId : curPageId;
+        curPageId = pageId;
+    }
+    reid = givenReid;
+    sendStat({{"pageid", pageId}, {"ref", oldPageId}, {"seid", reid}, {"acode", acode}}, 1, false);
+}
+
+QVVRNStatManager& QVVRNStatManager::shared() {
+    static QVVRNStatManager manager;
+    return manager;
+}
+
+void QVVRNStatManager::startObserve() {
+    observeOn = true;
+    schedule();
+}
+
+void QVVRNStatManager::stopObserve() {
+    observeOn = false;
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+}
+
+void QVVRNStatManager::reset() {
+    stopObserve();
+    checks = 0;
+}
+
+void QVVRNStatManager::schedule() {
+    if (timer_) {
+        timer_->invalidate();
+    }
+    timer_ = RunLoop::main().performAfter(60, [this] {
+        if (!observeOn) {
+            return;
+        }
+        if (!vrnCurrentUrl().empty()) {
+            ++checks;
+        }
+        schedule();
+    });
+}
+
+std::string& vrnCurrentUrl() {
+    static std::string url;
+    return url;
+}
+
+double statNowMilliseconds() {
+    static const double wallBase =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count());
+    static const double loopBase = RunLoop::main().now();
+    return wallBase + (RunLoop::main().now() - loopBase) * 1000.0;
 }

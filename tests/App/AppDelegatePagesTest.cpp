@@ -295,7 +295,7 @@ TEST_F(AppDelegatePagesTest, SearchWithNetworkStartsVoiceOnlyWhenTheLastSearchWa
 }
 
 TEST_F(AppDelegatePagesTest, ForegroundReportsThePageViewsAndTheTrackerRecord) {
-    auto& stat = QVStatManager::shared();
+    auto& stat = QVStatManager::defaultStat();
     auto defaults = UserDefaults::standardUserDefaults();
     stat.flagFromBg = "feed";
     struct Case {
@@ -306,23 +306,27 @@ TEST_F(AppDelegatePagesTest, ForegroundReportsThePageViewsAndTheTrackerRecord) {
     };
     for (const auto& c : {Case{true, false, true, {"1"}}, Case{true, false, false, {"1", "3"}},
                           Case{true, true, false, {}}, Case{false, false, false, {}}}) {
-        stat.pageViews.clear();
-        stat.stats.clear();
+        stat.records.clear();
         defaults->setBool(c.startupFlag, "startupFlag");
         stat.isSideBarAppear = c.sideBar;
         GlobalSingleton::setIsJustStartUp(c.justStartedUp);
         delegate->applicationWillEnterForeground(UIApplication::sharedApplication());
         std::vector<std::string> acodes;
-        for (const auto& view : stat.pageViews) {
-            EXPECT_EQ(view.page, "feed");
-            EXPECT_EQ(view.reid, "-");
-            acodes.push_back(view.acode);
+        std::vector<QVStatRecord> others;
+        for (const auto& record : stat.records) {
+            if (record.type != 1) {
+                others.push_back(record);
+                continue;
+            }
+            EXPECT_EQ(record.value("pageid"), "feed");
+            EXPECT_EQ(record.value("seid"), "-");
+            acodes.push_back(record.value("acode"));
         }
         EXPECT_EQ(acodes, c.acodes);
-        ASSERT_EQ(stat.stats.size(), 1u);
-        EXPECT_TRUE(stat.stats[0].params.empty());
-        EXPECT_EQ(stat.stats[0].type, 7);
-        EXPECT_TRUE(stat.stats[0].toTracker);
+        ASSERT_EQ(others.size(), 1u);
+        EXPECT_TRUE(others[0].pairs.empty());
+        EXPECT_EQ(others[0].type, 7);
+        EXPECT_TRUE(others[0].tracker);
     }
     stat.isSideBarAppear = false;
     defaults->removeObjectForKey("startupFlag");

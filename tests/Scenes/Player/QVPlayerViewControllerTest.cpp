@@ -7,7 +7,7 @@
 
 #include "App/API/QVSettings.h"
 #include "App/GlobalSingleton.h"
-#include "Scenes/Player/QVStatManager.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "devserver/DevServer.h"

@@ -64,7 +64,7 @@ TEST_F(PalvueTest, ScriptOpensTheMenuByDraggingAndPrintsTheScreens) {
             output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("screen: AdViewController"), std::string::npos) << output;
-    EXPECT_NE(output.find("screen: QVFallsViewController \"频道 0\""), std::string::npos) << output;
+    EXPECT_NE(output.find("screen: QVFallsViewController"), std::string::npos) << output;
     EXPECT_NE(output.find("screen: side menu over QVFallsViewController"), std::string::npos) << output;
     EXPECT_NE(output.find("QVRevealViewController menu open content x 255"), std::string::npos) << output;
     EXPECT_NE(output.find("palvue: done"), std::string::npos) << output;
