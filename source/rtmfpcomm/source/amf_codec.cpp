@@ -652,6 +652,41 @@ void amf0_read_member(amf_serialize_runtime& rt, reader_t& r, amf_member& m) {
 
 namespace {
 
+// Writes the value a member refers to through `write`, which receives the value's view; AMF0 carries only
+// the XML document among the pending raw types, AMF3 also XML and byte arrays.
+template <typename Write>
+void write_indexed(amf_serialize_runtime& rt, const index_member& v, bool amf3, Write write) {
+    if (v.index >= rt.values.size())
+        throw reference_fail();
+    auto with = [&](auto&& value) {
+        value.index = v.index;
+        write(value);
+    };
+    switch (rt.values[v.index].which()) {
+        case 0:
+            return with(amf_string(&rt, false));
+        case 1:
+            throw type_unmatch_fail();
+        case 2:
+            return with(amf_object(&rt, false));
+        case 3:
+            return with(amf_array(&rt, false));
+        case 4:
+            return with(amf_date(&rt, false));
+        default: {
+            int t = boost::get<raw_entry>(rt.values[v.index]).raw_type;
+            if (t == type_xml_document)
+                return with(amf_oldxml(&rt, false));
+            if (amf3 && t == type_xml)
+                return with(amf_xml(&rt, false));
+            if (amf3 && t == type_byte_array)
+                return with(amf_byte_array(&rt, false));
+            LOG(ERROR) << "Could not serialize pending type " << t;
+            throw serialize_fail();
+        }
+    }
+}
+
 struct amf0_member_writer {
     using result_type = void;
     amf_serialize_runtime& rt;
@@ -674,46 +709,7 @@ struct amf0_member_writer {
         put_u8(w, v.value ? 1 : 0);
     }
     void operator()(const index_member& v) const {
-        if (v.index >= rt.values.size())
-            throw reference_fail();
-        switch (rt.values[v.index].which()) {
-            case 0: {
-                amf_string s(&rt, false);
-                s.index = v.index;
-                s.amf0_write(w);
-                return;
-            }
-            case 1:
-                throw type_unmatch_fail();
-            case 2: {
-                amf_object o(&rt, false);
-                o.index = v.index;
-                o.amf0_write(w);
-                return;
-            }
-            case 3: {
-                amf_array a(&rt, false);
-                a.index = v.index;
-                a.amf0_write(w);
-                return;
-            }
-            case 4: {
-                amf_date d(&rt, false);
-                d.index = v.index;
-                d.amf0_write(w);
-                return;
-            }
-            default: {
-                int t = boost::get<raw_entry>(rt.values[v.index]).raw_type;
-                if (t != type_xml_document) {
-                    LOG(ERROR) << "Could not serialize pending type " << t;
-                    throw serialize_fail();
-                }
-                amf_oldxml x(&rt, false);
-                x.index = v.index;
-                x.amf0_write(w);
-            }
-        }
+        write_indexed(rt, v, false, [this](auto&& value) { value.amf0_write(w); });
     }
 };
 
@@ -733,55 +729,7 @@ struct amf3_member_writer {
     }
     void operator()(const bool_member& v) const { put_u8(w, v.value ? 0x03 : 0x02); }
     void operator()(const index_member& v) const {
-        if (v.index >= rt.values.size())
-            throw reference_fail();
-        switch (rt.values[v.index].which()) {
-            case 0: {
-                amf_string s(&rt, false);
-                s.index = v.index;
-                s.amf3_write(w);
-                return;
-            }
-            case 1:
-                throw type_unmatch_fail();
-            case 2: {
-                amf_object o(&rt, false);
-                o.index = v.index;
-                o.amf3_write(w);
-                return;
-            }
-            case 3: {
-                amf_array a(&rt, false);
-                a.index = v.index;
-                a.amf3_write(w);
-                return;
-            }
-            case 4: {
-                amf_date d(&rt, false);
-                d.index = v.index;
-                d.amf3_write(w);
-                return;
-            }
-            default: {
-                int t = boost::get<raw_entry>(rt.values[v.index]).raw_type;
-                if (t == type_xml_document) {
-                    amf_oldxml x(&rt, false);
-                    x.index = v.index;
-                    x.amf3_write(w);
-                } else if (t == type_xml) {
-                    amf_xml x(&rt, false);
-                    x.index = v.index;
-                    x.amf3_write(w);
-                } else if (t == type_byte_array) {
-                    amf_byte_array x(&rt, false);
-                    x.index = v.index;
-                    x.amf3_write(w);
-                } else {
-                    LOG(ERROR) << "Could not serialize pending type " << t;
-                    throw serialize_fail();
-                }
-            }
-        }
+        write_indexed(rt, v, true, [this](auto&& value) { value.amf3_write(w); });
     }
 };
 
