@@ -338,6 +338,28 @@ TEST(RtmfpRecvFlow, AckFormAndBounds) {
     EXPECT_FALSE(q.has_message());
 }
 
+// With the buffer full behind one lost fragment, that fragment still gets in and the flow moves on; and
+// however many holes lie behind the cumulative ack, the acknowledgement stays small enough for a packet.
+TEST(RtmfpRecvFlow, FullBufferTakesTheMissingFragmentAndAcksStaySmall) {
+    stack_env env;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {1};
+    // Every other number is missing from 2 on, then the list is filled to its capacity.
+    for (uint64_t s = 1; s <= recv_flow::capacity; ++s)
+        if (s == 1 || s % 2 == 1 || s > 4000)
+            r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
+    EXPECT_EQ(r.buffered_entries(), size_t(recv_flow::capacity));
+    ack_info ai;
+    bool bitmap;
+    ASSERT_TRUE(r.take_ack_if_fits(1200, ai, bitmap));
+    EXPECT_EQ(ai.cumulativeAck, 1u);
+    EXPECT_FALSE(ai.ackSequences.empty());
+
+    for (uint64_t s = 2; s <= 4000; s += 2)
+        r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
+    EXPECT_EQ(r.cumulative_ack(), uint64_t(recv_flow::capacity));
+}
+
 namespace {
 
 // A datagram channel that loses, duplicates and reorders, driven by a fixed seed.
@@ -505,7 +527,7 @@ TEST(RtmfpFlows, LongFlowUnderLightLossFinishes) {
     std::vector<message_ptr> sent;
     for (uint32_t i = 0; i < 512; ++i)
         sent.push_back(makeMessage(i + 1, 64 * 1024, static_cast<uint8_t>(i)));
-    LossyRun run = runLossy(5, 2, 0, 0, sent, 4000000);
+    LossyRun run = runLossy(5, 2, 0, 0, sent, 400000);
     ASSERT_EQ(run.got.size(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i)
         ASSERT_EQ(run.got[i], sent[i]->data) << "#" << i;
