@@ -76,7 +76,9 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
             recv_list_.erase(recv_list_.begin(), recv_list_.begin() + static_cast<long>(n));
         }
     }
-    if (recv_list_.size() >= capacity)
+    // A full list still takes fragments that fill its holes: refusing those would stall an honest flow
+    // for good. Only growth is refused, below.
+    if (recv_list_.size() >= capacity && (recv_list_.empty() || s > recv_list_.back().seq))
         return;
     if (!recv_list_.empty() && recv_list_.back().seq >= acked_seqn_next_) {
         ack_now_ = true;
@@ -166,24 +168,33 @@ void recv_flow::recompute_ack() {
         return;
     LOG_IF(FATAL, acked_seqn_next_ > recv_list_.back().seq)
         << "Assert failed: acked_seqn_next <= recv_list.back().sequenceId";
+    // An acknowledgement that cannot fit into a packet is never sent, and the sender then learns nothing:
+    // past this many bytes of ranges or bitmap the acknowledgement reports only the numbers before.
+    constexpr uint32_t maxAckBody = 1024;
     uint32_t ranges = 0;
     uint64_t run = 0;
     bool runMissing = true;
+    uint64_t last = acked_seqn_next_ - 1;
     for (uint64_t q = acked_seqn_next_; q <= recv_list_.back().seq; ++q) {
         const entry& e = *at(q);
         bool missing = e.missing != 0;
         if (missing != runMissing) {
+            if (!missing &&
+                (ranges + bit7var_size(run - 1) > maxAckBody || ((q - acked_seqn_next_) >> 3) >= maxAckBody))
+                break;
             ranges += bit7var_size(run - 1);
             run = 0;
             runMissing = missing;
         }
         ++run;
-        if (!missing)
+        if (!missing) {
             ack_list_.push_back(q);
+            last = q;
+        }
     }
     if (!runMissing)
         ranges += bit7var_size(run - 1);
-    uint32_t bitmapSize = static_cast<uint32_t>(((recv_list_.back().seq - acked_seqn_next_ + 1) >> 3) + 1);
+    uint32_t bitmapSize = static_cast<uint32_t>(((last - acked_seqn_next_ + 1) >> 3) + 1);
     bitmap_ = ranges >= bitmapSize;
     ack_size_ += std::min(ranges, bitmapSize);
 }

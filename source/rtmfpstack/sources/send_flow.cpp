@@ -118,6 +118,8 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         out.fragment_control =
             f.msg ? static_cast<uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.msg->data.size() ? 1 : 0)) : 0;
         f.state = F_INFLIGHT;
+        // A resent fragment can be lost again; its count starts afresh so that nacks find that too.
+        f.nacks = 0;
         find_next_to_send(next_to_send_ + 1);
     } else {
         if (!active_.empty() || !forward_update_wanted_)

@@ -338,6 +338,28 @@ TEST(RtmfpRecvFlow, AckFormAndBounds) {
     EXPECT_FALSE(q.has_message());
 }
 
+// With the buffer full behind one lost fragment, that fragment still gets in and the flow moves on; and
+// however many holes lie behind the cumulative ack, the acknowledgement stays small enough for a packet.
+TEST(RtmfpRecvFlow, FullBufferTakesTheMissingFragmentAndAcksStaySmall) {
+    stack_env env;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {1};
+    // Every other number is missing from 2 on, then the list is filled to its capacity.
+    for (uint64_t s = 1; s <= recv_flow::capacity; ++s)
+        if (s == 1 || s % 2 == 1 || s > 4000)
+            r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
+    EXPECT_EQ(r.buffered_entries(), size_t(recv_flow::capacity));
+    ack_info ai;
+    bool bitmap;
+    ASSERT_TRUE(r.take_ack_if_fits(1200, ai, bitmap));
+    EXPECT_EQ(ai.cumulativeAck, 1u);
+    EXPECT_FALSE(ai.ackSequences.empty());
+
+    for (uint64_t s = 2; s <= 4000; s += 2)
+        r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
+    EXPECT_EQ(r.cumulative_ack(), uint64_t(recv_flow::capacity));
+}
+
 namespace {
 
 // A datagram channel that loses, duplicates and reorders, driven by a fixed seed.
@@ -384,93 +406,134 @@ std::vector<uint8_t> encodeUserData(const userdata_chunk& c) {
 
 }  // namespace
 
+namespace {
+
+struct LossyRun {
+    std::vector<std::vector<uint8_t>> got;
+    uint32_t sendState;
+    uint32_t recvState;
+    int32_t recvKind;
+    size_t notifiedDelivered = 0;
+};
+
+// Carries `sent` over one send flow and one receive flow joined by two lossy channels, one packet per
+// round, with time advanced only when both channels have gone quiet.
+LossyRun runLossy(uint32_t seed, int loss, int dup, int reorder, const std::vector<message_ptr>& sent,
+                  int maxRounds) {
+    LossyRun out;
+    manual_clock clk;
+    stack_env env;
+    env.clk = &clk;
+    int32_t kind = 0x82;
+    send_flow s(env, optionsFor(9, &kind));
+    recv_flow r(env, optionsFor(9));
+    ccc::v1 cc;
+    cc.init();
+    LossyChannel data(seed, loss, dup, reorder), acks(seed + 1000, loss, dup, reorder);
+    for (auto& m : sent)
+        s.write(m);
+    s.close();
+    for (int round = 0; round < maxRounds && !(s.state() == flow::S_LINGER && r.state() == flow::S_LINGER);
+         ++round) {
+        // One packet's worth of chunks under the controller's credit.
+        bool sentAny = false;
+        if (cc.credit() > 0 && s.has_data(true)) {
+            userdata_chunk c;
+            uint32_t space = 1280;
+            bool first = true;
+            while (s.next_chunk(space, first, c) == send_flow::produced) {
+                auto bytes = encodeUserData(c);
+                space -= std::min<uint32_t>(space, static_cast<uint32_t>(bytes.size()) + 3);
+                data.send(std::move(bytes));
+                first = false;
+                sentAny = true;
+                if (!s.has_data(false))
+                    break;
+            }
+            cc.take(1);
+        }
+        std::vector<uint8_t> d;
+        bool delivered = false;
+        while (data.receive(d)) {
+            userdata_chunk c;
+            parse::read_userdata(parse::byte_reader(d.data(), static_cast<uint32_t>(d.size())), c);
+            r.on_fragment(c);
+            delivered = true;
+            while (r.has_message()) {
+                std::vector<uint8_t> m;
+                if (!r.take_message(m))
+                    ADD_FAILURE() << "a complete message could not be taken";
+                out.got.push_back(std::move(m));
+            }
+        }
+        ack_info ai;
+        bool bitmap;
+        // An acknowledgement goes only when it fits into one packet, as the stack sends it.
+        if (delivered && r.take_ack_if_fits(1200, ai, bitmap)) {
+            std::vector<uint8_t> b(2048);
+            generate::byte_writer w(b.data(), static_cast<uint32_t>(b.size()));
+            generate::write_ack(w, ai, bitmap);
+            b.resize(w.written());
+            b.insert(b.begin(), bitmap ? 1 : 0);
+            acks.send(std::move(b));
+        }
+        bool acked = false;
+        while (acks.receive(d)) {
+            ack_info a;
+            parse::byte_reader br(d.data() + 1, static_cast<uint32_t>(d.size() - 1));
+            if (d[0])
+                parse::read_ack_bitmap(br, a);
+            else
+                parse::read_ack_ranges(br, a);
+            s.on_ack(a, &cc);
+            acked = true;
+        }
+        // The retransmission deadline passes only while nothing moves either way.
+        if (!acked && !sentAny && data.empty() && acks.empty()) {
+            clk.advance(std::chrono::milliseconds(600));
+            if (s.on_timeout())
+                cc.on_timeout();
+        }
+    }
+    out.sendState = s.state();
+    out.recvState = r.state();
+    out.recvKind = r.metadata_kind();
+    for (auto& n : s.notifications())
+        out.notifiedDelivered += n.second == 0;
+    return out;
+}
+
+}  // namespace
+
 TEST(RtmfpFlows, LossyChannelDeliversEveryMessageOnceInOrder) {
     for (uint32_t seed : {1u, 7u, 42u}) {
-        manual_clock clk;
-        stack_env env;
-        env.clk = &clk;
-        int32_t kind = 0x82;
-        send_flow s(env, optionsFor(9, &kind));
-        recv_flow r(env, optionsFor(9));
-        ccc::v1 cc;
-        cc.init();
-        LossyChannel data(seed, 20, 10, 20), acks(seed + 1000, 20, 10, 20);
         std::vector<message_ptr> sent;
-        for (uint32_t i = 0; i < 60; ++i) {
+        for (uint32_t i = 0; i < 60; ++i)
             sent.push_back(makeMessage(i + 1, 1 + (i * 397) % 4000, static_cast<uint8_t>(i)));
-            s.write(sent.back());
-        }
-        s.close();
-        std::vector<std::vector<uint8_t>> got;
-        for (int round = 0; round < 20000 && !(s.state() == flow::S_LINGER && r.state() == flow::S_LINGER);
-             ++round) {
-            // One packet's worth of chunks under the controller's credit.
-            if (cc.credit() > 0 && s.has_data(true)) {
-                userdata_chunk c;
-                uint32_t space = 1280;
-                bool first = true;
-                while (s.next_chunk(space, first, c) == send_flow::produced) {
-                    auto bytes = encodeUserData(c);
-                    space -= std::min<uint32_t>(space, static_cast<uint32_t>(bytes.size()) + 3);
-                    data.send(std::move(bytes));
-                    first = false;
-                    if (!s.has_data(false))
-                        break;
-                }
-                cc.take(1);
-            }
-            std::vector<uint8_t> d;
-            bool delivered = false;
-            while (data.receive(d)) {
-                userdata_chunk c;
-                parse::read_userdata(parse::byte_reader(d.data(), static_cast<uint32_t>(d.size())), c);
-                r.on_fragment(c);
-                delivered = true;
-                while (r.has_message()) {
-                    std::vector<uint8_t> m;
-                    ASSERT_TRUE(r.take_message(m));
-                    got.push_back(std::move(m));
-                }
-            }
-            ack_info ai;
-            uint32_t size;
-            bool bitmap;
-            if (delivered && r.take_ack(ai, size, bitmap)) {
-                std::vector<uint8_t> b(2048);
-                generate::byte_writer w(b.data(), static_cast<uint32_t>(b.size()));
-                generate::write_ack(w, ai, bitmap);
-                b.resize(w.written());
-                b.insert(b.begin(), bitmap ? 1 : 0);
-                acks.send(std::move(b));
-            }
-            bool acked = false;
-            while (acks.receive(d)) {
-                ack_info a;
-                parse::byte_reader br(d.data() + 1, static_cast<uint32_t>(d.size() - 1));
-                if (d[0])
-                    parse::read_ack_bitmap(br, a);
-                else
-                    parse::read_ack_ranges(br, a);
-                s.on_ack(a, &cc);
-                acked = true;
-            }
-            if (!acked && data.empty() && acks.empty()) {
-                clk.advance(std::chrono::milliseconds(600));
-                if (s.on_timeout())
-                    cc.on_timeout();
-            }
-        }
-        ASSERT_EQ(got.size(), sent.size()) << "seed " << seed;
+        LossyRun run = runLossy(seed, 20, 10, 20, sent, 20000);
+        ASSERT_EQ(run.got.size(), sent.size()) << "seed " << seed;
         for (size_t i = 0; i < sent.size(); ++i)
-            EXPECT_EQ(got[i], sent[i]->data) << "seed " << seed << " #" << i;
-        EXPECT_EQ(s.state(), flow::S_LINGER);
-        EXPECT_EQ(r.state(), flow::S_LINGER);
-        EXPECT_EQ(r.metadata_kind(), 0x82);
-        size_t delivered = 0;
-        for (auto& n : s.notifications())
-            delivered += n.second == 0;
-        EXPECT_EQ(delivered, sent.size());
+            EXPECT_EQ(run.got[i], sent[i]->data) << "seed " << seed << " #" << i;
+        EXPECT_EQ(run.sendState, flow::S_LINGER);
+        EXPECT_EQ(run.recvState, flow::S_LINGER);
+        EXPECT_EQ(run.recvKind, 0x82);
+        EXPECT_EQ(run.notifiedDelivered, sent.size());
     }
+}
+
+// Tens of thousands of fragments under light steady loss: the numbers run far past the receive buffer's
+// capacity, so the flow only finishes if that bound recycles what was delivered.
+TEST(RtmfpFlows, LongFlowUnderLightLossFinishes) {
+    std::vector<message_ptr> sent;
+    for (uint32_t i = 0; i < 512; ++i)
+        sent.push_back(makeMessage(i + 1, 64 * 1024, static_cast<uint8_t>(i)));
+    LossyRun run = runLossy(5, 2, 0, 0, sent, 400000);
+    ASSERT_EQ(run.got.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(run.got[i], sent[i]->data) << "#" << i;
+    EXPECT_EQ(run.sendState, flow::S_LINGER);
+    EXPECT_EQ(run.recvState, flow::S_LINGER);
+    EXPECT_EQ(run.notifiedDelivered, sent.size());
 }
 
 TEST(RtmfpRecvFlow, LingersAfterTheFinalFragmentAndRestartsOnRetransmission) {
