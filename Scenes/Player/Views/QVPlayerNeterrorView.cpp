@@ -1,6 +1,7 @@
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
 
 #include <algorithm>
+#include "Scenes/Player/Views/PlayerOverlayTopBar.h"
 
 #include "App/View/UIImage+QV.h"
 #include "platform/uikit/UIButton.h"
@@ -69,19 +70,7 @@ std::vector<UIViewPtr> buildPlayerNeterrorView(UINibOwner* owner) {
         make.height().equalTo(30.0);
     });
 
-    auto top = std::make_shared<UIView>();
-    view->addSubview(top);
-    mas_makeConstraints(top, [&](MASConstraintMaker& make) {
-        make.left().right().top().equalTo(view);
-        make.height().equalTo(64.0);
-    });
-    auto back = UIButton::buttonWithType(UIButtonType::Custom);
-    back->setImage(imageWithName("1-2 播放页全屏标题栏返回按钮"), UIControlStateNormal);
-    top->addSubview(back);
-    mas_makeConstraints(back, [&](MASConstraintMaker& make) {
-        make.left().bottom().equalTo(top);
-        make.width().height().equalTo(44.0);
-    });
+    auto [top, back] = addPlayerOverlayTopBar(view, "1-2 播放页全屏标题栏返回按钮");
 
     view->topView = top;
     view->smallTipView = small;

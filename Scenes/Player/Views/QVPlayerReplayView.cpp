@@ -1,6 +1,6 @@
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
 
-#include "App/View/UIImage+QV.h"
+#include "Scenes/Player/Views/PlayerOverlayTopBar.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINib.h"
@@ -43,19 +43,7 @@ std::vector<UIViewPtr> buildPlayerReplayView(UINibOwner* owner) {
         make.size().equalTo(CGSizeMake(100, 36));
     });
 
-    auto top = std::make_shared<UIView>();
-    view->addSubview(top);
-    mas_makeConstraints(top, [&](MASConstraintMaker& make) {
-        make.left().right().top().equalTo(view);
-        make.height().equalTo(64.0);
-    });
-    auto back = UIButton::buttonWithType(UIButtonType::Custom);
-    back->setImage(imageWithName("1-2 播放页全屏标题栏返回按钮"), UIControlStateNormal);
-    top->addSubview(back);
-    mas_makeConstraints(back, [&](MASConstraintMaker& make) {
-        make.left().bottom().equalTo(top);
-        make.width().height().equalTo(44.0);
-    });
+    auto [top, back] = addPlayerOverlayTopBar(view, "1-2 播放页全屏标题栏返回按钮");
 
     view->topView = top;
     view->bigTipView = tip;

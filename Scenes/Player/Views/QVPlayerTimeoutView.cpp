@@ -1,6 +1,7 @@
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
 
 #include <algorithm>
+#include "Scenes/Player/Views/PlayerOverlayTopBar.h"
 
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINib.h"
@@ -23,18 +24,7 @@ namespace {
 std::vector<UIViewPtr> buildPlayerTimeoutView(UINibOwner* owner) {
     auto view = std::make_shared<QVPlayerTimeoutView>(CGRectMake(0, 0, 375, 211));
     view->setBackgroundColor(UIColor::blackColor());
-    auto top = std::make_shared<UIView>();
-    view->addSubview(top);
-    mas_makeConstraints(top, [&](MASConstraintMaker& make) {
-        make.left().right().top().equalTo(view);
-        make.height().equalTo(64.0);
-    });
-    auto back = UIButton::buttonWithType(UIButtonType::Custom);
-    top->addSubview(back);
-    mas_makeConstraints(back, [&](MASConstraintMaker& make) {
-        make.left().bottom().equalTo(top);
-        make.width().height().equalTo(44.0);
-    });
+    auto [top, back] = addPlayerOverlayTopBar(view, nullptr);
     auto message = std::make_shared<UILabel>();
     message->setText("视频加载超时，请稍后重试");
     message->setTextColor(UIColor::whiteColor());
