@@ -368,6 +368,8 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
     request.pieceType = 1;
     ask.requests.push_back(request);
     channel->onProtocolSessionMessage(session, ask);
+    // The answer may wait for the upload pacing's next turn.
+    ASSERT_TRUE(runUntil([&] { return session->sent.size() >= 2; }));
     ASSERT_EQ(session->sent.size(), 2u);
     ASSERT_EQ(session->sent[1].responses.size(), 1u);
     EXPECT_TRUE(session->sent[1].responses[0].data == cdn.segments()[0].data.substr(kPiece, kPiece));
