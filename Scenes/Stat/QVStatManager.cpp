@@ -1,5 +1,6 @@
 #include "Scenes/Stat/QVStatManager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/foundation/RunLoop.h"
@@ -75,6 +76,29 @@ void QVStatManager::pageviewStart(const std::string& pageId, const std::string& 
     }
     reid = givenReid;
     sendStat({{"pageid", pageId}, {"ref", oldPageId}, {"seid", reid}, {"acode", acode}}, 1, false);
+}
+
+void QVStatManager::pageviewClick(const std::string& pageId, long rank, const std::string& givenReid,
+                                  const QVStatPairs& otherParams) {
+    if (pageId != curPageId) {
+        oldPageId = curPageId.empty() ? oldPageId : curPageId;
+        curPageId = pageId;
+    }
+    reid = givenReid;
+    QVStatPairs pairs{{"pageid", curPageId},
+                      {"ref", oldPageId},
+                      {"rank", rank == -1 ? "-" : std::to_string(rank)},
+                      {"seid", reid}};
+    for (const auto& [key, value] : otherParams) {
+        auto same =
+            std::find_if(pairs.begin(), pairs.end(), [&key](const auto& pair) { return pair.first == key; });
+        if (same != pairs.end()) {
+            same->second = value;
+        } else {
+            pairs.emplace_back(key, value);
+        }
+    }
+    sendStat(pairs, 0, false);
 }
 
 QVVRNStatManager& QVVRNStatManager::shared() {

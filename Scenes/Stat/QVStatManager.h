@@ -59,6 +59,10 @@ class QVStatManager {
     void logPlay(const std::string& reid, const QVStatPairs& exParams);
     static int statTypeForPlayEvent(const std::string& word);
     void pageviewStart(const std::string& pageId, const std::string& reid, const std::string& acode);
+    // One page-click record (type 0): "pageid", "ref" (the page before), "rank" ("-" for -1) and "seid",
+    // then the extra pairs (a given key replaces one of those).
+    void pageviewClick(const std::string& pageId, long rank, const std::string& reid,
+                       const QVStatPairs& otherParams);
 };
 
 // Watches the engine's failures for the address being played: a check every 60 s of the main loop while
