@@ -25,6 +25,10 @@ class QVPlayerGestureView;
 class QVResolutionStreamFetcher;
 class Timer;
 class UIView;
+class QVChooseResolutionController;
+class QVFullScreenDownloadToast;
+class QVToastView;
+class UITapGestureRecognizer;
 
 class QVPlayerViewController : public UIViewController, public QVPlayerScreenLink {
   public:
@@ -144,6 +148,54 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
 
     bool hasResolutionFetcher() const override;
     std::vector<QVResolution> fetchedResolutions() const override;
+
+    // Downloaded episodes and downloading from the page.
+    static constexpr const char* kDownloadStateNotification = "PN_feedback_download_satte";
+    static constexpr const char* kLocalPlaylistName = "movie_local.m3u8";
+    // What the play history holds of the album or episode of a play request.
+    struct PlayRecord {
+        long episode = 1;
+        double playTime = 0;
+        std::int64_t duration = 0;
+        std::string vid;
+    };
+    std::optional<QVResolution> currentDownloadResolution;
+    PlayerPopShadowLayerPtr donwloadResolutionLayer;
+    std::shared_ptr<QVChooseResolutionController> chooseResolutionController;
+    std::shared_ptr<QVToastView> downLoadToast;
+    std::shared_ptr<UITapGestureRecognizer> tapDownloadController;
+    std::shared_ptr<QVFullScreenDownloadToast> fullScreenDownloadToast;
+    std::shared_ptr<UITapGestureRecognizer> tapDownloadGesture;
+    bool isFullScreenDownload = false;
+    std::string shareVid;
+    // When the last download of this page was added, in milliseconds since 1970 (0: none yet).
+    double downloadBeginTime = 0;
+
+    bool isVideoDownloaded(const std::string& vid) const;
+    void updateDownloadLocal();
+    void goForLocalVideo(const std::string& order);
+    void makeLocalStreamsAndGo(const std::string& order);
+    void initLocalVideosOfCurent(const std::vector<std::shared_ptr<QVDownloadItem>>& list);
+    void requestLocalStateDetailData(std::function<void()> done);
+    static PlayRecord lastPlayRecord(const QVDetailsParameterData& data);
+    // True when the episode at `index` (1-based) is downloaded and its copy now plays.
+    bool playDownloadedEpisode(long index);
+    // The function bar's download: the current episode of a film or of a page without an album, else the
+    // episode chooser of the album.
+    void downloadFromFunctionBar();
+    void downloadCurrentVideo(bool fullScreen);
+    std::vector<PlayerPopMenuItemPtr> setupDownloadResolutionItems();
+    void showDownloadResolutionSideBar();
+    void makeDownloadItem(QVResolution level, const std::string& aid, const std::string& vid,
+                          const QVDetailsItemsVideosModelPtr& video, bool fullScreen);
+    void reportDownloadClick(std::int64_t cid, const std::string& aid, const std::string& vid,
+                             bool fullScreen);
+    void showDownloadToast();
+    void hiddenToast();
+    void tapDownloadAction();
+    void showFullScreenDownloadToast();
+    void hiddenDownloadToast();
+    void tapDownloadToastAction();
 
   private:
     std::weak_ptr<QVPlayerViewController> weakSelf();
