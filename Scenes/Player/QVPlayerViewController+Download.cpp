@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <chrono>
 #include <filesystem>
 
 #include "App/API/Models/HistoryItem.h"
@@ -85,9 +84,9 @@ int compareOrders(const std::string& a, const std::string& b) {
     return j < b.size() ? -1 : 0;
 }
 
+// Whole milliseconds since 1970.
 double nowMilliseconds() {
-    using namespace std::chrono;
-    return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return std::floor(statNowMilliseconds());
 }
 
 // The copy's folder name: the last component of its path, trailing slashes ignored.
@@ -456,7 +455,7 @@ void QVPlayerViewController::downloadCurrentVideo(bool fullScreen) {
             return;
         }
         makeDownloadItem(*currentDownloadResolution, aid, vid, video, true);
-        downloadBeginTime = nowMilliseconds();
+        externalFeedbackLogger.bTime = nowMilliseconds();
         showFullScreenDownloadToast();
         return;
     }
@@ -488,7 +487,7 @@ void QVPlayerViewController::downloadCurrentVideo(bool fullScreen) {
                 alive->makeDownloadItem(level, aid, vid, video, false);
             }
         });
-        self->downloadBeginTime = nowMilliseconds();
+        self->externalFeedbackLogger.bTime = nowMilliseconds();
         self->showDownloadToast();
     };
     chooseResolutionController = chooser;
@@ -673,4 +672,21 @@ void QVPlayerViewController::tapDownloadToastAction() {
     hiddenDownloadToast();
     isFullScreenDownload = true;
     openDownloadsPage(*this);
+}
+
+void QVPlayerViewController::observeDownloadStates() {
+    auto weak = weakSelf();
+    notificationTokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
+        kDownloadStateNotification, {}, [weak](const Notification& notification) {
+            if (auto self = weak.lock()) {
+                self->onDownloadStateReceived(notification);
+            }
+        }));
+}
+
+void QVPlayerViewController::onDownloadStateReceived(const Notification& notification) {
+    auto state = notification.objectAs<std::string>();
+    externalFeedbackLogger.eTime = nowMilliseconds();
+    externalFeedbackLogger.submitPlayableLog("1", parameterData ? parameterData->gaid : "",
+                                             parameterData ? parameterData->source : "", state ? *state : "");
 }

@@ -71,6 +71,7 @@ void QVPlayerViewController::viewDidLoad() {
     playerView->addSubview(bufferView);
 
     setupOB();
+    observeDownloadStates();
     auto weak = weakSelf();
     auto& center = NotificationCenter::defaultCenter();
     notificationTokens_.push_back(center.addObserverForName(UIApplicationDidEnterBackgroundNotification, {},

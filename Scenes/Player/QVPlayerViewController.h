@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Player/QVExternalStreamFeedbackLogger.h"
 #include "Scenes/Player/Views/QVPlayerScreenLink.h"
 #include "Scenes/VideoDetail/QVDetailsItemsModel.h"
 #include "Scenes/VideoDetail/QVDetailsParameterData.h"
@@ -168,8 +169,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     std::shared_ptr<UITapGestureRecognizer> tapDownloadGesture;
     bool isFullScreenDownload = false;
     std::string shareVid;
-    // When the last download of this page was added, in milliseconds since 1970 (0: none yet).
-    double downloadBeginTime = 0;
+    // Times a download of this page from its start to its first bytes or its failure.
+    QVExternalStreamFeedbackLogger externalFeedbackLogger;
 
     bool isVideoDownloaded(const std::string& vid) const;
     void updateDownloadLocal();
@@ -196,6 +197,9 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void showFullScreenDownloadToast();
     void hiddenDownloadToast();
     void tapDownloadToastAction();
+    // Reports a download's start ("5") or failure ("6") as playable-stream feedback.
+    void onDownloadStateReceived(const Notification& notification);
+    void observeDownloadStates();
 
   private:
     std::weak_ptr<QVPlayerViewController> weakSelf();

@@ -15,6 +15,7 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
@@ -467,6 +468,36 @@ TEST_F(DownloadedEpisodes, AlbumThatCannotBeDownloadedSaysSo) {
     EXPECT_EQ(toastText(), "视频资源暂不能缓存");
     EXPECT_FALSE(screen->chooseResolutionController);
     EXPECT_TRUE(queue().allItems.empty());
+}
+
+TEST_F(DownloadedEpisodes, DownloadThatBeginsAndFailsIsReportedTwice) {
+    auto& server = detail_test::server();
+    server.clearRequests();
+    loadedScreen();
+    screen->parameterData->source = "site";
+    screen->downloadCurrentVideo(false);
+    ASSERT_TRUE(screen->chooseResolutionController);
+    screen->chooseResolutionController->didSelectRowAtIndexPath(
+        *screen->chooseResolutionController->view->tableView, NSIndexPath(0, 0));
+    RunLoop::main().advance(1.5);
+    auto& center = NotificationCenter::defaultCenter();
+    center.postNotificationName(QVPlayerViewController::kDownloadStateNotification,
+                                std::make_shared<std::string>("5"));
+    center.postNotificationName(QVPlayerViewController::kDownloadStateNotification,
+                                std::make_shared<std::string>("6"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsFor("/tovik/playfeedback").size() == 2; }));
+    // The two requests may reach the server in either order.
+    std::map<std::string, std::map<std::string, std::string>> byState;
+    for (const auto& request : server.requestsFor("/tovik/playfeedback")) {
+        auto query = detail_test::decodeQuery(request.query);
+        EXPECT_EQ(query["download"], "1");
+        EXPECT_EQ(query["aid"], kAlbum);
+        EXPECT_EQ(query["source"], "site");
+        byState[query["state"]] = query;
+    }
+    ASSERT_EQ(byState.size(), 2u);
+    ASSERT_TRUE(byState.count("5") && byState.count("6"));
+    EXPECT_EQ(byState["5"]["waiting"], "1500.0") << "from the choice of the level";
 }
 
 TEST(ChooseResolutionController, RowsHighestFirstAndOnlyAChoiceCallsBack) {
