@@ -225,8 +225,10 @@ void QVPlayerViewController::goForLocalVideo(const std::string& order) {
         resolutionFetcher.reset();
     }
     resolutionItems.reset();
-    auto [item, position] = chooseDownloadedItem(*parameterData, order);
-    (void)position;
+    auto item = chooseDownloadedItem(*parameterData, order).first;
+    if (order.empty()) {
+        curIndex = 1;
+    }
 
     auto record = lastPlayRecord(*parameterData);
     if (record.duration >= 1 && std::abs(static_cast<double>(static_cast<std::int64_t>(record.playTime)) -
@@ -470,7 +472,7 @@ void QVPlayerViewController::downloadCurrentVideo(bool fullScreen) {
     auto chooser = std::make_shared<QVChooseResolutionController>(levels);
     chooser->view = QVChooseResolutionView::initWithDelegate(chooser);
     view()->addSubview(chooser->view);
-    chooser->slideIn();
+    UIView::animateWithDuration(0.3, [chooser] { chooser->slideIn(); });
     if (currentResolution) {
         chooser->currentResolution = *currentResolution;
         chooser->markSelected(*currentResolution);
