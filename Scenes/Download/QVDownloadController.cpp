@@ -189,6 +189,9 @@ void QVDownloadController::addItem(const QVDownloadItemPtr& item) {
 }
 
 void QVDownloadController::setViedoWatched(const std::string& aid, const std::string& vid) {
+    if (vid.empty()) {
+        return;
+    }
     for (const auto& item : allItems) {
         if (item->aid == aid && item->vid == vid) {
             item->watchFlag = true;
