@@ -637,3 +637,21 @@ void QVPlayerViewController::tapToClearAction() {
     episoViewFlag = false;
     view()->layoutIfNeeded();
 }
+
+void QVPlayerViewController::willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) {
+    UIViewController::willMoveToParentViewController(parent);
+    if (parent) {
+        return;
+    }
+    auto navigation = navigationController();
+    auto top = navigation ? navigation->topViewController() : nullptr;
+    if (top && top->className() == "QVSearchViewController") {
+        return;
+    }
+    if (navigation) {
+        navigation->setNavigationBarHidden(false, true);
+    }
+    auto& app = UIApplication::sharedApplication();
+    app.statusBarHidden = false;
+    app.statusBarStyle = UIStatusBarStyle::Default;
+}

@@ -208,6 +208,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void leftVpanWith(double dy);
     void singleTap();
     void tapToClearAction();
+    // Leaving the navigation stack gives the navigation and status bars back (not to the search screen).
+    void willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) override;
     // The orientation mask the page allows now.
     unsigned allowedOrientations() const;
 

@@ -7,6 +7,7 @@
 #include "Scenes/Player/Views/QVProgressToastView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
@@ -227,6 +228,45 @@ TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     EXPECT_EQ(slider->playedPercent(), 1.0f);
     EXPECT_EQ(page->curIndex, 2);
     EXPECT_TRUE(page->progressView->isHidden());
+}
+
+TEST_F(PlayPageLayout, VerticalPanOnTheLeftDimsTheScreenUnlessLocked) {
+    show();
+    UIScreen::mainScreen().setBrightness(0.5);
+    UITouchInjector::drag(window, CGPointMake(60, 80), CGPointMake(60, 180));
+    double dimmed = UIScreen::mainScreen().brightness();
+    EXPECT_LT(dimmed, 0.5);
+    page->bLocked = true;
+    UITouchInjector::drag(window, CGPointMake(60, 180), CGPointMake(60, 80));
+    EXPECT_EQ(UIScreen::mainScreen().brightness(), dimmed);
+    page->bLocked = false;
+    UITouchInjector::drag(window, CGPointMake(60, 180), CGPointMake(60, 80));
+    EXPECT_GT(UIScreen::mainScreen().brightness(), dimmed);
+}
+
+// The search screen keeps its own bars when the page goes back to it.
+class SearchScreen : public UIViewController {
+  public:
+    std::string className() const override { return "QVSearchViewController"; }
+};
+
+TEST_F(PlayPageLayout, LeavingTheStackGivesTheBarsBackExceptToSearch) {
+    for (bool toSearch : {false, true}) {
+        show();
+        auto root = toSearch ? std::make_shared<SearchScreen>() : std::make_shared<UIViewController>();
+        auto navigation = UINavigationController::create(root);
+        window->setRootViewController(navigation);
+        navigation->pushViewController(page, false);
+        navigation->setNavigationBarHidden(true, false);
+        UIApplication::sharedApplication().statusBarHidden = true;
+        UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::LightContent;
+        page->backButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pass(1);
+        ASSERT_EQ(navigation->topViewController(), root);
+        EXPECT_EQ(navigation->isNavigationBarHidden(), toSearch);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarHidden, toSearch);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle == UIStatusBarStyle::Default, !toSearch);
+    }
 }
 
 }  // namespace
