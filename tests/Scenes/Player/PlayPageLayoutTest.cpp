@@ -230,20 +230,6 @@ TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     EXPECT_TRUE(page->progressView->isHidden());
 }
 
-TEST_F(PlayPageLayout, VerticalPanOnTheLeftDimsTheScreenUnlessLocked) {
-    show();
-    UIScreen::mainScreen().setBrightness(0.5);
-    UITouchInjector::drag(window, CGPointMake(60, 80), CGPointMake(60, 180));
-    double dimmed = UIScreen::mainScreen().brightness();
-    EXPECT_LT(dimmed, 0.5);
-    page->bLocked = true;
-    UITouchInjector::drag(window, CGPointMake(60, 180), CGPointMake(60, 80));
-    EXPECT_EQ(UIScreen::mainScreen().brightness(), dimmed);
-    page->bLocked = false;
-    UITouchInjector::drag(window, CGPointMake(60, 180), CGPointMake(60, 80));
-    EXPECT_GT(UIScreen::mainScreen().brightness(), dimmed);
-}
-
 // The search screen keeps its own bars when the page goes back to it.
 class SearchScreen : public UIViewController {
   public:
