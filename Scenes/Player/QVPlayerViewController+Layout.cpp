@@ -154,12 +154,14 @@ void QVPlayerViewController::setupPageActions() {
     on(topView->backButton, UIControlEventTouchUpInside, &QVPlayerViewController::fullSizeBackAction);
     on(topView->moreButton, UIControlEventTouchUpInside, &QVPlayerViewController::moreAction);
     on(bottomView->episodeListButton, UIControlEventTouchUpInside, &QVPlayerViewController::episodeAction);
-    notificationTokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
-        kShowResolutionListNotification, {}, [weak](const Notification&) {
-            if (auto alive = weak.lock()) {
-                alive->showPopResolution();
-            }
-        }));
+    auto token = NotificationCenter::defaultCenter().addObserverForName(kShowResolutionListNotification, {},
+                                                                        [weak](const Notification&) {
+                                                                            if (auto alive = weak.lock()) {
+                                                                                alive->showPopResolution();
+                                                                            }
+                                                                        });
+    resolutionListObservation_ = std::shared_ptr<void>(
+        nullptr, [token](void*) { NotificationCenter::defaultCenter().removeObserver(token); });
     // Holding a bar control keeps the bars up.
     for (const std::shared_ptr<UIControl>& control : std::vector<std::shared_ptr<UIControl>>{
              lockButton, bottomView->sliderProgressBar, bottomView->playPauseButton, bottomView->rotateButton,

@@ -259,21 +259,10 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void halfPlayViewFunctionChoose(std::int64_t index);
 
   private:
-    std::weak_ptr<QVPlayerViewController> weakSelf();
-    void makePlayer(std::int32_t timeout);
-    void clearPlayerObservations();
-    void fetchCompleted();
-    void detailReply(const std::any& model, const std::shared_ptr<Error>& error, long index, bool isFirst);
-    void firstDetailReply(const QVDetailsItemsModelPtr& model);
-    void markCurrent();
-    void stopEnginePlay();
-    void showOverPlayer(const std::shared_ptr<UIView>& view, const std::string& message);
-
-    std::optional<std::uint64_t> lastState_;
-    std::vector<NotificationCenter::Token> notificationTokens_;
-
     // The page's answers to its views' delegate calls (gestures, pickers, function bar).
     std::shared_ptr<QVPlayerPageDelegates> pageDelegates_;
+    // Ends the page's subscription to the bottom bar's resolution list request when the page goes.
+    std::shared_ptr<void> resolutionListObservation_;
     void setupPageActions();
     void seekOrPlayNext();
     void popPage();
@@ -288,4 +277,18 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void moreMenuFavourite();
     void moreMenuShare();
     void showFavourState();
+
+  private:
+    std::weak_ptr<QVPlayerViewController> weakSelf();
+    void makePlayer(std::int32_t timeout);
+    void clearPlayerObservations();
+    void fetchCompleted();
+    void detailReply(const std::any& model, const std::shared_ptr<Error>& error, long index, bool isFirst);
+    void firstDetailReply(const QVDetailsItemsModelPtr& model);
+    void markCurrent();
+    void stopEnginePlay();
+    void showOverPlayer(const std::shared_ptr<UIView>& view, const std::string& message);
+
+    std::optional<std::uint64_t> lastState_;
+    std::vector<NotificationCenter::Token> notificationTokens_;
 };
