@@ -12,13 +12,16 @@
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
 #include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
 #include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITableViewDataSource.h"
 
 class QVPlayerPageDelegates : public QVPlayerGestureViewDelegate,
                               public QVHalfsizeEpisoViewDelegate,
                               public QVFullsizePlayEpisoViewDelegate,
                               public QVDetailZongyiViewDelegate,
                               public QVFullsizeZongyiViewDelegate,
-                              public QVBottomFunctionViewDelegate {
+                              public QVBottomFunctionViewDelegate,
+                              public UITableViewDataSource {
   public:
     explicit QVPlayerPageDelegates(const std::shared_ptr<QVPlayerViewController>& page) : page_(page) {}
 
@@ -71,6 +74,16 @@ class QVPlayerPageDelegates : public QVPlayerGestureViewDelegate,
         if (auto page = page_.lock()) {
             page->halfPlayViewFunctionChoose(index);
         }
+    }
+
+    long numberOfSectionsInTableView(UITableView&) override { return 2; }
+    long numberOfRowsInSection(UITableView&, long section) override {
+        auto page = page_.lock();
+        return page ? page->commentListRows(section) : 0;
+    }
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) override {
+        auto page = page_.lock();
+        return page ? page->commentListCell(table, indexPath) : std::make_shared<UITableViewCell>();
     }
 
   private:

@@ -14,6 +14,7 @@
 #include "Scenes/Player/Views/QVProgressToastView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
+#include "Scenes/VideoDetail/QVDetailsSynopsisCell.h"
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
 #include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
 #include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
@@ -24,6 +25,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/layout/MASConstraint.h"
 #include "platform/vendor/UMeng.h"
@@ -95,6 +97,18 @@ void QVPlayerViewController::setupPlayPage() {
         make.height().equalTo(44.0);
     });
 
+    commentTableView = std::make_shared<UITableView>(CGRectZero, UITableViewStyle::Grouped);
+    commentTableView->setBackgroundColor(UIColor::whiteColor());
+    commentTableView->estimatedRowHeight = 145;
+    commentTableView->rowHeight = UITableViewAutomaticDimension;
+    commentTableView->separatorStyle = UITableViewCellSeparatorStyle::None;
+    commentTableView->registerClass(kSynopsisCellId, [](const std::string& identifier) {
+        return QVDetailsSynopsisCell::create(UITableViewCellStyle::Default, identifier);
+    });
+    commentTableView->setDataSource(pageDelegates_);
+    // Under the video: in the full size the video covers it.
+    view()->insertSubviewBelow(commentTableView, playerView);
+
     halfsizeEpisoView = QVHalfsizeEpisoView::create(CGRect{0, 0, width, 50});
     halfsizeEpisoView->delegate = pageDelegates_;
     halfsizeEpisoView->setHidden(true);
@@ -126,6 +140,7 @@ void QVPlayerViewController::setupPlayPage() {
     makeForCommonSize();
     remakeForHalfSize();
     makeForEpisoSize();
+    makeForCommentSize();
     setupPageActions();
     resetTopBottomHideTimer();
 }
@@ -308,6 +323,17 @@ void QVPlayerViewController::makeForEpisoSize() {
         make.top().equalTo(mas_top(page));
         make.bottom().equalTo(mas_bottom(page));
         make.width().equalTo(kVarietyPanelWidth);
+    });
+    page->layoutIfNeeded();
+}
+
+void QVPlayerViewController::makeForCommentSize() {
+    auto page = view();
+    mas_remakeConstraints(commentTableView, [&](MASConstraintMaker& make) {
+        make.left().equalTo(mas_left(page));
+        make.right().equalTo(mas_right(page));
+        make.top().equalTo(mas_bottom(playerView)).offset(44).priority(800);
+        make.bottom().equalTo(mas_bottom(page)).offset(-50);
     });
     page->layoutIfNeeded();
 }

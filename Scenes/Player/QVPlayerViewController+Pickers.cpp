@@ -9,9 +9,11 @@
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
+#include "Scenes/VideoDetail/QVDetailsSynopsisCell.h"
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
 #include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
 #include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/layout/MASConstraint.h"
 #include "platform/vendor/UMeng.h"
 
@@ -241,4 +243,35 @@ void QVPlayerViewController::localReplay() {
         removeErrorView();
     }
     requestDetailData(curIndex, false);
+}
+
+long QVPlayerViewController::commentListRows(long section) const {
+    return section == 0 && bOpenSynopsis ? static_cast<long>(synopsisArray.size()) : 0;
+}
+
+std::shared_ptr<UITableViewCell> QVPlayerViewController::commentListCell(UITableView& table,
+                                                                         const NSIndexPath& indexPath) {
+    auto cell = table.dequeueReusableCellWithIdentifier(kSynopsisCellId, indexPath);
+    auto synopsis = std::dynamic_pointer_cast<QVDetailsSynopsisCell>(cell);
+    if (synopsis && indexPath.section() == 0 && indexPath.row() >= 0 &&
+        indexPath.row() < static_cast<long>(synopsisArray.size())) {
+        synopsis->setShowContent(synopsisArray[static_cast<std::size_t>(indexPath.row())]);
+    }
+    return cell;
+}
+
+void QVPlayerViewController::openDisplaySynopsis(UIControl& sender) {
+    sender.setSelected(!sender.isSelected());
+    bOpenSynopsis = !bOpenSynopsis;
+    std::vector<NSIndexPath> rows;
+    for (long row = 0; row < static_cast<long>(synopsisArray.size()); ++row) {
+        rows.push_back(NSIndexPath::indexPathForRow(row, 0));
+    }
+    commentTableView->beginUpdates();
+    if (bOpenSynopsis) {
+        commentTableView->insertRowsAtIndexPaths(rows, UITableViewRowAnimation::Top);
+    } else {
+        commentTableView->deleteRowsAtIndexPaths(rows, UITableViewRowAnimation::Top);
+    }
+    commentTableView->endUpdates();
 }

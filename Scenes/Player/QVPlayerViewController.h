@@ -26,6 +26,10 @@ class QVResolutionStreamFetcher;
 class Timer;
 class UIView;
 class UIButton;
+class UIControl;
+class UITableView;
+class UITableViewCell;
+class NSIndexPath;
 class QVBottomFunctionView;
 class QVDetailZongyiView;
 class QVFullsizePlayEpisoView;
@@ -235,6 +239,15 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void episodeAction();
     void openFullEpisoView();
     void localReplay();
+    // The list under the video: the album's synopsis rows (section 0) and the episode strip (section 1); the
+    // comments join it with the comments subsystem.
+    static constexpr const char* kSynopsisCellId = "synopsisCell";
+    std::shared_ptr<UITableView> commentTableView;
+    void makeForCommentSize();
+    // The synopsis fold button: shows or hides the synopsis rows.
+    void openDisplaySynopsis(UIControl& sender);
+    long commentListRows(long section) const;
+    std::shared_ptr<UITableViewCell> commentListCell(UITableView& table, const NSIndexPath& indexPath);
 
     // Resolution and more menus.
     static constexpr const char* kNotDownloadableText = "视频资源暂不能缓存";

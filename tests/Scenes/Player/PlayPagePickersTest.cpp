@@ -8,6 +8,8 @@
 #include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
 #include "devserver/DevServer.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
 namespace {
@@ -156,6 +158,24 @@ TEST_F(PlayPagePickers, FullSizeVarietyPanelSlidesInAndOutWithAPick) {
     EXPECT_EQ(page->curIndex, 6);
     EXPECT_EQ(page->zyEpisoView->frame().origin.x, 667);
     EXPECT_FALSE(page->episoViewFlag);
+}
+
+TEST_F(PlayPagePickers, SynopsisFoldInsertsAndDeletesItsRows) {
+    detail_test::DiagnosticsRecorder misuse;
+    show();
+    EXPECT_EQ(page->commentTableView->frame(),
+              CGRectMake(0, 20 + 375 * 0.5625 + 44, 375, 667 - 50 - (20 + 375 * 0.5625 + 44)));
+    page->synopsisArray = {"导演：甲", "主演：乙", "简介：丙"};
+    auto fold = UIButton::buttonWithType(UIButtonType::Custom);
+    for (int round = 0; round < 2; ++round) {
+        page->openDisplaySynopsis(*fold);
+        EXPECT_TRUE(fold->isSelected());
+        EXPECT_EQ(page->commentTableView->numberOfRowsInSection(0), 3);
+        page->openDisplaySynopsis(*fold);
+        EXPECT_FALSE(fold->isSelected());
+        EXPECT_EQ(page->commentTableView->numberOfRowsInSection(0), 0);
+    }
+    EXPECT_TRUE(misuse.reports.empty());
 }
 
 }  // namespace
