@@ -5,6 +5,7 @@
 #include "App/API/Models/CollectedAids.h"
 #include "App/QVShellRegistry.h"
 #include "Scenes/Player/QVFavorModel.h"
+#include "Scenes/Player/Views/PlayerPopShadowLayer.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -136,6 +137,19 @@ TEST_F(PlayPageFavourite, FailedToggleSaysSoAndKeepsTheShownState) {
         ASSERT_TRUE(toast) << c.path;
         EXPECT_EQ(toast->label()->text(), c.toast);
     }
+}
+
+TEST_F(PlayPageFavourite, MoreMenuFavouriteRowTogglesLikeTheBarButton) {
+    openAlbum();
+    answer("/tovik/addcollection", R"({"code":"0"})");
+    page->moreAction();
+    ASSERT_TRUE(page->moreOptionLayer);
+    (*page->moreOptionLayer->content)[1]->selectAction();
+    EXPECT_TRUE(sawEvent("fullscreen_collection"));
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->isFavor; }));
+    detail_test::drainMainQueue();
+    EXPECT_TRUE(shownFavourite());
+    EXPECT_TRUE(storedAid("fav1"));
 }
 
 TEST_F(PlayPageFavourite, WithoutAUserTheLoginScreenComesFirst) {
