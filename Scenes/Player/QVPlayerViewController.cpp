@@ -9,6 +9,7 @@
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIView.h"
@@ -44,7 +45,7 @@ std::weak_ptr<QVPlayerViewController> QVPlayerViewController::weakSelf() {
 }
 
 unsigned QVPlayerViewController::supportedInterfaceOrientations() const {
-    return bLocked ? UIInterfaceOrientationMaskPortrait : UIInterfaceOrientationMaskAllButUpsideDown;
+    return allowedOrientations();
 }
 
 void QVPlayerViewController::viewDidLoad() {
@@ -69,6 +70,7 @@ void QVPlayerViewController::viewDidLoad() {
     bufferView->setFrame(CGRect{0, 0, 160, 60});
     bufferView->setHidden(true);
     playerView->addSubview(bufferView);
+    setupPlayPage();
 
     setupOB();
     observeDownloadStates();
