@@ -9,6 +9,7 @@
 #include "App/API/QVLogger.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/QVRevealViewController.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/QVDislikeRequest.h"
@@ -17,6 +18,7 @@
 #include "Scenes/Feed/QVMessageHUD.h"
 #include "Scenes/Feed/UI/QVDislikePopupView.h"
 #include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -36,6 +38,7 @@
 #include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
+#include "platform/vendor/UMeng.h"
 
 namespace {
 
@@ -76,6 +79,8 @@ bool QVFallsViewController::isMarker(const QVFeedItem& item) {
 
 void QVFallsViewController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
+    isRecommendUpload = true;
+    MobClick::endLogPageView(QVStatManager::getMobPageName(pageIdForChannel(channelId)));
 }
 
 void QVFallsViewController::viewWillAppear(bool animated) {
@@ -84,6 +89,8 @@ void QVFallsViewController::viewWillAppear(bool animated) {
     if (!header) {
         header = MJRefreshHeader::headerWithRefreshingBlock([weak](MJRefreshComponent&) {
             if (auto self = weak.lock()) {
+                QVStatManager::defaultStat().isMJRefresh = true;
+                MobClick::event("feed_down_load");
                 self->showProgress();
                 self->subCategoryType == 1 ? self->startRecommendRequest(false)
                                            : self->requestFliterRes(false);
@@ -94,6 +101,8 @@ void QVFallsViewController::viewWillAppear(bool animated) {
     if (!footer) {
         footer = MJRefreshFooter::footerWithRefreshingBlock([weak](MJRefreshComponent&) {
             if (auto self = weak.lock()) {
+                QVStatManager::defaultStat().isMJRefresh = true;
+                MobClick::event("feed_up_load");
                 self->subCategoryType == 1 ? self->startRecommendRequest(true) : self->requestFliterRes(true);
             }
         });
@@ -105,12 +114,14 @@ void QVFallsViewController::viewWillAppear(bool animated) {
             tableView->panGestureRecognizer()->requireGestureRecognizerToFail(recognizer);
         }
     }
+    statUpload();
     setupFeedItems(true);
 }
 
 void QVFallsViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     isFirstAppear = true;
+    isRecommendUpload = false;
     tableView = std::make_shared<UITableView>(CGRectZero, UITableViewStyle::Grouped);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     auto self = std::static_pointer_cast<QVFallsViewController>(shared_from_this());
@@ -301,6 +312,11 @@ void QVFallsViewController::handleRecommendReply(bool more, const std::shared_pt
         tableView->setContentOffset(CGPoint{0, isInContainorVC ? 0.0 : -64.0}, false);
     }
     resetTableViewRefreshHeader(more);
+    auto& stat = QVStatManager::defaultStat();
+    if (!stat.isMJRefresh && !items.empty() && subCategoryType == 1) {
+        stat.resetRecommendItems(reply->items);
+        uploadRecommendItems(stat.itemsRecommend);
+    }
 }
 
 void QVFallsViewController::finishAction(bool more, const std::shared_ptr<QVFeedResponse>& response,
@@ -398,6 +414,8 @@ void QVFallsViewController::preReload(const NSIndexPath& indexPath) {
         return;
     }
     if (indexPath.section() == n - 6) {
+        QVStatManager::defaultStat().isMJRefresh = true;
+        MobClick::event("feed_up_load");
         autoLoadMoreRequest();
     }
     if (indexPath.section() == n - 2) {
@@ -545,6 +563,7 @@ void QVFallsViewController::addDislikePopupView(UIControl& button, const std::st
 }
 
 void QVFallsViewController::deleteDataButtonAction(const std::string& albumID) {
+    MobClick::event("feed_del_btn");
     long k = findItemIndex(albumID);
     // The card may have left the list (a refresh while the pop-up was open).
     if (k < 0) {
@@ -564,6 +583,8 @@ void QVFallsViewController::deleteDataButtonAction(const std::string& albumID) {
     auto n = static_cast<long>(items.size());
     // One prefetch serves every delete made while it is on its way.
     if (k >= n - 6 && !isDeleCellPreRequest) {
+        QVStatManager::defaultStat().isMJRefresh = true;
+        MobClick::event("feed_up_load");
         isDeleCellPreRequest = true;
         autoLoadMoreRequest();
     }
@@ -686,10 +707,38 @@ std::string QVFallsViewController::pageIdForChannel(std::int64_t channelId) {
     }
 }
 
-std::map<std::string, std::string> QVFallsViewController::exposureParameters(
-    const std::vector<std::shared_ptr<QVFeedItem>>& items) const {
+void QVFallsViewController::statUpload() {
+    auto& stat = QVStatManager::defaultStat();
+    if (GlobalSingleton::isJustStartUp()) {
+        GlobalSingleton::setIsJustStartUp(false);
+        stat.sendStat({}, QVStatManager::kRecordTrackerApp, true);
+        stat.sendStat({}, QVStatManager::kRecordEnvironment, false);
+        stat.pageviewStart(pageIdForChannel(channelId), feedModel->reid, "1");
+    }
+    auto delegate = AppDelegate::shared();
+    if (!delegate || !delegate->hasReveal()) {
+        return;
+    }
+    auto content = delegate->reveal()->contentViewController;
+    // The content shifted aside means the side menu is open: the page is not what the user looks at.
+    if (!content || content->view()->frame().origin.x != 0) {
+        return;
+    }
+    if (isRecommendUpload && !list().empty() && channelId == 0) {
+        uploadRecommendItems(stat.itemsRecommend);
+    }
+    std::string pageId = channelId == 0 ? std::string(kRefPageId) : pageIdForChannel(channelId);
+    if (channelId != 0 && subCategoryId != 1) {
+        pageId += "_" + std::to_string(subCategoryId);
+    }
+    stat.pageviewStart(pageId, feedModel->reid, "3");
+}
+
+void QVFallsViewController::uploadRecommendItems(std::vector<std::shared_ptr<QVFeedItem>> items) {
+    auto& stat = QVStatManager::defaultStat();
+    stat.isMJRefresh = false;
     if (items.empty()) {
-        return {};
+        return;
     }
     std::string aids;
     std::string cids;
@@ -702,10 +751,50 @@ std::map<std::string, std::string> QVFallsViewController::exposureParameters(
         // A card without videos is reported with an empty video id, keeping the lists aligned.
         vids += separator + (item.videos.empty() ? std::string() : item.videos.front()->id);
     }
-    return {{"pageid", pageIdForChannel(channelId)},
-            {"aid", aids},
-            {"cid", cids},
-            {"vid", vids},
-            {"bucket", feedModel->bucket},
-            {"seid", feedModel->reid}};
+    stat.logRecommend(feedModel->reid, {{"pageid", pageIdForChannel(channelId)},
+                                        {"aid", aids},
+                                        {"cid", cids},
+                                        {"vid", vids},
+                                        {"bucket", feedModel->bucket}});
+}
+
+void QVFallsViewController::uploadVisibleCards() {
+    if (list().empty() || subCategoryType != 1) {
+        return;
+    }
+    std::vector<std::shared_ptr<QVFeedItem>> visible;
+    for (const auto& cell : tableView->visibleCells()) {
+        auto card = std::dynamic_pointer_cast<QVFallsItemCell>(cell);
+        if (!card) {
+            continue;
+        }
+        long index = findItemIndex(card->albumID);
+        if (index >= 0) {
+            visible.push_back(list()[static_cast<size_t>(index)]);
+        }
+    }
+    auto& stat = QVStatManager::defaultStat();
+    stat.addRecommendItems(visible);
+    uploadRecommendItems(stat.itemsRecommend);
+}
+
+void QVFallsViewController::scrollViewDidEndDragging(UIScrollView&, bool willDecelerate) {
+    if (!willDecelerate) {
+        uploadVisibleCards();
+    }
+}
+
+void QVFallsViewController::scrollViewDidEndDecelerating(UIScrollView&) {
+    uploadVisibleCards();
+}
+
+void QVFallsViewController::pageClickUpload(std::int64_t rank, const std::string& bucket,
+                                            const std::string& cid, const std::string& aid,
+                                            const std::string& vid) {
+    std::string pageId = pageIdForChannel(channelId);
+    if (subCategoryType != 1) {
+        pageId += "_" + std::to_string(subCategoryId);
+    }
+    QVStatManager::defaultStat().pageviewClick(
+        pageId, rank, feedModel->reid, {{"bucket", bucket}, {"cid", cid}, {"aid", aid}, {"vid", vid}});
 }

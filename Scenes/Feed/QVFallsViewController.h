@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -47,6 +48,8 @@ class QVFallsViewController : public UIViewController,
     std::vector<std::shared_ptr<QVFeedItem>> LoadMoreItems;
     bool isFirstAppear = false;
     bool isDeleCellPreRequest = false;
+    // Whether the next appearance reports the exposure list: not the first one after view load.
+    bool isRecommendUpload = true;
     std::string areaKey = kRecommendArea;
     std::shared_ptr<QVFeedRequest> feedRequest;
     std::shared_ptr<FliterResultAPI> fliterResRequst;
@@ -87,10 +90,14 @@ class QVFallsViewController : public UIViewController,
 
     // The statistics page id of a channel's feed ("-" for a channel without one).
     static std::string pageIdForChannel(std::int64_t channelId);
-    // The exposure record of `items` for this page: page id, reply ids, and the album ids, category ids
-    // and first video ids of the items, each list joined by ",". Empty when there are no items.
-    std::map<std::string, std::string> exposureParameters(
-        const std::vector<std::shared_ptr<QVFeedItem>>& items) const;
+    // The appearance report: the start-up records once per launch, then (unless the side menu is open) the
+    // due exposure list and the page view.
+    void statUpload();
+    // The exposure record of `items` for this page: page id, and the album ids, category ids and first
+    // video ids of the items, each list joined by ","; clears the pull flag. Nothing goes out for no items.
+    void uploadRecommendItems(std::vector<std::shared_ptr<QVFeedItem>> items);
+    void pageClickUpload(std::int64_t rank, const std::string& bucket, const std::string& cid,
+                         const std::string& aid, const std::string& vid);
 
     // The description cut to `width` points (system font 11), with "..." when it had to be cut.
     static std::string omitWithContent(const std::string& text, double width);
@@ -106,6 +113,8 @@ class QVFallsViewController : public UIViewController,
     UIViewPtr viewForFooterInSection(UITableView& tableView, long section) override;
     void willDisplayCell(UITableView& tableView, UITableViewCell& cell,
                          const NSIndexPath& indexPath) override;
+    void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(UIScrollView& scrollView) override;
     // Opens the card: the player screen while the native player is switched on; the marker row reloads.
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
@@ -125,4 +134,6 @@ class QVFallsViewController : public UIViewController,
     void hideProgress();
     void postReload();
     void onCardButton(UIControl& button, int kind, const std::string& albumID);
+    // At the end of a scroll the visible recommendation cards not yet reported are reported.
+    void uploadVisibleCards();
 };

@@ -7,10 +7,14 @@
 #include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/QVFeedResponse.h"
 #include "App/API/QVSettings.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "App/QVRevealViewController.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVMessageHUD.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -18,9 +22,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/vendor/UMeng.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -41,6 +48,36 @@ std::string feedReply(const std::string& prefix, int count, const std::string& r
         .dump();
 }
 
+// The records of one type the statistics manager was handed.
+std::vector<QVStatRecord> statRecords(int type) {
+    std::vector<QVStatRecord> out;
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        if (record.type == type) {
+            out.push_back(record);
+        }
+    }
+    return out;
+}
+
+std::vector<int> statTypes() {
+    std::vector<int> out;
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        out.push_back(record.type);
+    }
+    return out;
+}
+
+// An application delegate with its side-menu container, as the feed pages find them after launch.
+class ShellWithReveal {
+  public:
+    ShellWithReveal() : delegate(std::make_shared<AppDelegate>()) {
+        UIApplication::sharedApplication().setDelegate(delegate);
+        delegate->reveal();
+    }
+    ~ShellWithReveal() { UIApplication::sharedApplication().setDelegate(nullptr); }
+    std::shared_ptr<AppDelegate> delegate;
+};
+
 void dismissBanner() {
     if (auto strip = QVMessageHUD::shared().strip()) {
         strip->removeFromSuperview();
@@ -54,6 +91,9 @@ class FeedPage : public ::testing::Test {
         server().clearRequests();
         server().clearOverrides();
         dismissBanner();
+        GlobalSingleton::setIsJustStartUp(false);
+        QVStatManager::defaultStat().reset();
+        MobClick::reset();
     }
     void TearDown() override {
         server().clearOverrides();
@@ -379,14 +419,132 @@ TEST_F(FeedPage, ExposureRecordListsAlbumCategoryAndVideoIdsInListOrder) {
         {"id":"a2","category_id":4,"videos":[{"gvid":"v2"}]},
         {"id":"a3","category_id":1}]})");
     auto page = loadedPage();
-    auto record = page->exposureParameters(page->feedModel->items);
-    EXPECT_EQ(record["aid"], "a1,a2,a3");
-    EXPECT_EQ(record["cid"], "2,4,1");
-    EXPECT_EQ(record["vid"], "v1,v2,");
-    EXPECT_EQ(record["bucket"], "bb");
-    EXPECT_EQ(record["seid"], "rr");
-    EXPECT_EQ(record["pageid"], "00S002001_3");
-    EXPECT_TRUE(page->exposureParameters({}).empty());
+    QVStatManager::defaultStat().records.clear();
+    page->uploadRecommendItems(page->feedModel->items);
+    auto records = statRecords(QVStatManager::kRecordRecommend);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("aid"), "a1,a2,a3");
+    EXPECT_EQ(records[0].value("cid"), "2,4,1");
+    EXPECT_EQ(records[0].value("vid"), "v1,v2,");
+    EXPECT_EQ(records[0].value("bucket"), "bb");
+    EXPECT_EQ(records[0].value("seid"), "rr");
+    EXPECT_EQ(records[0].value("pageid"), "00S002001_3");
+    QVStatManager::defaultStat().isMJRefresh = true;
+    page->uploadRecommendItems({});
+    EXPECT_EQ(statRecords(QVStatManager::kRecordRecommend).size(), 1u);
+    EXPECT_FALSE(QVStatManager::defaultStat().isMJRefresh);
+}
+
+TEST_F(FeedPage, FirstAppearanceAfterLaunchSendsTheStartUpRecordsThenPageViews) {
+    ShellWithReveal shell;
+    GlobalSingleton::setIsJustStartUp(true);
+    reply("/tovik/rec", feedReply("e", 5));
+    auto page = std::make_shared<QVFallsViewController>();
+    page->view()->setFrame(CGRect{0, 0, 375, 100});
+    page->viewWillAppear(false);
+    EXPECT_FALSE(GlobalSingleton::isJustStartUp());
+    ASSERT_EQ(statTypes(), (std::vector<int>{7, 5, 1, 1}));
+    const auto& records = QVStatManager::defaultStat().records;
+    EXPECT_TRUE(records[0].tracker);
+    EXPECT_FALSE(records[1].tracker);
+    EXPECT_EQ(records[2].value("acode"), "1");
+    EXPECT_EQ(records[3].value("acode"), "3");
+    EXPECT_EQ(records[3].value("pageid"), "00S002001");
+
+    // The first reply reports its first two cards, the second in front.
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->isFirstAppear; }));
+    auto exposure = statRecords(QVStatManager::kRecordRecommend);
+    ASSERT_EQ(exposure.size(), 1u);
+    EXPECT_EQ(exposure[0].value("aid"), "e1,e0");
+    EXPECT_EQ(exposure[0].value("vid"), "e1_v1,e0_v1");
+    EXPECT_EQ(exposure[0].value("pageid"), "00S002001");
+
+    page->viewWillDisappear(false);
+    auto ends = MobClick::state().records;
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().kind, "page end");
+    EXPECT_EQ(ends.back().name, "Mob_recmand");
+
+    // A later appearance reports the waiting cards and a page view only.
+    QVStatManager::defaultStat().records.clear();
+    page->viewWillAppear(false);
+    EXPECT_EQ(statTypes(), (std::vector<int>{QVStatManager::kRecordRecommend, 1}));
+    EXPECT_EQ(QVStatManager::defaultStat().records.back().value("acode"), "3");
+    detail_test::drainMainQueue();
+    dismissBanner();
+}
+
+TEST_F(FeedPage, AppearanceWithTheSideMenuOpenSendsOnlyTheStartUpRecords) {
+    ShellWithReveal shell;
+    auto content = shell.delegate->reveal()->contentViewController;
+    ASSERT_TRUE(content);
+    auto frame = content->view()->frame();
+    frame.origin.x = QVRevealViewController::menuWidth;
+    content->view()->setFrame(frame);
+    GlobalSingleton::setIsJustStartUp(true);
+    auto page = std::make_shared<QVFallsViewController>();
+    page->statUpload();
+    EXPECT_EQ(statTypes(), (std::vector<int>{7, 5, 1}));
+    QVStatManager::defaultStat().records.clear();
+    page->statUpload();
+    EXPECT_TRUE(QVStatManager::defaultStat().records.empty());
+}
+
+TEST_F(FeedPage, PageViewIdsFollowChannelAndSubCategory) {
+    ShellWithReveal shell;
+    struct Case {
+        std::int64_t channel;
+        std::int64_t subCategory;
+        const char* pageId;
+    };
+    for (const auto& c :
+         {Case{0, 7, "00S002001"}, Case{2, 7, "00S002001_1_7"}, Case{2, 1, "00S002001_1"}, Case{5, 1, "-"}}) {
+        auto page = std::make_shared<QVFallsViewController>();
+        page->channelId = c.channel;
+        page->subCategoryId = c.subCategory;
+        page->statUpload();
+        ASSERT_FALSE(QVStatManager::defaultStat().records.empty());
+        EXPECT_EQ(QVStatManager::defaultStat().records.back().value("pageid"), c.pageId) << c.channel;
+    }
+}
+
+TEST_F(FeedPage, AfterAPullDownTheEndOfAScrollReportsTheVisibleCards) {
+    auto page = loadedPage();
+    page->view()->setFrame(CGRect{0, 0, 375, 700});
+    page->view()->layoutIfNeeded();
+    auto& stat = QVStatManager::defaultStat();
+    stat.records.clear();
+    reply("/tovik/rec", feedReply("n", 3, "r2"));
+    page->header->beginRefreshing();
+    EXPECT_TRUE(stat.isMJRefresh);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 14; }));
+    detail_test::drainMainQueue();
+    dismissBanner();
+    EXPECT_TRUE(statRecords(QVStatManager::kRecordRecommend).empty());
+    auto events = MobClick::state().records;
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const auto& r) { return r.kind == "event" && r.name == "feed_down_load"; }));
+
+    page->tableView->setContentOffset(CGPoint{0, 0}, false);
+    page->scrollViewDidEndDecelerating(*page->tableView);
+    EXPECT_FALSE(stat.isMJRefresh);
+    auto records = statRecords(QVStatManager::kRecordRecommend);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("aid"), "n0,n1,n2");
+    EXPECT_EQ(records[0].value("seid"), "r2");
+
+    // Cards already reported are not reported again.
+    page->scrollViewDidEndDragging(*page->tableView, false);
+    EXPECT_EQ(statRecords(QVStatManager::kRecordRecommend).size(), 1u);
+}
+
+TEST_F(FeedPage, ScrollingACategoryListReportsNothing) {
+    reply("/tovik/filter", feedReply("c", 4, "f1"));
+    auto page = loadedPage(2);
+    page->view()->setFrame(CGRect{0, 0, 375, 700});
+    QVStatManager::defaultStat().records.clear();
+    page->scrollViewDidEndDecelerating(*page->tableView);
+    EXPECT_TRUE(statRecords(QVStatManager::kRecordRecommend).empty());
 }
 
 TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
