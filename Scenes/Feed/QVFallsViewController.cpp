@@ -1,6 +1,7 @@
 #include "Scenes/Feed/QVFallsViewController.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "App/API/FliterListAPI.h"
 #include "App/API/Models/CollectedAids.h"
@@ -17,7 +18,9 @@
 #include "Scenes/Feed/QVFeedRequest.h"
 #include "Scenes/Feed/QVMessageHUD.h"
 #include "Scenes/Feed/UI/QVDislikePopupView.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -664,16 +667,23 @@ void QVFallsViewController::didSelectRowAtIndexPath(UITableView& table, const NS
         return;
     }
     if (!UserDefaults::standardUserDefaults()->boolForKey(AppDelegate::QVACCompleteKey)) {
+        openWebPage(*card);
         return;
     }
     bool album = card->contentType == QVFeedItemContentType::Album;
     if (!album && card->contentType != QVFeedItemContentType::Video) {
         return;
     }
+    std::string firstVideo = card->videos.empty() ? std::string() : card->videos.front()->id;
+    if (album) {
+        pageClickUpload(indexPath.section(), feedModel->bucket, std::to_string(card->categoryId), card->id,
+                        firstVideo);
+        QVStatManager::defaultStat().beginTime = statNowMilliseconds();
+    }
     auto player = std::make_shared<QVPlayerViewController>();
     QVDetailsParameterData data;
     data.cid = card->categoryId;
-    data.gvid = card->videos.empty() ? std::string() : card->videos.front()->id;
+    data.gvid = firstVideo;
     data.gaid = album ? card->id : std::string();
     data.title = card->title;
     data.type = static_cast<decltype(data.type)>(card->contentType);
@@ -686,6 +696,33 @@ void QVFallsViewController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (auto navigation = navigationController()) {
         navigation->pushViewController(player, true);
     }
+}
+
+void QVFallsViewController::openWebPage(const QVFeedItem& card) {
+    std::string address = card.videos.empty() ? std::string() : card.videos.front()->url;
+    // Only web addresses open in the web page; anything else (a local file, another app's scheme) is refused.
+    if (!QVWebViewController::opensAddress(address)) {
+        return;
+    }
+    auto web = std::make_shared<QVWebViewController>();
+    web->setTitle(card.title);
+    web->url = address;
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(web, true);
+    }
+    auto record = std::make_shared<QVHistoryItem>();
+    record->contentType = QVHistoryItemContentType::Album;
+    record->id = card.id;
+    record->title = card.title;
+    record->playEpisode = 1;
+    record->episodeNum = 1;
+    record->label = card.categoryName;
+    record->videos = card.videos;
+    record->source = card.source;
+    record->channelId = std::to_string(card.categoryId);
+    record->image = card.image;
+    record->recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
+    QVHistoryController1::shared()->addHistoryItem(record);
 }
 
 std::string QVFallsViewController::pageIdForChannel(std::int64_t channelId) {

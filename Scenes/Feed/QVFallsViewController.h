@@ -115,7 +115,8 @@ class QVFallsViewController : public UIViewController,
                          const NSIndexPath& indexPath) override;
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(UIScrollView& scrollView) override;
-    // Opens the card: the player screen while the native player is switched on; the marker row reloads.
+    // Opens the card: the player screen while the native player is switched on, else the first video's web
+    // page; the marker row reloads.
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
   private:
@@ -134,6 +135,8 @@ class QVFallsViewController : public UIViewController,
     void hideProgress();
     void postReload();
     void onCardButton(UIControl& button, int kind, const std::string& albumID);
+    // The card's first video as a web page, written to the play history.
+    void openWebPage(const QVFeedItem& card);
     // At the end of a scroll the visible recommendation cards not yet reported are reported.
     void uploadVisibleCards();
 };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/Models/CollectedAids.h"
+#include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVFeedResponse.h"
 #include "App/API/QVSettings.h"
 #include "App/AppDelegate.h"
@@ -14,6 +15,9 @@
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVMessageHUD.h"
+#include "Scenes/History/QVHistoryController1.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -401,10 +405,8 @@ TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
     page->startReq(false);
     ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 13; }));
     auto navigation = UINavigationController::create(page);
-    // With the native player off a card opens no player screen.
-    UserDefaults::standardUserDefaults()->setBool(false, "QVACCompleteKey");
+    UserDefaults::standardUserDefaults()->setBool(true, "QVACCompleteKey");
     auto before = requestCount("/tovik/rec");
-    page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(2, 0));
     page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(page->feedModel->items.size(), 0));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     ASSERT_EQ(ids(*page)[8], "marker");
@@ -545,6 +547,155 @@ TEST_F(FeedPage, ScrollingACategoryListReportsNothing) {
     QVStatManager::defaultStat().records.clear();
     page->scrollViewDidEndDecelerating(*page->tableView);
     EXPECT_TRUE(statRecords(QVStatManager::kRecordRecommend).empty());
+}
+
+// A reply of cards of the given kinds as the service numbers them: {content_type (1 album, 2 video, 6 live),
+// rec_type (1 album, 2 video), first video address}.
+std::string cardsReply(const std::vector<std::tuple<int, int, std::string>>& cards) {
+    auto items = nlohmann::json::array();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        auto [content, rec, url] = cards[i];
+        std::string id = "k" + std::to_string(i);
+        nlohmann::json item{{"id", id},
+                            {"title", "卡片" + std::to_string(i)},
+                            {"category_id", 2},
+                            {"category_name", "电影"},
+                            {"source", "orvu"},
+                            {"image", "http://127.0.0.1/p.jpg"},
+                            {"content_type", content},
+                            {"rec_type", rec}};
+        if (!url.empty()) {
+            item["videos"] = {{{"gvid", id + "_v"}, {"url", url}}};
+        }
+        items.push_back(item);
+    }
+    return nlohmann::json{{"status", "200"}, {"reid", "rk"}, {"bucket", "bk"}, {"items", items}}.dump();
+}
+
+TEST_F(FeedPage, WithTheNativePlayerOffACardOpensOnlyAWebAddressAndIsWrittenToTheHistory) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedWebHistory.sqlite"));
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/play/1.html"},
+                                    {6, 1, "https://127.0.0.1/live.html"},
+                                    {1, 1, "file:///etc/passwd"},
+                                    {2, 2, "javascript:alert(1)"},
+                                    {1, 1, ""}}));
+    auto page = loadedPage();
+    auto navigation = UINavigationController::create(page);
+    UserDefaults::standardUserDefaults()->removeObjectForKey("QVACCompleteKey");
+    auto history = QVHistoryController1::shared();
+    auto uploadsBefore = history->uploads.size();
+    struct Case {
+        long section;
+        const char* opened;
+    };
+    for (const auto& c : {Case{0, "http://127.0.0.1/play/1.html"}, Case{1, "https://127.0.0.1/live.html"},
+                          Case{2, nullptr}, Case{3, nullptr}, Case{4, nullptr}}) {
+        SCOPED_TRACE(c.section);
+        auto depth = navigation->viewControllers().size();
+        page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(c.section, 0));
+        if (!c.opened) {
+            EXPECT_EQ(navigation->viewControllers().size(), depth);
+            continue;
+        }
+        auto web = std::dynamic_pointer_cast<QVWebViewController>(navigation->viewControllers().back());
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->url, c.opened);
+        EXPECT_EQ(web->title(), "卡片" + std::to_string(c.section));
+    }
+    auto rows = HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), "k0");
+    ASSERT_EQ(rows.size(), 1u);
+    auto record = rows[0]->history();
+    EXPECT_EQ(record->playEpisode, 1);
+    EXPECT_EQ(record->episodeNum, 1);
+    EXPECT_EQ(record->label, "电影");
+    EXPECT_EQ(record->channelId, "2");
+    EXPECT_EQ(record->source, "orvu");
+    ASSERT_EQ(record->videos.size(), 1u);
+    EXPECT_EQ(record->videos[0]->id, "k0_v");
+    EXPECT_TRUE(record->recordDate.has_value());
+    EXPECT_EQ(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), "k1").size(), 1u);
+    for (const char* refused : {"k2", "k3", "k4"}) {
+        EXPECT_TRUE(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), refused).empty())
+            << refused;
+    }
+    // Without a user nothing goes to the server.
+    EXPECT_EQ(history->uploads.size(), uploadsBefore);
+    CoreDataStack::cleanUp();
+}
+
+TEST_F(FeedPage, WithTheNativePlayerOnACardOpensThePlayerWithItsPlayRequest) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"},
+                                    {2, 2, "http://127.0.0.1/v.html"},
+                                    {1, 2, "http://127.0.0.1/b.html"},
+                                    {6, 1, "http://127.0.0.1/l.html"}}));
+    auto page = loadedPage();
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    navigation->pushViewController(page, false);
+    UserDefaults::standardUserDefaults()->setBool(true, "QVACCompleteKey");
+    auto& stat = QVStatManager::defaultStat();
+    stat.records.clear();
+    auto tap = [&](long section) -> std::optional<QVDetailsParameterData> {
+        auto depth = navigation->viewControllers().size();
+        page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(section, 0));
+        if (navigation->viewControllers().size() == depth) {
+            return std::nullopt;
+        }
+        auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->viewControllers().back());
+        navigation->popViewControllerAnimated(false);
+        return player ? player->parameterData : std::nullopt;
+    };
+
+    auto album = tap(0);
+    ASSERT_TRUE(album.has_value());
+    EXPECT_EQ(album->gaid, "k0");
+    EXPECT_EQ(album->gvid, "k0_v");
+    EXPECT_EQ(album->cid, 2);
+    EXPECT_EQ(album->seid, "rk");
+    EXPECT_EQ(album->bucket, "bk");
+    EXPECT_EQ(album->source, "orvu");
+    EXPECT_EQ(album->refPageId, "00S002001");
+    EXPECT_EQ(album->type, QVFeedItemContentType::Album);
+    EXPECT_FALSE(album->isForcePlayCur);
+    auto clicks = statRecords(QVStatManager::kRecordPageClick);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].value("pageid"), "00S002001_3");
+    EXPECT_EQ(clicks[0].value("rank"), "0");
+    EXPECT_EQ(clicks[0].value("aid"), "k0");
+    EXPECT_EQ(clicks[0].value("vid"), "k0_v");
+    EXPECT_EQ(clicks[0].value("cid"), "2");
+    EXPECT_EQ(clicks[0].value("bucket"), "bk");
+    EXPECT_GT(stat.beginTime, 0);
+
+    auto video = tap(1);
+    ASSERT_TRUE(video.has_value());
+    EXPECT_EQ(video->gaid, "");
+    EXPECT_EQ(video->type, QVFeedItemContentType::Video);
+    EXPECT_FALSE(video->isForcePlayCur);
+    EXPECT_EQ(statRecords(QVStatManager::kRecordPageClick).size(), 1u);
+
+    auto albumOfAVideo = tap(2);
+    ASSERT_TRUE(albumOfAVideo.has_value());
+    EXPECT_TRUE(albumOfAVideo->isForcePlayCur);
+
+    EXPECT_FALSE(tap(3).has_value()) << "a live card opens nothing";
+    EXPECT_EQ(statRecords(QVStatManager::kRecordPageClick).size(), 2u);
+}
+
+TEST_F(FeedPage, PageClicksCarryTheChannelPageIdAndTheSubCategoryOfACategoryList) {
+    struct Case {
+        std::int64_t channel;
+        std::int64_t type;
+        const char* pageId;
+    };
+    for (const auto& c :
+         {Case{0, 1, "00S002001"}, Case{2, 2, "00S002001_1_7"}, Case{5, 1, "-"}, Case{5, 2, "-_7"}}) {
+        auto page = std::make_shared<QVFallsViewController>();
+        page->channelId = c.channel;
+        page->subCategoryType = c.type;
+        page->subCategoryId = 7;
+        page->pageClickUpload(3, "b", "2", "a", "v");
+        EXPECT_EQ(QVStatManager::defaultStat().records.back().value("pageid"), c.pageId) << c.channel;
+    }
 }
 
 TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
