@@ -10,7 +10,6 @@
 #include "App/API/QVLogger.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
-#include "App/QVRevealViewController.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/QVDislikeRequest.h"
@@ -147,6 +146,9 @@ void QVFallsViewController::viewDidLoad() {
                                  return QVClickHereRefreshCell::loadFromNib(identifier);
                              });
     tableView->registerClass<QVFallsItemCell>("QVFallsItemCell");
+    shareView = std::make_shared<QVShareContainerView>(CGRect{0, 0, 320, 50});
+    shareView->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
+    shareView->collDataDelegate->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
     showProgress();
     subCategoryType == 1 ? startRecommendRequest(false) : requestFliterRes(false);
     QVLocationManager::sharedInstance().startGetloacation();
@@ -527,8 +529,16 @@ UITableViewCellPtr QVFallsViewController::cellForRowAtIndexPath(UITableView& tab
 
 void QVFallsViewController::onCardButton(UIControl& button, int kind, const std::string& albumID) {
     selectedIndexPath = NSIndexPath::indexPathForRow(0, button.tag);
-    if (kind == static_cast<int>(QVFallsItemCellBtnType::dislike)) {
-        addDislikePopupView(button, albumID);
+    switch (static_cast<QVFallsItemCellBtnType>(kind)) {
+        case QVFallsItemCellBtnType::favor:
+            favorButtonAction(button);
+            break;
+        case QVFallsItemCellBtnType::share:
+            shareButtonAction(button);
+            break;
+        case QVFallsItemCellBtnType::dislike:
+            addDislikePopupView(button, albumID);
+            break;
     }
 }
 
@@ -752,11 +762,7 @@ void QVFallsViewController::statUpload() {
         stat.sendStat({}, QVStatManager::kRecordEnvironment, false);
         stat.pageviewStart(pageIdForChannel(channelId), feedModel->reid, "1");
     }
-    auto delegate = AppDelegate::shared();
-    if (!delegate || !delegate->hasReveal()) {
-        return;
-    }
-    auto content = delegate->reveal()->contentViewController;
+    auto content = GlobalSingleton::mainNaviVC();
     // The content shifted aside means the side menu is open: the page is not what the user looks at.
     if (!content || content->view()->frame().origin.x != 0) {
         return;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Login/QVAuthorizeCoordinator.h"
+#include "Scenes/Share/QVShareContainerView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -30,7 +32,9 @@ class UIControl;
 
 class QVFallsViewController : public UIViewController,
                               public UITableViewDataSource,
-                              public UITableViewDelegate {
+                              public UITableViewDelegate,
+                              public QVShareContentModelDelegate,
+                              public QVShareDelegate {
   public:
     static constexpr const char* kMarkerTitle = "上一次刷新位置";
     static constexpr const char* kRecommendArea = "rec_0703";
@@ -59,6 +63,9 @@ class QVFallsViewController : public UIViewController,
     std::shared_ptr<QVNetworkErrorView> netErrorView;
     std::shared_ptr<UITableView> tableView;
     std::optional<NSIndexPath> selectedIndexPath;
+    // The card being shared, read when the user picks a platform on the sheet.
+    std::shared_ptr<QVFeedItem> shareFeed;
+    std::shared_ptr<QVShareContainerView> shareView;
 
     void viewWillDisappear(bool animated) override;
     void viewWillAppear(bool animated) override;
@@ -79,6 +86,16 @@ class QVFallsViewController : public UIViewController,
     void dealWithNetError(const std::shared_ptr<Error>& error);
     void showPromptToast(const std::string& text);
     void resetTableViewRefreshHeader(bool footerFlag);
+
+    // Card buttons, for the card of `selectedIndexPath`. Favour adds the card to the user's favourites or
+    // removes it (asking for a login first); share reports the share and opens the share sheet.
+    void favorButtonAction(UIControl& button);
+    void shareButtonAction(UIControl& button);
+    // Share sheet and share outcome.
+    void chooseSharePlatform(int shareType) override;
+    void shareCompleteWithResult(bool success) override;
+    void appNotInstalledForShareType(int shareType) override;
+    void appNotSupportedForShareType(int shareType) override;
 
     // The section of the first card of `albumID`, or -1.
     long findItemIndex(const std::string& albumID);
@@ -135,6 +152,9 @@ class QVFallsViewController : public UIViewController,
     void hideProgress();
     void postReload();
     void onCardButton(UIControl& button, int kind, const std::string& albumID);
+    // Adds the card to the favourites; the answer sets the button and the local favourite ids.
+    void addFavour(const std::shared_ptr<UIControl>& button, const std::shared_ptr<QVFeedItem>& card);
+    std::shared_ptr<QVFeedItem> selectedCard();
     // The card's first video as a web page, written to the play history.
     void openWebPage(const QVFeedItem& card);
     // At the end of a scroll the visible recommendation cards not yet reported are reported.

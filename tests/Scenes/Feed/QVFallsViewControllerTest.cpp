@@ -7,15 +7,20 @@
 #include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVFeedResponse.h"
+#include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVSettings.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVMessageHUD.h"
 #include "Scenes/History/QVHistoryController1.h"
+#include "Scenes/Login/QVAuthorizeCoordinator.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Player/QVFavorModel.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
@@ -31,6 +36,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
@@ -71,15 +77,23 @@ std::vector<int> statTypes() {
     return out;
 }
 
-// An application delegate with its side-menu container, as the feed pages find them after launch.
+// An application delegate with its side-menu container at the key window's root, as the feed pages find
+// them after launch.
 class ShellWithReveal {
   public:
-    ShellWithReveal() : delegate(std::make_shared<AppDelegate>()) {
+    ShellWithReveal()
+        : delegate(std::make_shared<AppDelegate>()),
+          window(std::make_shared<UIWindow>(CGRect{0, 0, 375, 667})) {
         UIApplication::sharedApplication().setDelegate(delegate);
-        delegate->reveal();
+        window->setRootViewController(delegate->reveal());
+        window->makeKeyAndVisible();
     }
-    ~ShellWithReveal() { UIApplication::sharedApplication().setDelegate(nullptr); }
+    ~ShellWithReveal() {
+        window->setHidden(true);
+        UIApplication::sharedApplication().setDelegate(nullptr);
+    }
     std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<UIWindow> window;
 };
 
 void dismissBanner() {
@@ -561,7 +575,7 @@ std::string cardsReply(const std::vector<std::tuple<int, int, std::string>>& car
                             {"category_id", 2},
                             {"category_name", "电影"},
                             {"source", "orvu"},
-                            {"image", "http://127.0.0.1/p.jpg"},
+                            {"image", "/p.jpg"},
                             {"content_type", content},
                             {"rec_type", rec}};
         if (!url.empty()) {
@@ -696,6 +710,209 @@ TEST_F(FeedPage, PageClicksCarryTheChannelPageIdAndTheSubCategoryOfACategoryList
         page->pageClickUpload(3, "b", "2", "a", "v");
         EXPECT_EQ(QVStatManager::defaultStat().records.back().value("pageid"), c.pageId) << c.channel;
     }
+}
+
+// Card buttons: a page of cards whose buttons the tests press as the cell does (the card's section set
+// first), with the local favourites in a store of their own.
+class FeedCardButtons : public FeedPage {
+  protected:
+    void SetUp() override {
+        FeedPage::SetUp();
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedCardButtons.sqlite"));
+        for (const auto& stored : CoreDataStack::defaultContext()->findAll<CollectedAids>()) {
+            CoreDataStack::defaultContext()->deleteObject(stored);
+        }
+        CoreDataStack::defaultContext()->saveAndWait();
+        QVFavorModel::shared().reset();
+        auto user = std::make_shared<QVUserinfoModel>();
+        user->token = "t";
+        GlobalSingleton::setupUserinfo(user);
+    }
+    void TearDown() override {
+        GlobalSingleton::setupUserinfo(nullptr);
+        QVFavorModel::shared().reset();
+        CoreDataStack::cleanUp();
+        FeedPage::TearDown();
+    }
+
+    std::shared_ptr<UIButton> press(QVFallsViewController& page, long section,
+                                    void (QVFallsViewController::*action)(UIControl&),
+                                    std::shared_ptr<UIButton> button = nullptr) {
+        if (!button) {
+            button = UIButton::buttonWithType(UIButtonType::Custom);
+        }
+        button->tag = section;
+        page.selectedIndexPath = NSIndexPath::indexPathForRow(0, section);
+        (page.*action)(*button);
+        return button;
+    }
+
+    std::string toast(QVFallsViewController& page) {
+        auto hud = MBProgressHUD::HUDForView(page.view());
+        return hud && hud->isShowing() ? hud->label()->text() : std::string();
+    }
+
+    bool stored(const std::string& aid) {
+        return CoreDataStack::defaultContext()->findFirstByAttribute<CollectedAids>("aid", aid) != nullptr;
+    }
+
+    ShellWithReveal shell;
+};
+
+TEST_F(FeedCardButtons, FavourAddsTheCardAndMarksEveryCardOfItsAlbum) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}, {6, 1, "http://127.0.0.1/l.html"}}));
+    auto page = loadedPage();
+    auto twin = std::make_shared<QVFeedItem>(*page->feedModel->items[0]);
+    page->feedModel->items.push_back(twin);
+    reply("/tovik/addcollection", R"({"code":"0"})");
+
+    // A live card takes no favour.
+    auto live = press(*page, 1, &QVFallsViewController::favorButtonAction);
+    EXPECT_FALSE(live->isSelected());
+
+    auto button = press(*page, 0, &QVFallsViewController::favorButtonAction);
+    EXPECT_TRUE(button->isSelected());
+    ASSERT_TRUE(runMainLoopUntil([&] { return stored("k0"); }));
+    detail_test::drainMainQueue();
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_TRUE(page->feedModel->items[0]->isCollected);
+    EXPECT_TRUE(twin->isCollected);
+    EXPECT_FALSE(page->feedModel->items[1]->isCollected);
+    auto requests = server().requestsFor("/tovik/addcollection");
+    ASSERT_EQ(requests.size(), 1u) << "the live card sent nothing";
+    auto query = detail_test::decodeQuery(requests[0].query);
+    EXPECT_EQ(query["aid"], "k0");
+    EXPECT_EQ(query["vid"], "k0_v");
+    EXPECT_EQ(query["cid"], "2");
+    EXPECT_EQ(query["type"], "1");
+    EXPECT_EQ(query["seid"], "rk");
+    EXPECT_EQ(query["bucket"], "bk");
+    EXPECT_EQ(query["source"], "orvu");
+    auto events = MobClick::state().records;
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const auto& r) { return r.name == "feed_fav_btn"; }),
+        2);
+}
+
+TEST_F(FeedCardButtons, AFailedFavourTakesTheMarkBackAndSaysSo) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    for (const char* answer : {R"({"code":"500"})", R"({"message":"no code"})", "<html>"}) {
+        SCOPED_TRACE(answer);
+        reply("/tovik/addcollection", answer);
+        auto button = press(*page, 0, &QVFallsViewController::favorButtonAction);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !button->isSelected(); }));
+        EXPECT_EQ(toast(*page), "收藏失败");
+        EXPECT_FALSE(stored("k0"));
+    }
+}
+
+TEST_F(FeedCardButtons, RemovingAFavourCountsZeroAndTwoAsDone) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    CoreDataStack::defaultContext()->create<CollectedAids>()->setAid("k0");
+    CoreDataStack::defaultContext()->saveAndWait();
+
+    reply("/tovik/removecollection", R"({"code":"1"})");
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setSelected(true);
+    press(*page, 0, &QVFallsViewController::favorButtonAction, button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return toast(*page) == "取消失败"; }));
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_TRUE(stored("k0"));
+
+    reply("/tovik/removecollection", R"({"code":"00002"})");
+    press(*page, 0, &QVFallsViewController::favorButtonAction, button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !button->isSelected(); }));
+    EXPECT_FALSE(stored("k0"));
+    auto query = detail_test::decodeQuery(server().requestsFor("/tovik/removecollection").back().query);
+    EXPECT_EQ(query["id"], "k0");
+    EXPECT_EQ(query["type"], "1");
+}
+
+TEST_F(FeedCardButtons, FavourWhileLoggedOutAddsAfterTheLogin) {
+    GlobalSingleton::setupUserinfo(nullptr);
+    auto& registry = QVShellRegistry::shared();
+    auto saved = registry.initialLoginScreen;
+    registry.initialLoginScreen = [] { return std::make_shared<QVInitialLoginViewController>(); };
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    reply("/tovik/addcollection", R"({"code":"20001"})");
+    auto page = loadedPage();
+    auto button = press(*page, 0, &QVFallsViewController::favorButtonAction);
+    registry.initialLoginScreen = saved;
+    EXPECT_FALSE(button->isSelected());
+    auto login = std::dynamic_pointer_cast<QVInitialLoginViewController>(shell.delegate->loginVC.lock());
+    ASSERT_NE(login, nullptr) << "the login screen is shown";
+    login->finishLogin(true);
+    EXPECT_TRUE(button->isSelected());
+    ASSERT_TRUE(runMainLoopUntil([&] { return stored("k0"); }));
+    EXPECT_TRUE(button->isSelected());
+}
+
+TEST_F(FeedCardButtons, ShareReportsTheCardAndOpensTheSheet) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}, {1, 2, "http://127.0.0.1/b.html"}}));
+    auto page = loadedPage();
+    press(*page, 1, &QVFallsViewController::shareButtonAction);
+    EXPECT_EQ(page->shareFeed, page->feedModel->items[1]);
+    ASSERT_TRUE(page->shareView);
+    EXPECT_EQ(page->shareView->superview(), page->view());
+    press(*page, 0, &QVFallsViewController::shareButtonAction);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server().requestsFor("/tovik/addshare").size() == 2; }));
+    auto first = detail_test::decodeQuery(server().requestsFor("/tovik/addshare")[0].query);
+    auto second = detail_test::decodeQuery(server().requestsFor("/tovik/addshare")[1].query);
+    EXPECT_EQ(first["type"], "2") << "a video recommendation";
+    EXPECT_EQ(second["type"], "1");
+    EXPECT_EQ(first["vid"], "k1_v");
+    EXPECT_EQ(first["aid"], "k1");
+    EXPECT_EQ(first["cid"], "2");
+    EXPECT_EQ(first["seid"], "rk");
+    EXPECT_EQ(first["bucket"], "bk");
+    EXPECT_EQ(first["source"], "orvu");
+}
+
+TEST_F(FeedCardButtons, ThePickedPlatformGetsItsTextLinkAndPicture) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    page->feedModel->items[0]->description = "一部好片";
+    // A picture the service does not have: the share goes on with the application's own.
+    page->feedModel->items[0]->image = server().baseURL() + "/pictures/none.jpg";
+    press(*page, 0, &QVFallsViewController::shareButtonAction);
+    auto& shares = QVAuthorizeCoordinator::shareInstance().shares;
+    shares.clear();
+    const std::pair<int, std::string> cases[] = {{1, "我在Palvue免费观看《卡片0》,邀请你一起来看看!"},
+                                                 {5, "我在Palvue免费观看《卡片0》,邀请你一起来看看!"},
+                                                 {2, "一部好片"},
+                                                 {3, "我正在免费观看《卡片0》,邀请你一起来看看!"},
+                                                 {7, "我正在免费观看《卡片0》,邀请你一起来看看!"}};
+    for (const auto& [type, description] : cases) {
+        SCOPED_TRACE(type);
+        auto before = shares.size();
+        page->shareView->chooseItem(type);
+        ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 1; }));
+        const auto& share = shares.back();
+        EXPECT_EQ(share.type, type);
+        EXPECT_EQ(share.text, "卡片0");
+        EXPECT_EQ(share.description, description);
+        auto link = share.url;
+        auto at = link.find("/tovik/share?id=k0&type=1");
+        EXPECT_NE(at, std::string::npos) << link;
+        EXPECT_EQ(at + std::string("/tovik/share?id=k0&type=1").size(), link.size()) << link;
+        EXPECT_EQ(share.rootVC.lock(), page);
+        EXPECT_EQ(share.delegate.lock().get(), static_cast<QVShareDelegate*>(page.get()));
+    }
+    shares.clear();
+}
+
+TEST_F(FeedCardButtons, ShareOutcomesAreToldInAToast) {
+    auto page = loadedPage();
+    page->shareCompleteWithResult(true);
+    EXPECT_EQ(toast(*page), "分享成功");
+    page->shareCompleteWithResult(false);
+    EXPECT_EQ(toast(*page), "分享失败");
+    page->appNotInstalledForShareType(1);
+    EXPECT_EQ(toast(*page), "抱歉，您未安装微信客户端");
+    page->appNotSupportedForShareType(5);
+    EXPECT_EQ(toast(*page), "当前微信版本过低，暂不能支持分享");
 }
 
 TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
