@@ -915,6 +915,59 @@ TEST_F(FeedCardButtons, ShareOutcomesAreToldInAToast) {
     EXPECT_EQ(toast(*page), "当前微信版本过低，暂不能支持分享");
 }
 
+TEST_F(FeedPage, DeletingACardRemovesItsSectionAndTellsTheServiceOnlyForAlbumsAndVideos) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"},
+                                    {6, 1, "http://127.0.0.1/l.html"},
+                                    {2, 2, "http://127.0.0.1/v.html"}}));
+    auto page = loadedPage();
+    reply("/tovik/dislike", "ok");
+    page->deleteDataButtonAction("k1");
+    EXPECT_EQ(ids(*page), (std::vector<std::string>{"k0", "k2"}));
+    EXPECT_EQ(page->tableView->numberOfSections(), 2);
+    page->deleteDataButtonAction("k2");
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/dislike") == 1; }));
+    auto query = detail_test::decodeQuery(server().requestsFor("/tovik/dislike")[0].query);
+    EXPECT_EQ(query["id"], "k2_v") << "a video recommendation names its video";
+    EXPECT_EQ(query["type"], "2");
+    // An id no longer in the list changes nothing.
+    page->deleteDataButtonAction("gone");
+    EXPECT_EQ(ids(*page), (std::vector<std::string>{"k0"}));
+
+    // The last card gone, the first page is asked for again.
+    auto before = requestCount("/tovik/rec");
+    page->deleteDataButtonAction("k0");
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") == before + 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->feedModel->items.empty(); }));
+    detail_test::drainMainQueue();
+    dismissBanner();
+}
+
+TEST_F(FeedPage, DeletesNearTheEndStartOnePrefetchThatIsShownAtOnce) {
+    reply("/tovik/rec", feedReply("p", 20));
+    auto page = loadedPage();
+    reply("/tovik/dislike", "ok");
+    reply("/tovik/rec", feedReply("q", 4));
+    auto before = requestCount("/tovik/rec");
+    page->deleteDataButtonAction("p12");
+    EXPECT_FALSE(page->isDeleCellPreRequest) << "12 is below 19 - 6";
+    EXPECT_FALSE(QVStatManager::defaultStat().isMJRefresh);
+    page->deleteDataButtonAction("p14");
+    EXPECT_TRUE(page->isDeleCellPreRequest);
+    EXPECT_TRUE(QVStatManager::defaultStat().isMJRefresh);
+    page->deleteDataButtonAction("p17");
+    page->deleteDataButtonAction("p18");
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 16 + 4; }));
+    detail_test::drainMainQueue();
+    EXPECT_EQ(requestCount("/tovik/rec"), before + 1);
+    EXPECT_EQ(page->tableView->numberOfSections(), 20);
+    EXPECT_EQ(page->feedModel->items.back()->id, "q3");
+    EXPECT_FALSE(page->isDeleCellPreRequest);
+    auto events = MobClick::state().records;
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const auto& r) { return r.name == "feed_del_btn"; }),
+        4);
+}
+
 TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {0, "00S002001"},   {1, "00S002001_2"},  {2, "00S002001_1"}, {3, "00S002001_3"},
