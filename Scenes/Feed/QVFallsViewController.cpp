@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "App/API/FliterListAPI.h"
 #include "App/API/Models/CollectedAids.h"
@@ -21,6 +22,7 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVPreviewController.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -34,6 +36,7 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
@@ -146,6 +149,7 @@ void QVFallsViewController::viewDidLoad() {
                                  return QVClickHereRefreshCell::loadFromNib(identifier);
                              });
     tableView->registerClass<QVFallsItemCell>("QVFallsItemCell");
+    registerPreviewIfSupported();
     shareView = std::make_shared<QVShareContainerView>(CGRect{0, 0, 320, 50});
     shareView->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
     shareView->collDataDelegate->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
@@ -706,6 +710,74 @@ void QVFallsViewController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (auto navigation = navigationController()) {
         navigation->pushViewController(player, true);
     }
+}
+
+void QVFallsViewController::registerPreviewIfSupported() {
+    // Pressure previews came with iOS 9.
+    if (std::atof(UIDevice::currentDevice().systemVersion.c_str()) < 9.0) {
+        return;
+    }
+    if (UIViewControllerPreviewing::forceTouchCapability(*traitCollection()) !=
+            UIForceTouchCapability::Available ||
+        registedPreview) {
+        return;
+    }
+    auto self = std::static_pointer_cast<QVFallsViewController>(shared_from_this());
+    previewingContext = UIViewControllerPreviewing::registerForPreviewing(
+        std::shared_ptr<UIViewControllerPreviewingDelegate>(self, this), tableView);
+    registedPreview = true;
+}
+
+void QVFallsViewController::traitCollectionDidChange(const UITraitCollectionPtr& previousTraitCollection) {
+    UIViewController::traitCollectionDidChange(previousTraitCollection);
+    if (tableView) {
+        registerPreviewIfSupported();
+    }
+}
+
+std::shared_ptr<UIViewController> QVFallsViewController::previewingContextViewControllerForLocation(
+    UIViewControllerPreviewing& context, const CGPoint& location) {
+    auto indexPath = tableView->indexPathForRowAtPoint(location);
+    if (!indexPath) {
+        return nullptr;
+    }
+    auto cell = tableView->cellForRowAtIndexPath(*indexPath);
+    if (!cell) {
+        return nullptr;
+    }
+    context.sourceRect = cell->frame();
+    auto index = static_cast<size_t>(indexPath->section());
+    if (index >= list().size()) {
+        return nullptr;
+    }
+    const auto& card = *list()[index];
+    bool album = card.contentType == QVFeedItemContentType::Album;
+    // The marker row stands for no album.
+    if ((!album && card.contentType != QVFeedItemContentType::Video) || isMarker(card)) {
+        return nullptr;
+    }
+    auto data = std::make_shared<QVDetailsParameterData>();
+    data->cid = card.categoryId;
+    data->gvid = card.videos.empty() || !card.videos.front() ? std::string() : card.videos.front()->id;
+    data->gaid = album ? card.id : std::string();
+    data->title = card.title;
+    data->type = album ? QVFeedItemContentType::Album : QVFeedItemContentType::Video;
+    data->source = album ? std::string() : card.source;
+    data->episoLatest = card.episoLatest;
+    data->isForcePlayCur = album && card.recType == QVFeedItemRecType::Video;
+    auto preview = std::make_shared<QVPreviewController>();
+    preview->parameterData = data;
+    return preview;
+}
+
+void QVFallsViewController::previewingContextCommitViewController(
+    UIViewControllerPreviewing&, const std::shared_ptr<UIViewController>& controller) {
+    auto preview = std::dynamic_pointer_cast<QVPreviewController>(controller);
+    auto player = std::make_shared<QVPlayerViewController>();
+    if (preview && preview->parameterData) {
+        player->parameterData = *preview->parameterData;
+    }
+    showViewController(player);
 }
 
 void QVFallsViewController::openWebPage(const QVFeedItem& card) {

@@ -18,6 +18,7 @@
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewControllerPreviewing.h"
 
 struct QVFeedItem;
 struct QVFeedResponse;
@@ -34,7 +35,8 @@ class QVFallsViewController : public UIViewController,
                               public UITableViewDataSource,
                               public UITableViewDelegate,
                               public QVShareContentModelDelegate,
-                              public QVShareDelegate {
+                              public QVShareDelegate,
+                              public UIViewControllerPreviewingDelegate {
   public:
     static constexpr const char* kMarkerTitle = "上一次刷新位置";
     static constexpr const char* kRecommendArea = "rec_0703";
@@ -66,6 +68,9 @@ class QVFallsViewController : public UIViewController,
     // The card being shared, read when the user picks a platform on the sheet.
     std::shared_ptr<QVFeedItem> shareFeed;
     std::shared_ptr<QVShareContainerView> shareView;
+    // Whether the table is registered for pressure previews (once at most).
+    bool registedPreview = false;
+    std::shared_ptr<UIViewControllerPreviewing> previewingContext;
 
     void viewWillDisappear(bool animated) override;
     void viewWillAppear(bool animated) override;
@@ -96,6 +101,14 @@ class QVFallsViewController : public UIViewController,
     void shareCompleteWithResult(bool success) override;
     void appNotInstalledForShareType(int shareType) override;
     void appNotSupportedForShareType(int shareType) override;
+
+    // A firm press on an album or video card previews the album; pressing on opens the player with the same
+    // play request.
+    std::shared_ptr<UIViewController> previewingContextViewControllerForLocation(
+        UIViewControllerPreviewing& context, const CGPoint& location) override;
+    void previewingContextCommitViewController(UIViewControllerPreviewing& context,
+                                               const std::shared_ptr<UIViewController>& controller) override;
+    void traitCollectionDidChange(const UITraitCollectionPtr& previousTraitCollection) override;
 
     // The section of the first card of `albumID`, or -1.
     long findItemIndex(const std::string& albumID);
@@ -155,6 +168,8 @@ class QVFallsViewController : public UIViewController,
     // Adds the card to the favourites; the answer sets the button and the local favourite ids.
     void addFavour(const std::shared_ptr<UIControl>& button, const std::shared_ptr<QVFeedItem>& card);
     std::shared_ptr<QVFeedItem> selectedCard();
+    // Registers the table for pressure previews when the device senses pressure and it is not yet done.
+    void registerPreviewIfSupported();
     // The card's first video as a web page, written to the play history.
     void openWebPage(const QVFeedItem& card);
     // At the end of a scroll the visible recommendation cards not yet reported are reported.

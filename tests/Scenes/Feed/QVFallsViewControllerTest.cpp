@@ -24,6 +24,7 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVPreviewController.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -34,6 +35,7 @@
 #include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
@@ -966,6 +968,87 @@ TEST_F(FeedPage, DeletesNearTheEndStartOnePrefetchThatIsShownAtOnce) {
     EXPECT_EQ(
         std::count_if(events.begin(), events.end(), [](const auto& r) { return r.name == "feed_del_btn"; }),
         4);
+}
+
+TEST_F(FeedPage, AFirmPressPreviewsTheAlbumAndPressingOnOpensThePlayerWithTheSameRequest) {
+    reply("/tovik/rec", cardsReply({{1, 2, "http://127.0.0.1/a.html"},
+                                    {2, 2, "http://127.0.0.1/v.html"},
+                                    {6, 1, "http://127.0.0.1/l.html"}}));
+    auto page = loadedPage();
+    page->view()->setFrame(CGRect{0, 0, 375, 1100});
+    page->view()->layoutIfNeeded();
+    page->feedModel->items[0]->episoLatest = "12";
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    navigation->pushViewController(page, false);
+    ASSERT_TRUE(page->previewingContext);
+    auto& context = *page->previewingContext;
+    auto cellFrame = [&](long section) {
+        return page->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, section))->frame();
+    };
+    auto centre = [&](long section) {
+        auto frame = cellFrame(section);
+        return CGPoint{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    };
+
+    auto album = std::dynamic_pointer_cast<QVPreviewController>(context.pressAt(centre(0)));
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(context.sourceRect, cellFrame(0));
+    ASSERT_TRUE(album->parameterData);
+    const auto& request = *album->parameterData;
+    EXPECT_EQ(request.gaid, "k0");
+    EXPECT_EQ(request.gvid, "k0_v");
+    EXPECT_EQ(request.cid, 2);
+    EXPECT_EQ(request.type, QVFeedItemContentType::Album);
+    EXPECT_EQ(request.source, "");
+    EXPECT_EQ(request.bucket, "");
+    EXPECT_EQ(request.seid, "");
+    EXPECT_EQ(request.refPageId, "");
+    EXPECT_EQ(request.episoLatest, "12");
+    EXPECT_TRUE(request.isForcePlayCur);
+
+    auto video = std::dynamic_pointer_cast<QVPreviewController>(context.pressAt(centre(1)));
+    ASSERT_TRUE(video && video->parameterData);
+    EXPECT_EQ(video->parameterData->gaid, "");
+    EXPECT_EQ(video->parameterData->source, "orvu");
+    EXPECT_FALSE(video->parameterData->isForcePlayCur);
+    EXPECT_EQ(context.pressAt(centre(2)), nullptr) << "a live card gives no preview";
+    EXPECT_EQ(context.pressAt(CGPoint{10, 5000}), nullptr) << "no row there";
+
+    context.commit(album);
+    auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->viewControllers().back());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->parameterData);
+    EXPECT_EQ(player->parameterData->gaid, "k0");
+    EXPECT_EQ(player->parameterData->episoLatest, "12");
+    EXPECT_TRUE(player->parameterData->isForcePlayCur);
+    navigation->popViewControllerAnimated(false);
+}
+
+TEST_F(FeedPage, TheTableIsRegisteredForPreviewsOnceAndOnlyWherePressureIsSensed) {
+    auto& capability = UIViewControllerPreviewing::deviceCapability();
+    auto& registrations = UIViewControllerPreviewing::registrations();
+    struct Case {
+        const char* system;
+        UIForceTouchCapability atLoad;
+        int expected;
+    };
+    for (const auto& c : {Case{"9.3", UIForceTouchCapability::Available, 1},
+                          Case{"9.3", UIForceTouchCapability::Unavailable, 1},
+                          Case{"8.4", UIForceTouchCapability::Available, 0}}) {
+        SCOPED_TRACE(std::string(c.system) +
+                     (c.atLoad == UIForceTouchCapability::Available ? " able" : " unable"));
+        UIDevice::currentDevice().systemVersion = c.system;
+        capability = c.atLoad;
+        auto before = registrations;
+        auto page = loadedPage();
+        EXPECT_EQ(page->registedPreview, c.atLoad == UIForceTouchCapability::Available && c.expected == 1);
+        capability = UIForceTouchCapability::Available;
+        page->traitCollectionDidChange(page->traitCollection());
+        page->traitCollectionDidChange(page->traitCollection());
+        EXPECT_EQ(registrations - before, c.expected);
+        EXPECT_EQ(page->registedPreview, c.expected == 1);
+    }
+    UIDevice::currentDevice().systemVersion = "9.3";
 }
 
 TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {
