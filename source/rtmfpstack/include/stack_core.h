@@ -18,7 +18,7 @@ void register_v1();
 // What a test can observe of a core without reaching into it.
 struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
-    uint64_t queue_refused = 0;      // datagrams refused because the receive queue was full
+    uint64_t receive_pauses = 0;     // times the reading stopped because the receive queue was full
     size_t receive_queue_peak = 0;
     uint16_t local_port = 0;
     uint64_t ticks = 0;  // runs of the timed work

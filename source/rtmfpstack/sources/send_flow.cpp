@@ -45,8 +45,14 @@ void send_flow::find_next_to_send(size_t from) {
 
 bool send_flow::has_data(bool firstInPacket) {
     if (active_.size() > 4095) {
-        LOG(INFO) << "Flow " << flow_id_ << "/" << session_id_ << " do a recycle";
+        // Said once when the list grows past the bound; it stays there for as long as an early fragment
+        // waits for its acknowledgement, and this runs for every chunk.
+        if (!recycling_)
+            LOG(INFO) << "Flow " << flow_id_ << "/" << session_id_ << " do a recycle";
+        recycling_ = true;
         active_.erase(active_.begin(), active_.begin() + static_cast<long>(first_unfinished()));
+    } else {
+        recycling_ = false;
     }
     find_next_to_send(first_unfinished());
     if (firstInPacket)

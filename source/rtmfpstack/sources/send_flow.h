@@ -68,6 +68,7 @@ class send_flow : public flow {
     std::vector<uint8_t> metadata_;
     size_t next_to_send_ = 0;
     bool forward_update_wanted_ = true;
+    bool recycling_ = false;  // the list of fragments is past its bound
     uint32_t first_chunk_size_ = 0xFFFFFFFF;
     std::vector<std::pair<message_ptr, uint32_t>> notifications_;
 };

@@ -193,15 +193,19 @@ class v1 final : public Core_Interface {
                 if (ec == asio::error::operation_aborted || !socket_.is_open())
                     return;
                 if (!ec) {
-                    if (inbox_.size() >= env_.settings.receive_queue_limit) {
-                        ++counters.queue_refused;
-                    } else {
-                        received r;
-                        impl::to_stack_address(rfrom_, r.from);
-                        r.bytes.assign(rbuf_, rbuf_ + n);
-                        inbox_.push_back(std::move(r));
-                        counters.receive_queue_peak = std::max(counters.receive_queue_peak, inbox_.size());
-                    }
+                    received r;
+                    impl::to_stack_address(rfrom_, r.from);
+                    r.bytes.assign(rbuf_, rbuf_ + n);
+                    inbox_.push_back(std::move(r));
+                    counters.receive_queue_peak = std::max(counters.receive_queue_peak, inbox_.size());
+                }
+                // A full queue stops the reading instead of throwing datagrams away: the rest wait in
+                // the socket's buffer until the step has worked through the queue, so a burst from an
+                // honest peer is not lost here, and a flooding one still cannot grow the queue.
+                if (inbox_.size() >= env_.settings.receive_queue_limit) {
+                    receive_paused_ = true;
+                    ++counters.receive_pauses;
+                    return;
                 }
                 post_receive();
             });
@@ -287,6 +291,10 @@ class v1 final : public Core_Interface {
                 ++counters.datagrams_dropped;
                 LOG(INFO) << "Catch handler error, reason: " << e.what();
             }
+        }
+        if (receive_paused_ && socket_.is_open()) {
+            receive_paused_ = false;
+            post_receive();
         }
         if (tick_due_) {
             tick_due_ = false;
@@ -1050,6 +1058,7 @@ class v1 final : public Core_Interface {
     uint8_t rbuf_[2048];
     udp::endpoint rfrom_;
     bool tick_due_ = false;
+    bool receive_paused_ = false;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;
 
     impl::stack_env env_;

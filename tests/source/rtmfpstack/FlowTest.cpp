@@ -5,6 +5,7 @@
 
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/congestion.h"
+#include "source/rtmfpstack/sources/log_sink.h"
 #include "source/rtmfpstack/sources/recv_flow.h"
 #include "source/rtmfpstack/sources/send_flow.h"
 
@@ -208,6 +209,64 @@ TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     EXPECT_EQ(e.notifications()[0].second, 4u);
     EXPECT_EQ(e.notifications()[1].second, 4u);
     EXPECT_TRUE(e.exception_closed());
+}
+
+namespace {
+
+struct RecycleLines : simple_sink {
+    int count = 0;
+    void log(int, const char* text, size_t length) override {
+        count += std::string(text, length).find("do a recycle") != std::string::npos;
+    }
+};
+
+// Sends `n` one-byte messages and has the far end acknowledge all of them but the first.
+void sendAllButFirstAcked(send_flow& f, uint32_t n, uint32_t firstId) {
+    for (uint32_t i = 0; i < n; ++i)
+        f.write(makeMessage(firstId + i, 1, 0));
+    userdata_chunk c;
+    std::vector<uint64_t> seqs;
+    while (f.has_data(true) && f.next_chunk(1200, true, c) == send_flow::produced)
+        seqs.push_back(c.sequenceId);
+    ASSERT_EQ(seqs.size(), n);
+    ack_info a;
+    a.flow_id = 1;
+    a.buffer_blocks_available = 16383;
+    a.cumulativeAck = f.forward_seqn();
+    a.ackSequences.assign(seqs.begin() + 1, seqs.end());
+    f.on_ack(a, nullptr);
+}
+
+}  // namespace
+
+// A fragment list held past its bound by one unacknowledged early fragment is worked on for every chunk;
+// the log hears of it once each time the list goes past the bound, not once per chunk.
+TEST(RtmfpSendFlow, RecycleIsLoggedOncePerCrossingOfTheBound) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    ack_info wide;
+    wide.flow_id = 1;
+    wide.buffer_blocks_available = 16383;
+    f.on_ack(wide, nullptr);
+    RecycleLines lines;
+    install_log_sink(&lines);
+    sendAllButFirstAcked(f, 4200, 1);
+    for (int i = 0; i < 100; ++i)
+        f.has_data(false);
+    EXPECT_EQ(lines.count, 1);
+
+    // The first fragment is acknowledged: the list empties, and a second crossing is logged again.
+    ack_info all;
+    all.flow_id = 1;
+    all.buffer_blocks_available = 16383;
+    all.cumulativeAck = 4200;
+    f.on_ack(all, nullptr);
+    EXPECT_EQ(f.active_size(), 0u);
+    sendAllButFirstAcked(f, 4200, 5000);
+    for (int i = 0; i < 100; ++i)
+        f.has_data(false);
+    remove_log_sink(&lines);
+    EXPECT_EQ(lines.count, 2);
 }
 
 TEST(RtmfpFlow, MetadataKinds) {

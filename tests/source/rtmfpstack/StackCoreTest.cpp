@@ -336,10 +336,9 @@ TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
     s->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(2.0));
-// Open fault: with nothing dropped by the relay, the burst overruns the loopback socket buffers and the
-// flow never recovers from that loss (fails in CI); enabled again once the recovery is mended.
-INSTANTIATE_TEST_SUITE_P(DISABLED_NoRelayLoss, RtmfpStackEcho, testing::Values(0.0));
+// Without relay loss the bursts still lose datagrams in loaded socket buffers now and then; both ends
+// must recover from that as from the relay's losses.
+INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(0.0, 2.0));
 
 TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     if (!referencePeerUsable())
@@ -402,21 +401,26 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     s->release();
 }
 
-TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueue) {
+TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagrams) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
     auto settings = quickSettings();
     settings.receive_queue_limit = 16;
     Stack st(settings);
     // The stack is not stepped while the flood arrives, so its socket holds all it can.
-    ReferencePeer flooder(
-        {"--flood", "127.0.0.1:" + std::to_string(st.counters().local_port), "--seconds", "30"});
+    // Few enough datagrams for the socket's own buffer to hold them all.
+    const uint64_t sent = 100;
+    ReferencePeer flooder({"--flood", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
+                           std::to_string(sent), "--seconds", "30"});
     ASSERT_GT(flooder.port(), 0);
     std::string l;
     while (!(l = flooder.line()).empty() && l != "FLOODED") {
     }
     EXPECT_EQ(l, "FLOODED");
-    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().queue_refused > 0; }));
+    // The queue stays within its bound by pausing the reading, and nothing the socket held is lost.
+    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= sent; }));
+    EXPECT_EQ(st.counters().datagrams_dropped, sent);
+    EXPECT_GT(st.counters().receive_pauses, 0u);
     EXPECT_LE(st.counters().receive_queue_peak, 16u);
 }
 
