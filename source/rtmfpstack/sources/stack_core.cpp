@@ -341,6 +341,8 @@ class v1 final : public Core_Interface {
         n->near_peer_id.assign(peer_id_.begin(), peer_id_.end());
         auto nonce = s.p_hs->near_nonce();
         n->near_nonce.assign(nonce.begin(), nonce.end());
+        const auto& farNonce = s.p_hs->far_nonce();
+        n->far_nonce.assign(farNonce.begin(), farNonce.end());
         const auto& far = s.p_hs->far_peer_id();
         if (far.empty() && !s.far_identity.empty() && !s.by_url)
             n->far_peer_id.assign(s.far_identity.begin(), s.far_identity.end());

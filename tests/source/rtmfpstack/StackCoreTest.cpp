@@ -177,6 +177,16 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
     ASSERT_NE(s->near_peer_id(), nullptr);
     EXPECT_EQ(hex(s->far_peer_id(), 32), server.id);
     EXPECT_NE(hex(s->near_peer_id(), 32), server.id);
+    // Both session nonces are those the handshake exchanged: ours as the server received it, the
+    // server's as it sent it.
+    std::string opened;
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "SESSION ", &opened));
+    ASSERT_NE(s->near_nonce(), nullptr);
+    ASSERT_NE(s->far_nonce(), nullptr);
+    auto text = [](const std::string* n) {
+        return hex(reinterpret_cast<const uint8_t*>(n->data()), n->size());
+    };
+    EXPECT_EQ(opened.substr(opened.find(' ', 8) + 1), text(s->near_nonce()) + " " + text(s->far_nonce()));
 
     // The keepalive runs while the session is quiet.
     ASSERT_TRUE(awaitLine({&st}, server.peer, "PING"));
