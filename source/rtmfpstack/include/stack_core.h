@@ -22,6 +22,7 @@ struct core_counters {
     size_t receive_queue_peak = 0;
     uint16_t local_port = 0;
     uint64_t ticks = 0;  // runs of the timed work
+    size_t flows = 0;    // send and receive flows the sessions hold, after the last step
 };
 const core_counters* counters_of(const Core_Interface& core);
 

@@ -310,6 +310,9 @@ class v1 final : public Core_Interface {
             }
         }
         reap();
+        counters.flows = 0;
+        for (auto& [sid, cs] : sessions_)
+            counters.flows += cs->send.size() + cs->recv.size();
     }
 
     void arm_timer() {
@@ -838,7 +841,7 @@ class v1 final : public Core_Interface {
                     else
                         parse::read_ack_ranges(body, a);
                     auto it = cs.send.find(a.flow_id);
-                    if (it != cs.send.end()) {
+                    if (it != cs.send.end() && it->second->state() != impl::flow::S_LINGER) {
                         it->second->on_ack(a, &cs.cc);
                         cs.last_progress = env_.now();
                     }
@@ -943,7 +946,9 @@ class v1 final : public Core_Interface {
                 notify(cs, std::move(n));
             }
             f.notifications().clear();
-            if (f.state() == impl::flow::S_LINGER || (f.exception_closed() && f.finished())) {
+            // A lingering flow stays until its linger is over (timed work); one closed by an exception
+            // goes once nothing of it is outstanding.
+            if (f.exception_closed() && f.finished()) {
                 cs.owner_to_wire.erase(owner);
                 cs.wire_to_owner.erase(it->first);
                 it = cs.send.erase(it);
@@ -1027,8 +1032,35 @@ class v1 final : public Core_Interface {
                     send_control(cs, chunk_type::ping);
             }
             retransmit(cs, now);
+            if (s.is_open())
+                end_lingering(cs, now);
         }
         reap();
+    }
+
+    // Flows whose linger is over leave their session; until then a lingering receive flow still
+    // acknowledges a retransmitted final fragment and a lingering send flow ignores acknowledgements.
+    void end_lingering(core_session& cs, impl::steady_time now) {
+        for (auto it = cs.send.begin(); it != cs.send.end();) {
+            if (it->second->state() == impl::flow::S_LINGER && it->second->linger_deadline().reached(now)) {
+                auto owner = cs.wire_to_owner.find(it->first);
+                if (owner != cs.wire_to_owner.end()) {
+                    cs.owner_to_wire.erase(owner->second);
+                    cs.wire_to_owner.erase(owner);
+                }
+                it = cs.send.erase(it);
+                continue;
+            }
+            ++it;
+        }
+        for (auto it = cs.recv.begin(); it != cs.recv.end();) {
+            if (it->second->state() == impl::flow::S_LINGER && it->second->linger_deadline().reached(now)) {
+                cs.recv_announced.erase(it->first);
+                it = cs.recv.erase(it);
+                continue;
+            }
+            ++it;
+        }
     }
 
     void retransmit(core_session& cs, impl::steady_time now) {

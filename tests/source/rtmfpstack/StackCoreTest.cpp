@@ -500,3 +500,55 @@ TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
     pubServer->release();
     playServer->release();
 }
+
+TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    auto settings = quickSettings();
+    settings.send_linger = 50;
+    settings.recv_linger = 50;
+    Stack publisher(settings), player(settings);
+    Events pubEv, playEv, pubPeerEv, playPeerEv;
+    rtmfpstack::Session* accepted = nullptr;
+    pubEv.acceptor = [&](rtmfpstack::Session* in) {
+        accepted = in;
+        in->set_listener(&pubPeerEv);
+        return true;
+    };
+    auto* pubServer = connectTo(publisher, pubEv, server.port);
+    auto* playServer = connectTo(player, playEv, server.port);
+    ASSERT_TRUE(stepUntil({&publisher, &player},
+                          [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
+    auto* toPublisher = player.stack->create_session();
+    toPublisher->set_listener(&playPeerEv);
+    ASSERT_EQ(toPublisher->connect_peer(playServer, pubServer->near_peer_id()), 0);
+    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
+    ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
+
+    uint64_t flow = toPublisher->new_flow();
+    for (int i = 0; i < 3; ++i) {
+        std::string text = "before the end " + std::to_string(i);
+        int32_t kind = 0x82;
+        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
+                                     i == 0 ? &kind : nullptr),
+                  0);
+    }
+    toPublisher->close_flow(flow);
+    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return pubPeerEv.messages.size() >= 3; }));
+    EXPECT_EQ(std::string(pubPeerEv.messages.back().second.begin(), pubPeerEv.messages.back().second.end()),
+              "before the end 2");
+    // The final fragment ends the receive flow too; after their linger both flows are gone, while the
+    // sessions themselves stay open.
+    ASSERT_TRUE(stepUntil({&publisher, &player},
+                          [&] { return publisher.counters().flows == 0 && player.counters().flows == 0; }));
+    EXPECT_TRUE(toPublisher->is_open());
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_TRUE(accepted->is_open());
+    EXPECT_EQ(playPeerEv.written.size(), 3u);
+    toPublisher->release();
+    accepted->release();
+    pubServer->release();
+    playServer->release();
+}
