@@ -30,7 +30,7 @@ using namespace stack_if;
 
 // Close reasons reported to the owner.
 constexpr int32_t reason_far_closed = 0, reason_owner = 4, reason_handshake = 14, reason_far_close_late = 104,
-                  reason_timeout = 110;
+                  reason_duplicate = 106, reason_timeout = 110;
 
 // The parts of a server URL: "rtmfp://host[:port][/path]".
 struct parsed_url {
@@ -401,6 +401,20 @@ class v1 final : public Core_Interface {
         return it == sessions_.end() || doomed_.count(sid) ? nullptr : it->second.get();
     }
 
+    // A peer session whose far end already has a session with this stack, opened by either end. The
+    // stack's sessions to servers all share its one identity and are not compared.
+    bool identity_taken(const core_session& cs) {
+        for (auto& [sid, other] : sessions_) {
+            const SessionBase& o = *other->base;
+            if (other.get() == &cs || o.by_url || doomed_.count(sid))
+                continue;
+            bool keyed = !o.initiator || o.state >= SessionBase::S_KEYING_SENT;
+            if (keyed && o.hs_tag == cs.base->hs_tag)
+                return true;
+        }
+        return false;
+    }
+
     core_session* by_tag(const bytes& tag) {
         for (auto& [sid, cs] : sessions_)
             if (cs->base->initiator && cs->base->hs_tag == tag &&
@@ -687,6 +701,12 @@ class v1 final : public Core_Interface {
                     if (!cs || !cs->base->p_hs->on_rhello(rh, from))
                         break;
                     impl::set_hs_tag(*cs->base);
+                    if (identity_taken(*cs)) {
+                        LOG(WARNING) << "Session duplicate";
+                        impl::mark_tag_failed(*cs->base);
+                        finish(*cs, reason_duplicate);
+                        break;
+                    }
                     send_keying(*cs);
                     cs->base->p_hs->first_sent();
                     break;

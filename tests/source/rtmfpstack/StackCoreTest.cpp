@@ -453,102 +453,117 @@ TEST(RtmfpStackCore, ShutdownSendsCloseAckToOpenSessions) {
     EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
 }
 
+namespace {
+
+// Two of our stacks, each with a session to one reference server, and the player's peer session to the
+// publisher that the server introduced.
+struct IntroducedPair {
+    explicit IntroducedPair(const impl::stack_settings& s = quickSettings()) : publisher(s), player(s) {
+        pubEv.acceptor = [this](rtmfpstack::Session* in) {
+            accepted = in;
+            in->set_listener(&pubPeerEv);
+            return true;
+        };
+    }
+    ~IntroducedPair() {
+        for (auto* s : {toPublisher, accepted, pubServer, playServer})
+            if (s)
+                s->release();
+    }
+    // Connects both stacks to the server and the player to the publisher.
+    void open() {
+        ASSERT_GT(server.port, 0);
+        pubServer = connectTo(publisher, pubEv, server.port);
+        playServer = connectTo(player, playEv, server.port);
+        ASSERT_TRUE(stepUntil({&publisher, &player},
+                              [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
+        ASSERT_EQ(pubEv.connects, std::vector<int32_t>{0});
+        ASSERT_EQ(playEv.connects, std::vector<int32_t>{0});
+        toPublisher = connectPeer(playPeerEv);
+        ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
+        ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
+    }
+    rtmfpstack::Session* connectPeer(Events& ev) {
+        auto* s = player.stack->create_session();
+        s->set_listener(&ev);
+        EXPECT_EQ(s->connect_peer(playServer, pubServer->near_peer_id()), 0);
+        return s;
+    }
+    void write(uint64_t flow, const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
+                                     first ? &kind : nullptr),
+                  0);
+    }
+
+    Server server;
+    Stack publisher, player;
+    Events pubEv, playEv, pubPeerEv, playPeerEv;
+    rtmfpstack::Session *pubServer = nullptr, *playServer = nullptr, *toPublisher = nullptr,
+                        *accepted = nullptr;
+};
+
+}  // namespace
+
 TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack publisher, player;
-    Events pubEv, playEv, pubPeerEv, playPeerEv;
-    rtmfpstack::Session* accepted = nullptr;
-    pubEv.acceptor = [&](rtmfpstack::Session* in) {
-        accepted = in;
-        in->set_listener(&pubPeerEv);
-        return true;
-    };
-    auto* pubServer = connectTo(publisher, pubEv, server.port);
-    auto* playServer = connectTo(player, playEv, server.port);
-    ASSERT_TRUE(stepUntil({&publisher, &player},
-                          [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
-    ASSERT_EQ(pubEv.connects, std::vector<int32_t>{0});
-    ASSERT_EQ(playEv.connects, std::vector<int32_t>{0});
-
-    // The player opens a session to the publisher by its peer id.
-    auto* toPublisher = player.stack->create_session();
-    toPublisher->set_listener(&playPeerEv);
-    ASSERT_EQ(toPublisher->connect_peer(playServer, pubServer->near_peer_id()), 0);
-    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
-    ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
-    EXPECT_EQ(hex(toPublisher->far_peer_id(), 32), hex(pubServer->near_peer_id(), 32));
+    IntroducedPair p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    EXPECT_EQ(hex(p.toPublisher->far_peer_id(), 32), hex(p.pubServer->near_peer_id(), 32));
 
     const size_t count = 1000;
-    uint64_t flow = toPublisher->new_flow();
-    for (size_t i = 0; i < count; ++i) {
-        std::string text = "message " + std::to_string(i);
-        int32_t kind = 0x82;
-        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
-                                     i == 0 ? &kind : nullptr),
-                  0);
-    }
-    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return pubPeerEv.messages.size() >= count; }));
-    ASSERT_NE(accepted, nullptr);
+    uint64_t flow = p.toPublisher->new_flow();
     for (size_t i = 0; i < count; ++i)
-        ASSERT_EQ(std::string(pubPeerEv.messages[i].second.begin(), pubPeerEv.messages[i].second.end()),
+        ASSERT_NO_FATAL_FAILURE(p.write(flow, "message " + std::to_string(i), i == 0));
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= count; }));
+    ASSERT_NE(p.accepted, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(std::string(p.pubPeerEv.messages[i].second.begin(), p.pubPeerEv.messages[i].second.end()),
                   "message " + std::to_string(i));
-    toPublisher->release();
-    accepted->release();
-    pubServer->release();
-    playServer->release();
 }
 
 TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
     auto settings = quickSettings();
     settings.send_linger = 50;
     settings.recv_linger = 50;
-    Stack publisher(settings), player(settings);
-    Events pubEv, playEv, pubPeerEv, playPeerEv;
-    rtmfpstack::Session* accepted = nullptr;
-    pubEv.acceptor = [&](rtmfpstack::Session* in) {
-        accepted = in;
-        in->set_listener(&pubPeerEv);
-        return true;
-    };
-    auto* pubServer = connectTo(publisher, pubEv, server.port);
-    auto* playServer = connectTo(player, playEv, server.port);
-    ASSERT_TRUE(stepUntil({&publisher, &player},
-                          [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
-    auto* toPublisher = player.stack->create_session();
-    toPublisher->set_listener(&playPeerEv);
-    ASSERT_EQ(toPublisher->connect_peer(playServer, pubServer->near_peer_id()), 0);
-    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
-    ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
-
-    uint64_t flow = toPublisher->new_flow();
-    for (int i = 0; i < 3; ++i) {
-        std::string text = "before the end " + std::to_string(i);
-        int32_t kind = 0x82;
-        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
-                                     i == 0 ? &kind : nullptr),
-                  0);
-    }
-    toPublisher->close_flow(flow);
-    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return pubPeerEv.messages.size() >= 3; }));
-    EXPECT_EQ(std::string(pubPeerEv.messages.back().second.begin(), pubPeerEv.messages.back().second.end()),
-              "before the end 2");
+    IntroducedPair p(settings);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    uint64_t flow = p.toPublisher->new_flow();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(p.write(flow, "before the end " + std::to_string(i), i == 0));
+    p.toPublisher->close_flow(flow);
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= 3; }));
+    EXPECT_EQ(
+        std::string(p.pubPeerEv.messages.back().second.begin(), p.pubPeerEv.messages.back().second.end()),
+        "before the end 2");
     // The final fragment ends the receive flow too; after their linger both flows are gone, while the
     // sessions themselves stay open.
-    ASSERT_TRUE(stepUntil({&publisher, &player},
-                          [&] { return publisher.counters().flows == 0 && player.counters().flows == 0; }));
-    EXPECT_TRUE(toPublisher->is_open());
-    ASSERT_NE(accepted, nullptr);
-    EXPECT_TRUE(accepted->is_open());
-    EXPECT_EQ(playPeerEv.written.size(), 3u);
-    toPublisher->release();
-    accepted->release();
-    pubServer->release();
-    playServer->release();
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] {
+        return p.publisher.counters().flows == 0 && p.player.counters().flows == 0;
+    }));
+    EXPECT_TRUE(p.toPublisher->is_open());
+    ASSERT_NE(p.accepted, nullptr);
+    EXPECT_TRUE(p.accepted->is_open());
+    EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+}
+
+TEST(RtmfpStackCore, ASecondPeerSessionToTheSamePeerFailsAsDuplicate) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    IntroducedPair p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    Events againEv;
+    auto* again = p.connectPeer(againEv);
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !againEv.connects.empty(); }));
+    EXPECT_EQ(againEv.connects, std::vector<int32_t>{106});
+    EXPECT_FALSE(again->is_open());
+    // The first session is untouched and still carries data.
+    uint64_t flow = p.toPublisher->new_flow();
+    ASSERT_NO_FATAL_FAILURE(p.write(flow, "still the first", true));
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.pubPeerEv.messages.empty(); }));
+    EXPECT_TRUE(p.toPublisher->is_open());
+    again->release();
 }
