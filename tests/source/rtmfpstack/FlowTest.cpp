@@ -152,6 +152,54 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
     EXPECT_NE(f.peer_window(), 7u * 1024);  // an older acknowledgement changes nothing
 }
 
+// Acknowledgements of packets that left before a fragment was sent again do not count against the new
+// copy; only those of later packets find it lost a second time.
+TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    ack_info wide;
+    wide.flow_id = 1;
+    wide.buffer_blocks_available = 100;
+    f.on_ack(wide, nullptr);
+    for (uint32_t i = 1; i <= 10; ++i)
+        f.write(makeMessage(i, 100, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    int sent = 0;
+    while (f.next_chunk(1200, sent == 0, c) == send_flow::produced)
+        ++sent;
+    ASSERT_EQ(sent, 10);
+    auto ack = [&](std::vector<uint64_t> seqs) {
+        ack_info a;
+        a.flow_id = 1;
+        a.buffer_blocks_available = 100;
+        a.cumulativeAck = 0;
+        a.ackSequences = std::move(seqs);
+        f.on_ack(a, nullptr);
+    };
+    auto nextSent = [&]() -> uint64_t {
+        if (!f.has_data(true) || f.next_chunk(1200, true, c) != send_flow::produced)
+            return 0;
+        return c.sequenceId;
+    };
+    ack({2});
+    ack({2, 3});
+    ack({2, 3, 4});
+    ASSERT_EQ(nextSent(), 1u);
+    // Three more acknowledgements of the first transmissions, all sent before the copy.
+    ack({2, 3, 4, 5});
+    ack({2, 3, 4, 5, 6});
+    ack({2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(nextSent(), 0u);
+
+    // The copy is lost as well: three acknowledgements of fragments sent after it find that.
+    f.write(makeMessage(11, 100, 0));
+    ASSERT_EQ(nextSent(), 11u);
+    for (int round = 0; round < 3; ++round)
+        ack({2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    EXPECT_EQ(nextSent(), 1u);
+}
+
 TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     stack_env env;
     // Normal close after everything was sent: an empty final fragment with ABN and FIN.
