@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "source/rtmfpstack/include/rtmfp_handlers_core.h"
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/congestion.h"
 #include "source/rtmfpstack/sources/handshake.h"
@@ -64,9 +65,32 @@ std::optional<parsed_url> parse_url(const std::string& url) {
     return out;
 }
 
-struct received {
+// One received UDP datagram on its way from the socket to the receive stage. Records come from a pool,
+// so receiving allocates nothing once the pool is warm.
+struct datagram_in {
     stack_address from;
-    std::vector<uint8_t> bytes;
+    udp::endpoint endpoint;
+    uint32_t length = 0;
+    uint8_t buffer[2048];
+    void reset() { length = 0; }
+};
+
+// A datagram that could not be read; it fails alone.
+class datagram_fail : public handler_t::handler_failure {
+  public:
+    explicit datagram_fail(const char* why) : why_(why) {}
+    const char* what() const noexcept override { return why_.c_str(); }
+
+  private:
+    std::string why_;
+};
+
+// The receive stage: runs each queued datagram through the protocol, one at a time.
+struct receive_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
+    receive_stage(impl::cache_queue<datagram_in>& q, std::function<int(datagram_in*)> handle) {
+        input.bind(q, std::move(handle), after_each());
+    }
+    handler_t::stage_input<datagram_in> input;
 };
 
 // One session as the core keeps it: the protocol record, its owner on the interface side and its
@@ -97,7 +121,11 @@ class v1 final : public Core_Interface {
             env_.clk = clk;
         cc_template_.init();
     }
-    ~v1() override = default;
+    ~v1() override {
+        // A receive still posted when the core goes without its shutdown never completes.
+        if (receiving_)
+            datagram_in_q_.recycle(receiving_);
+    }
 
     void init(Interface_Notify_Queue* notifications) override {
         notify_ = notifications;
@@ -141,7 +169,7 @@ class v1 final : public Core_Interface {
     void shutdown() override {
         boost::system::error_code ec;
         timer_.cancel();
-        inbox_.clear();
+        datagram_in_q_.clear();
         tasks_.clear();
         // Every open session hears that this end is gone.
         for (auto& [sid, cs] : sessions_) {
@@ -188,27 +216,35 @@ class v1 final : public Core_Interface {
     }
 
     void post_receive() {
-        socket_.async_receive_from(
-            asio::buffer(rbuf_), rfrom_, [this](boost::system::error_code ec, size_t n) {
-                if (ec == asio::error::operation_aborted || !socket_.is_open())
-                    return;
-                if (!ec) {
-                    received r;
-                    impl::to_stack_address(rfrom_, r.from);
-                    r.bytes.assign(rbuf_, rbuf_ + n);
-                    inbox_.push_back(std::move(r));
-                    counters.receive_queue_peak = std::max(counters.receive_queue_peak, inbox_.size());
-                }
-                // A full queue stops the reading instead of throwing datagrams away: the rest wait in
-                // the socket's buffer until the step has worked through the queue, so a burst from an
-                // honest peer is not lost here, and a flooding one still cannot grow the queue.
-                if (inbox_.size() >= env_.settings.receive_queue_limit) {
-                    receive_paused_ = true;
-                    ++counters.receive_pauses;
-                    return;
-                }
-                post_receive();
-            });
+        datagram_in* d = datagram_in_q_.request();
+        receiving_ = d;
+        socket_.async_receive_from(asio::buffer(d->buffer), d->endpoint,
+                                   [this, d](boost::system::error_code ec, size_t n) {
+                                       receiving_ = nullptr;
+                                       if (ec == asio::error::operation_aborted || !socket_.is_open()) {
+                                           datagram_in_q_.recycle(d);
+                                           return;
+                                       }
+                                       if (ec) {
+                                           datagram_in_q_.recycle(d);
+                                       } else {
+                                           impl::to_stack_address(d->endpoint, d->from);
+                                           d->length = static_cast<uint32_t>(n);
+                                           datagram_in_q_.push(d);
+                                           counters.receive_queue_peak =
+                                               std::max(counters.receive_queue_peak, datagram_in_q_.size());
+                                       }
+                                       // A full queue stops the reading instead of throwing datagrams away:
+                                       // the rest wait in the socket's buffer until the step has worked
+                                       // through the queue, so a burst from an honest peer is not lost here,
+                                       // and a flooding one still cannot grow the queue.
+                                       if (datagram_in_q_.size() >= env_.settings.receive_queue_limit) {
+                                           receive_paused_ = true;
+                                           ++counters.receive_pauses;
+                                           return;
+                                       }
+                                       post_receive();
+                                   });
     }
 
     void send_datagram(const packet_buffer& d) {
@@ -282,16 +318,7 @@ class v1 final : public Core_Interface {
             resolved_.pop_front();
             on_resolved(r.first, r.second);
         }
-        while (!inbox_.empty()) {
-            received r = std::move(inbox_.front());
-            inbox_.pop_front();
-            try {
-                on_datagram(r);
-            } catch (const std::exception& e) {
-                ++counters.datagrams_dropped;
-                LOG(INFO) << "Catch handler error, reason: " << e.what();
-            }
-        }
+        receive_.input.process_all();
         if (receive_paused_ && socket_.is_open()) {
             receive_paused_ = false;
             post_receive();
@@ -646,18 +673,33 @@ class v1 final : public Core_Interface {
 
     // ---- received datagrams ----
 
-    void on_datagram(const received& r) {
-        uint32_t n = static_cast<uint32_t>(r.bytes.size());
+    // The receive stage's work on one datagram. Reader failures deep in the chunks fail this datagram
+    // only.
+    int receive_one(datagram_in* d) {
+        try {
+            on_datagram(*d);
+        } catch (const handler_t::handler_failure&) {
+            ++counters.datagrams_dropped;
+            throw;
+        } catch (const std::exception& e) {
+            ++counters.datagrams_dropped;
+            throw datagram_fail(e.what());
+        }
+        return 1;
+    }
+
+    void on_datagram(const datagram_in& r) {
+        uint32_t n = r.length;
         if (n < 20 || (n - 4) % 16 != 0) {
             ++counters.datagrams_dropped;
             return;
         }
-        uint32_t sid = impl::unscramble_session_id(r.bytes.data(), n);
+        uint32_t sid = impl::unscramble_session_id(r.buffer, n);
         core_session* cs = sid ? by_sid(sid) : nullptr;
         bool keyed = cs && cs->base->decryption && cs->base->sess;
         Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
         packet_buffer p;
-        if (!dec.decrypt_packet(r.bytes.data(), n, r.from, p)) {
+        if (!dec.decrypt_packet(r.buffer, n, r.from, p)) {
             ++counters.datagrams_dropped;
             return;
         }
@@ -1109,8 +1151,6 @@ class v1 final : public Core_Interface {
     udp::socket socket_;
     udp::resolver resolver_{io_};
     asio::steady_timer timer_;
-    uint8_t rbuf_[2048];
-    udp::endpoint rfrom_;
     bool tick_due_ = false;
     bool receive_paused_ = false;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;
@@ -1120,7 +1160,9 @@ class v1 final : public Core_Interface {
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
     std::deque<std::unique_ptr<stack_async_op_task>> tasks_;
-    std::deque<received> inbox_;
+    impl::cache_queue<datagram_in> datagram_in_q_;
+    receive_stage receive_{datagram_in_q_, [this](datagram_in* d) { return receive_one(d); }};
+    datagram_in* receiving_ = nullptr;
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;
