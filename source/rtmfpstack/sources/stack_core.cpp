@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "source/rtmfpstack/include/hostinghandler.h"
 #include "source/rtmfpstack/include/rtmfp_handlers_core.h"
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/congestion.h"
@@ -85,6 +86,18 @@ class datagram_fail : public handler_t::handler_failure {
     std::string why_;
 };
 
+// Ends the lingers of flows: a record that comes back while its flow's deadline is still ahead goes back
+// to the hosting stage, otherwise the flow leaves its session.
+struct linger_manage_stage : handler_t::handler_core<> {
+    linger_manage_stage(impl::cache_queue<impl::delay_hosting>& q,
+                        std::function<int(impl::delay_hosting*)> handle) {
+        outputs(back);
+        input.bind(q, std::move(handle), after_each());
+    }
+    handler_t::stage_input<impl::delay_hosting> input;
+    handler_t::output_port<impl::delay_hosting> back;
+};
+
 // The receive stage: runs each queued datagram through the protocol, one at a time.
 struct receive_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
     receive_stage(impl::cache_queue<datagram_in>& q, std::function<int(datagram_in*)> handle) {
@@ -105,6 +118,7 @@ struct core_session {
     std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
     std::map<uint64_t, std::unique_ptr<impl::recv_flow>> recv;
     std::set<uint64_t> recv_announced;
+    std::set<std::pair<uint32_t, uint64_t>> linger_hosted;  // (0 send / 1 receive, wire id)
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
@@ -120,8 +134,12 @@ class v1 final : public Core_Interface {
         if (clk)
             env_.clk = clk;
         cc_template_.init();
+        linger_hosting_.bind_input(linger_hosting_q_);
+        handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
+        handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
     }
     ~v1() override {
+        linger_hosting_.exit();
         // A receive still posted when the core goes without its shutdown never completes.
         if (receiving_)
             datagram_in_q_.recycle(receiving_);
@@ -169,6 +187,7 @@ class v1 final : public Core_Interface {
     void shutdown() override {
         boost::system::error_code ec;
         timer_.cancel();
+        linger_hosting_.exit();
         datagram_in_q_.clear();
         tasks_.clear();
         // Every open session hears that this end is gone.
@@ -944,6 +963,8 @@ class v1 final : public Core_Interface {
             f = std::make_unique<impl::recv_flow>(env_, o);
         }
         f->on_fragment(c);
+        if (f->state() == impl::flow::S_LINGER)
+            host_linger(cs, 1, c.flow_id, *f);
         while (f->has_message()) {
             std::vector<uint8_t> bytes;
             if (!f->take_message(bytes))
@@ -1008,8 +1029,10 @@ class v1 final : public Core_Interface {
                 notify(cs, std::move(n));
             }
             f.notifications().clear();
-            // A lingering flow stays until its linger is over (timed work); one closed by an exception
-            // goes once nothing of it is outstanding.
+            // A lingering flow stays until its linger is over; one closed by an exception goes once
+            // nothing of it is outstanding.
+            if (f.state() == impl::flow::S_LINGER)
+                host_linger(cs, 0, it->first, f);
             if (f.exception_closed() && f.finished()) {
                 cs.owner_to_wire.erase(owner);
                 cs.wire_to_owner.erase(it->first);
@@ -1094,35 +1117,68 @@ class v1 final : public Core_Interface {
                     send_control(cs, chunk_type::ping);
             }
             retransmit(cs, now);
-            if (s.is_open())
-                end_lingering(cs, now);
         }
         reap();
     }
 
-    // Flows whose linger is over leave their session; until then a lingering receive flow still
-    // acknowledges a retransmitted final fragment and a lingering send flow ignores acknowledgements.
-    void end_lingering(core_session& cs, impl::steady_time now) {
-        for (auto it = cs.send.begin(); it != cs.send.end();) {
-            if (it->second->state() == impl::flow::S_LINGER && it->second->linger_deadline().reached(now)) {
-                auto owner = cs.wire_to_owner.find(it->first);
-                if (owner != cs.wire_to_owner.end()) {
-                    cs.owner_to_wire.erase(owner->second);
-                    cs.wire_to_owner.erase(owner);
+    // ---- flow linger ----
+
+    // A flow that entered its linger is hosted once until its deadline. Until then a lingering receive
+    // flow still acknowledges a retransmitted final fragment and a lingering send flow ignores
+    // acknowledgements.
+    void host_linger(core_session& cs, uint32_t direction, uint64_t id, const impl::flow& f) {
+        if (!cs.linger_hosted.insert({direction, id}).second)
+            return;
+        impl::delay_hosting* d = linger_hosting_q_.request();
+        d->key = direction;
+        d->flow = id;
+        d->session = cs.base->sid;
+        d->delay = f.linger_deadline().ms_left(env_.now());
+        linger_hosting_q_.push(d);
+        linger_hosting_.input.process_all();
+    }
+
+    // A session no longer open keeps its flows until it is freed: its records come back at once.
+    void linger_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || !cs->base->is_open())
+            d.delay = 0;
+    }
+
+    int manage_linger(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs || !cs->base->is_open())
+            return 1;
+        uint32_t direction = d->key & 1;
+        impl::flow* f = nullptr;
+        if (direction == 0) {
+            auto it = cs->send.find(d->flow);
+            f = it == cs->send.end() ? nullptr : it->second.get();
+        } else {
+            auto it = cs->recv.find(d->flow);
+            f = it == cs->recv.end() ? nullptr : it->second.get();
+        }
+        if (f && f->state() == impl::flow::S_LINGER) {
+            int32_t left = f->linger_deadline().ms_left(env_.now());
+            if (left >= 1) {
+                d->delay = left;
+                linger_manager_.back.push(d);
+                return 0;
+            }
+            if (direction == 0) {
+                auto owner = cs->wire_to_owner.find(d->flow);
+                if (owner != cs->wire_to_owner.end()) {
+                    cs->owner_to_wire.erase(owner->second);
+                    cs->wire_to_owner.erase(owner);
                 }
-                it = cs.send.erase(it);
-                continue;
+                cs->send.erase(d->flow);
+            } else {
+                cs->recv_announced.erase(d->flow);
+                cs->recv.erase(d->flow);
             }
-            ++it;
         }
-        for (auto it = cs.recv.begin(); it != cs.recv.end();) {
-            if (it->second->state() == impl::flow::S_LINGER && it->second->linger_deadline().reached(now)) {
-                cs.recv_announced.erase(it->first);
-                it = cs.recv.erase(it);
-                continue;
-            }
-            ++it;
-        }
+        cs->linger_hosted.erase({direction, d->flow});
+        return 1;
     }
 
     void retransmit(core_session& cs, impl::steady_time now) {
@@ -1163,6 +1219,11 @@ class v1 final : public Core_Interface {
     impl::cache_queue<datagram_in> datagram_in_q_;
     receive_stage receive_{datagram_in_q_, [this](datagram_in* d) { return receive_one(d); }};
     datagram_in* receiving_ = nullptr;
+    impl::cache_queue<impl::delay_hosting> linger_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> linger_manage_q_{linger_hosting_q_.pool()};
+    impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); }};
+    linger_manage_stage linger_manager_{linger_manage_q_,
+                                        [this](impl::delay_hosting* d) { return manage_linger(d); }};
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;
