@@ -86,11 +86,10 @@ class datagram_fail : public handler_t::handler_failure {
     std::string why_;
 };
 
-// Ends the lingers of flows: a record that comes back while its flow's deadline is still ahead goes back
-// to the hosting stage, otherwise the flow leaves its session.
-struct linger_manage_stage : handler_t::handler_core<> {
-    linger_manage_stage(impl::cache_queue<impl::delay_hosting>& q,
-                        std::function<int(impl::delay_hosting*)> handle) {
+// A manager behind a hosting stage: acts on each record that fell due and either sends it back to be
+// hosted again (`back`) or lets it go.
+struct manage_stage : handler_t::handler_core<> {
+    manage_stage(impl::cache_queue<impl::delay_hosting>& q, std::function<int(impl::delay_hosting*)> handle) {
         outputs(back);
         input.bind(q, std::move(handle), after_each());
     }
@@ -137,8 +136,12 @@ class v1 final : public Core_Interface {
         linger_hosting_.bind_input(linger_hosting_q_);
         handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
         handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
+        sessmgr_hosting_.bind_input(sessmgr_hosting_q_);
+        handler_t::wire(sessmgr_hosting_.released, sessmgr_q_, session_manager_.input);
+        handler_t::wire(session_manager_.back, sessmgr_hosting_q_, sessmgr_hosting_.input);
     }
     ~v1() override {
+        sessmgr_hosting_.exit();
         linger_hosting_.exit();
         // A receive still posted when the core goes without its shutdown never completes.
         if (receiving_)
@@ -187,6 +190,7 @@ class v1 final : public Core_Interface {
     void shutdown() override {
         boost::system::error_code ec;
         timer_.cancel();
+        sessmgr_hosting_.exit();
         linger_hosting_.exit();
         datagram_in_q_.clear();
         tasks_.clear();
@@ -794,6 +798,7 @@ class v1 final : public Core_Interface {
                         break;
                     target->base->open();
                     target->cc.init();
+                    host_session(*target);
                     notify_open(*target);
                     break;
                 }
@@ -845,6 +850,7 @@ class v1 final : public Core_Interface {
         base->open();
         auto& cs = add_session(std::move(base), {}, false);
         cs.cc.init();
+        host_session(cs);
         SessionBase& s = *cs.base;
         send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
@@ -1102,23 +1108,59 @@ class v1 final : public Core_Interface {
                 }
                 continue;
             }
-            if (s.sess->idle_deadline().reached(now)) {
-                finish(cs, s.state == SessionBase::S_FARCLOSING ? reason_far_close_late : reason_timeout);
-                continue;
-            }
-            if (s.state == SessionBase::S_FARCLOSING)
-                continue;
-            if (s.sess->keepalive_deadline().reached(now)) {
-                s.sess->rearm_keepalive();
-                // Only the end that opened a session keeps it alive; the other end only watches.
-                if (s.state == SessionBase::S_CLOSING)
-                    send_control(cs, chunk_type::close_request);
-                else if (s.is_open() && s.initiator)
-                    send_control(cs, chunk_type::ping);
-            }
-            retransmit(cs, now);
+            if (s.is_open_or_closing() && s.state != SessionBase::S_FARCLOSING)
+                retransmit(cs, now);
         }
         reap();
+    }
+
+    // ---- session management ----
+
+    // From shortly after its opening until it ends, one record per session circulates between the
+    // session hosting stage and the session manager.
+    void host_session(core_session& cs) {
+        impl::delay_hosting* d = sessmgr_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->delay = 100;
+        sessmgr_hosting_q_.push(d);
+        sessmgr_hosting_.input.process_all();
+    }
+
+    // A session that failed or ended is looked at at once.
+    void sessmgr_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || !cs->base->sess || cs->base->state == SessionBase::S_CLOSED)
+            d.delay = 0;
+    }
+
+    int manage_session(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs || !cs->base->sess)
+            return 1;
+        SessionBase& s = *cs->base;
+        if (!s.is_open_or_closing())
+            return 1;
+        auto now = env_.now();
+        if (s.sess->idle_deadline().reached(now)) {
+            finish(*cs, s.state == SessionBase::S_FARCLOSING ? reason_far_close_late : reason_timeout);
+            return 1;
+        }
+        int32_t idle = s.sess->idle_deadline().ms_left(now);
+        if (s.state == SessionBase::S_FARCLOSING) {
+            d->delay = idle;
+        } else {
+            if (s.sess->keepalive_deadline().reached(now)) {
+                // Only the end that opened a session keeps it alive; the other end only watches.
+                if (s.state == SessionBase::S_CLOSING)
+                    send_control(*cs, chunk_type::close_request);
+                else if (s.is_open() && s.initiator)
+                    send_control(*cs, chunk_type::ping);
+                s.sess->rearm_keepalive();
+            }
+            d->delay = std::min(s.sess->keepalive_deadline().ms_left(now), idle);
+        }
+        session_manager_.back.push(d);
+        return 0;
     }
 
     // ---- flow linger ----
@@ -1222,8 +1264,12 @@ class v1 final : public Core_Interface {
     impl::cache_queue<impl::delay_hosting> linger_hosting_q_;
     impl::cache_queue<impl::delay_hosting> linger_manage_q_{linger_hosting_q_.pool()};
     impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); }};
-    linger_manage_stage linger_manager_{linger_manage_q_,
-                                        [this](impl::delay_hosting* d) { return manage_linger(d); }};
+    manage_stage linger_manager_{linger_manage_q_,
+                                 [this](impl::delay_hosting* d) { return manage_linger(d); }};
+    impl::cache_queue<impl::delay_hosting> sessmgr_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> sessmgr_q_{sessmgr_hosting_q_.pool()};
+    impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); }};
+    manage_stage session_manager_{sessmgr_q_, [this](impl::delay_hosting* d) { return manage_session(d); }};
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;

@@ -217,6 +217,27 @@ TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
     s->release();
 }
 
+TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    auto server = std::make_unique<Server>();
+    ASSERT_GT(server->port, 0);
+    auto settings = quickSettings();
+    settings.idle_timeout = 400;
+    Stack st(settings);
+    Events ev;
+    auto* s = connectTo(st, ev, server->port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // Once the server is gone its keepalives go unanswered and the session times out.
+    ASSERT_TRUE(awaitLine({&st}, server->peer, "PING"));
+    server.reset();
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.closes.empty(); }));
+    EXPECT_EQ(ev.closes, std::vector<int32_t>{110});
+    EXPECT_FALSE(s->is_open());
+    s->release();
+}
+
 TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     // A socket that never answers stands for the server.
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -391,6 +412,19 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     auto* s = connectTo(st, ev, server.port);
     ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
     ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // One round trip through the server first: what it answered to handshake messages we repeated (a
+    // second RIKeying, no longer readable once the session has its keys) has arrived before it.
+    uint64_t flow = s->new_flow();
+    auto echo = [&](const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        size_t had = ev.messages.size();
+        ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                           first ? &kind : nullptr),
+                  0);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return ev.messages.size() > had; }));
+        EXPECT_EQ(std::string(ev.messages.back().second.begin(), ev.messages.back().second.end()), text);
+    };
+    ASSERT_NO_FATAL_FAILURE(echo("before the crafter", true));
     uint64_t before = st.counters().datagrams_dropped;
 
     ReferencePeer crafter(
@@ -402,12 +436,7 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     EXPECT_EQ(st.counters().datagrams_dropped - before, std::stoull(done.substr(9)));
 
     // The session to the server still carries data.
-    uint64_t flow = s->new_flow();
-    const std::string text = "still here";
-    int32_t kind = 0x82;
-    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
-    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), text);
+    ASSERT_NO_FATAL_FAILURE(echo("still here", false));
     s->release();
 }
 
