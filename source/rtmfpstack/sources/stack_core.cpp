@@ -118,6 +118,7 @@ struct core_session {
     std::map<uint64_t, std::unique_ptr<impl::recv_flow>> recv;
     std::set<uint64_t> recv_announced;
     std::set<std::pair<uint32_t, uint64_t>> linger_hosted;  // (0 send / 1 receive, wire id)
+    bool timeout_hosted = false;                            // the send flows' retransmission timer is running
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
@@ -139,8 +140,12 @@ class v1 final : public Core_Interface {
         sessmgr_hosting_.bind_input(sessmgr_hosting_q_);
         handler_t::wire(sessmgr_hosting_.released, sessmgr_q_, session_manager_.input);
         handler_t::wire(session_manager_.back, sessmgr_hosting_q_, sessmgr_hosting_.input);
+        timeout_hosting_.bind_input(timeout_hosting_q_);
+        handler_t::wire(timeout_hosting_.released, timeout_q_, timeout_manager_.input);
+        handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
     }
     ~v1() override {
+        timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
         // A receive still posted when the core goes without its shutdown never completes.
@@ -190,6 +195,7 @@ class v1 final : public Core_Interface {
     void shutdown() override {
         boost::system::error_code ec;
         timer_.cancel();
+        timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
         datagram_in_q_.clear();
@@ -1078,6 +1084,8 @@ class v1 final : public Core_Interface {
                 cs.last_progress = env_.now();
             }
         }
+        if (!cs.timeout_hosted && outstanding(cs))
+            host_flows_timeout(cs);
     }
 
     // ---- timed work ----
@@ -1108,8 +1116,6 @@ class v1 final : public Core_Interface {
                 }
                 continue;
             }
-            if (s.is_open_or_closing() && s.state != SessionBase::S_FARCLOSING)
-                retransmit(cs, now);
         }
         reap();
     }
@@ -1223,23 +1229,65 @@ class v1 final : public Core_Interface {
         return 1;
     }
 
-    void retransmit(core_session& cs, impl::steady_time now) {
-        bool inflight = false;
+    // ---- send flow retransmission ----
+
+    static bool outstanding(core_session& cs) {
         for (auto& [id, f] : cs.send)
-            inflight |= f->active_size() > 0 || f->has_data(false);
-        if (!inflight)
-            return;
-        uint32_t rto = std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout);
-        if (now - cs.last_progress < std::chrono::milliseconds(rto))
-            return;
+            if (f->active_size() > 0 || f->has_data(false))
+                return true;
+        return false;
+    }
+
+    // While a session's send flows hold data not yet acknowledged, one record circulates between the
+    // flows-timeout hosting stage and its manager; it stops when nothing is outstanding.
+    void host_flows_timeout(core_session& cs) {
+        cs.timeout_hosted = true;
+        impl::delay_hosting* d = timeout_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->delay =
+            static_cast<int32_t>(std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout));
+        timeout_hosting_q_.push(d);
+        timeout_hosting_.input.process_all();
+    }
+
+    void timeout_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || !cs->base->sess || !cs->base->is_open_or_closing())
+            d.delay = 0;
+    }
+
+    // Nothing acknowledged nor sent for a retransmission time-out: what is in flight goes again under
+    // a restarted congestion window.
+    int manage_flows_timeout(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs)
+            return 1;
+        SessionBase& s = *cs->base;
+        if (!s.sess || !s.is_open_or_closing() || s.state == SessionBase::S_FARCLOSING || !outstanding(*cs)) {
+            cs->timeout_hosted = false;
+            return 1;
+        }
+        auto now = env_.now();
+        auto rto =
+            std::chrono::milliseconds(std::min(s.sess->rto(), env_.settings.max_retransmission_timeout));
+        auto quiet = now - cs->last_progress;
+        if (quiet < rto) {
+            d->delay = static_cast<int32_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(rto - quiet).count() + 1);
+            timeout_manager_.back.push(d);
+            return 0;
+        }
         bool any = false;
-        for (auto& [id, f] : cs.send)
+        for (auto& [id, f] : cs->send)
             any |= f->on_timeout();
         if (any) {
-            cs.cc.on_timeout();
-            cs.last_progress = now;
-            pump(cs);
+            cs->cc.on_timeout();
+            cs->last_progress = now;
+            pump(*cs);
         }
+        d->delay = static_cast<int32_t>(rto.count());
+        timeout_manager_.back.push(d);
+        return 0;
     }
 
     static constexpr size_t max_sessions_per_peer = 64;
@@ -1270,6 +1318,11 @@ class v1 final : public Core_Interface {
     impl::cache_queue<impl::delay_hosting> sessmgr_q_{sessmgr_hosting_q_.pool()};
     impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); }};
     manage_stage session_manager_{sessmgr_q_, [this](impl::delay_hosting* d) { return manage_session(d); }};
+    impl::cache_queue<impl::delay_hosting> timeout_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> timeout_q_{timeout_hosting_q_.pool()};
+    impl::hosting_handler_t timeout_hosting_{io_, [this](impl::delay_hosting& d) { timeout_rule(d); }};
+    manage_stage timeout_manager_{timeout_q_,
+                                  [this](impl::delay_hosting* d) { return manage_flows_timeout(d); }};
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;
