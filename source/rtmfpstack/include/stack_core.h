@@ -1,7 +1,8 @@
 #pragma once
 // The protocol machine behind the stack interface: one UDP socket on the core's private I/O service,
-// the sessions with their handshakes and flows, and the timer that drives retransmission, keepalive,
-// idle time-outs and closing. It runs only inside `poll`, on the owner's thread.
+// the sessions with their handshakes and flows, hosting stages for the timed work of sessions and flows
+// (keepalive, idle and closing deadlines, retransmission, linger) and a periodic sweep for handshakes.
+// It runs only inside `poll`, on the owner's thread.
 
 #include <memory>
 

@@ -247,33 +247,34 @@ class v1 final : public Core_Interface {
     void post_receive() {
         datagram_in* d = datagram_in_q_.request();
         receiving_ = d;
-        socket_.async_receive_from(asio::buffer(d->buffer), d->endpoint,
-                                   [this, d](boost::system::error_code ec, size_t n) {
-                                       receiving_ = nullptr;
-                                       if (ec == asio::error::operation_aborted || !socket_.is_open()) {
-                                           datagram_in_q_.recycle(d);
-                                           return;
-                                       }
-                                       if (ec) {
-                                           datagram_in_q_.recycle(d);
-                                       } else {
-                                           impl::to_stack_address(d->endpoint, d->from);
-                                           d->length = static_cast<uint32_t>(n);
-                                           datagram_in_q_.push(d);
-                                           counters.receive_queue_peak =
-                                               std::max(counters.receive_queue_peak, datagram_in_q_.size());
-                                       }
-                                       // A full queue stops the reading instead of throwing datagrams away:
-                                       // the rest wait in the socket's buffer until the step has worked
-                                       // through the queue, so a burst from an honest peer is not lost here,
-                                       // and a flooding one still cannot grow the queue.
-                                       if (datagram_in_q_.size() >= env_.settings.receive_queue_limit) {
-                                           receive_paused_ = true;
-                                           ++counters.receive_pauses;
-                                           return;
-                                       }
-                                       post_receive();
-                                   });
+        socket_.async_receive_from(
+            asio::buffer(d->buffer), d->endpoint,
+            [this, d](boost::system::error_code ec, size_t n) { on_received(d, ec, n); });
+    }
+
+    void on_received(datagram_in* d, boost::system::error_code ec, size_t n) {
+        receiving_ = nullptr;
+        if (ec == asio::error::operation_aborted || !socket_.is_open()) {
+            datagram_in_q_.recycle(d);
+            return;
+        }
+        if (ec) {
+            datagram_in_q_.recycle(d);
+        } else {
+            impl::to_stack_address(d->endpoint, d->from);
+            d->length = static_cast<uint32_t>(n);
+            datagram_in_q_.push(d);
+            counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
+        }
+        // A full queue stops the reading instead of throwing datagrams away: the rest wait in the socket's
+        // buffer until the step has worked through the queue, so a burst from an honest peer is not lost
+        // here, and a flooding one still cannot grow the queue.
+        if (datagram_in_q_.size() >= env_.settings.receive_queue_limit) {
+            receive_paused_ = true;
+            ++counters.receive_pauses;
+            return;
+        }
+        post_receive();
     }
 
     void send_datagram(const packet_buffer& d) {
