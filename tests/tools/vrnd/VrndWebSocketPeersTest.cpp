@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devserver/DevServer.h"
@@ -298,6 +299,234 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
 
     EXPECT_EQ(second.stop(), 0);
     EXPECT_EQ(first.stop(), 0);
+}
+
+std::string peerBigEndian(uint64_t value, int bytes) {
+    std::string out;
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    return out;
+}
+
+uint64_t peerReadBigEndian(const std::string& data, size_t offset, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes && offset + static_cast<size_t>(i) < data.size(); ++i)
+        value = (value << 8) | static_cast<uint8_t>(data[offset + static_cast<size_t>(i)]);
+    return value;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A peer program that speaks the exchange's WebSocket by hand, over a blocking socket, so that it can
+// send what no engine would.
+class HostileWirePeer {
+  public:
+    HostileWirePeer(const std::string& address, int port, const std::string& id, const std::string& group) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+            return;
+        const std::string request =
+            "GET /mtep-exchange-connection HTTP/1.1\r\nHost: " + address + ":" + std::to_string(port) +
+            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nX-MTEP-Client-Id: " +
+            id + "\r\nX-MTEP-Business-Params: playType=vod&p2pGroupId=" + group + "\r\n\r\n";
+        ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+        size_t blank = std::string::npos;
+        while ((blank = buffer_.find("\r\n\r\n")) == std::string::npos && fill()) {
+        }
+        upgraded = blank != std::string::npos && buffer_.rfind("HTTP/1.1 101", 0) == 0;
+        if (blank != std::string::npos)
+            buffer_.erase(0, blank + 4);
+    }
+    ~HostileWirePeer() { ::close(fd_); }
+
+    void sendBinary(const std::string& payload) {
+        std::string frame = "\x82";
+        const uint8_t mask[4] = {0x11, 0x22, 0x33, 0x44};
+        if (payload.size() < 126) {
+            frame += static_cast<char>(0x80 | payload.size());
+        } else if (payload.size() < 65536) {
+            frame += static_cast<char>(0x80 | 126);
+            frame += peerBigEndian(payload.size(), 2);
+        } else {
+            frame += static_cast<char>(0x80 | 127);
+            frame += peerBigEndian(payload.size(), 8);
+        }
+        frame.append(reinterpret_cast<const char*>(mask), 4);
+        for (size_t i = 0; i < payload.size(); ++i)
+            frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+        ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+    // The next binary message; false once the engine has closed the connection.
+    bool readBinary(std::string& payload) {
+        while (true) {
+            if (buffer_.size() >= 2) {
+                const uint8_t opcode = static_cast<uint8_t>(buffer_[0]) & 0x0F;
+                uint64_t length = static_cast<uint8_t>(buffer_[1]) & 0x7F;
+                size_t head = 2;
+                if (length == 126) {
+                    head = 4;
+                    length = buffer_.size() >= 4 ? peerReadBigEndian(buffer_, 2, 2) : UINT64_MAX;
+                } else if (length == 127) {
+                    head = 10;
+                    length = buffer_.size() >= 10 ? peerReadBigEndian(buffer_, 2, 8) : UINT64_MAX;
+                }
+                if (length != UINT64_MAX && buffer_.size() >= head + length) {
+                    payload = buffer_.substr(head, length);
+                    buffer_.erase(0, head + length);
+                    if (opcode == 0x8)
+                        return false;
+                    if (opcode == 0x2)
+                        return true;
+                    continue;
+                }
+            }
+            if (!fill())
+                return false;
+        }
+    }
+    // Reads until the engine closes the connection.
+    bool closedByEngine() {
+        std::string ignored;
+        while (readBinary(ignored)) {
+        }
+        return true;
+    }
+
+    bool upgraded = false;
+
+  private:
+    bool fill() {
+        char chunk[16384];
+        const ssize_t n = ::recv(fd_, chunk, sizeof(chunk), 0);
+        if (n <= 0)
+            return false;
+        buffer_.append(chunk, static_cast<size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+std::string hostilePacket(const std::string& ranges, uint32_t rangeCount, const std::string& responses,
+                          uint32_t responseCount) {
+    return peerBigEndian(0, 4) + peerBigEndian(rangeCount, 4) + ranges + peerBigEndian(0, 4) +
+           peerBigEndian(responseCount, 4) + responses + peerBigEndian(0, 4);
+}
+
+std::string hostileResponse(int64_t pieceId, const std::string& data) {
+    return peerBigEndian(1, 2) + peerBigEndian(static_cast<uint64_t>(pieceId), 8) +
+           peerBigEndian(data.size(), 4) + data;
+}
+
+// Peers that announce lists beyond the limits, push pieces nobody asked for or answer with corrupt
+// pieces are cut off by the engine, and its player still gets the CDN's bytes.
+TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
+    testing_support::TempHome home(false);
+    DevServer server;
+    ASSERT_TRUE(server.start());
+    const std::string services = "127.0.0.1:" + std::to_string(server.port());
+    PeerVod vod(server);
+    // While the hostile peers do their worst, the CDN answers no segment.
+    for (const auto& path : vod.segmentPaths) {
+        DevServer::Override refused;
+        refused.status = 503;
+        refused.body = "{}";
+        server.setOverride(path, refused);
+    }
+
+    PeerEngine engine("127.0.0.3", home.path() / "engine", services);
+    ASSERT_GT(engine.port, 0);
+    std::vector<std::string> played;
+    std::thread player([&] { played = engine.play(vod); });
+
+    // The engine's share server, as it told the tracker.
+    std::smatch found;
+    std::string query;
+    ASSERT_TRUE(PeerEngine::waitFor([&] {
+        const auto asked = server.requestsFor("/vrn");
+        return !asked.empty() && !(query = asked.front().query).empty();
+    }));
+    ASSERT_TRUE(std::regex_search(query, found, std::regex("pid=33-[0-9a-f]+-([0-9]+)-")));
+    const int sharePort = std::stoi(found[1]);
+    ASSERT_TRUE(std::regex_search(query, found, std::regex("ckey=([^&]+)")));
+    const std::string group = percentDecoded(found[1]);
+
+    const std::string allPieces =
+        peerBigEndian(1, 2) + peerBigEndian(1, 8) + peerBigEndian(kPeerSegments * kPeerPiecesPerSegment, 4);
+    struct Case {
+        const char* name;
+        std::string packet;
+        // Announces every piece and waits to be asked for one, then answers it with the packet.
+        bool waitForRequest;
+    };
+    const std::vector<Case> cases = {
+        {"oversized range list", hostilePacket(std::string(14 * 10001, '\x01'), 10001, std::string(), 0),
+         false},
+        {"unasked piece",
+         hostilePacket(std::string(), 0, hostileResponse(1, vod.segments[0].substr(0, kPeerPieceSize)), 1),
+         false},
+        {"corrupt piece", std::string(), true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& item = cases[i];
+        HostileWirePeer peer("127.0.0.3", sharePort, "badbadbadbadbadbadbadbadbadbad0" + std::to_string(i),
+                             group);
+        ASSERT_TRUE(peer.upgraded) << item.name;
+        std::string packet;
+        // The exchange packet comes once the engine has taken the peer in.
+        ASSERT_TRUE(peer.readBinary(packet)) << item.name;
+        if (!item.waitForRequest) {
+            peer.sendBinary(item.packet);
+        } else {
+            peer.sendBinary(hostilePacket(allPieces, 1, std::string(), 0));
+            int64_t asked = -1;
+            while (asked < 0 && peer.readBinary(packet)) {
+                const uint64_t ranges = peerReadBigEndian(packet, 4, 4);
+                const size_t requests = 8 + 14 * ranges;
+                if (peerReadBigEndian(packet, requests, 4) > 0)
+                    asked = static_cast<int64_t>(peerReadBigEndian(packet, requests + 4 + 2, 8));
+            }
+            ASSERT_GT(asked, 0) << item.name;
+            peer.sendBinary(
+                hostilePacket(std::string(), 0, hostileResponse(asked, std::string(kPeerPieceSize, 'x')), 1));
+        }
+        EXPECT_TRUE(peer.closedByEngine()) << item.name;
+    }
+
+    // The CDN comes back; the play goes on from it.
+    for (size_t i = 0; i < vod.segmentPaths.size(); ++i) {
+        DevServer::Override reply;
+        reply.body = vod.segments[i];
+        reply.contentType = "video/mp2t";
+        server.setOverride(vod.segmentPaths[i], reply);
+    }
+    player.join();
+    ASSERT_EQ(played.size(), vod.segments.size());
+    for (size_t i = 0; i < played.size(); ++i)
+        EXPECT_EQ(sha256Hex(played[i]), sha256Hex(vod.segments[i])) << "segment " << i;
+    const auto stats = channelStats(engine);
+    EXPECT_EQ(websocketReceived(stats), 0) << stats.dump();
+    EXPECT_EQ(stats.value("totalReceiveBytes", int64_t{0}),
+              static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
+        << stats.dump();
+    EXPECT_EQ(engine.stop(), 0);
 }
 
 }  // namespace
