@@ -33,15 +33,15 @@ using core::common::Log;
 
 namespace {
 
-constexpr int64_t kAliveWindow = 60000000;
-constexpr int64_t kReconnectDelay = 60000000;
-constexpr int64_t kExchangeInterval = 10000000;
-constexpr int32_t kCheckMilliseconds = 5000;
-constexpr int32_t kDeferMilliseconds = 10;
+constexpr int64_t kWsAliveWindow = 60000000;
+constexpr int64_t kWsReconnectDelay = 60000000;
+constexpr int64_t kWsExchangeInterval = 10000000;
+constexpr int32_t kWsCheckMilliseconds = 5000;
+constexpr int32_t kWsDeferMilliseconds = 10;
 
 // Peer ids and connect tie-breaks come from the system's cryptographic source, so that no peer can
 // predict another's id.
-void secureRandomBytes(uint8_t* out, size_t size) {
+void wsSecureRandomBytes(uint8_t* out, size_t size) {
     if (RAND_bytes(out, static_cast<int>(size)) == 1)
         return;
     std::random_device device;
@@ -49,34 +49,34 @@ void secureRandomBytes(uint8_t* out, size_t size) {
         out[i] = static_cast<uint8_t>(device());
 }
 
-std::string newPeerId() {
+std::string wsNewPeerId() {
     uint8_t bytes[16];
-    secureRandomBytes(bytes, sizeof(bytes));
+    wsSecureRandomBytes(bytes, sizeof(bytes));
     std::string id;
     for (uint8_t byte : bytes)
         id += format("%02x", static_cast<unsigned>(byte));
     return id;
 }
 
-int32_t randomTieBreak() {
+int32_t wsRandomTieBreak() {
     uint8_t bytes[4];
-    secureRandomBytes(bytes, sizeof(bytes));
+    wsSecureRandomBytes(bytes, sizeof(bytes));
     return static_cast<int32_t>(
         ((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3]) &
         0x7FFFFFFF);
 }
 
-bool isLoopbackAddress(const std::string& address) {
+bool wsIsLoopbackAddress(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
 }
 
-bool isWildcardAddress(const std::string& address) {
+bool wsIsWildcardAddress(const std::string& address) {
     return address.empty() || address == "0.0.0.0" || address == "::";
 }
 
 }  // namespace
 
-Peer::Peer() : tieBreak(randomTieBreak()) {}
+Peer::Peer() : tieBreak(wsRandomTieBreak()) {}
 
 void Peer::updateFromTracker(const json::Value& entry) {
     peerId = core::common::toLower(entry["peerid"].asString());
@@ -93,7 +93,7 @@ bool Peer::isAlive(int64_t now, int64_t timeout) const {
     if (!session)
         return false;
     if (session->isConnected())
-        return now < activeTime + kAliveWindow;
+        return now < activeTime + kWsAliveWindow;
     return connecting && now < activeTime + timeout;
 }
 
@@ -148,7 +148,7 @@ void Manager::onTimer(int32_t timerId, base::Timer& timer, int error) {
         if (!opened)
             return;
         checkPeers();
-        armTimer(kCheckTimer, *checkTimer, kCheckMilliseconds);
+        armTimer(kCheckTimer, *checkTimer, kWsCheckMilliseconds);
     } else if (timerId == kDeferTimer && &timer == deferTimer.get()) {
         announceAccepted();
     }
@@ -157,14 +157,14 @@ void Manager::onTimer(int32_t timerId, base::Timer& timer, int error) {
 bool Manager::open() {
     auto& context = pool->context;
     opened = true;
-    peerId = newPeerId();
+    peerId = wsNewPeerId();
     if (context.hbInterval > 0)
         trackerInterval = context.hbInterval;
     shareAddress = pool->enviroment.listenAddress.empty() ? "127.0.0.1" : pool->enviroment.listenAddress;
     uint16_t port = static_cast<uint16_t>(sharePort);
     shareServer->open(shareAddress, port, true, true);
     sharePort = port;
-    if (!isWildcardAddress(shareAddress)) {
+    if (!wsIsWildcardAddress(shareAddress)) {
         // Peers must reach the address the server listens on, whatever other interfaces exist.
         localIp = shareAddress;
     } else {
@@ -179,14 +179,14 @@ bool Manager::open() {
         }
     }
     // A gateway cannot forward to a server that listens on loopback only.
-    if (!isLoopbackAddress(shareAddress))
+    if (!wsIsLoopbackAddress(shareAddress))
         mapPort();
     Log::info(
         "protocol::websocket::Manager(%d)::Openning channel(%s), self inner ip(%s), peer id(%s), share "
         "server port(%d) ...",
         __LINE__, channelName(), localIp.c_str(), peerId.c_str(), static_cast<int>(sharePort));
     context.p2pWebsocketPeerId = peerId;
-    armTimer(kCheckTimer, *checkTimer, kCheckMilliseconds);
+    armTimer(kCheckTimer, *checkTimer, kWsCheckMilliseconds);
     queryTracker();
     return true;
 }
@@ -468,8 +468,9 @@ void Manager::checkPeers() {
     if (sessionCount < maxPeers) {
         std::vector<std::shared_ptr<Peer>> candidates;
         for (auto& [id, peer] : peers) {
+            // A peer never connected to is due at once, however young the clock.
             if (!peer->isAlive(now, connectTimeout) && peer->listed &&
-                peer->connectTime + kReconnectDelay <= now)
+                (peer->connectTime == 0 || peer->connectTime + kWsReconnectDelay <= now))
                 candidates.push_back(peer);
         }
         std::sort(candidates.begin(), candidates.end(), Peer::connectOrder);
@@ -543,7 +544,7 @@ bool Manager::onClientOpened(core::tarnel::WebSocketClient* client, int errorCod
         return true;
     }
     rejectedPeers.push_back(peer);
-    armTimer(kDeferTimer, *deferTimer, kDeferMilliseconds);
+    armTimer(kDeferTimer, *deferTimer, kWsDeferMilliseconds);
     return false;
 }
 
@@ -654,7 +655,7 @@ bool Manager::onConnectionOpened(core::tarnel::WebSocketConnection* connection) 
     } else {
         rejectedPeers.push_back(peer);
     }
-    armTimer(kDeferTimer, *deferTimer, kDeferMilliseconds);
+    armTimer(kDeferTimer, *deferTimer, kWsDeferMilliseconds);
     return true;
 }
 
@@ -809,7 +810,7 @@ void Manager::rebuildExchangePacket() {
 
 void Manager::sendExchangePacket(const std::shared_ptr<Peer>& peer, bool force) {
     const int64_t now = clock.now();
-    if (!force && now < peer->exchangeTime + kExchangeInterval)
+    if (!force && now < peer->exchangeTime + kWsExchangeInterval)
         return;
     peer->exchangeTime = now;
     if (peer->session)

@@ -4,17 +4,17 @@ namespace protocol::websocket {
 
 namespace {
 
-constexpr size_t kItemSize = 14;
+constexpr size_t kWsItemSize = 14;
 
-void putBigEndian(std::string& out, uint64_t value, int bytes) {
+void wsPutBigEndian(std::string& out, uint64_t value, int bytes) {
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
         out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
 // Reads big-endian integers from a buffer while remembering how far the last whole field reached.
-class PacketReader {
+class WsPacketReader {
   public:
-    PacketReader(const char* data, size_t size)
+    WsPacketReader(const char* data, size_t size)
         : data_(reinterpret_cast<const uint8_t*>(data)), size_(size) {}
 
     bool fits(size_t bytes) const { return bytes <= size_ - offset_; }
@@ -42,45 +42,45 @@ class PacketReader {
 }  // namespace
 
 std::string Packet::encode(int32_t type, const base::Message& message, const std::vector<std::string>& urls) {
-    size_t total = 20 +
-                   kItemSize * (message.ranges.size() + message.requests.size() + message.responses.size()) +
-                   4 * urls.size();
+    size_t total =
+        20 + kWsItemSize * (message.ranges.size() + message.requests.size() + message.responses.size()) +
+        4 * urls.size();
     for (const auto& response : message.responses)
         total += response.data.size();
     for (const auto& url : urls)
         total += url.size();
     std::string out;
     out.reserve(total);
-    putBigEndian(out, static_cast<uint32_t>(type), 4);
-    putBigEndian(out, message.ranges.size(), 4);
+    wsPutBigEndian(out, static_cast<uint32_t>(type), 4);
+    wsPutBigEndian(out, message.ranges.size(), 4);
     for (const auto& range : message.ranges) {
-        putBigEndian(out, static_cast<uint16_t>(range.pieceType), 2);
-        putBigEndian(out, static_cast<uint64_t>(range.firstPieceId), 8);
-        putBigEndian(out, static_cast<uint32_t>(range.pieceCount), 4);
+        wsPutBigEndian(out, static_cast<uint16_t>(range.pieceType), 2);
+        wsPutBigEndian(out, static_cast<uint64_t>(range.firstPieceId), 8);
+        wsPutBigEndian(out, static_cast<uint32_t>(range.pieceCount), 4);
     }
-    putBigEndian(out, message.requests.size(), 4);
+    wsPutBigEndian(out, message.requests.size(), 4);
     for (const auto& request : message.requests) {
-        putBigEndian(out, static_cast<uint16_t>(request.pieceType), 2);
-        putBigEndian(out, static_cast<uint64_t>(request.pieceId), 8);
-        putBigEndian(out, request.checksum, 4);
+        wsPutBigEndian(out, static_cast<uint16_t>(request.pieceType), 2);
+        wsPutBigEndian(out, static_cast<uint64_t>(request.pieceId), 8);
+        wsPutBigEndian(out, request.checksum, 4);
     }
-    putBigEndian(out, message.responses.size(), 4);
+    wsPutBigEndian(out, message.responses.size(), 4);
     for (const auto& response : message.responses) {
-        putBigEndian(out, static_cast<uint16_t>(response.pieceType), 2);
-        putBigEndian(out, static_cast<uint64_t>(response.pieceId), 8);
-        putBigEndian(out, response.data.size(), 4);
+        wsPutBigEndian(out, static_cast<uint16_t>(response.pieceType), 2);
+        wsPutBigEndian(out, static_cast<uint64_t>(response.pieceId), 8);
+        wsPutBigEndian(out, response.data.size(), 4);
         out += response.data;
     }
-    putBigEndian(out, urls.size(), 4);
+    wsPutBigEndian(out, urls.size(), 4);
     for (const auto& url : urls) {
-        putBigEndian(out, url.size(), 4);
+        wsPutBigEndian(out, url.size(), 4);
         out += url;
     }
     return out;
 }
 
 size_t Packet::decode(const char* data, size_t size) {
-    PacketReader in(data, size);
+    WsPacketReader in(data, size);
     if (!in.fits(4))
         return 0;
     type = static_cast<int32_t>(in.read(4));
@@ -88,7 +88,7 @@ size_t Packet::decode(const char* data, size_t size) {
         return in.offset();
 
     const uint64_t rangeCount = in.read(4);
-    if (rangeCount > kMaxItems || !in.fitsItems(rangeCount, kItemSize))
+    if (rangeCount > kMaxItems || !in.fitsItems(rangeCount, kWsItemSize))
         return in.offset();
     message.ranges.resize(rangeCount);
     for (auto& range : message.ranges) {
@@ -100,7 +100,7 @@ size_t Packet::decode(const char* data, size_t size) {
     if (!in.fits(4))
         return in.offset();
     const uint64_t requestCount = in.read(4);
-    if (requestCount > kMaxItems || !in.fitsItems(requestCount, kItemSize))
+    if (requestCount > kMaxItems || !in.fitsItems(requestCount, kWsItemSize))
         return in.offset();
     message.requests.resize(requestCount);
     for (auto& request : message.requests) {
@@ -112,11 +112,11 @@ size_t Packet::decode(const char* data, size_t size) {
     if (!in.fits(4))
         return in.offset();
     const uint64_t responseCount = in.read(4);
-    if (responseCount > kMaxItems || !in.fitsItems(responseCount, kItemSize))
+    if (responseCount > kMaxItems || !in.fitsItems(responseCount, kWsItemSize))
         return in.offset();
     message.responses.resize(responseCount);
     for (auto& response : message.responses) {
-        if (!in.fits(kItemSize))
+        if (!in.fits(kWsItemSize))
             return in.offset();
         response.pieceType = static_cast<int32_t>(in.read(2));
         response.pieceId = static_cast<int64_t>(in.read(8));

@@ -288,6 +288,42 @@ TEST_F(WebSocketManagerTest, APeerThatIdentifiesByQueryGetsTheIdentityFirst) {
     EXPECT_EQ(share.events.opened.front()->description, "-/--NaN");
 }
 
+// The tracker's list is taken with care: this device and unusable addresses are skipped, ids are one
+// peer whatever their case, the table stops growing at twice the peer limit, and the registration is
+// reported once however often the tracker is asked.
+TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReportedOnce) {
+    PeerNode& self = node("127.0.0.2", "wspeer-list");
+    self.context.hbInterval = 1;
+    self.context.p2pMaxPeers = 1;
+    self.open();
+    ASSERT_TRUE(runUntil([&] { return self.events.registrations == 1; }));
+    auto entry = [](const std::string& id, const std::string& ip, uint32_t port) {
+        return "{\"peerid\":\"" + id + "\",\"protocol\":3,\"weight\":1,\"termid\":2,\"userip\":\"" + ip +
+               "\",\"pport\":" + std::to_string(port) + ",\"inip\":\"" + ip +
+               "\",\"inport\":" + std::to_string(port) + "}";
+    };
+    const std::string a(32, 'a');
+    const std::string b(32, 'b');
+    const std::string c(32, 'c');
+    DevServer::Override reply;
+    reply.body = "{\"status\":200,\"host\":\"127.0.0.1\",\"peerlist\":[" +
+                 entry(std::string(32, 'e'), "127.0.0.2", self.manager->sharePort) + "," +
+                 entry(std::string(32, 'f'), "127.0.0.1", 9) + "," +
+                 entry(std::string(32, 'A'), "127.0.0.9", 9) + "," + entry(a, "127.0.0.9", 10) + "," +
+                 entry(b, "127.0.0.9", 11) + "," + entry(c, "127.0.0.9", 12) + "]}";
+    tracker.setOverride("/vrn", reply);
+    const size_t asked = tracker.requestsFor("/vrn").size();
+    ASSERT_TRUE(runUntil([&] { return tracker.requestsFor("/vrn").size() >= asked + 2; }));
+    EXPECT_EQ(self.events.registrations, 1);
+    EXPECT_EQ(self.events.managerOpens.size(), 1u);
+    ASSERT_EQ(self.manager->peers.size(), 2u);
+    EXPECT_EQ(self.manager->peers.count(a), 1u);
+    EXPECT_EQ(self.manager->peers.count(b), 1u);
+    // The later entry of the same id refreshed the peer.
+    EXPECT_EQ(self.manager->peers[a]->userPort, 10);
+    EXPECT_EQ(self.context.websocketTotalNodeCount, 2);
+}
+
 // Whatever a hostile peer sends, the channel never gets its pieces: the peer is cut off, counted and
 // not let back in.
 TEST_F(WebSocketManagerTest, AHostilePeerIsCutOffAndItsPiecesNeverReachTheChannel) {
