@@ -55,10 +55,13 @@ bool Session::close() {
 
 bool Session::sendMessage(const base::Message& message) {
     for (const auto& request : message.requests) {
-        if (request.pieceId < 0)
+        if (request.pieceId < 0) {
+            // Answers already on their way stay acceptable until the next cancel.
+            cancelled_ = std::move(asked_);
             asked_.clear();
-        else
+        } else {
             asked_.emplace(request.pieceType, request.pieceId);
+        }
     }
     return sendBinary(Packet::encode(0, message, exchangeUrls));
 }
@@ -140,7 +143,8 @@ size_t Session::takeAnswered(base::Message& message) {
     std::erase_if(message.responses, [this](const base::MessageResponse& response) {
         if (response.pieceId < 0)
             return false;
-        return asked_.erase({response.pieceType, response.pieceId}) == 0;
+        const std::pair<int32_t, int64_t> key{response.pieceType, response.pieceId};
+        return asked_.erase(key) == 0 && cancelled_.erase(key) == 0;
     });
     return before - message.responses.size();
 }

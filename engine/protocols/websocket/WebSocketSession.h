@@ -52,8 +52,8 @@ class Session : public base::Session {
                       const std::map<std::string, std::string>& query);
     // The peer is the one this session was made for and belongs to the P2P group `groupId`.
     bool checkSameClient(const std::string& groupId) const;
-    // Removes from `message` the responses to pieces never asked of this peer (and those past the
-    // first such) and returns how many it removed; a cancel request forgets what was asked.
+    // Removes from `message` the responses to pieces never asked of this peer and returns how many it
+    // removed; pieces asked before a cancel are still taken until the cancel after it.
     size_t takeAnswered(base::Message& message);
 
     bool passive = false;
@@ -70,6 +70,8 @@ class Session : public base::Session {
     Manager* owner_;
     // Pieces asked of the peer and not yet answered, by piece type and id.
     std::set<std::pair<int32_t, int64_t>> asked_;
+    // Those asked before the last cancel.
+    std::set<std::pair<int32_t, int64_t>> cancelled_;
 };
 
 }  // namespace protocol::websocket

@@ -324,6 +324,38 @@ TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReported
     EXPECT_EQ(self.context.websocketTotalNodeCount, 2);
 }
 
+// An answer is taken for a piece asked of this peer, also when a cancel overtook it on the way; a
+// piece never asked, or asked before an older cancel, is not.
+TEST_F(WebSocketManagerTest, AnswersAreTakenOnlyForPiecesAskedOfThePeer) {
+    PeerNode& owner = node("127.0.0.2", "wspeer-asked");
+    Session session(owner.manager.get(), std::string(32, 'a'), "127.0.0.9", 9);
+    Message cancel;
+    MessageRequest all;
+    all.pieceId = -1;
+    cancel.requests.push_back(all);
+    session.sendMessage(askFor(0));
+    session.sendMessage(cancel);
+    session.sendMessage(askFor(1));
+    Message answer = answerWith(0, wsPieceBytes(0));
+    answer.responses.push_back(answerWith(1, wsPieceBytes(1)).responses[0]);
+    answer.responses.push_back(answerWith(2, wsPieceBytes(2)).responses[0]);
+    MessageResponse failed;
+    failed.pieceId = -1;
+    answer.responses.push_back(failed);
+    EXPECT_EQ(session.takeAnswered(answer), 1u);
+    ASSERT_EQ(answer.responses.size(), 3u);
+    EXPECT_EQ(answer.responses[0].pieceId, kWsFirstPiece);
+    EXPECT_EQ(answer.responses[1].pieceId, kWsFirstPiece + 1);
+    EXPECT_EQ(answer.responses[2].pieceId, -1);
+
+    session.sendMessage(askFor(0));
+    session.sendMessage(cancel);
+    session.sendMessage(cancel);
+    Message late = answerWith(0, wsPieceBytes(0));
+    EXPECT_EQ(session.takeAnswered(late), 1u);
+    EXPECT_TRUE(late.responses.empty());
+}
+
 // Whatever a hostile peer sends, the channel never gets its pieces: the peer is cut off, counted and
 // not let back in.
 TEST_F(WebSocketManagerTest, AHostilePeerIsCutOffAndItsPiecesNeverReachTheChannel) {
