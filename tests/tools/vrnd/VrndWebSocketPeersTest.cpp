@@ -8,6 +8,7 @@
 #include <openssl/sha.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,9 @@ class HostileWirePeer {
   public:
     HostileWirePeer(const std::string& address, int port, const std::string& id, const std::string& group) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A safety net against an engine that never answers, far above any real wait.
+        timeval patience{90, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port));
@@ -455,6 +459,24 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     ASSERT_GT(engine.port, 0);
     std::vector<std::string> played;
     std::thread player([&] { played = engine.play(vod); });
+    auto restoreCdn = [&] {
+        for (size_t i = 0; i < vod.segmentPaths.size(); ++i) {
+            DevServer::Override reply;
+            reply.body = vod.segments[i];
+            reply.contentType = "video/mp2t";
+            server.setOverride(vod.segmentPaths[i], reply);
+        }
+    };
+    // However the attack ends, the CDN comes back and the player is waited for.
+    struct PlayerEnd {
+        std::function<void()> restore;
+        std::thread& thread;
+        ~PlayerEnd() {
+            restore();
+            if (thread.joinable())
+                thread.join();
+        }
+    } playerEnd{restoreCdn, player};
 
     // The engine's share server, as it told the tracker.
     std::smatch found;
@@ -511,12 +533,7 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     }
 
     // The CDN comes back; the play goes on from it.
-    for (size_t i = 0; i < vod.segmentPaths.size(); ++i) {
-        DevServer::Override reply;
-        reply.body = vod.segments[i];
-        reply.contentType = "video/mp2t";
-        server.setOverride(vod.segmentPaths[i], reply);
-    }
+    restoreCdn();
     player.join();
     ASSERT_EQ(played.size(), vod.segments.size());
     for (size_t i = 0; i < played.size(); ++i)
