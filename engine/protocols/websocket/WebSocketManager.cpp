@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,8 @@ void Manager::onTimer(int32_t timerId, base::Timer& timer, int error) {
 bool Manager::open() {
     auto& context = pool->context;
     opened = true;
+    if (!mapService)
+        mapService = std::make_shared<tools::upnp::MapService>(ioService, this);
     peerId = wsNewPeerId();
     if (context.hbInterval > 0)
         trackerInterval = context.hbInterval;
@@ -201,7 +204,11 @@ bool Manager::close() {
         trackerDownloader.reset();
     }
     shareServer->close();
-    mapService->stop();
+    // A stopped service reports nothing more: a later open starts a new one.
+    if (mapService) {
+        mapService->stop();
+        mapService.reset();
+    }
     mapping = false;
     closeSessions();
     acceptedPeers.clear();
@@ -287,7 +294,8 @@ void Manager::queryTracker() {
         trackerDownloader.reset();
     }
     trackerDownloader = std::make_shared<core::tarnel::HttpDownloader>(ioService, this);
-    armTimer(kTrackerTimer, *trackerTimer, trackerInterval * 1000);
+    armTimer(kTrackerTimer, *trackerTimer,
+             static_cast<int32_t>(std::min<int64_t>(int64_t{trackerInterval} * 1000, INT32_MAX)));
 
     core::tarnel::Url url;
     url.parse("http://" + context.trackerServerHost + "/vrn");
@@ -308,7 +316,7 @@ void Manager::queryTracker() {
     url.query["arealevel1"] = context.countryCode;
     url.query["arealevel2"] = std::to_string(context.province);
     url.query["arealevel3"] = std::to_string(context.city);
-    url.query["expect"] = std::to_string(2 * context.p2pMaxPeers);
+    url.query["expect"] = std::to_string(2 * int64_t{context.p2pMaxPeers});
 
     trackerRequestTime = clock.now();
     trackerDownloader->tag = kTrackerTag;

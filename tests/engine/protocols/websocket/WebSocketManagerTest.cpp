@@ -322,6 +322,13 @@ TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReported
     // The later entry of the same id refreshed the peer.
     EXPECT_EQ(self.manager->peers[a]->userPort, 10);
     EXPECT_EQ(self.context.websocketTotalNodeCount, 2);
+
+    // Closed and opened again, the manager starts with an empty table and does not register anew.
+    self.manager->close();
+    EXPECT_TRUE(self.manager->peers.empty());
+    self.open();
+    ASSERT_TRUE(runUntil([&] { return self.manager->peers.size() == 2; }));
+    EXPECT_EQ(self.events.registrations, 1);
 }
 
 // An answer is taken for a piece asked of this peer, also when a cancel overtook it on the way; a
