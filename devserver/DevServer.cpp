@@ -7,6 +7,7 @@
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
 #include "devserver/StreamRoutes.h"
+#include "devserver/WebSocketTrackerRoutes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,7 +90,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     contentType = kJsonType;
     res.status = 200;
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
-        pagedFixtureReply(fixturesDir, req, body)) {
+        pagedFixtureReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {

@@ -18,6 +18,7 @@
 #include "engine/protocols/base/Manager.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/cdn/CdnManager.h"
+#include "engine/protocols/websocket/WebSocketManager.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
@@ -48,6 +49,13 @@ bool poolAnswered2xx(const core::tarnel::HttpDownloader& downloader) {
     return downloader.succeeded && downloader.responseCode >= 200 && downloader.responseCode <= 299;
 }
 
+// The peer managers this engine has, by protocol type.
+std::shared_ptr<Manager> poolPeerManager(int32_t protocolType, Pool& pool) {
+    if (protocolType == kProtocolWebsocket)
+        return std::make_shared<websocket::Manager>(pool.ioService, pool, pool.listener);
+    return nullptr;
+}
+
 }  // namespace
 
 Pool::Settings& Pool::defaultSettings() {
@@ -67,6 +75,7 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
       clock(timerClock),
       listener(channelListener),
       settings(defaultSettings()),
+      managerFactory(poolPeerManager),
       poolTimer_(std::make_unique<Timer>(io, timerClock)) {}
 
 Pool::~Pool() {
