@@ -18,6 +18,7 @@
 #include "engine/protocols/base/Manager.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/cdn/CdnManager.h"
+#include "engine/protocols/rtmfp/RtmfpManager.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
@@ -67,7 +68,13 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
       clock(timerClock),
       listener(channelListener),
       settings(defaultSettings()),
-      poolTimer_(std::make_unique<Timer>(io, timerClock)) {}
+      poolTimer_(std::make_unique<Timer>(io, timerClock)) {
+    managerFactory = [](int32_t type, Pool& owner) -> std::shared_ptr<Manager> {
+        if (type == kProtocolRtmfp)
+            return std::make_shared<protocol::rtmfp::Manager>(owner.ioService, owner, owner.listener);
+        return nullptr;
+    };
+}
 
 Pool::~Pool() {
     close();
