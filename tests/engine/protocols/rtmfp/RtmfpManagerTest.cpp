@@ -134,7 +134,7 @@ class RtmfpManagerTest : public ::testing::Test {
     }
     // The whole road of the exchange over the server: both registered, the engine asks for peers and
     // opens a stream to the test peer, which identifies itself.
-    void connectOverServer() {
+    void connectOverServer(bool identify = true) {
         ASSERT_TRUE(rtmfp_peer_test::pythonServerUsable());
         server = std::make_unique<ServerProcess>();
         startPeer();
@@ -156,7 +156,10 @@ class RtmfpManagerTest : public ::testing::Test {
         EXPECT_EQ(v2->lastInterval(), 1000);
         advance(1000 * 1000);
         ASSERT_TRUE(runUntil([&] { return server->saw("PEERLIST 1"); }));
-        identifyPeer();
+        if (identify)
+            identifyPeer();
+        else
+            ASSERT_TRUE(runUntil([&] { return !peer->streams.empty() && !peer->received.empty(); }));
     }
 
     std::string group;
@@ -325,6 +328,54 @@ TEST_F(RtmfpManagerTest, ListsAboveTheLimitDropThePeerBeforeTheChannelSeesThem) 
         EXPECT_EQ(listener.messages.size(), before);
         EXPECT_EQ(onlySession()->faults(), 1u);
     }
+}
+
+TEST_F(RtmfpManagerTest, PeersOfUnknownClientTypesAreNotAnnounced) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    for (const std::string& clientType : std::vector<std::string>{"", "pc/2.0", "tv/1.0"}) {
+        SCOPED_TRACE(clientType);
+        TearDown();
+        listener = Recorder();
+        SetUp();
+        connectOverServer(false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(manager->impl()->newCount(), 1u);
+        Pipe hello;
+        hello.clientType = clientType;
+        hello.hasTn = true;
+        hello.tn = {{0, 3}};
+        peer->send(hello);
+        ASSERT_TRUE(runUntil([&] { return manager->impl()->newCount() == 0; }));
+        EXPECT_TRUE(listener.opened.empty());
+        EXPECT_TRUE(listener.messages.empty());
+        EXPECT_EQ(manager->impl()->fixedCount(), 0u);
+    }
+}
+
+TEST_F(RtmfpManagerTest, ASilentPeerGetsKeepAlivesAndTimesOutOnTheSixteenthTick) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    connectOverServer();
+    ASSERT_FALSE(HasFatalFailure());
+    auto session = onlySession();
+    ASSERT_NE(session, nullptr);
+    // The identifying message set the idle ticks back to 0; keep-alives go out every second tick.
+    const size_t before = peer->received.size();
+    for (int tick = 1; tick <= protocol::rtmfp::Session::kMaxIdleTicks; ++tick) {
+        advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+        ASSERT_TRUE(runUntil([&] { return session->idleTicks() == tick; }));
+    }
+    ASSERT_TRUE(runUntil([&] { return peer->received.size() >= before + 7; }));
+    EXPECT_LE(peer->received.size(), before + 8);
+    EXPECT_TRUE(listener.closed.empty());
+    EXPECT_TRUE(session->isConnected());
+    advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+    ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
+    EXPECT_EQ(listener.closed.front(), session);
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_EQ(session->faults(), 0u);
+    EXPECT_EQ(manager->impl()->fixedCount(), 0u);
 }
 
 TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
