@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/front/common/GlobalConfigure.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
@@ -69,6 +70,12 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
       listener(channelListener),
       settings(defaultSettings()),
       poolTimer_(std::make_unique<Timer>(io, timerClock)) {
+    // A start parameter may name the P2P selector, as a deployment or a test on loopback does.
+    if (const auto* configure = core::common::GlobalConfigure::getInstance()) {
+        const json::Value& host = configure->getValue()["core.protocol.selectorHost"];
+        if (host.type() == json::stringValue && !host.asString().empty())
+            settings.selectorHost = host.asString();
+    }
     managerFactory = [](int32_t type, Pool& owner) -> std::shared_ptr<Manager> {
         if (type == kProtocolRtmfp)
             return std::make_shared<protocol::rtmfp::Manager>(owner.ioService, owner, owner.listener);

@@ -137,10 +137,16 @@ ManagerImpl::~ManagerImpl() {
 }
 
 void ManagerImpl::releaseLater(rtmfplib_client::client_object_base* object) {
-    // The stack may be inside a call of this very object; its release waits until that returned. The
-    // holder stays with the release so that the stack outlives its objects.
-    auto holder = holder_;
-    boost::asio::post(owner_.ioService, [object, holder] { object->release(); });
+    // The stack may be inside a call of this very object: its release waits until that call returned.
+    // A service that stops before running it still releases the object when it drops the task, and the
+    // stack outlives the object either way.
+    struct Release {
+        rtmfplib_client::client_object_base* object;
+        std::shared_ptr<RtmfpStackHolder> holder;
+        ~Release() { object->release(); }
+    };
+    std::shared_ptr<Release> release(new Release{object, holder_});
+    boost::asio::post(owner_.ioService, [release]() mutable { release.reset(); });
 }
 
 const std::string& ManagerImpl::channelName() const {
