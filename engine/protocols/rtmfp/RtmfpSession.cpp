@@ -12,7 +12,10 @@
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/rtmfp/RtmfpManagerImpl.h"
 #include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "engine/transport/playlist/MetaPiece.h"
+#include "engine/transport/playlist/MetaSegment.h"
 #include "source/rtmfpcomm/source/amf_io.h"
 
 namespace protocol::rtmfp {
@@ -454,8 +457,13 @@ bool Session::readItems(amf::amf_object& pipe) {
             response.pieceType = type;
             response.pieceId = key;
             amf::amf_byte_array data(pipe.runtime, false);
-            if (memberBytes(item, "data", data) && data.size() > 0)
+            if (memberBytes(item, "data", data) && data.size() > 0) {
+                if (!pieceVerifies(type, key, data.data(), data.size())) {
+                    drop(Fault::kCorrupt, "piece that fails verification");
+                    return false;
+                }
                 response.data.assign(reinterpret_cast<const char*>(data.data()), data.size());
+            }
             answers.push_back(std::move(response));
         }
     }
@@ -506,11 +514,28 @@ bool Session::readItems(amf::amf_object& pipe) {
     return true;
 }
 
+bool Session::pieceVerifies(int32_t type, int64_t id, const uint8_t* data, size_t length) const {
+    const core::tarnel::MetaData& meta = owner_.pool->metaData;
+    const int64_t index = meta.getSegmentIndexByPiece(type, id);
+    // A piece the playlist does not know is the channel's to refuse.
+    if (index < 0 || static_cast<size_t>(index) >= meta.segments.size())
+        return true;
+    const core::tarnel::MetaSegment& segment = meta.segments[static_cast<size_t>(index)];
+    const int64_t at = segment.getPieceIndex(type, id);
+    if (at < 0 || static_cast<size_t>(at) >= segment.pieces.size())
+        return true;
+    const core::tarnel::MetaPiece& piece = segment.pieces[static_cast<size_t>(at)];
+    if (piece.size > 0 && static_cast<size_t>(piece.size) != length)
+        return false;
+    return !owner_.pool->enviroment.verifyPiece || meta.verifyPiece(piece, data, length);
+}
+
 void Session::drop(Fault fault, const char* what) {
     faults_ += 1;
     droppedPeerCount.fetch_add(1);
     Log::error("protocol::rtmfp::Session(%d)::Peer ([%s]) dropped: %s (%s)", __LINE__, name.c_str(), what,
-               fault == Fault::kOversized ? "oversized" : "unrequested");
+               fault == Fault::kOversized ? "oversized"
+                                          : (fault == Fault::kUnrequested ? "unrequested" : "corrupt"));
     auto keep = shared_from_this();
     const bool announced = !peerTypeText_.empty();
     close();

@@ -2,8 +2,9 @@
 // One RTMFP peer of a channel: the session over one peer stream that the manager admitted. Pieces are
 // traded through "pipeprocess" calls whose argument carries an AMF3 pipe message (client identity,
 // piece ranges, requests and answers). The peer identifies itself with its first message; only known
-// client types are kept. A peer that overruns the list and size limits, or answers with pieces it was
-// not asked for, is dropped and counted, and what it sent never reaches the channel.
+// client types are kept. A peer that overruns the list and size limits, answers with pieces it was not
+// asked for or with pieces that fail verification, is dropped and counted, and what it sent never
+// reaches the channel.
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,7 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     static constexpr int32_t kTickMilliseconds = 3000;
 
     // Why a peer was dropped, counted per session and process-wide.
-    enum class Fault { kOversized, kUnrequested };
+    enum class Fault { kOversized, kUnrequested, kCorrupt };
 
     // Receives one "pipeprocess" or "rtlstream" call and hands its argument object on.
     class Invoker : public rtmfplib_client::farpeer_invoke_handler {
@@ -78,6 +79,8 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     bool readItems(rtmfplib::amf::amf_object& pipe);
     void sendPipe(const base::Message* content);
     void drop(Fault fault, const char* what);
+    // False when the playlist knows the piece and the bytes do not match its size or checksum.
+    bool pieceVerifies(int32_t type, int64_t id, const uint8_t* data, size_t length) const;
     void armTick();
 
     Manager& owner_;

@@ -23,6 +23,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
 
 namespace {
@@ -327,6 +328,56 @@ TEST_F(RtmfpManagerTest, ListsAboveTheLimitDropThePeerBeforeTheChannelSeesThem) 
         ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
         EXPECT_EQ(listener.messages.size(), before);
         EXPECT_EQ(onlySession()->faults(), 1u);
+    }
+}
+
+TEST_F(RtmfpManagerTest, PiecesThatFailVerificationDropThePeer) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    const auto segments = channel_testing::patternSegments(1, 2 * 188 * 4, 2.0);
+    const std::string good = segments[0].data.substr(0, 188 * 4);
+    const std::string other = segments[0].data.substr(188 * 4);
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:4\n";
+    playlist += "#EXT-ORVU-CKS:PN=1,SZ=752,CKS=" + std::to_string(channel_testing::tsChecksum(good)) + "\n";
+    playlist += "#EXT-ORVU-CKS:PN=2,SZ=752,CKS=" + std::to_string(channel_testing::tsChecksum(other)) + "\n";
+    playlist += "#EXTINF:2.000,\nseg0.ts\n#EXT-X-ENDLIST\n";
+    std::string flipped = other;
+    flipped[4] = static_cast<char>(flipped[4] ^ 0x5A);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"short", other.substr(0, 100)}, Case{"checksum", flipped}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        listener = Recorder();
+        SetUp();
+        ASSERT_TRUE(meta.loadM3u8(playlist, 0, true));
+        meta.p2pGroupId = group;
+        enviroment.verifyPiece = true;
+        connectOverServer();
+        ASSERT_FALSE(HasFatalFailure());
+        auto session = onlySession();
+        protocol::base::Message ask;
+        for (int64_t id : {1, 2}) {
+            protocol::base::MessageRequest request;
+            request.pieceType = 1;
+            request.pieceId = id;
+            ask.requests.push_back(request);
+        }
+        ASSERT_TRUE(session->sendMessage(ask));
+        // A piece that matches the playlist goes through.
+        Pipe answer;
+        answer.responses = {{"PN", "1", good}};
+        peer->send(answer);
+        ASSERT_TRUE(runUntil([&] { return listener.messages.size() == 2; }));
+        EXPECT_EQ(listener.messages[1].responses.at(0).data, good);
+        answer.responses = {{"PN", "2", c.bytes}};
+        peer->send(answer);
+        ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
+        EXPECT_EQ(listener.messages.size(), 2u);
+        EXPECT_EQ(session->faults(), 1u);
+        EXPECT_FALSE(session->isConnected());
     }
 }
 
