@@ -248,10 +248,6 @@ void Session::sendPipe(const base::Message* content) {
         amf::amf_array list(&pipeRuntime_, true);
         uint32_t count = 0;
         for (const auto& request : content->requests) {
-            if (request.pieceId < 0) {
-                // A cancel: answers still on their way stay welcome.
-                continue;
-            }
             if (request.pieceType != 0 && request.pieceType != 1)
                 continue;
             amf::amf_object item(&pipeRuntime_, true);
@@ -259,6 +255,9 @@ void Session::sendPipe(const base::Message* content) {
             item.set_string("key", std::to_string(request.pieceId));
             item.set_string("checksum", std::to_string(request.checksum));
             list.set_reference(count++, item);
+            // A cancel (piece -1) leaves what was asked before welcome: answers may be on their way.
+            if (request.pieceId < 0)
+                continue;
             if (asked_.size() >= 4 * kMaxListItems)
                 asked_.clear();
             asked_.emplace(request.pieceType, request.pieceId);
