@@ -8,10 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devserver/DevServer.h"
@@ -157,6 +162,47 @@ TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
         ::usleep(10000);
     ASSERT_GT(registered(), 0u);
 
+    // A hostile peer joins the group too: it identifies itself and then announces more ranges than
+    // any peer may. It runs on its own thread, as a program of its own would.
+    const std::string beat = tracker.requestsFor("/heartBeat").front().query;
+    const std::regex groupOf("(^|&)groupId=([^&]+)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(beat, found, groupOf)) << beat;
+    const std::string group = found[2];
+    std::atomic<bool> stop{false}, hostileRegistered{false}, hostileSent{false};
+    std::thread hostile([&] {
+        rtmfp_peer_test::TestPeer peer(rtmfpServer.port, group);
+        while (!stop) {
+            const bool busy = peer.step() > 0;
+            if (peer.serverCode == 0 && !hostileRegistered) {
+                httplib::Client client("127.0.0.1", tracker.port());
+                client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer.peerIdHex());
+                hostileRegistered = true;
+            }
+            if (!peer.streams.empty() && !hostileSent) {
+                rtmfp_peer_test::Pipe flood;
+                flood.clientType = "PC/6.6";
+                flood.hasTn = true;
+                for (int64_t i = 0; i <= 10000; ++i)
+                    flood.tn.emplace_back(2 * i, 2 * i);
+                peer.send(flood);
+                hostileSent = true;
+            }
+            if (!busy)
+                std::this_thread::yield();
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join() {
+            stop = true;
+            thread.join();
+        }
+    } join{stop, hostile};
+    while (!hostileRegistered && !stop)
+        std::this_thread::yield();
+
     // From now on the CDN gives no segment: what the second engine plays comes from the first.
     cdn.setMode(channel_testing::LoopbackCdn::Mode::ServerError);
     Engine second("127.0.0.3", folder / "second", tracker.port());
@@ -165,6 +211,19 @@ TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
     const json::Value stats = channelStats(second);
     EXPECT_GT(stats["total_payload_p2p_size"].asInt64(), 0);
     EXPECT_EQ(stats["total_payload_cdn_size"].asInt64(), 0);
+
+    // The second engine dropped the hostile peer as soon as it overran the limit.
+    const auto logged = [&] {
+        std::ifstream in(folder / "second" / "vrn.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("dropped: range list above the item limit") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!logged() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(hostileSent);
+    EXPECT_TRUE(logged());
     fs::remove_all(folder);
 }
 
