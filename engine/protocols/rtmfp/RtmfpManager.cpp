@@ -255,6 +255,9 @@ void ManagerImpl::addPeer(const std::string& hex) {
     // This device's own id comes back in tracker answers; a stream to itself would never open.
     if (!owner_.peerId.empty() && peerIdToHex(id.data()) == owner_.peerId)
         return;
+    // Peers may offer ids by the thousand: the waiting list is bounded like a peer's lists.
+    if (pending_.size() >= kMaxPending)
+        return;
     Log::trace("protocol::rtmfp::ManagerImpl(%d)::Add new peer id: %s", __LINE__,
                peerIdToHex(id.data()).c_str());
     pending_.push_back(id);

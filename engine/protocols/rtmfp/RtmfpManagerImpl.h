@@ -28,6 +28,8 @@ class ManagerImpl : public rtmfplib_client::net_status_event {
   public:
     // Outgoing streams being connected at once.
     static constexpr size_t kMaxConnecting = 15;
+    // Offered ids waiting for a connect attempt.
+    static constexpr size_t kMaxPending = 10000;
 
     explicit ManagerImpl(Manager& owner);
     ~ManagerImpl() override;

@@ -466,6 +466,23 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
     identifyPeer();
     ASSERT_NE(onlySession(), nullptr);
     EXPECT_EQ(onlySession()->name, peer->peerIdHex());
+
+    // Ids offered later: one attempt each, at most 15 at once, the rest waiting; known ids and this
+    // engine's own id are ignored.
+    auto* impl = manager->impl();
+    impl->addPeer(manager->peerId);
+    impl->addPeer(peer->peerIdHex());
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = std::string(62, 'a') + std::to_string(10 + i);
+        impl->addPeer(id);
+        impl->addPeer(id);
+    }
+    EXPECT_EQ(impl->connectingCount(), protocol::rtmfp::ManagerImpl::kMaxConnecting);
+    EXPECT_EQ(impl->pendingCount(), 5u);
+    EXPECT_EQ(impl->fixedCount(), 1u);
+    // The tracker exchanges count the nodes once a whole answer has been offered.
+    impl->updateNodeCount();
+    EXPECT_EQ(context.rtmfpTotalNodeCount, 21);
 }
 
 TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
