@@ -128,7 +128,7 @@ ManagerImpl::~ManagerImpl() {
     }
     if (connection_ != nullptr) {
         connection_->set_listener(nullptr);
-        releaseLater(connection_);
+        releaseLater(connection_, connectionCompanion_);
         connection_ = nullptr;
     }
     fixed_.clear();
@@ -136,16 +136,17 @@ ManagerImpl::~ManagerImpl() {
     pending_.clear();
 }
 
-void ManagerImpl::releaseLater(rtmfplib_client::client_object_base* object) {
+void ManagerImpl::releaseLater(rtmfplib_client::client_object_base* object, std::shared_ptr<void> companion) {
     // The stack may be inside a call of this very object: its release waits until that call returned.
     // A service that stops before running it still releases the object when it drops the task, and the
     // stack outlives the object either way.
     struct Release {
         rtmfplib_client::client_object_base* object;
         std::shared_ptr<RtmfpStackHolder> holder;
+        std::shared_ptr<void> companion;
         ~Release() { object->release(); }
     };
-    std::shared_ptr<Release> release(new Release{object, holder_});
+    std::shared_ptr<Release> release(new Release{object, holder_, std::move(companion)});
     boost::asio::post(owner_.ioService, [release]() mutable { release.reset(); });
 }
 
@@ -182,7 +183,7 @@ bool ManagerImpl::runServer(const std::string& address) {
     if (connection_ != nullptr) {
         Log::operationFailed("run_server", __LINE__);
         connection_->set_listener(nullptr);
-        releaseLater(connection_);
+        releaseLater(connection_, connectionCompanion_);
         connection_ = nullptr;
     }
     connection_ = rtmfplib_client::create_server_connection(holder_->stack());
@@ -209,7 +210,7 @@ void ManagerImpl::on_server_connection(int code) {
         owner_.state = Manager::kFailed;
         if (connection_ != nullptr) {
             connection_->set_listener(nullptr);
-            releaseLater(connection_);
+            releaseLater(connection_, connectionCompanion_);
             connection_ = nullptr;
         }
     } else {

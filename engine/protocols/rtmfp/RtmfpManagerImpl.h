@@ -61,12 +61,15 @@ class ManagerImpl : public rtmfplib_client::net_status_event {
     const std::map<PeerId, std::shared_ptr<Session>>& fixedSessions() const { return fixed_; }
     const std::string& channelName() const;
     const std::string& groupId() const;
-    // Releases a stack object once the stack's call that reached us has returned.
-    void releaseLater(rtmfplib_client::client_object_base* object);
+    // Releases a stack object once the stack's call that reached us has returned; `companion` lives
+    // until then too.
+    void releaseLater(rtmfplib_client::client_object_base* object, std::shared_ptr<void> companion = nullptr);
 
   protected:
     Manager& owner_;
     std::shared_ptr<RtmfpStackHolder> holder_;
+    // What the server connection calls into and must outlive this object: released with it.
+    std::shared_ptr<void> connectionCompanion_;
 
   private:
     void connectPending();
@@ -143,8 +146,13 @@ class ManagerImplv2 : public rtmfplib_client::farpeer_invoke_handler, public Man
     int64_t requestStartTime() const { return requestStart_; }
 
   private:
+    // Stands between the server connection and this object, which may go before the connection.
+    struct PeerListCall;
+
     // The client information every call carries, built into `object`.
     void fillClientInfo(rtmfplib::amf::amf_object& object);
+
+    std::shared_ptr<PeerListCall> peerListCall_;
 
     int64_t requestStart_ = 0;
     std::unique_ptr<base::Timer> exchangeTimer_;

@@ -21,11 +21,33 @@ constexpr int32_t kV2FirstRequest = 1000;
 
 }  // namespace
 
+struct ManagerImplv2::PeerListCall : rtmfplib_client::farpeer_invoke_handler {
+    explicit PeerListCall(ManagerImplv2* to) : target(to) {}
+    int param_count() override { return 1; }
+    amf::amf_type_base* assign_param(int index, amf::amf_serialize_runtime* rt) override {
+        if (target != nullptr)
+            return target->assign_param(index, rt);
+        unused = std::make_unique<amf::amf_object>(rt, false);
+        return unused.get();
+    }
+    void call(int count, amf::amf_type_base** values) override {
+        if (target != nullptr)
+            target->call(count, values);
+    }
+    ManagerImplv2* target;
+    std::unique_ptr<amf::amf_object> unused;
+};
+
 ManagerImplv2::ManagerImplv2(Manager& owner)
-    : ManagerImpl(owner), exchangeTimer_(std::make_unique<base::Timer>(owner.ioService, owner.clock)) {}
+    : ManagerImpl(owner),
+      peerListCall_(std::make_shared<PeerListCall>(this)),
+      exchangeTimer_(std::make_unique<base::Timer>(owner.ioService, owner.clock)) {
+    connectionCompanion_ = peerListCall_;
+}
 
 ManagerImplv2::~ManagerImplv2() {
     exchangeTimer_->cancel();
+    peerListCall_->target = nullptr;
 }
 
 bool ManagerImplv2::init() {
@@ -60,7 +82,7 @@ void ManagerImplv2::onOpen() {
     if (owner_.state != Manager::kConnecting)
         Log::operationFailed("on_open", __LINE__);
     owner_.state = Manager::kConnected;
-    connection()->register_handler("setPeerList", this);
+    connection()->register_handler("setPeerList", peerListCall_.get());
     const int64_t now = owner_.clock.now();
     owner_.pool->context.rtmfpServerConnectedTime = now - requestStart_;
     requestStart_ = now;
