@@ -5,8 +5,8 @@
 #include "devserver/FixtureFile.h"
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
-#include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/PagedFixtures.h"
+#include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/StreamRoutes.h"
 
 #include <algorithm>
