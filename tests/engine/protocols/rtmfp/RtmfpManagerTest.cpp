@@ -483,6 +483,26 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
     // The tracker exchanges count the nodes once a whole answer has been offered.
     impl->updateNodeCount();
     EXPECT_EQ(context.rtmfpTotalNodeCount, 21);
+
+    // An empty answer is a used one; "again" counts as a failure and is retried sooner.
+    struct Beat {
+        const char* body;
+        int32_t wait;
+        int32_t failures;
+    };
+    for (const Beat& beat : {Beat{"", 45000, 0}, Beat{"{\"result\":\"again\"}", 3000, 1},
+                             Beat{"{\"result\":\"failed\"}", 120000, 1}, Beat{"not json", 6000, 2}}) {
+        SCOPED_TRACE(beat.body);
+        DevServer::Override answer;
+        answer.body = beat.body;
+        gather.setOverride("/heartBeat", answer);
+        const size_t sent = gather.requestsFor("/heartBeat").size();
+        advance(static_cast<int64_t>(v1->lastScheduledWait()) * 1000);
+        ASSERT_TRUE(runUntil([&] {
+            return gather.requestsFor("/heartBeat").size() > sent && v1->lastScheduledWait() == beat.wait;
+        }));
+        EXPECT_EQ(v1->failCount(), beat.failures);
+    }
 }
 
 TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
