@@ -6,6 +6,7 @@
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
+#include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/StreamRoutes.h"
 #include "devserver/WebSocketTrackerRoutes.h"
 
@@ -102,6 +103,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             body = statusBody(404);
         }
     } else if (nodePoolReply(req, fixturesDir, res.status, body)) {
+    } else if (rtmfpTrackerReply(req, res.status, body)) {
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/front/common/GlobalConfigure.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
@@ -18,6 +19,7 @@
 #include "engine/protocols/base/Manager.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/cdn/CdnManager.h"
+#include "engine/protocols/rtmfp/RtmfpManager.h"
 #include "engine/protocols/websocket/WebSocketManager.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
@@ -53,6 +55,8 @@ bool poolAnswered2xx(const core::tarnel::HttpDownloader& downloader) {
 std::shared_ptr<Manager> poolPeerManager(int32_t protocolType, Pool& pool) {
     if (protocolType == kProtocolWebsocket)
         return std::make_shared<websocket::Manager>(pool.ioService, pool, pool.listener);
+    if (protocolType == kProtocolRtmfp)
+        return std::make_shared<protocol::rtmfp::Manager>(pool.ioService, pool, pool.listener);
     return nullptr;
 }
 
@@ -76,7 +80,14 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
       listener(channelListener),
       settings(defaultSettings()),
       managerFactory(poolPeerManager),
-      poolTimer_(std::make_unique<Timer>(io, timerClock)) {}
+      poolTimer_(std::make_unique<Timer>(io, timerClock)) {
+    // A start parameter may name the P2P selector, as a deployment or a test on loopback does.
+    if (const auto* configure = core::common::GlobalConfigure::getInstance()) {
+        const json::Value& host = configure->getValue()["core.protocol.selectorHost"];
+        if (host.type() == json::stringValue && !host.asString().empty())
+            settings.selectorHost = host.asString();
+    }
+}
 
 Pool::~Pool() {
     close();
