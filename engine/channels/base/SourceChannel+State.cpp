@@ -12,6 +12,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/tools/reports/ClientTraffic.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -137,6 +138,9 @@ void SourceChannel::stateReport(const json::Value& params, json::Value& out) con
     json::Value metaJson(json::objectValue);
     metaData_->toJson(fromPlayer ? urgentSegmentId : -1, maxDuration, params, metaJson);
     out["metaData"] = metaJson;
+    json::Value trafficJson(json::objectValue);
+    reportTraffic_->toJson(trafficJson);
+    out["reportTraffic"] = trafficJson;
     auto peersJson = [](const std::list<std::shared_ptr<Peer>>& peers) {
         json::Value list(json::arrayValue);
         for (const auto& peer : peers) {

@@ -93,6 +93,9 @@ class VodChannelTest : public ::testing::Test {
         settings.gslbHost = "127.0.0.1:9";
         settings.selectorHost = "127.0.0.1:9";
         settings.gslbFallbackAddresses.clear();
+        // Reports too: the test address refuses them.
+        enviroment.testReport = true;
+        enviroment.testReportAddress = "127.0.0.1:9";
     }
     void TearDown() override {
         if (channel)

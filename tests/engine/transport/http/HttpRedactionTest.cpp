@@ -13,6 +13,7 @@ TEST(HttpRedaction, MasksCredentialsAndSecretQueryValues) {
         {"http://user:pw@proxy.local:8080", "http://***@proxy.local:8080"},
         {"http://proxy.local:8080/a@b", "http://proxy.local:8080/a@b"},
         {"http://h/p?token=abc&x=1&sign=9", "http://h/p?token=***&x=1&sign=***"},
+        {"http://h/p?UID=7&uuid=8&uid=", "http://h/p?UID=***&uuid=8&uid=***"},
         {"https://u@h/p?a=1#f", "https://***@h/p?a=1#f"},
         {"http://h/plain", "http://h/plain"},
     };
