@@ -590,6 +590,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         requestBytes = downloader->totalBytes;
         std::vector<base::MessageResponse> responses;
         const std::string& body = downloader->responseBody;
+        // The body arrives whole: its first data is handed over only now.
+        const bool firstData = current_.deliveredCount == 0;
         if (current_.deliveredCount == 0 && !current_.pieces.empty() && current_.pieces.front().size <= 0) {
             base::MessageResponse whole;
             whole.segmentId = current_.segmentId;
@@ -611,6 +613,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
                 meta().channelName.c_str());
             appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
         }
+        if (firstData && current_.deliveredCount > 0 && manager->listener != nullptr)
+            manager->listener->onProtocolSessionHttp(self, downloader, false);
         if (!responses.empty())
             report(std::move(responses));
     } else {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "engine/front/common/UrlCodec.h"
+
 namespace core::tarnel {
 
 namespace {
@@ -62,6 +64,15 @@ std::string redactUrl(const std::string& original) {
         size_t equals = pair.find('=');
         if (equals != std::string::npos && isSecretName(pair.substr(0, equals))) {
             pair = pair.substr(0, equals + 1) + kMask;
+        } else if (equals != std::string::npos) {
+            // A value that is itself an address (the play address handed to the local server) hides its
+            // own credentials.
+            const std::string value = core::common::urlDecode(pair.substr(equals + 1));
+            if (value.find("://") != std::string::npos && value.find('?') != std::string::npos) {
+                const std::string shown = redactUrl(value);
+                if (shown != value)
+                    pair = pair.substr(0, equals + 1) + core::common::urlEncode(shown);
+            }
         }
         result += pair;
         if (next < end)

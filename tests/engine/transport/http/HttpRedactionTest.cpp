@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/front/common/UrlCodec.h"
+
 using core::tarnel::redactUrl;
 
 TEST(HttpRedaction, MasksCredentialsAndSecretQueryValues) {
@@ -20,4 +22,13 @@ TEST(HttpRedaction, MasksCredentialsAndSecretQueryValues) {
     for (const Case& c : cases) {
         EXPECT_EQ(redactUrl(c.url), c.logged) << c.url;
     }
+}
+
+TEST(HttpRedaction, MasksTheCredentialsOfAnAddressCarriedInAQueryValue) {
+    const std::string play = "http://cdn/i.m3u8?uid=v7&token=t7&x=1";
+    const std::string shown = redactUrl("/play?enc=raw&url=" + core::common::urlEncode(play) + "&token=t7");
+    EXPECT_EQ(shown, "/play?enc=raw&url=" +
+                         core::common::urlEncode("http://cdn/i.m3u8?uid=***&token=***&x=1") + "&token=***");
+    EXPECT_EQ(redactUrl("/play?url=" + core::common::urlEncode("http://cdn/i.m3u8?x=1")),
+              "/play?url=" + core::common::urlEncode("http://cdn/i.m3u8?x=1"));
 }
