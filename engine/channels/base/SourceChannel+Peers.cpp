@@ -100,8 +100,11 @@ void SourceChannel::onProtocolManagerClose(const std::shared_ptr<protocol::base:
             ++it;
         }
     }
-    if (removed > 0)
+    if (removed > 0) {
         updatePieceOwners(true);
+        if (!manager->isStable())
+            reportTraffic_->addSample(*reportClient_, manager->protocolType, 0, false);
+    }
     core::common::Log::info(
         "logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), "
         "%s",
@@ -116,6 +119,11 @@ void SourceChannel::onProtocolSessionOpen(const std::shared_ptr<protocol::base::
         return;
     const bool stable = session->isStable();
     session->getTerminalType();
+    if (session->getProtocolType() == 2 && !firstGatherReported && context_->gatherServerConnectedTime > 0) {
+        firstGatherReported = true;
+        if (!enviroment().playFrameStageReport)
+            reportClientStage(4, context_->gatherServerHost, context_->gatherServerConnectedTime);
+    }
     auto& peers = stable ? stablePeers : otherPeers;
     auto peer = peerOf(peers, session);
     if (!peer) {
@@ -126,6 +134,14 @@ void SourceChannel::onProtocolSessionOpen(const std::shared_ptr<protocol::base::
         peer->timeoutCount = 0;
     }
     peer->lastRequestTime = now();
+    if (!stable) {
+        const int32_t protocolType = session->getProtocolType();
+        const auto sessions =
+            std::count_if(peers.begin(), peers.end(), [&](const std::shared_ptr<Peer>& other) {
+                return other->session && other->session->getProtocolType() == protocolType;
+            });
+        reportTraffic_->addSample(*reportClient_, protocolType, static_cast<int>(sessions), false);
+    }
     if (hasContent(rangeMessage) && enviroment().p2pEnabled) {
         peer->countSentMessage(rangeMessage);
         session->sendMessage(rangeMessage);

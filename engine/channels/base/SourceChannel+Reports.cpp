@@ -8,6 +8,7 @@
 #include "engine/channels/gslb/GslbClient.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SocketAddress.h"
+#include "engine/protocols/base/Manager.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
 #include "engine/tools/reports/ReportClient.h"
@@ -178,6 +179,83 @@ void SourceChannel::countReceived(int32_t protocolIndex, int32_t peerKind, int64
     traffic.addDiscarded(client, protocolIndex, duplicateBytes, false);
     if (verified > 0 || failed > 0)
         traffic.addChecksum(client, protocolIndex, verified, failed, false);
+}
+
+void SourceChannel::onProtocolSelectorOpen(int32_t code,
+                                           const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
+    core::common::Log::info(
+        "logic::base::Channel(%d)::[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", __LINE__,
+        typeName().c_str(), context_->selectorServerHost.c_str(), id.c_str(), code,
+        opened && code != 0 ? "FAILED" : "OK");
+    const int64_t connected = context_->selectorConnectedTime;
+    if (code != 0 || firstSelectorReported || connected <= 0)
+        return;
+    firstSelectorReported = true;
+    if (!enviroment().playFrameStageReport) {
+        reportClientStage(2, context_->selectorServerHost, connected);
+    } else if (downloader) {
+        reportStage(2, connected, 0, 1, *downloader);
+    } else {
+        tools::collector::cdnQualityClientStage record(2);
+        record.utime = connected;
+        record.stage = 1;
+        reportClient_->sendStageReport(record);
+    }
+    auto& traffic = *reportTraffic_;
+    const core::common::SocketAddress tracker(context_->trackerServerHost);
+    traffic.trackerServerIp = tracker.getIp();
+    traffic.trackerServerPort = tracker.getPort();
+    const core::common::SocketAddress rtmfp(context_->rtmfpServerHost);
+    traffic.rtmfpServerIp = rtmfp.getIp();
+    traffic.rtmfpServerPort = rtmfp.getPort();
+}
+
+void SourceChannel::onProtocolPortMapped(const std::shared_ptr<protocol::base::Manager>&, int32_t mapped) {
+    if (!enviroment().playFrameStageReport)
+        return;
+    tools::collector::cdnQualityClientStage record(19);
+    record.err = mapped;
+    record.ip = context_->upnpMappedAddress;
+    record.port = context_->upnpMappedOutPort;
+    reportClient_->sendStageReport(record);
+}
+
+void SourceChannel::onProtocolServerConnected(const std::shared_ptr<protocol::base::Manager>& manager,
+                                              int32_t code) {
+    const int64_t connected = context_->rtmfpServerConnectedTime;
+    if (firstRtmfpServerReported || code != 0 || !manager || manager->protocolType != 2 || connected <= 0)
+        return;
+    firstRtmfpServerReported = true;
+    if (!enviroment().playFrameStageReport) {
+        reportClientStage(3, context_->rtmfpServerHost, connected);
+        return;
+    }
+    tools::collector::cdnQualityClientStage record(3);
+    const core::common::SocketAddress server(context_->rtmfpServerHost);
+    record.ip = server.getIp();
+    record.port = server.getPort();
+    record.utime = connected;
+    record.stage = 1;
+    reportClient_->sendStageReport(record);
+}
+
+void SourceChannel::onProtocolTrackerRegistered(
+    const std::shared_ptr<protocol::base::Manager>& manager, int32_t code,
+    const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
+    const int64_t connected = context_->trackerServerConnectedTime;
+    if (firstTrackerReported || code != 0 || !manager || manager->protocolType != 3 || connected <= 0)
+        return;
+    firstTrackerReported = true;
+    if (!enviroment().playFrameStageReport) {
+        reportClientStage(8, context_->trackerServerHost, connected);
+    } else if (downloader) {
+        reportStage(8, connected, 0, 1, *downloader);
+    } else {
+        tools::collector::cdnQualityClientStage record(8);
+        record.utime = connected;
+        record.stage = 1;
+        reportClient_->sendStageReport(record);
+    }
 }
 
 }  // namespace logic::base

@@ -163,6 +163,7 @@ bool SourceChannel::open() {
     urgentSegmentId = -1;
     urgentIncompleteCount = 0;
     firstPieceReported = firstPeerPieceReported = false;
+    firstSelectorReported = firstRtmfpServerReported = firstTrackerReported = firstGatherReported = false;
     reportClient_->start();
 
     if (nodePool_)

@@ -141,6 +141,15 @@ class SourceChannel : public Channel,
     void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>& session,
                                const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
                                bool completed) override;
+    void onProtocolSelectorOpen(int32_t code,
+                                const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
+    void onProtocolPortMapped(const std::shared_ptr<protocol::base::Manager>& manager,
+                              int32_t mapped) override;
+    void onProtocolServerConnected(const std::shared_ptr<protocol::base::Manager>& manager,
+                                   int32_t code) override;
+    void onProtocolTrackerRegistered(
+        const std::shared_ptr<protocol::base::Manager>& manager, int32_t code,
+        const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
     void onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>& session,
                                        int32_t status);
     void onProtocolRetryTimer(int error, const std::shared_ptr<protocol::base::Manager>& manager);
@@ -300,6 +309,10 @@ class SourceChannel : public Channel,
     int64_t bufferStartUrgentId = -1;
     bool firstPieceReported = false;
     bool firstPeerPieceReported = false;
+    bool firstSelectorReported = false;
+    bool firstRtmfpServerReported = false;
+    bool firstTrackerReported = false;
+    bool firstGatherReported = false;
     bool buffering = false;
     bool bufferLogged = false;
     bool playerSkipped = false;
