@@ -923,6 +923,13 @@ TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCd
     channel->onProtocolSessionOpen(session);
     EXPECT_EQ(channel->reportTraffic().rtmfpStats.sessionTimes, 1u);
     EXPECT_EQ(channel->reportTraffic().rtmfpStats.avgSessions, -1);
+    // The local API's traffic view takes the counters so far and starts a new period.
+    json::Value params(json::objectValue);
+    params["fromTraffic"] = json::Value(1);
+    json::Value brief;
+    channel->report(params, brief);
+    const int64_t taken = brief["reportTraffic"]["downloadSizeFromCdn"].asInt64();
+    EXPECT_GT(taken, 0);
 
     channel->close();
     ASSERT_TRUE(runUntil([&] {
@@ -943,7 +950,7 @@ TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCd
     int64_t bytes = 0;
     for (const auto& segment : read)
         bytes += static_cast<int64_t>(segment.size());
-    EXPECT_EQ(fromCdn, bytes);
+    EXPECT_EQ(fromCdn + taken, bytes);
 }
 
 }  // namespace
