@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "devserver/CdnRoutes.h"
 #include "devserver/FixtureFile.h"
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
@@ -89,7 +90,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     contentType = kJsonType;
     res.status = 200;
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
-        pagedFixtureReply(fixturesDir, req, body)) {
+        serveCdnRoute(req, res, body, contentType) || pagedFixtureReply(fixturesDir, req, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {
