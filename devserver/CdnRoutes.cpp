@@ -46,8 +46,7 @@ void setCdnMediaFolder(const std::filesystem::path& folder) {
     cdnFolder() = folder;
 }
 
-bool serveCdnRoute(const httplib::Request& req, httplib::Response& res, std::string& body,
-                   std::string& contentType) {
+bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& contentType) {
     if (req.path.rfind("/cdn/", 0) != 0) {
         return false;
     }

@@ -11,12 +11,10 @@
 
 namespace httplib {
 struct Request;
-struct Response;
 }  // namespace httplib
 
 // The folder holding "index.m3u8" and its segments, for every devserver of the process; empty: none.
 void setCdnMediaFolder(const std::filesystem::path& folder);
 
 // True when the request was a CDN route and the reply is filled in.
-bool serveCdnRoute(const httplib::Request& req, httplib::Response& res, std::string& body,
-                   std::string& contentType);
+bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& contentType);

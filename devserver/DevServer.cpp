@@ -89,8 +89,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
-        serveCdnRoute(req, res, body, contentType) || pagedFixtureReply(fixturesDir, req, body)) {
+    if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
+        pagedFixtureReply(fixturesDir, req, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {
