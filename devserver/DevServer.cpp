@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "devserver/CdnRoutes.h"
 #include "devserver/FixtureFile.h"
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
@@ -90,7 +91,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
+    if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
         pagedFixtureReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
 
 namespace {
@@ -17,7 +18,7 @@ void onSignal(int signal) {
 }
 
 int usage() {
-    std::cerr << "usage: devserver [--port N] [--fixtures DIR]\n";
+    std::cerr << "usage: devserver [--port N] [--fixtures DIR] [--media DIR]\n";
     return 2;
 }
 
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
             port = static_cast<int>(value);
         } else if (arg == "--fixtures" && i + 1 < argc) {
             fixtures = argv[++i];
+        } else if (arg == "--media" && i + 1 < argc) {
+            // The CDN's playlist and segments.
+            setCdnMediaFolder(argv[++i]);
         } else {
             return usage();
         }

@@ -678,12 +678,16 @@ void QVPlayerViewController::tapDownloadToastAction() {
 
 void QVPlayerViewController::observeDownloadStates() {
     auto weak = weakSelf();
-    notificationTokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
-        kDownloadStateNotification, {}, [weak](const Notification& notification) {
+    auto& center = NotificationCenter::defaultCenter();
+    if (downloadStateToken_ != 0) {
+        center.removeObserver(downloadStateToken_);
+    }
+    downloadStateToken_ =
+        center.addObserverForName(kDownloadStateNotification, {}, [weak](const Notification& notification) {
             if (auto self = weak.lock()) {
                 self->onDownloadStateReceived(notification);
             }
-        }));
+        });
 }
 
 void QVPlayerViewController::onDownloadStateReceived(const Notification& notification) {

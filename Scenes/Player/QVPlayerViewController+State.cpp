@@ -5,15 +5,17 @@
 #include "App/API/QVGetBaseRequest.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
-#include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
 #include "platform/uikit/UILabel.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/QVExternalStreamRemoteLogger.h"
@@ -111,7 +113,7 @@ void QVPlayerViewController::processState(std::uint64_t state) {
         case kPlaying: {
             bool firstStart = isFirstEnterPlaying;
             if (isFirstEnterPlaying) {
-                saveHistory();
+                saveRecord();
                 if (resolutionItems && !resolutionItems->empty()) {
                     currentResolution = resolutionItems->front()->resolution;
                     if (bottomView) {
@@ -219,13 +221,29 @@ void QVPlayerViewController::failToBack(bool timeout) {
         request->dynamicParameters["pl"] = TovikAPI::sharedInstance().params()["pl"];
         request->startRequest([request](const std::any&, std::shared_ptr<Error>) {});
         auto weak = weakSelf();
-        std::string vid = external->vid.value_or("");
-        RunLoop::main().performAfter(kExternalRetryDelay, [weak, vid] {
-            if (auto self = weak.lock()) {
-                self->retryNumberForExternal = 1;
-                self->goForVideo(vid);
+        RunLoop::main().performAfter(kExternalRetryDelay, [weak] {
+            auto self = weak.lock();
+            if (!self || !self->resolutionFetcher) {
+                return;
+            }
+            self->retryNumberForExternal = 1;
+            // Another episode chosen meanwhile has a fetch of its own.
+            long index = self->curIndex;
+            if (index < 1 || index > static_cast<long>(self->midArray.size())) {
+                return;
+            }
+            const auto& current = self->midArray[static_cast<std::size_t>(index - 1)];
+            if (self->resolutionFetcher->vid == current) {
+                self->goForVideo(current);
             }
         });
+        return;
+    }
+    // Only a web address is a page to fall back to; anything else counts as no page.
+    if (playPageUrl && QVWebViewController::opensAddress(*playPageUrl)) {
+        if (GlobalSingleton::shared()->networkStatusValue() != NotReachable && !forceResolution) {
+            playInWebView();
+        }
         return;
     }
     stop();
@@ -257,22 +275,19 @@ void QVPlayerViewController::processNetworkStatus() {
     }
     long status = GlobalSingleton::shared()->networkStatusValue();
     if (status == 1 && !wwanPlayFlag) {
-        saveHistory();
+        saveRecord();
         stop();
         showWarningView();
     } else if (status == 2) {
         removeErrorView();
+        // An online episode stopped for the network starts again where it was.
+        if (!(parameterData && parameterData->isLocal) && !midArray.empty() && !player->videoUrl()) {
+            startPlay();
+        }
     } else if (status == 0) {
-        saveHistory();
+        saveRecord();
         stop();
         showNeterrorView(kNoNetworkText, true);
-    }
-}
-
-void QVPlayerViewController::saveHistory() {
-    // The play history store belongs to the history subsystem; the position it needs is kept here.
-    if (player && player->timePlayed() > 0) {
-        playVideoTime = player->timePlayed();
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "App/API/QVGetIndexRequest.h"
 #include "App/GlobalSingleton.h"
-#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -31,8 +31,10 @@ QVPlayerViewController::QVPlayerViewController() {
 }
 
 QVPlayerViewController::~QVPlayerViewController() {
-    for (auto token : notificationTokens_) {
-        NotificationCenter::defaultCenter().removeObserver(token);
+    removeGlobalObservers();
+    removePlayPageObserver();
+    if (downloadStateToken_ != 0) {
+        NotificationCenter::defaultCenter().removeObserver(downloadStateToken_);
     }
     clearPlayerObservations();
     if (beatHeartTimer) {
@@ -74,23 +76,14 @@ void QVPlayerViewController::viewDidLoad() {
 
     setupOB();
     observeDownloadStates();
+    getForIndexRequest();
+}
+
+void QVPlayerViewController::observePlayPage() {
+    removePlayPageObserver();
     auto weak = weakSelf();
     auto& center = NotificationCenter::defaultCenter();
-    notificationTokens_.push_back(center.addObserverForName(UIApplicationDidEnterBackgroundNotification, {},
-                                                            [weak](const Notification&) {
-                                                                if (auto self = weak.lock()) {
-                                                                    self->saveHistory();
-                                                                    self->player->pause();
-                                                                }
-                                                            }));
-    notificationTokens_.push_back(
-        center.addObserverForName(UIApplicationDidBecomeActiveNotification, {}, [weak](const Notification&) {
-            auto self = weak.lock();
-            if (self && self->viewAppearFlag && !self->userPauseFlag) {
-                self->player->play();
-            }
-        }));
-    notificationTokens_.push_back(center.addObserverForName(
+    playPageToken_ = center.addObserverForName(
         QVResolutionStreamFetcher::kPlayPageUrlGetNotification, {}, [weak](const Notification& note) {
             auto self = weak.lock();
             if (!self) {
@@ -113,25 +106,38 @@ void QVPlayerViewController::viewDidLoad() {
                                         ? std::optional<std::string>(url->get<std::string>())
                                         : std::nullopt;
             }
-        }));
-    getForIndexRequest();
+        });
+}
+
+void QVPlayerViewController::removePlayPageObserver() {
+    if (playPageToken_ != 0) {
+        NotificationCenter::defaultCenter().removeObserver(playPageToken_);
+        playPageToken_ = 0;
+    }
 }
 
 void QVPlayerViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    setupGlobalObservers();
+    observePlayPage();
+    QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdHalfPlay,
+                                               QVStatManager::defaultStat().reid, "3");
     viewAppearFlag = true;
-    QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdHalfPlay, "-", "3");
-    if (!userPauseFlag) {
-        player->play();
-        isFirstEnterPlaying = true;
-        QVStatManager::defaultStat().videoTime = static_cast<float>(player->duration());
+    subscribeNetworkStatus();
+    if (userPauseFlag) {
+        return;
     }
+    player->play();
+    isFirstEnterPlaying = true;
+    QVStatManager::defaultStat().videoTime = static_cast<float>(player->duration());
 }
 
 void QVPlayerViewController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
-    saveHistory();
-    beatHeartTimerStop();
+    saveRecord();
+    // The clean-up runs after the navigation has started; it holds the screen until it has run.
+    auto self = std::static_pointer_cast<QVPlayerViewController>(shared_from_this());
+    RunLoop::main().post([self] { self->leaveCleanup(); });
     if (detailsRequest) {
         detailsRequest->cancelRequest();
     }
@@ -158,9 +164,10 @@ void QVPlayerViewController::stopEnginePlay() {
     if (!engine || vrnCurrentUrl().empty()) {
         return;
     }
-    // The stop is a blocking request to the engine; the main run loop never waits for it.
+    // The stop is a blocking request to the engine; the main run loop never waits for it. The engine's stop
+    // takes the stream's own address (it forms its stop address itself).
     std::string url = vrnCurrentUrl();
-    DispatchQueue::global().async([engine, url] { engine->stopPlay(engine->stopUrl(url)); });
+    DispatchQueue::global().async([engine, url] { engine->stopPlay(url); });
 }
 
 void QVPlayerViewController::makePlayer(std::int32_t timeout) {

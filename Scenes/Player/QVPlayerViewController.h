@@ -80,6 +80,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     std::optional<bool> isOtherStreamNull;
     std::optional<bool> isOrvuStreamNull;
     std::optional<std::string> playPageUrl;
+    // The web play page has been pushed for this screen.
+    bool webViewShowFlag = false;
     std::string commentVid;
 
     bool bVideoPlayable = true;
@@ -138,12 +140,14 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void failToBack(bool timeout);
     void stop() override;
     void processNetworkStatus() override;
-    void saveHistory() override;
+    void saveRecord() override;
     void dataReportForEnd();
     void showNeterrorView(const std::string& message, bool showIcon);
     void showTimeoutErrorView();
     void showWarningView();
     void showReplayView();
+    // Leaves native playback for the episode's web page (an http(s) `playPageUrl` only).
+    void playInWebView();
     void removeErrorView();
 
     // Statistics hooks.
@@ -212,6 +216,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Reports a download's start ("5") or failure ("6") as playable-stream feedback.
     void onDownloadStateReceived(const Notification& notification);
     void observeDownloadStates();
+    NotificationCenter::Token downloadStateToken_ = 0;
     // Layout modes, rotation, bars and gestures.
     static constexpr double kBarFadeSeconds = 0.3;
     static constexpr double kBarsAutoHideSeconds = 5.0;
@@ -355,7 +360,31 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void markCurrent();
     void stopEnginePlay();
     void showOverPlayer(const std::shared_ptr<UIView>& view, const std::string& message);
+    // The network-error view is on display over the player.
+    bool showsNetErrorView() const;
 
     std::optional<std::uint64_t> lastState_;
-    std::vector<NotificationCenter::Token> notificationTokens_;
+
+    // Application activity, the network status, the play page address and leaving the screen.
+  public:
+    void setupGlobalObservers();
+    void willResignActive();
+    void didEnterBackground();
+    void didBecomeActive();
+    // The cellular warning's play action: play on over the cellular network from here on.
+    void confirmPlay();
+    // The time-out view's replay action.
+    void replay();
+
+  private:
+    void removeGlobalObservers();
+    void observePlayPage();
+    void removePlayPageObserver();
+    void subscribeNetworkStatus();
+    void disposeNetworkStatus();
+    // Plays the current episode again from `resumePlayTime`.
+    void startPlay();
+    void leaveCleanup();
+    std::vector<NotificationCenter::Token> globalObserverTokens_;
+    NotificationCenter::Token playPageToken_ = 0;
 };

@@ -1,8 +1,11 @@
 #include "tools/palvue/PalvueScript.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "App/QVRevealViewController.h"
+#include "Scenes/Player/QVPlayerViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
@@ -153,6 +156,11 @@ void stackLines(const std::shared_ptr<UIViewController>& controller, int depth, 
     }
 }
 
+std::shared_ptr<OvPlayer> visiblePlayer() {
+    auto page = std::dynamic_pointer_cast<QVPlayerViewController>(PalvueScript::visibleScreen());
+    return page ? page->player : nullptr;
+}
+
 bool httpAnswers200(const std::string& address, std::string& reason) {
     auto url = URL::URLWithString(address);
     if (!url) {
@@ -217,6 +225,42 @@ void PalvueScript::reportScreenChange() {
     }
 }
 
+void PalvueScript::watchPlayer() {
+    auto player = visiblePlayer();
+    auto watched = watchedPlayer_.lock();
+    if (player == watched) {
+        return;
+    }
+    if (watched) {
+        watched->removeObserver(watchToken_);
+    }
+    watchedPlayer_ = player;
+    lastPlayerState_ = UINT64_MAX;
+    if (!player) {
+        return;
+    }
+    std::weak_ptr<OvPlayer> weak = player;
+    watchToken_ = player->addObserver(
+        alive_, "state", NSKeyValueObservingOptionNew, [this, weak](const KeyValueChange& change) {
+            if (auto observed = weak.lock()) {
+                reportPlayerState(std::any_cast<std::uint64_t>(change.newValue), observed->timePlayed());
+            }
+        });
+    reportPlayerState(player->state(), player->timePlayed());
+}
+
+void PalvueScript::reportPlayerState(std::uint64_t state, double played) {
+    // The player tells every assignment; only changes are news.
+    if (state == lastPlayerState_) {
+        return;
+    }
+    lastPlayerState_ = state;
+    char line[96];
+    std::snprintf(line, sizeof line, "player: state %llu, played %.1f s",
+                  static_cast<unsigned long long>(state), played);
+    out_ << line << std::endl;
+}
+
 bool PalvueScript::run(std::istream& in) {
     std::string line;
     int number = 0;
@@ -236,6 +280,7 @@ bool PalvueScript::run(std::istream& in) {
         bool ok = runCommand(line, reason, quit);
         RunLoop::main().runUntilIdle();
         reportScreenChange();
+        watchPlayer();
         if (!ok) {
             out_ << "failed at line " << number << ": " << line << ": " << reason << std::endl;
             return false;
@@ -266,7 +311,15 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
     if (command == "wait") {
         double seconds = 0;
         std::istringstream(rest) >> seconds;
-        RunLoop::main().runFor(seconds);
+        // In slices, so screens and players that come up meanwhile are reported as they come.
+        constexpr double kSlice = 0.1;
+        auto& loop = RunLoop::main();
+        double end = loop.now() + seconds;
+        while (loop.now() < end) {
+            loop.runFor(std::min(kSlice, end - loop.now()));
+            reportScreenChange();
+            watchPlayer();
+        }
         return true;
     }
     if (command == "dump") {
@@ -385,7 +438,24 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "http") {
             return httpAnswers200(value, reason);
         }
-        reason = "expect screen|text|menu|http";
+        if (what == "player" || what == "played") {
+            auto player = visiblePlayer();
+            if (!player) {
+                reason = "no play page on screen";
+                return false;
+            }
+            double wanted = std::strtod(value.c_str(), nullptr);
+            if (what == "player" && player->state() != static_cast<std::uint64_t>(wanted)) {
+                reason = "the player's state is " + std::to_string(player->state());
+                return false;
+            }
+            if (what == "played" && player->timePlayed() < wanted) {
+                reason = "the player has played " + std::to_string(player->timePlayed()) + " s";
+                return false;
+            }
+            return true;
+        }
+        reason = "expect screen|text|menu|http|player|played";
         return false;
     }
     reason = "unknown command";

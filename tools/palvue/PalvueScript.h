@@ -12,16 +12,21 @@
 //   expect text TEXT       a visible view shows TEXT
 //   expect menu open|closed
 //   expect http URL        a GET of URL answers 200
+//   expect player STATE    the play page on screen has a player in that state (1 playing)
+//   expect played SECONDS  that player has played at least so far into its episode
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
-// "screen: ..." is written.
+// "screen: ..." is written; while a play page is on screen, each change of its player's state writes
+// "player: state N, played S s".
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 
+class OvPlayer;
 class UIViewController;
 class UIView;
 
@@ -44,7 +49,15 @@ class PalvueScript {
 
   private:
     void reportScreenChange();
+    // Follows the player of the play page on screen (the page replaces it after a failure).
+    void watchPlayer();
+    void reportPlayerState(std::uint64_t state, double played);
 
     std::ostream& out_;
     std::string lastScreen_;
+    std::weak_ptr<OvPlayer> watchedPlayer_;
+    std::uint64_t watchToken_ = 0;
+    std::uint64_t lastPlayerState_ = UINT64_MAX;
+    // The player observations end with the script.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -94,7 +94,7 @@ void QVPlayerScreenLink::changeResolution(const std::shared_ptr<QVPlayerScreenLi
     bool hasAddress = screen->player && screen->player->videoUrl().has_value();
     if (hasAddress) {
         screen->userPauseFlag = screen->player->state() == OvPlayer::kStatePaused;
-        screen->saveHistory();
+        screen->saveRecord();
     }
     screen->stop();
     if (screen->reachDispose) {

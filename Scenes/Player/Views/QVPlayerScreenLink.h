@@ -43,7 +43,7 @@ class QVPlayerScreenLink {
     virtual bool hasResolutionFetcher() const = 0;
     // The levels of the fetched addresses, in the fetch's order.
     virtual std::vector<QVResolution> fetchedResolutions() const = 0;
-    virtual void saveHistory() = 0;
+    virtual void saveRecord() = 0;
     // Stops playback and replaces the player by a new one.
     virtual void stop() = 0;
     // Plays, warns or shows the network error, by the network status.

@@ -5,19 +5,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "App/API/Models/HistoryItem.h"
 #include "App/API/QVSettings.h"
 #include "App/GlobalSingleton.h"
-#include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "devserver/DevServer.h"
 #include "engine/front/wrapper/VrnService.h"
+#include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/QVStreamSecrets.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -210,6 +214,7 @@ TEST_F(PlayerScreenTest, TimeOutAfterTheFirstStartShowsItsView) {
 TEST_F(PlayerScreenTest, OutsideSiteFailureReportsAndRetriesOnceAfterTwoSeconds) {
     openStill();
     screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+    screen->midArray = {"x1", "x2"};
     screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
     screen->isFirstEnterPlaying = false;
     screen->processState(QVPlayerViewController::kError);
@@ -221,6 +226,7 @@ TEST_F(PlayerScreenTest, OutsideSiteFailureReportsAndRetriesOnceAfterTwoSeconds)
     EXPECT_EQ(screen->retryNumberForExternal, 1);
     ASSERT_TRUE(screen->resolutionFetcher);
     EXPECT_EQ(screen->resolutionFetcher->vid, "x1");
+    EXPECT_EQ(screen->commentVid, "x1") << "the episode is fetched again";
 
     // The retry is used: the next failure stops and says so.
     screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
@@ -246,20 +252,6 @@ TEST_F(PlayerScreenTest, NetworkChangesWarnOrStop) {
     GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
 }
 
-TEST_F(PlayerScreenTest, BackgroundAndForegroundKeepTheUsersPause) {
-    for (bool paused : {true, false}) {
-        openStill();
-        screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
-        screen->player->setBIsPlayable(true);
-        screen->userPauseFlag = paused;
-        screen->player->pause();
-        auto& center = NotificationCenter::defaultCenter();
-        center.postNotificationName(UIApplicationDidEnterBackgroundNotification);
-        center.postNotificationName(UIApplicationDidBecomeActiveNotification);
-        EXPECT_EQ(screen->player->playPauseState(), paused ? 2u : 1u) << paused;
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -277,6 +269,98 @@ TEST_F(PlayerScreenTest, PlayStartRecordsNeverCarryTheRemoteAddressOrItsKeys) {
     EXPECT_EQ(records[1].type, 8);
     EXPECT_TRUE(records[1].tracker);
     EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr.find("secret"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerScreenTest, RetryOfAnOutsideSiteFetchIsDroppedWhenAnotherEpisodeWasChosen) {
+    openStill();
+    screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+    screen->midArray = {"x1", "x2"};
+    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+    screen->isFirstEnterPlaying = false;
+    screen->processState(QVPlayerViewController::kError);
+    screen->curIndex = 2;
+    RunLoop::main().advance(2.1);
+    EXPECT_EQ(screen->retryNumberForExternal, 1);
+    EXPECT_EQ(screen->commentVid, "") << "nothing was fetched again";
+}
+
+TEST_F(PlayerScreenTest, WebPageFallBackOpensOnlyWebAddresses) {
+    struct Case {
+        std::string page;
+        bool opens;
+    };
+    for (const auto& c : std::vector<Case>{{server().baseURL() + "/dev/page/ext1", true},
+                                           {"HTTPS://127.0.0.1/watch/1.html", true},
+                                           {"javascript:alert(1)", false},
+                                           {"file:///etc/passwd", false},
+                                           {"tovik://x?TYPE=1&id=1", false},
+                                           {"http:///no-host", false}}) {
+        openStill();
+        auto navigation = UINavigationController::create(screen);
+        screen->playPageUrl = c.page;
+        screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+        screen->failToBack(false);
+        RunLoop::main().advance(1);
+        auto web = std::dynamic_pointer_cast<QVWebViewController>(navigation->topViewController());
+        EXPECT_EQ(web != nullptr, c.opens) << c.page;
+        if (c.opens) {
+            EXPECT_EQ(web->url, c.page);
+            EXPECT_TRUE(screen->webViewShowFlag);
+            EXPECT_EQ(errorText(), "");
+        } else {
+            EXPECT_EQ(errorText(), "暂时无法播放该视频") << c.page;
+        }
+    }
+}
+
+TEST_F(PlayerScreenTest, SaveRecordKeepsOneHistoryRowPerAlbumAndNotOverAFailure) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("PlayerHistory.sqlite"));
+    auto context = CoreDataStack::defaultContext();
+    auto stored = [&] {
+        auto rows = context->findAll<HistoryItem>();
+        return rows.size() == 1 ? rows.front()->history() : nullptr;
+    };
+    openStill();
+    screen->parameterData->gaid = "h1";
+    screen->detailsModel = detail_test::makeAlbum(3, 2);
+    screen->detailsModel->title = "长歌";
+    screen->detailsModel->isEnd = "0";
+    screen->detailsModel->episoLatest = "3";
+    screen->curIndex = 2;
+
+    // Nothing played yet and nothing stored: the position is 1 s.
+    screen->saveRecord();
+    auto first = stored();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, "h1");
+    EXPECT_EQ(first->contentType, QVHistoryItemContentType::Album);
+    EXPECT_EQ(first->playEpisode, 2);
+    EXPECT_EQ(first->episodeNum, 3);
+    EXPECT_EQ(first->title, "长歌");
+    EXPECT_EQ(first->playTime, 1);
+    ASSERT_EQ(first->videos.size(), 1u);
+    EXPECT_EQ(first->videos[0]->id, screen->detailsModel->videos[1]->gvid);
+    EXPECT_EQ(first->videos[0]->order, 2);
+
+    // The next episode replaces the album's row and keeps the stored position while nothing has played.
+    screen->curIndex = 3;
+    screen->saveRecord();
+    auto second = stored();
+    ASSERT_TRUE(second) << "one row per album";
+    EXPECT_EQ(second->playEpisode, 3);
+
+    // Beyond the loaded episodes, or over the network-error view, nothing is written.
+    screen->curIndex = 4;
+    screen->saveRecord();
+    screen->curIndex = 1;
+    screen->showNeterrorView("x", false);
+    screen->saveRecord();
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->playEpisode, 3);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class FakePlayerScreen : public QVPlayerScreenLink {
     bool fetched = false;
     bool hasResolutionFetcher() const override { return fetched; }
     std::vector<QVResolution> fetchedResolutions() const override { return {}; }
-    void saveHistory() override {}
+    void saveRecord() override {}
     void stop() override {}
     void processNetworkStatus() override {}
 };

@@ -26,7 +26,7 @@ class ArrowMenuScreen : public QVPlayerScreenLink {
     std::vector<QVResolution> fetchedResolutions() const override {
         return fetched.value_or(std::vector<QVResolution>{});
     }
-    void saveHistory() override {}
+    void saveRecord() override {}
     void stop() override {
         ++stops;
         player = OvPlayer::create();

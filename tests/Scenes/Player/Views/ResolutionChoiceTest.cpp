@@ -28,7 +28,7 @@ class LoopbackPlayerScreen : public QVPlayerScreenLink {
         }
         return levels;
     }
-    void saveHistory() override { ++histories; }
+    void saveRecord() override { ++histories; }
     void stop() override {
         ++stops;
         player = OvPlayer::create();

@@ -1,0 +1,79 @@
+#include "Scenes/Player/QVPlayerViewController.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "App/API/Models/HistoryItem.h"
+#include "Scenes/Player/Views/QVPlayerNeterrorView.h"
+#include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
+#include "platform/coredata/CoreDataStack.h"
+
+namespace {
+
+// The decimal value of a text; 0 when it does not start with a number.
+std::int64_t historyNumber(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// The stored row of a record: by album id, or by video id for a single video.
+std::shared_ptr<HistoryItem> storedHistoryRow(ManagedObjectContext& context, const std::string& albumId,
+                                              const std::string& videoId) {
+    auto rows = albumId.empty() ? HistoryItem::findByVideoID(context, videoId)
+                                : HistoryItem::findByRecordID(context, albumId);
+    return rows.empty() ? nullptr : rows.front();
+}
+
+}  // namespace
+
+bool QVPlayerViewController::showsNetErrorView() const {
+    return std::dynamic_pointer_cast<QVPlayerNeterrorView>(currentErrorView) &&
+           !currentErrorView->isHidden() && currentErrorView->superview();
+}
+
+void QVPlayerViewController::saveRecord() {
+    // A failed play must not overwrite the last good position.
+    if (showsNetErrorView() || !detailsModel || curIndex < 1) {
+        return;
+    }
+    const auto& album = *detailsModel;
+    std::string albumId = parameterData ? parameterData->gaid : std::string();
+    if (static_cast<long>(album.videos.size()) < curIndex || (albumId.empty() && album.videos.empty())) {
+        return;
+    }
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return;
+    }
+    QVHistoryItem item;
+    item.id = albumId;
+    item.contentType = albumId.empty() ? QVHistoryItemContentType::Video : QVHistoryItemContentType::Album;
+    item.duration = static_cast<std::int64_t>(std::trunc(player ? player->duration() : 0));
+    item.playEpisode = curIndex;
+    item.episodeNum = historyNumber(album.isEnd == "1" ? album.episoNum : album.episoLatest);
+    item.title = album.title;
+    item.label = album.categoryName;
+    const auto& episode = album.videos[static_cast<std::size_t>(curIndex - 1)];
+    auto playable = std::make_shared<QVPlayableItem>();
+    playable->id = episode->gvid;
+    playable->title = episode->title;
+    playable->image = episode->image;
+    playable->order = historyNumber(episode->order);
+    item.videos.push_back(playable);
+    item.image = episode->image.empty() ? album.image : episode->image;
+    item.source = album.source;
+    item.channelId = std::to_string(album.categoryId);
+    auto stored = storedHistoryRow(*context, albumId, episode->gvid);
+    if (player && player->timePlayed() > 0) {
+        item.playTime = player->timePlayed();
+    } else if (auto previous = stored ? stored->history() : nullptr) {
+        item.playTime = previous->playTime;
+    } else {
+        item.playTime = 1;
+    }
+    item.recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
+    auto row = stored ? stored : context->create<HistoryItem>();
+    row->setHistory(item);
+    row->setSyncFlag(0);
+    context->saveAndWait();
+}

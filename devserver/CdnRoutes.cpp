@@ -1,0 +1,91 @@
+#include "devserver/CdnRoutes.h"
+
+#include <httplib.h>
+
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+#include "devserver/FixtureFile.h"
+
+namespace {
+
+std::mutex& cdnMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::filesystem::path& cdnFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+std::filesystem::path currentCdnFolder() {
+    std::lock_guard<std::mutex> lock(cdnMutex());
+    return cdnFolder();
+}
+
+// The folder's playlist with every segment line made an absolute address on this server.
+std::string absolutePlaylist(const std::string& playlist, const std::string& origin) {
+    std::istringstream lines(playlist);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        bool uri = !line.empty() && line[0] != '#' && line.find("://") == std::string::npos;
+        out += (uri ? origin + "/cdn/media/" + line : line) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+void setCdnMediaFolder(const std::filesystem::path& folder) {
+    std::lock_guard<std::mutex> lock(cdnMutex());
+    cdnFolder() = folder;
+}
+
+bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& contentType) {
+    if (req.path.rfind("/cdn/", 0) != 0) {
+        return false;
+    }
+    auto folder = currentCdnFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    // Segment names are letters, digits, "_", "-" and "." only, so they cannot leave the folder.
+    static const std::regex file("^/cdn/media/([A-Za-z0-9_-][A-Za-z0-9_.-]*)$");
+    std::smatch match;
+    // The maker's addresses get their parameters appended as they are, so an address without a query ends
+    // its path with them ("main.m3u8&p1=0..."); the CDN reads the path up to them.
+    std::string path = req.path.substr(0, req.path.find('&'));
+    std::string host = "http://" + req.get_header_value("Host");
+    if (path.ends_with(".m3u8") && !req.path.ends_with(".m3u8") && req.get_param_value("format") == "1") {
+        // The engine takes such an address for a scheduling request and asks where the playlist lies.
+        std::string playlist = host + "/cdn/media/index.m3u8";
+        body = "{\"ercode\":0,\"errinfo\":\"\",\"forcegslb\":7200,\"location\":\"" + playlist +
+               "\",\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + playlist + "\"}]}";
+        contentType = "application/json";
+        return true;
+    }
+    if (path.ends_with(".m3u8")) {
+        auto playlist = readFixtureFile(folder / "index.m3u8");
+        if (!playlist) {
+            return false;
+        }
+        body = absolutePlaylist(*playlist, host);
+        contentType = "application/x-mpegURL";
+        return true;
+    }
+    if (std::regex_match(path, match, file)) {
+        auto data = readFixtureFile(folder / match[1].str());
+        if (!data) {
+            return false;
+        }
+        body = std::move(*data);
+        contentType = "video/MP2T";
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The devserver as the video CDN: "/cdn/<anything>.m3u8" answers the playlist of one media folder (made
+// with ffmpeg by ./run or a test), whatever the level or mirror in the path, with its segments as absolute
+// addresses under "/cdn/media/"; "/cdn/media/<file>" serves the folder's files. Text from a "&" on in the
+// path (parameters appended to an address without a query) is not part of the name; the engine takes such
+// an address for a scheduling request (asking "format=1"), which is answered with the playlist's location.
+// Without a folder the routes answer nothing and the paths stay unknown (404).
+
+#include <filesystem>
+#include <string>
+
+namespace httplib {
+struct Request;
+}  // namespace httplib
+
+// The folder holding "index.m3u8" and its segments, for every devserver of the process; empty: none.
+void setCdnMediaFolder(const std::filesystem::path& folder);
+
+// True when the request was a CDN route and the reply is filled in.
+bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& contentType);

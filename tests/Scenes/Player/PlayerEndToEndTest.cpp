@@ -1,0 +1,214 @@
+// The play page end to end, headless: the devserver answers the product service and serves the CDN's
+// playlist and segments, the real engine plays the protected address on its loopback port, and the player
+// fetches and demuxes what the engine hands on. The main loop's manual clock stands in for play time, so
+// the heartbeat and the statistics at 15, 60 and 180 s come without waiting that long.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "App/API/QVSettings.h"
+#include "App/API/TovikAPI.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Stat/QVStatManager.h"
+#include "devserver/CdnRoutes.h"
+#include "devserver/DevServer.h"
+#include "engine/front/wrapper/VrnService.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/UIApplication.h"
+#include "stream/QVResolutionStreamFetcher.h"
+#include "stream/QVStreamSecrets.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/platform/avfoundation/MediaTestServer.h"
+
+namespace {
+
+// Long enough for the heartbeat at 180 s.
+constexpr int kEpisodeSeconds = 185;
+
+class PlayerEndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new testing_support::TempHome(false);
+        made_ = media_testing::makeMedia(home_->path() / "cdn", kEpisodeSeconds);
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+    void SetUp() override {
+        if (!made_) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        detail_test::useDetailBundle();
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        QVSettings::set(qv_stream_secrets::kSignSalt, std::string("dEv5alt#9"));
+        QVSettings::set(qv_stream_secrets::kReplyKey, std::string("1029384756102938"));
+        GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+        QVStatManager::defaultStat().reset();
+        QVVRNStatManager::shared().reset();
+        setCdnMediaFolder(home_->path() / "cdn");
+        GlobalSingleton::setVrnEngine(VrnService::initWithParams(
+            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string()));
+        ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
+        // The play addresses are resolved on the secure play host.
+        TovikAPI::sharedInstance()._hosts->securityPlay = server().baseURL();
+        server().clearRequests();
+    }
+    void TearDown() override {
+        std::weak_ptr<QVPlayerViewController> gone = screen;
+        if (screen) {
+            screen->viewWillDisappear(false);
+            screen->viewDidDisappear(false);
+        }
+        screen.reset();
+        GlobalSingleton::shutdown();
+        setCdnMediaFolder({});
+        TovikAPI::sharedInstance()._hosts->securityPlay.clear();
+        server().clearOverrides();
+        // Loads still under way hold the player; they end once the engine and its server have gone.
+        EXPECT_TRUE(waitFor([&] { return gone.expired(); }));
+        QVVRNStatManager::shared().reset();
+        RunLoop::main().reset();
+        UIApplication::sharedApplication().reset();
+    }
+
+    static DevServer& server() { return detail_test::server(); }
+    // Real time for the network and the loading threads; the manual clock stands still meanwhile.
+    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 120); }
+
+    void open(const std::string& gaid, const std::string& gvid, long index) {
+        DevServer::Override reply;
+        reply.body = "{\"status\":\"200\",\"item\":{\"index\":" + std::to_string(index) + "}}";
+        server().setOverride("/tovik/getindex", reply);
+        QVDetailsParameterData data;
+        data.gaid = gaid;
+        data.gvid = gvid;
+        data.cid = 2;
+        screen = std::make_shared<QVPlayerViewController>();
+        screen->parameterData = data;
+        // The first use of the view loads it.
+        screen->view()->setFrame(CGRect{0, 0, 375, 667});
+        screen->viewWillAppear(false);
+    }
+
+    // The player plays and the screen has seen it do so.
+    bool playing() const {
+        const auto& player = screen->player;
+        return player->videoUrl() && player->state() == OvPlayer::kStatePlaying && player->duration() > 0 &&
+               QVStatManager::defaultStat().lastVideoState == QVPlayerViewController::kPlaying;
+    }
+    // One second of play time, once the media for it has arrived, so the player never runs dry.
+    bool playOneSecond() {
+        const auto& player = screen->player;
+        bool ready = waitFor([&] {
+            return player->state() != OvPlayer::kStatePlaying ||
+                   player->timeBuffered() >= std::min(player->timePlayed() + 2, player->duration() - 0.05);
+        });
+        RunLoop::main().advance(1);
+        return ready;
+    }
+
+    std::vector<std::string> heartbeatTimings() const {
+        std::vector<std::string> timings;
+        for (const auto& record : QVStatManager::defaultStat().records) {
+            if (record.type == QVStatManager::kRecordPlay && record.value("ac") == "time") {
+                timings.push_back(record.value("timing"));
+            }
+        }
+        return timings;
+    }
+    std::size_t playRecords(const std::string& ac, const std::string& vid) const {
+        std::size_t count = 0;
+        for (const auto& record : QVStatManager::defaultStat().records) {
+            count += record.type == QVStatManager::kRecordPlay && record.value("ac") == ac &&
+                     record.value("vid") == vid;
+        }
+        return count;
+    }
+
+    static testing_support::TempHome* home_;
+    static bool made_;
+    std::shared_ptr<QVPlayerViewController> screen;
+};
+
+testing_support::TempHome* PlayerEndToEnd::home_ = nullptr;
+bool PlayerEndToEnd::made_ = false;
+
+TEST_F(PlayerEndToEnd, AlbumPlaysThroughTheEngineAndGoesOnToTheNextPage) {
+    open("orvu12", "orvu12_v10", 10);
+
+    // The episode resolves and plays through the engine's local address of the CDN's best level.
+    ASSERT_TRUE(waitFor([&] { return playing(); }))
+        << "state " << screen->player->state() << " " << screen->player->errorMessage();
+    EXPECT_EQ(screen->curIndex, 10);
+    EXPECT_EQ(screen->commentVid, "orvu12_v10");
+    auto engine = GlobalSingleton::vrnEngine();
+    std::string address = screen->player->videoUrl()->absoluteString();
+    std::string local = "http://127.0.0.1:" + std::to_string(engine->port()) + "/play?enc=raw&url=";
+    EXPECT_EQ(address.rfind(local, 0), 0u) << address;
+    EXPECT_FALSE(server().requestsFor("/cdn/media/index.m3u8").empty());
+    EXPECT_FALSE(server().requestsFor("/cdn/media/seg000.ts").empty());
+    EXPECT_EQ(playRecords("init", "orvu12_v10"), 1u);
+    EXPECT_EQ(playRecords("play", "orvu12_v10"), 1u);
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        EXPECT_EQ(record.value("pageid").find('?'), std::string::npos) << record.value("pageid");
+    }
+
+    // Play to the end, one second of the main loop's clock at a time.
+    int seconds = 0;
+    while (screen->commentVid == "orvu12_v10" && seconds < kEpisodeSeconds + 30) {
+        ASSERT_TRUE(playOneSecond()) << "the media stopped arriving at " << screen->player->timePlayed();
+        ++seconds;
+        if (seconds == 20) {
+            EXPECT_GE(QVStatManager::defaultStat().playDuration.value_or(0), 19) << "the heartbeat counts";
+            EXPECT_NEAR(screen->player->timePlayed(), 20, 1.5);
+        }
+    }
+    auto timings = heartbeatTimings();
+    ASSERT_GE(timings.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(timings.begin(), timings.begin() + 3),
+              (std::vector<std::string>{"15.000000", "60.000000", "180.000000"}));
+    EXPECT_EQ(playRecords("finished", "orvu12_v10"), 1u);
+    EXPECT_EQ(server().requestsFor("/tovik/addplayrecord").size(), 1u);
+
+    // Episode 11 lies on the second page: the page loads and its first episode plays.
+    ASSERT_TRUE(waitFor([&] { return screen->curIndex == 11 && playing(); }))
+        << "at " << screen->curIndex << " state " << screen->player->state();
+    EXPECT_EQ(screen->midArray.size(), 12u);
+    EXPECT_EQ(screen->commentVid, "orvu12_v11");
+    bool pageAsked = false;
+    for (const auto& request : server().requestsFor("/tovik/detail")) {
+        pageAsked = pageAsked || detail_test::decodeQuery(request.query)["pn"] == "1";
+    }
+    EXPECT_TRUE(pageAsked);
+}
+
+TEST_F(PlayerEndToEnd, BackgroundAndForegroundCycleKeepsTheUsersPause) {
+    for (bool paused : {true, false}) {
+        open("orvu12", "orvu12_v2", 2);
+        ASSERT_TRUE(waitFor([&] { return playing(); }));
+        RunLoop::main().advance(3);
+        if (paused) {
+            screen->player->pause();
+        }
+        auto& application = UIApplication::sharedApplication();
+        application.resignActive();
+        application.enterBackground();
+        EXPECT_FALSE(screen->player->videoUrl()) << "the online episode is stopped";
+        application.enterForeground();
+        application.becomeActive();
+
+        // Back on Wi-Fi the episode starts again, and stays paused when the user had paused it.
+        std::uint64_t expected = paused ? OvPlayer::kStatePaused : OvPlayer::kStatePlaying;
+        EXPECT_TRUE(waitFor([&] {
+            return screen->player->videoUrl() && screen->player->state() == expected &&
+                   QVStatManager::defaultStat().lastVideoState == static_cast<std::int64_t>(expected);
+        })) << paused;
+        EXPECT_EQ(screen->userPauseFlag, paused);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "devserver/CdnRoutes.h"
+#include "devserver/DevServer.h"
+
+namespace {
+
+// A media folder of two segments, served as the CDN while the test runs.
+class CdnRoutes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("cdn-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "index.m3u8") << "#EXTM3U\r\n#EXTINF:1.0,\r\nseg000.ts\r\n#EXTINF:1.0,\r\n"
+                                                "http://elsewhere/seg001.ts\r\n#EXT-X-ENDLIST\r\n";
+        std::ofstream(folder / "seg000.ts", std::ios::binary) << std::string("\x47\x00\x11", 3);
+        setCdnMediaFolder(folder);
+        ASSERT_TRUE(server.start(0));
+    }
+    void TearDown() override {
+        server.stop();
+        setCdnMediaFolder({});
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+    DevServer server;
+};
+
+TEST_F(CdnRoutes, PlaylistsSegmentsAndSchedulingAnswers) {
+    httplib::Client client("127.0.0.1", server.port());
+    std::string origin = server.baseURL();
+    std::string playlist = "#EXTM3U\n#EXTINF:1.0,\n" + origin +
+                           "/cdn/media/seg000.ts\n#EXTINF:1.0,\nhttp://elsewhere/seg001.ts\n#EXT-X-ENDLIST\n";
+    // Any level or mirror answers the folder's playlist, also with parameters appended to the path.
+    for (const char* path :
+         {"/cdn/51/main.m3u8?v=1", "/cdn/13/b1.m3u8&p1=0&p2=0l&p3=", "/cdn/media/index.m3u8"}) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_EQ(res->body, playlist) << path;
+    }
+    // Such an address taken for a scheduling request is told where the playlist lies.
+    auto scheduled = client.Get("/cdn/22/main.m3u8&p1=0&p2=0l&p3=?format=1&m3v=1");
+    ASSERT_TRUE(scheduled);
+    auto reply = nlohmann::json::parse(scheduled->body);
+    EXPECT_EQ(reply["location"], origin + "/cdn/media/index.m3u8");
+    EXPECT_EQ(reply["nodelist"][0]["location"], origin + "/cdn/media/index.m3u8");
+
+    auto segment = client.Get("/cdn/media/seg000.ts");
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->body, std::string("\x47\x00\x11", 3));
+    for (const char* path :
+         {"/cdn/media/seg009.ts", "/cdn/media/..%2F..%2Fetc%2Fpasswd", "/cdn/media/.hidden"}) {
+        auto missing = client.Get(path);
+        ASSERT_TRUE(missing) << path;
+        EXPECT_EQ(missing->status, 404) << path;
+    }
+
+    // Without a media folder there is no CDN.
+    setCdnMediaFolder({});
+    auto none = client.Get("/cdn/51/main.m3u8");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404);
+}
+
+}  // namespace
