@@ -40,7 +40,7 @@ std::string trackerSelectorAnswer(const std::string& host) {
     return "{\"result\":\"success\",\"server\":\"devserver-selector\",\"value\":{"
            "\"rtmfpId\":\"" +
            host + "\",\"proxyId\":\"" + host + "\",\"trackerId\":\"" + host +
-           "\",\"maxPeers\":4,\"urgentSize\":2,\"p2pUploadEnabled\":true,\"p2pUploadLimit\":false,"
+           "\",\"maxPeers\":8,\"urgentSize\":2,\"p2pUploadEnabled\":true,\"p2pUploadLimit\":false,"
            "\"hbInterval\":2,\"p2pShareRangeInterval\":2,\"fetchRate\":0.5,"
            "\"protocols\":{\"cdn\":{\"disabled\":false},\"rtmfp\":{\"disabled\":true},"
            "\"websocket\":{\"disabled\":false},\"webrtc\":{\"disabled\":true}}}}";
