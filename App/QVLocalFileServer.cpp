@@ -1,5 +1,7 @@
 #include "App/QVLocalFileServer.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -42,7 +44,16 @@ bool QVLocalFileServer::start() {
     impl_->port = static_cast<std::uint16_t>(bound);
     auto* raw = server.get();
     impl_->server = std::move(server);
-    impl_->thread = std::thread([raw] { raw->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    impl_->thread = std::thread([raw, ended] {
+        raw->listen_after_bind();
+        *ended = true;
+    });
+    // A stop that comes before the loop runs would be lost and leave the loop waiting for ever in accept:
+    // hand the server out only once it runs.
+    while (!raw->is_running() && !*ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "App/QVShellRegistry.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
+#include "Scenes/Feed/FallContainViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/History/QVFavoriteController.h"
@@ -145,6 +146,13 @@ void registerScenes() {
     registry.menu = [] { return std::make_shared<SideMenu>(QVMenuViewController::create()); };
     registry.menuPage = menuPageFor;
     registry.pageShowsItem = pageShows;
+    registry.pagedFeedPages =
+        [](const UIViewControllerPtr& page) -> std::optional<std::vector<UIViewControllerPtr>> {
+        if (auto channel = std::dynamic_pointer_cast<FallContainViewController>(page)) {
+            return channel->controllerArray;
+        }
+        return std::nullopt;
+    };
     registry.settingsScreen = [] { return std::make_shared<QVSetingViewController>(); };
     registry.userInfoScreen = [] { return std::make_shared<QVUserinfoViewController>(); };
     registry.downloadsScreen = [] { return std::make_shared<QVDownloadManagerViewController>(); };

@@ -7,7 +7,9 @@
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
+#include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/StreamRoutes.h"
+#include "devserver/WebSocketTrackerRoutes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,7 +92,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     contentType = kJsonType;
     res.status = 200;
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
-        pagedFixtureReply(fixturesDir, req, body)) {
+        pagedFixtureReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {
@@ -102,6 +104,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             body = statusBody(404);
         }
     } else if (nodePoolReply(req, fixturesDir, res.status, body)) {
+    } else if (rtmfpTrackerReply(req, res.status, body)) {
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {

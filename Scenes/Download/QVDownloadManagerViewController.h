@@ -9,5 +9,8 @@ class QVDownloadManagerViewController : public UIViewController {
   public:
     std::string className() const override { return "QVDownloadManagerViewController"; }
 
+    // Opened from the side menu (true) rather than from a page that just queued a download.
+    bool isFirst = true;
+
     void viewDidLoad() override;
 };

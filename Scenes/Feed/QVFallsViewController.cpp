@@ -1,6 +1,8 @@
 #include "Scenes/Feed/QVFallsViewController.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 #include "App/API/FliterListAPI.h"
 #include "App/API/Models/CollectedAids.h"
@@ -16,7 +18,11 @@
 #include "Scenes/Feed/QVFeedRequest.h"
 #include "Scenes/Feed/QVMessageHUD.h"
 #include "Scenes/Feed/UI/QVDislikePopupView.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/QVWebViewController.h"
+#include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVPreviewController.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -30,12 +36,14 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
+#include "platform/vendor/UMeng.h"
 
 namespace {
 
@@ -76,6 +84,8 @@ bool QVFallsViewController::isMarker(const QVFeedItem& item) {
 
 void QVFallsViewController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
+    isRecommendUpload = true;
+    MobClick::endLogPageView(QVStatManager::getMobPageName(pageIdForChannel(channelId)));
 }
 
 void QVFallsViewController::viewWillAppear(bool animated) {
@@ -84,6 +94,8 @@ void QVFallsViewController::viewWillAppear(bool animated) {
     if (!header) {
         header = MJRefreshHeader::headerWithRefreshingBlock([weak](MJRefreshComponent&) {
             if (auto self = weak.lock()) {
+                QVStatManager::defaultStat().isMJRefresh = true;
+                MobClick::event("feed_down_load");
                 self->showProgress();
                 self->subCategoryType == 1 ? self->startRecommendRequest(false)
                                            : self->requestFliterRes(false);
@@ -94,6 +106,8 @@ void QVFallsViewController::viewWillAppear(bool animated) {
     if (!footer) {
         footer = MJRefreshFooter::footerWithRefreshingBlock([weak](MJRefreshComponent&) {
             if (auto self = weak.lock()) {
+                QVStatManager::defaultStat().isMJRefresh = true;
+                MobClick::event("feed_up_load");
                 self->subCategoryType == 1 ? self->startRecommendRequest(true) : self->requestFliterRes(true);
             }
         });
@@ -105,12 +119,14 @@ void QVFallsViewController::viewWillAppear(bool animated) {
             tableView->panGestureRecognizer()->requireGestureRecognizerToFail(recognizer);
         }
     }
+    statUpload();
     setupFeedItems(true);
 }
 
 void QVFallsViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     isFirstAppear = true;
+    isRecommendUpload = false;
     tableView = std::make_shared<UITableView>(CGRectZero, UITableViewStyle::Grouped);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     auto self = std::static_pointer_cast<QVFallsViewController>(shared_from_this());
@@ -133,6 +149,10 @@ void QVFallsViewController::viewDidLoad() {
                                  return QVClickHereRefreshCell::loadFromNib(identifier);
                              });
     tableView->registerClass<QVFallsItemCell>("QVFallsItemCell");
+    registerPreviewIfSupported();
+    shareView = std::make_shared<QVShareContainerView>(CGRect{0, 0, 320, 50});
+    shareView->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
+    shareView->collDataDelegate->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
     showProgress();
     subCategoryType == 1 ? startRecommendRequest(false) : requestFliterRes(false);
     QVLocationManager::sharedInstance().startGetloacation();
@@ -301,6 +321,11 @@ void QVFallsViewController::handleRecommendReply(bool more, const std::shared_pt
         tableView->setContentOffset(CGPoint{0, isInContainorVC ? 0.0 : -64.0}, false);
     }
     resetTableViewRefreshHeader(more);
+    auto& stat = QVStatManager::defaultStat();
+    if (!stat.isMJRefresh && !items.empty() && subCategoryType == 1) {
+        stat.resetRecommendItems(reply->items);
+        uploadRecommendItems(stat.itemsRecommend);
+    }
 }
 
 void QVFallsViewController::finishAction(bool more, const std::shared_ptr<QVFeedResponse>& response,
@@ -398,6 +423,8 @@ void QVFallsViewController::preReload(const NSIndexPath& indexPath) {
         return;
     }
     if (indexPath.section() == n - 6) {
+        QVStatManager::defaultStat().isMJRefresh = true;
+        MobClick::event("feed_up_load");
         autoLoadMoreRequest();
     }
     if (indexPath.section() == n - 2) {
@@ -506,8 +533,16 @@ UITableViewCellPtr QVFallsViewController::cellForRowAtIndexPath(UITableView& tab
 
 void QVFallsViewController::onCardButton(UIControl& button, int kind, const std::string& albumID) {
     selectedIndexPath = NSIndexPath::indexPathForRow(0, button.tag);
-    if (kind == static_cast<int>(QVFallsItemCellBtnType::dislike)) {
-        addDislikePopupView(button, albumID);
+    switch (static_cast<QVFallsItemCellBtnType>(kind)) {
+        case QVFallsItemCellBtnType::favor:
+            favorButtonAction(button);
+            break;
+        case QVFallsItemCellBtnType::share:
+            shareButtonAction(button);
+            break;
+        case QVFallsItemCellBtnType::dislike:
+            addDislikePopupView(button, albumID);
+            break;
     }
 }
 
@@ -545,6 +580,7 @@ void QVFallsViewController::addDislikePopupView(UIControl& button, const std::st
 }
 
 void QVFallsViewController::deleteDataButtonAction(const std::string& albumID) {
+    MobClick::event("feed_del_btn");
     long k = findItemIndex(albumID);
     // The card may have left the list (a refresh while the pop-up was open).
     if (k < 0) {
@@ -564,6 +600,8 @@ void QVFallsViewController::deleteDataButtonAction(const std::string& albumID) {
     auto n = static_cast<long>(items.size());
     // One prefetch serves every delete made while it is on its way.
     if (k >= n - 6 && !isDeleCellPreRequest) {
+        QVStatManager::defaultStat().isMJRefresh = true;
+        MobClick::event("feed_up_load");
         isDeleCellPreRequest = true;
         autoLoadMoreRequest();
     }
@@ -643,16 +681,23 @@ void QVFallsViewController::didSelectRowAtIndexPath(UITableView& table, const NS
         return;
     }
     if (!UserDefaults::standardUserDefaults()->boolForKey(AppDelegate::QVACCompleteKey)) {
+        openWebPage(*card);
         return;
     }
     bool album = card->contentType == QVFeedItemContentType::Album;
     if (!album && card->contentType != QVFeedItemContentType::Video) {
         return;
     }
+    std::string firstVideo = card->videos.empty() ? std::string() : card->videos.front()->id;
+    if (album) {
+        pageClickUpload(indexPath.section(), feedModel->bucket, std::to_string(card->categoryId), card->id,
+                        firstVideo);
+        QVStatManager::defaultStat().beginTime = statNowMilliseconds();
+    }
     auto player = std::make_shared<QVPlayerViewController>();
     QVDetailsParameterData data;
     data.cid = card->categoryId;
-    data.gvid = card->videos.empty() ? std::string() : card->videos.front()->id;
+    data.gvid = firstVideo;
     data.gaid = album ? card->id : std::string();
     data.title = card->title;
     data.type = static_cast<decltype(data.type)>(card->contentType);
@@ -665,6 +710,101 @@ void QVFallsViewController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (auto navigation = navigationController()) {
         navigation->pushViewController(player, true);
     }
+}
+
+void QVFallsViewController::registerPreviewIfSupported() {
+    // Pressure previews came with iOS 9.
+    if (std::atof(UIDevice::currentDevice().systemVersion.c_str()) < 9.0) {
+        return;
+    }
+    if (UIViewControllerPreviewing::forceTouchCapability(*traitCollection()) !=
+            UIForceTouchCapability::Available ||
+        registedPreview) {
+        return;
+    }
+    auto self = std::static_pointer_cast<QVFallsViewController>(shared_from_this());
+    previewingContext = UIViewControllerPreviewing::registerForPreviewing(
+        std::shared_ptr<UIViewControllerPreviewingDelegate>(self, this), tableView);
+    registedPreview = true;
+}
+
+void QVFallsViewController::traitCollectionDidChange(const UITraitCollectionPtr& previousTraitCollection) {
+    UIViewController::traitCollectionDidChange(previousTraitCollection);
+    if (tableView) {
+        registerPreviewIfSupported();
+    }
+}
+
+std::shared_ptr<UIViewController> QVFallsViewController::previewingContextViewControllerForLocation(
+    UIViewControllerPreviewing& context, const CGPoint& location) {
+    auto indexPath = tableView->indexPathForRowAtPoint(location);
+    if (!indexPath) {
+        return nullptr;
+    }
+    auto cell = tableView->cellForRowAtIndexPath(*indexPath);
+    if (!cell) {
+        return nullptr;
+    }
+    context.sourceRect = cell->frame();
+    auto index = static_cast<size_t>(indexPath->section());
+    if (index >= list().size()) {
+        return nullptr;
+    }
+    const auto& card = *list()[index];
+    bool album = card.contentType == QVFeedItemContentType::Album;
+    // The marker row stands for no album.
+    if ((!album && card.contentType != QVFeedItemContentType::Video) || isMarker(card)) {
+        return nullptr;
+    }
+    auto data = std::make_shared<QVDetailsParameterData>();
+    data->cid = card.categoryId;
+    data->gvid = card.videos.empty() || !card.videos.front() ? std::string() : card.videos.front()->id;
+    data->gaid = album ? card.id : std::string();
+    data->title = card.title;
+    data->type = album ? QVFeedItemContentType::Album : QVFeedItemContentType::Video;
+    data->source = album ? std::string() : card.source;
+    data->episoLatest = card.episoLatest;
+    data->isForcePlayCur = album && card.recType == QVFeedItemRecType::Video;
+    auto preview = std::make_shared<QVPreviewController>();
+    preview->parameterData = data;
+    return preview;
+}
+
+void QVFallsViewController::previewingContextCommitViewController(
+    UIViewControllerPreviewing&, const std::shared_ptr<UIViewController>& controller) {
+    auto preview = std::dynamic_pointer_cast<QVPreviewController>(controller);
+    auto player = std::make_shared<QVPlayerViewController>();
+    if (preview && preview->parameterData) {
+        player->parameterData = *preview->parameterData;
+    }
+    showViewController(player);
+}
+
+void QVFallsViewController::openWebPage(const QVFeedItem& card) {
+    std::string address = card.videos.empty() ? std::string() : card.videos.front()->url;
+    // Only web addresses open in the web page; anything else (a local file, another app's scheme) is refused.
+    if (!QVWebViewController::opensAddress(address)) {
+        return;
+    }
+    auto web = std::make_shared<QVWebViewController>();
+    web->setTitle(card.title);
+    web->url = address;
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(web, true);
+    }
+    auto record = std::make_shared<QVHistoryItem>();
+    record->contentType = QVHistoryItemContentType::Album;
+    record->id = card.id;
+    record->title = card.title;
+    record->playEpisode = 1;
+    record->episodeNum = 1;
+    record->label = card.categoryName;
+    record->videos = card.videos;
+    record->source = card.source;
+    record->channelId = std::to_string(card.categoryId);
+    record->image = card.image;
+    record->recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
+    QVHistoryController1::shared()->addHistoryItem(record);
 }
 
 std::string QVFallsViewController::pageIdForChannel(std::int64_t channelId) {
@@ -686,10 +826,34 @@ std::string QVFallsViewController::pageIdForChannel(std::int64_t channelId) {
     }
 }
 
-std::map<std::string, std::string> QVFallsViewController::exposureParameters(
-    const std::vector<std::shared_ptr<QVFeedItem>>& items) const {
+void QVFallsViewController::statUpload() {
+    auto& stat = QVStatManager::defaultStat();
+    if (GlobalSingleton::isJustStartUp()) {
+        GlobalSingleton::setIsJustStartUp(false);
+        stat.sendStat({}, QVStatManager::kRecordTrackerApp, true);
+        stat.sendStat({}, QVStatManager::kRecordEnvironment, false);
+        stat.pageviewStart(pageIdForChannel(channelId), feedModel->reid, "1");
+    }
+    auto content = GlobalSingleton::mainNaviVC();
+    // The content shifted aside means the side menu is open: the page is not what the user looks at.
+    if (!content || content->view()->frame().origin.x != 0) {
+        return;
+    }
+    if (isRecommendUpload && !list().empty() && channelId == 0) {
+        uploadRecommendItems(stat.itemsRecommend);
+    }
+    std::string pageId = channelId == 0 ? std::string(kRefPageId) : pageIdForChannel(channelId);
+    if (channelId != 0 && subCategoryId != 1) {
+        pageId += "_" + std::to_string(subCategoryId);
+    }
+    stat.pageviewStart(pageId, feedModel->reid, "3");
+}
+
+void QVFallsViewController::uploadRecommendItems(std::vector<std::shared_ptr<QVFeedItem>> items) {
+    auto& stat = QVStatManager::defaultStat();
+    stat.isMJRefresh = false;
     if (items.empty()) {
-        return {};
+        return;
     }
     std::string aids;
     std::string cids;
@@ -702,10 +866,50 @@ std::map<std::string, std::string> QVFallsViewController::exposureParameters(
         // A card without videos is reported with an empty video id, keeping the lists aligned.
         vids += separator + (item.videos.empty() ? std::string() : item.videos.front()->id);
     }
-    return {{"pageid", pageIdForChannel(channelId)},
-            {"aid", aids},
-            {"cid", cids},
-            {"vid", vids},
-            {"bucket", feedModel->bucket},
-            {"seid", feedModel->reid}};
+    stat.logRecommend(feedModel->reid, {{"pageid", pageIdForChannel(channelId)},
+                                        {"aid", aids},
+                                        {"cid", cids},
+                                        {"vid", vids},
+                                        {"bucket", feedModel->bucket}});
+}
+
+void QVFallsViewController::uploadVisibleCards() {
+    if (list().empty() || subCategoryType != 1) {
+        return;
+    }
+    std::vector<std::shared_ptr<QVFeedItem>> visible;
+    for (const auto& cell : tableView->visibleCells()) {
+        auto card = std::dynamic_pointer_cast<QVFallsItemCell>(cell);
+        if (!card) {
+            continue;
+        }
+        long index = findItemIndex(card->albumID);
+        if (index >= 0) {
+            visible.push_back(list()[static_cast<size_t>(index)]);
+        }
+    }
+    auto& stat = QVStatManager::defaultStat();
+    stat.addRecommendItems(visible);
+    uploadRecommendItems(stat.itemsRecommend);
+}
+
+void QVFallsViewController::scrollViewDidEndDragging(UIScrollView&, bool willDecelerate) {
+    if (!willDecelerate) {
+        uploadVisibleCards();
+    }
+}
+
+void QVFallsViewController::scrollViewDidEndDecelerating(UIScrollView&) {
+    uploadVisibleCards();
+}
+
+void QVFallsViewController::pageClickUpload(std::int64_t rank, const std::string& bucket,
+                                            const std::string& cid, const std::string& aid,
+                                            const std::string& vid) {
+    std::string pageId = pageIdForChannel(channelId);
+    if (subCategoryType != 1) {
+        pageId += "_" + std::to_string(subCategoryId);
+    }
+    QVStatManager::defaultStat().pageviewClick(
+        pageId, rank, feedModel->reid, {{"bucket", bucket}, {"cid", cid}, {"aid", aid}, {"vid", vid}});
 }

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Login/QVAuthorizeCoordinator.h"
+#include "Scenes/Share/QVShareContainerView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewControllerPreviewing.h"
 
 struct QVFeedItem;
 struct QVFeedResponse;
@@ -29,7 +33,10 @@ class UIControl;
 
 class QVFallsViewController : public UIViewController,
                               public UITableViewDataSource,
-                              public UITableViewDelegate {
+                              public UITableViewDelegate,
+                              public QVShareContentModelDelegate,
+                              public QVShareDelegate,
+                              public UIViewControllerPreviewingDelegate {
   public:
     static constexpr const char* kMarkerTitle = "上一次刷新位置";
     static constexpr const char* kRecommendArea = "rec_0703";
@@ -47,6 +54,8 @@ class QVFallsViewController : public UIViewController,
     std::vector<std::shared_ptr<QVFeedItem>> LoadMoreItems;
     bool isFirstAppear = false;
     bool isDeleCellPreRequest = false;
+    // Whether the next appearance reports the exposure list: not the first one after view load.
+    bool isRecommendUpload = true;
     std::string areaKey = kRecommendArea;
     std::shared_ptr<QVFeedRequest> feedRequest;
     std::shared_ptr<FliterResultAPI> fliterResRequst;
@@ -56,6 +65,12 @@ class QVFallsViewController : public UIViewController,
     std::shared_ptr<QVNetworkErrorView> netErrorView;
     std::shared_ptr<UITableView> tableView;
     std::optional<NSIndexPath> selectedIndexPath;
+    // The card being shared, read when the user picks a platform on the sheet.
+    std::shared_ptr<QVFeedItem> shareFeed;
+    std::shared_ptr<QVShareContainerView> shareView;
+    // Whether the table is registered for pressure previews (once at most).
+    bool registedPreview = false;
+    std::shared_ptr<UIViewControllerPreviewing> previewingContext;
 
     void viewWillDisappear(bool animated) override;
     void viewWillAppear(bool animated) override;
@@ -77,6 +92,24 @@ class QVFallsViewController : public UIViewController,
     void showPromptToast(const std::string& text);
     void resetTableViewRefreshHeader(bool footerFlag);
 
+    // Card buttons, for the card of `selectedIndexPath`. Favour adds the card to the user's favourites or
+    // removes it (asking for a login first); share reports the share and opens the share sheet.
+    void favorButtonAction(UIControl& button);
+    void shareButtonAction(UIControl& button);
+    // Share sheet and share outcome.
+    void chooseSharePlatform(int shareType) override;
+    void shareCompleteWithResult(bool success) override;
+    void appNotInstalledForShareType(int shareType) override;
+    void appNotSupportedForShareType(int shareType) override;
+
+    // A firm press on an album or video card previews the album; pressing on opens the player with the same
+    // play request.
+    std::shared_ptr<UIViewController> previewingContextViewControllerForLocation(
+        UIViewControllerPreviewing& context, const CGPoint& location) override;
+    void previewingContextCommitViewController(UIViewControllerPreviewing& context,
+                                               const std::shared_ptr<UIViewController>& controller) override;
+    void traitCollectionDidChange(const UITraitCollectionPtr& previousTraitCollection) override;
+
     // The section of the first card of `albumID`, or -1.
     long findItemIndex(const std::string& albumID);
     // Opens the dislike pop-up at the card's button; confirming it deletes the card.
@@ -87,10 +120,14 @@ class QVFallsViewController : public UIViewController,
 
     // The statistics page id of a channel's feed ("-" for a channel without one).
     static std::string pageIdForChannel(std::int64_t channelId);
-    // The exposure record of `items` for this page: page id, reply ids, and the album ids, category ids
-    // and first video ids of the items, each list joined by ",". Empty when there are no items.
-    std::map<std::string, std::string> exposureParameters(
-        const std::vector<std::shared_ptr<QVFeedItem>>& items) const;
+    // The appearance report: the start-up records once per launch, then (unless the side menu is open) the
+    // due exposure list and the page view.
+    void statUpload();
+    // The exposure record of `items` for this page: page id, and the album ids, category ids and first
+    // video ids of the items, each list joined by ","; clears the pull flag. Nothing goes out for no items.
+    void uploadRecommendItems(std::vector<std::shared_ptr<QVFeedItem>> items);
+    void pageClickUpload(std::int64_t rank, const std::string& bucket, const std::string& cid,
+                         const std::string& aid, const std::string& vid);
 
     // The description cut to `width` points (system font 11), with "..." when it had to be cut.
     static std::string omitWithContent(const std::string& text, double width);
@@ -106,7 +143,10 @@ class QVFallsViewController : public UIViewController,
     UIViewPtr viewForFooterInSection(UITableView& tableView, long section) override;
     void willDisplayCell(UITableView& tableView, UITableViewCell& cell,
                          const NSIndexPath& indexPath) override;
-    // Opens the card: the player screen while the native player is switched on; the marker row reloads.
+    void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(UIScrollView& scrollView) override;
+    // Opens the card: the player screen while the native player is switched on, else the first video's web
+    // page; the marker row reloads.
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
   private:
@@ -125,4 +165,13 @@ class QVFallsViewController : public UIViewController,
     void hideProgress();
     void postReload();
     void onCardButton(UIControl& button, int kind, const std::string& albumID);
+    // Adds the card to the favourites; the answer sets the button and the local favourite ids.
+    void addFavour(const std::shared_ptr<UIControl>& button, const std::shared_ptr<QVFeedItem>& card);
+    std::shared_ptr<QVFeedItem> selectedCard();
+    // Registers the table for pressure previews when the device senses pressure and it is not yet done.
+    void registerPreviewIfSupported();
+    // The card's first video as a web page, written to the play history.
+    void openWebPage(const QVFeedItem& card);
+    // At the end of a scroll the visible recommendation cards not yet reported are reported.
+    void uploadVisibleCards();
 };

@@ -19,6 +19,9 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
     // Uploads the records not yet on the server, then runs `completion` when there is one.
     void saveHistoryItemsToRemote(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
                                   std::function<void()> completion);
+    // Keeps the record in the local store, in place of the stored one of the same album, and hands it to the
+    // upload when a user is logged in.
+    void addHistoryItem(const std::shared_ptr<QVHistoryItem>& item);
     // Reloads the server's play history.
     void loadHistoryItemsFromRemote(
         std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>&, bool)> completion,

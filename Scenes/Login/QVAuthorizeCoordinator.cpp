@@ -72,3 +72,10 @@ bool QVAuthorizeCoordinator::handleOpenURL(const std::string& url) {
     handler->second(url);
     return true;
 }
+
+void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const std::string& description,
+                                   const std::string& url, const std::shared_ptr<UIImage>& image,
+                                   const std::shared_ptr<UIViewController>& rootVC,
+                                   const std::shared_ptr<QVShareDelegate>& delegate) {
+    shareInstance().shares.push_back({shareType, text, description, url, image, rootVC, delegate});
+}

@@ -5,8 +5,33 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+class UIImage;
+class UIViewController;
+
+// Told how a share ended; the WeChat types (1 and 5) may also hear that WeChat is missing or too old.
+class QVShareDelegate {
+  public:
+    virtual ~QVShareDelegate() = default;
+    virtual void shareCompleteWithResult(bool success) = 0;
+    virtual void appNotInstalledForShareType(int shareType) = 0;
+    virtual void appNotSupportedForShareType(int shareType) = 0;
+};
+
+// One share handed to the coordinator.
+struct QVShareRequest {
+    int type = 0;
+    std::string text;
+    std::string description;
+    std::string url;
+    std::shared_ptr<UIImage> image;
+    std::weak_ptr<UIViewController> rootVC;
+    std::weak_ptr<QVShareDelegate> delegate;
+};
 
 class QVAuthorizeCoordinator {
   public:
@@ -29,6 +54,15 @@ class QVAuthorizeCoordinator {
 
     // Passes the URL to the SDK of the operation under way when the URL belongs to it; true when it did.
     bool handleOpenURL(const std::string& url);
+
+    // Shares through WeChat (1 chat, 5 Moments), Weibo (2), QQ (3), QQ zone (4), SMS (6) or the pasteboard
+    // (7). No platform SDK is linked in here: each share is kept as received, in order, and the delegate
+    // hears nothing.
+    static void share(int shareType, const std::string& text, const std::string& description,
+                      const std::string& url, const std::shared_ptr<UIImage>& image,
+                      const std::shared_ptr<UIViewController>& rootVC,
+                      const std::shared_ptr<QVShareDelegate>& delegate);
+    std::vector<QVShareRequest> shares;
 
   private:
     std::optional<Platform> current_;

@@ -116,6 +116,7 @@ void QVPlayerViewController::detailReply(const std::any& reply, const std::share
     synopsisArray = detailsModel->metadata;
     synopsisArray.push_back("简介：" + detailsModel->description);
     markCurrent();
+    checkFavourite();
     playVideo(curIndex, true);
     removeErrorView();
 }

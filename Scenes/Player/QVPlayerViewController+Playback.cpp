@@ -62,7 +62,9 @@ void QVPlayerViewController::episoChoosen(long index, bool isFirst) {
     if (vid == "error") {
         vid.clear();
     }
-    goForVideo(vid);
+    if (!playDownloadedEpisode(index)) {
+        goForVideo(vid);
+    }
     if (detailsModel && index >= 1 && index <= static_cast<long>(detailsModel->videos.size())) {
         setTitle(detailsModel->videos[static_cast<std::size_t>(index - 1)]->title);
     }

@@ -33,6 +33,9 @@ QVPlayerViewController::QVPlayerViewController() {
 QVPlayerViewController::~QVPlayerViewController() {
     removeGlobalObservers();
     removePlayPageObserver();
+    if (downloadStateToken_ != 0) {
+        NotificationCenter::defaultCenter().removeObserver(downloadStateToken_);
+    }
     clearPlayerObservations();
     if (beatHeartTimer) {
         beatHeartTimer->invalidate();
@@ -44,7 +47,7 @@ std::weak_ptr<QVPlayerViewController> QVPlayerViewController::weakSelf() {
 }
 
 unsigned QVPlayerViewController::supportedInterfaceOrientations() const {
-    return bLocked ? UIInterfaceOrientationMaskPortrait : UIInterfaceOrientationMaskAllButUpsideDown;
+    return allowedOrientations();
 }
 
 void QVPlayerViewController::viewDidLoad() {
@@ -69,8 +72,10 @@ void QVPlayerViewController::viewDidLoad() {
     bufferView->setFrame(CGRect{0, 0, 160, 60});
     bufferView->setHidden(true);
     playerView->addSubview(bufferView);
+    setupPlayPage();
 
     setupOB();
+    observeDownloadStates();
     getForIndexRequest();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Player/QVExternalStreamFeedbackLogger.h"
 #include "Scenes/Player/Views/QVPlayerScreenLink.h"
 #include "Scenes/VideoDetail/QVDetailsItemsModel.h"
 #include "Scenes/VideoDetail/QVDetailsParameterData.h"
@@ -25,6 +26,22 @@ class QVPlayerGestureView;
 class QVResolutionStreamFetcher;
 class Timer;
 class UIView;
+class QVChooseResolutionController;
+class QVFullScreenDownloadToast;
+class QVToastView;
+class UITapGestureRecognizer;
+class UIButton;
+class UIControl;
+class UITableView;
+class UITableViewCell;
+class NSIndexPath;
+class QVBottomFunctionView;
+class QVDetailZongyiView;
+class QVFullsizePlayEpisoView;
+class QVFullsizeZongyiView;
+class QVHalfsizeEpisoView;
+class QVPlayerPageDelegates;
+class QVProgressToastView;
 
 class QVPlayerViewController : public UIViewController, public QVPlayerScreenLink {
   public:
@@ -94,7 +111,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    bool shouldAutorotate() const override { return !bLocked; }
+    bool shouldAutorotate() const override { return true; }
     unsigned supportedInterfaceOrientations() const override;
 
     // Album data and episode pages.
@@ -148,6 +165,190 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
 
     bool hasResolutionFetcher() const override;
     std::vector<QVResolution> fetchedResolutions() const override;
+
+    // Downloaded episodes and downloading from the page.
+    static constexpr const char* kDownloadStateNotification = "PN_feedback_download_satte";
+    static constexpr const char* kLocalPlaylistName = "movie_local.m3u8";
+    // What the play history holds of the album or episode of a play request.
+    struct PlayRecord {
+        long episode = 1;
+        double playTime = 0;
+        std::int64_t duration = 0;
+        std::string vid;
+    };
+    std::optional<QVResolution> currentDownloadResolution;
+    PlayerPopShadowLayerPtr donwloadResolutionLayer;
+    std::shared_ptr<QVChooseResolutionController> chooseResolutionController;
+    std::shared_ptr<QVToastView> downLoadToast;
+    std::shared_ptr<UITapGestureRecognizer> tapDownloadController;
+    std::shared_ptr<QVFullScreenDownloadToast> fullScreenDownloadToast;
+    std::shared_ptr<UITapGestureRecognizer> tapDownloadGesture;
+    bool isFullScreenDownload = false;
+    std::string shareVid;
+    // Times a download of this page from its start to its first bytes or its failure.
+    QVExternalStreamFeedbackLogger externalFeedbackLogger;
+
+    bool isVideoDownloaded(const std::string& vid) const;
+    void updateDownloadLocal();
+    void goForLocalVideo(const std::string& order);
+    void makeLocalStreamsAndGo(const std::string& order);
+    void initLocalVideosOfCurent(const std::vector<std::shared_ptr<QVDownloadItem>>& list);
+    void requestLocalStateDetailData(std::function<void()> done);
+    static PlayRecord lastPlayRecord(const QVDetailsParameterData& data);
+    // True when the episode at `index` (1-based) is downloaded and its copy now plays.
+    bool playDownloadedEpisode(long index);
+    // The function bar's download: the current episode of a film or of a page without an album, else the
+    // episode chooser of the album.
+    void downloadFromFunctionBar();
+    void downloadCurrentVideo(bool fullScreen);
+    std::vector<PlayerPopMenuItemPtr> setupDownloadResolutionItems();
+    void showDownloadResolutionSideBar();
+    void makeDownloadItem(QVResolution level, const std::string& aid, const std::string& vid,
+                          const QVDetailsItemsVideosModelPtr& video, bool fullScreen);
+    void reportDownloadClick(std::int64_t cid, const std::string& aid, const std::string& vid,
+                             bool fullScreen);
+    void showDownloadToast();
+    void hiddenToast();
+    void tapDownloadAction();
+    void showFullScreenDownloadToast();
+    void hiddenDownloadToast();
+    void tapDownloadToastAction();
+    // Reports a download's start ("5") or failure ("6") as playable-stream feedback.
+    void onDownloadStateReceived(const Notification& notification);
+    void observeDownloadStates();
+    NotificationCenter::Token downloadStateToken_ = 0;
+    // Layout modes, rotation, bars and gestures.
+    static constexpr double kBarFadeSeconds = 0.3;
+    static constexpr double kBarsAutoHideSeconds = 5.0;
+    // Width of the full-size episode panel: five 62 pt columns and six 2-pixel lines at the screen's scale.
+    static double fullSizeEpisodePanelWidth();
+    std::shared_ptr<UIButton> backButton;
+    std::shared_ptr<UIButton> lockButton;
+    std::shared_ptr<QVProgressToastView> progressView;
+    std::shared_ptr<QVFullsizePlayEpisoView> tvEpisoView;
+    std::shared_ptr<QVFullsizeZongyiView> zyEpisoView;
+    std::shared_ptr<QVHalfsizeEpisoView> halfsizeEpisoView;
+    std::shared_ptr<QVDetailZongyiView> zongyiEpisoView;
+    std::shared_ptr<QVBottomFunctionView> bottomFunctionView;
+    // Lies over the video while a full-size panel is open; a tap on it closes the panel.
+    std::shared_ptr<UIView> tapToClearGestureView;
+    std::shared_ptr<Timer> topBottomHideTimer;
+    bool bTopBottomHidden = false;
+    bool bPortrait = false;
+    bool bLandscape = false;
+    bool isPlayBool = false;
+    // Raw device orientation (3 or 4) to restore when the lock ends.
+    std::optional<int> savedOrientation;
+    // Builds the bars, panels and buttons around the player and starts in the half size.
+    void setupPlayPage();
+    void makeForCommonSize();
+    void remakeForHalfSize();
+    void remakeForFullSize();
+    void makeForEpisoSize();
+    void viewWillTransitionToSize(const CGSize& size) override;
+    void rotateAction();
+    void fullSizeBackAction();
+    void fullSizeReplayAction();
+    void halfSizeBackAction();
+    void showTop();
+    void showBottom();
+    // `now`: without animation.
+    void hideTop(bool now);
+    void hideBottom(bool now);
+    void resetTopBottomHideTimer();
+    void invalidateTopBottomHiddenTimer();
+    void topBottomHideTimerAction();
+    void lockScreen();
+    void unlockScreen();
+    void lockAction();
+    void playPauseAction();
+    void progressAction();
+    void hpanStart();
+    void hpanWith(float x);
+    void hpanEnd();
+    void rightVpanStart();
+    void rightVpanWith(double dy);
+    void leftVpanWith(double dy);
+    void singleTap();
+    void tapToClearAction();
+    // Leaving the navigation stack gives the navigation and status bars back (not to the search screen).
+    void willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) override;
+    // The orientation mask the page allows now.
+    unsigned allowedOrientations() const;
+
+    // Episode choosing and pickers.
+    bool bOpenSynopsis = false;
+    // Variety list (true) or episode grid: an album loaded whose category is neither 1 nor 3.
+    bool isShowZhongYiStyle() const;
+    void openEpisodePlayListAction();
+    void closeHalfEpisoView();
+    void closeZongyiHalfEpisoView();
+    // The choosers: `episode` is the 1-based episode number.
+    void btnAction(long episode);
+    void halfEpisoChoose(long episode);
+    void fullEpisoChoosen(long episode);
+    void zongyiHalfEpisoChoose(long episode);
+    void zongyiFullEpisoChoose(long episode);
+    // A picker opened a 0-based section whose page may not be loaded.
+    void episoFullopenHeaderViewForSection(long section);
+    void episoHalfopenHeaderViewForSection(long section) { episoFullopenHeaderViewForSection(section); }
+    void zongyiFullopenHeaderViewForSection(long section);
+    void zongyiHalfopenHeaderViewForSection(long section) { zongyiFullopenHeaderViewForSection(section); }
+    // The full-size episode button: fills the album's full-size picker and slides it in.
+    void episodeAction();
+    void openFullEpisoView();
+    void localReplay();
+    // The list under the video: the album's synopsis rows (section 0) and the episode strip (section 1); the
+    // comments join it with the comments subsystem.
+    static constexpr const char* kSynopsisCellId = "synopsisCell";
+    std::shared_ptr<UITableView> commentTableView;
+    void makeForCommentSize();
+    // The synopsis fold button: shows or hides the synopsis rows.
+    void openDisplaySynopsis(UIControl& sender);
+    long commentListRows(long section) const;
+    std::shared_ptr<UITableViewCell> commentListCell(UITableView& table, const NSIndexPath& indexPath);
+
+    // Resolution and more menus.
+    static constexpr const char* kNotDownloadableText = "视频资源暂不能缓存";
+    PlayerPopShadowLayerPtr moreOptionLayer;
+    // Opens the resolution panel over the page's window; nothing without offered levels.
+    void showPopResolution();
+    // Opens the more panel: download, favourite and share.
+    void moreAction();
+
+    // Favourite state of the album and the function bar under the video.
+    static constexpr const char* kFavourAddFailedText = "收藏失败";
+    static constexpr const char* kFavourRemoveFailedText = "取消失败";
+    bool isFavor = false;
+    // Asks the favourites service whether the opened item is a favourite (after each detail reply).
+    void checkFavourite();
+    // Adds or removes the favourite, or asks for a login first.
+    void isFavorJudge();
+    void favouriteCheckFinished(const std::optional<std::string>& value, int kind);
+    void favouriteAddFinished(const std::optional<std::string>& value, int kind);
+    void favouriteRemoveFinished(const std::optional<std::string>& value, int kind);
+    // A function bar button: 1 comment, 2 download, 3 favourite, 4 share.
+    void halfPlayViewFunctionChoose(std::int64_t index);
+
+  private:
+    // The page's answers to its views' delegate calls (gestures, pickers, function bar).
+    std::shared_ptr<QVPlayerPageDelegates> pageDelegates_;
+    // Ends the page's subscription to the bottom bar's resolution list request when the page goes.
+    std::shared_ptr<void> resolutionListObservation_;
+    void setupPageActions();
+    void seekOrPlayNext();
+    void popPage();
+    // The selection walk of the choosers: marks episode `n` and plays it, or loads its page first.
+    void chooseEpisode(long n);
+    void openPageSection(long section, long pageSize);
+    void closeHalfPanel(const std::shared_ptr<UIView>& panel);
+    void slideOutFullPanels();
+    void openSidePanel(std::vector<PlayerPopMenuItemPtr> items, PlayerPopMenuViewStyle kind,
+                       PlayerPopShadowLayerPtr& slot);
+    void moreMenuDownload();
+    void moreMenuFavourite();
+    void moreMenuShare();
+    void showFavourState();
 
   private:
     std::weak_ptr<QVPlayerViewController> weakSelf();

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class Timer;
+struct QVFeedItem;
 
 using QVStatPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -25,8 +27,13 @@ struct QVStatRecord {
 
 class QVStatManager {
   public:
+    static constexpr int kRecordPageClick = 0;
+    static constexpr int kRecordPageExposure = 1;
+    static constexpr int kRecordRecommend = 2;
     static constexpr int kRecordPlay = 3;
+    static constexpr int kRecordEnvironment = 5;
     static constexpr int kRecordError = 6;
+    static constexpr int kRecordTrackerApp = 7;
     static constexpr const char* kPageIdHalfPlay = "00S002008";
     static constexpr const char* kPageIdFullPlay = "00S002009";
 
@@ -52,6 +59,12 @@ class QVStatManager {
     // The page id to report on return from the background.
     std::string flagFromBg;
 
+    // Set by every pull and automatic load of a feed list; the feed's next exposure report clears it, and
+    // while it is set a recommendation reply reports no exposure.
+    bool isMJRefresh = false;
+    // The feed cards waiting for the exposure report.
+    std::vector<std::shared_ptr<QVFeedItem>> itemsRecommend;
+
     std::vector<QVStatRecord> records;
 
     void sendStat(const QVStatPairs& pairs, int type, bool tracker);
@@ -59,6 +72,23 @@ class QVStatManager {
     void logPlay(const std::string& reid, const QVStatPairs& exParams);
     static int statTypeForPlayEvent(const std::string& word);
     void pageviewStart(const std::string& pageId, const std::string& reid, const std::string& acode);
+    // One page-click record: "pageid", "ref", "rank" ("-" for -1) and "seid", the given pairs on top.
+    void pageviewClick(const std::string& pageId, std::int64_t rank, const std::string& reid,
+                       const QVStatPairs& otherParams);
+    // One recommendation record with "ref" and "seid" in front of the given pairs.
+    void logRecommend(const std::string& reid, const QVStatPairs& exParams);
+    // `itemsRecommend` becomes the given cards whose video has not been reported yet in this process.
+    void addRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items);
+    // `itemsRecommend` becomes the first two cards, the second in front; both count as reported.
+    void resetRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items);
+    // The analytics page name of a page id ("Mob_recmand" for an id without a name of its own).
+    static std::string getMobPageName(const std::string& pageId);
+
+  private:
+    // Sends `type` with "ref" and "seid" in front of `exParams`, a given key replacing them.
+    void sendWithReference(const std::string& reid, const QVStatPairs& exParams, int type);
+    // Videos of the feed cards reported so far.
+    std::set<std::string> vidsRec_;
 };
 
 // Watches the engine's failures for the address being played: a check every 60 s of the main loop while

@@ -1,5 +1,7 @@
 // vrnd: runs the streaming engine as a daemon so that people and tests can drive its local HTTP API
 // with curl, ffprobe or a browser. Usage: vrnd "port=6990&data_dir=DIR&log_type=4&log_file=DIR/vrn.log".
+// "gslb_host=HOST:PORT" and "selector_host=HOST:PORT" point the channels' node pools at other services,
+// such as the loopback devserver in tests.
 // Runs until SIGINT or SIGTERM, then stops the engine and exits with 0.
 
 #include <fcntl.h>
@@ -12,15 +14,27 @@
 
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/VrnEngine.h"
+#include "engine/protocols/base/Pool.h"
 
 namespace {
 
-// The data folder named by the start text, decoded; empty when there is none.
-std::string dataFolder(const std::string& params) {
+// A value of the start text, decoded; empty when there is none.
+std::string startValue(const std::string& params, const char* name) {
     core::common::QueryMap map;
     core::common::parseQueryString(params, map, '&', '=', true, true, true);
-    auto found = map.find("data_dir");
+    auto found = map.find(name);
     return found == map.end() ? std::string() : core::common::urlDecode(found->second);
+}
+
+// The GSLB fallback addresses go with the GSLB host they stand in for.
+void pointNodePools(const std::string& params) {
+    auto& settings = protocol::base::Pool::defaultSettings();
+    if (std::string gslb = startValue(params, "gslb_host"); !gslb.empty()) {
+        settings.gslbHost = gslb;
+        settings.gslbFallbackAddresses.clear();
+    }
+    if (std::string selector = startValue(params, "selector_host"); !selector.empty())
+        settings.selectorHost = selector;
 }
 
 }  // namespace
@@ -32,7 +46,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string params = argv[1];
-    std::string folder = dataFolder(params);
+    std::string folder = startValue(params, "data_dir");
     int lock = -1;
     if (!folder.empty()) {
         // One engine per data folder: its storage and download files are not shared.
@@ -56,6 +70,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    pointNodePools(params);
     if (vrn_start_service(params.c_str(), "vrnd") != 2) {
         std::fprintf(stderr, "vrnd: the engine did not start (see its log)\n");
         return 1;

@@ -14,6 +14,7 @@
 #include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/http/HttpRedaction.h"
 
 namespace logic::base {
 
@@ -89,7 +90,7 @@ void BasicAuthorization::requestTime() {
     timer_->asyncWait([self](int error) { self->onTimeout(error); });
     core::common::Log::info(
         "logic::base::BasicAuthorization(%d)::Starting get server time from %s, %d times ...", __LINE__,
-        currentUrl.c_str(), tryTimes);
+        core::tarnel::redactUrl(currentUrl).c_str(), tryTimes);
 }
 
 void BasicAuthorization::settle(int64_t serverTime) {
@@ -157,7 +158,7 @@ void BasicAuthorization::onTimeout(int error) {
     core::common::Log::error(
         "logic::base::BasicAuthorization(%d)::Get server time timeout, url:%s, %d/%d try times, "
         "synced(%s)",
-        __LINE__, currentUrl.c_str(), tryTimes, 1, synced ? "yes" : "no");
+        __LINE__, core::tarnel::redactUrl(currentUrl).c_str(), tryTimes, 1, synced ? "yes" : "no");
     latestDelay = kRequestTimeout;
     if (downloader_) {
         downloader_->logResult("timeout");
@@ -230,7 +231,7 @@ std::string BasicAuthorization::Encrypt(const std::string& url) const {
     if (code != 0 && !stamped.empty())
         return stamped;
     core::common::Log::error("logic::base::Authorization(%d)::Encrypt url error, url: %s, code: %d", __LINE__,
-                             url.c_str(), code);
+                             core::tarnel::redactUrl(url).c_str(), code);
     return url;
 }
 

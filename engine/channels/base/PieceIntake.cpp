@@ -60,7 +60,10 @@ bool PieceIntake::isRequested(const Peer& peer, int64_t segmentId, int32_t piece
 }
 
 int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolIndex,
-                                   const protocol::base::Message& message, const PieceStored& stored) {
+                                   const protocol::base::Message& message, const PieceStored& stored,
+                                   Tally* tally) {
+    Tally ignored;
+    Tally& counts = tally != nullptr ? *tally : ignored;
     int32_t result = 0;
     for (const auto& response : message.responses) {
         if (response.pieceId < 0)
@@ -117,9 +120,11 @@ int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolInde
             peer.excludePiece(piece.type, piece.id);
             if (!sizeWrong)
                 peer.totalChecksumErrors += 1;
+            counts.failed += 1;
             continue;
         }
         peer.badPieceCount = 0;
+        counts.verified += 1;
         const std::string key = meta_.channelUrl(segment->id);
         if (!bucket_.exists(key) && segment->completedPieceCount > 0) {
             segment->resetReceiveState();
@@ -142,8 +147,11 @@ int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolInde
             piece.receiveProtocol = protocolIndex;
             peer.countReceivedPieces(now, 1, length);
             result += 1;
+            counts.storedBytes += length;
             if (stored)
                 stored(segment->id, static_cast<int32_t>(pieceIndex));
+        } else {
+            counts.duplicateBytes += length;
         }
         segment->lastActiveTime = now;
         if (segment->size <= 0)

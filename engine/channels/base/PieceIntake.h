@@ -45,10 +45,20 @@ class PieceIntake {
     bool isPending(int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
     bool isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
 
+    // What one message brought, for the traffic report.
+    struct Tally {
+        int64_t storedBytes = 0;
+        // Bytes of pieces that were already complete.
+        int64_t duplicateBytes = 0;
+        int64_t verified = 0;
+        int64_t failed = 0;
+    };
+
     // Takes the responses of a message up to the first one with a negative piece id. Returns the
     // pieces newly completed plus the segments reset.
     int32_t takeResponses(int64_t now, Peer& peer, int32_t protocolIndex,
-                          const protocol::base::Message& message, const PieceStored& stored);
+                          const protocol::base::Message& message, const PieceStored& stored,
+                          Tally* tally = nullptr);
 
     // Checks piece data against the playlist's checksums as well as sizes.
     bool verifyChecksums = true;

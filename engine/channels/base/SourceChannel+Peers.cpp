@@ -11,12 +11,16 @@
 #include "engine/channels/base/SourceChannel.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
+#include "engine/front/common/SocketAddress.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Manager.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/tools/reports/CdnQuality.h"
+#include "engine/tools/reports/ClientTraffic.h"
+#include "engine/tools/reports/ReportClient.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
@@ -96,8 +100,11 @@ void SourceChannel::onProtocolManagerClose(const std::shared_ptr<protocol::base:
             ++it;
         }
     }
-    if (removed > 0)
+    if (removed > 0) {
         updatePieceOwners(true);
+        if (!manager->isStable())
+            reportTraffic_->addSample(*reportClient_, manager->protocolType, 0, false);
+    }
     core::common::Log::info(
         "logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), "
         "%s",
@@ -112,6 +119,11 @@ void SourceChannel::onProtocolSessionOpen(const std::shared_ptr<protocol::base::
         return;
     const bool stable = session->isStable();
     session->getTerminalType();
+    if (session->getProtocolType() == 2 && !firstGatherReported && context_->gatherServerConnectedTime > 0) {
+        firstGatherReported = true;
+        if (!enviroment().playFrameStageReport)
+            reportClientStage(4, context_->gatherServerHost, context_->gatherServerConnectedTime);
+    }
     auto& peers = stable ? stablePeers : otherPeers;
     auto peer = peerOf(peers, session);
     if (!peer) {
@@ -122,6 +134,14 @@ void SourceChannel::onProtocolSessionOpen(const std::shared_ptr<protocol::base::
         peer->timeoutCount = 0;
     }
     peer->lastRequestTime = now();
+    if (!stable) {
+        const int32_t protocolType = session->getProtocolType();
+        const auto sessions =
+            std::count_if(peers.begin(), peers.end(), [&](const std::shared_ptr<Peer>& other) {
+                return other->session && other->session->getProtocolType() == protocolType;
+            });
+        reportTraffic_->addSample(*reportClient_, protocolType, static_cast<int>(sessions), false);
+    }
     if (hasContent(rangeMessage) && enviroment().p2pEnabled) {
         peer->countSentMessage(rangeMessage);
         session->sendMessage(rangeMessage);
@@ -180,12 +200,9 @@ void SourceChannel::onProtocolSessionMessage(const std::shared_ptr<protocol::bas
 void SourceChannel::onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
                                           const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
                                           bool completed) {
-    if (!nodePool_ || !nodePool_->opened || !downloader || !completed)
+    if (!nodePool_ || !nodePool_->opened || !downloader)
         return;
-    if (downloader->tag == "cdn::meta")
-        recordServerError(2, *downloader);
-    else if (downloader->tag == "cdn::range-data")
-        recordServerError(3, *downloader);
+    reportCdnHttp(*downloader, completed);
 }
 
 void SourceChannel::onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>&, int32_t) {
@@ -468,6 +485,7 @@ void SourceChannel::sendAnswer(int64_t at, const std::shared_ptr<Peer>& peer,
         return;
     const int32_t protocolIndex = peer->session->getProtocolType();
     statData_->countSend(at, protocolIndex, static_cast<int64_t>(message.responses.size()), bytes);
+    reportTraffic_->addUpload(*reportClient_, protocolIndex, bytes, false);
     peer->countSentPieces(at, static_cast<int64_t>(message.responses.size()), bytes);
     peer->countSentMessage(message);
     peer->session->sendMessage(message);
@@ -481,9 +499,12 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
     const int32_t protocolIndex = peer->session->getProtocolType();
     std::vector<std::pair<int64_t, int32_t>> stored;
     std::set<int64_t> completed;
+    PieceIntake::Tally tally;
     const int32_t result = intake_->takeResponses(
         at, *peer, protocolIndex, message,
-        [&](int64_t segmentId, int32_t pieceIndex) { stored.emplace_back(segmentId, pieceIndex); });
+        [&](int64_t segmentId, int32_t pieceIndex) { stored.emplace_back(segmentId, pieceIndex); }, &tally);
+    countReceived(protocolIndex, peer->session->terminalType, tally.storedBytes, tally.duplicateBytes,
+                  tally.verified, tally.failed);
     if (stable) {
         // An empty answer or a failed piece from a CDN node slows it to nothing until it delivers again.
         for (const auto& response : message.responses) {
@@ -503,7 +524,25 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
         statData_->countReceive(at, urgent, protocolIndex, 1, piece.size > 0 ? piece.size : segment->size);
         if (mediaStartTime == 0)
             mediaStartTime = at;
-        firstPieceReported = true;
+        const int64_t taken = at - (metaLoadTime != 0 ? metaLoadTime : openTime);
+        if (!firstPieceReported) {
+            firstPieceReported = true;
+            if (!enviroment().playFrameStageReport)
+                reportClientStage(12, peer->session->address, taken);
+        }
+        if (!stable && !firstPeerPieceReported) {
+            firstPeerPieceReported = true;
+            if (enviroment().playFrameStageReport) {
+                tools::collector::cdnQualityClientStage first(5);
+                const core::common::SocketAddress remote(peer->session->address);
+                first.ip = remote.getIp();
+                first.port = remote.getPort();
+                first.utime = taken;
+                reportClient_->sendStageReport(first);
+            } else {
+                reportClientStage(5, peer->session->address, taken);
+            }
+        }
         updateChannelState();
         // A segment that a newly stored piece completed is counted once, however many of its pieces
         // this message brought.

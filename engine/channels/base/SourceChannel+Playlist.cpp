@@ -1,6 +1,7 @@
 // The playlist of a source channel: its request with time-outs, node rotation and retries, the
 // local meta cache, parsing with the skip range, the answer to the player and the error records.
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
@@ -13,6 +14,7 @@
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace logic::base {
@@ -198,7 +200,7 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
     metaData_->metaSpeed = downloader->speed > 0 ? downloader->speed : 0;
     metaData_->showOrvuCks = enviroment().showOrvuCks;
     auto server = downloader->responseHeaders.find("server");
-    context_->serverTexts[0] = server == downloader->responseHeaders.end() ? std::string() : server->second;
+    context_->serverTexts[1] = server == downloader->responseHeaders.end() ? std::string() : server->second;
     if (!parseMeta(*downloader)) {
         context_->channelErrorCode = kMetaResponseFailed;
         respondOpen(500, "Meta Response Failed", "");
@@ -208,6 +210,16 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
         firstSegment = metaData_->segments.front().id;
     if (auto* state = enviroment().getChannelState(stateSlot); state != nullptr && stateSlot >= 0)
         state->totalDuration = metaData_->totalDuration;
+    if (metaParseCount == 0) {
+        const int64_t at = now();
+        const int64_t start =
+            gslbClient_ && gslbClient_->lastEventTime > 0 ? gslbClient_->lastEventTime : openTime;
+        const int64_t requested = std::max<int64_t>(downloader->totalUsedTime, 0);
+        if (enviroment().playFrameStageReport)
+            reportStage(1, at - start - requested, requested, metaTryTimes + 1, *downloader);
+        else
+            reportClientStage(1, downloader->remoteAddress, at - start);
+    }
     metaParseCount += 1;
     context_->videoFormat = metaData_->p2pGroupId.empty() ? "m3u8" : "lm3u8";
     if (!onMetaReady()) {
@@ -229,13 +241,15 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
             core::common::Log::error(
                 "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), "
                 "size(%d)",
-                __LINE__, typeName().c_str(), finalUrl.c_str(), id.c_str(), static_cast<int>(body.size()));
+                __LINE__, typeName().c_str(), core::tarnel::redactUrl(finalUrl).c_str(), id.c_str(),
+                static_cast<int>(body.size()));
             return false;
         }
     } else if (!metaData_->loadFileMeta(finalUrl, downloader.responseHeaders, checksumText)) {
         core::common::Log::error(
             "logic::base::Channel(%d)::[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
-            __LINE__, typeName().c_str(), finalUrl.c_str(), id.c_str(), static_cast<int>(body.size()));
+            __LINE__, typeName().c_str(), core::tarnel::redactUrl(finalUrl).c_str(), id.c_str(),
+            static_cast<int>(body.size()));
         return false;
     }
     core::common::Log::info(
@@ -243,8 +257,8 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
         "size "
         "%ld byte(s), url(%s), channel(%s), size(%d)",
         __LINE__, typeName().c_str(), static_cast<int>(metaData_->segments.size()),
-        static_cast<long>(metaData_->totalDuration), static_cast<long>(metaData_->dataSize), finalUrl.c_str(),
-        id.c_str(), static_cast<int>(body.size()));
+        static_cast<long>(metaData_->totalDuration), static_cast<long>(metaData_->dataSize),
+        core::tarnel::redactUrl(finalUrl).c_str(), id.c_str(), static_cast<int>(body.size()));
     metaLoadTime = metaLastLoadTime = now();
 
     if (playerSkipPosition > 0) {
@@ -298,8 +312,9 @@ void SourceChannel::onChecksumTimeout(int error) {
     core::common::Log::error(
         "logic::base::Channel(%d)::[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, "
         "%s",
-        __LINE__, typeName().c_str(), server.c_str(), metaData_->metaUrl.c_str(), id.c_str(),
-        checksumTryTimes, checksumTryTimes <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
+        __LINE__, typeName().c_str(), server.c_str(), core::tarnel::redactUrl(metaData_->metaUrl).c_str(),
+        id.c_str(), checksumTryTimes,
+        checksumTryTimes <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
     if (checksumTryTimes > kMaxChecksumTries)
         requestMeta();
     else
@@ -325,8 +340,9 @@ void SourceChannel::onMetaFailure(bool early) {
     context_->gslbWorkValues.reloads += 1;
     core::common::Log::error(
         "logic::base::Channel(%d)::[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
-        __LINE__, typeName().c_str(), context_->metaServerIp.c_str(), metaData_->metaUrl.c_str(), id.c_str(),
-        metaTryTimes, metaTryTimes > kMaxMetaTries ? "meta failed" : "retry again ...");
+        __LINE__, typeName().c_str(), context_->metaServerIp.c_str(),
+        core::tarnel::redactUrl(metaData_->metaUrl).c_str(), id.c_str(), metaTryTimes,
+        metaTryTimes > kMaxMetaTries ? "meta failed" : "retry again ...");
     if (metaTryTimes > kMaxMetaTries) {
         context_->channelErrorCode = kMetaRequestFailed;
         respondOpen(500, "Meta Request Failed", "");
@@ -430,35 +446,6 @@ void SourceChannel::recordServerError(int32_t kind, const core::tarnel::HttpDown
         info->info = auth->second;
     info->url = downloader.url;
     statData_->responseErrors[key].push_back(std::move(info));
-}
-
-void SourceChannel::reportServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) {
-    if (!enviroment().playFrameStageReport || context_->gslbServerErrorCode == 0)
-        return;
-    const std::string key = std::string(ServerErrorInfo::kindName(kind)) + "_" + downloader.remoteAddress;
-    auto info = std::make_shared<ServerErrorInfo>();
-    const bool responded = downloader.succeeded && downloader.responseCode > 0;
-    if (!responded) {
-        info->resultClass = 1;
-        info->code = downloader.errorCode;
-        if (downloader.errorCode != -1)
-            info->info = downloader.errorName;
-    } else if (!isSuccess(downloader.responseCode)) {
-        info->resultClass = 2;
-        info->code = downloader.responseCode;
-    } else {
-        info->resultClass = 3;
-        info->code = context_->gslbServerErrorCode;
-    }
-    info->kind = kind;
-    info->url = downloader.url;
-    info->serverAddress = downloader.remoteAddress;
-    const size_t colon = downloader.remoteAddress.rfind(':');
-    info->serverIp = downloader.remoteAddress.substr(0, colon);
-    if (colon != std::string::npos)
-        info->serverPort =
-            static_cast<int32_t>(std::strtol(downloader.remoteAddress.c_str() + colon + 1, nullptr, 10));
-    statData_->serverErrors[key].push_back(std::move(info));
 }
 
 }  // namespace logic::base

@@ -8,7 +8,11 @@
 #include "engine/front/common/Log.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/CacheBucket.h"
+#include "engine/tools/reports/CdnQuality.h"
+#include "engine/tools/reports/ClientTraffic.h"
+#include "engine/tools/reports/ReportClient.h"
 #include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace logic::base {
@@ -62,6 +66,8 @@ int SourceChannel::loadCachedSegments() {
         }
         statData_->countReceive(at, false, kLocalCacheProtocol, static_cast<int64_t>(segment.pieces.size()),
                                 static_cast<int64_t>(data.size()));
+        reportTraffic_->addDownload(*reportClient_, tools::collector::ClientTraffic::kDiskCache, 0,
+                                    static_cast<int64_t>(data.size()), false);
         segment.lastActiveTime = at;
         if (segment.size <= 0)
             segment.size = static_cast<int32_t>(data.size());
@@ -74,10 +80,21 @@ int SourceChannel::loadCachedSegments() {
         statData_->totalReceiveDuration += segment.duration;
         ++loaded;
     }
-    if (tried > 0)
+    if (tried > 0) {
         core::common::Log::info(
             "logic::base::Channel(%d)::[%s]Loaded %d of %d cached segment(s) for channel(%s)", __LINE__,
             typeName().c_str(), loaded, tried, id.c_str());
+        if (enviroment().playFrameStageReport) {
+            tools::collector::cdnQualityClientStage local(13);
+            local.size1 = tried;
+            local.size2 = loaded;
+            reportClient_->sendStageReport(local);
+        } else {
+            reportClientStage(13, std::string(), 0, tried, loaded);
+        }
+        if (loaded > 0)
+            reportTraffic_->flush(*reportClient_);
+    }
     return loaded;
 }
 
@@ -110,8 +127,15 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
     activate(urgentId >= 0);
     const int64_t at = now();
     lastSegmentRequestTime = at;
-    if (firstSegmentRequestTime == 0)
+    if (firstSegmentRequestTime == 0) {
         firstSegmentRequestTime = at;
+        if (enviroment().playFrameStageReport) {
+            tools::collector::cdnQualityClientStage query(21);
+            query.utime = firstSegmentRequestTime - answerTime;
+            query.utime2 = answerTime - openTime;
+            reportClient_->sendStageReport(query);
+        }
+    }
     auto& segments = metaData_->segments;
     if (urgentId >= 0) {
         if (playerSkipInitSegmentId < 0)
@@ -156,6 +180,7 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         statData_->totalPlayedPieces += std::max<int64_t>(static_cast<int64_t>(segment->pieces.size()), 1);
         if (totalSize <= 0)
             totalSize = static_cast<int64_t>(data.size());
+        reportTraffic_->playStarted = 1;
         postSchedule(false);
         return true;
     };
@@ -172,6 +197,7 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         else
             bucket->readRange(key, piece.offset, piece.size, data);
         piece.playedTime = played;
+        reportTraffic_->playStarted = 1;
         statData_->totalPlayedPieces += 1;
         statData_->totalPlayedBytes += std::max<int64_t>(piece.size, 0);
         if (pieceIndex + 1 == static_cast<int32_t>(segment->pieces.size())) {

@@ -1,6 +1,8 @@
 // The JSON views of a source channel (full, brief, error report, task and compatibility state) and
 // the download progress it publishes in its state slot.
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "engine/channels/base/Peer.h"
@@ -12,6 +14,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/tools/reports/ClientTraffic.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -137,6 +140,9 @@ void SourceChannel::stateReport(const json::Value& params, json::Value& out) con
     json::Value metaJson(json::objectValue);
     metaData_->toJson(fromPlayer ? urgentSegmentId : -1, maxDuration, params, metaJson);
     out["metaData"] = metaJson;
+    json::Value trafficJson(json::objectValue);
+    reportTraffic_->toJson(trafficJson);
+    out["reportTraffic"] = trafficJson;
     auto peersJson = [](const std::list<std::shared_ptr<Peer>>& peers) {
         json::Value list(json::arrayValue);
         for (const auto& peer : peers) {
@@ -166,7 +172,12 @@ void SourceChannel::report(const json::Value& params, json::Value& out) const {
     json::Value contextJson(json::objectValue);
     context_->toJson(contextJson);
     out["context"] = contextJson;
-    (void)params;
+    if (numberOf(params, "fromTraffic") > 0) {
+        // Read this way, the counters start a new period just as a flush does.
+        json::Value traffic(json::objectValue);
+        reportTraffic_->takeJson(*reportClient_, traffic);
+        out["reportTraffic"] = traffic;
+    }
 }
 
 void SourceChannel::errorState(const json::Value&, json::Value& out) const {
@@ -404,6 +415,10 @@ void SourceChannel::updateDownloadedDuration() {
         }
     }
     stat.downloadedDurationFromUrgent = stat.downloadedDuration - start;
+    reportTraffic_->bufferLength =
+        static_cast<int32_t>(std::clamp<int64_t>(stat.downloadedDurationFromUrgent, INT32_MIN, INT32_MAX));
+    reportTraffic_->cachedAheadLength =
+        static_cast<int32_t>(std::clamp<int64_t>(bufferable, INT32_MIN, INT32_MAX));
     if (auto* state = stateSlot >= 0 ? enviroment().getChannelState(stateSlot) : nullptr) {
         state->downloadedDuration = stat.downloadedDuration;
         state->totalDuration = total;

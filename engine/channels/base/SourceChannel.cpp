@@ -20,10 +20,14 @@
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/tools/reports/CdnQuality.h"
+#include "engine/tools/reports/ClientTraffic.h"
+#include "engine/tools/reports/ReportClient.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace logic::base {
@@ -93,7 +97,11 @@ SourceChannel::SourceChannel(int32_t type, const std::string& channelUrl, const 
     requestTimer_ = std::make_unique<protocol::base::Timer>(io, *services_.clock);
     checkTimer_ = std::make_unique<protocol::base::Timer>(io, *services_.clock);
     retryTimer_ = std::make_unique<protocol::base::Timer>(io, *services_.clock);
+    reportClient_ =
+        std::make_shared<tools::collector::ReportClient>(io, *services_.enviroment, *context_, *metaData_);
+    reportTraffic_ = std::make_unique<tools::collector::ClientTraffic>();
     createTime = now();
+    lastIndexReportTime = lastTrafficFlushTime = createTime;
 }
 
 SourceChannel::~SourceChannel() {
@@ -154,6 +162,9 @@ bool SourceChannel::open() {
     lastSegmentRequestTime = 0;
     urgentSegmentId = -1;
     urgentIncompleteCount = 0;
+    firstPieceReported = firstPeerPieceReported = false;
+    firstSelectorReported = firstRtmfpServerReported = firstTrackerReported = firstGatherReported = false;
+    reportClient_->start();
 
     if (nodePool_)
         nodePool_->close();
@@ -181,6 +192,7 @@ bool SourceChannel::open() {
     gslbClient_ = std::make_shared<logic::gslb::GslbOrvu>(*services_.ioService, *services_.clock, *context_,
                                                           *metaData_, settings, this);
     gslbClient_->backupAddresses = services_.gslbBackupAddresses;
+    gslbClient_->reportClient = reportClient_.get();
 
     if (openParams.isMember("overLoadProtect")) {
         const int value =
@@ -206,6 +218,14 @@ bool SourceChannel::open() {
     if (intake_)
         intake_->verifyChecksums = settings.verifyPiece;
     signPlayUrl();
+    if (settings.playFrameStageReport) {
+        tools::collector::cdnQualityClientStage init(0);
+        init.utime = openTime - createTime;
+        reportClient_->sendStageReport(init);
+        sendIndexReport();
+    } else {
+        reportClientStage(0, std::string(), openTime - createTime);
+    }
     armTimer(-1, *checkTimer_, kCheckInterval);
     return true;
 }
@@ -236,6 +256,7 @@ void SourceChannel::onTimer(int32_t, protocol::base::Timer&, int) {}
 void SourceChannel::onCheckTimer(int error) {
     if (error != 0 || !opened)
         return;
+    checkReports();
     if (buffering)
         reportBuffer();
     armTimer(-1, *checkTimer_, kCheckInterval);
@@ -324,7 +345,7 @@ void SourceChannel::activate(bool reopen) {
     openP2p();
     core::common::Log::info(
         "logic::base::Channel(%d)::[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", __LINE__,
-        typeName().c_str(), url.c_str(), id.c_str());
+        typeName().c_str(), core::tarnel::redactUrl(url).c_str(), id.c_str());
 }
 
 bool SourceChannel::openP2p() {
@@ -364,6 +385,8 @@ void SourceChannel::close() {
 }
 
 bool SourceChannel::closeChannel() {
+    if (opened)
+        reportTraffic_->flush(*reportClient_);
     opened = false;
     closeTime = now();
     stablePeers.clear();
@@ -371,6 +394,9 @@ bool SourceChannel::closeChannel() {
     requestTimer_->cancel();
     retryTimer_->cancel();
     checkTimer_->cancel();
+    // The reports already queued, the final traffic report among them, still go out after the
+    // channel is gone.
+    reportClient_->finish();
     if (metaDownloader_) {
         metaDownloader_->close(true);
         metaDownloader_.reset();

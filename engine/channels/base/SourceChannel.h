@@ -32,6 +32,11 @@ class MetaSegment;
 class Url;
 }  // namespace core::tarnel
 
+namespace tools::collector {
+class ClientTraffic;
+class ReportClient;
+}  // namespace tools::collector
+
 namespace protocol::base {
 class Clock;
 class Pool;
@@ -111,7 +116,8 @@ class SourceChannel : public Channel,
     void respondOpen(int32_t code, const std::string& details, const std::string& body) override;
     void reportServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) override;
     void recordServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) override;
-    void reportStage(int32_t, int64_t, int64_t, int32_t, const core::tarnel::HttpDownloader&) override {}
+    void reportStage(int32_t kind, int64_t value, int64_t value2, int32_t tries,
+                     const core::tarnel::HttpDownloader& downloader) override;
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
     bool parseMeta(const core::tarnel::HttpDownloader& downloader);
     void onMetaTimeout(int error);
@@ -135,6 +141,15 @@ class SourceChannel : public Channel,
     void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>& session,
                                const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
                                bool completed) override;
+    void onProtocolSelectorOpen(int32_t code,
+                                const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
+    void onProtocolPortMapped(const std::shared_ptr<protocol::base::Manager>& manager,
+                              int32_t mapped) override;
+    void onProtocolServerConnected(const std::shared_ptr<protocol::base::Manager>& manager,
+                                   int32_t code) override;
+    void onProtocolTrackerRegistered(
+        const std::shared_ptr<protocol::base::Manager>& manager, int32_t code,
+        const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
     void onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>& session,
                                        int32_t status);
     void onProtocolRetryTimer(int error, const std::shared_ptr<protocol::base::Manager>& manager);
@@ -189,6 +204,21 @@ class SourceChannel : public Channel,
     void taskState(const json::Value& params, json::Value& out) const;
     void updateDownloadedDuration();
     void updateChannelState();
+
+    // Reports to the report service (SourceChannel+Reports.cpp).
+    // A stage of the older format: act code, the server's "ip:port" text, the time taken (µs).
+    void reportClientStage(int32_t act, const std::string& address, int64_t utime, int64_t size1 = 0,
+                           int64_t size2 = 0);
+    void sendIndexReport();
+    // The check timer's share: the periodic index report, the traffic flush and the load sample.
+    void checkReports();
+    // A CDN request of a session answered or ended: error statistics, timings and the first-data stage.
+    void reportCdnHttp(const core::tarnel::HttpDownloader& downloader, bool completed);
+    // Pieces a session delivered: the traffic record counts them by source and peer kind.
+    void countReceived(int32_t protocolIndex, int32_t peerKind, int64_t bytes, int64_t duplicateBytes,
+                       int64_t verified, int64_t failed);
+    tools::collector::ReportClient& reportClient() { return *reportClient_; }
+    tools::collector::ClientTraffic& reportTraffic() { return *reportTraffic_; }
 
     // Set once the playlist is parsed: opens the protocols and builds the local playlist.
     virtual bool onMetaReady() = 0;
@@ -247,6 +277,8 @@ class SourceChannel : public Channel,
     int64_t lastRangeScheduleTime = 0;
     int64_t bufferStartTime = 0;
     int64_t bufferElapsed = 0;
+    int64_t lastIndexReportTime = 0;
+    int64_t lastTrafficFlushTime = 0;
     std::array<int64_t, 3> scheduleTimes{};
 
     // Positions and counters.
@@ -276,6 +308,11 @@ class SourceChannel : public Channel,
     int32_t quickMetaFailures = 0;
     int64_t bufferStartUrgentId = -1;
     bool firstPieceReported = false;
+    bool firstPeerPieceReported = false;
+    bool firstSelectorReported = false;
+    bool firstRtmfpServerReported = false;
+    bool firstTrackerReported = false;
+    bool firstGatherReported = false;
     bool buffering = false;
     bool bufferLogged = false;
     bool playerSkipped = false;
@@ -302,6 +339,8 @@ class SourceChannel : public Channel,
     std::unique_ptr<protocol::base::Timer> checkTimer_;
     std::unique_ptr<protocol::base::Timer> retryTimer_;
     std::shared_ptr<core::storage::Bucket> intakeBucket_;
+    std::shared_ptr<tools::collector::ReportClient> reportClient_;
+    std::unique_ptr<tools::collector::ClientTraffic> reportTraffic_;
 
     core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
     void onCheckTimer(int error);

@@ -7,6 +7,7 @@
 #include "engine/front/json/Reader.h"
 #include "engine/front/json/Value.h"
 #include "engine/protocols/base/Clock.h"
+#include "engine/tools/reports/ReportClient.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
@@ -129,11 +130,15 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             listener_->recordServerError(1, *downloader);
             auto version = downloader->responseHeaders.find("x-orvu-server-version");
             serverVersion = version == downloader->responseHeaders.end() ? std::string() : version->second;
+            context_.serverTexts[0] = serverVersion;
             if (!stageReported) {
                 stageReported = true;
                 if (enviroment_.playFrameStageReport)
                     listener_->reportStage(11, lastEventTime - context_.openTime, 0,
                                            context_.gslbWorkValues.failures + 1, *downloader);
+                else if (reportClient != nullptr)
+                    reportClient->reportClientStage(11, 0, downloader->remoteAddress,
+                                                    lastEventTime - context_.openTime);
             }
             const int32_t code = context_.gslbServerErrorCode;
             char details[64];

@@ -26,6 +26,10 @@ class Clock;
 class Timer;
 }  // namespace protocol::base
 
+namespace tools::collector {
+class ReportClient;
+}
+
 namespace logic::gslb {
 
 class GslbEventListener {
@@ -67,6 +71,8 @@ class GslbOrvu : public core::tarnel::HttpDownloaderListener, public std::enable
     std::string proxyHost;
     // Set by the channel when the player asked to be redirected to the playlist.
     bool redirect = false;
+    // The channel's report poster, for the stage record of the older report format; none: not sent.
+    tools::collector::ReportClient* reportClient = nullptr;
 
     std::string requestUrl;
     int32_t tryTimes = 0;

@@ -22,6 +22,7 @@
 #include "engine/front/storage/Pool.h"
 #include "engine/tools/mp4/FileHandler.h"
 #include "engine/tools/mp4/Mp4Handler.h"
+#include "engine/transport/http/HttpExchange.h"
 #include "engine/transport/http/HttpRedaction.h"
 
 namespace core::entrance {
@@ -87,6 +88,7 @@ bool MainService::initialize(const std::string& text) {
         EngineEnviroment::createInstance();
         core::storage::Pool::createInstance();
         EngineEnviroment::getInstance()->load(params_);
+        core::tarnel::HttpExchange::useSettings(EngineEnviroment::getInstance());
         core::storage::Pool::getInstance()->open(params_);
         globalsReady_.store(true);
     }
@@ -191,6 +193,7 @@ bool MainService::exit() {
         if (auto* enviroment = EngineEnviroment::getInstance())
             enviroment->clearTables();
         Log::destroyInstance();
+        core::tarnel::HttpExchange::useSettings(nullptr);
         EngineEnviroment::destroyInstance();
         globalsReady_.store(false);
     }

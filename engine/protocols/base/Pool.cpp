@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/front/common/GlobalConfigure.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
@@ -18,6 +19,8 @@
 #include "engine/protocols/base/Manager.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/cdn/CdnManager.h"
+#include "engine/protocols/rtmfp/RtmfpManager.h"
+#include "engine/protocols/websocket/WebSocketManager.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
@@ -48,6 +51,15 @@ bool poolAnswered2xx(const core::tarnel::HttpDownloader& downloader) {
     return downloader.succeeded && downloader.responseCode >= 200 && downloader.responseCode <= 299;
 }
 
+// The peer managers this engine has, by protocol type.
+std::shared_ptr<Manager> poolPeerManager(int32_t protocolType, Pool& pool) {
+    if (protocolType == kProtocolWebsocket)
+        return std::make_shared<websocket::Manager>(pool.ioService, pool, pool.listener);
+    if (protocolType == kProtocolRtmfp)
+        return std::make_shared<protocol::rtmfp::Manager>(pool.ioService, pool, pool.listener);
+    return nullptr;
+}
+
 }  // namespace
 
 Pool::Settings& Pool::defaultSettings() {
@@ -67,7 +79,15 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
       clock(timerClock),
       listener(channelListener),
       settings(defaultSettings()),
-      poolTimer_(std::make_unique<Timer>(io, timerClock)) {}
+      managerFactory(poolPeerManager),
+      poolTimer_(std::make_unique<Timer>(io, timerClock)) {
+    // A start parameter may name the P2P selector, as a deployment or a test on loopback does.
+    if (const auto* configure = core::common::GlobalConfigure::getInstance()) {
+        const json::Value& host = configure->getValue()["core.protocol.selectorHost"];
+        if (host.type() == json::stringValue && !host.asString().empty())
+            settings.selectorHost = host.asString();
+    }
+}
 
 Pool::~Pool() {
     close();

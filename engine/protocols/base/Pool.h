@@ -89,7 +89,7 @@ class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_sha
     Clock& clock;
     EventListener* listener;
     Settings settings;
-    // Left empty, no peer manager is ever made.
+    // Starts as the engine's own peer managers; left empty, no peer manager is ever made.
     ManagerFactory managerFactory;
     // Writes the engine signature into a URL's query, as the channel signs its play URL; the CDN
     // sessions sign every range request with it. Left empty, requests go out unsigned.

@@ -16,6 +16,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpDownloader.h"
+#include "engine/transport/http/HttpRedaction.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace protocol::cdn {
@@ -200,7 +201,7 @@ void Session::onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>
     const bool ok = downloader->succeeded && code >= 200 && code <= 299;
     core::common::Log::info("protocol::cdn::Session(%d)::[%s]Meta complete %s, url(%s), channel(%s)",
                             __LINE__, typeName(), downloader->succeeded && code == 200 ? "OK" : "FAILED",
-                            own_->metaUrl.c_str(), own_->channelName.c_str());
+                            core::tarnel::redactUrl(own_->metaUrl).c_str(), own_->channelName.c_str());
     if (downloader->succeeded)
         takeServerAddress(*downloader);
     if (!ok)
@@ -214,7 +215,7 @@ void Session::onMetaComplete(const std::shared_ptr<core::tarnel::HttpDownloader>
         core::common::Log::error(
             "protocol::cdn::Session(%d)::[%s]Parse meta response failed, url(%s), channel(%s), "
             "size(%d)",
-            __LINE__, typeName(), own_->metaUrl.c_str(), own_->channelName.c_str(),
+            __LINE__, typeName(), core::tarnel::redactUrl(own_->metaUrl).c_str(), own_->channelName.c_str(),
             static_cast<int>(downloader->responseBody.size()));
         return;
     }
@@ -510,8 +511,8 @@ bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
         core::common::Log::info(
             "protocol::cdn::Session(%d)::[%s]Expired http data for tag(%s), url(%s), channel(%s), response "
             "code(%d), details(%s), size(%d), ignore",
-            __LINE__, typeName(), client->tag.c_str(), client->url.c_str(), meta().channelName.c_str(),
-            client->responseCode, client->responseDetails.c_str(),
+            __LINE__, typeName(), client->tag.c_str(), core::tarnel::redactUrl(client->url).c_str(),
+            meta().channelName.c_str(), client->responseCode, client->responseDetails.c_str(),
             static_cast<int>(client->responseBody.size()));
         return false;
     }
@@ -542,8 +543,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             "protocol::cdn::Session(%d)::[%s]Expired http complete for tag(%s), url(%s), channel(%s), "
             "response "
             "code(%d), details(%s), size(%d), ignore",
-            __LINE__, typeName(), client->tag.c_str(), client->url.c_str(), meta().channelName.c_str(),
-            client->responseCode, client->responseDetails.c_str(),
+            __LINE__, typeName(), client->tag.c_str(), core::tarnel::redactUrl(client->url).c_str(),
+            meta().channelName.c_str(), client->responseCode, client->responseDetails.c_str(),
             static_cast<int>(client->responseBody.size()));
         return false;
     }
@@ -570,14 +571,16 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         "protocol::cdn::Session(%d)::[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
         "code(%d), url(%s), channel(%s)",
         __LINE__, typeName(), static_cast<long>(current_.segmentId), static_cast<int>(current_.pieces.size()),
-        current_.deliveredCount, code, downloader->url.c_str(), meta().channelName.c_str());
+        current_.deliveredCount, code, core::tarnel::redactUrl(downloader->url).c_str(),
+        meta().channelName.c_str());
     if (downloader->succeeded)
         takeServerAddress(*downloader);
     timer_->cancel();
     if (!current_.active) {
         core::common::Log::info(
             "protocol::cdn::Session(%d)::[%s]Ignore url while downloading canceled, url(%s), channel(%s)",
-            __LINE__, typeName(), downloader->url.c_str(), meta().channelName.c_str());
+            __LINE__, typeName(), core::tarnel::redactUrl(downloader->url).c_str(),
+            meta().channelName.c_str());
         return true;
     }
     current_.active = false;
@@ -587,6 +590,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         requestBytes = downloader->totalBytes;
         std::vector<base::MessageResponse> responses;
         const std::string& body = downloader->responseBody;
+        // The body arrives whole: its first data is handed over only now.
+        const bool firstData = current_.deliveredCount == 0;
         if (current_.deliveredCount == 0 && !current_.pieces.empty() && current_.pieces.front().size <= 0) {
             base::MessageResponse whole;
             whole.segmentId = current_.segmentId;
@@ -608,6 +613,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
                 meta().channelName.c_str());
             appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
         }
+        if (firstData && current_.deliveredCount > 0 && manager->listener != nullptr)
+            manager->listener->onProtocolSessionHttp(self, downloader, false);
         if (!responses.empty())
             report(std::move(responses));
     } else {
@@ -643,8 +650,8 @@ void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
             core::common::Log::error(
                 "protocol::cdn::Session(%d)::[%s]Meta timeout for url(%s), channel(%s), %d try "
                 "times, %s",
-                __LINE__, typeName(), own_->metaUrl.c_str(), own_->channelName.c_str(), metaTries,
-                metaTries < 4 ? "retry again ..." : "meta failed");
+                __LINE__, typeName(), core::tarnel::redactUrl(own_->metaUrl).c_str(),
+                own_->channelName.c_str(), metaTries, metaTries < 4 ? "retry again ..." : "meta failed");
         if (metaTries <= 3)
             requestMeta();
         return;

@@ -1,7 +1,9 @@
 #include "engine/tools/reports/ClientBase.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "engine/front/common/SocketAddress.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
@@ -9,6 +11,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
+#include "engine/transport/http/HttpExchange.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace tools::collector {
@@ -188,6 +191,28 @@ std::string HttpInfo::format() const {
                                 static_cast<int>(totalTime / 1000), static_cast<int>(receivedBytes),
                                 static_cast<int>(resolveTime / 1000), static_cast<int>(connectTime / 1000),
                                 static_cast<int>(extraTime / 1000));
+}
+
+void HttpInfo::load(const core::tarnel::HttpExchange& download) {
+    totalTime = download.totalUsedTime >= 0
+                    ? download.totalUsedTime
+                    : std::max<int64_t>(core::common::getCurrentTime() - download.startTime, 0);
+    resolveTime = std::max<int64_t>(download.resolvedTime, 0);
+    connectTime = std::max<int64_t>(download.connectedTime, 0);
+    extraTime = -1;
+    responseCode = download.responseCode;
+    receivedBytes = download.totalBytes;
+    host = download.host;
+    const core::common::SocketAddress remote(download.remoteAddress);
+    if (download.remoteAddress.empty() || remote.isNone()) {
+        address.clear();
+        port = 0;
+        addressValue = 0;
+        return;
+    }
+    address = remote.getIp();
+    port = remote.getPort();
+    addressValue = remote.getAddress();
 }
 
 void ClientStage::reset() {

@@ -11,8 +11,9 @@
 #include "engine/front/common/System.h"
 
 namespace core::tarnel {
+class HttpExchange;
 class Url;
-}
+}  // namespace core::tarnel
 
 namespace tools::collector {
 
@@ -47,6 +48,9 @@ class HttpInfo {
     // "(code,address:port,total,bytes,resolve,connect,extra)" with times in milliseconds; empty without
     // a total time.
     virtual std::string format() const;
+    // Takes the timings, status, received bytes and remote endpoint of a download; a download still
+    // running counts its time up to now.
+    void load(const core::tarnel::HttpExchange& download);
 
     int64_t totalTime = 0;
     int64_t resolveTime = 0;

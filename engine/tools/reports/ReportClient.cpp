@@ -32,38 +32,8 @@ struct ReportClient::Timer {
 };
 
 std::string redactFormBody(const std::string& body) {
-    // The play address's user id is no secret by name, but it identifies the viewer: mask it too.
-    std::string masked = core::tarnel::redactUrl("?" + body).substr(1);
-    std::string result;
-    size_t position = 0;
-    for (;;) {
-        const size_t next = masked.find('&', position);
-        std::string pair =
-            masked.substr(position, next == std::string::npos ? std::string::npos : next - position);
-        if (pair.compare(0, 4, "uid=") == 0) {
-            pair = "uid=***";
-        }
-        result += pair;
-        if (next == std::string::npos) {
-            break;
-        }
-        result += "&";
-        position = next + 1;
-    }
-    return result;
+    return core::tarnel::redactUrl("?" + body).substr(1);
 }
-
-namespace {
-
-std::string redactTarget(const std::string& url) {
-    const size_t mark = url.find('?');
-    if (mark == std::string::npos) {
-        return core::tarnel::redactUrl(url);
-    }
-    return core::tarnel::redactUrl(url.substr(0, mark)) + "?" + redactFormBody(url.substr(mark + 1));
-}
-
-}  // namespace
 
 ReportClient::ReportClient(boost::asio::io_context& ioService, core::tarnel::Enviroment& settings,
                            core::tarnel::Context& context, core::tarnel::MetaData& metaData)
@@ -84,6 +54,7 @@ ReportClient::~ReportClient() {
 }
 
 int ReportClient::start() {
+    finishing_ = false;
     return 1;
 }
 
@@ -94,6 +65,16 @@ int ReportClient::stop() {
         inFlight_.reset();
     }
     queue_.clear();
+    return 1;
+}
+
+int ReportClient::finish() {
+    finishing_ = true;
+    if (inFlight_) {
+        // Re-armed for the same moment so that the pending handler now owns the client.
+        timer_->timer.expires_at(timer_->timer.expiry());
+        armTimer();
+    }
     return 1;
 }
 
@@ -193,6 +174,7 @@ int ReportClient::sendUrl(const std::string& url) {
 }
 
 void ReportClient::enqueue(PendingReport report) {
+    channelName_ = metaData_.channelName;
     queue_.push_back(std::move(report));
     sendNext();
 }
@@ -203,15 +185,7 @@ void ReportClient::sendNext() {
     }
     timer_->timer.cancel();
     timer_->timer.expires_after(kReportTimeout);
-    std::weak_ptr<ReportClient> weak = shared_from_this();
-    timer_->timer.async_wait([weak](const boost::system::error_code& error) {
-        if (error) {
-            return;
-        }
-        if (auto self = weak.lock()) {
-            self->onTimeout();
-        }
-    });
+    armTimer();
 
     const PendingReport& item = queue_.front();
     inFlight_ = std::make_shared<core::tarnel::HttpDownloader>(ioService_, this);
@@ -229,10 +203,25 @@ void ReportClient::sendNext() {
         target = item.url.compare(0, 7, "http://") == 0 ? item.url : baseUrl_ + item.url;
     }
     Log::info("tools::collector::ReportClient(%d)::Send report(%s), %d pending item(s) to url(%s)", __LINE__,
-              item.tag.c_str(), static_cast<int>(queue_.size()), redactTarget(target).c_str());
+              item.tag.c_str(), static_cast<int>(queue_.size()), core::tarnel::redactUrl(target).c_str());
     queue_.pop_front();
     inFlight_->tag = "collector::report";
     inFlight_->download(target, false, false);
+}
+
+void ReportClient::armTimer() {
+    std::weak_ptr<ReportClient> weak = shared_from_this();
+    // A finishing client has no channel holding it: the pending handler does, and lets go when the
+    // timer is cancelled by the last completion or when the service is torn down.
+    std::shared_ptr<ReportClient> owner = finishing_ ? shared_from_this() : nullptr;
+    timer_->timer.async_wait([weak, owner](const boost::system::error_code& error) {
+        if (error) {
+            return;
+        }
+        if (auto self = weak.lock()) {
+            self->onTimeout();
+        }
+    });
 }
 
 void ReportClient::onTimeout() {
@@ -247,7 +236,7 @@ bool ReportClient::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client)
     if (client == nullptr || client != inFlight_.get()) {
         Log::info(
             "tools::collector::ReportClient(%d)::Expired http complete for tag(%s), channel(%s), ignore",
-            __LINE__, client != nullptr ? client->tag.c_str() : "", metaData_.channelName.c_str());
+            __LINE__, client != nullptr ? client->tag.c_str() : "", channelName_.c_str());
         return true;
     }
     // Keeps the request alive until this completion returns.
@@ -257,7 +246,7 @@ bool ReportClient::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client)
         "tools::collector::ReportClient(%d)::Report complete for tag(%s), channel(%s), url(%s), response "
         "code(%d), "
         "details(%s), size(%d)",
-        __LINE__, request->tag.c_str(), metaData_.channelName.c_str(), redactTarget(request->url).c_str(),
+        __LINE__, request->tag.c_str(), channelName_.c_str(), core::tarnel::redactUrl(request->url).c_str(),
         request->responseCode, request->responseDetails.c_str(),
         static_cast<int>(request->responseBody.size()));
     sendNext();

@@ -46,6 +46,10 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
 
     int start();
     int stop();
+    // The channel closed: the reports already queued still go out (each within its time limit), the
+    // client staying alive on its own until the last one ends, so that a play's final traffic report
+    // is not lost with the channel. Touches nothing of the channel after this call.
+    int finish();
 
     int sendStageReport(cdnQualityClientStage& record);
     int sendIndexReport(cdnQualityClientIndex& record);
@@ -75,6 +79,7 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
     void enqueue(PendingReport report);
     void sendNext();
     void onTimeout();
+    void armTimer();
 
     boost::asio::io_context& ioService_;
     std::unique_ptr<Timer> timer_;
@@ -84,6 +89,10 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
     std::deque<PendingReport> queue_;
     std::shared_ptr<core::tarnel::HttpDownloader> inFlight_;
     std::string baseUrl_;
+    // The channel id for the log, copied so that a finishing client needs no channel.
+    std::string channelName_;
+    // After finish, the time limit's handler owns the client while a report is in flight.
+    bool finishing_ = false;
 };
 
 // A form body with the values of credentials ("token", "uid" and other secret-named keys) masked, for

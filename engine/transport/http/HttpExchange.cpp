@@ -1,6 +1,7 @@
 #include "engine/transport/http/HttpExchange.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -433,8 +434,20 @@ bool HttpExchange::keepAuthorizationFor(const std::string& newUrl, bool withSche
     return false;
 }
 
+namespace {
+
+std::atomic<const Enviroment*> engineSettings{nullptr};
+
+}  // namespace
+
+void HttpExchange::useSettings(const Enviroment* settings) {
+    engineSettings.store(settings, std::memory_order_release);
+}
+
 std::string HttpExchange::globalProxyUrl() {
-    auto* settings = core::common::Singleton<Enviroment>::getInstance();
+    const Enviroment* settings = engineSettings.load(std::memory_order_acquire);
+    if (settings == nullptr)
+        settings = core::common::Singleton<Enviroment>::getInstance();
     return settings == nullptr ? std::string() : settings->globalProxyUrl;
 }
 

@@ -10,6 +10,8 @@
 
 namespace core::tarnel {
 
+class Enviroment;
+
 class HttpExchange {
   public:
     static constexpr size_t kBufferSize = 10240;
@@ -22,6 +24,10 @@ class HttpExchange {
     HttpExchange& operator=(const HttpExchange&) = delete;
 
     void logResult(const std::string& reason);
+
+    // The engine's settings, whose global proxy every request follows; null: the process-wide
+    // Enviroment instance, when there is one. The engine sets it for its whole run.
+    static void useSettings(const Enviroment* settings);
 
     int64_t connectStartTime = 0;
     int64_t requestSentTime = 0;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "engine/front/common/UrlCodec.h"
+
 namespace core::tarnel {
 
 namespace {
@@ -20,6 +22,9 @@ bool isSecretName(const std::string& name) {
     static const std::array<const char*, 7> kWords = {"token", "auth",   "key",    "sign",
                                                       "pass",  "secret", "session"};
     std::string lowered = lower(name);
+    // The play address's user id is no secret by name, but it identifies the viewer.
+    if (lowered == "uid")
+        return true;
     return std::any_of(kWords.begin(), kWords.end(),
                        [&](const char* word) { return lowered.find(word) != std::string::npos; });
 }
@@ -59,6 +64,15 @@ std::string redactUrl(const std::string& original) {
         size_t equals = pair.find('=');
         if (equals != std::string::npos && isSecretName(pair.substr(0, equals))) {
             pair = pair.substr(0, equals + 1) + kMask;
+        } else if (equals != std::string::npos) {
+            // A value that is itself an address (the play address handed to the local server) hides its
+            // own credentials.
+            const std::string value = core::common::urlDecode(pair.substr(equals + 1));
+            if (value.find("://") != std::string::npos && value.find('?') != std::string::npos) {
+                const std::string shown = redactUrl(value);
+                if (shown != value)
+                    pair = pair.substr(0, equals + 1) + core::common::urlEncode(shown);
+            }
         }
         result += pair;
         if (next < end)

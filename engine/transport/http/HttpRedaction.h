@@ -1,6 +1,6 @@
 #pragma once
 // Hides credentials before URLs and request texts reach the log: Authorization header values and
-// query values whose names carry tokens, keys, signatures or passwords.
+// query values whose names carry tokens, keys, signatures or passwords, and the viewer's "uid".
 
 #include <string>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The protocol machine behind the stack interface: one UDP socket on the core's private I/O service,
-// the sessions with their handshakes and flows, and the timer that drives retransmission, keepalive,
-// idle time-outs and closing. It runs only inside `poll`, on the owner's thread.
+// the sessions with their handshakes and flows, hosting stages for the timed work of sessions and flows
+// (keepalive, idle and closing deadlines, retransmission, linger) and a periodic sweep for handshakes.
+// It runs only inside `poll`, on the owner's thread.
 
 #include <memory>
 
@@ -18,10 +19,11 @@ void register_v1();
 // What a test can observe of a core without reaching into it.
 struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
-    uint64_t queue_refused = 0;      // datagrams refused because the receive queue was full
+    uint64_t receive_pauses = 0;     // times the reading stopped because the receive queue was full
     size_t receive_queue_peak = 0;
     uint16_t local_port = 0;
     uint64_t ticks = 0;  // runs of the timed work
+    size_t flows = 0;    // send and receive flows the sessions hold, after the last step
 };
 const core_counters* counters_of(const Core_Interface& core);
 

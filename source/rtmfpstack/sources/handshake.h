@@ -36,6 +36,7 @@ class handshake {
     bool on_iikeying(const iikeying_chunk& k, const stack_address& from);
     bool on_rikeying(const rikeying_chunk& r);
     const std::vector<uint8_t>& near_nonce() const;
+    const std::vector<uint8_t>& far_nonce() const { return far_nonce_; }
 
     const session_keys& keys() const { return keys_; }
     const deadline& retransmission_deadline() const { return retransmit_; }

@@ -45,8 +45,14 @@ void send_flow::find_next_to_send(size_t from) {
 
 bool send_flow::has_data(bool firstInPacket) {
     if (active_.size() > 4095) {
-        LOG(INFO) << "Flow " << flow_id_ << "/" << session_id_ << " do a recycle";
+        // Said once when the list grows past the bound; it stays there for as long as an early fragment
+        // waits for its acknowledgement, and this runs for every chunk.
+        if (!recycling_)
+            LOG(INFO) << "Flow " << flow_id_ << "/" << session_id_ << " do a recycle";
+        recycling_ = true;
         active_.erase(active_.begin(), active_.begin() + static_cast<long>(first_unfinished()));
+    } else {
+        recycling_ = false;
     }
     find_next_to_send(first_unfinished());
     if (firstInPacket)
@@ -66,6 +72,7 @@ void send_flow::cut_fragment(uint32_t limit) {
     f.end = std::min<uint32_t>(p.size, p.fragmented + limit);
     f.nacks = 0;
     f.state = F_NEW;
+    f.sent_at = 0;
     p.fragmented = f.end;
     active_.push_back(std::move(f));
     if (p.fragmented >= p.size) {
@@ -120,6 +127,7 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         f.state = F_INFLIGHT;
         // A resent fragment can be lost again; its count starts afresh so that nacks find that too.
         f.nacks = 0;
+        f.sent_at = ++transmissions_;
         find_next_to_send(next_to_send_ + 1);
     } else {
         if (!active_.empty() || !forward_update_wanted_)
@@ -159,7 +167,21 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
     uint32_t credits = static_cast<uint32_t>(a.cumulativeAck - old);
     bool loss = false;
     if (!a.ackSequences.empty()) {
+        // A missing fragment counts a nack only against fragments that went out after it: the
+        // acknowledgements already on their way when it was sent again say nothing of the new copy,
+        // and counting them would send it again and again.
+        uint64_t latest = 0;
         size_t si = 0;
+        for (size_t i = first_unfinished(); i < active_.size() && si < a.ackSequences.size(); ++i) {
+            const fragment& f = active_[i];
+            while (si < a.ackSequences.size() && a.ackSequences[si] < f.seq)
+                ++si;
+            if (si < a.ackSequences.size() && a.ackSequences[si] == f.seq) {
+                latest = std::max(latest, f.sent_at);
+                ++si;
+            }
+        }
+        si = 0;
         for (size_t i = first_unfinished(); i < active_.size() && si < a.ackSequences.size(); ++i) {
             fragment& f = active_[i];
             while (si < a.ackSequences.size() && a.ackSequences[si] < f.seq)
@@ -173,7 +195,7 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
                     f.state = F_ACKED;
                 }
                 ++si;
-            } else if (f.state == F_INFLIGHT && ++f.nacks == 3) {
+            } else if (f.state == F_INFLIGHT && f.sent_at < latest && ++f.nacks == 3) {
                 VLOG(3) << "Nak packet " << f.seq;
                 f.state = F_LOST;
                 ++credits;
@@ -268,7 +290,7 @@ void send_flow::close_impl(bool exceptional) {
         final_seqn_ = active_.back().seq;
         return;
     }
-    fragment f{nullptr, (active_.empty() ? forward_ : active_.back().seq) + 1, 0, 0, 0, F_NEW};
+    fragment f{nullptr, (active_.empty() ? forward_ : active_.back().seq) + 1, 0, 0, 0, F_NEW, 0};
     active_.push_back(f);
     final_seqn_ = f.seq;
 }

@@ -45,6 +45,7 @@ class send_flow : public flow {
         uint32_t start, end;
         uint32_t nacks;
         uint32_t state;
+        uint64_t sent_at;  // order of the fragment's last transmission among this flow's
     };
     struct pending_msg {
         message_ptr msg;
@@ -68,6 +69,8 @@ class send_flow : public flow {
     std::vector<uint8_t> metadata_;
     size_t next_to_send_ = 0;
     bool forward_update_wanted_ = true;
+    bool recycling_ = false;
+    uint64_t transmissions_ = 0;  // the list of fragments is past its bound
     uint32_t first_chunk_size_ = 0xFFFFFFFF;
     std::vector<std::pair<message_ptr, uint32_t>> notifications_;
 };

@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 
+#include "source/rtmfpstack/include/hostinghandler.h"
+#include "source/rtmfpstack/include/rtmfp_handlers_core.h"
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/congestion.h"
 #include "source/rtmfpstack/sources/handshake.h"
@@ -30,7 +32,7 @@ using namespace stack_if;
 
 // Close reasons reported to the owner.
 constexpr int32_t reason_far_closed = 0, reason_owner = 4, reason_handshake = 14, reason_far_close_late = 104,
-                  reason_timeout = 110;
+                  reason_duplicate = 106, reason_timeout = 110;
 
 // The parts of a server URL: "rtmfp://host[:port][/path]".
 struct parsed_url {
@@ -64,9 +66,43 @@ std::optional<parsed_url> parse_url(const std::string& url) {
     return out;
 }
 
-struct received {
+// One received UDP datagram on its way from the socket to the receive stage. Records come from a pool,
+// so receiving allocates nothing once the pool is warm.
+struct datagram_in {
     stack_address from;
-    std::vector<uint8_t> bytes;
+    udp::endpoint endpoint;
+    uint32_t length = 0;
+    uint8_t buffer[2048];
+    void reset() { length = 0; }
+};
+
+// A datagram that could not be read; it fails alone.
+class datagram_fail : public handler_t::handler_failure {
+  public:
+    explicit datagram_fail(const char* why) : why_(why) {}
+    const char* what() const noexcept override { return why_.c_str(); }
+
+  private:
+    std::string why_;
+};
+
+// A manager behind a hosting stage: acts on each record that fell due and either sends it back to be
+// hosted again (`back`) or lets it go.
+struct manage_stage : handler_t::handler_core<> {
+    manage_stage(impl::cache_queue<impl::delay_hosting>& q, std::function<int(impl::delay_hosting*)> handle) {
+        outputs(back);
+        input.bind(q, std::move(handle), after_each());
+    }
+    handler_t::stage_input<impl::delay_hosting> input;
+    handler_t::output_port<impl::delay_hosting> back;
+};
+
+// The receive stage: runs each queued datagram through the protocol, one at a time.
+struct receive_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
+    receive_stage(impl::cache_queue<datagram_in>& q, std::function<int(datagram_in*)> handle) {
+        input.bind(q, std::move(handle), after_each());
+    }
+    handler_t::stage_input<datagram_in> input;
 };
 
 // One session as the core keeps it: the protocol record, its owner on the interface side and its
@@ -81,6 +117,8 @@ struct core_session {
     std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
     std::map<uint64_t, std::unique_ptr<impl::recv_flow>> recv;
     std::set<uint64_t> recv_announced;
+    std::set<std::pair<uint32_t, uint64_t>> linger_hosted;  // (0 send / 1 receive, wire id)
+    bool timeout_hosted = false;                            // the send flows' retransmission timer is running
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
@@ -96,8 +134,24 @@ class v1 final : public Core_Interface {
         if (clk)
             env_.clk = clk;
         cc_template_.init();
+        linger_hosting_.bind_input(linger_hosting_q_);
+        handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
+        handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
+        sessmgr_hosting_.bind_input(sessmgr_hosting_q_);
+        handler_t::wire(sessmgr_hosting_.released, sessmgr_q_, session_manager_.input);
+        handler_t::wire(session_manager_.back, sessmgr_hosting_q_, sessmgr_hosting_.input);
+        timeout_hosting_.bind_input(timeout_hosting_q_);
+        handler_t::wire(timeout_hosting_.released, timeout_q_, timeout_manager_.input);
+        handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
     }
-    ~v1() override = default;
+    ~v1() override {
+        timeout_hosting_.exit();
+        sessmgr_hosting_.exit();
+        linger_hosting_.exit();
+        // A receive still posted when the core goes without its shutdown never completes.
+        if (receiving_)
+            datagram_in_q_.recycle(receiving_);
+    }
 
     void init(Interface_Notify_Queue* notifications) override {
         notify_ = notifications;
@@ -141,7 +195,10 @@ class v1 final : public Core_Interface {
     void shutdown() override {
         boost::system::error_code ec;
         timer_.cancel();
-        inbox_.clear();
+        timeout_hosting_.exit();
+        sessmgr_hosting_.exit();
+        linger_hosting_.exit();
+        datagram_in_q_.clear();
         tasks_.clear();
         // Every open session hears that this end is gone.
         for (auto& [sid, cs] : sessions_) {
@@ -188,23 +245,36 @@ class v1 final : public Core_Interface {
     }
 
     void post_receive() {
+        datagram_in* d = datagram_in_q_.request();
+        receiving_ = d;
         socket_.async_receive_from(
-            asio::buffer(rbuf_), rfrom_, [this](boost::system::error_code ec, size_t n) {
-                if (ec == asio::error::operation_aborted || !socket_.is_open())
-                    return;
-                if (!ec) {
-                    if (inbox_.size() >= env_.settings.receive_queue_limit) {
-                        ++counters.queue_refused;
-                    } else {
-                        received r;
-                        impl::to_stack_address(rfrom_, r.from);
-                        r.bytes.assign(rbuf_, rbuf_ + n);
-                        inbox_.push_back(std::move(r));
-                        counters.receive_queue_peak = std::max(counters.receive_queue_peak, inbox_.size());
-                    }
-                }
-                post_receive();
-            });
+            asio::buffer(d->buffer), d->endpoint,
+            [this, d](boost::system::error_code ec, size_t n) { on_received(d, ec, n); });
+    }
+
+    void on_received(datagram_in* d, boost::system::error_code ec, size_t n) {
+        receiving_ = nullptr;
+        if (ec == asio::error::operation_aborted || !socket_.is_open()) {
+            datagram_in_q_.recycle(d);
+            return;
+        }
+        if (ec) {
+            datagram_in_q_.recycle(d);
+        } else {
+            impl::to_stack_address(d->endpoint, d->from);
+            d->length = static_cast<uint32_t>(n);
+            datagram_in_q_.push(d);
+            counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
+        }
+        // A full queue stops the reading instead of throwing datagrams away: the rest wait in the socket's
+        // buffer until the step has worked through the queue, so a burst from an honest peer is not lost
+        // here, and a flooding one still cannot grow the queue.
+        if (datagram_in_q_.size() >= env_.settings.receive_queue_limit) {
+            receive_paused_ = true;
+            ++counters.receive_pauses;
+            return;
+        }
+        post_receive();
     }
 
     void send_datagram(const packet_buffer& d) {
@@ -278,15 +348,10 @@ class v1 final : public Core_Interface {
             resolved_.pop_front();
             on_resolved(r.first, r.second);
         }
-        while (!inbox_.empty()) {
-            received r = std::move(inbox_.front());
-            inbox_.pop_front();
-            try {
-                on_datagram(r);
-            } catch (const std::exception& e) {
-                ++counters.datagrams_dropped;
-                LOG(INFO) << "Catch handler error, reason: " << e.what();
-            }
+        receive_.input.process_all();
+        if (receive_paused_ && socket_.is_open()) {
+            receive_paused_ = false;
+            post_receive();
         }
         if (tick_due_) {
             tick_due_ = false;
@@ -302,6 +367,9 @@ class v1 final : public Core_Interface {
             }
         }
         reap();
+        counters.flows = 0;
+        for (auto& [sid, cs] : sessions_)
+            counters.flows += cs->send.size() + cs->recv.size();
     }
 
     void arm_timer() {
@@ -333,6 +401,8 @@ class v1 final : public Core_Interface {
         n->near_peer_id.assign(peer_id_.begin(), peer_id_.end());
         auto nonce = s.p_hs->near_nonce();
         n->near_nonce.assign(nonce.begin(), nonce.end());
+        const auto& farNonce = s.p_hs->far_nonce();
+        n->far_nonce.assign(farNonce.begin(), farNonce.end());
         const auto& far = s.p_hs->far_peer_id();
         if (far.empty() && !s.far_identity.empty() && !s.by_url)
             n->far_peer_id.assign(s.far_identity.begin(), s.far_identity.end());
@@ -386,6 +456,20 @@ class v1 final : public Core_Interface {
     core_session* by_sid(uint32_t sid) {
         auto it = sessions_.find(sid);
         return it == sessions_.end() || doomed_.count(sid) ? nullptr : it->second.get();
+    }
+
+    // A peer session whose far end already has a session with this stack, opened by either end. The
+    // stack's sessions to servers all share its one identity and are not compared.
+    bool identity_taken(const core_session& cs) {
+        for (auto& [sid, other] : sessions_) {
+            const SessionBase& o = *other->base;
+            if (other.get() == &cs || o.by_url || doomed_.count(sid))
+                continue;
+            bool keyed = !o.initiator || o.state >= SessionBase::S_KEYING_SENT;
+            if (keyed && o.hs_tag == cs.base->hs_tag)
+                return true;
+        }
+        return false;
     }
 
     core_session* by_tag(const bytes& tag) {
@@ -619,18 +703,33 @@ class v1 final : public Core_Interface {
 
     // ---- received datagrams ----
 
-    void on_datagram(const received& r) {
-        uint32_t n = static_cast<uint32_t>(r.bytes.size());
+    // The receive stage's work on one datagram. Reader failures deep in the chunks fail this datagram
+    // only.
+    int receive_one(datagram_in* d) {
+        try {
+            on_datagram(*d);
+        } catch (const handler_t::handler_failure&) {
+            ++counters.datagrams_dropped;
+            throw;
+        } catch (const std::exception& e) {
+            ++counters.datagrams_dropped;
+            throw datagram_fail(e.what());
+        }
+        return 1;
+    }
+
+    void on_datagram(const datagram_in& r) {
+        uint32_t n = r.length;
         if (n < 20 || (n - 4) % 16 != 0) {
             ++counters.datagrams_dropped;
             return;
         }
-        uint32_t sid = impl::unscramble_session_id(r.bytes.data(), n);
+        uint32_t sid = impl::unscramble_session_id(r.buffer, n);
         core_session* cs = sid ? by_sid(sid) : nullptr;
         bool keyed = cs && cs->base->decryption && cs->base->sess;
         Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
         packet_buffer p;
-        if (!dec.decrypt_packet(r.bytes.data(), n, r.from, p)) {
+        if (!dec.decrypt_packet(r.buffer, n, r.from, p)) {
             ++counters.datagrams_dropped;
             return;
         }
@@ -674,6 +773,12 @@ class v1 final : public Core_Interface {
                     if (!cs || !cs->base->p_hs->on_rhello(rh, from))
                         break;
                     impl::set_hs_tag(*cs->base);
+                    if (identity_taken(*cs)) {
+                        LOG(WARNING) << "Session duplicate";
+                        impl::mark_tag_failed(*cs->base);
+                        finish(*cs, reason_duplicate);
+                        break;
+                    }
                     send_keying(*cs);
                     cs->base->p_hs->first_sent();
                     break;
@@ -700,6 +805,7 @@ class v1 final : public Core_Interface {
                         break;
                     target->base->open();
                     target->cc.init();
+                    host_session(*target);
                     notify_open(*target);
                     break;
                 }
@@ -751,6 +857,7 @@ class v1 final : public Core_Interface {
         base->open();
         auto& cs = add_session(std::move(base), {}, false);
         cs.cc.init();
+        host_session(cs);
         SessionBase& s = *cs.base;
         send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
@@ -828,7 +935,7 @@ class v1 final : public Core_Interface {
                     else
                         parse::read_ack_ranges(body, a);
                     auto it = cs.send.find(a.flow_id);
-                    if (it != cs.send.end()) {
+                    if (it != cs.send.end() && it->second->state() != impl::flow::S_LINGER) {
                         it->second->on_ack(a, &cs.cc);
                         cs.last_progress = env_.now();
                     }
@@ -869,6 +976,8 @@ class v1 final : public Core_Interface {
             f = std::make_unique<impl::recv_flow>(env_, o);
         }
         f->on_fragment(c);
+        if (f->state() == impl::flow::S_LINGER)
+            host_linger(cs, 1, c.flow_id, *f);
         while (f->has_message()) {
             std::vector<uint8_t> bytes;
             if (!f->take_message(bytes))
@@ -933,7 +1042,11 @@ class v1 final : public Core_Interface {
                 notify(cs, std::move(n));
             }
             f.notifications().clear();
-            if (f.state() == impl::flow::S_LINGER || (f.exception_closed() && f.finished())) {
+            // A lingering flow stays until its linger is over; one closed by an exception goes once
+            // nothing of it is outstanding.
+            if (f.state() == impl::flow::S_LINGER)
+                host_linger(cs, 0, it->first, f);
+            if (f.exception_closed() && f.finished()) {
                 cs.owner_to_wire.erase(owner);
                 cs.wire_to_owner.erase(it->first);
                 it = cs.send.erase(it);
@@ -972,6 +1085,8 @@ class v1 final : public Core_Interface {
                 cs.last_progress = env_.now();
             }
         }
+        if (!cs.timeout_hosted && outstanding(cs))
+            host_flows_timeout(cs);
     }
 
     // ---- timed work ----
@@ -1002,42 +1117,178 @@ class v1 final : public Core_Interface {
                 }
                 continue;
             }
-            if (s.sess->idle_deadline().reached(now)) {
-                finish(cs, s.state == SessionBase::S_FARCLOSING ? reason_far_close_late : reason_timeout);
-                continue;
-            }
-            if (s.state == SessionBase::S_FARCLOSING)
-                continue;
-            if (s.sess->keepalive_deadline().reached(now)) {
-                s.sess->rearm_keepalive();
-                // Only the end that opened a session keeps it alive; the other end only watches.
-                if (s.state == SessionBase::S_CLOSING)
-                    send_control(cs, chunk_type::close_request);
-                else if (s.is_open() && s.initiator)
-                    send_control(cs, chunk_type::ping);
-            }
-            retransmit(cs, now);
         }
         reap();
     }
 
-    void retransmit(core_session& cs, impl::steady_time now) {
-        bool inflight = false;
+    // ---- session management ----
+
+    // From shortly after its opening until it ends, one record per session circulates between the
+    // session hosting stage and the session manager.
+    void host_session(core_session& cs) {
+        impl::delay_hosting* d = sessmgr_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->delay = 100;
+        sessmgr_hosting_q_.push(d);
+        sessmgr_hosting_.input.process_all();
+    }
+
+    // A session that failed or ended is looked at at once.
+    void sessmgr_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || !cs->base->sess || cs->base->state == SessionBase::S_CLOSED)
+            d.delay = 0;
+    }
+
+    int manage_session(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs || !cs->base->sess)
+            return 1;
+        SessionBase& s = *cs->base;
+        if (!s.is_open_or_closing())
+            return 1;
+        auto now = env_.now();
+        if (s.sess->idle_deadline().reached(now)) {
+            finish(*cs, s.state == SessionBase::S_FARCLOSING ? reason_far_close_late : reason_timeout);
+            return 1;
+        }
+        int32_t idle = s.sess->idle_deadline().ms_left(now);
+        if (s.state == SessionBase::S_FARCLOSING) {
+            d->delay = idle;
+        } else {
+            if (s.sess->keepalive_deadline().reached(now)) {
+                // Only the end that opened a session keeps it alive; the other end only watches.
+                if (s.state == SessionBase::S_CLOSING)
+                    send_control(*cs, chunk_type::close_request);
+                else if (s.is_open() && s.initiator)
+                    send_control(*cs, chunk_type::ping);
+                s.sess->rearm_keepalive();
+            }
+            d->delay = std::min(s.sess->keepalive_deadline().ms_left(now), idle);
+        }
+        session_manager_.back.push(d);
+        return 0;
+    }
+
+    // ---- flow linger ----
+
+    // A flow that entered its linger is hosted once until its deadline. Until then a lingering receive
+    // flow still acknowledges a retransmitted final fragment and a lingering send flow ignores
+    // acknowledgements.
+    void host_linger(core_session& cs, uint32_t direction, uint64_t id, const impl::flow& f) {
+        if (!cs.linger_hosted.insert({direction, id}).second)
+            return;
+        impl::delay_hosting* d = linger_hosting_q_.request();
+        d->key = direction;
+        d->flow = id;
+        d->session = cs.base->sid;
+        d->delay = f.linger_deadline().ms_left(env_.now());
+        linger_hosting_q_.push(d);
+        linger_hosting_.input.process_all();
+    }
+
+    // A session no longer open keeps its flows until it is freed: its records come back at once.
+    void linger_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || !cs->base->is_open())
+            d.delay = 0;
+    }
+
+    int manage_linger(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs || !cs->base->is_open())
+            return 1;
+        uint32_t direction = d->key & 1;
+        impl::flow* f = nullptr;
+        if (direction == 0) {
+            auto it = cs->send.find(d->flow);
+            f = it == cs->send.end() ? nullptr : it->second.get();
+        } else {
+            auto it = cs->recv.find(d->flow);
+            f = it == cs->recv.end() ? nullptr : it->second.get();
+        }
+        if (f && f->state() == impl::flow::S_LINGER) {
+            int32_t left = f->linger_deadline().ms_left(env_.now());
+            if (left >= 1) {
+                d->delay = left;
+                linger_manager_.back.push(d);
+                return 0;
+            }
+            if (direction == 0) {
+                auto owner = cs->wire_to_owner.find(d->flow);
+                if (owner != cs->wire_to_owner.end()) {
+                    cs->owner_to_wire.erase(owner->second);
+                    cs->wire_to_owner.erase(owner);
+                }
+                cs->send.erase(d->flow);
+            } else {
+                cs->recv_announced.erase(d->flow);
+                cs->recv.erase(d->flow);
+            }
+        }
+        cs->linger_hosted.erase({direction, d->flow});
+        return 1;
+    }
+
+    // ---- send flow retransmission ----
+
+    static bool outstanding(core_session& cs) {
         for (auto& [id, f] : cs.send)
-            inflight |= f->active_size() > 0 || f->has_data(false);
-        if (!inflight)
-            return;
-        uint32_t rto = std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout);
-        if (now - cs.last_progress < std::chrono::milliseconds(rto))
-            return;
+            if (f->active_size() > 0 || f->has_data(false))
+                return true;
+        return false;
+    }
+
+    // While a session's send flows hold data not yet acknowledged, one record circulates between the
+    // flows-timeout hosting stage and its manager; it stops when nothing is outstanding.
+    void host_flows_timeout(core_session& cs) {
+        cs.timeout_hosted = true;
+        impl::delay_hosting* d = timeout_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->delay =
+            static_cast<int32_t>(std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout));
+        timeout_hosting_q_.push(d);
+        timeout_hosting_.input.process_all();
+    }
+
+    void timeout_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || !cs->base->sess || !cs->base->is_open_or_closing())
+            d.delay = 0;
+    }
+
+    // Nothing acknowledged nor sent for a retransmission time-out: what is in flight goes again under
+    // a restarted congestion window.
+    int manage_flows_timeout(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs)
+            return 1;
+        SessionBase& s = *cs->base;
+        if (!s.sess || !s.is_open_or_closing() || s.state == SessionBase::S_FARCLOSING || !outstanding(*cs)) {
+            cs->timeout_hosted = false;
+            return 1;
+        }
+        auto now = env_.now();
+        auto rto =
+            std::chrono::milliseconds(std::min(s.sess->rto(), env_.settings.max_retransmission_timeout));
+        auto quiet = now - cs->last_progress;
+        if (quiet < rto) {
+            d->delay = static_cast<int32_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(rto - quiet).count() + 1);
+            timeout_manager_.back.push(d);
+            return 0;
+        }
         bool any = false;
-        for (auto& [id, f] : cs.send)
+        for (auto& [id, f] : cs->send)
             any |= f->on_timeout();
         if (any) {
-            cs.cc.on_timeout();
-            cs.last_progress = now;
-            pump(cs);
+            cs->cc.on_timeout();
+            cs->last_progress = now;
+            pump(*cs);
         }
+        d->delay = static_cast<int32_t>(rto.count());
+        timeout_manager_.back.push(d);
+        return 0;
     }
 
     static constexpr size_t max_sessions_per_peer = 64;
@@ -1047,9 +1298,8 @@ class v1 final : public Core_Interface {
     udp::socket socket_;
     udp::resolver resolver_{io_};
     asio::steady_timer timer_;
-    uint8_t rbuf_[2048];
-    udp::endpoint rfrom_;
     bool tick_due_ = false;
+    bool receive_paused_ = false;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;
 
     impl::stack_env env_;
@@ -1057,7 +1307,23 @@ class v1 final : public Core_Interface {
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
     std::deque<std::unique_ptr<stack_async_op_task>> tasks_;
-    std::deque<received> inbox_;
+    impl::cache_queue<datagram_in> datagram_in_q_;
+    receive_stage receive_{datagram_in_q_, [this](datagram_in* d) { return receive_one(d); }};
+    datagram_in* receiving_ = nullptr;
+    impl::cache_queue<impl::delay_hosting> linger_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> linger_manage_q_{linger_hosting_q_.pool()};
+    impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); }};
+    manage_stage linger_manager_{linger_manage_q_,
+                                 [this](impl::delay_hosting* d) { return manage_linger(d); }};
+    impl::cache_queue<impl::delay_hosting> sessmgr_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> sessmgr_q_{sessmgr_hosting_q_.pool()};
+    impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); }};
+    manage_stage session_manager_{sessmgr_q_, [this](impl::delay_hosting* d) { return manage_session(d); }};
+    impl::cache_queue<impl::delay_hosting> timeout_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> timeout_q_{timeout_hosting_q_.pool()};
+    impl::hosting_handler_t timeout_hosting_{io_, [this](impl::delay_hosting& d) { timeout_rule(d); }};
+    manage_stage timeout_manager_{timeout_q_,
+                                  [this](impl::delay_hosting* d) { return manage_flows_timeout(d); }};
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;

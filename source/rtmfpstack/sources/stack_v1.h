@@ -9,15 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include "source/rtmfpstack/include/rtmfp_queue.h"
 #include "source/rtmfpstack/sources/clock.h"
 #include "source/rtmfpstack/sources/stack_if.h"
 
 namespace rtmfplib {
-
-namespace handler_t {
-// A failure of one task inside a stage.
-struct handler_failure : std::exception {};
-}  // namespace handler_t
 
 // The protocol machine behind the stack interface.
 class Core_Interface {

@@ -5,14 +5,18 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/FliterListAPI.h"
+#include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/FallPageMenu.h"
 #include "Scenes/Feed/FliterMenuHelper.h"
 #include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/ScenesRegistration.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -153,6 +157,29 @@ TEST_F(ChannelPage, FailureAfterAStoredListGivesItsTabsUnderTheErrorView) {
     EXPECT_EQ(later->netErrorView->superview(), nullptr);
     EXPECT_EQ(later->controllerArray.size(), 3u);
     EXPECT_EQ(channel->netErrorView->superview(), nullptr);
+}
+
+TEST_F(ChannelPage, TheSideMenuEdgeDragGoesOnTheFirstTabPage) {
+    loadList(filterList("3", {"全部", "喜剧"}));
+    auto channel = page(3);
+    ASSERT_EQ(channel->controllerArray.size(), 2u);
+    auto& registry = QVShellRegistry::shared();
+    auto saved = registry;
+    registerScenes();
+    auto reveal =
+        QVRevealViewController::initWithDefaultViewController(channel, std::make_shared<UIViewController>());
+    reveal->view();
+    reveal->showViewController(channel);
+    registry = saved;
+    ASSERT_NE(reveal->edgePan, nullptr);
+    auto carries = [&](const UIViewControllerPtr& page) {
+        const auto& all = page->view()->gestureRecognizers();
+        std::shared_ptr<UIGestureRecognizer> edge = reveal->edgePan;
+        return std::find(all.begin(), all.end(), edge) != all.end();
+    };
+    EXPECT_TRUE(carries(channel->controllerArray[0]));
+    EXPECT_FALSE(carries(channel->controllerArray[1]));
+    EXPECT_FALSE(carries(channel));
 }
 
 }  // namespace

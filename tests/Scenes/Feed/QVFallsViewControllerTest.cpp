@@ -5,12 +5,26 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/Models/CollectedAids.h"
+#include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVFeedResponse.h"
+#include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVSettings.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "App/QVRevealViewController.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVMessageHUD.h"
+#include "Scenes/History/QVHistoryController1.h"
+#include "Scenes/Login/QVAuthorizeCoordinator.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Player/QVFavorModel.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/QVWebViewController.h"
+#include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVPreviewController.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -18,9 +32,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/vendor/UMeng.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -41,6 +60,44 @@ std::string feedReply(const std::string& prefix, int count, const std::string& r
         .dump();
 }
 
+// The records of one type the statistics manager was handed.
+std::vector<QVStatRecord> statRecords(int type) {
+    std::vector<QVStatRecord> out;
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        if (record.type == type) {
+            out.push_back(record);
+        }
+    }
+    return out;
+}
+
+std::vector<int> statTypes() {
+    std::vector<int> out;
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        out.push_back(record.type);
+    }
+    return out;
+}
+
+// An application delegate with its side-menu container at the key window's root, as the feed pages find
+// them after launch.
+class ShellWithReveal {
+  public:
+    ShellWithReveal()
+        : delegate(std::make_shared<AppDelegate>()),
+          window(std::make_shared<UIWindow>(CGRect{0, 0, 375, 667})) {
+        UIApplication::sharedApplication().setDelegate(delegate);
+        window->setRootViewController(delegate->reveal());
+        window->makeKeyAndVisible();
+    }
+    ~ShellWithReveal() {
+        window->setHidden(true);
+        UIApplication::sharedApplication().setDelegate(nullptr);
+    }
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<UIWindow> window;
+};
+
 void dismissBanner() {
     if (auto strip = QVMessageHUD::shared().strip()) {
         strip->removeFromSuperview();
@@ -54,6 +111,9 @@ class FeedPage : public ::testing::Test {
         server().clearRequests();
         server().clearOverrides();
         dismissBanner();
+        GlobalSingleton::setIsJustStartUp(false);
+        QVStatManager::defaultStat().reset();
+        MobClick::reset();
     }
     void TearDown() override {
         server().clearOverrides();
@@ -361,10 +421,8 @@ TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
     page->startReq(false);
     ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 13; }));
     auto navigation = UINavigationController::create(page);
-    // With the native player off a card opens no player screen.
-    UserDefaults::standardUserDefaults()->setBool(false, "QVACCompleteKey");
+    UserDefaults::standardUserDefaults()->setBool(true, "QVACCompleteKey");
     auto before = requestCount("/tovik/rec");
-    page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(2, 0));
     page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(page->feedModel->items.size(), 0));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     ASSERT_EQ(ids(*page)[8], "marker");
@@ -379,14 +437,618 @@ TEST_F(FeedPage, ExposureRecordListsAlbumCategoryAndVideoIdsInListOrder) {
         {"id":"a2","category_id":4,"videos":[{"gvid":"v2"}]},
         {"id":"a3","category_id":1}]})");
     auto page = loadedPage();
-    auto record = page->exposureParameters(page->feedModel->items);
-    EXPECT_EQ(record["aid"], "a1,a2,a3");
-    EXPECT_EQ(record["cid"], "2,4,1");
-    EXPECT_EQ(record["vid"], "v1,v2,");
-    EXPECT_EQ(record["bucket"], "bb");
-    EXPECT_EQ(record["seid"], "rr");
-    EXPECT_EQ(record["pageid"], "00S002001_3");
-    EXPECT_TRUE(page->exposureParameters({}).empty());
+    QVStatManager::defaultStat().records.clear();
+    page->uploadRecommendItems(page->feedModel->items);
+    auto records = statRecords(QVStatManager::kRecordRecommend);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("aid"), "a1,a2,a3");
+    EXPECT_EQ(records[0].value("cid"), "2,4,1");
+    EXPECT_EQ(records[0].value("vid"), "v1,v2,");
+    EXPECT_EQ(records[0].value("bucket"), "bb");
+    EXPECT_EQ(records[0].value("seid"), "rr");
+    EXPECT_EQ(records[0].value("pageid"), "00S002001_3");
+    QVStatManager::defaultStat().isMJRefresh = true;
+    page->uploadRecommendItems({});
+    EXPECT_EQ(statRecords(QVStatManager::kRecordRecommend).size(), 1u);
+    EXPECT_FALSE(QVStatManager::defaultStat().isMJRefresh);
+}
+
+TEST_F(FeedPage, FirstAppearanceAfterLaunchSendsTheStartUpRecordsThenPageViews) {
+    ShellWithReveal shell;
+    GlobalSingleton::setIsJustStartUp(true);
+    reply("/tovik/rec", feedReply("e", 5));
+    auto page = std::make_shared<QVFallsViewController>();
+    page->view()->setFrame(CGRect{0, 0, 375, 100});
+    page->viewWillAppear(false);
+    EXPECT_FALSE(GlobalSingleton::isJustStartUp());
+    ASSERT_EQ(statTypes(), (std::vector<int>{7, 5, 1, 1}));
+    const auto& records = QVStatManager::defaultStat().records;
+    EXPECT_TRUE(records[0].tracker);
+    EXPECT_FALSE(records[1].tracker);
+    EXPECT_EQ(records[2].value("acode"), "1");
+    EXPECT_EQ(records[3].value("acode"), "3");
+    EXPECT_EQ(records[3].value("pageid"), "00S002001");
+
+    // The first reply reports its first two cards, the second in front.
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->isFirstAppear; }));
+    auto exposure = statRecords(QVStatManager::kRecordRecommend);
+    ASSERT_EQ(exposure.size(), 1u);
+    EXPECT_EQ(exposure[0].value("aid"), "e1,e0");
+    EXPECT_EQ(exposure[0].value("vid"), "e1_v1,e0_v1");
+    EXPECT_EQ(exposure[0].value("pageid"), "00S002001");
+
+    page->viewWillDisappear(false);
+    auto ends = MobClick::state().records;
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().kind, "page end");
+    EXPECT_EQ(ends.back().name, "Mob_recmand");
+
+    // A later appearance reports the waiting cards and a page view only.
+    QVStatManager::defaultStat().records.clear();
+    page->viewWillAppear(false);
+    EXPECT_EQ(statTypes(), (std::vector<int>{QVStatManager::kRecordRecommend, 1}));
+    EXPECT_EQ(QVStatManager::defaultStat().records.back().value("acode"), "3");
+    detail_test::drainMainQueue();
+    dismissBanner();
+}
+
+TEST_F(FeedPage, AppearanceWithTheSideMenuOpenSendsOnlyTheStartUpRecords) {
+    ShellWithReveal shell;
+    auto content = shell.delegate->reveal()->contentViewController;
+    ASSERT_TRUE(content);
+    auto frame = content->view()->frame();
+    frame.origin.x = QVRevealViewController::menuWidth;
+    content->view()->setFrame(frame);
+    GlobalSingleton::setIsJustStartUp(true);
+    auto page = std::make_shared<QVFallsViewController>();
+    page->statUpload();
+    EXPECT_EQ(statTypes(), (std::vector<int>{7, 5, 1}));
+    QVStatManager::defaultStat().records.clear();
+    page->statUpload();
+    EXPECT_TRUE(QVStatManager::defaultStat().records.empty());
+}
+
+TEST_F(FeedPage, PageViewIdsFollowChannelAndSubCategory) {
+    ShellWithReveal shell;
+    struct Case {
+        std::int64_t channel;
+        std::int64_t subCategory;
+        const char* pageId;
+    };
+    for (const auto& c :
+         {Case{0, 7, "00S002001"}, Case{2, 7, "00S002001_1_7"}, Case{2, 1, "00S002001_1"}, Case{5, 1, "-"}}) {
+        auto page = std::make_shared<QVFallsViewController>();
+        page->channelId = c.channel;
+        page->subCategoryId = c.subCategory;
+        page->statUpload();
+        ASSERT_FALSE(QVStatManager::defaultStat().records.empty());
+        EXPECT_EQ(QVStatManager::defaultStat().records.back().value("pageid"), c.pageId) << c.channel;
+    }
+}
+
+TEST_F(FeedPage, AfterAPullDownTheEndOfAScrollReportsTheVisibleCards) {
+    auto page = loadedPage();
+    page->view()->setFrame(CGRect{0, 0, 375, 700});
+    page->view()->layoutIfNeeded();
+    auto& stat = QVStatManager::defaultStat();
+    stat.records.clear();
+    reply("/tovik/rec", feedReply("n", 3, "r2"));
+    page->header->beginRefreshing();
+    EXPECT_TRUE(stat.isMJRefresh);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 14; }));
+    detail_test::drainMainQueue();
+    dismissBanner();
+    EXPECT_TRUE(statRecords(QVStatManager::kRecordRecommend).empty());
+    auto events = MobClick::state().records;
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const auto& r) { return r.kind == "event" && r.name == "feed_down_load"; }));
+
+    page->tableView->setContentOffset(CGPoint{0, 0}, false);
+    page->scrollViewDidEndDecelerating(*page->tableView);
+    EXPECT_FALSE(stat.isMJRefresh);
+    auto records = statRecords(QVStatManager::kRecordRecommend);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("aid"), "n0,n1,n2");
+    EXPECT_EQ(records[0].value("seid"), "r2");
+
+    // Cards already reported are not reported again.
+    page->scrollViewDidEndDragging(*page->tableView, false);
+    EXPECT_EQ(statRecords(QVStatManager::kRecordRecommend).size(), 1u);
+}
+
+TEST_F(FeedPage, ScrollingACategoryListReportsNothing) {
+    reply("/tovik/filter", feedReply("c", 4, "f1"));
+    auto page = loadedPage(2);
+    page->view()->setFrame(CGRect{0, 0, 375, 700});
+    QVStatManager::defaultStat().records.clear();
+    page->scrollViewDidEndDecelerating(*page->tableView);
+    EXPECT_TRUE(statRecords(QVStatManager::kRecordRecommend).empty());
+}
+
+// A reply of cards of the given kinds as the service numbers them: {content_type (1 album, 2 video, 6 live),
+// rec_type (1 album, 2 video), first video address}.
+std::string cardsReply(const std::vector<std::tuple<int, int, std::string>>& cards) {
+    auto items = nlohmann::json::array();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        auto [content, rec, url] = cards[i];
+        std::string id = "k" + std::to_string(i);
+        nlohmann::json item{{"id", id},
+                            {"title", "卡片" + std::to_string(i)},
+                            {"category_id", 2},
+                            {"category_name", "电影"},
+                            {"source", "orvu"},
+                            {"image", "/p.jpg"},
+                            {"content_type", content},
+                            {"rec_type", rec}};
+        if (!url.empty()) {
+            item["videos"] = {{{"gvid", id + "_v"}, {"url", url}}};
+        }
+        items.push_back(item);
+    }
+    return nlohmann::json{{"status", "200"}, {"reid", "rk"}, {"bucket", "bk"}, {"items", items}}.dump();
+}
+
+TEST_F(FeedPage, WithTheNativePlayerOffACardOpensOnlyAWebAddressAndIsWrittenToTheHistory) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedWebHistory.sqlite"));
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/play/1.html"},
+                                    {6, 1, "https://127.0.0.1/live.html"},
+                                    {1, 1, "file:///etc/passwd"},
+                                    {2, 2, "javascript:alert(1)"},
+                                    {1, 1, ""}}));
+    auto page = loadedPage();
+    auto navigation = UINavigationController::create(page);
+    UserDefaults::standardUserDefaults()->removeObjectForKey("QVACCompleteKey");
+    auto history = QVHistoryController1::shared();
+    auto uploadsBefore = history->uploads.size();
+    struct Case {
+        long section;
+        const char* opened;
+    };
+    for (const auto& c : {Case{0, "http://127.0.0.1/play/1.html"}, Case{1, "https://127.0.0.1/live.html"},
+                          Case{2, nullptr}, Case{3, nullptr}, Case{4, nullptr}}) {
+        SCOPED_TRACE(c.section);
+        auto depth = navigation->viewControllers().size();
+        page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(c.section, 0));
+        if (!c.opened) {
+            EXPECT_EQ(navigation->viewControllers().size(), depth);
+            continue;
+        }
+        auto web = std::dynamic_pointer_cast<QVWebViewController>(navigation->viewControllers().back());
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->url, c.opened);
+        EXPECT_EQ(web->title(), "卡片" + std::to_string(c.section));
+    }
+    auto rows = HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), "k0");
+    ASSERT_EQ(rows.size(), 1u);
+    auto record = rows[0]->history();
+    EXPECT_EQ(record->playEpisode, 1);
+    EXPECT_EQ(record->episodeNum, 1);
+    EXPECT_EQ(record->label, "电影");
+    EXPECT_EQ(record->channelId, "2");
+    EXPECT_EQ(record->source, "orvu");
+    ASSERT_EQ(record->videos.size(), 1u);
+    EXPECT_EQ(record->videos[0]->id, "k0_v");
+    EXPECT_TRUE(record->recordDate.has_value());
+    EXPECT_EQ(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), "k1").size(), 1u);
+    for (const char* refused : {"k2", "k3", "k4"}) {
+        EXPECT_TRUE(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), refused).empty())
+            << refused;
+    }
+    // Without a user nothing goes to the server.
+    EXPECT_EQ(history->uploads.size(), uploadsBefore);
+    CoreDataStack::cleanUp();
+}
+
+TEST_F(FeedPage, WithTheNativePlayerOnACardOpensThePlayerWithItsPlayRequest) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"},
+                                    {2, 2, "http://127.0.0.1/v.html"},
+                                    {1, 2, "http://127.0.0.1/b.html"},
+                                    {6, 1, "http://127.0.0.1/l.html"}}));
+    auto page = loadedPage();
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    navigation->pushViewController(page, false);
+    UserDefaults::standardUserDefaults()->setBool(true, "QVACCompleteKey");
+    auto& stat = QVStatManager::defaultStat();
+    stat.records.clear();
+    auto tap = [&](long section) -> std::optional<QVDetailsParameterData> {
+        auto depth = navigation->viewControllers().size();
+        page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(section, 0));
+        if (navigation->viewControllers().size() == depth) {
+            return std::nullopt;
+        }
+        auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->viewControllers().back());
+        navigation->popViewControllerAnimated(false);
+        return player ? player->parameterData : std::nullopt;
+    };
+
+    auto album = tap(0);
+    ASSERT_TRUE(album.has_value());
+    EXPECT_EQ(album->gaid, "k0");
+    EXPECT_EQ(album->gvid, "k0_v");
+    EXPECT_EQ(album->cid, 2);
+    EXPECT_EQ(album->seid, "rk");
+    EXPECT_EQ(album->bucket, "bk");
+    EXPECT_EQ(album->source, "orvu");
+    EXPECT_EQ(album->refPageId, "00S002001");
+    EXPECT_EQ(album->type, QVFeedItemContentType::Album);
+    EXPECT_FALSE(album->isForcePlayCur);
+    auto clicks = statRecords(QVStatManager::kRecordPageClick);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].value("pageid"), "00S002001_3");
+    EXPECT_EQ(clicks[0].value("rank"), "0");
+    EXPECT_EQ(clicks[0].value("aid"), "k0");
+    EXPECT_EQ(clicks[0].value("vid"), "k0_v");
+    EXPECT_EQ(clicks[0].value("cid"), "2");
+    EXPECT_EQ(clicks[0].value("bucket"), "bk");
+    EXPECT_GT(stat.beginTime, 0);
+
+    auto video = tap(1);
+    ASSERT_TRUE(video.has_value());
+    EXPECT_EQ(video->gaid, "");
+    EXPECT_EQ(video->type, QVFeedItemContentType::Video);
+    EXPECT_FALSE(video->isForcePlayCur);
+    EXPECT_EQ(statRecords(QVStatManager::kRecordPageClick).size(), 1u);
+
+    auto albumOfAVideo = tap(2);
+    ASSERT_TRUE(albumOfAVideo.has_value());
+    EXPECT_TRUE(albumOfAVideo->isForcePlayCur);
+
+    EXPECT_FALSE(tap(3).has_value()) << "a live card opens nothing";
+    EXPECT_EQ(statRecords(QVStatManager::kRecordPageClick).size(), 2u);
+}
+
+TEST_F(FeedPage, PageClicksCarryTheChannelPageIdAndTheSubCategoryOfACategoryList) {
+    struct Case {
+        std::int64_t channel;
+        std::int64_t type;
+        const char* pageId;
+    };
+    for (const auto& c :
+         {Case{0, 1, "00S002001"}, Case{2, 2, "00S002001_1_7"}, Case{5, 1, "-"}, Case{5, 2, "-_7"}}) {
+        auto page = std::make_shared<QVFallsViewController>();
+        page->channelId = c.channel;
+        page->subCategoryType = c.type;
+        page->subCategoryId = 7;
+        page->pageClickUpload(3, "b", "2", "a", "v");
+        EXPECT_EQ(QVStatManager::defaultStat().records.back().value("pageid"), c.pageId) << c.channel;
+    }
+}
+
+// Card buttons: a page of cards whose buttons the tests press as the cell does (the card's section set
+// first), with the local favourites in a store of their own.
+class FeedCardButtons : public FeedPage {
+  protected:
+    void SetUp() override {
+        FeedPage::SetUp();
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedCardButtons.sqlite"));
+        for (const auto& stored : CoreDataStack::defaultContext()->findAll<CollectedAids>()) {
+            CoreDataStack::defaultContext()->deleteObject(stored);
+        }
+        CoreDataStack::defaultContext()->saveAndWait();
+        QVFavorModel::shared().reset();
+        auto user = std::make_shared<QVUserinfoModel>();
+        user->token = "t";
+        GlobalSingleton::setupUserinfo(user);
+    }
+    void TearDown() override {
+        GlobalSingleton::setupUserinfo(nullptr);
+        QVFavorModel::shared().reset();
+        CoreDataStack::cleanUp();
+        FeedPage::TearDown();
+    }
+
+    std::shared_ptr<UIButton> press(QVFallsViewController& page, long section,
+                                    void (QVFallsViewController::*action)(UIControl&),
+                                    std::shared_ptr<UIButton> button = nullptr) {
+        if (!button) {
+            button = UIButton::buttonWithType(UIButtonType::Custom);
+        }
+        button->tag = section;
+        page.selectedIndexPath = NSIndexPath::indexPathForRow(0, section);
+        (page.*action)(*button);
+        return button;
+    }
+
+    std::string toast(QVFallsViewController& page) {
+        auto hud = MBProgressHUD::HUDForView(page.view());
+        return hud && hud->isShowing() ? hud->label()->text() : std::string();
+    }
+
+    bool stored(const std::string& aid) {
+        return CoreDataStack::defaultContext()->findFirstByAttribute<CollectedAids>("aid", aid) != nullptr;
+    }
+
+    ShellWithReveal shell;
+};
+
+TEST_F(FeedCardButtons, FavourAddsTheCardAndMarksEveryCardOfItsAlbum) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}, {6, 1, "http://127.0.0.1/l.html"}}));
+    auto page = loadedPage();
+    auto twin = std::make_shared<QVFeedItem>(*page->feedModel->items[0]);
+    page->feedModel->items.push_back(twin);
+    reply("/tovik/addcollection", R"({"code":"0"})");
+
+    // A live card takes no favour.
+    auto live = press(*page, 1, &QVFallsViewController::favorButtonAction);
+    EXPECT_FALSE(live->isSelected());
+
+    auto button = press(*page, 0, &QVFallsViewController::favorButtonAction);
+    EXPECT_TRUE(button->isSelected());
+    ASSERT_TRUE(runMainLoopUntil([&] { return stored("k0"); }));
+    detail_test::drainMainQueue();
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_TRUE(page->feedModel->items[0]->isCollected);
+    EXPECT_TRUE(twin->isCollected);
+    EXPECT_FALSE(page->feedModel->items[1]->isCollected);
+    auto requests = server().requestsFor("/tovik/addcollection");
+    ASSERT_EQ(requests.size(), 1u) << "the live card sent nothing";
+    auto query = detail_test::decodeQuery(requests[0].query);
+    EXPECT_EQ(query["aid"], "k0");
+    EXPECT_EQ(query["vid"], "k0_v");
+    EXPECT_EQ(query["cid"], "2");
+    EXPECT_EQ(query["type"], "1");
+    EXPECT_EQ(query["seid"], "rk");
+    EXPECT_EQ(query["bucket"], "bk");
+    EXPECT_EQ(query["source"], "orvu");
+    auto events = MobClick::state().records;
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const auto& r) { return r.name == "feed_fav_btn"; }),
+        2);
+}
+
+TEST_F(FeedCardButtons, AFailedFavourTakesTheMarkBackAndSaysSo) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    for (const char* answer : {R"({"code":"500"})", R"({"message":"no code"})", "<html>"}) {
+        SCOPED_TRACE(answer);
+        reply("/tovik/addcollection", answer);
+        auto button = press(*page, 0, &QVFallsViewController::favorButtonAction);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !button->isSelected(); }));
+        EXPECT_EQ(toast(*page), "收藏失败");
+        EXPECT_FALSE(stored("k0"));
+    }
+}
+
+TEST_F(FeedCardButtons, RemovingAFavourCountsZeroAndTwoAsDone) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    CoreDataStack::defaultContext()->create<CollectedAids>()->setAid("k0");
+    CoreDataStack::defaultContext()->saveAndWait();
+
+    reply("/tovik/removecollection", R"({"code":"1"})");
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setSelected(true);
+    press(*page, 0, &QVFallsViewController::favorButtonAction, button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return toast(*page) == "取消失败"; }));
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_TRUE(stored("k0"));
+
+    reply("/tovik/removecollection", R"({"code":"00002"})");
+    press(*page, 0, &QVFallsViewController::favorButtonAction, button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !button->isSelected(); }));
+    EXPECT_FALSE(stored("k0"));
+    auto query = detail_test::decodeQuery(server().requestsFor("/tovik/removecollection").back().query);
+    EXPECT_EQ(query["id"], "k0");
+    EXPECT_EQ(query["type"], "1");
+}
+
+TEST_F(FeedCardButtons, FavourWhileLoggedOutAddsAfterTheLogin) {
+    GlobalSingleton::setupUserinfo(nullptr);
+    auto& registry = QVShellRegistry::shared();
+    auto saved = registry.initialLoginScreen;
+    registry.initialLoginScreen = [] { return std::make_shared<QVInitialLoginViewController>(); };
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    reply("/tovik/addcollection", R"({"code":"20001"})");
+    auto page = loadedPage();
+    auto button = press(*page, 0, &QVFallsViewController::favorButtonAction);
+    registry.initialLoginScreen = saved;
+    EXPECT_FALSE(button->isSelected());
+    auto login = std::dynamic_pointer_cast<QVInitialLoginViewController>(shell.delegate->loginVC.lock());
+    ASSERT_NE(login, nullptr) << "the login screen is shown";
+    login->finishLogin(true);
+    EXPECT_TRUE(button->isSelected());
+    ASSERT_TRUE(runMainLoopUntil([&] { return stored("k0"); }));
+    EXPECT_TRUE(button->isSelected());
+}
+
+TEST_F(FeedCardButtons, ShareReportsTheCardAndOpensTheSheet) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}, {1, 2, "http://127.0.0.1/b.html"}}));
+    auto page = loadedPage();
+    press(*page, 1, &QVFallsViewController::shareButtonAction);
+    EXPECT_EQ(page->shareFeed, page->feedModel->items[1]);
+    ASSERT_TRUE(page->shareView);
+    EXPECT_EQ(page->shareView->superview(), page->view());
+    press(*page, 0, &QVFallsViewController::shareButtonAction);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server().requestsFor("/tovik/addshare").size() == 2; }));
+    auto first = detail_test::decodeQuery(server().requestsFor("/tovik/addshare")[0].query);
+    auto second = detail_test::decodeQuery(server().requestsFor("/tovik/addshare")[1].query);
+    EXPECT_EQ(first["type"], "2") << "a video recommendation";
+    EXPECT_EQ(second["type"], "1");
+    EXPECT_EQ(first["vid"], "k1_v");
+    EXPECT_EQ(first["aid"], "k1");
+    EXPECT_EQ(first["cid"], "2");
+    EXPECT_EQ(first["seid"], "rk");
+    EXPECT_EQ(first["bucket"], "bk");
+    EXPECT_EQ(first["source"], "orvu");
+}
+
+TEST_F(FeedCardButtons, ThePickedPlatformGetsItsTextLinkAndPicture) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    page->feedModel->items[0]->description = "一部好片";
+    // A picture the service does not have: the share goes on with the application's own.
+    page->feedModel->items[0]->image = server().baseURL() + "/pictures/none.jpg";
+    press(*page, 0, &QVFallsViewController::shareButtonAction);
+    auto& shares = QVAuthorizeCoordinator::shareInstance().shares;
+    shares.clear();
+    const std::pair<int, std::string> cases[] = {{1, "我在Palvue免费观看《卡片0》,邀请你一起来看看!"},
+                                                 {5, "我在Palvue免费观看《卡片0》,邀请你一起来看看!"},
+                                                 {2, "一部好片"},
+                                                 {3, "我正在免费观看《卡片0》,邀请你一起来看看!"},
+                                                 {7, "我正在免费观看《卡片0》,邀请你一起来看看!"}};
+    for (const auto& [type, description] : cases) {
+        SCOPED_TRACE(type);
+        auto before = shares.size();
+        page->shareView->chooseItem(type);
+        ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 1; }));
+        const auto& share = shares.back();
+        EXPECT_EQ(share.type, type);
+        EXPECT_EQ(share.text, "卡片0");
+        EXPECT_EQ(share.description, description);
+        auto link = share.url;
+        auto at = link.find("/tovik/share?id=k0&type=1");
+        EXPECT_NE(at, std::string::npos) << link;
+        EXPECT_EQ(at + std::string("/tovik/share?id=k0&type=1").size(), link.size()) << link;
+        EXPECT_EQ(share.rootVC.lock(), page);
+        EXPECT_EQ(share.delegate.lock().get(), static_cast<QVShareDelegate*>(page.get()));
+    }
+    shares.clear();
+}
+
+TEST_F(FeedCardButtons, ShareOutcomesAreToldInAToast) {
+    auto page = loadedPage();
+    page->shareCompleteWithResult(true);
+    EXPECT_EQ(toast(*page), "分享成功");
+    page->shareCompleteWithResult(false);
+    EXPECT_EQ(toast(*page), "分享失败");
+    page->appNotInstalledForShareType(1);
+    EXPECT_EQ(toast(*page), "抱歉，您未安装微信客户端");
+    page->appNotSupportedForShareType(5);
+    EXPECT_EQ(toast(*page), "当前微信版本过低，暂不能支持分享");
+}
+
+TEST_F(FeedPage, DeletingACardRemovesItsSectionAndTellsTheServiceOnlyForAlbumsAndVideos) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"},
+                                    {6, 1, "http://127.0.0.1/l.html"},
+                                    {2, 2, "http://127.0.0.1/v.html"}}));
+    auto page = loadedPage();
+    reply("/tovik/dislike", "ok");
+    page->deleteDataButtonAction("k1");
+    EXPECT_EQ(ids(*page), (std::vector<std::string>{"k0", "k2"}));
+    EXPECT_EQ(page->tableView->numberOfSections(), 2);
+    page->deleteDataButtonAction("k2");
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/dislike") == 1; }));
+    auto query = detail_test::decodeQuery(server().requestsFor("/tovik/dislike")[0].query);
+    EXPECT_EQ(query["id"], "k2_v") << "a video recommendation names its video";
+    EXPECT_EQ(query["type"], "2");
+    // An id no longer in the list changes nothing.
+    page->deleteDataButtonAction("gone");
+    EXPECT_EQ(ids(*page), (std::vector<std::string>{"k0"}));
+
+    // The last card gone, the first page is asked for again.
+    auto before = requestCount("/tovik/rec");
+    page->deleteDataButtonAction("k0");
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") == before + 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->feedModel->items.empty(); }));
+    detail_test::drainMainQueue();
+    dismissBanner();
+}
+
+TEST_F(FeedPage, DeletesNearTheEndStartOnePrefetchThatIsShownAtOnce) {
+    reply("/tovik/rec", feedReply("p", 20));
+    auto page = loadedPage();
+    reply("/tovik/dislike", "ok");
+    reply("/tovik/rec", feedReply("q", 4));
+    auto before = requestCount("/tovik/rec");
+    page->deleteDataButtonAction("p12");
+    EXPECT_FALSE(page->isDeleCellPreRequest) << "12 is below 19 - 6";
+    EXPECT_FALSE(QVStatManager::defaultStat().isMJRefresh);
+    page->deleteDataButtonAction("p14");
+    EXPECT_TRUE(page->isDeleCellPreRequest);
+    EXPECT_TRUE(QVStatManager::defaultStat().isMJRefresh);
+    page->deleteDataButtonAction("p17");
+    page->deleteDataButtonAction("p18");
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->feedModel->items.size() == 16 + 4; }));
+    detail_test::drainMainQueue();
+    EXPECT_EQ(requestCount("/tovik/rec"), before + 1);
+    EXPECT_EQ(page->tableView->numberOfSections(), 20);
+    EXPECT_EQ(page->feedModel->items.back()->id, "q3");
+    EXPECT_FALSE(page->isDeleCellPreRequest);
+    auto events = MobClick::state().records;
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const auto& r) { return r.name == "feed_del_btn"; }),
+        4);
+}
+
+TEST_F(FeedPage, AFirmPressPreviewsTheAlbumAndPressingOnOpensThePlayerWithTheSameRequest) {
+    reply("/tovik/rec", cardsReply({{1, 2, "http://127.0.0.1/a.html"},
+                                    {2, 2, "http://127.0.0.1/v.html"},
+                                    {6, 1, "http://127.0.0.1/l.html"}}));
+    auto page = loadedPage();
+    page->view()->setFrame(CGRect{0, 0, 375, 1100});
+    page->view()->layoutIfNeeded();
+    page->feedModel->items[0]->episoLatest = "12";
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    navigation->pushViewController(page, false);
+    ASSERT_TRUE(page->previewingContext);
+    auto& context = *page->previewingContext;
+    auto cellFrame = [&](long section) {
+        return page->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, section))->frame();
+    };
+    auto centre = [&](long section) {
+        auto frame = cellFrame(section);
+        return CGPoint{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    };
+
+    auto album = std::dynamic_pointer_cast<QVPreviewController>(context.pressAt(centre(0)));
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(context.sourceRect, cellFrame(0));
+    ASSERT_TRUE(album->parameterData);
+    const auto& request = *album->parameterData;
+    EXPECT_EQ(request.gaid, "k0");
+    EXPECT_EQ(request.gvid, "k0_v");
+    EXPECT_EQ(request.cid, 2);
+    EXPECT_EQ(request.type, QVFeedItemContentType::Album);
+    EXPECT_EQ(request.source, "");
+    EXPECT_EQ(request.bucket, "");
+    EXPECT_EQ(request.seid, "");
+    EXPECT_EQ(request.refPageId, "");
+    EXPECT_EQ(request.episoLatest, "12");
+    EXPECT_TRUE(request.isForcePlayCur);
+
+    auto video = std::dynamic_pointer_cast<QVPreviewController>(context.pressAt(centre(1)));
+    ASSERT_TRUE(video && video->parameterData);
+    EXPECT_EQ(video->parameterData->gaid, "");
+    EXPECT_EQ(video->parameterData->source, "orvu");
+    EXPECT_FALSE(video->parameterData->isForcePlayCur);
+    EXPECT_EQ(context.pressAt(centre(2)), nullptr) << "a live card gives no preview";
+    EXPECT_EQ(context.pressAt(CGPoint{10, 5000}), nullptr) << "no row there";
+
+    context.commit(album);
+    auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->viewControllers().back());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->parameterData);
+    EXPECT_EQ(player->parameterData->gaid, "k0");
+    EXPECT_EQ(player->parameterData->episoLatest, "12");
+    EXPECT_TRUE(player->parameterData->isForcePlayCur);
+    navigation->popViewControllerAnimated(false);
+}
+
+TEST_F(FeedPage, TheTableIsRegisteredForPreviewsOnceAndOnlyWherePressureIsSensed) {
+    auto& capability = UIViewControllerPreviewing::deviceCapability();
+    auto& registrations = UIViewControllerPreviewing::registrations();
+    struct Case {
+        const char* system;
+        UIForceTouchCapability atLoad;
+        int expected;
+    };
+    for (const auto& c : {Case{"9.3", UIForceTouchCapability::Available, 1},
+                          Case{"9.3", UIForceTouchCapability::Unavailable, 1},
+                          Case{"8.4", UIForceTouchCapability::Available, 0}}) {
+        SCOPED_TRACE(std::string(c.system) +
+                     (c.atLoad == UIForceTouchCapability::Available ? " able" : " unable"));
+        UIDevice::currentDevice().systemVersion = c.system;
+        capability = c.atLoad;
+        auto before = registrations;
+        auto page = loadedPage();
+        EXPECT_EQ(page->registedPreview, c.atLoad == UIForceTouchCapability::Available && c.expected == 1);
+        capability = UIForceTouchCapability::Available;
+        page->traitCollectionDidChange(page->traitCollection());
+        page->traitCollectionDidChange(page->traitCollection());
+        EXPECT_EQ(registrations - before, c.expected);
+        EXPECT_EQ(page->registedPreview, c.expected == 1);
+    }
+    UIDevice::currentDevice().systemVersion = "9.3";
 }
 
 TEST(FeedPageIds, ChannelsWithoutAPageIdReportADash) {

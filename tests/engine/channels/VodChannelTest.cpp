@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/tools/reports/ClientTraffic.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
@@ -69,6 +72,58 @@ class FakePeerSession : public protocol::base::Session {
     std::vector<protocol::base::Message> sent;
 };
 
+// A report service on 127.0.0.1 keeping the form of every POST by path and act.
+class ReportRecorder {
+  public:
+    struct Report {
+        std::string target;
+        std::map<std::string, std::string> fields;
+    };
+    ReportRecorder() {
+        server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            Report report;
+            report.target = request.target;
+            size_t position = 0;
+            const std::string& body = request.body;
+            while (position < body.size()) {
+                size_t next = body.find('&', position);
+                if (next == std::string::npos)
+                    next = body.size();
+                const std::string pair = body.substr(position, next - position);
+                const size_t equals = pair.find('=');
+                report.fields[pair.substr(0, equals)] =
+                    equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+                position = next + 1;
+            }
+            response.set_content("ok", "text/plain");
+            std::lock_guard<std::mutex> lock(mutex_);
+            reports_.push_back(std::move(report));
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~ReportRecorder() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::vector<Report> reportsTo(const std::string& target) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<Report> found;
+        for (const auto& report : reports_)
+            if (report.target == target)
+                found.push_back(report);
+        return found;
+    }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Report> reports_;
+};
+
 // A node pool whose protocols cannot be set up.
 class FailingPool : public protocol::base::Pool {
   public:
@@ -93,6 +148,9 @@ class VodChannelTest : public ::testing::Test {
         settings.gslbHost = "127.0.0.1:9";
         settings.selectorHost = "127.0.0.1:9";
         settings.gslbFallbackAddresses.clear();
+        // Reports too: the test address refuses them.
+        enviroment.testReport = true;
+        enviroment.testReportAddress = "127.0.0.1:9";
     }
     void TearDown() override {
         if (channel)
@@ -839,3 +897,60 @@ TEST_F(VodChannelTest, ANodePoolThatCannotOpenAnswers53003) {
     EXPECT_EQ(state["channelErrorCode"].asInt(), logic::base::SourceChannel::kInternalProtocolFailed);
     EXPECT_TRUE(cdn.segmentLog().empty());
 }
+
+namespace {
+
+TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCdnBytes) {
+    ReportRecorder reports;
+    enviroment.testReportAddress = reports.address();
+    enviroment.playFrameStageReport = true;
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    const auto read = readAll(cdn.segments().size());
+
+    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto& context = channel->context();
+    context.rtmfpServerHost = "10.0.0.5:1935";
+    context.rtmfpServerConnectedTime = 40000;
+    context.upnpMappedAddress = "10.0.0.9";
+    context.upnpMappedOutPort = 4100;
+    channel->onProtocolServerConnected(manager, 0);
+    channel->onProtocolServerConnected(manager, 0);
+    channel->onProtocolPortMapped(manager, 1);
+    // A peer session is one session sample; before the RTMFP server gave us an id its average is -1.
+    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    EXPECT_EQ(channel->reportTraffic().rtmfpStats.sessionTimes, 1u);
+    EXPECT_EQ(channel->reportTraffic().rtmfpStats.avgSessions, -1);
+    // The local API's traffic view takes the counters so far and starts a new period.
+    json::Value params(json::objectValue);
+    params["fromTraffic"] = json::Value(1);
+    json::Value brief;
+    channel->report(params, brief);
+    const int64_t taken = brief["reportTraffic"]["downloadSizeFromCdn"].asInt64();
+    EXPECT_GT(taken, 0);
+
+    channel->close();
+    ASSERT_TRUE(runUntil([&] {
+        return reports.reportsTo("/act/vrn?act=upnp").size() == 1 &&
+               !reports.reportsTo("/hb?act=traffic").empty();
+    }));
+    const auto rtm = reports.reportsTo("/act/vrn?act=rtm");
+    ASSERT_EQ(rtm.size(), 1u);
+    EXPECT_EQ(rtm[0].fields.at("rip"), "10.0.0.5");
+    EXPECT_EQ(rtm[0].fields.at("rport"), "1935");
+    EXPECT_EQ(rtm[0].fields.at("utime"), "40");
+    EXPECT_EQ(reports.reportsTo("/act/vrn?act=upnp")[0].fields.at("err"), "1");
+    int64_t fromCdn = 0;
+    const auto traffic = reports.reportsTo("/hb?act=traffic");
+    for (const auto& report : traffic)
+        fromCdn += std::stoll(report.fields.at("csize"));
+    EXPECT_EQ(traffic.back().fields.at("dnode"), "-1");
+    int64_t bytes = 0;
+    for (const auto& segment : read)
+        bytes += static_cast<int64_t>(segment.size());
+    EXPECT_EQ(fromCdn + taken, bytes);
+}
+
+}  // namespace

@@ -164,10 +164,14 @@ class Listener : public protocol::base::EventListener {
                                bool completed) override {
         if (completed)
             ++completions;
+        else if (piecesBeforeFirstData < 0)
+            piecesBeforeFirstData = static_cast<int>(responses.size());
     }
 
     int opened = 0;
     int completions = 0;
+    // How many pieces had reached the listener when a request first signalled data; -1: never.
+    int piecesBeforeFirstData = -1;
     std::vector<MessageResponse> responses;
 };
 
@@ -310,6 +314,8 @@ TEST_F(CdnSessionTest, AWholeSegmentIsAskedWithoutRange) {
     EXPECT_EQ(cdn.rangesSeen(), (std::vector<std::string>{""}));
     for (int index = 0; index < kPieces; ++index)
         EXPECT_EQ(delivered()[index], pieceBytes(index)) << index;
+    EXPECT_EQ(listener.piecesBeforeFirstData, 0)
+        << "first data is signalled before the pieces, however they arrive";
 }
 
 TEST_F(CdnSessionTest, ANodeIgnoringRangeIsCutAtTheRangeStart) {

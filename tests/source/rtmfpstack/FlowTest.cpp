@@ -5,6 +5,7 @@
 
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/congestion.h"
+#include "source/rtmfpstack/sources/log_sink.h"
 #include "source/rtmfpstack/sources/recv_flow.h"
 #include "source/rtmfpstack/sources/send_flow.h"
 
@@ -151,6 +152,54 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
     EXPECT_NE(f.peer_window(), 7u * 1024);  // an older acknowledgement changes nothing
 }
 
+// Acknowledgements of packets that left before a fragment was sent again do not count against the new
+// copy; only those of later packets find it lost a second time.
+TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    ack_info wide;
+    wide.flow_id = 1;
+    wide.buffer_blocks_available = 100;
+    f.on_ack(wide, nullptr);
+    for (uint32_t i = 1; i <= 10; ++i)
+        f.write(makeMessage(i, 100, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    int sent = 0;
+    while (f.next_chunk(1200, sent == 0, c) == send_flow::produced)
+        ++sent;
+    ASSERT_EQ(sent, 10);
+    auto ack = [&](std::vector<uint64_t> seqs) {
+        ack_info a;
+        a.flow_id = 1;
+        a.buffer_blocks_available = 100;
+        a.cumulativeAck = 0;
+        a.ackSequences = std::move(seqs);
+        f.on_ack(a, nullptr);
+    };
+    auto nextSent = [&]() -> uint64_t {
+        if (!f.has_data(true) || f.next_chunk(1200, true, c) != send_flow::produced)
+            return 0;
+        return c.sequenceId;
+    };
+    ack({2});
+    ack({2, 3});
+    ack({2, 3, 4});
+    ASSERT_EQ(nextSent(), 1u);
+    // Three more acknowledgements of the first transmissions, all sent before the copy.
+    ack({2, 3, 4, 5});
+    ack({2, 3, 4, 5, 6});
+    ack({2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(nextSent(), 0u);
+
+    // The copy is lost as well: three acknowledgements of fragments sent after it find that.
+    f.write(makeMessage(11, 100, 0));
+    ASSERT_EQ(nextSent(), 11u);
+    for (int round = 0; round < 3; ++round)
+        ack({2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    EXPECT_EQ(nextSent(), 1u);
+}
+
 TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     stack_env env;
     // Normal close after everything was sent: an empty final fragment with ABN and FIN.
@@ -208,6 +257,64 @@ TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     EXPECT_EQ(e.notifications()[0].second, 4u);
     EXPECT_EQ(e.notifications()[1].second, 4u);
     EXPECT_TRUE(e.exception_closed());
+}
+
+namespace {
+
+struct RecycleLines : simple_sink {
+    int count = 0;
+    void log(int, const char* text, size_t length) override {
+        count += std::string(text, length).find("do a recycle") != std::string::npos;
+    }
+};
+
+// Sends `n` one-byte messages and has the far end acknowledge all of them but the first.
+void sendAllButFirstAcked(send_flow& f, uint32_t n, uint32_t firstId) {
+    for (uint32_t i = 0; i < n; ++i)
+        f.write(makeMessage(firstId + i, 1, 0));
+    userdata_chunk c;
+    std::vector<uint64_t> seqs;
+    while (f.has_data(true) && f.next_chunk(1200, true, c) == send_flow::produced)
+        seqs.push_back(c.sequenceId);
+    ASSERT_EQ(seqs.size(), n);
+    ack_info a;
+    a.flow_id = 1;
+    a.buffer_blocks_available = 16383;
+    a.cumulativeAck = f.forward_seqn();
+    a.ackSequences.assign(seqs.begin() + 1, seqs.end());
+    f.on_ack(a, nullptr);
+}
+
+}  // namespace
+
+// A fragment list held past its bound by one unacknowledged early fragment is worked on for every chunk;
+// the log hears of it once each time the list goes past the bound, not once per chunk.
+TEST(RtmfpSendFlow, RecycleIsLoggedOncePerCrossingOfTheBound) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    ack_info wide;
+    wide.flow_id = 1;
+    wide.buffer_blocks_available = 16383;
+    f.on_ack(wide, nullptr);
+    RecycleLines lines;
+    install_log_sink(&lines);
+    sendAllButFirstAcked(f, 4200, 1);
+    for (int i = 0; i < 100; ++i)
+        f.has_data(false);
+    EXPECT_EQ(lines.count, 1);
+
+    // The first fragment is acknowledged: the list empties, and a second crossing is logged again.
+    ack_info all;
+    all.flow_id = 1;
+    all.buffer_blocks_available = 16383;
+    all.cumulativeAck = 4200;
+    f.on_ack(all, nullptr);
+    EXPECT_EQ(f.active_size(), 0u);
+    sendAllButFirstAcked(f, 4200, 5000);
+    for (int i = 0; i < 100; ++i)
+        f.has_data(false);
+    remove_log_sink(&lines);
+    EXPECT_EQ(lines.count, 2);
 }
 
 TEST(RtmfpFlow, MetadataKinds) {

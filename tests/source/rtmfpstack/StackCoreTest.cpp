@@ -177,6 +177,16 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
     ASSERT_NE(s->near_peer_id(), nullptr);
     EXPECT_EQ(hex(s->far_peer_id(), 32), server.id);
     EXPECT_NE(hex(s->near_peer_id(), 32), server.id);
+    // Both session nonces are those the handshake exchanged: ours as the server received it, the
+    // server's as it sent it.
+    std::string opened;
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "SESSION ", &opened));
+    ASSERT_NE(s->near_nonce(), nullptr);
+    ASSERT_NE(s->far_nonce(), nullptr);
+    auto text = [](const std::string* n) {
+        return hex(reinterpret_cast<const uint8_t*>(n->data()), n->size());
+    };
+    EXPECT_EQ(opened.substr(opened.find(' ', 8) + 1), text(s->near_nonce()) + " " + text(s->far_nonce()));
 
     // The keepalive runs while the session is quiet.
     ASSERT_TRUE(awaitLine({&st}, server.peer, "PING"));
@@ -204,6 +214,27 @@ TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
     EXPECT_EQ(ev.closes, std::vector<int32_t>{0});
     EXPECT_FALSE(s->is_open());
     ASSERT_TRUE(awaitLine({&st}, server.peer, "CLOSEACK"));
+    s->release();
+}
+
+TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    auto server = std::make_unique<Server>();
+    ASSERT_GT(server->port, 0);
+    auto settings = quickSettings();
+    settings.idle_timeout = 400;
+    Stack st(settings);
+    Events ev;
+    auto* s = connectTo(st, ev, server->port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // Once the server is gone its keepalives go unanswered and the session times out.
+    ASSERT_TRUE(awaitLine({&st}, server->peer, "PING"));
+    server.reset();
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.closes.empty(); }));
+    EXPECT_EQ(ev.closes, std::vector<int32_t>{110});
+    EXPECT_FALSE(s->is_open());
     s->release();
 }
 
@@ -336,10 +367,9 @@ TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
     s->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(2.0));
-// Open fault: with nothing dropped by the relay, the burst overruns the loopback socket buffers and the
-// flow never recovers from that loss (fails in CI); enabled again once the recovery is mended.
-INSTANTIATE_TEST_SUITE_P(DISABLED_NoRelayLoss, RtmfpStackEcho, testing::Values(0.0));
+// Without relay loss the bursts still lose datagrams in loaded socket buffers now and then; both ends
+// must recover from that as from the relay's losses.
+INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(0.0, 2.0));
 
 TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     if (!referencePeerUsable())
@@ -382,6 +412,19 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     auto* s = connectTo(st, ev, server.port);
     ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
     ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // One round trip through the server first: what it answered to handshake messages we repeated (a
+    // second RIKeying, no longer readable once the session has its keys) has arrived before it.
+    uint64_t flow = s->new_flow();
+    auto echo = [&](const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        size_t had = ev.messages.size();
+        ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                           first ? &kind : nullptr),
+                  0);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return ev.messages.size() > had; }));
+        EXPECT_EQ(std::string(ev.messages.back().second.begin(), ev.messages.back().second.end()), text);
+    };
+    ASSERT_NO_FATAL_FAILURE(echo("before the crafter", true));
     uint64_t before = st.counters().datagrams_dropped;
 
     ReferencePeer crafter(
@@ -393,30 +436,30 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     EXPECT_EQ(st.counters().datagrams_dropped - before, std::stoull(done.substr(9)));
 
     // The session to the server still carries data.
-    uint64_t flow = s->new_flow();
-    const std::string text = "still here";
-    int32_t kind = 0x82;
-    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
-    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), text);
+    ASSERT_NO_FATAL_FAILURE(echo("still here", false));
     s->release();
 }
 
-TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueue) {
+TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagrams) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
     auto settings = quickSettings();
     settings.receive_queue_limit = 16;
     Stack st(settings);
     // The stack is not stepped while the flood arrives, so its socket holds all it can.
-    ReferencePeer flooder(
-        {"--flood", "127.0.0.1:" + std::to_string(st.counters().local_port), "--seconds", "30"});
+    // Few enough datagrams for the socket's own buffer to hold them all.
+    const uint64_t sent = 100;
+    ReferencePeer flooder({"--flood", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
+                           std::to_string(sent), "--seconds", "30"});
     ASSERT_GT(flooder.port(), 0);
     std::string l;
     while (!(l = flooder.line()).empty() && l != "FLOODED") {
     }
     EXPECT_EQ(l, "FLOODED");
-    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().queue_refused > 0; }));
+    // The queue stays within its bound by pausing the reading, and nothing the socket held is lost.
+    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= sent; }));
+    EXPECT_EQ(st.counters().datagrams_dropped, sent);
+    EXPECT_GT(st.counters().receive_pauses, 0u);
     EXPECT_LE(st.counters().receive_queue_peak, 16u);
 }
 
@@ -439,50 +482,117 @@ TEST(RtmfpStackCore, ShutdownSendsCloseAckToOpenSessions) {
     EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
 }
 
+namespace {
+
+// Two of our stacks, each with a session to one reference server, and the player's peer session to the
+// publisher that the server introduced.
+struct IntroducedPair {
+    explicit IntroducedPair(const impl::stack_settings& s = quickSettings()) : publisher(s), player(s) {
+        pubEv.acceptor = [this](rtmfpstack::Session* in) {
+            accepted = in;
+            in->set_listener(&pubPeerEv);
+            return true;
+        };
+    }
+    ~IntroducedPair() {
+        for (auto* s : {toPublisher, accepted, pubServer, playServer})
+            if (s)
+                s->release();
+    }
+    // Connects both stacks to the server and the player to the publisher.
+    void open() {
+        ASSERT_GT(server.port, 0);
+        pubServer = connectTo(publisher, pubEv, server.port);
+        playServer = connectTo(player, playEv, server.port);
+        ASSERT_TRUE(stepUntil({&publisher, &player},
+                              [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
+        ASSERT_EQ(pubEv.connects, std::vector<int32_t>{0});
+        ASSERT_EQ(playEv.connects, std::vector<int32_t>{0});
+        toPublisher = connectPeer(playPeerEv);
+        ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
+        ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
+    }
+    rtmfpstack::Session* connectPeer(Events& ev) {
+        auto* s = player.stack->create_session();
+        s->set_listener(&ev);
+        EXPECT_EQ(s->connect_peer(playServer, pubServer->near_peer_id()), 0);
+        return s;
+    }
+    void write(uint64_t flow, const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
+                                     first ? &kind : nullptr),
+                  0);
+    }
+
+    Server server;
+    Stack publisher, player;
+    Events pubEv, playEv, pubPeerEv, playPeerEv;
+    rtmfpstack::Session *pubServer = nullptr, *playServer = nullptr, *toPublisher = nullptr,
+                        *accepted = nullptr;
+};
+
+}  // namespace
+
 TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack publisher, player;
-    Events pubEv, playEv, pubPeerEv, playPeerEv;
-    rtmfpstack::Session* accepted = nullptr;
-    pubEv.acceptor = [&](rtmfpstack::Session* in) {
-        accepted = in;
-        in->set_listener(&pubPeerEv);
-        return true;
-    };
-    auto* pubServer = connectTo(publisher, pubEv, server.port);
-    auto* playServer = connectTo(player, playEv, server.port);
-    ASSERT_TRUE(stepUntil({&publisher, &player},
-                          [&] { return !pubEv.connects.empty() && !playEv.connects.empty(); }));
-    ASSERT_EQ(pubEv.connects, std::vector<int32_t>{0});
-    ASSERT_EQ(playEv.connects, std::vector<int32_t>{0});
-
-    // The player opens a session to the publisher by its peer id.
-    auto* toPublisher = player.stack->create_session();
-    toPublisher->set_listener(&playPeerEv);
-    ASSERT_EQ(toPublisher->connect_peer(playServer, pubServer->near_peer_id()), 0);
-    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return !playPeerEv.connects.empty(); }));
-    ASSERT_EQ(playPeerEv.connects, std::vector<int32_t>{0});
-    EXPECT_EQ(hex(toPublisher->far_peer_id(), 32), hex(pubServer->near_peer_id(), 32));
+    IntroducedPair p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    EXPECT_EQ(hex(p.toPublisher->far_peer_id(), 32), hex(p.pubServer->near_peer_id(), 32));
 
     const size_t count = 1000;
-    uint64_t flow = toPublisher->new_flow();
-    for (size_t i = 0; i < count; ++i) {
-        std::string text = "message " + std::to_string(i);
-        int32_t kind = 0x82;
-        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
-                                     i == 0 ? &kind : nullptr),
-                  0);
-    }
-    ASSERT_TRUE(stepUntil({&publisher, &player}, [&] { return pubPeerEv.messages.size() >= count; }));
-    ASSERT_NE(accepted, nullptr);
+    uint64_t flow = p.toPublisher->new_flow();
     for (size_t i = 0; i < count; ++i)
-        ASSERT_EQ(std::string(pubPeerEv.messages[i].second.begin(), pubPeerEv.messages[i].second.end()),
+        ASSERT_NO_FATAL_FAILURE(p.write(flow, "message " + std::to_string(i), i == 0));
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= count; }));
+    ASSERT_NE(p.accepted, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(std::string(p.pubPeerEv.messages[i].second.begin(), p.pubPeerEv.messages[i].second.end()),
                   "message " + std::to_string(i));
-    toPublisher->release();
-    accepted->release();
-    pubServer->release();
-    playServer->release();
+}
+
+TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    auto settings = quickSettings();
+    settings.send_linger = 50;
+    settings.recv_linger = 50;
+    IntroducedPair p(settings);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    uint64_t flow = p.toPublisher->new_flow();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(p.write(flow, "before the end " + std::to_string(i), i == 0));
+    p.toPublisher->close_flow(flow);
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= 3; }));
+    EXPECT_EQ(
+        std::string(p.pubPeerEv.messages.back().second.begin(), p.pubPeerEv.messages.back().second.end()),
+        "before the end 2");
+    // The final fragment ends the receive flow too; after their linger both flows are gone, while the
+    // sessions themselves stay open.
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] {
+        return p.publisher.counters().flows == 0 && p.player.counters().flows == 0;
+    }));
+    EXPECT_TRUE(p.toPublisher->is_open());
+    ASSERT_NE(p.accepted, nullptr);
+    EXPECT_TRUE(p.accepted->is_open());
+    EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+}
+
+TEST(RtmfpStackCore, ASecondPeerSessionToTheSamePeerFailsAsDuplicate) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    IntroducedPair p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    Events againEv;
+    auto* again = p.connectPeer(againEv);
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !againEv.connects.empty(); }));
+    EXPECT_EQ(againEv.connects, std::vector<int32_t>{106});
+    EXPECT_FALSE(again->is_open());
+    // The first session is untouched and still carries data.
+    uint64_t flow = p.toPublisher->new_flow();
+    ASSERT_NO_FATAL_FAILURE(p.write(flow, "still the first", true));
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.pubPeerEv.messages.empty(); }));
+    EXPECT_TRUE(p.toPublisher->is_open());
+    again->release();
 }

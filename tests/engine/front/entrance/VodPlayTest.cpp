@@ -34,6 +34,9 @@ class EngineServer {
     explicit EngineServer(const fs::path& dataDir) {
         enviroment_.dataDirectory = dataDir.string();
         enviroment_.dataHome = dataDir.string();
+        // The channels' reports stay on loopback: the test address refuses them.
+        enviroment_.testReport = true;
+        enviroment_.testReportAddress = "127.0.0.1:9";
         server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
         uint32_t port = 0;
         if (!server_->listen("127.0.0.1", port, false, true))
@@ -153,7 +156,8 @@ TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
         GTEST_SKIP() << "ffmpeg is not available";
     // No piece lines: every segment is one piece of unknown size, fetched whole.
     channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 0);
-    const std::string text = "port=0&data_dir=" + (folder / "data").string() + "&log_type=0";
+    const std::string text = "port=0&data_dir=" + (folder / "data").string() +
+                             "&log_type=0&test_report=1&test_report_address=127.0.0.1:9";
     ASSERT_EQ(vrn_start_service(text.c_str(), "palvue"), 2);
     const int port = vrn_service_port();
     playsIdentically(static_cast<uint16_t>(port), cdn.playlistUrl(), cdn, folder / "started.ts");

@@ -270,6 +270,27 @@ TEST_F(ReportClientTest, OlderFormatSendsGetsWithEveryKey) {
     EXPECT_EQ(got[2].fields.count("gdur"), 0u) << "a live channel's report has no duration";
 }
 
+TEST_F(ReportClientTest, AFinishedClientDeliversWhatItQueuedAfterItsOwnerLetsGo) {
+    settings.playFrameStageReport = false;
+    ClientTraffic traffic;
+    traffic.addDownload(*client, ClientTraffic::kCdn, 0, 512, false);
+    client->reportClientStage(0, 0, "10.1.2.3:80", 1000);
+    traffic.flush(*client);
+    client->finish();
+    std::weak_ptr<ReportClient> weak = client;
+    client.reset();
+    EXPECT_FALSE(weak.expired()) << "the report in flight holds the client";
+    const auto got = waitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].path, "/ClientTrafficInfo");
+    EXPECT_EQ(got[1].fields.at("csize"), "512");
+    // The last completion lets the client go.
+    io.restart();
+    while (!weak.expired() && io.run_one() > 0) {
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(ReportClientTest, ErrorReportsSumUpFailuresAgainstOneServer) {
     std::vector<std::shared_ptr<ServerErrorInfo>> errors;
     auto failure = [](int kind, int code) {

@@ -223,13 +223,19 @@ TEST_F(HttpDownloaderTest, VerboseLogsHideCredentials) {
     auto client = makeClient();
     client->verbose = true;
     client->requestHeaders["Authorization"] = "Basic c2VjcmV0";
-    ASSERT_TRUE(fetch(client, http.url("/plain?token=tok123&x=1")));
+    ASSERT_TRUE(fetch(client, http.url("/plain?token=tok123&uid=viewer77&x=1")));
     EXPECT_TRUE(logs.contains("send request"));
+    // A refused connection logs its URL on the error path too.
+    auto refused = makeClient();
+    ASSERT_TRUE(fetch(refused, "http://127.0.0.1:9/p.m3u8?uid=viewer77&token=tok123"));
+    EXPECT_TRUE(logs.contains("uid=***"));
     for (const auto& record : logs.records()) {
         EXPECT_EQ(record.find("c2VjcmV0"), std::string::npos) << record;
         EXPECT_EQ(record.find("tok123"), std::string::npos) << record;
+        EXPECT_EQ(record.find("viewer77"), std::string::npos) << record;
     }
     client->close(true);
+    refused->close(true);
 }
 
 TEST_F(HttpDownloaderTest, AnswersAChallengeOnlyOverTheKeptConnection) {

@@ -1,0 +1,5 @@
+#include "Scenes/Download/QVDownloadEpisodeController.h"
+
+void QVDownloadEpisodeController::viewDidLoad() {
+    setTitle(albumTitle);
+}

@@ -1,0 +1,358 @@
+// Engine daemons sharing one vod over WebSocket peers: N `vrnd` engines on 127.0.0.2, 127.0.0.3, ...
+// each with its own data folder, started a few seconds apart, play the same vod in real time from one
+// throttled loopback CDN (the devserver, which also plays GSLB, selector and tracker). The same run
+// is made twice: with WebSocket peers, and with them disabled (the CDN-only peer figure). For each run
+// it prints, per engine, the bytes from peers (the engine's own statistics), stalls and resident
+// memory, and in total the share of bytes from peers checked against the CDN's byte log, and the
+// CDN bytes of the peer run beside those of the CDN-only run as a ratio.
+// Usage: websocket_peers_bench [engines=8] [segments=30] [CDN delay ms=400] [start gap s=3]
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devserver/DevServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using BenchClock = std::chrono::steady_clock;
+
+constexpr size_t kPacket = 188;
+constexpr size_t kPieceBytes = kPacket * 160;
+constexpr int kPiecesPerSegment = 8;
+constexpr double kSegmentSeconds = 2.0;
+
+struct Reply {
+    int status = 0;
+    std::string body;
+};
+
+Reply httpGet(const std::string& address, int port, const std::string& target) {
+    Reply reply;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    std::string raw;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) {
+        const std::string text =
+            "GET " + target + " HTTP/1.1\r\nHost: " + address + "\r\nConnection: close\r\n\r\n";
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+            raw.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const size_t blank = raw.find("\r\n\r\n");
+    if (raw.rfind("HTTP/1.", 0) != 0 || blank == std::string::npos)
+        return reply;
+    reply.status = std::atoi(raw.c_str() + 9);
+    reply.body = raw.substr(blank + 4);
+    return reply;
+}
+
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+uint32_t tsChecksum(const std::string& data) {
+    uint32_t accumulator = 0xFFFFFFFFu;
+    for (size_t offset = 0; offset + 51 < data.size(); offset += 47) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + offset + 4;
+        accumulator ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    return (~(accumulator + (accumulator >> 16))) & 0xFFFFu;
+}
+
+// The vod on the devserver, its segments answered after `delay` seconds each.
+struct Vod {
+    Vod(DevServer& server, int count, double delay, const std::string& programId) {
+        const std::string base = server.baseURL();
+        std::string playlist =
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+            "#EXT-ORVU-PROGRAM-ID:" +
+            programId + "\n";
+        int64_t pieceId = 1;
+        for (int i = 0; i < count; ++i) {
+            std::string data(kPieceBytes * kPiecesPerSegment, '\0');
+            for (size_t k = 0; k < data.size(); ++k)
+                data[k] =
+                    k % kPacket == 0
+                        ? '\x47'
+                        : static_cast<char>((k * 31 + static_cast<size_t>(i) * 101 + k / kPacket) & 0xFF);
+            for (size_t offset = 0; offset < data.size(); offset += kPieceBytes)
+                playlist += "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) +
+                            ",SZ=" + std::to_string(kPieceBytes) +
+                            ",CKS=" + std::to_string(tsChecksum(data.substr(offset, kPieceBytes))) + "\n";
+            const std::string path = "/vod/" + programId + "/seg" + std::to_string(i) + ".ts";
+            playlist += "#EXTINF:2.000,\n" + base + path + "\n";
+            DevServer::Override reply;
+            reply.body = data;
+            reply.contentType = "video/mp2t";
+            reply.delaySeconds = delay;
+            server.setOverride(path, reply);
+            paths.push_back(path);
+            sizes.push_back(data.size());
+        }
+        playlist += "#EXT-X-ENDLIST\n";
+        const std::string list = "/vod/" + programId + "/index.m3u8";
+        DevServer::Override playlistReply;
+        playlistReply.body = playlist;
+        server.setOverride(list, playlistReply);
+        const std::string gslb = "/gslb/" + programId;
+        DevServer::Override gslbReply;
+        gslbReply.body = "{\"ercode\":0,\"location\":\"" + base + list +
+                         "\",\"nodelist\":[{\"name\":\"PRIMARY\"," + "\"location\":\"" + base + list +
+                         "\"}]}";
+        server.setOverride(gslb, gslbReply);
+        address = base + gslb;
+    }
+
+    // Bytes the CDN sent for the segments, from the Range headers of its request log.
+    int64_t cdnBytes(const DevServer& server) const {
+        int64_t total = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            for (const auto& request : server.requestsFor(paths[i])) {
+                const std::string range = request.header("Range");
+                std::smatch match;
+                if (std::regex_search(range, match, std::regex("bytes=([0-9]+)-([0-9]*)"))) {
+                    const int64_t first = std::stoll(match[1]);
+                    const int64_t last =
+                        match[2].length() > 0 ? std::stoll(match[2]) : static_cast<int64_t>(sizes[i]) - 1;
+                    total += std::min<int64_t>(last, static_cast<int64_t>(sizes[i]) - 1) - first + 1;
+                } else {
+                    total += static_cast<int64_t>(sizes[i]);
+                }
+            }
+        }
+        return total;
+    }
+
+    std::string address;
+    std::vector<std::string> paths;
+    std::vector<size_t> sizes;
+};
+
+struct Engine {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+    int port = 0;
+    std::string address;
+    int stalls = 0;
+    double stalledSeconds = 0;
+    bool complete = false;
+};
+
+bool startEngine(Engine& engine, const std::string& address, const fs::path& folder,
+                 const std::string& services, bool peers) {
+    fs::create_directories(folder);
+    const std::string dir = folder.string();
+    std::string params = "port=0&address=" + address + "&data_dir=" + dir + "&log_type=4&log_file=" + dir +
+                         "/vrn.log&log_level=2&gslb_host=" + services + "&selector_host=" + services;
+    if (!peers)
+        params += "&disable_websocket=1";
+    int pipes[2];
+    if (::pipe(pipes) != 0)
+        return false;
+    engine.address = address;
+    engine.pid = ::fork();
+    if (engine.pid == 0) {
+        ::dup2(pipes[1], 1);
+        ::close(pipes[0]);
+        ::close(pipes[1]);
+        const std::string binary = std::string(PALVUE_BIN_DIR) + "/vrnd";
+        ::execl(binary.c_str(), binary.c_str(), params.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipes[1]);
+    engine.out = ::fdopen(pipes[0], "r");
+    char line[512];
+    while (engine.port == 0 && std::fgets(line, sizeof(line), engine.out) != nullptr) {
+        const char* at = std::strstr(line, "listening on port ");
+        if (at != nullptr)
+            engine.port = std::atoi(at + 18);
+    }
+    return engine.port > 0;
+}
+
+void stopEngine(Engine& engine) {
+    if (engine.pid <= 0)
+        return;
+    ::kill(engine.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(engine.pid, &status, 0);
+    std::fclose(engine.out);
+    engine.pid = -1;
+}
+
+// Plays in real time: playback starts with the first slice; a slice that arrives after the playback
+// position reached it is a stall, and playback waits for it.
+void play(Engine& engine, const Vod& vod) {
+    const std::string target = "/play?enc=raw&url=" + percentEncoded(vod.address);
+    Reply answer;
+    for (int tries = 0; tries < 100 && (answer = httpGet(engine.address, engine.port, target)).status != 200;
+         ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<std::string> slices;
+    std::regex slice("(/play/slices/[^\\s]+)");
+    for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
+        slices.push_back((*it)[1]);
+    BenchClock::time_point due{};
+    for (size_t i = 0; i < slices.size() && i < vod.sizes.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_until(due - std::chrono::milliseconds(500));
+        const auto giveUp = BenchClock::now() + std::chrono::seconds(60);
+        Reply reply;
+        while ((reply = httpGet(engine.address, engine.port, slices[i])).status != 200 ||
+               reply.body.size() != vod.sizes[i]) {
+            if (BenchClock::now() > giveUp)
+                return;
+        }
+        const auto arrived = BenchClock::now();
+        if (i == 0) {
+            due = arrived;
+        } else if (arrived > due) {
+            engine.stalls += 1;
+            engine.stalledSeconds += std::chrono::duration<double>(arrived - due).count();
+            due = arrived;
+        }
+        due += std::chrono::milliseconds(static_cast<int>(kSegmentSeconds * 1000));
+    }
+    engine.complete = true;
+}
+
+int64_t residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atoll(line.c_str() + 6);
+    }
+    return 0;
+}
+
+struct RunResult {
+    int64_t cdnBytes = 0;
+    int64_t engineBytes = 0;
+    int64_t peerBytes = 0;
+};
+
+RunResult runOnce(int engines, int segments, double delay, double gap, bool peers, const fs::path& root) {
+    DevServer server;
+    if (!server.start())
+        return {};
+    const std::string services = "127.0.0.1:" + std::to_string(server.port());
+    const std::string program =
+        std::string("wspeer-bench-") + (peers ? "p2p-" : "cdn-") + std::to_string(::getpid());
+    Vod vod(server, segments, delay, program);
+    std::vector<Engine> started(static_cast<size_t>(engines));
+    std::vector<std::thread> players;
+    for (int i = 0; i < engines; ++i) {
+        auto& engine = started[static_cast<size_t>(i)];
+        const std::string address = "127.0.0." + std::to_string(i + 2);
+        if (!startEngine(engine, address, root / (program + "-" + std::to_string(i)), services, peers)) {
+            std::fprintf(stderr, "engine %d did not start\n", i);
+            continue;
+        }
+        players.emplace_back([&engine, &vod] { play(engine, vod); });
+        if (i + 1 < engines)
+            std::this_thread::sleep_for(std::chrono::duration<double>(gap));
+    }
+    for (auto& player : players)
+        player.join();
+
+    RunResult result;
+    std::printf("%s run: %d engines, %d segments of %zu KiB, CDN delay %.0f ms, %.1f s apart\n",
+                peers ? "WebSocket peers" : "CDN only (peer figure)", engines, segments,
+                vod.sizes.empty() ? size_t{0} : vod.sizes[0] / 1024, delay * 1000, gap);
+    std::printf("  %-10s %12s %12s %7s %8s %9s %9s\n", "engine", "bytes", "from peers", "share", "stalls",
+                "stalled s", "RSS MiB");
+    for (auto& engine : started) {
+        if (engine.pid <= 0)
+            continue;
+        const Reply state = httpGet(engine.address, engine.port, "/state/current?vrn=1");
+        const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
+        int64_t total = 0;
+        int64_t fromPeers = 0;
+        if (!parsed.is_discarded() && parsed.contains("channels") && !parsed["channels"].empty()) {
+            const auto& stats = parsed["channels"][0]["statData"];
+            total = stats.value("totalReceiveBytes", int64_t{0});
+            if (stats.contains("protocols") && stats["protocols"].size() > 3)
+                fromPeers = stats["protocols"][3].value("totalReceiveBytes", int64_t{0});
+        }
+        result.engineBytes += total;
+        result.peerBytes += fromPeers;
+        std::printf("  %-10s %12lld %12lld %6.1f%% %8d %9.1f %9.1f%s\n", engine.address.c_str(),
+                    static_cast<long long>(total), static_cast<long long>(fromPeers),
+                    total > 0 ? 100.0 * static_cast<double>(fromPeers) / static_cast<double>(total) : 0.0,
+                    engine.stalls, engine.stalledSeconds,
+                    static_cast<double>(residentKiB(engine.pid)) / 1024.0,
+                    engine.complete ? "" : "  (incomplete)");
+        stopEngine(engine);
+    }
+    result.cdnBytes = vod.cdnBytes(server);
+    std::printf(
+        "  total: %lld bytes to the players, %lld from peers (%.1f%%); CDN log %lld bytes, so %.1f%% "
+        "not from the CDN\n",
+        static_cast<long long>(result.engineBytes), static_cast<long long>(result.peerBytes),
+        result.engineBytes > 0
+            ? 100.0 * static_cast<double>(result.peerBytes) / static_cast<double>(result.engineBytes)
+            : 0.0,
+        static_cast<long long>(result.cdnBytes),
+        result.engineBytes > 0
+            ? 100.0 * (1.0 - static_cast<double>(result.cdnBytes) / static_cast<double>(result.engineBytes))
+            : 0.0);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int engines = argc > 1 ? std::max(1, std::min(250, std::atoi(argv[1]))) : 8;
+    const int segments = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+    const double delay = argc > 3 ? std::atof(argv[3]) / 1000.0 : 0.4;
+    const double gap = argc > 4 ? std::atof(argv[4]) : 3.0;
+    std::signal(SIGPIPE, SIG_IGN);
+    const fs::path root = fs::temp_directory_path() / ("websocket-peers-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const RunResult peers = runOnce(engines, segments, delay, gap, true, root);
+    const RunResult cdnOnly = runOnce(engines, segments, delay, gap, false, root);
+    std::printf("CDN bytes with peers / CDN bytes without: %lld / %lld = %.3f\n",
+                static_cast<long long>(peers.cdnBytes), static_cast<long long>(cdnOnly.cdnBytes),
+                cdnOnly.cdnBytes > 0
+                    ? static_cast<double>(peers.cdnBytes) / static_cast<double>(cdnOnly.cdnBytes)
+                    : 0.0);
+    fs::remove_all(root);
+    return 0;
+}

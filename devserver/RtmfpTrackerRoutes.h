@@ -1,0 +1,13 @@
+#pragma once
+// The gather server of the RTMFP tracker exchange: "/heartBeat?groupId=G&peerId=P&..." registers the
+// peer in its group and answers with the ids of the group's other peers, the way engines learn of
+// each other. Groups are shared by every server of the process, so tests keep their group ids apart.
+
+#include <string>
+
+namespace httplib {
+struct Request;
+}
+
+// Fills status and body for a heartbeat; false for any other path.
+bool rtmfpTrackerReply(const httplib::Request& req, int& status, std::string& body);

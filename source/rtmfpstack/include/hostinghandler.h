@@ -1,0 +1,87 @@
+#pragma once
+// Timed work of the stack core without a timer per session or flow: a stage hands a `delay_hosting`
+// record with a delay to a hosting stage, which keeps it until it is due and then passes it to the stage
+// that acts on it. Each hosting stage drives one steady-clock timer, armed for its earliest record.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <vector>
+
+#include "source/rtmfpstack/include/rtmfp_handlers_core.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace rtmfplib::impl {
+
+// A task to wake after a delay: the producer's token (a flow key, a generation), what is still to wait,
+// when it is due on the hosting stage's clock, and the session it concerns.
+struct delay_hosting {
+    uint32_t key = 0;
+    int32_t delay = 0;  // ms still to wait beyond the current step
+    int64_t due = 0;    // ms on the hosting clock
+    uint32_t session = 0;
+    uint64_t flow = 0;  // the producer's second word
+};
+
+// One steady-clock timer on the core's I/O service; a new arming replaces the one before.
+class hosting_timer {
+  public:
+    explicit hosting_timer(boost::asio::io_context& io);
+    ~hosting_timer();
+    hosting_timer(const hosting_timer&) = delete;
+    hosting_timer& operator=(const hosting_timer&) = delete;
+    // `expired` runs inside the I/O service's poll once `ms` have passed, unless armed again or
+    // cancelled before.
+    void arm(uint32_t ms, std::function<void()> expired);
+    void cancel();
+
+  private:
+    struct impl_t;
+    std::unique_ptr<impl_t> impl_;
+};
+
+// The hosting stage. `remaining` is its release rule: given a record that fell due, it may change the
+// record's `delay`; the record is released to `released` when at most 5 ms remain, else hosted again.
+class hosting_handler_t : public handler_t::handler_core<> {
+  public:
+    static constexpr int32_t DELAY_MAX = 15000;
+
+    hosting_handler_t(boost::asio::io_context& io, std::function<void(delay_hosting&)> remaining);
+    ~hosting_handler_t();
+
+    // Input: the records to host. Output: the records that are due.
+    template <typename Q>
+    void bind_input(Q& q) {
+        input.bind(
+            q, [this](delay_hosting* d) { return host(d); }, after_each());
+    }
+    handler_t::stage_input<delay_hosting> input;
+    handler_t::output_port<delay_hosting> released;
+
+    // Gives every hosted record back through the output's pool without delivering it and stops the timer.
+    void exit();
+    size_t hosted() const { return heap_.size(); }
+
+  private:
+    struct later {
+        bool operator()(const delay_hosting* a, const delay_hosting* b) const { return a->due > b->due; }
+    };
+
+    int host(delay_hosting* d);
+    void expire();
+    void arm(int32_t ms);
+    int64_t now_ms() const;
+    int32_t ms_to_deadline() const;
+
+    std::function<void(delay_hosting&)> remaining_;
+    std::priority_queue<delay_hosting*, std::vector<delay_hosting*>, later> heap_;
+    std::chrono::steady_clock::time_point start_, deadline_;
+    hosting_timer timer_;
+};
+
+}  // namespace rtmfplib::impl

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/Player/Views/QVPopMenuController.h"
+#include "Scenes/Player/Views/QVProgressToastView.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchInjector.h"
+#include "tests/Scenes/Player/PlayPageTestSupport.h"
+
+namespace {
+
+using play_page_test::PlayPageTest;
+
+class PlayPageLayout : public PlayPageTest {
+  protected:
+    void turnDevice(UIDeviceOrientation orientation) {
+        UIDevice::currentDevice().setOrientation(orientation);
+        window->layoutIfNeeded();
+    }
+    bool barsShown() const { return page->topView->alpha() == 1 && page->bottomView->alpha() == 1; }
+    bool barsHidden() const { return page->topView->alpha() == 0 && page->bottomView->alpha() == 0; }
+};
+
+TEST_F(PlayPageLayout, HalfSizePutsTheVideoInABandUnderTheStatusBar) {
+    show();
+    EXPECT_EQ(page->playerView->frame(), CGRectMake(0, 20, 375, 375 * 0.5625));
+    EXPECT_EQ(page->bottomView->frame(), CGRectMake(0, 375 * 0.5625 - 44, 375, 44));
+    EXPECT_EQ(page->bottomFunctionView->frame(), CGRectMake(0, 20 + 375 * 0.5625, 375, 44));
+    EXPECT_EQ(page->topView->frame().size.height, 44);
+    EXPECT_FALSE(page->backButton->isHidden());
+    EXPECT_TRUE(page->lockButton->isHidden());
+    EXPECT_FALSE(page->bottomView->rotateButton->isHidden());
+    EXPECT_FALSE(page->bottomView->isFullscreen());
+}
+
+TEST_F(PlayPageLayout, FullSizeEpisodePanelFollowsTheScreenScale) {
+    struct Case {
+        double scale;
+        double width;
+    };
+    for (const auto& c : {Case{1, 322}, Case{2, 316}, Case{3, 314}}) {
+        show(c.scale);
+        holdAlbum(80, 1);
+        turnDevice(UIDeviceOrientation::LandscapeLeft);
+        EXPECT_EQ(page->view()->bounds().size, CGSizeMake(667, 375)) << c.scale;
+        EXPECT_EQ(page->playerView->frame(), CGRectMake(0, 0, 667, 375)) << c.scale;
+        // Parked beyond the right edge until the episode button opens it.
+        EXPECT_EQ(page->tvEpisoView->frame(), CGRectMake(667, 0, c.width, 375)) << c.scale;
+        page->bottomView->episodeListButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pass(0.3);
+        EXPECT_EQ(page->tvEpisoView->frame(), CGRectMake(667 - c.width, 0, c.width, 375)) << c.scale;
+        EXPECT_EQ(page->tvEpisoView->curIndex(), 1) << c.scale;
+        EXPECT_TRUE(sawEvent("fullscreen_episode"));
+
+        // A tap on the video beside the panel parks it again.
+        ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(100, 180)));
+        EXPECT_EQ(page->tvEpisoView->frame().origin.x, 667) << c.scale;
+        EXPECT_FALSE(page->episoViewFlag);
+        turnDevice(UIDeviceOrientation::Portrait);
+    }
+}
+
+TEST_F(PlayPageLayout, RotateButtonTurnsToFullSizeAndTheBackButtonReturns) {
+    show();
+    page->bottomView->rotateButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(sawEvent("halfscreen_switch"));
+    pass(0.1 + 0.3);
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(page->playerView->frame(), CGRectMake(0, 0, 667, 375));
+    EXPECT_EQ(page->topView->frame().size.height, 64);
+    EXPECT_TRUE(page->bottomView->isFullscreen());
+    EXPECT_TRUE(page->bottomView->rotateButton->isHidden());
+    EXPECT_FALSE(page->lockButton->isHidden());
+    EXPECT_TRUE(page->backButton->isHidden());
+
+    page->topView->backButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(sawEvent("fullscreen_back"));
+    pass(0.1 + 0.3);
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::Portrait);
+    EXPECT_EQ(page->playerView->frame(), CGRectMake(0, 20, 375, 375 * 0.5625));
+    EXPECT_FALSE(page->bottomView->isFullscreen());
+    EXPECT_TRUE(page->lockButton->isHidden());
+}
+
+TEST_F(PlayPageLayout, HalfSizeAlwaysEndsTheLockAndClosesTheMenu) {
+    show();
+    turnDevice(UIDeviceOrientation::LandscapeLeft);
+    page->lockAction();
+    ASSERT_TRUE(page->bLocked);
+    page->setPopMenuController(std::make_shared<QVPopMenuController>());
+    page->bottomView->resolutionListButton->setSelected(true);
+    page->remakeForHalfSize();
+    EXPECT_FALSE(page->bLocked);
+    EXPECT_TRUE(page->lockButton->isHidden());
+    EXPECT_FALSE(page->popMenuController());
+    EXPECT_FALSE(page->bottomView->resolutionListButton->isSelected());
+}
+
+TEST_F(PlayPageLayout, OrientationRulesAnswerInOrder) {
+    show();
+    struct Case {
+        const char* name;
+        bool fullScreenDownload, portrait, locked, landscape, local;
+        unsigned mask;
+    };
+    for (const auto& c : {
+             Case{"download page", true, false, true, true, true, UIInterfaceOrientationMaskPortrait},
+             Case{"held portrait", false, true, true, false, false, UIInterfaceOrientationMaskPortrait},
+             Case{"locked", false, false, true, true, true, UIInterfaceOrientationMaskLandscapeLeft},
+             Case{"held landscape", false, false, false, true, false, UIInterfaceOrientationMaskLandscape},
+             Case{"downloaded video", false, false, false, false, true, UIInterfaceOrientationMaskLandscape},
+             Case{"otherwise", false, false, false, false, false, UIInterfaceOrientationMaskAllButUpsideDown},
+         }) {
+        page->isFullScreenDownload = c.fullScreenDownload;
+        page->bPortrait = c.portrait;
+        page->bLocked = c.locked;
+        page->bLandscape = c.landscape;
+        QVDetailsParameterData data;
+        data.isLocal = c.local;
+        page->parameterData = data;
+        EXPECT_EQ(page->supportedInterfaceOrientations(), c.mask) << c.name;
+    }
+}
+
+TEST_F(PlayPageLayout, LockHoldsTheSideAndATapOnlyTogglesTheLockButton) {
+    show();
+    turnDevice(UIDeviceOrientation::LandscapeRight);
+    page->lockButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pass(0.3);
+    ASSERT_TRUE(page->bLocked);
+    EXPECT_EQ(page->savedOrientation, 4);
+    EXPECT_TRUE(barsHidden());
+
+    // The device turning to portrait leaves the locked page in its landscape size.
+    turnDevice(UIDeviceOrientation::Portrait);
+    EXPECT_EQ(page->playerView->frame(), CGRectMake(0, 0, 667, 375));
+
+    bool hidden = page->bTopBottomHidden;
+    ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(300, 180)));
+    pass(0.3);
+    EXPECT_NE(page->bTopBottomHidden, hidden);
+    EXPECT_TRUE(barsHidden()) << "a locked tap never shows the bars";
+    double lockAlpha = page->lockButton->alpha();
+    ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(300, 180)));
+    pass(0.3);
+    EXPECT_NE(page->lockButton->alpha(), lockAlpha);
+    EXPECT_TRUE(barsHidden());
+
+    page->lockButton->setAlpha(1);
+    page->lockButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pass(0.3);
+    EXPECT_FALSE(page->bLocked);
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::LandscapeRight)
+        << "the side saved when the lock began";
+    EXPECT_TRUE(barsShown());
+    EXPECT_FALSE(page->savedOrientation);
+}
+
+TEST_F(PlayPageLayout, BarsHideFiveSecondsAfterTheLastTapUnlessAControlIsHeld) {
+    show();
+    ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(180, 100)));
+    pass(0.3);
+    EXPECT_TRUE(page->bTopBottomHidden);
+    EXPECT_TRUE(barsHidden());
+
+    ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(180, 100)));
+    pass(0.3);
+    EXPECT_FALSE(page->bTopBottomHidden);
+    EXPECT_TRUE(barsShown());
+    pass(4.5);
+    EXPECT_TRUE(barsShown());
+    pass(0.5);
+    pass(0.3);
+    EXPECT_TRUE(page->bTopBottomHidden);
+    EXPECT_TRUE(barsHidden());
+
+    ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(180, 100)));
+    pass(0.3);
+    ASSERT_TRUE(barsShown());
+    // Holding the play button: touch-down stops the timer.
+    page->bottomView->playPauseButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    pass(10);
+    EXPECT_TRUE(barsShown());
+    EXPECT_FALSE(page->bTopBottomHidden);
+}
+
+TEST_F(PlayPageLayout, ReleasingTheSliderAtTheEndPlaysTheNextEpisodeElseSeeks) {
+    struct Case {
+        float percent;
+        long index;
+        bool seeks;
+    };
+    for (const auto& c : {Case{1.0f, 2, false}, Case{0.999f, 1, true}}) {
+        show();
+        holdAlbum(3, 2, 1, {}, {});
+        page->midArray[1] = "error";
+        page->player->setBIsPlayable(true);
+        page->player->setState(OvPlayer::kStatePaused);
+        const auto& slider = page->bottomView->sliderProgressBar;
+        slider->setVideoDuration(100);
+        slider->setPlayedPercent(c.percent);
+        slider->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        EXPECT_EQ(page->curIndex, c.index) << c.percent;
+        EXPECT_EQ(page->player->state() == OvPlayer::kStateLoading, c.seeks) << c.percent;
+    }
+}
+
+TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
+    show();
+    turnDevice(UIDeviceOrientation::LandscapeLeft);
+    holdAlbum(3, 2);
+    page->midArray[1] = "error";
+    const auto& slider = page->bottomView->sliderProgressBar;
+    slider->setVideoDuration(4000);
+    slider->setPlayedPercent(0.1f);
+    // Far to the left: held at the start.
+    UITouchInjector::drag(window, CGPointMake(600, 150), CGPointMake(20, 150));
+    EXPECT_EQ(slider->playedPercent(), 0.0f);
+    EXPECT_EQ(page->curIndex, 1);
+    // A 2000-point sweep spans the whole video; the pan that reaches the end plays the next episode.
+    for (int i = 0; i < 8 && page->curIndex == 1; ++i) {
+        UITouchInjector::drag(window, CGPointMake(20, 150), CGPointMake(600, 150));
+    }
+    EXPECT_EQ(slider->playedPercent(), 1.0f);
+    EXPECT_EQ(page->curIndex, 2);
+    EXPECT_TRUE(page->progressView->isHidden());
+}
+
+// The search screen keeps its own bars when the page goes back to it.
+class SearchScreen : public UIViewController {
+  public:
+    std::string className() const override { return "QVSearchViewController"; }
+};
+
+TEST_F(PlayPageLayout, LeavingTheStackGivesTheBarsBackExceptToSearch) {
+    for (bool toSearch : {false, true}) {
+        show();
+        auto root = toSearch ? std::make_shared<SearchScreen>() : std::make_shared<UIViewController>();
+        auto navigation = UINavigationController::create(root);
+        window->setRootViewController(navigation);
+        navigation->pushViewController(page, false);
+        navigation->setNavigationBarHidden(true, false);
+        UIApplication::sharedApplication().statusBarHidden = true;
+        UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::LightContent;
+        page->backButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pass(1);
+        ASSERT_EQ(navigation->topViewController(), root);
+        EXPECT_EQ(navigation->isNavigationBarHidden(), toSearch);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarHidden, toSearch);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle == UIStatusBarStyle::Default, !toSearch);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "Scenes/VideoDetail/QVDetailZongyiView.h"
+#include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
+#include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
+#include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
+#include "devserver/DevServer.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/Scenes/Player/PlayPageTestSupport.h"
+
+namespace {
+
+using play_page_test::PlayPageTest;
+
+class PlayPagePickers : public PlayPageTest {
+  protected:
+    // Whether a toast with this text is over the page.
+    bool showsToast(const std::string& text) const {
+        auto toast = MBProgressHUD::HUDForView(page->view());
+        return toast && toast->label()->text() == text;
+    }
+    static std::vector<long> marked(const std::vector<bool>& marks) {
+        std::vector<long> found;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i]) {
+                found.push_back(static_cast<long>(i));
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(PlayPagePickers, VarietyStyleFollowsTheAlbumCategory) {
+    show();
+    EXPECT_FALSE(page->isShowZhongYiStyle()) << "no album yet";
+    for (std::int64_t category : {0, 1, 2, 3, 5}) {
+        holdAlbum(12, category);
+        EXPECT_EQ(page->isShowZhongYiStyle(), category != 1 && category != 3) << category;
+    }
+}
+
+TEST_F(PlayPagePickers, HalfSizePickerOpensOnlyForAlbumsLargeEnough) {
+    struct Case {
+        std::int64_t category;
+        long episodes;
+        bool opens;
+    };
+    for (const auto& c : {Case{2, 2, false}, Case{2, 3, true}, Case{1, 6, false}, Case{1, 7, true}}) {
+        show();
+        holdAlbum(c.episodes, c.category);
+        page->openEpisodePlayListAction();
+        pass(0.3);
+        std::shared_ptr<UIView> panel = c.category == 1
+                                            ? std::static_pointer_cast<UIView>(page->halfsizeEpisoView)
+                                            : std::static_pointer_cast<UIView>(page->zongyiEpisoView);
+        EXPECT_EQ(!panel->isHidden(), c.opens) << c.category << " " << c.episodes;
+        if (c.opens) {
+            double y = CGRectGetMaxY(page->bottomFunctionView->frame());
+            EXPECT_EQ(panel->frame(), CGRectMake(0, y, 375, 667 - y));
+        }
+    }
+}
+
+TEST_F(PlayPagePickers, HalfSizeGridOpensAtThePageOfThePlayingEpisodeAndCloses) {
+    show();
+    holdAlbum(130, 1, 75);
+    page->openEpisodePlayListAction();
+    const auto& grid = page->halfsizeEpisoView;
+    EXPECT_EQ(grid->lastOpenPage, 1);
+    EXPECT_EQ(grid->curIndex(), 75);
+    EXPECT_EQ(marked(grid->episoArray), std::vector<long>{75});
+
+    // The close button slides it below the page and hides it.
+    grid->closeButtonAction();
+    pass(0.2);
+    EXPECT_FALSE(grid->isHidden());
+    pass(0.1);
+    EXPECT_EQ(grid->frame(), CGRectMake(0, 667, 375, 412));
+    EXPECT_TRUE(grid->isHidden());
+}
+
+TEST_F(PlayPagePickers, AnErrorSlotKeepsThePlayingMarkAndSaysSo) {
+    show();
+    holdAlbum(20, 2, 3, {}, {1});
+    page->halfEpisoChoose(12);
+    EXPECT_EQ(page->curIndex, 3);
+    EXPECT_EQ(marked(page->mockData), std::vector<long>{3});
+    EXPECT_TRUE(showsToast("数据错误"));
+}
+
+TEST_F(PlayPagePickers, ALoadedEpisodePlaysAndNamesTheTopBar) {
+    show();
+    holdAlbum(20, 2, 3);
+    page->halfEpisoChoose(5);
+    EXPECT_EQ(page->curIndex, 5);
+    EXPECT_EQ(marked(page->mockData), std::vector<long>{5});
+    EXPECT_EQ(page->topView->titleLabel->text(), "第5集");
+    EXPECT_EQ(page->commentVid, "g5");
+}
+
+TEST_F(PlayPagePickers, AnEpisodeBeyondTheLoadedPagesIsRequestedByItsNumber) {
+    auto& server = detail_test::server();
+    server.clearRequests();
+    show();
+    holdAlbum(130, 1, 3);
+    page->parameterData->gaid = "a130";
+    page->detailsModel->videos.resize(60);
+    page->midArray.resize(60);
+
+    page->fullEpisoChoosen(75);
+    EXPECT_EQ(page->midArray.size(), 60u) << "no placeholders before the requested page";
+    EXPECT_EQ(page->curIndex, 3) << "the playing episode stays until the reply";
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->curIndex == 75; }));
+    auto requests = server.requestsFor("/tovik/detail");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(detail_test::decodeQuery(requests.back().query)["index"], "75");
+    ASSERT_EQ(page->midArray.size(), 120u);
+    EXPECT_EQ(page->midArray[74], "a130_v075");
+}
+
+TEST_F(PlayPagePickers, OpeningAnUnloadedSectionAsksForItsPage) {
+    auto& server = detail_test::server();
+    show();
+    holdAlbum(25, 2, 1, {2});
+    page->parameterData->gaid = "z25";
+    page->midArray.resize(20);
+    page->detailsModel->videos.resize(20);
+    server.clearRequests();
+    page->zongyiHalfopenHeaderViewForSection(2);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->midArray.size() > 20; }));
+    auto requests = server.requestsFor("/tovik/detail");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(detail_test::decodeQuery(requests[0].query)["pn"], "2");
+
+    // A section whose first slot holds "error" only says so.
+    holdAlbum(25, 2, 1, {}, {1});
+    server.clearRequests();
+    page->zongyiFullopenHeaderViewForSection(1);
+    EXPECT_TRUE(showsToast("数据错误"));
+    EXPECT_TRUE(server.requestsFor("/tovik/detail").empty());
+}
+
+TEST_F(PlayPagePickers, FullSizeVarietyPanelSlidesInAndOutWithAPick) {
+    show();
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
+    holdAlbum(25, 2, 4);
+    page->openFullEpisoView();
+    pass(0.3);
+    EXPECT_TRUE(page->episoViewFlag);
+    EXPECT_EQ(page->zyEpisoView->frame().origin.x, 667 - 350);
+    EXPECT_EQ(page->zyEpisoView->playingIndex, 3);
+    page->zongyiFullEpisoChoose(6);
+    pass(0.3);
+    EXPECT_EQ(page->curIndex, 6);
+    EXPECT_EQ(page->zyEpisoView->frame().origin.x, 667);
+    EXPECT_FALSE(page->episoViewFlag);
+}
+
+TEST_F(PlayPagePickers, SynopsisFoldInsertsAndDeletesItsRows) {
+    detail_test::DiagnosticsRecorder misuse;
+    show();
+    EXPECT_EQ(page->commentTableView->frame(),
+              CGRectMake(0, 20 + 375 * 0.5625 + 44, 375, 667 - 50 - (20 + 375 * 0.5625 + 44)));
+    page->synopsisArray = {"导演：甲", "主演：乙", "简介：丙"};
+    auto fold = UIButton::buttonWithType(UIButtonType::Custom);
+    for (int round = 0; round < 2; ++round) {
+        page->openDisplaySynopsis(*fold);
+        EXPECT_TRUE(fold->isSelected());
+        EXPECT_EQ(page->commentTableView->numberOfRowsInSection(0), 3);
+        page->openDisplaySynopsis(*fold);
+        EXPECT_FALSE(fold->isSelected());
+        EXPECT_EQ(page->commentTableView->numberOfRowsInSection(0), 0);
+    }
+    EXPECT_TRUE(misuse.reports.empty());
+}
+
+}  // namespace

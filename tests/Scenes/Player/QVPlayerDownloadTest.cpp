@@ -1,0 +1,533 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "App/API/Models/HistoryItem.h"
+#include "App/GlobalSingleton.h"
+#include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Download/QVChooseResolutionController.h"
+#include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/Download/QVDownloadEpisodeController.h"
+#include "Scenes/Download/QVDownloadManagerViewController.h"
+#include "Scenes/Feed/QVToastView.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Stat/QVStatManager.h"
+#include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
+#include "stream/QVResolutionStreamFetcher.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/platform/avfoundation/MediaTestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Downloaded copies made by ffmpeg in a download folder of a fresh home (an HLS folder with its local
+// playlist, an MP4 file), served by the application's local file server on an ephemeral loopback port;
+// the devserver answers the album requests and the main loop runs on its manual clock.
+class DownloadedEpisodes : public ::testing::Test {
+  protected:
+    // The album of the tests that do not follow the road: unknown to the devserver, so the requests a
+    // screen makes when its view loads fail quietly and leave the screen as the test set it.
+    static constexpr const char* kAlbum = "dl1";
+
+    static void SetUpTestSuite() {
+        home_ = new testing_support::TempHome(true);
+        fs::path hls = downloads() / "orvu12_v3";
+        made_ = media_testing::makeMedia(hls, 4);
+        if (made_) {
+            fs::copy_file(hls / "index.m3u8", hls / QVPlayerViewController::kLocalPlaylistName);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+    static fs::path downloads() { return home_->path() / "downloads"; }
+
+    void SetUp() override {
+        if (!made_) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        detail_test::useDetailBundle();
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(GlobalSingleton::kStoreName));
+        auto singleton = GlobalSingleton::shared();
+        singleton->setNetworkStatusValue(ReachableViaWiFi);
+        savedFolder_ = singleton->downloadFolderPath;
+        singleton->downloadFolderPath = downloads().string();
+        singleton->httpServerPort = 0;
+        QVStatManager::defaultStat().reset();
+        queue().allItems.clear();
+        queue().currentItem.reset();
+    }
+    void TearDown() override {
+        if (window) {
+            window->setHidden(true);
+        }
+        window.reset();
+        screen.reset();
+        queue().allItems.clear();
+        queue().currentItem.reset();
+        GlobalSingleton::shutdown();
+        auto singleton = GlobalSingleton::shared();
+        singleton->downloadFolderPath = savedFolder_;
+        singleton->httpServerPort = GlobalSingleton::kDefaultHTTPServerPort;
+        singleton->setNetworkStatusValue(ReachableViaWiFi);
+        CoreDataStack::cleanUp();
+        RunLoop::main().reset();
+        UIApplication::sharedApplication().reset();
+    }
+
+    static QVDownloadController& queue() { return QVDownloadController::shared(); }
+    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
+
+    static QVDownloadItemPtr finished(const std::string& vid, const std::string& order,
+                                      QVDownloadItemType kind = QVDownloadItemType::M3U8,
+                                      const std::string& aid = kAlbum) {
+        auto item = std::make_shared<QVDownloadItem>();
+        item->aid = aid;
+        item->vid = vid;
+        item->order = order;
+        item->vtitle = "第" + order + "集";
+        item->status = QVDownloadItemStatus::Finished;
+        item->fileType = kind;
+        item->destinationPath = kind == QVDownloadItemType::MP4
+                                    ? (downloads() / "orvu12_v3" / "movie.mp4").string()
+                                    : (downloads() / vid).string();
+        item->downloadResolution = QVResolution::High;
+        return item;
+    }
+
+    // A screen on the third episode of a 12-episode album whose pages are loaded, its view in a key window.
+    std::shared_ptr<QVPlayerViewController> loadedScreen(std::int64_t cid = 2) {
+        screen = std::make_shared<QVPlayerViewController>();
+        QVDetailsParameterData data;
+        data.gaid = kAlbum;
+        data.gvid = "v3";
+        data.cid = cid;
+        data.title = "标题dl1";
+        screen->parameterData = data;
+        screen->detailsModel = detail_test::makeAlbum(12, cid);
+        screen->detailsModel->downloadFlag = 1;
+        screen->detailsModel->source = "orvu";
+        screen->detailsModel->categoryName = "电视剧";
+        for (const auto& video : screen->detailsModel->videos) {
+            screen->midArray.push_back(video->gvid);
+        }
+        screen->curIndex = 3;
+        window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+        navigation = UINavigationController::create(screen);
+        // The play page shows without the navigation bar.
+        navigation->setNavigationBarHidden(true, false);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        return screen;
+    }
+
+    std::string toastText() const {
+        auto hud = MBProgressHUD::HUDForView(screen->view());
+        return hud ? hud->label()->text() : "";
+    }
+    std::vector<QVStatRecord> clicks() const {
+        std::vector<QVStatRecord> found;
+        for (const auto& record : QVStatManager::defaultStat().records) {
+            if (record.type == 0) {
+                found.push_back(record);
+            }
+        }
+        return found;
+    }
+
+    static testing_support::TempHome* home_;
+    static bool made_;
+    std::optional<std::string> savedFolder_;
+    std::shared_ptr<QVPlayerViewController> screen;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+testing_support::TempHome* DownloadedEpisodes::home_ = nullptr;
+bool DownloadedEpisodes::made_ = false;
+
+TEST_F(DownloadedEpisodes, DownloadedHlsEpisodePlaysThroughTheLocalFileServer) {
+    auto copy = finished("orvu12_v3", "3", QVDownloadItemType::M3U8, "orvu12");
+    queue().allItems = {finished("orvu12_v9", "9", QVDownloadItemType::M3U8, "orvu12"), copy};
+    screen = std::make_shared<QVPlayerViewController>();
+    QVDetailsParameterData data;
+    data.gaid = "orvu12";
+    data.gvid = "orvu12_v3";
+    data.cid = 2;
+    screen->parameterData = data;
+    screen->view()->setFrame(CGRect{0, 0, 375, 667});
+    screen->viewWillAppear(false);
+
+    const auto& player = screen->player;
+    ASSERT_TRUE(waitFor([&] {
+        return player->state() == OvPlayer::kStatePlaying && player->duration() > 0 &&
+               player->timeBuffered() >= player->duration() - 1;
+    })) << "state "
+        << player->state();
+    ASSERT_TRUE(player->videoUrl());
+    EXPECT_EQ(player->videoUrl()->absoluteString(),
+              GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v3/movie_local.m3u8");
+    EXPECT_NE(GlobalSingleton::shared()->httpServerPort, 0);
+    EXPECT_EQ(screen->curIndex, 3);
+    EXPECT_TRUE(screen->isCurrentVideoLocal);
+    EXPECT_TRUE(screen->bufferView->isLocal());
+    EXPECT_FALSE(screen->resolutionFetcher) << "no address fetch for a downloaded episode";
+    EXPECT_EQ(screen->currentResolution, QVResolution::High);
+    EXPECT_TRUE(copy->watchFlag);
+    ASSERT_EQ(screen->parameterData->downloadLocal.size(), 2u);
+    EXPECT_EQ(screen->parameterData->downloadLocal[0], copy);
+}
+
+TEST_F(DownloadedEpisodes, Mp4CopyPlaysFromItsFile) {
+    auto copy = finished("orvu12_v3", "3", QVDownloadItemType::MP4);
+    screen = std::make_shared<QVPlayerViewController>();
+    screen->parameterData = QVDetailsParameterData{};
+    screen->parameterData->gaid = kAlbum;
+    screen->parameterData->downloadLocal = {copy};
+    screen->goForLocalVideo("3");
+    ASSERT_TRUE(screen->player->videoUrl());
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+              URL::fileURLWithPath(*copy->destinationPath).absoluteString());
+    ASSERT_TRUE(waitFor([&] { return screen->player->state() == OvPlayer::kStatePlaying; }));
+    EXPECT_EQ(toastText(), "播放本地缓存视频");
+}
+
+TEST_F(DownloadedEpisodes, LocalListKeepsTheAlbumsFinishedEpisodesInEpisodeOrder) {
+    auto ten = finished("v10", "10");
+    auto two = finished("v2", "2");
+    auto one = finished("v1", "1");
+    auto running = finished("v3", "3");
+    running->status = QVDownloadItemStatus::Downloading;
+    auto other = finished("w1", "1");
+    other->aid = "another";
+    queue().allItems = {ten, running, two, other, one};
+    screen = std::make_shared<QVPlayerViewController>();
+    screen->parameterData = QVDetailsParameterData{};
+    screen->parameterData->gaid = kAlbum;
+    screen->updateDownloadLocal();
+    EXPECT_EQ(screen->parameterData->downloadLocal, (std::vector<QVDownloadItemPtr>{one, two, ten}));
+
+    queue().allItems = {other};
+    screen->updateDownloadLocal();
+    EXPECT_TRUE(screen->parameterData->downloadLocal.empty());
+}
+
+TEST_F(DownloadedEpisodes, AlbumFromTheDownloadsPlaysTheChosenOrder) {
+    auto first = finished("orvu12_v1", "1");
+    auto shadowed = finished("orvu12_x3", "3");
+    auto later = finished("orvu12_v3", "3");
+    screen = std::make_shared<QVPlayerViewController>();
+    screen->parameterData = QVDetailsParameterData{};
+    screen->parameterData->gaid = kAlbum;
+    screen->parameterData->isLocal = true;
+    screen->parameterData->downloadLocal = {first, shadowed, later};
+
+    screen->makeLocalStreamsAndGo("3");
+    EXPECT_EQ(screen->curIndex, 3) << "the later of two copies with one order";
+    EXPECT_EQ(screen->mockData, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(screen->shareVid, "orvu12_v3");
+    ASSERT_TRUE(screen->player->videoUrl());
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+              GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v3/movie_local.m3u8");
+
+    screen->makeLocalStreamsAndGo("");
+    EXPECT_EQ(screen->curIndex, 1);
+    EXPECT_TRUE(screen->mockData[1]);
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+              GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v1/movie_local.m3u8");
+
+    // No copy of that order: nothing new is played.
+    screen->makeLocalStreamsAndGo("7");
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+              GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v1/movie_local.m3u8");
+}
+
+TEST_F(DownloadedEpisodes, LocalPlayResumesFromTheHistoryUnlessItEnded) {
+    struct Case {
+        double played;
+        double resume;
+        double expected;
+    };
+    for (const auto& c : std::vector<Case>{{3599, 0, 0}, {3500, 0, 3500}, {3500, 120, 120}}) {
+        auto context = CoreDataStack::defaultContext();
+        context->truncateAll<HistoryItem>();
+        QVHistoryItem history;
+        history.id = kAlbum;
+        history.playTime = c.played;
+        history.duration = 3600;
+        context->create<HistoryItem>()->setHistory(history);
+        ASSERT_TRUE(context->saveAndWait());
+        screen = std::make_shared<QVPlayerViewController>();
+        screen->parameterData = QVDetailsParameterData{};
+        screen->parameterData->gaid = kAlbum;
+        screen->parameterData->downloadLocal = {finished("orvu12_v3", "3")};
+        screen->view();
+        screen->resumePlayTime = c.resume;
+        screen->goForLocalVideo("3");
+        EXPECT_EQ(screen->playVideoTime, c.expected) << c.played << " " << c.resume;
+    }
+}
+
+TEST_F(DownloadedEpisodes, AlbumBuiltFromTheDownloadsHasPagesOfItsCategory) {
+    struct Case {
+        std::int64_t cid;
+        std::size_t pages;
+    };
+    for (const auto& c : std::vector<Case>{{3, 2}, {2, 7}}) {
+        std::vector<QVDownloadItemPtr> items;
+        for (int i = 1; i <= 61; ++i) {
+            items.push_back(finished("v" + std::to_string(i), std::to_string(i)));
+        }
+        screen = std::make_shared<QVPlayerViewController>();
+        screen->parameterData = QVDetailsParameterData{};
+        screen->parameterData->cid = c.cid;
+        screen->parameterData->title = "本地专辑";
+        screen->initLocalVideosOfCurent(items);
+        ASSERT_TRUE(screen->detailsModel);
+        EXPECT_EQ(screen->detailsModel->pageTitles, std::vector<std::string>(c.pages, "本地专辑")) << c.cid;
+        EXPECT_EQ(screen->detailsModel->videoNum, 61);
+        EXPECT_EQ(screen->midArray.size(), 61u);
+        EXPECT_EQ(screen->detailsModel->videos[60]->gvid, "v61");
+    }
+}
+
+TEST_F(DownloadedEpisodes, AlbumFromTheDownloadsSwitchesToTheNetworkWhenItReturns) {
+    queue().allItems = {finished("orvu12_v3", "3", QVDownloadItemType::M3U8, "orvu12"),
+                        finished("orvu12_v1", "1", QVDownloadItemType::M3U8, "orvu12")};
+    screen = std::make_shared<QVPlayerViewController>();
+    QVDetailsParameterData data;
+    data.gaid = "orvu12";
+    data.gvid = "orvu12_v3";
+    data.cid = 2;
+    data.isLocal = true;
+    screen->parameterData = data;
+    int done = 0;
+    GlobalSingleton::shared()->setNetworkStatusValue(NotReachable);
+    screen->requestLocalStateDetailData([&] { ++done; });
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(screen->lastRequestIsLocal);
+    EXPECT_EQ(screen->midArray, (std::vector<std::string>{"orvu12_v1", "orvu12_v3"}));
+
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+    screen->requestLocalStateDetailData([&] { ++done; });
+    ASSERT_TRUE(waitFor([&] { return done == 2; }));
+    EXPECT_FALSE(screen->lastRequestIsLocal);
+    EXPECT_EQ(screen->curIndex, 3) << "the index the service gives";
+    ASSERT_TRUE(screen->detailsModel);
+    EXPECT_EQ(screen->detailsModel->videoNum, 12);
+    ASSERT_GE(screen->midArray.size(), 3u);
+    EXPECT_EQ(screen->midArray[2], "orvu12_v3");
+}
+
+TEST_F(DownloadedEpisodes, HalfScreenDownloadOffersAllLevelsAndRefusesDuplicates) {
+    loadedScreen();
+    screen->downloadCurrentVideo(false);
+    auto chooser = screen->chooseResolutionController;
+    ASSERT_TRUE(chooser);
+    std::vector<std::string> titles;
+    for (const auto& row : chooser->items) {
+        titles.push_back(row->title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"原画", "超清", "高清", "标清", "流畅"}));
+    ASSERT_TRUE(chooser->view && chooser->view->superview());
+
+    chooser->didSelectRowAtIndexPath(*chooser->view->tableView, NSIndexPath(0, 2));
+    EXPECT_FALSE(chooser->view->superview());
+    ASSERT_TRUE(screen->downLoadToast);
+    EXPECT_EQ(screen->downLoadToast->toastLabel->text(), "已添加至缓存列表，点击前往");
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(queue().allItems.size(), 1u);
+    const auto& item = *queue().allItems[0];
+    EXPECT_EQ(item.exspectResolution, QVResolution::High);
+    EXPECT_EQ(item.aid, kAlbum);
+    EXPECT_EQ(item.vid, screen->midArray[2]);
+    EXPECT_EQ(item.order, "3");
+    EXPECT_EQ(item.atitle, "标题dl1");
+    EXPECT_EQ(item.label, "电视剧");
+    EXPECT_EQ(item.source, "orvu");
+    EXPECT_EQ(item.cid, 2);
+    ASSERT_TRUE(item.record()) << "stored";
+    auto reported = clicks();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].value("pageid"), "00S002008");
+    EXPECT_EQ(reported[0].value("ref"), "00S002008");
+    EXPECT_EQ(reported[0].value("rank"), "-");
+    EXPECT_EQ(reported[0].value("isall"), "0");
+    EXPECT_EQ(reported[0].value("vid"), item.vid);
+
+    RunLoop::main().advance(4.1);
+    EXPECT_FALSE(screen->downLoadToast) << "the toast goes by itself after 4 s";
+
+    screen->downloadCurrentVideo(false);
+    EXPECT_EQ(toastText(), "该视频已在缓存列表中");
+    MBProgressHUD::hideAllHUDsForView(screen->view(), false);
+    queue().allItems[0]->status = QVDownloadItemStatus::Finished;
+    screen->downloadCurrentVideo(false);
+    EXPECT_EQ(toastText(), "已缓存");
+    EXPECT_EQ(queue().allItems.size(), 1u);
+}
+
+TEST_F(DownloadedEpisodes, TappingTheToastOpensTheDownloadsPage) {
+    loadedScreen();
+    screen->showDownloadToast();
+    ASSERT_TRUE(screen->downLoadToast);
+    RunLoop::main().runUntilIdle();  // lays the toast out
+    ASSERT_TRUE(UITouchInjector::tap(screen->downLoadToast->toastLabel));
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(screen->downLoadToast);
+    auto page = std::dynamic_pointer_cast<QVDownloadManagerViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "我的缓存");
+    EXPECT_FALSE(page->isFirst);
+}
+
+TEST_F(DownloadedEpisodes, FullScreenSideBarQueuesTheTappedRowsLevel) {
+    loadedScreen();
+    auto fetcher = std::make_shared<QVResolutionStreamFetcher>(std::string("v3"), StreamType::m3u8);
+    fetcher->resolutionItems = std::vector<QVResolutionItemPtr>{
+        std::make_shared<QVResolutionItem>(QVResolution::Low, std::vector<URL>{}),
+        std::make_shared<QVResolutionItem>(QVResolution::High, std::vector<URL>{}),
+        std::make_shared<QVResolutionItem>(QVResolution::Real, std::vector<URL>{})};
+    screen->resolutionFetcher = fetcher;
+    screen->allResolutions =
+        std::vector<QVResolution>{QVResolution::Low, QVResolution::High, QVResolution::Real};
+    auto rows = screen->setupDownloadResolutionItems();
+    std::vector<std::string> titles;
+    for (const auto& row : rows) {
+        titles.push_back(row->title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"原画", "高清", "流畅"}));
+
+    rows[1]->setSelected(true);
+    EXPECT_EQ(screen->currentDownloadResolution, QVResolution::High);
+    ASSERT_EQ(queue().allItems.size(), 1u);
+    EXPECT_EQ(queue().allItems[0]->exspectResolution, QVResolution::High);
+    ASSERT_TRUE(screen->fullScreenDownloadToast);
+    auto reported = clicks();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].value("pageid"), "00S002009");
+
+    auto again = screen->setupDownloadResolutionItems();
+    EXPECT_TRUE(again[1]->selected()) << "the chosen level shows selected";
+    EXPECT_FALSE(again[0]->selected());
+}
+
+TEST_F(DownloadedEpisodes, FunctionBarDownloadsAFilmAndOpensTheChooserOfASeries) {
+    struct Case {
+        std::int64_t cid;
+        std::string page;
+        long pageSize;
+    };
+    for (const auto& c : std::vector<Case>{{2, "", 0},
+                                           {1, "QVDownloadTVEpisodeController", 60},
+                                           {3, "QVDownloadTVEpisodeController", 60},
+                                           {4, "QVDownloadZYEpisodeController", 10}}) {
+        loadedScreen(c.cid);
+        screen->downloadFromFunctionBar();
+        auto top = navigation->topViewController();
+        if (c.page.empty()) {
+            EXPECT_EQ(top, screen);
+            EXPECT_TRUE(screen->chooseResolutionController) << "a film asks for the level of its one episode";
+            continue;
+        }
+        auto chooser = std::dynamic_pointer_cast<QVDownloadEpisodeController>(top);
+        ASSERT_TRUE(chooser) << c.cid;
+        EXPECT_EQ(chooser->className(), c.page);
+        EXPECT_EQ(chooser->pageSize, c.pageSize);
+        EXPECT_EQ(chooser->aid, kAlbum);
+        EXPECT_EQ(chooser->episodeNum, 12);
+        EXPECT_EQ(chooser->videoList.size(), screen->detailsModel->videos.size());
+        EXPECT_EQ(chooser->refPageId, "00S002008");
+        if (auto series = std::dynamic_pointer_cast<QVDownloadTVEpisodeController>(chooser)) {
+            EXPECT_EQ(series->curIdxPlaying, 3);
+            EXPECT_EQ(series->curPage, 0);
+        } else {
+            EXPECT_EQ(chooser->curPage, -1);
+        }
+    }
+}
+
+TEST_F(DownloadedEpisodes, AlbumThatCannotBeDownloadedSaysSo) {
+    loadedScreen();
+    screen->detailsModel->downloadFlag = 0;
+    screen->downloadFromFunctionBar();
+    EXPECT_EQ(toastText(), "视频资源暂不能缓存");
+    EXPECT_FALSE(screen->chooseResolutionController);
+    EXPECT_TRUE(queue().allItems.empty());
+}
+
+TEST_F(DownloadedEpisodes, DownloadThatBeginsAndFailsIsReportedTwice) {
+    auto& server = detail_test::server();
+    server.clearRequests();
+    loadedScreen();
+    screen->parameterData->source = "site";
+    screen->downloadCurrentVideo(false);
+    ASSERT_TRUE(screen->chooseResolutionController);
+    screen->chooseResolutionController->didSelectRowAtIndexPath(
+        *screen->chooseResolutionController->view->tableView, NSIndexPath(0, 0));
+    RunLoop::main().advance(1.5);
+    auto& center = NotificationCenter::defaultCenter();
+    center.postNotificationName(QVPlayerViewController::kDownloadStateNotification,
+                                std::make_shared<std::string>("5"));
+    center.postNotificationName(QVPlayerViewController::kDownloadStateNotification,
+                                std::make_shared<std::string>("6"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsFor("/tovik/playfeedback").size() == 2; }));
+    // The two requests may reach the server in either order.
+    std::map<std::string, std::map<std::string, std::string>> byState;
+    for (const auto& request : server.requestsFor("/tovik/playfeedback")) {
+        auto query = detail_test::decodeQuery(request.query);
+        EXPECT_EQ(query["download"], "1");
+        EXPECT_EQ(query["aid"], kAlbum);
+        EXPECT_EQ(query["source"], "site");
+        byState[query["state"]] = query;
+    }
+    ASSERT_EQ(byState.size(), 2u);
+    ASSERT_TRUE(byState.count("5") && byState.count("6"));
+    EXPECT_EQ(byState["5"]["waiting"], "1500.0") << "from the choice of the level";
+}
+
+TEST(ChooseResolutionController, RowsHighestFirstAndOnlyAChoiceCallsBack) {
+    auto chooser = std::make_shared<QVChooseResolutionController>(
+        std::vector<QVResolution>{QVResolution::Normal, QVResolution::Real, QVResolution::Low});
+    std::vector<std::string> titles;
+    for (const auto& row : chooser->items) {
+        titles.push_back(row->title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"原画", "标清", "流畅"}));
+    std::vector<QVResolution> chosen;
+    chooser->selectCellBlock = [&](QVResolution level) { chosen.push_back(level); };
+    auto host = std::make_shared<UIView>(CGRect{0, 0, 375, 667});
+    chooser->view = QVChooseResolutionView::initWithDelegate(chooser);
+    host->addSubview(chooser->view);
+    chooser->closeAction();
+    EXPECT_FALSE(chooser->view->superview());
+    EXPECT_TRUE(chosen.empty());
+
+    host->addSubview(chooser->view);
+    chooser->markSelected(QVResolution::Normal);
+    auto cell = std::dynamic_pointer_cast<QVChooseResolutionCell>(
+        chooser->cellForRowAtIndexPath(*chooser->view->tableView, NSIndexPath(0, 1)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLabel->text(), "标清");
+    ASSERT_TRUE(cell->titleLabel->textColor());
+    EXPECT_TRUE(*cell->titleLabel->textColor() == *UIColor::colorWithHexString("C5242B"));
+    chooser->didSelectRowAtIndexPath(*chooser->view->tableView, NSIndexPath(0, 2));
+    EXPECT_EQ(chosen, std::vector<QVResolution>{QVResolution::Low});
+    EXPECT_FALSE(chooser->view->superview());
+}
+
+}  // namespace

@@ -1,0 +1,544 @@
+// The RTMFP manager and its peer sessions against the Python RTMFP server and a peer on a second
+// stack, all on 127.0.0.1: the tracker exchanges, the piece trade and the peers that get dropped.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devserver/DevServer.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/EventListener.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/rtmfp/RtmfpManager.h"
+#include "engine/protocols/rtmfp/RtmfpManagerImpl.h"
+#include "engine/protocols/rtmfp/RtmfpSession.h"
+#include "engine/protocols/rtmfp/RtmfpStack.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
+
+namespace {
+
+using protocol::rtmfp::Manager;
+using protocol::rtmfp::ManagerImplv1;
+using protocol::rtmfp::ManagerImplv2;
+using protocol::rtmfp::RtmfpStackCore;
+using protocol::rtmfp::RtmfpStackHolder;
+using rtmfp_peer_test::Pipe;
+using rtmfp_peer_test::ServerProcess;
+using rtmfp_peer_test::TestPeer;
+
+class Recorder : public protocol::base::EventListener {
+  public:
+    void onProtocolManagerOpen(const std::shared_ptr<protocol::base::Manager>&, int32_t code) override {
+        managerOpens.push_back(code);
+    }
+    void onProtocolManagerClose(const std::shared_ptr<protocol::base::Manager>&) override {
+        managerCloses += 1;
+    }
+    void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) override {
+        opened.push_back(session);
+    }
+    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>& session) override {
+        closed.push_back(session);
+    }
+    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
+                                  const protocol::base::Message& message) override {
+        messages.push_back(message);
+    }
+    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
+                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
+
+    std::vector<int32_t> managerOpens;
+    int managerCloses = 0;
+    std::vector<std::shared_ptr<protocol::base::Session>> opened, closed;
+    std::vector<protocol::base::Message> messages;
+};
+
+class RtmfpManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int serial = 0;
+        group = "rtmfp-group-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+        meta.channelName = "rtmfp-test";
+        meta.p2pGroupId = group;
+        context.moduleVersion = "VRN-1.0.22";
+        context.playType = "vod";
+        context.deviceType = "box";
+        enviroment.listenAddress = "127.0.0.1";
+        pool = std::make_shared<protocol::base::Pool>(enviroment, context, meta, io, &listener, clock);
+    }
+    void TearDown() override {
+        if (manager)
+            manager->close();
+        manager.reset();
+        peer.reset();
+        // Lets the posted releases and cancelled waits run.
+        io.restart();
+        io.poll();
+        pool.reset();
+    }
+    // Runs the engine's service and steps the test peer until `done` holds; the bound only stops a hang.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            io.restart();
+            io.run_for(std::chrono::milliseconds(2));
+            if (peer)
+                while (peer->step() > 0) {
+                }
+        }
+        return true;
+    }
+    void advance(int64_t microseconds) {
+        clock.advance(microseconds);
+        io.restart();
+        io.poll();
+    }
+    void startPeer() {
+        ASSERT_GT(server->port, 0);
+        peer = std::make_unique<TestPeer>(server->port, group);
+        ASSERT_TRUE(runUntil([&] { return peer->serverCode != -999; }));
+        ASSERT_EQ(peer->serverCode, 0);
+    }
+    std::string serverAddress() const { return "127.0.0.1:" + std::to_string(server->port); }
+    std::shared_ptr<protocol::rtmfp::Session> onlySession() {
+        return listener.opened.empty()
+                   ? nullptr
+                   : std::static_pointer_cast<protocol::rtmfp::Session>(listener.opened.front());
+    }
+    // The engine has offered itself through the tracker: waits for the stream, the engine's first
+    // message, and then identifies the test peer with an honest message.
+    void identifyPeer() {
+        ASSERT_TRUE(runUntil([&] { return !peer->streams.empty() && !peer->received.empty(); }));
+        EXPECT_EQ(peer->received.front().clientType, "box/VRN-1.0.22");
+        EXPECT_EQ(peer->received.front().playType, "VOD");
+        Pipe hello;
+        hello.clientType = "PC/3.1";
+        hello.playType = "VOD";
+        hello.hasTn = true;
+        hello.tn = {{0, 9}};
+        hello.requests = {{"TN", "3"}};
+        peer->send(hello);
+        ASSERT_TRUE(runUntil([&] { return !listener.opened.empty() && !listener.messages.empty(); }));
+    }
+    // The whole road of the exchange over the server: both registered, the engine asks for peers and
+    // opens a stream to the test peer, which identifies itself.
+    void connectOverServer(bool identify = true) {
+        ASSERT_TRUE(rtmfp_peer_test::pythonServerUsable());
+        server = std::make_unique<ServerProcess>();
+        startPeer();
+        peer->registerWithServer();
+        ASSERT_TRUE(runUntil([&] { return server->saw("REGISTERED " + peer->peerIdHex()); }));
+        context.rtmfpServerHost = serverAddress();
+        context.selectorResponse["rtmfpVersion"] = 2;
+        manager = std::make_shared<Manager>(io, *pool, &listener);
+        ASSERT_TRUE(manager->open());
+        ASSERT_NE(dynamic_cast<ManagerImplv2*>(manager->impl()), nullptr);
+        EXPECT_EQ(manager->state, Manager::kConnecting);
+        ASSERT_TRUE(runUntil([&] { return !listener.managerOpens.empty(); }));
+        ASSERT_EQ(listener.managerOpens, std::vector<int32_t>{0});
+        EXPECT_EQ(manager->state, Manager::kConnected);
+        ASSERT_EQ(manager->peerId.size(), 64u);
+        ASSERT_TRUE(runUntil([&] { return server->saw("REGISTERED " + manager->peerId); }));
+        // The first request for peers follows the registration after a second.
+        auto* v2 = static_cast<ManagerImplv2*>(manager->impl());
+        EXPECT_EQ(v2->lastInterval(), 1000);
+        advance(1000 * 1000);
+        ASSERT_TRUE(runUntil([&] { return server->saw("PEERLIST 1"); }));
+        if (identify)
+            identifyPeer();
+        else
+            ASSERT_TRUE(runUntil([&] { return !peer->streams.empty() && !peer->received.empty(); }));
+    }
+
+    std::string group;
+    boost::asio::io_context io;
+    protocol::base::ManualClock clock;
+    core::tarnel::Enviroment enviroment;
+    core::tarnel::Context context;
+    core::tarnel::MetaData meta;
+    Recorder listener;
+    std::shared_ptr<protocol::base::Pool> pool;
+    std::shared_ptr<Manager> manager;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<TestPeer> peer;
+};
+
+TEST(RtmfpPeerId, HexFormsReadAsTheSenderMeantThemAndNothingElse) {
+    struct Case {
+        std::string text;
+        std::vector<uint8_t> expected;  // the leading bytes; the rest are 0
+    };
+    const std::vector<Case> cases = {
+        {"0a1b", {0x0a, 0x1b, 0x00}}, {"ff", {0xff, 0x00}}, {"AB", {0x00}},  // upper-case digits count as 0
+        {"a", {0xa0, 0x00}},     // a last unpaired digit fills the high nibble
+        {"zz19", {0x00, 0x19}},  // other characters count as 0
+    };
+    for (const auto& c : cases) {
+        const auto id = protocol::rtmfp::peerIdFromHex(c.text);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(id[i], c.expected[i]) << c.text << " byte " << i;
+    }
+    std::string full;
+    for (int i = 0; i < 32; ++i)
+        full += "9" + std::string(1, "0123456789abcdef"[i % 16]);
+    const auto id = protocol::rtmfp::peerIdFromHex(full + "ff");
+    EXPECT_EQ(protocol::rtmfp::peerIdToHex(id.data()), full);
+}
+
+TEST(RtmfpStackHost, ManagersShareOneStackThatEndsWithTheLastOfThem) {
+    boost::asio::io_context io;
+    auto first = RtmfpStackHolder::instance(io, "127.0.0.1");
+    auto second = RtmfpStackHolder::instance(io, "127.0.0.1");
+    ASSERT_NE(first->stack(), nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(RtmfpStackHolder::current(), first);
+    std::weak_ptr<RtmfpStackCore> core = first->core().shared_from_this();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    io.run_for(std::chrono::milliseconds(50));
+    EXPECT_GT(core.lock()->pollCount(), 1u);
+
+    first.reset();
+    EXPECT_FALSE(core.expired());
+    second.reset();
+    EXPECT_EQ(RtmfpStackHolder::current(), nullptr);
+    // The loop sees the exit at its next step and lets the core go.
+    while (!core.expired() && std::chrono::steady_clock::now() < deadline)
+        io.run_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(core.expired());
+
+    auto again = RtmfpStackHolder::instance(io, "127.0.0.1");
+    ASSERT_NE(again->stack(), nullptr);
+    EXPECT_EQ(again->core().pollCount(), 1u);
+    again.reset();
+    io.run_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(RtmfpManagerTest, PeersFoundOverTheServerTradePiecesAndAForgedPieceDropsThePeer) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    connectOverServer();
+    auto session = onlySession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->peerType, "PC/3.1");
+    EXPECT_EQ(session->name, peer->peerIdHex());
+    EXPECT_EQ(manager->impl()->fixedCount(), 1u);
+    EXPECT_EQ(context.rtmfpTotalNodeCount, 1);
+    EXPECT_GT(context.gatherServerConnectedTime, -1);
+
+    // The peer's ranges and request, as the channel sees them.
+    ASSERT_EQ(listener.messages.size(), 1u);
+    const auto& first = listener.messages.front();
+    ASSERT_EQ(first.ranges.size(), 1u);
+    EXPECT_EQ(first.ranges[0].pieceType, 0);
+    EXPECT_EQ(first.ranges[0].firstPieceId, 0);
+    EXPECT_EQ(first.ranges[0].pieceCount, 10);
+    ASSERT_EQ(first.requests.size(), 1u);
+    EXPECT_EQ(first.requests[0].pieceId, 3);
+
+    // The channel answers piece 3 and asks for piece 5.
+    protocol::base::Message out;
+    protocol::base::MessageResponse answer;
+    answer.pieceId = 3;
+    answer.data = "piece three";
+    out.responses.push_back(answer);
+    protocol::base::MessageRequest ask;
+    ask.pieceId = 5;
+    out.requests.push_back(ask);
+    ASSERT_TRUE(session->sendMessage(out));
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& p : peer->received)
+            if (!p.responses.empty() && !p.requests.empty())
+                return true;
+        return false;
+    }));
+    const Pipe* traded = nullptr;
+    for (const auto& p : peer->received)
+        if (!p.responses.empty())
+            traded = &p;
+    ASSERT_NE(traded, nullptr);
+    EXPECT_EQ(traded->responses.front(),
+              std::make_tuple(std::string("TN"), std::string("3"), std::string("piece three")));
+    EXPECT_EQ(traded->requests.front(), std::make_pair(std::string("TN"), std::string("5")));
+
+    Pipe five;
+    five.responses = {{"TN", "5", "piece five"}};
+    peer->send(five);
+    ASSERT_TRUE(runUntil([&] { return listener.messages.size() == 2; }));
+    ASSERT_EQ(listener.messages[1].responses.size(), 1u);
+    EXPECT_EQ(listener.messages[1].responses[0].pieceId, 5);
+    EXPECT_EQ(listener.messages[1].responses[0].data, "piece five");
+
+    // Piece 5 was answered once; a second copy of it, like any piece not asked for, is forged.
+    const uint64_t droppedBefore = protocol::rtmfp::Session::droppedPeers();
+    peer->send(five);
+    ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
+    EXPECT_EQ(listener.closed.front(), listener.opened.front());
+    EXPECT_EQ(listener.messages.size(), 2u);
+    EXPECT_EQ(protocol::rtmfp::Session::droppedPeers(), droppedBefore + 1);
+    EXPECT_EQ(session->faults(), 1u);
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_EQ(manager->impl()->fixedCount(), 0u);
+}
+
+TEST_F(RtmfpManagerTest, ListsAboveTheLimitDropThePeerBeforeTheChannelSeesThem) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    struct Case {
+        const char* name;
+        std::function<void(Pipe&)> fill;
+    };
+    const std::vector<Case> cases = {
+        {"ranges",
+         [](Pipe& p) {
+             p.hasTn = true;
+             for (int64_t i = 0; i <= protocol::rtmfp::Session::kMaxListItems; ++i)
+                 p.tn.emplace_back(2 * i, 2 * i);
+         }},
+        {"requests",
+         [](Pipe& p) {
+             for (uint32_t i = 0; i <= protocol::rtmfp::Session::kMaxListItems; ++i)
+                 p.requests.emplace_back("PN", std::to_string(i));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        listener = Recorder();
+        SetUp();
+        connectOverServer();
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t before = listener.messages.size();
+        Pipe hostile;
+        c.fill(hostile);
+        peer->send(hostile);
+        ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
+        EXPECT_EQ(listener.messages.size(), before);
+        EXPECT_EQ(onlySession()->faults(), 1u);
+    }
+}
+
+TEST_F(RtmfpManagerTest, PiecesThatFailVerificationDropThePeer) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    const auto segments = channel_testing::patternSegments(1, 2 * 188 * 4, 2.0);
+    const std::string good = segments[0].data.substr(0, 188 * 4);
+    const std::string other = segments[0].data.substr(188 * 4);
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:4\n";
+    playlist += "#EXT-ORVU-CKS:PN=1,SZ=752,CKS=" + std::to_string(channel_testing::tsChecksum(good)) + "\n";
+    playlist += "#EXT-ORVU-CKS:PN=2,SZ=752,CKS=" + std::to_string(channel_testing::tsChecksum(other)) + "\n";
+    playlist += "#EXTINF:2.000,\nseg0.ts\n#EXT-X-ENDLIST\n";
+    std::string flipped = other;
+    flipped[4] = static_cast<char>(flipped[4] ^ 0x5A);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"short", other.substr(0, 100)}, Case{"checksum", flipped}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        listener = Recorder();
+        SetUp();
+        ASSERT_TRUE(meta.loadM3u8(playlist, 0, true));
+        meta.p2pGroupId = group;
+        enviroment.verifyPiece = true;
+        connectOverServer();
+        ASSERT_FALSE(HasFatalFailure());
+        auto session = onlySession();
+        protocol::base::Message ask;
+        for (int64_t id : {1, 2}) {
+            protocol::base::MessageRequest request;
+            request.pieceType = 1;
+            request.pieceId = id;
+            ask.requests.push_back(request);
+        }
+        ASSERT_TRUE(session->sendMessage(ask));
+        // A piece that matches the playlist goes through.
+        Pipe answer;
+        answer.responses = {{"PN", "1", good}};
+        peer->send(answer);
+        ASSERT_TRUE(runUntil([&] { return listener.messages.size() == 2; }));
+        EXPECT_EQ(listener.messages[1].responses.at(0).data, good);
+        answer.responses = {{"PN", "2", c.bytes}};
+        peer->send(answer);
+        ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
+        EXPECT_EQ(listener.messages.size(), 2u);
+        EXPECT_EQ(session->faults(), 1u);
+        EXPECT_FALSE(session->isConnected());
+    }
+}
+
+TEST_F(RtmfpManagerTest, PeersOfUnknownClientTypesAreNotAnnounced) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    for (const std::string& clientType : std::vector<std::string>{"", "pc/2.0", "tv/1.0"}) {
+        SCOPED_TRACE(clientType);
+        TearDown();
+        listener = Recorder();
+        SetUp();
+        connectOverServer(false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(manager->impl()->newCount(), 1u);
+        Pipe hello;
+        hello.clientType = clientType;
+        hello.hasTn = true;
+        hello.tn = {{0, 3}};
+        peer->send(hello);
+        ASSERT_TRUE(runUntil([&] { return manager->impl()->newCount() == 0; }));
+        EXPECT_TRUE(listener.opened.empty());
+        EXPECT_TRUE(listener.messages.empty());
+        EXPECT_EQ(manager->impl()->fixedCount(), 0u);
+    }
+}
+
+TEST_F(RtmfpManagerTest, ASilentPeerGetsKeepAlivesAndTimesOutOnTheSixteenthTick) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    connectOverServer();
+    ASSERT_FALSE(HasFatalFailure());
+    auto session = onlySession();
+    ASSERT_NE(session, nullptr);
+    // The identifying message set the idle ticks back to 0; keep-alives go out every second tick.
+    const size_t before = peer->received.size();
+    for (int tick = 1; tick <= protocol::rtmfp::Session::kMaxIdleTicks; ++tick) {
+        advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+        ASSERT_TRUE(runUntil([&] { return session->idleTicks() == tick; }));
+    }
+    ASSERT_TRUE(runUntil([&] { return peer->received.size() >= before + 7; }));
+    EXPECT_LE(peer->received.size(), before + 8);
+    EXPECT_TRUE(listener.closed.empty());
+    EXPECT_TRUE(session->isConnected());
+    advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+    ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
+    EXPECT_EQ(listener.closed.front(), session);
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_EQ(session->faults(), 0u);
+    EXPECT_EQ(manager->impl()->fixedCount(), 0u);
+}
+
+TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    DevServer gather;
+    ASSERT_TRUE(gather.start());
+    server = std::make_unique<ServerProcess>();
+    startPeer();
+    httplib::Client client("127.0.0.1", gather.port());
+    auto registered = client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer->peerIdHex());
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->body, "{\"result\":\"success\",\"value\":[]}");
+
+    context.rtmfpServerHost = serverAddress();
+    context.gatherServerHost = "127.0.0.1:" + std::to_string(gather.port());
+    context.hbInterval = 45;
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    ASSERT_TRUE(manager->open());
+    auto* v1 = dynamic_cast<ManagerImplv1*>(manager->impl());
+    ASSERT_NE(v1, nullptr);
+    // Both addresses came with the pool's selector answer: no selector query of its own.
+    EXPECT_EQ(v1->heartbeatInterval(), 45000u);
+    ASSERT_TRUE(runUntil([&] { return !listener.managerOpens.empty(); }));
+    ASSERT_EQ(listener.managerOpens, std::vector<int32_t>{0});
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() > 0; }));
+    EXPECT_EQ(v1->lastScheduledWait(), 45000);
+    EXPECT_TRUE(gather.requestsFor("/query").empty());
+    const auto beats = gather.requestsFor("/heartBeat");
+    ASSERT_EQ(beats.size(), 2u);
+    const std::string query = beats[1].query;
+    for (const std::string& part :
+         std::vector<std::string>{"expect=40", "groupId=" + group, "module=vrn", "neighbors=0",
+                                  "peerId=" + manager->peerId, "query=1", "tid=1", "ver=vod.VRN-1.0.22"})
+        EXPECT_NE(query.find(part), std::string::npos) << part << " in " << query;
+
+    identifyPeer();
+    ASSERT_NE(onlySession(), nullptr);
+    EXPECT_EQ(onlySession()->name, peer->peerIdHex());
+
+    // Ids offered later: one attempt each, at most 15 at once, the rest waiting; known ids and this
+    // engine's own id are ignored.
+    auto* impl = manager->impl();
+    impl->addPeer(manager->peerId);
+    impl->addPeer(peer->peerIdHex());
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = std::string(62, 'a') + std::to_string(10 + i);
+        impl->addPeer(id);
+        impl->addPeer(id);
+    }
+    EXPECT_EQ(impl->connectingCount(), protocol::rtmfp::ManagerImpl::kMaxConnecting);
+    EXPECT_EQ(impl->pendingCount(), 5u);
+    EXPECT_EQ(impl->fixedCount(), 1u);
+    // The tracker exchanges count the nodes once a whole answer has been offered.
+    impl->updateNodeCount();
+    EXPECT_EQ(context.rtmfpTotalNodeCount, 21);
+
+    // An empty answer is a used one; "again" counts as a failure and is retried sooner.
+    struct Beat {
+        const char* body;
+        int32_t wait;
+        int32_t failures;
+    };
+    for (const Beat& beat : {Beat{"", 45000, 0}, Beat{"{\"result\":\"again\"}", 3000, 1},
+                             Beat{"{\"result\":\"failed\"}", 120000, 1}, Beat{"not json", 6000, 2}}) {
+        SCOPED_TRACE(beat.body);
+        DevServer::Override answer;
+        answer.body = beat.body;
+        gather.setOverride("/heartBeat", answer);
+        const size_t sent = gather.requestsFor("/heartBeat").size();
+        advance(static_cast<int64_t>(v1->lastScheduledWait()) * 1000);
+        ASSERT_TRUE(runUntil([&] {
+            return gather.requestsFor("/heartBeat").size() > sent && v1->lastScheduledWait() == beat.wait;
+        }));
+        EXPECT_EQ(v1->failCount(), beat.failures);
+    }
+}
+
+TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
+    DevServer selector;
+    ASSERT_TRUE(selector.start());
+    DevServer::Override failing;
+    failing.status = 500;
+    selector.setOverride("/query", failing);
+    context.selectorServerHost = "127.0.0.1:" + std::to_string(selector.port());
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    ASSERT_TRUE(manager->open());
+    auto* v1 = dynamic_cast<ManagerImplv1*>(manager->impl());
+    ASSERT_NE(v1, nullptr);
+    for (int32_t wait : {3000, 6000, 9000}) {
+        const size_t asked = selector.requestsFor("/query").size();
+        ASSERT_TRUE(runUntil([&] { return v1->failCount() == wait / 3000; }));
+        EXPECT_EQ(v1->lastScheduledWait(), wait);
+        EXPECT_EQ(manager->state, Manager::kIdle);
+        if (wait == 9000) {
+            DevServer::Override answer;
+            answer.body =
+                "{\"result\":\"success\",\"value\":{\"rtmfpId\":\"127.0.0.1:9\",\"proxyId\":\"127.0.0.1:" +
+                std::to_string(selector.port()) + "\",\"maxPeers\":7}}";
+            selector.setOverride("/query", answer);
+        }
+        advance(static_cast<int64_t>(wait) * 1000);
+        ASSERT_TRUE(runUntil([&] { return selector.requestsFor("/query").size() > asked; }));
+    }
+    ASSERT_TRUE(runUntil([&] { return manager->state == Manager::kConnecting; }));
+    EXPECT_EQ(v1->serverAddress(), "127.0.0.1:9");
+    EXPECT_EQ(manager->maxPeers, 7);
+    EXPECT_EQ(context.p2pMaxPeers, 7);
+    EXPECT_EQ(v1->failCount(), 0);
+    const std::string query = selector.requestsFor("/query").back().query;
+    EXPECT_NE(query.find("groupId=" + group), std::string::npos);
+    EXPECT_NE(query.find("module=vrn"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Peer packets as another WebSocket peer may send them: the decoder must stay inside the bytes it was
+// given and within its item and length limits, and whatever it accepts whole must encode and decode
+// back to the same message.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/protocols/websocket/WebSocketPacket.h"
+#include "tests/fuzz/FuzzInput.h"
+
+using protocol::websocket::Packet;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Packet packet;
+    const size_t accepted = packet.decode(reinterpret_cast<const char*>(data), size);
+    fuzz::require(accepted <= size, "the decoder stays in its input");
+    const auto& message = packet.message;
+    fuzz::require(
+        message.ranges.size() <= Packet::kMaxItems && message.requests.size() <= Packet::kMaxItems &&
+            message.responses.size() <= Packet::kMaxItems && packet.urls.size() <= Packet::kMaxItems,
+        "lists stay within the item limit");
+    size_t carried = 0;
+    for (const auto& response : message.responses) {
+        fuzz::require(response.data.size() <= Packet::kMaxLength, "a piece stays within the length limit");
+        carried += response.data.size();
+    }
+    for (const auto& url : packet.urls) {
+        fuzz::require(url.size() <= Packet::kMaxLength, "a URL stays within the length limit");
+        carried += url.size();
+    }
+    fuzz::require(carried <= accepted, "decoded bytes come from the accepted part");
+    if (accepted < size)
+        return 0;
+    const std::string encoded = Packet::encode(packet.type, message, packet.urls);
+    fuzz::require(encoded.size() <= size, "a whole packet encodes to at most its own size");
+    Packet again;
+    fuzz::require(again.decode(encoded.data(), encoded.size()) == encoded.size(),
+                  "an encoded packet reads back");
+    fuzz::require(Packet::encode(again.type, again.message, again.urls) == encoded, "and encodes the same");
+    return 0;
+}

@@ -1,0 +1,103 @@
+// The hosting stage on a real steady timer: records come back when due, in due order, and its release
+// rule can keep one longer.
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <set>
+#include <vector>
+
+#include "source/rtmfpstack/include/hostinghandler.h"
+
+using namespace rtmfplib;
+using namespace rtmfplib::impl;
+
+namespace {
+
+// Collects the released records: the manager behind a hosting stage.
+struct DueRecords : handler_t::handler_core<handler_t::policies::out_terminal> {
+    explicit DueRecords(cache_queue<delay_hosting>& q) {
+        input.bind(
+            q,
+            [this](delay_hosting* d) {
+                keys.push_back(d->key);
+                return 1;
+            },
+            after_each());
+    }
+    handler_t::stage_input<delay_hosting> input;
+    std::vector<uint32_t> keys;
+};
+
+struct Hosting {
+    explicit Hosting(std::function<void(delay_hosting&)> rule)
+        : stage(io, std::move(rule)), due(hosted.pool()), manager(due) {
+        stage.bind_input(hosted);
+        handler_t::wire(stage.released, due, manager.input);
+    }
+    void host(uint32_t key, int32_t delay) {
+        delay_hosting* d = hosted.request();
+        d->key = key;
+        d->delay = delay;
+        hosted.push(d);
+        stage.input.process_all();
+    }
+    // Runs the I/O service until `n` records came back, or nothing more happens for a minute.
+    void awaitReleased(size_t n) {
+        while (manager.keys.size() < n)
+            if (io.run_one_for(std::chrono::seconds(60)) == 0)
+                return;
+    }
+    boost::asio::io_context io;
+    cache_queue<delay_hosting> hosted;
+    hosting_handler_t stage;
+    cache_queue<delay_hosting> due;
+    DueRecords manager;
+};
+
+}  // namespace
+
+TEST(RtmfpHosting, RecordsComeBackInDueOrder) {
+    int rules = 0;
+    Hosting h([&](delay_hosting&) { ++rules; });
+    h.host(40, 40);
+    h.host(20, 20);
+    h.host(5, 5);
+    h.host(1, -3);  // logged and hosted as 5 ms
+    EXPECT_EQ(h.stage.hosted(), 4u);
+    h.awaitReleased(4);
+    EXPECT_EQ(std::set<uint32_t>(h.manager.keys.begin(), h.manager.keys.begin() + 2),
+              (std::set<uint32_t>{1, 5}));
+    EXPECT_EQ(h.manager.keys[2], 20u);
+    EXPECT_EQ(h.manager.keys[3], 40u);
+    EXPECT_EQ(rules, 4);
+    EXPECT_EQ(h.stage.hosted(), 0u);
+    EXPECT_EQ(h.hosted.pool().free_count(), 4u);
+}
+
+TEST(RtmfpHosting, TheReleaseRuleCanHostARecordAgain) {
+    std::vector<uint32_t> ruled;
+    Hosting h([&](delay_hosting& d) {
+        ruled.push_back(d.key);
+        // The first time key 7 falls due it still has 30 ms to go.
+        if (d.key == 7 && ruled.size() == 1)
+            d.delay = 30;
+    });
+    h.host(7, 5);
+    h.host(8, 20);
+    h.awaitReleased(2);
+    EXPECT_EQ(h.manager.keys, (std::vector<uint32_t>{8, 7}));
+    EXPECT_EQ(ruled, (std::vector<uint32_t>{7, 8, 7}));
+}
+
+TEST(RtmfpHosting, ExitGivesEveryHostedRecordBack) {
+    Hosting h([](delay_hosting&) {});
+    h.host(1, 60000);
+    h.host(2, 50);
+    h.stage.exit();
+    EXPECT_EQ(h.stage.hosted(), 0u);
+    EXPECT_EQ(h.hosted.pool().free_count(), 2u);
+    // The timer is stopped: the service has nothing left to run and nothing comes back.
+    h.io.run();
+    EXPECT_TRUE(h.manager.keys.empty());
+}

@@ -1,0 +1,551 @@
+// Two engine daemons on their own loopback addresses and data folders share a vod over WebSocket:
+// the devserver plays the CDN, the GSLB, the P2P selector and the tracker; once the first engine has
+// played the vod the CDN stops answering segments, so every byte the second engine gives its player
+// came from its peer, and must still be the CDN's.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/sha.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devserver/DevServer.h"
+#include "tests/support/TestSupport.h"
+
+#ifdef PALVUE_HAS_VRND
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kPeerPieceSize = 188 * 40;
+constexpr int kPeerSegments = 4;
+constexpr int kPeerPiecesPerSegment = 3;
+
+struct PeerReply {
+    int status = 0;
+    std::string body;
+};
+
+// One request to an engine's local server, read to the end of the connection.
+PeerReply peerGet(const std::string& address, int port, const std::string& target) {
+    PeerReply reply;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    std::string raw;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) {
+        std::string text = "GET " + target + " HTTP/1.1\r\nHost: " + address + ":" + std::to_string(port) +
+                           "\r\nConnection: close\r\n\r\n";
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        char buffer[16384];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+            raw.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const size_t blank = raw.find("\r\n\r\n");
+    if (raw.rfind("HTTP/1.", 0) != 0 || blank == std::string::npos)
+        return reply;
+    reply.status = std::atoi(raw.c_str() + 9);
+    std::string head = raw.substr(0, blank);
+    reply.body = raw.substr(blank + 4);
+    std::smatch length;
+    if (std::regex_search(head, length, std::regex("[Cc]ontent-[Ll]ength: *([0-9]+)")))
+        reply.body.resize(std::min(reply.body.size(), static_cast<size_t>(std::stoul(length[1]))));
+    return reply;
+}
+
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string sha256Hex(const std::string& data) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    std::string hex;
+    for (unsigned char byte : digest) {
+        char two[3];
+        std::snprintf(two, sizeof(two), "%02x", byte);
+        hex += two;
+    }
+    return hex;
+}
+
+// The checksum a playlist gives a piece of transport stream: four words of every 188-byte packet.
+uint32_t peerTsChecksum(const std::string& data) {
+    uint32_t accumulator = 0xFFFFFFFFu;
+    for (size_t offset = 0; offset + 51 < data.size(); offset += 47) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + offset + 4;
+        accumulator ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    return (~(accumulator + (accumulator >> 16))) & 0xFFFFu;
+}
+
+// The vod on the devserver: "/gslb" answers the playlist's place, the playlist names a P2P program
+// in the tracker's "wspeer" groups, and the segments carry distinct transport-stream-like packets.
+struct PeerVod {
+    explicit PeerVod(DevServer& server) {
+        const std::string base = server.baseURL();
+        std::string playlist =
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+            "#EXT-ORVU-PROGRAM-ID:wspeer-vrnd-" +
+            std::to_string(::getpid()) + "\n";
+        int64_t pieceId = 1;
+        for (int i = 0; i < kPeerSegments; ++i) {
+            std::string data(kPeerPieceSize * kPeerPiecesPerSegment, '\0');
+            for (size_t k = 0; k < data.size(); ++k)
+                data[k] = k % 188 == 0
+                              ? '\x47'
+                              : static_cast<char>((k * 31 + static_cast<size_t>(i) * 101 + k / 188) & 0xFF);
+            for (size_t offset = 0; offset < data.size(); offset += kPeerPieceSize)
+                playlist += "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) +
+                            ",SZ=" + std::to_string(kPeerPieceSize) +
+                            ",CKS=" + std::to_string(peerTsChecksum(data.substr(offset, kPeerPieceSize))) +
+                            "\n";
+            const std::string name = "/vod/seg" + std::to_string(i) + ".ts";
+            playlist += "#EXTINF:2.000,\n" + base + name + "\n";
+            segmentPaths.push_back(name);
+            segments.push_back(data);
+            DevServer::Override reply;
+            reply.body = data;
+            reply.contentType = "video/mp2t";
+            server.setOverride(name, reply);
+        }
+        playlist += "#EXT-X-ENDLIST\n";
+        DevServer::Override list;
+        list.body = playlist;
+        list.contentType = "application/vnd.apple.mpegurl";
+        server.setOverride("/vod/index.m3u8", list);
+        DevServer::Override gslb;
+        gslb.body = "{\"ercode\":0,\"location\":\"" + base +
+                    "/vod/index.m3u8\",\"nodelist\":[{\"name\":\"PRIMARY\"," + "\"location\":\"" + base +
+                    "/vod/index.m3u8\"}]}";
+        server.setOverride("/gslb", gslb);
+        address = base + "/gslb?vid=wspeer";
+    }
+
+    std::string address;
+    std::vector<std::string> segmentPaths;
+    std::vector<std::string> segments;
+};
+
+class PeerEngine {
+  public:
+    PeerEngine(const std::string& listenAddress, const fs::path& folder, const std::string& services)
+        : address(listenAddress) {
+        fs::create_directories(folder);
+        const std::string dir = folder.string();
+        const std::string params = "port=0&address=" + address + "&data_dir=" + dir +
+                                   "&log_type=4&log_file=" + dir + "/vrn.log&gslb_host=" + services +
+                                   "&selector_host=" + services;
+        int pipes[2];
+        EXPECT_EQ(::pipe(pipes), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(pipes[1], 1);
+            ::close(pipes[0]);
+            ::close(pipes[1]);
+            std::string binary = std::string(PALVUE_BIN_DIR) + "/vrnd";
+            ::execl(binary.c_str(), binary.c_str(), params.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipes[1]);
+        out_ = ::fdopen(pipes[0], "r");
+        char line[512];
+        while (port == 0 && std::fgets(line, sizeof(line), out_) != nullptr) {
+            const char* at = std::strstr(line, "listening on port ");
+            if (at != nullptr)
+                port = std::atoi(at + 18);
+        }
+    }
+    ~PeerEngine() { stop(); }
+    int stop() {
+        if (pid_ <= 0)
+            return -1;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        std::fclose(out_);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    PeerReply get(const std::string& target) const { return peerGet(address, port, target); }
+
+    // Plays the vod as a player would: the local playlist, then every slice until it comes whole.
+    std::vector<std::string> play(const PeerVod& vod) const {
+        const std::string target = "/play?enc=raw&url=" + percentEncoded(vod.address);
+        PeerReply answer;
+        waitFor([&] { return (answer = get(target)).status == 200; });
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        std::vector<std::string> slices;
+        std::regex slice("(/play/slices/[^\\s]+)");
+        for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
+            slices.push_back((*it)[1]);
+        std::vector<std::string> played;
+        for (size_t i = 0; i < slices.size() && i < vod.segments.size(); ++i) {
+            PeerReply reply;
+            waitFor([&] {
+                reply = get(slices[i]);
+                return reply.status == 200 && reply.body.size() == vod.segments[i].size();
+            });
+            played.push_back(reply.body);
+        }
+        return played;
+    }
+
+    // Polls, each poll a request to a live server, with a safety net far above any real wait.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+        return true;
+    }
+
+    std::string address;
+    int port = 0;
+
+  private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+// The first channel's statistics in the engine's full state view.
+nlohmann::json channelStats(const PeerEngine& engine) {
+    const PeerReply state = engine.get("/state/current?vrn=1");
+    const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.contains("channels") || parsed["channels"].empty())
+        return {};
+    return parsed["channels"][0]["statData"];
+}
+
+int64_t websocketReceived(const nlohmann::json& stats) {
+    if (!stats.contains("protocols") || stats["protocols"].size() < 4)
+        return 0;
+    return stats["protocols"][3].value("totalReceiveBytes", int64_t{0});
+}
+
+TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
+    testing_support::TempHome home(false);
+    DevServer server;
+    ASSERT_TRUE(server.start());
+    const std::string services = "127.0.0.1:" + std::to_string(server.port());
+    PeerVod vod(server);
+
+    PeerEngine first("127.0.0.2", home.path() / "first", services);
+    ASSERT_GT(first.port, 0);
+    const auto firstPlayed = first.play(vod);
+    ASSERT_EQ(firstPlayed.size(), vod.segments.size());
+    for (size_t i = 0; i < firstPlayed.size(); ++i)
+        EXPECT_EQ(sha256Hex(firstPlayed[i]), sha256Hex(vod.segments[i])) << "first engine, segment " << i;
+    // The first engine has told the tracker where its share server is.
+    ASSERT_TRUE(PeerEngine::waitFor([&] { return !server.requestsFor("/vrn").empty(); }));
+
+    // From now on the CDN answers no segment: the second engine can only get them from its peer.
+    for (const auto& path : vod.segmentPaths) {
+        DevServer::Override refused;
+        refused.status = 503;
+        refused.body = "{}";
+        server.setOverride(path, refused);
+    }
+    const size_t cdnRequestsBefore = server.requestsFor(vod.segmentPaths[0]).size();
+
+    PeerEngine second("127.0.0.3", home.path() / "second", services);
+    ASSERT_GT(second.port, 0);
+    const auto secondPlayed = second.play(vod);
+    ASSERT_EQ(secondPlayed.size(), vod.segments.size());
+    for (size_t i = 0; i < secondPlayed.size(); ++i)
+        EXPECT_EQ(sha256Hex(secondPlayed[i]), sha256Hex(vod.segments[i])) << "second engine, segment " << i;
+
+    const auto received = channelStats(second);
+    EXPECT_GT(websocketReceived(received), 0) << received.dump();
+    EXPECT_EQ(received.value("totalReceiveBytes", int64_t{0}),
+              static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
+        << received.dump();
+    const auto sent = channelStats(first);
+    EXPECT_GT(sent["protocols"][3].value("totalSendBytes", int64_t{0}), 0) << sent.dump();
+    // The second engine did ask the CDN, and was refused.
+    EXPECT_GT(server.requestsFor(vod.segmentPaths[0]).size(), cdnRequestsBefore);
+
+    EXPECT_EQ(second.stop(), 0);
+    EXPECT_EQ(first.stop(), 0);
+}
+
+std::string peerBigEndian(uint64_t value, int bytes) {
+    std::string out;
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    return out;
+}
+
+uint64_t peerReadBigEndian(const std::string& data, size_t offset, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes && offset + static_cast<size_t>(i) < data.size(); ++i)
+        value = (value << 8) | static_cast<uint8_t>(data[offset + static_cast<size_t>(i)]);
+    return value;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A peer program that speaks the exchange's WebSocket by hand, over a blocking socket, so that it can
+// send what no engine would.
+class HostileWirePeer {
+  public:
+    HostileWirePeer(const std::string& address, int port, const std::string& id, const std::string& group) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A safety net against an engine that never answers, far above any real wait.
+        timeval patience{90, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+            return;
+        const std::string request =
+            "GET /mtep-exchange-connection HTTP/1.1\r\nHost: " + address + ":" + std::to_string(port) +
+            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nX-MTEP-Client-Id: " +
+            id + "\r\nX-MTEP-Business-Params: playType=vod&p2pGroupId=" + group + "\r\n\r\n";
+        ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+        size_t blank = std::string::npos;
+        while ((blank = buffer_.find("\r\n\r\n")) == std::string::npos && fill()) {
+        }
+        upgraded = blank != std::string::npos && buffer_.rfind("HTTP/1.1 101", 0) == 0;
+        if (blank != std::string::npos)
+            buffer_.erase(0, blank + 4);
+    }
+    ~HostileWirePeer() { ::close(fd_); }
+
+    void sendBinary(const std::string& payload) {
+        std::string frame = "\x82";
+        const uint8_t mask[4] = {0x11, 0x22, 0x33, 0x44};
+        if (payload.size() < 126) {
+            frame += static_cast<char>(0x80 | payload.size());
+        } else if (payload.size() < 65536) {
+            frame += static_cast<char>(0x80 | 126);
+            frame += peerBigEndian(payload.size(), 2);
+        } else {
+            frame += static_cast<char>(0x80 | 127);
+            frame += peerBigEndian(payload.size(), 8);
+        }
+        frame.append(reinterpret_cast<const char*>(mask), 4);
+        for (size_t i = 0; i < payload.size(); ++i)
+            frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+        ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+    // The next binary message; false once the engine has closed the connection.
+    bool readBinary(std::string& payload) {
+        while (true) {
+            if (buffer_.size() >= 2) {
+                const uint8_t opcode = static_cast<uint8_t>(buffer_[0]) & 0x0F;
+                uint64_t length = static_cast<uint8_t>(buffer_[1]) & 0x7F;
+                size_t head = 2;
+                if (length == 126) {
+                    head = 4;
+                    length = buffer_.size() >= 4 ? peerReadBigEndian(buffer_, 2, 2) : UINT64_MAX;
+                } else if (length == 127) {
+                    head = 10;
+                    length = buffer_.size() >= 10 ? peerReadBigEndian(buffer_, 2, 8) : UINT64_MAX;
+                }
+                if (length != UINT64_MAX && buffer_.size() >= head + length) {
+                    payload = buffer_.substr(head, length);
+                    buffer_.erase(0, head + length);
+                    if (opcode == 0x8)
+                        return false;
+                    if (opcode == 0x2)
+                        return true;
+                    continue;
+                }
+            }
+            if (!fill())
+                return false;
+        }
+    }
+    // Reads until the engine closes the connection.
+    bool closedByEngine() {
+        std::string ignored;
+        while (readBinary(ignored)) {
+        }
+        return true;
+    }
+
+    bool upgraded = false;
+
+  private:
+    bool fill() {
+        char chunk[16384];
+        const ssize_t n = ::recv(fd_, chunk, sizeof(chunk), 0);
+        if (n <= 0)
+            return false;
+        buffer_.append(chunk, static_cast<size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+std::string hostilePacket(const std::string& ranges, uint32_t rangeCount, const std::string& responses,
+                          uint32_t responseCount) {
+    return peerBigEndian(0, 4) + peerBigEndian(rangeCount, 4) + ranges + peerBigEndian(0, 4) +
+           peerBigEndian(responseCount, 4) + responses + peerBigEndian(0, 4);
+}
+
+std::string hostileResponse(int64_t pieceId, const std::string& data) {
+    return peerBigEndian(1, 2) + peerBigEndian(static_cast<uint64_t>(pieceId), 8) +
+           peerBigEndian(data.size(), 4) + data;
+}
+
+// Peers that announce lists beyond the limits, push pieces nobody asked for or answer with corrupt
+// pieces are cut off by the engine, and its player still gets the CDN's bytes.
+TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
+    testing_support::TempHome home(false);
+    DevServer server;
+    ASSERT_TRUE(server.start());
+    const std::string services = "127.0.0.1:" + std::to_string(server.port());
+    PeerVod vod(server);
+    // While the hostile peers do their worst, the CDN answers no segment.
+    for (const auto& path : vod.segmentPaths) {
+        DevServer::Override refused;
+        refused.status = 503;
+        refused.body = "{}";
+        server.setOverride(path, refused);
+    }
+
+    PeerEngine engine("127.0.0.3", home.path() / "engine", services);
+    ASSERT_GT(engine.port, 0);
+    std::vector<std::string> played;
+    std::thread player([&] { played = engine.play(vod); });
+    auto restoreCdn = [&] {
+        for (size_t i = 0; i < vod.segmentPaths.size(); ++i) {
+            DevServer::Override reply;
+            reply.body = vod.segments[i];
+            reply.contentType = "video/mp2t";
+            server.setOverride(vod.segmentPaths[i], reply);
+        }
+    };
+    // However the attack ends, the CDN comes back and the player is waited for.
+    struct PlayerEnd {
+        std::function<void()> restore;
+        std::thread& thread;
+        ~PlayerEnd() {
+            restore();
+            if (thread.joinable())
+                thread.join();
+        }
+    } playerEnd{restoreCdn, player};
+
+    // The engine's share server, as it told the tracker.
+    std::smatch found;
+    std::string query;
+    ASSERT_TRUE(PeerEngine::waitFor([&] {
+        const auto asked = server.requestsFor("/vrn");
+        return !asked.empty() && !(query = asked.front().query).empty();
+    }));
+    ASSERT_TRUE(std::regex_search(query, found, std::regex("pid=33-[0-9a-f]+-([0-9]+)-")));
+    const int sharePort = std::stoi(found[1]);
+    ASSERT_TRUE(std::regex_search(query, found, std::regex("ckey=([^&]+)")));
+    const std::string group = percentDecoded(found[1]);
+
+    const std::string allPieces =
+        peerBigEndian(1, 2) + peerBigEndian(1, 8) + peerBigEndian(kPeerSegments * kPeerPiecesPerSegment, 4);
+    struct Case {
+        const char* name;
+        std::string packet;
+        // Announces every piece and waits to be asked for one, then answers it with the packet.
+        bool waitForRequest;
+    };
+    const std::vector<Case> cases = {
+        {"oversized range list", hostilePacket(std::string(14 * 10001, '\x01'), 10001, std::string(), 0),
+         false},
+        {"unasked piece",
+         hostilePacket(std::string(), 0, hostileResponse(1, vod.segments[0].substr(0, kPeerPieceSize)), 1),
+         false},
+        {"corrupt piece", std::string(), true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& item = cases[i];
+        HostileWirePeer peer("127.0.0.3", sharePort, "badbadbadbadbadbadbadbadbadbad0" + std::to_string(i),
+                             group);
+        ASSERT_TRUE(peer.upgraded) << item.name;
+        std::string packet;
+        // The exchange packet comes once the engine has taken the peer in.
+        ASSERT_TRUE(peer.readBinary(packet)) << item.name;
+        if (!item.waitForRequest) {
+            peer.sendBinary(item.packet);
+        } else {
+            peer.sendBinary(hostilePacket(allPieces, 1, std::string(), 0));
+            int64_t asked = -1;
+            while (asked < 0 && peer.readBinary(packet)) {
+                const uint64_t ranges = peerReadBigEndian(packet, 4, 4);
+                const size_t requests = 8 + 14 * ranges;
+                if (peerReadBigEndian(packet, requests, 4) > 0)
+                    asked = static_cast<int64_t>(peerReadBigEndian(packet, requests + 4 + 2, 8));
+            }
+            ASSERT_GT(asked, 0) << item.name;
+            peer.sendBinary(
+                hostilePacket(std::string(), 0, hostileResponse(asked, std::string(kPeerPieceSize, 'x')), 1));
+        }
+        EXPECT_TRUE(peer.closedByEngine()) << item.name;
+    }
+
+    // The CDN comes back; the play goes on from it.
+    restoreCdn();
+    player.join();
+    ASSERT_EQ(played.size(), vod.segments.size());
+    for (size_t i = 0; i < played.size(); ++i)
+        EXPECT_EQ(sha256Hex(played[i]), sha256Hex(vod.segments[i])) << "segment " << i;
+    const auto stats = channelStats(engine);
+    EXPECT_EQ(websocketReceived(stats), 0) << stats.dump();
+    EXPECT_EQ(stats.value("totalReceiveBytes", int64_t{0}),
+              static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
+        << stats.dump();
+    EXPECT_EQ(engine.stop(), 0);
+}
+
+}  // namespace
+
+#endif
