@@ -205,6 +205,7 @@ TEST_F(PlayerEndToEnd, BackgroundAndForegroundCycleKeepsTheUsersPause) {
         EXPECT_FALSE(screen->player->videoUrl()) << "the online episode is stopped";
         application.enterForeground();
         application.becomeActive();
+        EXPECT_EQ(screen->topBottomHideTimer != nullptr, !paused) << "the bars hide again only while playing";
 
         // Back on Wi-Fi the episode starts again, and stays paused when the user had paused it.
         std::uint64_t expected = paused ? OvPlayer::kStatePaused : OvPlayer::kStatePlaying;
