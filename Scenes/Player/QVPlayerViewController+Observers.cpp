@@ -85,6 +85,7 @@ void QVPlayerViewController::willResignActive() {
 
 void QVPlayerViewController::didEnterBackground() {
     statPlayHeartbeat(QVStatManager::defaultStat().playDuration.value_or(0));
+    invalidateTopBottomHiddenTimer();
     beatHeartTimerStop();
 }
 
@@ -97,6 +98,7 @@ void QVPlayerViewController::didBecomeActive() {
     if (userPauseFlag) {
         return;
     }
+    resetTopBottomHideTimer();
     player->play();
 }
 
@@ -123,6 +125,7 @@ void QVPlayerViewController::replay() {
 void QVPlayerViewController::leaveCleanup() {
     removeGlobalObservers();
     removePlayPageObserver();
+    invalidateTopBottomHiddenTimer();
     beatHeartTimerStop();
     disposeNetworkStatus();
     dataReportForEnd();

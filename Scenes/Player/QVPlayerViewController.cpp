@@ -122,6 +122,7 @@ void QVPlayerViewController::viewWillAppear(bool animated) {
     observePlayPage();
     QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdHalfPlay,
                                                QVStatManager::defaultStat().reid, "3");
+    resetTopBottomHideTimer();
     viewAppearFlag = true;
     subscribeNetworkStatus();
     if (userPauseFlag) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "App/API/Models/HistoryItem.h"
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
@@ -14,6 +15,7 @@
 #include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
 #include "engine/front/wrapper/VrnService.h"
+#include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
@@ -172,11 +174,14 @@ TEST_F(PlayerEndToEnd, AlbumPlaysThroughTheEngineAndGoesOnToTheNextPage) {
     EXPECT_EQ(std::vector<std::string>(timings.begin(), timings.begin() + 3),
               (std::vector<std::string>{"15.000000", "60.000000", "180.000000"}));
     EXPECT_EQ(playRecords("finished", "orvu12_v10"), 1u);
-    EXPECT_EQ(server().requestsFor("/tovik/addplayrecord").size(), 1u);
 
-    // Episode 11 lies on the second page: the page loads and its first episode plays.
-    ASSERT_TRUE(waitFor([&] { return screen->curIndex == 11 && playing(); }))
-        << "at " << screen->curIndex << " state " << screen->player->state();
+    // Episode 11 lies on the second page: the page loads and its first episode plays. The play time of
+    // episode 10 went out once.
+    ASSERT_TRUE(waitFor([&] {
+        return screen->curIndex == 11 && playing() && !server().requestsFor("/tovik/addplayrecord").empty();
+    })) << "at "
+        << screen->curIndex << " state " << screen->player->state();
+    EXPECT_EQ(server().requestsFor("/tovik/addplayrecord").size(), 1u);
     EXPECT_EQ(screen->midArray.size(), 12u);
     EXPECT_EQ(screen->commentVid, "orvu12_v11");
     bool pageAsked = false;
@@ -200,6 +205,7 @@ TEST_F(PlayerEndToEnd, BackgroundAndForegroundCycleKeepsTheUsersPause) {
         EXPECT_FALSE(screen->player->videoUrl()) << "the online episode is stopped";
         application.enterForeground();
         application.becomeActive();
+        EXPECT_EQ(screen->topBottomHideTimer != nullptr, !paused) << "the bars hide again only while playing";
 
         // Back on Wi-Fi the episode starts again, and stays paused when the user had paused it.
         std::uint64_t expected = paused ? OvPlayer::kStatePaused : OvPlayer::kStatePlaying;
@@ -209,6 +215,42 @@ TEST_F(PlayerEndToEnd, BackgroundAndForegroundCycleKeepsTheUsersPause) {
         })) << paused;
         EXPECT_EQ(screen->userPauseFlag, paused);
     }
+}
+
+TEST_F(PlayerEndToEnd, LeavingTheScreenKeepsThePositionAndReportsThePlayTime) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("PlayerEndToEnd.sqlite"));
+    open("orvu12", "orvu12_v2", 2);
+    ASSERT_TRUE(waitFor([&] { return playing(); }));
+    for (int second = 0; second < 20; ++second) {
+        ASSERT_TRUE(playOneSecond());
+    }
+    // The leave clean-up queued by the first step runs while the screen slides away.
+    screen->viewWillDisappear(true);
+    RunLoop::main().runUntilIdle();
+    screen->viewDidDisappear(true);
+    ASSERT_TRUE(waitFor([&] { return !server().requestsFor("/tovik/addplayrecord").empty(); }));
+
+    // The history row holds the episode and how far it played.
+    auto rows = CoreDataStack::defaultContext()->findAll<HistoryItem>();
+    ASSERT_EQ(rows.size(), 1u);
+    auto record = rows.front()->history();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->id, "orvu12");
+    EXPECT_EQ(record->playEpisode, 2);
+    EXPECT_NEAR(record->playTime, 20, 1.5);
+    ASSERT_EQ(record->videos.size(), 1u);
+    EXPECT_EQ(record->videos[0]->id, "orvu12_v2");
+
+    // The play time went out once, the episode left before its end counts as finished, and the play
+    // measurement starts afresh for the next screen.
+    auto report = detail_test::decodeQuery(server().requestsFor("/tovik/addplayrecord").front().query);
+    EXPECT_EQ(report["gvid"], "orvu12_v2");
+    EXPECT_NEAR(std::stod(report["time"]), 20, 1.5);
+    EXPECT_EQ(playRecords("finished", "orvu12_v2"), 1u);
+    const auto& stat = QVStatManager::defaultStat();
+    EXPECT_EQ(stat.lastVideoState, 3);
+    EXPECT_EQ(stat.playDuration, 0);
+    EXPECT_EQ(stat.videoUrlStr, "-");
 }
 
 }  // namespace

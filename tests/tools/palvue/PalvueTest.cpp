@@ -81,6 +81,10 @@ TEST_F(PalvueTest, AFailedStepStopsWithItsLineNamed) {
     status = run("frobnicate\n", output);
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("failed at line 1: frobnicate: unknown command"), std::string::npos) << output;
+    status = run("expect played 1\n", output);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("failed at line 1: expect played 1: no play page on screen"), std::string::npos)
+        << output;
 }
 
 }  // namespace
