@@ -112,11 +112,13 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
     if (next_to_send_ < active_.size()) {
         fragment& f = active_[next_to_send_];
         uint32_t l = f.end - f.start;
-        if (peer_window_ < l)
+        // A lost fragment fills a hole that the far end keeps room for even with its buffer full;
+        // holding it back for want of window would leave that buffer full for good.
+        if (f.state == F_NEW && peer_window_ < l)
             return window_full;
         if (d < l)
             return no_room;
-        peer_window_ -= l;
+        peer_window_ = peer_window_ > l ? peer_window_ - l : 0;
         out.abn = f.msg ? 0 : 1;
         out.data = f.msg ? f.msg->data.data() + f.start : nullptr;
         out.data_length = l;

@@ -200,6 +200,38 @@ TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
     EXPECT_EQ(nextSent(), 1u);
 }
 
+// A receiver whose buffer filled up behind a hole announces no room, yet still takes the fragment that
+// fills the hole: that one goes again, new data waits.
+TEST(RtmfpSendFlow, ALostFragmentGoesAgainWhenTheFarEndHasNoRoomLeft) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    ack_info wide;
+    wide.flow_id = 1;
+    wide.buffer_blocks_available = 100;
+    f.on_ack(wide, nullptr);
+    for (uint32_t i = 1; i <= 6; ++i)
+        f.write(makeMessage(i, 100, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    for (int sent = 0; sent < 5; ++sent)
+        ASSERT_EQ(f.next_chunk(1200, sent == 0, c), send_flow::produced);
+    for (uint64_t last = 3; last <= 5; ++last) {
+        ack_info full;
+        full.flow_id = 1;
+        full.buffer_blocks_available = 0;
+        full.cumulativeAck = 0;
+        for (uint64_t q = 2; q <= last; ++q)
+            full.ackSequences.push_back(q);
+        f.on_ack(full, nullptr);
+    }
+    EXPECT_EQ(f.peer_window(), 0u);
+    ASSERT_TRUE(f.has_data(true));
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 1u);
+    // The sixth message is new data: it waits for room.
+    EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);
+}
+
 TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     stack_env env;
     // Normal close after everything was sent: an empty final fragment with ABN and FIN.

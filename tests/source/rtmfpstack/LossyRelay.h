@@ -41,6 +41,8 @@ class LossyRelay {
     uint16_t port() const { return port_; }
     uint64_t dropped() const { return dropped_.load(); }
     uint64_t carried() const { return carried_.load(); }
+    // While on, every datagram from the client is dropped (counted in `dropped`).
+    void blackout(bool on) { blackout_ = on; }
 
   private:
     bool drop() {
@@ -67,7 +69,7 @@ class LossyRelay {
             } else if (!haveClient_) {
                 continue;
             }
-            if (drop()) {
+            if ((!fromServer && blackout_) || drop()) {
                 ++dropped_;
                 continue;
             }
@@ -84,7 +86,7 @@ class LossyRelay {
     sockaddr_in server_{}, client_{};
     bool haveClient_ = false;
     uint64_t seed_ = 0x9e3779b97f4a7c15ull;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, blackout_{false};
     std::atomic<uint64_t> dropped_{0}, carried_{0};
     std::thread thread_;
 };

@@ -371,6 +371,31 @@ TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
 // must recover from that as from the relay's losses.
 INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(0.0, 2.0));
 
+// Data lost with nothing sent after it draws no acknowledgement that could tell of the loss: only the
+// retransmission timer brings it through.
+TEST(RtmfpStackCore, ALostLastFragmentIsSentAgainOnTheRetransmissionTimer) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    LossyRelay relay(static_cast<uint16_t>(server.port), 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, relay.port());
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    relay.blackout(true);
+    const std::string text = "the only fragment";
+    int32_t kind = 0x82;
+    ASSERT_EQ(s->write(s->new_flow(), st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    // The write goes out at the next step, among the first datagrams the relay drops.
+    ASSERT_TRUE(stepUntil({&st}, [&] { return relay.dropped() >= 3; }));
+    relay.blackout(false);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), text);
+    s->release();
+}
+
 TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
