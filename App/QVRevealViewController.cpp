@@ -331,8 +331,12 @@ void QVRevealViewController::moveContent(UIPanGestureRecognizer& recognizer) {
 bool QVRevealViewController::shouldAutorotate() const {
     auto navigation = std::dynamic_pointer_cast<UINavigationController>(contentViewController);
     auto top = navigation ? navigation->topViewController() : nullptr;
-    // Only the player turns with the device, and only while its screen lock is off (its own answer).
-    return top && top->className() == "QVPlayerViewController" && top->shouldAutorotate();
+    // Only the player turns with the device, and only while its screen lock is off.
+    if (!top || top->className() != "QVPlayerViewController") {
+        return false;
+    }
+    const auto& locked = QVShellRegistry::shared().playerScreenLocked;
+    return !(locked && locked(top));
 }
 
 unsigned QVRevealViewController::supportedInterfaceOrientations() const {

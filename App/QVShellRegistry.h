@@ -60,6 +60,8 @@ struct QVShellRegistry {
     // The feed pages, in display order, of a channel page that pages several feeds; nothing for any other
     // page. The container's left-edge drag goes on the first of them.
     std::function<std::optional<std::vector<ScreenPtr>>(const ScreenPtr& page)> pagedFeedPages;
+    // Whether a player screen has its screen lock on (the shell turns with the device only while it is off).
+    std::function<bool(const ScreenPtr& player)> playerScreenLocked;
     std::function<ScreenPtr()> settingsScreen;
     std::function<ScreenPtr()> userInfoScreen;
     std::function<ScreenPtr()> downloadsScreen;

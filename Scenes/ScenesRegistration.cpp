@@ -153,6 +153,10 @@ void registerScenes() {
         }
         return std::nullopt;
     };
+    registry.playerScreenLocked = [](const UIViewControllerPtr& screen) {
+        auto player = std::dynamic_pointer_cast<QVPlayerViewController>(screen);
+        return player && player->bLocked;
+    };
     registry.settingsScreen = [] { return std::make_shared<QVSetingViewController>(); };
     registry.userInfoScreen = [] { return std::make_shared<QVUserinfoViewController>(); };
     registry.downloadsScreen = [] { return std::make_shared<QVDownloadManagerViewController>(); };

@@ -67,7 +67,7 @@ void stopOrvuVRN() {
     if (!engine || !URL::URLWithString(statistics.vrnCurrentUrl)) {
         return;
     }
-    engine->stopPlay(engine->stopUrl(statistics.vrnCurrentUrl));
+    engine->stopPlay(statistics.vrnCurrentUrl);
     statistics.watchFlag = 0;
 }
 
