@@ -230,6 +230,7 @@ size_t ChunkDecoder::decode(const uint8_t* data, size_t size) {
         ChunkStream& stream = streamFor(reader.chunkStreamId);
         if (!reader.readMessageHeader(stream.extended))
             break;
+        stream.chunkStreamId = reader.chunkStreamId;
         if (!stream.headerSeen) {
             if (reader.format != 0)
                 throw RTMPCodecFail();
@@ -293,8 +294,11 @@ size_t ChunkDecoder::decode(const uint8_t* data, size_t size) {
         if (piece < stream.chunkPayloadLength) {
             pending = static_cast<uint32_t>(stream.chunkPayloadLength - piece);
             currentChunkStreamId = reader.chunkStreamId;
+            // Exactly what the rest of the message takes: a read that waited for one byte more could wait
+            // for ever on a server that answers nothing before the client's next command.
+            const size_t furtherChunks = (stream.remaining + static_cast<size_t>(chunkSize) - 1) / chunkSize;
             need = pending + stream.remaining +
-                   static_cast<size_t>(stream.remaining / chunkSize + 1) * reader.basicHeaderLength;
+                   furtherChunks * (reader.basicHeaderLength + (stream.extended ? 4 : 0));
             break;
         }
         finishChunk(stream, keepGoing);

@@ -41,6 +41,7 @@ struct OutgoingMessage {
 
 // Receive state of one chunk stream id.
 struct ChunkStream {
+    uint32_t chunkStreamId = 0;
     // Absolute timestamp (ms) of the message being assembled, as the 32-bit wire clock has it.
     uint32_t timestamp = 0;
     // The same timestamp carried on past the 32-bit wrap: it only moves forward across a wrap.

@@ -131,13 +131,16 @@ TEST(RtmpChunkDecoder, ChunksSplitAcrossReadsAreCompletedFromWhatFollows) {
     ChunkDecoder decoder(collector);
     const Bytes payload = pattern(300, 9);
     const Bytes wire = join({encode(128, 4, payload), encode(128, 4, pattern(5, 3))});
+    const size_t firstLength = encode(128, 4, payload).size();
     // Every split point: the first part is decoded as far as it goes, the rest completes it.
     for (size_t split = 1; split < wire.size(); ++split) {
         Collector local;
         ChunkDecoder splitDecoder(local);
         size_t used = splitDecoder.decode(wire.data(), split);
-        if (splitDecoder.pending > 0) {
-            EXPECT_GT(splitDecoder.need, 0u);
+        // Cut inside the first message, a read asks for exactly the rest of it: a byte more could
+        // wait for ever on a server that sends nothing before the client answers.
+        if (splitDecoder.pending > 0 && split < firstLength) {
+            EXPECT_EQ(split + splitDecoder.need, firstLength) << split;
         }
         used += splitDecoder.decode(wire.data() + used, wire.size() - used);
         ASSERT_EQ(used, wire.size()) << split;
@@ -264,7 +267,7 @@ TEST(RtmpChunkDecoder, ChunkSizesFromTheServerAreKeptUsable) {
     const Bytes wire = encode(protocol::cdn::rtmp::kMaxMessageLength, 4, payload);
     EXPECT_EQ(wire.size(), 12u + 5000);
     decoder.decode(wire.data(), 1000);
-    EXPECT_EQ(decoder.need, 5000u - (1000 - 12) + 1);
+    EXPECT_EQ(decoder.need, 5000u - (1000 - 12));
     decoder.decode(wire.data() + 1000, wire.size() - 1000);
     ASSERT_EQ(collector.messages.size(), 1u);
     EXPECT_EQ(collector.messages[0].payload, payload);
