@@ -286,15 +286,28 @@ TEST(RtmpChunkDecoder, AnInterruptedMessageIsDroppedAndAbortedOnesLeaveNoTrace) 
     EXPECT_EQ(collector.messages[0].payload, pattern(20, 6));
     EXPECT_EQ(decoder.assembling, 0u);
 
-    // An aborted half message: the stream's next message starts clean.
-    decoder.decode(first.data(), 12 + 128);
-    EXPECT_GT(decoder.assembling, 0u);
-    decoder.abort(4);
-    EXPECT_EQ(decoder.assembling, 0u);
-    const Bytes next = encode(128, 4, pattern(30, 7));
-    decoder.decode(next.data(), next.size());
-    ASSERT_EQ(collector.messages.size(), 2u);
-    EXPECT_EQ(collector.messages[1].payload, pattern(30, 7));
+    // An aborted half message, on any kind of id: the stream's next message starts clean and no
+    // other stream is touched.
+    for (uint32_t id : {4u, 320u}) {
+        SCOPED_TRACE(id);
+        const Bytes other = encode(128, 5, pattern(300, 2));
+        const Bytes half = encode(128, id, pattern(300, 1));
+        // Both cut before their last chunk: 44 bytes behind its basic header.
+        const size_t otherTail = 1 + 44;
+        const size_t halfTail = (id < 64 ? 1 : 3) + 44;
+        EXPECT_EQ(decoder.decode(other.data(), other.size() - otherTail), other.size() - otherTail);
+        EXPECT_EQ(decoder.decode(half.data(), half.size() - halfTail), half.size() - halfTail);
+        decoder.abort(id);
+        EXPECT_EQ(decoder.assembling, 300u);
+        const Bytes next = join({encode(128, id, pattern(30, 7)),
+                                 Bytes(other.end() - static_cast<std::ptrdiff_t>(otherTail), other.end())});
+        const size_t before = collector.messages.size();
+        decoder.decode(next.data(), next.size());
+        ASSERT_EQ(collector.messages.size(), before + 2);
+        EXPECT_EQ(collector.messages[before].payload, pattern(30, 7));
+        EXPECT_EQ(collector.messages[before + 1].payload, pattern(300, 2));
+        EXPECT_EQ(decoder.assembling, 0u);
+    }
 }
 
 }  // namespace

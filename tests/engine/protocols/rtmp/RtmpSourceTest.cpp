@@ -177,15 +177,18 @@ TEST(RtmpSource, AnOversizedChunkSizeIsTakenAsTheLargestMessage) {
 }
 
 TEST(RtmpSource, SubStreamsAreNumberedFromTheirFirstChunkStream) {
-    ClientMessage mask;
+    std::vector<ClientMessage> masks(3);
     RtmpFixture fixture([&](RtmpFixture::Connection& connection) {
         if (!connection.acceptPlay())
             return;
+        // Ids too far apart leave sub-streams off; then ids 5 and 2 name sub-streams 2 to 5.
+        connection.sendMessage(2, 4, 0, 0, userControl(70, join({bigEndian(2, 2), bigEndian(40, 2)})));
         connection.sendMessage(2, 4, 0, 0, userControl(70, join({bigEndian(5, 2), bigEndian(2, 2)})));
-        if (!connection.readType(4, mask))
+        if (!connection.readType(4, masks[0]) || !connection.readType(4, masks[1]))
             return;
         connection.sendMessage(4, 8, 1, 0, {0xAF, 1});
         connection.sendMessage(6, 8, 1, 0, {0xAF, 2});
+        connection.readType(4, masks[2]);
     });
     boost::asio::io_context io;
     RecordingMedia media;
@@ -194,9 +197,15 @@ TEST(RtmpSource, SubStreamsAreNumberedFromTheirFirstChunkStream) {
     ASSERT_TRUE(source->init(&media, fixture.url("/live/cam1")));
     ASSERT_TRUE(runUntil(io, [&] { return media.payloadCount() == 2; }));
     EXPECT_EQ(media.subStreamCount, 4);
-    EXPECT_EQ(mask.payload, userControl(71, bigEndian(0xF, 4)));
+    EXPECT_TRUE(source->subStreamMode());
     EXPECT_EQ(media.payloads()[0].subStream, 2);
     EXPECT_EQ(media.payloads()[1].subStream, -1);
+    // Switching sub-stream 1 off tells the server the new mask.
+    source->setSubStreamMask(1, true);
+    ASSERT_TRUE(runUntil(io, [&] { return fixture.scriptDone.load(); }));
+    EXPECT_EQ(masks[0].payload, userControl(71, bigEndian(0, 4)));
+    EXPECT_EQ(masks[1].payload, userControl(71, bigEndian(0xF, 4)));
+    EXPECT_EQ(masks[2].payload, userControl(71, bigEndian(0xD, 4)));
 }
 
 TEST(RtmpSource, RefusesWhatItCannotPlay) {
