@@ -10,6 +10,7 @@ namespace protocol::base {
 class Manager;
 class Message;
 class Timer;
+struct StreamControlRequest;
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
@@ -22,6 +23,8 @@ class Session : public std::enable_shared_from_this<Session> {
     virtual bool open();
     virtual bool close();
     virtual bool sendMessage(const Message& message);
+    // Sessions that carry no real-time stream refuse every request.
+    virtual bool sendStreamControl(const StreamControlRequest&) { return false; }
     // Last receive speed in bytes per second; negative when there is no figure.
     virtual int64_t getSpeed() const { return -1; }
     virtual int64_t updateSpeed(int64_t now, bool busy);

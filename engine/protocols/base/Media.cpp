@@ -1,4 +1,4 @@
-#include "engine/channels/base/Media.h"
+#include "engine/protocols/base/Media.h"
 
 #include <algorithm>
 #include <list>

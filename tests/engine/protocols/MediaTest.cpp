@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/channels/base/Media.h"
+#include "engine/protocols/base/Media.h"
 
 namespace {
 
