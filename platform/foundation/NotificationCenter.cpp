@@ -19,8 +19,10 @@ struct NotificationCenter::Entry {
 };
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: tasks still queued on the main run loop at exit release observers that
+    // unsubscribe from it, and static destruction order would otherwise leave them a dead center.
+    static auto* center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::Token NotificationCenter::add(const void* observer, std::weak_ptr<void> weakObserver,
