@@ -1,7 +1,7 @@
 // vrnd: runs the streaming engine as a daemon so that people and tests can drive its local HTTP API
 // with curl, ffprobe or a browser. Usage: vrnd "port=6990&data_dir=DIR&log_type=4&log_file=DIR/vrn.log".
-// "gslb_host=HOST:PORT" and "selector_host=HOST:PORT" point the channels' node pools at other services,
-// such as the loopback devserver in tests.
+// The engine's start values "gslb_host=HOST:PORT" and "selector_host=HOST:PORT" point the channels' node
+// pools at other services, such as the loopback devserver in tests.
 // Runs until SIGINT or SIGTERM, then stops the engine and exits with 0.
 
 #include <fcntl.h>
@@ -14,7 +14,6 @@
 
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/VrnEngine.h"
-#include "engine/protocols/base/Pool.h"
 
 namespace {
 
@@ -24,17 +23,6 @@ std::string startValue(const std::string& params, const char* name) {
     core::common::parseQueryString(params, map, '&', '=', true, true, true);
     auto found = map.find(name);
     return found == map.end() ? std::string() : core::common::urlDecode(found->second);
-}
-
-// The GSLB fallback addresses go with the GSLB host they stand in for.
-void pointNodePools(const std::string& params) {
-    auto& settings = protocol::base::Pool::defaultSettings();
-    if (std::string gslb = startValue(params, "gslb_host"); !gslb.empty()) {
-        settings.gslbHost = gslb;
-        settings.gslbFallbackAddresses.clear();
-    }
-    if (std::string selector = startValue(params, "selector_host"); !selector.empty())
-        settings.selectorHost = selector;
 }
 
 }  // namespace
@@ -70,7 +58,6 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    pointNodePools(params);
     if (vrn_start_service(params.c_str(), "vrnd") != 2) {
         std::fprintf(stderr, "vrnd: the engine did not start (see its log)\n");
         return 1;

@@ -63,6 +63,7 @@ constexpr KeyMapping kMappings[] = {
     {"sdk", "core.sdk"},
     {"auto_active", "core.entrance.hlsServer.autoActive"},
     {"root_domain", "core.envoriment.rootDomain"},
+    {"gslb_host", "core.protocol.gslbHost"},
     {"selector_host", "core.protocol.selectorHost"},
     {"dcache_enabled", "core.data.cacheEnabled"},
     {"dcache_dir", "core.data.cacheDirectory"},

@@ -81,8 +81,14 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
       settings(defaultSettings()),
       managerFactory(poolPeerManager),
       poolTimer_(std::make_unique<Timer>(io, timerClock)) {
-    // A start parameter may name the P2P selector, as a deployment or a test on loopback does.
+    // Start parameters may name the GSLB and the P2P selector, as a deployment or a test on loopback does;
+    // the GSLB fallback addresses go with the GSLB host they stand in for.
     if (const auto* configure = core::common::GlobalConfigure::getInstance()) {
+        const json::Value& gslb = configure->getValue()["core.protocol.gslbHost"];
+        if (gslb.type() == json::stringValue && !gslb.asString().empty()) {
+            settings.gslbHost = gslb.asString();
+            settings.gslbFallbackAddresses.clear();
+        }
         const json::Value& host = configure->getValue()["core.protocol.selectorHost"];
         if (host.type() == json::stringValue && !host.asString().empty())
             settings.selectorHost = host.asString();
