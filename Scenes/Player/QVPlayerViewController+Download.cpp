@@ -21,17 +21,17 @@
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Player/Views/QVResolutionTitle.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
+#include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/net/Reachability.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
-#include "platform/uikit/UIWindow.h"
 #include "stream/QVResolution.h"
 #include "stream/QVResolutionStreamFetcher.h"
 
@@ -305,6 +305,10 @@ void QVPlayerViewController::initLocalVideosOfCurent(
     }
     mockData.push_back(false);
     detailsModel = std::make_shared<QVDetailsItemsModel>();
+    // An album built from the downloads offers nothing more to download.
+    if (bottomFunctionView) {
+        bottomFunctionView->setDownloadBtnDisableDownload();
+    }
     detailsModel->title = parameterData->title;
     detailsModel->categoryId = parameterData->cid;
     detailsModel->id = parameterData->gaid;
@@ -330,6 +334,13 @@ void QVPlayerViewController::initLocalVideosOfCurent(
     detailsModel->videos = std::move(videos);
 }
 
+void QVPlayerViewController::markPickerLocal(bool local) {
+    lastRequestIsLocal = local;
+    if (tvEpisoView) {
+        tvEpisoView->isLocal = local;
+    }
+}
+
 void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> done) {
     auto finish = [done] {
         if (done) {
@@ -345,20 +356,23 @@ void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> d
         updateDownloadLocal();
         initLocalVideosOfCurent(parameterData->downloadLocal);
         finish();
-        lastRequestIsLocal = true;
+        markPickerLocal(true);
         return;
     }
     if (lastRequestIsLocal) {
         detailsModel.reset();
+        if (bottomFunctionView) {
+            bottomFunctionView->setDownloadBtnEnableDownload();
+        }
         midArray.clear();
-        lastRequestIsLocal = false;
+        markPickerLocal(false);
     }
     if (detailsModel) {
         finish();
         return;
     }
     if (parameterData->gvid.empty() || parameterData->gaid.empty()) {
-        lastRequestIsLocal = false;
+        markPickerLocal(false);
         finish();
         return;
     }
@@ -376,7 +390,7 @@ void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> d
         }
         const auto* index = std::any_cast<std::int64_t>(&model);
         if (error || !index) {
-            self->lastRequestIsLocal = false;
+            self->markPickerLocal(false);
             finish();
             return;
         }
@@ -441,7 +455,7 @@ void QVPlayerViewController::downloadCurrentVideo(bool fullScreen) {
     QVDetailsItemsVideosModelPtr video =
         slot < detailsModel->videos.size() ? detailsModel->videos[slot] : nullptr;
     if (isVideoDownloaded(vid)) {
-        showToastMessage("已缓存", view(), 2);
+        showToastMessage(kAlreadyDownloadedText, view(), 2);
         return;
     }
     if (vid.empty() || vid == "error" || !video) {
@@ -449,7 +463,7 @@ void QVPlayerViewController::downloadCurrentVideo(bool fullScreen) {
     }
     std::string aid = parameterData->gaid;
     if (QVDownloadController::shared().videoInQueue(aid, vid)) {
-        showToastMessage("该视频已在缓存列表中", view(), 2);
+        showToastMessage(kAlreadyQueuedText, view(), 2);
         return;
     }
     if (fullScreen) {
@@ -459,6 +473,11 @@ void QVPlayerViewController::downloadCurrentVideo(bool fullScreen) {
         makeDownloadItem(*currentDownloadResolution, aid, vid, video, true);
         externalFeedbackLogger.bTime = nowMilliseconds();
         showFullScreenDownloadToast();
+        // The bars come back over the toast and hide again 5 s later.
+        showTop();
+        showBottom();
+        bTopBottomHidden = false;
+        resetTopBottomHideTimer();
         return;
     }
     std::vector<QVResolution> levels;
@@ -529,14 +548,10 @@ std::vector<PlayerPopMenuItemPtr> QVPlayerViewController::setupDownloadResolutio
 
 void QVPlayerViewController::showDownloadResolutionSideBar() {
     auto items = setupDownloadResolutionItems();
-    auto window = UIApplication::sharedApplication().keyWindow();
-    if (items.empty() || !window) {
+    if (items.empty()) {
         return;
     }
-    donwloadResolutionLayer =
-        PlayerPopShadowLayer::create(std::move(items), PlayerPopMenuViewStyle::DownloadResolution, 160,
-                                     UIScreen::mainScreen().bounds().size.height);
-    donwloadResolutionLayer->showAt(window, true);
+    openSidePanel(std::move(items), PlayerPopMenuViewStyle::DownloadResolution, donwloadResolutionLayer);
 }
 
 void QVPlayerViewController::makeDownloadItem(QVResolution level, const std::string& aid,
@@ -620,7 +635,6 @@ void QVPlayerViewController::hiddenToast() {
 namespace {
 
 void openDownloadsPage(QVPlayerViewController& screen) {
-    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
     auto page = std::make_shared<QVDownloadManagerViewController>();
     page->setTitle(kDownloadsPageTitle);
     page->isFirst = false;
@@ -631,6 +645,8 @@ void openDownloadsPage(QVPlayerViewController& screen) {
 
 void QVPlayerViewController::tapDownloadAction() {
     hiddenToast();
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+    remakeForHalfSize();
     openDownloadsPage(*this);
 }
 
@@ -673,6 +689,7 @@ void QVPlayerViewController::hiddenDownloadToast() {
 void QVPlayerViewController::tapDownloadToastAction() {
     hiddenDownloadToast();
     isFullScreenDownload = true;
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
     openDownloadsPage(*this);
 }
 

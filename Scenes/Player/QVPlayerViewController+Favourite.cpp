@@ -201,5 +201,9 @@ void QVPlayerViewController::halfPlayViewFunctionChoose(std::int64_t index) {
     if (!event.empty()) {
         MobClick::event(event);
     }
-    // Comments, downloading and sharing from the bar answer here as their subsystems arrive.
+    if (index == 2) {
+        invalidateTopBottomHiddenTimer();
+        downloadFromFunctionBar();
+    }
+    // Comments and sharing from the bar answer here as their subsystems arrive.
 }

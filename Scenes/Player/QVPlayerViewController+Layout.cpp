@@ -9,9 +9,11 @@
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Player/Views/QVPopMenuController.h"
 #include "Scenes/Player/Views/QVProgressToastView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
 #include "Scenes/VideoDetail/QVDetailsSynopsisCell.h"
@@ -169,14 +171,23 @@ void QVPlayerViewController::setupPageActions() {
     on(topView->backButton, UIControlEventTouchUpInside, &QVPlayerViewController::fullSizeBackAction);
     on(topView->moreButton, UIControlEventTouchUpInside, &QVPlayerViewController::moreAction);
     on(bottomView->episodeListButton, UIControlEventTouchUpInside, &QVPlayerViewController::episodeAction);
-    auto token = NotificationCenter::defaultCenter().addObserverForName(kShowResolutionListNotification, {},
-                                                                        [weak](const Notification&) {
-                                                                            if (auto alive = weak.lock()) {
-                                                                                alive->showPopResolution();
-                                                                            }
-                                                                        });
-    resolutionListObservation_ = std::shared_ptr<void>(
-        nullptr, [token](void*) { NotificationCenter::defaultCenter().removeObserver(token); });
+    auto& center = NotificationCenter::defaultCenter();
+    auto resolutionList =
+        center.addObserverForName(kShowResolutionListNotification, {}, [weak](const Notification&) {
+            if (auto alive = weak.lock()) {
+                alive->showPopResolution();
+            }
+        });
+    auto rotation =
+        center.addObserverForName(UIDeviceOrientationDidChangeNotification, {}, [weak](const Notification&) {
+            if (auto alive = weak.lock()) {
+                alive->orientationDidChange();
+            }
+        });
+    layoutObservations_ = std::shared_ptr<void>(nullptr, [resolutionList, rotation](void*) {
+        NotificationCenter::defaultCenter().removeObserver(resolutionList);
+        NotificationCenter::defaultCenter().removeObserver(rotation);
+    });
     // Holding a bar control keeps the bars up.
     for (const std::shared_ptr<UIControl>& control : std::vector<std::shared_ptr<UIControl>>{
              lockButton, bottomView->sliderProgressBar, bottomView->playPauseButton, bottomView->rotateButton,
@@ -518,7 +529,7 @@ void QVPlayerViewController::lockScreen() {
     savedOrientation = device == 3 || device == 4 ? std::optional<int>(device) : std::nullopt;
     hideTop(false);
     hideBottom(false);
-    // The full-screen download toast hides with the bars once downloading from the page shows it.
+    hiddenDownloadToast();
 }
 
 void QVPlayerViewController::unlockScreen() {
@@ -664,6 +675,32 @@ void QVPlayerViewController::tapToClearAction() {
     tapToClearGestureView->removeFromSuperview();
     episoViewFlag = false;
     view()->layoutIfNeeded();
+}
+
+void QVPlayerViewController::orientationDidChange() {
+    // The device turns before the windows follow it: the status bar's side is read once they have.
+    DispatchQueue::main().async([weak = weakSelf()] {
+        auto alive = weak.lock();
+        auto replay =
+            alive ? std::dynamic_pointer_cast<QVPlayerReplayView>(alive->currentErrorView) : nullptr;
+        if (replay && replay->superview()) {
+            if (auto top = replay->topView.lock()) {
+                top->setHidden(!statusBarIsLandscape());
+            }
+        }
+    });
+    switch (UIDevice::currentDevice().orientation()) {
+        case UIDeviceOrientation::LandscapeLeft:
+        case UIDeviceOrientation::LandscapeRight:
+            QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdFullPlay, "-", "3");
+            break;
+        case UIDeviceOrientation::Portrait:
+        case UIDeviceOrientation::PortraitUpsideDown:
+            QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdHalfPlay, "-", "3");
+            break;
+        default:
+            break;
+    }
 }
 
 void QVPlayerViewController::willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) {

@@ -1,6 +1,7 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "platform/uikit/UIScreen.h"
@@ -62,6 +63,15 @@ void QVPlayerViewController::moreAction() {
 }
 
 void QVPlayerViewController::moreMenuDownload() {
+    // A copy already on the phone is said so even before the album details arrive.
+    std::string vid;
+    if (curIndex >= 1 && static_cast<std::size_t>(curIndex) <= midArray.size()) {
+        vid = midArray[static_cast<std::size_t>(curIndex - 1)];
+    }
+    if (isVideoDownloaded(vid)) {
+        showToastMessage(kAlreadyDownloadedText, view(), kMenuToastSeconds);
+        return;
+    }
     if (!detailsModel) {
         return;
     }
@@ -69,8 +79,12 @@ void QVPlayerViewController::moreMenuDownload() {
         showToastMessage(kNotDownloadableText, view(), kMenuToastSeconds);
         return;
     }
-    // The episode's own download checks and the level panel belong to downloading from the page.
+    if (parameterData && QVDownloadController::shared().videoInQueue(parameterData->gaid, vid)) {
+        showToastMessage(kAlreadyQueuedText, view(), kMenuToastSeconds);
+        return;
+    }
     MobClick::event("fullscreen_download");
+    showDownloadResolutionSideBar();
 }
 
 void QVPlayerViewController::moreMenuFavourite() {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
@@ -25,6 +26,7 @@ constexpr long kSmallestGridAlbum = 7;
 constexpr long kSmallestVarietyAlbum = 3;
 constexpr long kVarietyPageSize = 10;
 constexpr double kVarietyPanelVisible = 350;
+constexpr const char* kDownloadedTitlePrefix = "［本地］";
 
 // The album's episode count text as a number; text that is not a decimal number counts as no episodes.
 std::int64_t episodeCountText(const std::string& text) {
@@ -122,10 +124,16 @@ void QVPlayerViewController::chooseEpisode(long n) {
             requestDetailData(n, false);
         } else {
             curIndex = n;
-            // Downloaded copies play from the downloads once that road exists; online play otherwise.
-            goForVideo(vid);
+            // A downloaded episode plays from its copy even when the album came from the network.
+            std::string prefix;
+            if (playDownloadedEpisode(n)) {
+                prefix = kDownloadedTitlePrefix;
+            } else {
+                goForVideo(vid);
+            }
             if (detailsModel && n - 1 < static_cast<long>(detailsModel->videos.size())) {
-                topView->titleLabel->setText(detailsModel->videos[static_cast<std::size_t>(n - 1)]->title);
+                topView->titleLabel->setText(prefix +
+                                             detailsModel->videos[static_cast<std::size_t>(n - 1)]->title);
             }
         }
     }
@@ -140,25 +148,43 @@ void QVPlayerViewController::slideOutFullPanels() {
     });
 }
 
+bool QVPlayerViewController::playsFromDownloads() const {
+    return parameterData && parameterData->isLocal && lastRequestIsLocal;
+}
+
+// The grid pickers of an album from the downloads number their buttons by the episodes' orders.
 void QVPlayerViewController::btnAction(long episode) {
+    if (playsFromDownloads()) {
+        makeLocalStreamsAndGo(std::to_string(episode));
+        return;
+    }
     chooseEpisode(episode);
 }
 
 void QVPlayerViewController::halfEpisoChoose(long episode) {
-    chooseEpisode(episode);
+    btnAction(episode);
 }
 
 void QVPlayerViewController::fullEpisoChoosen(long episode) {
-    chooseEpisode(episode);
+    btnAction(episode);
     slideOutFullPanels();
 }
 
+// The variety lists number their rows by position: the download at that position gives the order.
 void QVPlayerViewController::zongyiHalfEpisoChoose(long episode) {
-    chooseEpisode(episode);
+    if (!playsFromDownloads()) {
+        chooseEpisode(episode);
+        return;
+    }
+    const auto& local = parameterData->downloadLocal;
+    if (episode >= 1 && static_cast<std::size_t>(episode) <= local.size() &&
+        local[static_cast<std::size_t>(episode - 1)]) {
+        makeLocalStreamsAndGo(local[static_cast<std::size_t>(episode - 1)]->order);
+    }
 }
 
 void QVPlayerViewController::zongyiFullEpisoChoose(long episode) {
-    chooseEpisode(episode);
+    zongyiHalfEpisoChoose(episode);
     slideOutFullPanels();
 }
 
@@ -189,7 +215,12 @@ void QVPlayerViewController::zongyiFullopenHeaderViewForSection(long section) {
 
 void QVPlayerViewController::episodeAction() {
     MobClick::event("fullscreen_episode");
-    openFullEpisoView();
+    // An album opened on its downloads is first rebuilt from the downloads or reloaded from the network.
+    requestLocalStateDetailData([weak = weakSelf()] {
+        if (auto alive = weak.lock()) {
+            alive->openFullEpisoView();
+        }
+    });
 }
 
 void QVPlayerViewController::openFullEpisoView() {

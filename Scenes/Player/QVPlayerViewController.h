@@ -169,6 +169,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Downloaded episodes and downloading from the page.
     static constexpr const char* kDownloadStateNotification = "PN_feedback_download_satte";
     static constexpr const char* kLocalPlaylistName = "movie_local.m3u8";
+    static constexpr const char* kAlreadyDownloadedText = "已缓存";
+    static constexpr const char* kAlreadyQueuedText = "该视频已在缓存列表中";
     // What the play history holds of the album or episode of a play request.
     struct PlayRecord {
         long episode = 1;
@@ -194,6 +196,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void makeLocalStreamsAndGo(const std::string& order);
     void initLocalVideosOfCurent(const std::vector<std::shared_ptr<QVDownloadItem>>& list);
     void requestLocalStateDetailData(std::function<void()> done);
+    // Records whether the album shown comes from the downloads, and tells the full-size picker.
+    void markPickerLocal(bool local);
     static PlayRecord lastPlayRecord(const QVDetailsParameterData& data);
     // True when the episode at `index` (1-based) is downloaded and its copy now plays.
     bool playDownloadedEpisode(long index);
@@ -275,6 +279,9 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) override;
     // The orientation mask the page allows now.
     unsigned allowedOrientations() const;
+    // Device rotation: the replay view's top bar shows only in landscape, and the page view of the new
+    // side goes to statistics.
+    void orientationDidChange();
 
     // Episode choosing and pickers.
     bool bOpenSynopsis = false;
@@ -333,13 +340,16 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
   private:
     // The page's answers to its views' delegate calls (gestures, pickers, function bar).
     std::shared_ptr<QVPlayerPageDelegates> pageDelegates_;
-    // Ends the page's subscription to the bottom bar's resolution list request when the page goes.
-    std::shared_ptr<void> resolutionListObservation_;
+    // Ends the page's subscriptions to the bottom bar's resolution list request and to device rotation
+    // when the page goes.
+    std::shared_ptr<void> layoutObservations_;
     void setupPageActions();
     void seekOrPlayNext();
     void popPage();
     // The selection walk of the choosers: marks episode `n` and plays it, or loads its page first.
     void chooseEpisode(long n);
+    // The album plays from its downloads: opened on them and not switched to the network since.
+    bool playsFromDownloads() const;
     void openPageSection(long section, long pageSize);
     void closeHalfPanel(const std::shared_ptr<UIView>& panel);
     void slideOutFullPanels();

@@ -2,12 +2,15 @@
 
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Player/Views/QVPopMenuController.h"
 #include "Scenes/Player/Views/QVProgressToastView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
@@ -129,9 +132,12 @@ TEST_F(PlayPageLayout, OrientationRulesAnswerInOrder) {
 TEST_F(PlayPageLayout, LockHoldsTheSideAndATapOnlyTogglesTheLockButton) {
     show();
     turnDevice(UIDeviceOrientation::LandscapeRight);
+    page->showFullScreenDownloadToast();
+    ASSERT_TRUE(page->fullScreenDownloadToast);
     page->lockButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     pass(0.3);
     ASSERT_TRUE(page->bLocked);
+    EXPECT_FALSE(page->fullScreenDownloadToast) << "the download toast leaves with the bars";
     EXPECT_EQ(page->savedOrientation, 4);
     EXPECT_TRUE(barsHidden());
 
@@ -253,6 +259,42 @@ TEST_F(PlayPageLayout, LeavingTheStackGivesTheBarsBackExceptToSearch) {
         EXPECT_EQ(UIApplication::sharedApplication().statusBarHidden, toSearch);
         EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle == UIStatusBarStyle::Default, !toSearch);
     }
+}
+
+TEST_F(PlayPageLayout, RotationShowsTheReplayTopBarInLandscapeAndReportsThePageView) {
+    show();
+    auto views = loadNibNamed(QVPlayerReplayView::kNibName);
+    ASSERT_EQ(views.size(), 1u);
+    auto replay = std::dynamic_pointer_cast<QVPlayerReplayView>(views[0]);
+    ASSERT_TRUE(replay);
+    auto top = replay->topView.lock();
+    ASSERT_TRUE(top);
+    page->currentErrorView = replay;
+    page->view()->addSubview(replay);
+    top->setHidden(true);
+    auto& stat = QVStatManager::defaultStat();
+    stat.reset();
+    auto pageViews = [&] {
+        std::vector<std::string> found;
+        for (const auto& record : stat.records) {
+            if (record.value("acode") == "3") {
+                found.push_back(record.value("pageid"));
+            }
+        }
+        return found;
+    };
+
+    turnDevice(UIDeviceOrientation::LandscapeLeft);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(top->isHidden());
+    turnDevice(UIDeviceOrientation::FaceUp);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(top->isHidden()) << "the windows keep their side face up";
+    turnDevice(UIDeviceOrientation::Portrait);
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(top->isHidden());
+    EXPECT_EQ(pageViews(), (std::vector<std::string>{"00S002009", "00S002008"}));
+    stat.reset();
 }
 
 }  // namespace

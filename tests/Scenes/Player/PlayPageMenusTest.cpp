@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Scenes/Download/QVChooseResolutionController.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/PlayerPopShadowLayer.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
@@ -18,6 +20,7 @@ class PlayPageMenus : public PlayPageTest {
   protected:
     void TearDown() override {
         UserDefaults::standardUserDefaults()->removeObjectForKey(kPreferredResolutionKey);
+        QVDownloadController::shared().allItems.clear();
         PlayPageTest::TearDown();
     }
 
@@ -130,6 +133,74 @@ TEST_F(PlayPageMenus, DownloadRowOfAnAlbumThatMayNotBeDownloadedSaysSo) {
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->label()->text(), "视频资源暂不能缓存");
     EXPECT_FALSE(sawEvent("fullscreen_download"));
+}
+
+TEST_F(PlayPageMenus, FunctionBarDownloadOffersTheLevelsOfAFilmsEpisode) {
+    show();
+    holdAlbum(3, 2);
+    page->detailsModel->downloadFlag = 1;
+    ASSERT_TRUE(page->topBottomHideTimer);
+    page->halfPlayViewFunctionChoose(2);
+    EXPECT_TRUE(sawEvent("halfscreen_download_btn"));
+    EXPECT_FALSE(page->topBottomHideTimer) << "the bars stay while the chooser is up";
+    auto chooser = page->chooseResolutionController;
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(chooser->view);
+    EXPECT_EQ(chooser->view->superview(), page->view());
+}
+
+TEST_F(PlayPageMenus, MoreMenuDownloadRowChecksTheEpisodeBeforeOfferingLevels) {
+    struct Case {
+        const char* name;
+        bool details;
+        std::optional<QVDownloadItemStatus> copy;
+        std::string toast;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"downloaded, details pending", false, QVDownloadItemStatus::Finished, "已缓存"},
+             {"downloaded", true, QVDownloadItemStatus::Finished, "已缓存"},
+             {"queued", true, QVDownloadItemStatus::Downloading, "该视频已在缓存列表中"},
+             {"neither", true, std::nullopt, ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        show();
+        holdAlbum(3, 2, 2);
+        page->detailsModel->downloadFlag = 1;
+        page->allResolutions = std::vector<QVResolution>{QVResolution::Low, QVResolution::High};
+        if (!c.details) {
+            page->detailsModel.reset();
+        }
+        auto& queue = QVDownloadController::shared();
+        queue.allItems.clear();
+        if (c.copy) {
+            auto item = std::make_shared<QVDownloadItem>();
+            item->aid = "album";
+            item->vid = "g2";
+            item->status = *c.copy;
+            queue.allItems.push_back(item);
+        }
+        MobClick::reset();
+        page->moreAction();
+        ASSERT_TRUE(page->moreOptionLayer);
+        (*page->moreOptionLayer->content)[0]->selectAction();
+        auto toast = MBProgressHUD::HUDForView(page->view());
+        if (c.toast.empty()) {
+            EXPECT_FALSE(toast);
+            EXPECT_TRUE(sawEvent("fullscreen_download"));
+            ASSERT_TRUE(page->donwloadResolutionLayer);
+            EXPECT_EQ(page->donwloadResolutionLayer->viewType, PlayerPopMenuViewStyle::DownloadResolution);
+            EXPECT_EQ(page->donwloadResolutionLayer->superview(), window);
+            EXPECT_EQ(titles(*page->donwloadResolutionLayer), (std::vector<std::string>{"高清", "流畅"}));
+        } else {
+            ASSERT_TRUE(toast);
+            EXPECT_EQ(toast->label()->text(), c.toast);
+            EXPECT_FALSE(sawEvent("fullscreen_download"));
+            EXPECT_FALSE(page->donwloadResolutionLayer);
+        }
+        window->setHidden(true);
+        page.reset();
+        window.reset();
+    }
 }
 
 }  // namespace

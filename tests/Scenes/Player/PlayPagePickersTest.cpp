@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
@@ -18,6 +19,35 @@ using play_page_test::PlayPageTest;
 
 class PlayPagePickers : public PlayPageTest {
   protected:
+    void TearDown() override {
+        QVDownloadController::shared().allItems.clear();
+        PlayPageTest::TearDown();
+    }
+    // A finished download of the album "album" (no copy on disk: choosing it plays nothing).
+    static QVDownloadItemPtr downloaded(const std::string& vid, const std::string& order) {
+        auto item = std::make_shared<QVDownloadItem>();
+        item->aid = "album";
+        item->vid = vid;
+        item->order = order;
+        item->vtitle = "第" + order + "集";
+        item->status = QVDownloadItemStatus::Finished;
+        return item;
+    }
+    // The page opened on the album's downloads of orders 1, 2 and 5, none playing yet.
+    void openOnDownloads() {
+        show();
+        QVDetailsParameterData data;
+        data.gaid = "album";
+        data.cid = 1;
+        data.isLocal = true;
+        data.downloadLocal = {downloaded("v1", "1"), downloaded("v2", "2"), downloaded("v5", "5")};
+        page->parameterData = data;
+        page->lastRequestIsLocal = true;
+    }
+    std::string downloadButtonImage() const {
+        auto image = page->bottomFunctionView->downloadButton->imageForState(UIControlStateNormal);
+        return image ? image->name() : "";
+    }
     // Whether a toast with this text is over the page.
     bool showsToast(const std::string& text) const {
         auto toast = MBProgressHUD::HUDForView(page->view());
@@ -176,6 +206,76 @@ TEST_F(PlayPagePickers, SynopsisFoldInsertsAndDeletesItsRows) {
         EXPECT_EQ(page->commentTableView->numberOfRowsInSection(0), 0);
     }
     EXPECT_TRUE(misuse.reports.empty());
+}
+
+TEST_F(PlayPagePickers, PicksOfAnAlbumFromTheDownloadsPlayTheCopyOfTheirOrder) {
+    struct Case {
+        const char* name;
+        void (QVPlayerViewController::*choose)(long);
+        long number;
+        std::string vid;
+        long position;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"strip button by order", &QVPlayerViewController::btnAction, 5, "v5", 3},
+             {"half grid by order", &QVPlayerViewController::halfEpisoChoose, 2, "v2", 2},
+             {"full grid by order", &QVPlayerViewController::fullEpisoChoosen, 1, "v1", 1},
+             {"half variety by position", &QVPlayerViewController::zongyiHalfEpisoChoose, 3, "v5", 3},
+             {"full variety by position", &QVPlayerViewController::zongyiFullEpisoChoose, 2, "v2", 2},
+             {"variety past the downloads", &QVPlayerViewController::zongyiHalfEpisoChoose, 4, "", 7},
+         }) {
+        SCOPED_TRACE(c.name);
+        openOnDownloads();
+        page->curIndex = 7;
+        ((*page).*c.choose)(c.number);
+        EXPECT_EQ(page->shareVid, c.vid);
+        EXPECT_EQ(page->curIndex, c.position);
+        EXPECT_EQ(page->isCurrentVideoLocal, !c.vid.empty());
+        EXPECT_TRUE(page->midArray.empty()) << "no online walk";
+        window->setHidden(true);
+        page.reset();
+        window.reset();
+    }
+}
+
+TEST_F(PlayPagePickers, ADownloadedEpisodeOfAnOnlineAlbumPlaysItsCopyUnderTheLocalPrefix) {
+    show();
+    holdAlbum(20, 2, 3);
+    QVDownloadController::shared().allItems = {downloaded("g5", "5")};
+    page->halfEpisoChoose(5);
+    EXPECT_EQ(page->curIndex, 5);
+    EXPECT_TRUE(page->isCurrentVideoLocal);
+    EXPECT_FALSE(page->resolutionFetcher) << "no address fetch for a copy";
+    EXPECT_EQ(page->topView->titleLabel->text(), "［本地］第5集");
+    ASSERT_EQ(page->parameterData->downloadLocal.size(), 1u);
+
+    page->halfEpisoChoose(6);
+    EXPECT_FALSE(page->isCurrentVideoLocal);
+    EXPECT_EQ(page->topView->titleLabel->text(), "第6集");
+}
+
+TEST_F(PlayPagePickers, FullSizeEpisodeButtonOfflineOpensTheAlbumBuiltFromTheDownloads) {
+    openOnDownloads();
+    QVDownloadController::shared().allItems = page->parameterData->downloadLocal;
+    GlobalSingleton::shared()->setNetworkStatusValue(NotReachable);
+    page->episodeAction();
+    EXPECT_TRUE(sawEvent("fullscreen_episode"));
+    ASSERT_TRUE(page->detailsModel);
+    EXPECT_EQ(page->detailsModel->videoNum, 3);
+    EXPECT_TRUE(page->episoViewFlag) << "the full-size picker opened on the downloads";
+    EXPECT_TRUE(page->tvEpisoView->isLocal);
+    EXPECT_TRUE(page->lastRequestIsLocal);
+    EXPECT_EQ(downloadButtonImage(), "6-3 半屏互动操作条下载至灰");
+
+    // The network is back, but the request names no episode: the album view leaves the downloads.
+    page->tapToClearAction();
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+    page->episodeAction();
+    EXPECT_FALSE(page->detailsModel);
+    EXPECT_FALSE(page->episoViewFlag);
+    EXPECT_FALSE(page->tvEpisoView->isLocal);
+    EXPECT_FALSE(page->lastRequestIsLocal);
+    EXPECT_EQ(downloadButtonImage(), "6-2-1 顶部功能区半屏下载icon");
 }
 
 }  // namespace

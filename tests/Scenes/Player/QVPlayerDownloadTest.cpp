@@ -12,6 +12,8 @@
 #include "Scenes/Feed/QVToastView.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -381,8 +383,10 @@ TEST_F(DownloadedEpisodes, HalfScreenDownloadOffersAllLevelsAndRefusesDuplicates
     EXPECT_EQ(queue().allItems.size(), 1u);
 }
 
-TEST_F(DownloadedEpisodes, TappingTheToastOpensTheDownloadsPage) {
+TEST_F(DownloadedEpisodes, TappingTheToastOpensTheDownloadsPageOverTheHalfSize) {
     loadedScreen();
+    screen->remakeForFullSize();
+    ASSERT_TRUE(screen->backButton->isHidden());
     screen->showDownloadToast();
     ASSERT_TRUE(screen->downLoadToast);
     RunLoop::main().runUntilIdle();  // lays the toast out
@@ -393,6 +397,8 @@ TEST_F(DownloadedEpisodes, TappingTheToastOpensTheDownloadsPage) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->title(), "我的缓存");
     EXPECT_FALSE(page->isFirst);
+    EXPECT_FALSE(screen->backButton->isHidden()) << "the play page waits in its half size";
+    EXPECT_FALSE(screen->bottomView->isFullscreen());
 }
 
 TEST_F(DownloadedEpisodes, FullScreenSideBarQueuesTheTappedRowsLevel) {
@@ -405,6 +411,10 @@ TEST_F(DownloadedEpisodes, FullScreenSideBarQueuesTheTappedRowsLevel) {
     screen->resolutionFetcher = fetcher;
     screen->allResolutions =
         std::vector<QVResolution>{QVResolution::Low, QVResolution::High, QVResolution::Real};
+    // The more menu that leads to the side bar put the bars away.
+    screen->topBottomHideTimerAction();
+    RunLoop::main().advance(0.3);
+    ASSERT_EQ(screen->topView->alpha(), 0);
     auto rows = screen->setupDownloadResolutionItems();
     std::vector<std::string> titles;
     for (const auto& row : rows) {
@@ -420,6 +430,12 @@ TEST_F(DownloadedEpisodes, FullScreenSideBarQueuesTheTappedRowsLevel) {
     auto reported = clicks();
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].value("pageid"), "00S002009");
+    RunLoop::main().advance(0.3);
+    EXPECT_EQ(screen->topView->alpha(), 1) << "the bars come back with the toast";
+    EXPECT_EQ(screen->bottomView->alpha(), 1);
+    EXPECT_FALSE(screen->bTopBottomHidden);
+    RunLoop::main().advance(5.5);
+    EXPECT_EQ(screen->topView->alpha(), 0) << "and go again 5 s later";
 
     auto again = screen->setupDownloadResolutionItems();
     EXPECT_TRUE(again[1]->selected()) << "the chosen level shows selected";
