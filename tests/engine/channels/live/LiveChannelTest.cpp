@@ -1,0 +1,255 @@
+#include "engine/channels/live/LiveChannel.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/front/json/Value.h"
+#include "engine/front/storage/MemoryBucket.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/playlist/MetaData.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A live HLS window written by ffmpeg in real time into a folder, served on 127.0.0.1.
+class LiveWindow {
+  public:
+    LiveWindow() {
+        const std::string ffmpeg = testing_support::findTool("ffmpeg");
+        if (ffmpeg.empty())
+            return;
+        const std::string playlist = (folder.path() / "index.m3u8").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(ffmpeg.c_str(), "ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                  "testsrc=size=160x120:rate=10", "-c:v", "libx264", "-g", "10", "-f", "hls", "-hls_time",
+                  "1", "-hls_list_size", "5", "-hls_flags", "delete_segments", playlist.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        server.set_mount_point("/live", folder.path().string());
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LiveWindow() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (thread.joinable()) {
+            server.stop();
+            thread.join();
+        }
+    }
+    bool running() const { return pid_ > 0; }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/live/index.m3u8?stream_id=cam1";
+    }
+    std::string playlist() const { return testing_support::readFile(folder.path() / "index.m3u8"); }
+
+    testing_support::TempHome folder{false};
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+class LiveChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bucket->open();
+        auto& settings = protocol::base::Pool::defaultSettings();
+        savedSettings = settings;
+        settings.gslbHost = "127.0.0.1:9";
+        settings.selectorHost = "127.0.0.1:9";
+        settings.gslbFallbackAddresses.clear();
+        enviroment.testReport = true;
+        enviroment.testReportAddress = "127.0.0.1:9";
+    }
+    void TearDown() override {
+        if (channel)
+            channel->close();
+        channel.reset();
+        io.restart();
+        io.poll();
+        protocol::base::Pool::defaultSettings() = savedSettings;
+    }
+    std::shared_ptr<logic::live::Channel> make(const std::string& address) {
+        logic::base::SourceChannel::Services services;
+        services.ioService = &io;
+        services.enviroment = &enviroment;
+        services.clock = &protocol::base::Clock::steady();
+        services.memoryBucket = bucket;
+        auto made = std::make_shared<logic::live::Channel>(address, services, nullptr);
+        made->applyOpenParams(json::Value(json::objectValue), json::Value(json::objectValue), {});
+        return made;
+    }
+    bool runUntil(const std::function<bool()>& done) {
+        // A safety net against a hang, far above any real wait.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
+    std::shared_ptr<logic::live::Channel> channel;
+    protocol::base::Pool::Settings savedSettings;
+};
+
+TEST(LiveChannelRequest, LiveAddressesAreKnownByStreamParameterOrStreamId) {
+    const struct {
+        const char* url;
+        const char* stream;
+        bool live;
+    } cases[] = {
+        {"http://127.0.0.1/a.m3u8?stream_id=x", nullptr, true},
+        {"http://127.0.0.1/a.m3u8", "1", true},
+        {"http://127.0.0.1/a.m3u8", "0", false},
+        {"http://127.0.0.1/a.m3u8?id=2", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        json::Value params(json::objectValue);
+        if (c.stream != nullptr)
+            params["stream"] = c.stream;
+        EXPECT_EQ(logic::live::Channel::isLiveRequest(c.url, params), c.live) << c.url;
+    }
+}
+
+TEST_F(LiveChannelTest, TheWindowMovesAndItsSegmentsPlay) {
+    LiveWindow window;
+    ASSERT_TRUE(window.running());
+    ASSERT_TRUE(runUntil([&] { return window.playlist().find("#EXTINF") != std::string::npos; }));
+    channel = make(window.url());
+    channel->liveMetaRefreshInterval = 1000;
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    EXPECT_TRUE(channel->directMetaMode);
+    EXPECT_EQ(channel->livePlayOffset, 60);
+    EXPECT_EQ(channel->livePlayMaxTimeLength, 150);
+    const auto& segments = channel->metaData().segments;
+    ASSERT_FALSE(segments.empty());
+    const int64_t firstNewest = segments.back().id;
+    // Reloads append what ffmpeg adds; the window's newest segment moves on.
+    ASSERT_TRUE(runUntil([&] { return !segments.empty() && segments.back().id >= firstNewest + 3; }));
+    EXPECT_GE(channel->metaParseCount, 2);
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["liveStreamId"].asString(), "cam1");
+    EXPECT_EQ(state["livePlayOffset"].asInt64(), 60);
+
+    const int64_t wanted = segments.back().id;
+    std::string data;
+    ASSERT_TRUE(runUntil([&] {
+        int32_t piece = -1;
+        bool discontinuity = false;
+        int64_t size = 0;
+        std::string read;
+        if (!channel->readSegmentData(wanted, wanted, piece, discontinuity, size, read))
+            return false;
+        if (piece != -1 || read.empty())
+            return false;
+        data = read;
+        return true;
+    }));
+    const auto file = window.folder.path() / "served.ts";
+    testing_support::writeFile(file, data);
+    std::string probe;
+    const std::string ffprobe = testing_support::findTool("ffprobe");
+    ASSERT_FALSE(ffprobe.empty());
+    EXPECT_EQ(
+        testing_support::runCommand(
+            ffprobe + " -v error -show_entries stream=codec_name -of csv=p=0 '" + file.string() + "' 2>&1",
+            &probe),
+        0);
+    // Every stream line names the codec and nothing else, no error among them.
+    std::istringstream lines(probe);
+    int streams = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty())
+            continue;
+        EXPECT_EQ(line, "h264");
+        streams += 1;
+    }
+    EXPECT_GE(streams, 1);
+}
+
+TEST_F(LiveChannelTest, ExpiredSegmentsLeaveTheWindowOnlyPastItsLength) {
+    channel = make("http://127.0.0.1:9/live/index.m3u8?stream_id=cam1");
+    auto& meta = channel->metaData();
+    meta.channelType = 1;
+    for (int64_t id = 0; id < 10; ++id) {
+        core::tarnel::MetaSegment segment;
+        segment.id = id;
+        segment.startTime = id * 20000;
+        segment.duration = 20000;
+        meta.segments.push_back(segment);
+    }
+    meta.reindex();
+    channel->livePlayMaxTimeLength = 200;
+    channel->removeExpiredSegments();
+    EXPECT_EQ(meta.segments.size(), 10u);
+    channel->livePlayMaxTimeLength = 120;
+    channel->removeExpiredSegments();
+    ASSERT_EQ(meta.segments.size(), 6u);
+    EXPECT_EQ(meta.segments.front().id, 4);
+}
+
+TEST_F(LiveChannelTest, TheNextNodeTakesOverAfterAFailure) {
+    channel = make("http://127.0.0.1:9/live/index?stream_id=cam1");
+    channel->context().gslbResponse = json::Value(json::objectValue);
+    const struct {
+        std::vector<std::string> nodes;
+        std::string current;
+        std::string next;
+    } cases[] = {
+        {{"http://127.0.0.1:1/a.m3u8"}, "http://127.0.0.1:1/a.m3u8", "http://127.0.0.1:1/a.m3u8"},
+        {{"http://127.0.0.1:1/a.m3u8", "http://127.0.0.1:2/b.m3u8"},
+         "http://127.0.0.1:1/a.m3u8",
+         "http://127.0.0.1:2/b.m3u8"},
+        {{"", "http://127.0.0.1:1/a.m3u8", "http://127.0.0.1:3/c.m3u8"},
+         "http://127.0.0.1:1/a.m3u8",
+         "http://127.0.0.1:3/c.m3u8"},
+    };
+    for (const auto& c : cases) {
+        json::Value nodes(json::arrayValue);
+        for (const auto& location : c.nodes) {
+            json::Value node(json::objectValue);
+            node["location"] = location;
+            nodes.append(node);
+        }
+        channel->context().gslbResponse["nodelist"] = nodes;
+        channel->liveMetaFailCount = 0;
+        channel->liveMetaUrl = c.current;
+        channel->switchMetaSource();
+        EXPECT_EQ(channel->liveMetaUrl, c.next) << c.nodes.size();
+        EXPECT_EQ(channel->liveMetaFailCount, 1u);
+    }
+}
+
+}  // namespace
