@@ -382,6 +382,12 @@ void Channel::rebuildLocalPlaylist() {
     answerBody = metaData_->m3u8Text;
 }
 
+void Channel::settleContentType() {
+    if (answerCode == 200 && !metaData_->segments.empty())
+        rebuildLocalPlaylist();
+    SourceChannel::settleContentType();
+}
+
 bool Channel::parseReloadedMeta(const core::tarnel::HttpDownloader& reply) {
     const int64_t at = now();
     core::tarnel::MetaData fresh;
@@ -426,7 +432,7 @@ bool Channel::parseReloadedMeta(const core::tarnel::HttpDownloader& reply) {
         }
         bool pending = false;
         for (const auto& segment : metaData_->segments) {
-            if (segment.id >= urgentSegmentId && segment.completedTime <= 0 && !segment.cdnOnly) {
+            if (segment.id >= urgentSegmentId && segment.completedTime <= 0) {
                 pending = true;
                 break;
             }

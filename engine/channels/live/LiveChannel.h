@@ -39,6 +39,8 @@ class Channel : public logic::base::SourceChannel {
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     void stateReport(const json::Value& params, json::Value& out) const override;
+    // Each answer to the player carries the window as it stands at that moment.
+    void settleContentType() override;
 
     // Start of the local playlist window, in seconds of the source's clock.
     int64_t livePseudoPlayTime() const;

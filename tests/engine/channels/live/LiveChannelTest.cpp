@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,55 +21,34 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/support/LiveHlsWindow.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A live HLS window written by ffmpeg in real time into a folder, served on 127.0.0.1.
+// A live window of ffmpeg's served on 127.0.0.1.
 class LiveWindow {
   public:
-    LiveWindow() {
-        const std::string ffmpeg = testing_support::findTool("ffmpeg");
-        if (ffmpeg.empty())
-            return;
-        const std::string playlist = (folder.path() / "index.m3u8").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(ffmpeg.c_str(), "ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                  "testsrc=size=160x120:rate=10", "-c:v", "libx264", "-g", "10", "-f", "hls", "-hls_time",
-                  "1", "-hls_list_size", "5", "-hls_flags", "delete_segments", playlist.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        server.set_mount_point("/live", folder.path().string());
+    LiveWindow() : hls(folder.path() / "live") {
+        server.set_mount_point("/live", (folder.path() / "live").string());
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~LiveWindow() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (thread.joinable()) {
-            server.stop();
-            thread.join();
-        }
+        server.stop();
+        thread.join();
     }
-    bool running() const { return pid_ > 0; }
     std::string url() const {
         return "http://127.0.0.1:" + std::to_string(port) + "/live/index.m3u8?stream_id=cam1";
     }
-    std::string playlist() const { return testing_support::readFile(folder.path() / "index.m3u8"); }
 
     testing_support::TempHome folder{false};
+    testing_support::LiveHlsWindow hls;
     httplib::Server server;
     int port = 0;
     std::thread thread;
-
-  private:
-    pid_t pid_ = -1;
 };
 
 class LiveChannelTest : public ::testing::Test {
@@ -117,6 +94,7 @@ class LiveChannelTest : public ::testing::Test {
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
     std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
+    protocol::base::ManualClock manualClock;
     std::shared_ptr<logic::live::Channel> channel;
     protocol::base::Pool::Settings savedSettings;
 };
@@ -142,8 +120,8 @@ TEST(LiveChannelRequest, LiveAddressesAreKnownByStreamParameterOrStreamId) {
 
 TEST_F(LiveChannelTest, TheWindowMovesAndItsSegmentsPlay) {
     LiveWindow window;
-    ASSERT_TRUE(window.running());
-    ASSERT_TRUE(runUntil([&] { return window.playlist().find("#EXTINF") != std::string::npos; }));
+    ASSERT_TRUE(window.hls.running());
+    ASSERT_TRUE(runUntil([&] { return window.hls.listed() >= 2; }));
     channel = make(window.url());
     channel->liveMetaRefreshInterval = 1000;
     ASSERT_TRUE(channel->open());
@@ -197,6 +175,104 @@ TEST_F(LiveChannelTest, TheWindowMovesAndItsSegmentsPlay) {
         streams += 1;
     }
     EXPECT_GE(streams, 1);
+}
+
+// A live source whose playlist the test replaces; its segments are never served, so they stay incomplete.
+class SwitchedPlaylist {
+  public:
+    SwitchedPlaylist() {
+        server.Get("/g/index.m3u8", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            hits += 1;
+            response.set_content(text, "application/vnd.apple.mpegurl");
+        });
+        server.Get("/g/gslb", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(
+                "{\"ercode\":0,\"livesftime\":10,\"curtime\":1000000,\"location\":\"http://127.0.0.1:" +
+                    std::to_string(port) + "/g/index.m3u8\"}",
+                "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~SwitchedPlaylist() {
+        server.stop();
+        thread.join();
+    }
+    void program(const std::string& id, int64_t firstSegment) {
+        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+        for (int64_t segment = firstSegment; segment < firstSegment + 3; ++segment)
+            playlist += "#EXT-ORVU-PROGRAM-ID:" + id + "\n#EXT-ORVU-SEGMENT-ID:" + std::to_string(segment) +
+                        "\n#EXTINF:2.000,\n" + id + std::to_string(segment) + ".ts\n";
+        std::lock_guard<std::mutex> lock(mutex);
+        text = playlist;
+    }
+    int count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return hits;
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/g/gslb?stream_id=g"; }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+
+  private:
+    std::mutex mutex;
+    std::string text;
+    int hits = 0;
+};
+
+TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
+    SwitchedPlaylist source;
+    source.program("A", 1);
+    auto& clock = manualClock;
+    clock.advance(1000000);
+    logic::base::SourceChannel::Services services;
+    services.ioService = &io;
+    services.enviroment = &enviroment;
+    services.clock = &clock;
+    services.memoryBucket = bucket;
+    channel = std::make_shared<logic::live::Channel>(source.url(), services, nullptr);
+    json::Value params(json::objectValue);
+    params["direct"] = "0";
+    channel->applyOpenParams(params, json::Value(json::objectValue), {});
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    const std::string oldGroup = channel->metaData().p2pGroupId;
+    ASSERT_FALSE(oldGroup.empty());
+    EXPECT_EQ(channel->livePlayOffset, 10);
+    EXPECT_EQ(channel->livePlayMaxTimeLength, 120);
+    auto has = [&](int64_t id) { return channel->metaData().findSegment(id) != nullptr; };
+
+    source.program("B", 10);
+    const int parsed = channel->metaParseCount;
+    clock.advance(3000000);
+    ASSERT_TRUE(runUntil([&] { return channel->metaParseCount > parsed; }));
+    // Within the grace time, with the old programme's segments still to fetch, the old group plays on.
+    EXPECT_EQ(channel->metaData().p2pGroupId, oldGroup);
+    EXPECT_GT(channel->liveProgramChangeTime, 0);
+    EXPECT_TRUE(has(1) && has(3));
+    EXPECT_FALSE(channel->liveGroupChanged);
+
+    // The GSLB reload falls due meanwhile and is held back while the programme changes.
+    clock.advance(120000000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(channel->gslbReloadTimes, 0);
+    const int before = channel->metaParseCount;
+    clock.advance(3000000);
+    ASSERT_TRUE(runUntil([&] { return channel->metaParseCount > before; }));
+    EXPECT_NE(channel->metaData().p2pGroupId, oldGroup);
+    EXPECT_TRUE(channel->liveGroupChanged);
+    EXPECT_EQ(channel->liveProgramChangeTime, 0);
+    ASSERT_TRUE(has(10) && has(12));
+    // The old programme's segments stay within the window but are no longer shared with peers.
+    ASSERT_TRUE(has(1));
+    EXPECT_TRUE(channel->metaData().findSegment(1)->cdnOnly);
 }
 
 TEST_F(LiveChannelTest, ExpiredSegmentsLeaveTheWindowOnlyPastItsLength) {
