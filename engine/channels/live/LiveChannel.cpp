@@ -7,6 +7,7 @@
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
+#include "engine/front/common/Md5.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/Bucket.h"
@@ -158,6 +159,7 @@ bool Channel::open() {
     if (auto found = query.find("stream_id"); found != query.end())
         liveStreamId = found->second;
     playerHistoryKey = "live:" + liveStreamId;
+    signStreamUrl(false);
     if (auto found = query.find("timeshift"); found != query.end()) {
         livePlayerShift = std::strtoll(found->second.c_str(), nullptr, 10);
         if (livePlayerShift == 0)
@@ -185,6 +187,34 @@ void Channel::close() {
         reloadDownloader_.reset();
     }
     SourceChannel::close();
+}
+
+void Channel::signStreamUrl(bool force) {
+    const int64_t serverTime = services_.authorization != nullptr ? services_.authorization->serverTimeNow()
+                                                                  : enviroment().serverTimeNow();
+    const int64_t tm = serverTime + 300;
+    auto& query = playUrl_->query;
+    auto platform = query.find("splatid");
+    auto known = platform == query.end() ? streamKeys.end() : streamKeys.find(platform->second);
+    const std::string key =
+        known == streamKeys.end() || known->second.empty() ? defaultStreamKey : known->second;
+    const auto& settings = enviroment();
+    query["format"] = "1";
+    query["expect"] = settings.defaultGslbExpect;
+    std::string& tss = query["tss"];
+    if (tss != "ios")
+        tss = settings.defaultGslbTss;
+    std::string& m3v = query["m3v"];
+    if (m3v.empty() || m3v == "0")
+        m3v = settings.defaultGslbM3v;
+    query["mslice"] = "5";
+    query["utp"] = "701";
+    auto oldTime = query.find("tm");
+    if (!force && oldTime != query.end() && query.count("key") > 0 &&
+        std::strtoll(oldTime->second.c_str(), nullptr, 10) > 0)
+        return;
+    query["tm"] = std::to_string(tm);
+    query["key"] = core::common::md5Hex(liveStreamId + "," + std::to_string(tm) + "," + key, false);
 }
 
 std::string Channel::buildMetaUrl(int64_t at) const {
@@ -338,6 +368,7 @@ void Channel::reloadMeta() {
         static_cast<long>(context_->gslbLoadTime));
     gslbReloadTimes += 1;
     *liveBackupMeta_ = *metaData_;
+    signStreamUrl(true);
     if (ownPlatform_)
         signQuery(playUrl_->query);
     gslbRequestUrl = playUrl_->toString();

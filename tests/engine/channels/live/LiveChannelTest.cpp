@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
@@ -273,6 +274,33 @@ TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
     // The old programme's segments stay within the window but are no longer shared with peers.
     ASSERT_TRUE(has(1));
     EXPECT_TRUE(channel->metaData().findSegment(1)->cdnOnly);
+}
+
+TEST_F(LiveChannelTest, TheStreamSignatureIsKeptUnlessForced) {
+    logic::live::Channel::streamKeys["7"] = "seven-key";
+    channel = make("http://127.0.0.1:9/live/index?stream_id=cam1&splatid=7&tss=ios&m3v=0");
+    channel->liveStreamId = "cam1";
+    channel->signStreamUrl(false);
+    auto& query = channel->playUrl().query;
+    const std::string tm = query.at("tm");
+    ASSERT_GT(std::stoll(tm), 300);
+    EXPECT_EQ(query.at("key"), core::common::md5Hex("cam1," + tm + ",seven-key", false));
+    EXPECT_EQ(query.at("tss"), "ios");
+    EXPECT_EQ(query.at("m3v"), "1");
+    EXPECT_EQ(query.at("mslice"), "5");
+    EXPECT_EQ(query.at("utp"), "701");
+    query["tm"] = "5";
+    channel->signStreamUrl(false);
+    EXPECT_EQ(query.at("tm"), "5");
+    channel->signStreamUrl(true);
+    EXPECT_NE(query.at("tm"), "5");
+    EXPECT_EQ(query.at("key"), core::common::md5Hex("cam1," + query.at("tm") + ",seven-key", false));
+    query.erase("splatid");
+    channel->signStreamUrl(true);
+    EXPECT_EQ(
+        query.at("key"),
+        core::common::md5Hex("cam1," + query.at("tm") + "," + logic::live::Channel::defaultStreamKey, false));
+    logic::live::Channel::streamKeys.clear();
 }
 
 TEST_F(LiveChannelTest, ExpiredSegmentsLeaveTheWindowOnlyPastItsLength) {
