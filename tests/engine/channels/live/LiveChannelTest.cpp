@@ -14,11 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "engine/channels/base/Peer.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/base/Session.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
@@ -50,6 +55,28 @@ class LiveWindow {
     httplib::Server server;
     int port = 0;
     std::thread thread;
+};
+
+// A CDN protocol that opens nothing: the test makes its sessions.
+class QuietStableManager : public protocol::base::Manager {
+  public:
+    QuietStableManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
+                       protocol::base::Clock& clock)
+        : Manager(io, nullptr, listener, protocol::base::kProtocolCdn, clock) {}
+    bool open() override { return true; }
+    bool close() override { return true; }
+};
+
+// A stable session keeping the request messages the channel sends it.
+class RecordingStableSession : public protocol::base::Session {
+  public:
+    using Session::Session;
+    bool sendMessage(const protocol::base::Message& message) override {
+        sent.push_back(message);
+        return true;
+    }
+    bool isConnected() const override { return true; }
+    std::vector<protocol::base::Message> sent;
 };
 
 class LiveChannelTest : public ::testing::Test {
@@ -301,6 +328,72 @@ TEST_F(LiveChannelTest, TheStreamSignatureIsKeptUnlessForced) {
         query.at("key"),
         core::common::md5Hex("cam1," + query.at("tm") + "," + logic::live::Channel::defaultStreamKey, false));
     logic::live::Channel::streamKeys.clear();
+}
+
+TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFlight) {
+    channel = make("http://127.0.0.1:9/live/index?stream_id=cam1");
+    auto& meta = channel->metaData();
+    meta.channelType = 1;
+    for (int64_t id = 0; id < 3; ++id) {
+        core::tarnel::MetaSegment segment;
+        segment.id = id;
+        segment.duration = 2000;
+        segment.size = 4000;
+        for (int64_t p = 0; p < 4; ++p) {
+            core::tarnel::MetaPiece piece;
+            piece.id = id * 4 + p + 1;
+            piece.type = 1;
+            piece.size = 1000;
+            piece.shareRandom = static_cast<int32_t>(p * 30);
+            segment.pieces.push_back(piece);
+        }
+        meta.segments.push_back(segment);
+    }
+    meta.reindex();
+    QuietStableManager manager(io, channel.get(), protocol::base::Clock::steady());
+    std::vector<std::shared_ptr<RecordingStableSession>> sessions;
+    auto addPeers = [&] {
+        channel->stablePeers.clear();
+        sessions.clear();
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(
+                std::make_shared<RecordingStableSession>(&manager, "cdn-" + std::to_string(i)));
+            auto peer = std::make_shared<logic::base::Peer>();
+            peer->session = sessions.back();
+            channel->stablePeers.push_back(peer);
+        }
+    };
+    auto requested = [&] {
+        size_t count = 0;
+        for (const auto& session : sessions)
+            for (const auto& message : session->sent)
+                count += message.requests.size();
+        return count;
+    };
+    const struct {
+        double rate;
+        int32_t fetched;
+    } cases[] = {{0.0, 0}, {0.35, 6}, {1.0, 12}};
+    for (const auto& c : cases) {
+        addPeers();
+        meta.resetPieceTransfers();
+        channel->liveRandomFetchIndex = -1;
+        channel->context().p2pFetchRate = c.rate;
+        EXPECT_EQ(channel->randomFetch(0), c.fetched) << c.rate;
+        EXPECT_EQ(requested(), static_cast<size_t>(c.fetched)) << c.rate;
+    }
+
+    // A piece the stable peer is still receiving holds back every stable request of the pass.
+    addPeers();
+    meta.resetPieceTransfers();
+    auto& first = meta.segments[0].pieces[0];
+    first.receiveByStable = true;
+    first.receiveStartTime = channel->now();
+    EXPECT_EQ(channel->scheduleStablePeer(0), 0);
+    EXPECT_EQ(requested(), 0u);
+    first.receiveStartTime = channel->now() - 60000000;
+    EXPECT_GT(channel->scheduleStablePeer(0), 0);
+    EXPECT_GT(requested(), 0u);
 }
 
 TEST_F(LiveChannelTest, ExpiredSegmentsLeaveTheWindowOnlyPastItsLength) {
