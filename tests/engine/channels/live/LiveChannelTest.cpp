@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/channels/base/BlockRequestSchedule.h"
 #include "engine/channels/base/Peer.h"
+#include "engine/channels/base/RequestScheduleGlobal.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/MemoryBucket.h"
@@ -82,6 +84,9 @@ class RecordingStableSession : public protocol::base::Session {
 class LiveChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Channels on the steady clock leave its times in the process-wide upload schedule; other
+        // suites run on hand-moved clocks and find it as it was.
+        savedGlobal = logic::base::BlockRequestSchedule::global();
         bucket->open();
         auto& settings = protocol::base::Pool::defaultSettings();
         savedSettings = settings;
@@ -98,6 +103,7 @@ class LiveChannelTest : public ::testing::Test {
         io.restart();
         io.poll();
         protocol::base::Pool::defaultSettings() = savedSettings;
+        logic::base::BlockRequestSchedule::global() = savedGlobal;
     }
     std::shared_ptr<logic::live::Channel> make(const std::string& address) {
         logic::base::SourceChannel::Services services;
@@ -125,6 +131,7 @@ class LiveChannelTest : public ::testing::Test {
     protocol::base::ManualClock manualClock;
     std::shared_ptr<logic::live::Channel> channel;
     protocol::base::Pool::Settings savedSettings;
+    logic::base::RequestScheduleGlobal savedGlobal{nullptr};
 };
 
 TEST(LiveChannelRequest, LiveAddressesAreKnownByStreamParameterOrStreamId) {
