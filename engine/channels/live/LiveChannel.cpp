@@ -381,15 +381,13 @@ void Channel::reloadMeta() {
 bool Channel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     if (client == nullptr || client->tag != kReloadTag)
         return SourceChannel::onHttpDownloadCompleted(client);
-    if (!opened || (reloadDownloader_ && client != reloadDownloader_.get()))
+    // Only the reload in flight counts; one replaced or timed out meanwhile is stale.
+    if (!opened || !reloadDownloader_ || client != reloadDownloader_.get())
         return false;
     auto reply = reloadDownloader_;
-    if (!context_->cdnKeepAlive) {
-        reloadDownloader_->close(true);
-        reloadDownloader_.reset();
-    } else {
-        reloadDownloader_.reset();
-    }
+    reloadDownloader_.reset();
+    if (!context_->cdnKeepAlive)
+        reply->close(true);
     const bool responded = reply->succeeded && reply->responseCode > 0;
     metaServerResponseCode = responded ? reply->responseCode : -1;
     context_->metaServerIp = reply->remoteAddress;
