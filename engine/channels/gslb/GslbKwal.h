@@ -1,0 +1,91 @@
+#pragma once
+// The partner platform's GSLB client: one HTTPS POST with Basic authorization to the partner's
+// scheduling service, whose reply lists the stream's playlist URLs by bitrate; one of them becomes the
+// playlist location and, when asked, it and its backup become CDN nodes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/transport/http/HttpsDownloaderListener.h"
+
+namespace boost::asio {
+class io_context;
+namespace ssl {
+class context;
+}
+}  // namespace boost::asio
+
+namespace core::tarnel {
+class Context;
+class HttpsDownloader;
+class MetaData;
+}  // namespace core::tarnel
+
+namespace protocol::base {
+class Clock;
+class Timer;
+}  // namespace protocol::base
+
+namespace logic::gslb {
+
+class GslbEventListener;
+
+class GslbKwal : public core::tarnel::HttpsDownloaderListener, public std::enable_shared_from_this<GslbKwal> {
+  public:
+    static constexpr int32_t kType = 2;
+
+    // The partner's defaults for what the open parameters leave empty; settings the partner's service
+    // defines, without a built-in value.
+    static inline std::string defaultSessionKey;
+    static inline std::string defaultTenantId;
+    static inline std::string defaultChannelId;
+    // Base64 of "user:password"; sent unchanged and never logged.
+    static inline std::string defaultCredential;
+
+    GslbKwal(boost::asio::io_context& ioService, protocol::base::Clock& clock, core::tarnel::Context& context,
+             core::tarnel::MetaData& metaData, GslbEventListener* listener);
+    ~GslbKwal();
+    GslbKwal(const GslbKwal&) = delete;
+    GslbKwal& operator=(const GslbKwal&) = delete;
+
+    bool isPartner() const { return true; }
+    bool start(const std::string& url);
+    bool close();
+
+    bool onHttpsDownloadCompleted(core::tarnel::HttpsDownloader* client) override;
+
+    // Read from the open parameters by each request; a parameter left out keeps the earlier value.
+    bool redirectMode = false;
+    int32_t bitrate = 0;
+    int32_t retryTimes = 0;
+    int32_t retryInterval = 0;
+    bool useBackupUrl = false;
+    std::string authorization;
+    // Trusted roots and verification of the partner's server belong to the HTTPS client; tests add
+    // their own authority here.
+    std::shared_ptr<boost::asio::ssl::context> tlsContext;
+
+    std::string sourceUrl;
+    std::string requestUrl;
+    std::string requestBody;
+    bool started = false;
+    int64_t lastEventTime = 0;
+
+  private:
+    void buildRequest();
+    void sendRequest();
+    bool parseResponse(const core::tarnel::HttpsDownloader& downloader);
+    void onTimeout(int error);
+    int64_t now() const;
+
+    boost::asio::io_context& ioService_;
+    protocol::base::Clock& clock_;
+    core::tarnel::Context& context_;
+    core::tarnel::MetaData& meta_;
+    GslbEventListener* listener_;
+    std::unique_ptr<protocol::base::Timer> timer_;
+    std::shared_ptr<core::tarnel::HttpsDownloader> httpsDownloader_;
+};
+
+}  // namespace logic::gslb

@@ -1,0 +1,459 @@
+#include "engine/channels/live/LiveChannel.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/channels/base/BlockRequestSchedule.h"
+#include "engine/channels/base/Peer.h"
+#include "engine/channels/base/RequestScheduleGlobal.h"
+#include "engine/front/common/Md5.h"
+#include "engine/front/json/Value.h"
+#include "engine/front/storage/MemoryBucket.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Protocol.h"
+#include "engine/protocols/base/Session.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
+#include "engine/transport/playlist/MetaData.h"
+#include "tests/support/LiveHlsWindow.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A live window of ffmpeg's served on 127.0.0.1.
+class LiveWindow {
+  public:
+    LiveWindow() : hls(folder.path() / "live") {
+        server.set_mount_point("/live", (folder.path() / "live").string());
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LiveWindow() {
+        server.stop();
+        thread.join();
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/live/index.m3u8?stream_id=cam1";
+    }
+
+    testing_support::TempHome folder{false};
+    testing_support::LiveHlsWindow hls;
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+};
+
+// A CDN protocol that opens nothing: the test makes its sessions.
+class QuietStableManager : public protocol::base::Manager {
+  public:
+    QuietStableManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
+                       protocol::base::Clock& clock)
+        : Manager(io, nullptr, listener, protocol::base::kProtocolCdn, clock) {}
+    bool open() override { return true; }
+    bool close() override { return true; }
+};
+
+// A stable session keeping the request messages the channel sends it.
+class RecordingStableSession : public protocol::base::Session {
+  public:
+    using Session::Session;
+    bool sendMessage(const protocol::base::Message& message) override {
+        sent.push_back(message);
+        return true;
+    }
+    bool isConnected() const override { return true; }
+    std::vector<protocol::base::Message> sent;
+};
+
+class LiveChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Channels on the steady clock leave its times in the process-wide upload schedule; other
+        // suites run on hand-moved clocks and find it as it was.
+        savedGlobal = logic::base::BlockRequestSchedule::global();
+        bucket->open();
+        auto& settings = protocol::base::Pool::defaultSettings();
+        savedSettings = settings;
+        settings.gslbHost = "127.0.0.1:9";
+        settings.selectorHost = "127.0.0.1:9";
+        settings.gslbFallbackAddresses.clear();
+        enviroment.testReport = true;
+        enviroment.testReportAddress = "127.0.0.1:9";
+    }
+    void TearDown() override {
+        if (channel)
+            channel->close();
+        channel.reset();
+        io.restart();
+        io.poll();
+        protocol::base::Pool::defaultSettings() = savedSettings;
+        logic::base::BlockRequestSchedule::global() = savedGlobal;
+    }
+    std::shared_ptr<logic::live::Channel> make(const std::string& address) {
+        logic::base::SourceChannel::Services services;
+        services.ioService = &io;
+        services.enviroment = &enviroment;
+        services.clock = &protocol::base::Clock::steady();
+        services.memoryBucket = bucket;
+        auto made = std::make_shared<logic::live::Channel>(address, services, nullptr);
+        made->applyOpenParams(json::Value(json::objectValue), json::Value(json::objectValue), {});
+        return made;
+    }
+    bool runUntil(const std::function<bool()>& done) {
+        // A safety net against a hang, far above any real wait.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
+    protocol::base::ManualClock manualClock;
+    std::shared_ptr<logic::live::Channel> channel;
+    protocol::base::Pool::Settings savedSettings;
+    logic::base::RequestScheduleGlobal savedGlobal{nullptr};
+};
+
+TEST(LiveChannelRequest, LiveAddressesAreKnownByStreamParameterOrStreamId) {
+    const struct {
+        const char* url;
+        const char* stream;
+        bool live;
+    } cases[] = {
+        {"http://127.0.0.1/a.m3u8?stream_id=x", nullptr, true},
+        {"http://127.0.0.1/a.m3u8", "1", true},
+        {"http://127.0.0.1/a.m3u8", "0", false},
+        {"http://127.0.0.1/a.m3u8?id=2", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        json::Value params(json::objectValue);
+        if (c.stream != nullptr)
+            params["stream"] = c.stream;
+        EXPECT_EQ(logic::live::Channel::isLiveRequest(c.url, params), c.live) << c.url;
+    }
+}
+
+TEST_F(LiveChannelTest, TheWindowMovesAndItsSegmentsPlay) {
+    LiveWindow window;
+    ASSERT_TRUE(window.hls.running());
+    ASSERT_TRUE(runUntil([&] { return window.hls.listed() >= 2; }));
+    channel = make(window.url());
+    channel->liveMetaRefreshInterval = 1000;
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    EXPECT_TRUE(channel->directMetaMode);
+    EXPECT_EQ(channel->livePlayOffset, 60);
+    EXPECT_EQ(channel->livePlayMaxTimeLength, 150);
+    const auto& segments = channel->metaData().segments;
+    ASSERT_FALSE(segments.empty());
+    const int64_t firstNewest = segments.back().id;
+    // Reloads append what ffmpeg adds; the window's newest segment moves on.
+    ASSERT_TRUE(runUntil([&] { return !segments.empty() && segments.back().id >= firstNewest + 3; }));
+    EXPECT_GE(channel->metaParseCount, 2);
+    json::Value state(json::objectValue);
+    channel->stateReport(json::Value(json::objectValue), state);
+    EXPECT_EQ(state["liveStreamId"].asString(), "cam1");
+    EXPECT_EQ(state["livePlayOffset"].asInt64(), 60);
+
+    const int64_t wanted = segments.back().id;
+    std::string data;
+    ASSERT_TRUE(runUntil([&] {
+        int32_t piece = -1;
+        bool discontinuity = false;
+        int64_t size = 0;
+        std::string read;
+        if (!channel->readSegmentData(wanted, wanted, piece, discontinuity, size, read))
+            return false;
+        if (piece != -1 || read.empty())
+            return false;
+        data = read;
+        return true;
+    }));
+    const auto file = window.folder.path() / "served.ts";
+    testing_support::writeFile(file, data);
+    std::string probe;
+    const std::string ffprobe = testing_support::findTool("ffprobe");
+    ASSERT_FALSE(ffprobe.empty());
+    EXPECT_EQ(
+        testing_support::runCommand(
+            ffprobe + " -v error -show_entries stream=codec_name -of csv=p=0 '" + file.string() + "' 2>&1",
+            &probe),
+        0);
+    // Every stream line names the codec and nothing else, no error among them.
+    std::istringstream lines(probe);
+    int streams = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty())
+            continue;
+        EXPECT_EQ(line, "h264");
+        streams += 1;
+    }
+    EXPECT_GE(streams, 1);
+}
+
+// A live source whose playlist the test replaces; its segments are never served, so they stay incomplete.
+class SwitchedPlaylist {
+  public:
+    SwitchedPlaylist() {
+        server.Get("/g/index.m3u8", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            hits += 1;
+            response.set_content(text, "application/vnd.apple.mpegurl");
+        });
+        server.Get("/g/gslb", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(
+                "{\"ercode\":0,\"livesftime\":10,\"curtime\":1000000,\"location\":\"http://127.0.0.1:" +
+                    std::to_string(port) + "/g/index.m3u8\"}",
+                "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~SwitchedPlaylist() {
+        server.stop();
+        thread.join();
+    }
+    void program(const std::string& id, int64_t firstSegment) {
+        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+        for (int64_t segment = firstSegment; segment < firstSegment + 3; ++segment)
+            playlist += "#EXT-ORVU-PROGRAM-ID:" + id + "\n#EXT-ORVU-SEGMENT-ID:" + std::to_string(segment) +
+                        "\n#EXTINF:2.000,\n" + id + std::to_string(segment) + ".ts\n";
+        std::lock_guard<std::mutex> lock(mutex);
+        text = playlist;
+    }
+    int count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return hits;
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/g/gslb?stream_id=g"; }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+
+  private:
+    std::mutex mutex;
+    std::string text;
+    int hits = 0;
+};
+
+TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
+    SwitchedPlaylist source;
+    source.program("A", 1);
+    auto& clock = manualClock;
+    clock.advance(1000000);
+    logic::base::SourceChannel::Services services;
+    services.ioService = &io;
+    services.enviroment = &enviroment;
+    services.clock = &clock;
+    services.memoryBucket = bucket;
+    channel = std::make_shared<logic::live::Channel>(source.url(), services, nullptr);
+    json::Value params(json::objectValue);
+    params["direct"] = "0";
+    channel->applyOpenParams(params, json::Value(json::objectValue), {});
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    const std::string oldGroup = channel->metaData().p2pGroupId;
+    ASSERT_FALSE(oldGroup.empty());
+    EXPECT_EQ(channel->livePlayOffset, 10);
+    EXPECT_EQ(channel->livePlayMaxTimeLength, 120);
+    auto has = [&](int64_t id) { return channel->metaData().findSegment(id) != nullptr; };
+
+    source.program("B", 10);
+    const int parsed = channel->metaParseCount;
+    clock.advance(3000000);
+    ASSERT_TRUE(runUntil([&] { return channel->metaParseCount > parsed; }));
+    // Within the grace time, with the old programme's segments still to fetch, the old group plays on.
+    EXPECT_EQ(channel->metaData().p2pGroupId, oldGroup);
+    EXPECT_GT(channel->liveProgramChangeTime, 0);
+    EXPECT_TRUE(has(1) && has(3));
+    EXPECT_FALSE(channel->liveGroupChanged);
+
+    // The GSLB reload falls due meanwhile and is held back while the programme changes.
+    clock.advance(120000000);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(channel->gslbReloadTimes, 0);
+    const int before = channel->metaParseCount;
+    clock.advance(3000000);
+    ASSERT_TRUE(runUntil([&] { return channel->metaParseCount > before; }));
+    EXPECT_NE(channel->metaData().p2pGroupId, oldGroup);
+    EXPECT_TRUE(channel->liveGroupChanged);
+    EXPECT_EQ(channel->liveProgramChangeTime, 0);
+    ASSERT_TRUE(has(10) && has(12));
+    // The old programme's segments stay within the window but are no longer shared with peers.
+    ASSERT_TRUE(has(1));
+    EXPECT_TRUE(channel->metaData().findSegment(1)->cdnOnly);
+}
+
+TEST_F(LiveChannelTest, TheStreamSignatureIsKeptUnlessForced) {
+    logic::live::Channel::streamKeys["7"] = "seven-key";
+    channel = make("http://127.0.0.1:9/live/index?stream_id=cam1&splatid=7&tss=ios&m3v=0");
+    channel->liveStreamId = "cam1";
+    channel->signStreamUrl(false);
+    auto& query = channel->playUrl().query;
+    const std::string tm = query.at("tm");
+    ASSERT_GT(std::stoll(tm), 300);
+    EXPECT_EQ(query.at("key"), core::common::md5Hex("cam1," + tm + ",seven-key", false));
+    EXPECT_EQ(query.at("tss"), "ios");
+    EXPECT_EQ(query.at("m3v"), "1");
+    EXPECT_EQ(query.at("mslice"), "5");
+    EXPECT_EQ(query.at("utp"), "701");
+    query["tm"] = "5";
+    channel->signStreamUrl(false);
+    EXPECT_EQ(query.at("tm"), "5");
+    channel->signStreamUrl(true);
+    EXPECT_NE(query.at("tm"), "5");
+    EXPECT_EQ(query.at("key"), core::common::md5Hex("cam1," + query.at("tm") + ",seven-key", false));
+    query.erase("splatid");
+    channel->signStreamUrl(true);
+    EXPECT_EQ(
+        query.at("key"),
+        core::common::md5Hex("cam1," + query.at("tm") + "," + logic::live::Channel::defaultStreamKey, false));
+    logic::live::Channel::streamKeys.clear();
+}
+
+TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFlight) {
+    channel = make("http://127.0.0.1:9/live/index?stream_id=cam1");
+    auto& meta = channel->metaData();
+    meta.channelType = 1;
+    for (int64_t id = 0; id < 3; ++id) {
+        core::tarnel::MetaSegment segment;
+        segment.id = id;
+        segment.duration = 2000;
+        segment.size = 4000;
+        for (int64_t p = 0; p < 4; ++p) {
+            core::tarnel::MetaPiece piece;
+            piece.id = id * 4 + p + 1;
+            piece.type = 1;
+            piece.size = 1000;
+            piece.shareRandom = static_cast<int32_t>(p * 30);
+            segment.pieces.push_back(piece);
+        }
+        meta.segments.push_back(segment);
+    }
+    meta.reindex();
+    QuietStableManager manager(io, channel.get(), protocol::base::Clock::steady());
+    std::vector<std::shared_ptr<RecordingStableSession>> sessions;
+    auto addPeers = [&] {
+        channel->stablePeers.clear();
+        sessions.clear();
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(
+                std::make_shared<RecordingStableSession>(&manager, "cdn-" + std::to_string(i)));
+            auto peer = std::make_shared<logic::base::Peer>();
+            peer->session = sessions.back();
+            channel->stablePeers.push_back(peer);
+        }
+    };
+    auto requested = [&] {
+        size_t count = 0;
+        for (const auto& session : sessions)
+            for (const auto& message : session->sent)
+                count += message.requests.size();
+        return count;
+    };
+    const struct {
+        double rate;
+        int32_t fetched;
+    } cases[] = {{0.0, 0}, {0.35, 6}, {1.0, 12}};
+    for (const auto& c : cases) {
+        addPeers();
+        meta.resetPieceTransfers();
+        channel->liveRandomFetchIndex = -1;
+        channel->context().p2pFetchRate = c.rate;
+        EXPECT_EQ(channel->randomFetch(0), c.fetched) << c.rate;
+        EXPECT_EQ(requested(), static_cast<size_t>(c.fetched)) << c.rate;
+    }
+
+    // A piece the stable peer is still receiving holds back every stable request of the pass.
+    addPeers();
+    meta.resetPieceTransfers();
+    auto& first = meta.segments[0].pieces[0];
+    first.receiveByStable = true;
+    first.receiveStartTime = channel->now();
+    EXPECT_EQ(channel->scheduleStablePeer(0), 0);
+    EXPECT_EQ(requested(), 0u);
+    first.receiveStartTime = channel->now() - 60000000;
+    EXPECT_GT(channel->scheduleStablePeer(0), 0);
+    EXPECT_GT(requested(), 0u);
+}
+
+TEST_F(LiveChannelTest, ExpiredSegmentsLeaveTheWindowOnlyPastItsLength) {
+    channel = make("http://127.0.0.1:9/live/index.m3u8?stream_id=cam1");
+    auto& meta = channel->metaData();
+    meta.channelType = 1;
+    for (int64_t id = 0; id < 10; ++id) {
+        core::tarnel::MetaSegment segment;
+        segment.id = id;
+        segment.startTime = id * 20000;
+        segment.duration = 20000;
+        meta.segments.push_back(segment);
+    }
+    meta.reindex();
+    channel->livePlayMaxTimeLength = 200;
+    channel->removeExpiredSegments();
+    EXPECT_EQ(meta.segments.size(), 10u);
+    channel->livePlayMaxTimeLength = 120;
+    channel->removeExpiredSegments();
+    ASSERT_EQ(meta.segments.size(), 6u);
+    EXPECT_EQ(meta.segments.front().id, 4);
+}
+
+TEST_F(LiveChannelTest, TheNextNodeTakesOverAfterAFailure) {
+    channel = make("http://127.0.0.1:9/live/index?stream_id=cam1");
+    channel->context().gslbResponse = json::Value(json::objectValue);
+    const struct {
+        std::vector<std::string> nodes;
+        std::string current;
+        std::string next;
+    } cases[] = {
+        {{"http://127.0.0.1:1/a.m3u8"}, "http://127.0.0.1:1/a.m3u8", "http://127.0.0.1:1/a.m3u8"},
+        {{"http://127.0.0.1:1/a.m3u8", "http://127.0.0.1:2/b.m3u8"},
+         "http://127.0.0.1:1/a.m3u8",
+         "http://127.0.0.1:2/b.m3u8"},
+        {{"", "http://127.0.0.1:1/a.m3u8", "http://127.0.0.1:3/c.m3u8"},
+         "http://127.0.0.1:1/a.m3u8",
+         "http://127.0.0.1:3/c.m3u8"},
+    };
+    for (const auto& c : cases) {
+        json::Value nodes(json::arrayValue);
+        for (const auto& location : c.nodes) {
+            json::Value node(json::objectValue);
+            node["location"] = location;
+            nodes.append(node);
+        }
+        channel->context().gslbResponse["nodelist"] = nodes;
+        channel->liveMetaFailCount = 0;
+        channel->liveMetaUrl = c.current;
+        channel->switchMetaSource();
+        EXPECT_EQ(channel->liveMetaUrl, c.next) << c.nodes.size();
+        EXPECT_EQ(channel->liveMetaFailCount, 1u);
+    }
+}
+
+}  // namespace
