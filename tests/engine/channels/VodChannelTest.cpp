@@ -460,6 +460,8 @@ TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
     readAll(cdn.segments().size());
     auto& global = logic::base::BlockRequestSchedule::global();
     const auto savedGlobal = global;
+    // The schedule is process-wide: start from a fresh one whatever earlier tests left in it.
+    global = logic::base::RequestScheduleGlobal(nullptr);
     // 30 000 bytes/s is below the reserve threshold: half of it, 15 000 bytes/s, is allowed.
     global.uplinkEstimate = 30000;
     global.nextSendTime = 0;
