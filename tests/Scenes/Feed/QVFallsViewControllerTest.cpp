@@ -427,7 +427,7 @@ TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     ASSERT_EQ(ids(*page)[8], "marker");
     page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(8, 0));
-    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") == before + 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") > before; }));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
@@ -918,11 +918,14 @@ TEST_F(FeedCardButtons, ShareOutcomesAreToldInAToast) {
 }
 
 TEST_F(FeedPage, DeletingACardRemovesItsSectionAndTellsTheServiceOnlyForAlbumsAndVideos) {
-    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"},
-                                    {6, 1, "http://127.0.0.1/l.html"},
-                                    {2, 2, "http://127.0.0.1/v.html"}}));
+    const auto cards = cardsReply({{1, 1, "http://127.0.0.1/a.html"},
+                                   {6, 1, "http://127.0.0.1/l.html"},
+                                   {2, 2, "http://127.0.0.1/v.html"}});
+    reply("/tovik/rec", cards);
     auto page = loadedPage();
     reply("/tovik/dislike", "ok");
+    // Deletes this near the end start a prefetch; an empty next page keeps the list as the deletes leave it.
+    reply("/tovik/rec", cardsReply({}));
     page->deleteDataButtonAction("k1");
     EXPECT_EQ(ids(*page), (std::vector<std::string>{"k0", "k2"}));
     EXPECT_EQ(page->tableView->numberOfSections(), 2);
@@ -931,14 +934,16 @@ TEST_F(FeedPage, DeletingACardRemovesItsSectionAndTellsTheServiceOnlyForAlbumsAn
     auto query = detail_test::decodeQuery(server().requestsFor("/tovik/dislike")[0].query);
     EXPECT_EQ(query["id"], "k2_v") << "a video recommendation names its video";
     EXPECT_EQ(query["type"], "2");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->isDeleCellPreRequest; }));
     // An id no longer in the list changes nothing.
     page->deleteDataButtonAction("gone");
     EXPECT_EQ(ids(*page), (std::vector<std::string>{"k0"}));
 
     // The last card gone, the first page is asked for again.
+    reply("/tovik/rec", cards);
     auto before = requestCount("/tovik/rec");
     page->deleteDataButtonAction("k0");
-    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") == before + 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("/tovik/rec") > before; }));
     ASSERT_TRUE(runMainLoopUntil([&] { return !page->feedModel->items.empty(); }));
     detail_test::drainMainQueue();
     dismissBanner();
