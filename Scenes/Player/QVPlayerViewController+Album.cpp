@@ -6,6 +6,7 @@
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/VideoDetail/QVAccessFailView.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 
@@ -60,6 +61,10 @@ void QVPlayerViewController::getForIndexRequest() {
 
 void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
     if (!parameterData) {
+        return;
+    }
+    if (playsFromDownloads()) {
+        playLocalAlbum(isFirst);
         return;
     }
     bLocked = true;
@@ -125,13 +130,26 @@ void QVPlayerViewController::firstDetailReply(const QVDetailsItemsModelPtr& albu
     if (pageSize() < curIndex) {
         detailsModel = album->copy();
         detailsModel->videos.clear();
+        updateDownloadButtonImage();
         appendMidVideosWithEmpty(curIndex);
         mergeDetailsByIndex(album, curIndex, true);
     } else {
         detailsModel = album;
+        updateDownloadButtonImage();
         for (const auto& video : album->videos) {
             midArray.push_back(video->gvid);
         }
+    }
+}
+
+void QVPlayerViewController::updateDownloadButtonImage() {
+    if (!bottomFunctionView) {
+        return;
+    }
+    if (detailsModel && detailsModel->downloadFlag == 0) {
+        bottomFunctionView->setDownloadBtnDisableDownload();
+    } else {
+        bottomFunctionView->setDownloadBtnEnableDownload();
     }
 }
 

@@ -31,6 +31,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "stream/QVResolution.h"
 #include "stream/QVResolutionStreamFetcher.h"
@@ -332,6 +333,27 @@ void QVPlayerViewController::initLocalVideosOfCurent(
     detailsModel->episoNum = std::to_string(count);
     detailsModel->videoNum = count;
     detailsModel->videos = std::move(videos);
+}
+
+void QVPlayerViewController::playLocalAlbum(bool isFirst) {
+    if (!parameterData) {
+        return;
+    }
+    if (isFirst) {
+        curIndex = 1;
+    }
+    // Built afresh each time: a replay must not list the downloads twice.
+    midArray.clear();
+    initLocalVideosOfCurent(parameterData->downloadLocal);
+    detailsModel->source = parameterData->source;
+    auto record = lastPlayRecord(*parameterData);
+    if (record.vid == parameterData->gvid) {
+        playVideoTime = record.playTime;
+    }
+    if (commentTableView) {
+        commentTableView->reloadData();
+    }
+    makeLocalStreamsAndGo(parameterData->order);
 }
 
 void QVPlayerViewController::markPickerLocal(bool local) {
