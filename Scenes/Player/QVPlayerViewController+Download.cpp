@@ -401,6 +401,7 @@ void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> d
     if (getIndexRequest) {
         getIndexRequest->cancelRequest();
     }
+    loadShow();
     auto request = std::make_shared<QVGetIndexRequest>();
     request->dynamicParameters["gaid"] = parameterData->gaid;
     request->dynamicParameters["gvid"] = parameterData->gvid;
@@ -410,6 +411,7 @@ void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> d
         if (!self) {
             return;
         }
+        self->loadHidden();
         const auto* index = std::any_cast<std::int64_t>(&model);
         if (error || !index) {
             self->markPickerLocal(false);

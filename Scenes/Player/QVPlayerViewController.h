@@ -42,6 +42,7 @@ class QVFullsizeZongyiView;
 class QVHalfsizeEpisoView;
 class QVPlayerPageDelegates;
 class QVProgressToastView;
+class MBProgressHUD;
 
 class QVPlayerViewController : public UIViewController, public QVPlayerScreenLink {
   public:
@@ -124,6 +125,11 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void mergeDetailsByIndex(const QVDetailsItemsModelPtr& model, long index, bool append);
     void mergeDetailsByPage(const QVDetailsItemsModelPtr& model, long page, bool append);
     void dealWithNetError();
+    // The loading cover below the top bar, up while the album is asked for.
+    static constexpr long kLoadingCoverTag = 10086;
+    std::shared_ptr<MBProgressHUD> loadHUD;
+    void loadShow();
+    void loadHidden();
 
     // Episode start and the playback road.
     void playVideo(long index, bool isFirst);

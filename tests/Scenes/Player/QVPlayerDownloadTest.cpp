@@ -667,3 +667,26 @@ TEST_F(DownloadedEpisodes, FirstAlbumReplySetsTheDownloadImagesByItsFlag) {
         EXPECT_EQ(name(UIControlStateHighlighted), c.highlighted) << c.album;
     }
 }
+
+TEST_F(DownloadedEpisodes, LoadingCoverShowsWhileTheAlbumIsAskedFor) {
+    screen = std::make_shared<QVPlayerViewController>();
+    QVDetailsParameterData data;
+    data.gaid = "orvu12";
+    data.gvid = "orvu12_v3";
+    data.cid = 2;
+    screen->parameterData = data;
+    screen->view()->setFrame(CGRect{0, 0, 375, 667});
+    auto cover = screen->view()->viewWithTag(QVPlayerViewController::kLoadingCoverTag);
+    ASSERT_TRUE(cover);
+    EXPECT_FALSE(cover->isHidden()) << "the index request is out";
+    EXPECT_TRUE(screen->loadHUD->isShowing());
+    ASSERT_TRUE(waitFor([&] { return screen->detailsModel != nullptr; }));
+    EXPECT_TRUE(cover->isHidden());
+
+    bool merged = false;
+    screen->requestDetailDataByPage(1, [&](bool ok) { merged = ok; });
+    EXPECT_FALSE(cover->isHidden()) << "a page request is out";
+    EXPECT_TRUE(screen->loadHUD->isShowing());
+    ASSERT_TRUE(waitFor([&] { return merged; }));
+    EXPECT_TRUE(cover->isHidden());
+}
