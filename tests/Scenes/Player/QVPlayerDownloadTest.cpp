@@ -404,6 +404,8 @@ TEST_F(DownloadedEpisodes, TappingTheToastOpensTheDownloadsPageOverTheHalfSize) 
 
 TEST_F(DownloadedEpisodes, FullScreenSideBarQueuesTheTappedRowsLevel) {
     loadedScreen();
+    // On Wi-Fi the page first starts its episode with a fetch of its own; the levels below replace it.
+    RunLoop::main().runUntilIdle();
     auto fetcher = std::make_shared<QVResolutionStreamFetcher>(std::string("v3"), StreamType::m3u8);
     fetcher->resolutionItems = std::vector<QVResolutionItemPtr>{
         std::make_shared<QVResolutionItem>(QVResolution::Low, std::vector<URL>{}),
