@@ -6,8 +6,10 @@
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/VideoDetail/QVAccessFailView.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
+#include "platform/uikit/MBProgressHUD.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ long QVPlayerViewController::pageSize() const {
 void QVPlayerViewController::getForIndexRequest() {
     if (parameterData && !parameterData->isLocal && !parameterData->gvid.empty() &&
         !parameterData->gaid.empty()) {
+        loadShow();
         auto request = std::make_shared<QVGetIndexRequest>();
         request->dynamicParameters["gaid"] = parameterData->gaid;
         request->dynamicParameters["gvid"] = parameterData->gvid;
@@ -44,6 +47,7 @@ void QVPlayerViewController::getForIndexRequest() {
             if (!self) {
                 return;
             }
+            self->loadHidden();
             const auto* index = std::any_cast<std::int64_t>(&model);
             if (error || !index) {
                 self->dealWithNetError();
@@ -62,6 +66,11 @@ void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
     if (!parameterData) {
         return;
     }
+    if (playsFromDownloads()) {
+        playLocalAlbum(isFirst);
+        return;
+    }
+    loadShow();
     bLocked = true;
     if (detailsRequest) {
         detailsRequest->cancelRequest();
@@ -82,6 +91,7 @@ void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
 void QVPlayerViewController::detailReply(const std::any& reply, const std::shared_ptr<Error>& error,
                                          long index, bool isFirst) {
     bLocked = false;
+    loadHidden();
     const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
     if (error || !model || !*model) {
         dealWithNetError();
@@ -125,13 +135,26 @@ void QVPlayerViewController::firstDetailReply(const QVDetailsItemsModelPtr& albu
     if (pageSize() < curIndex) {
         detailsModel = album->copy();
         detailsModel->videos.clear();
+        updateDownloadButtonImage();
         appendMidVideosWithEmpty(curIndex);
         mergeDetailsByIndex(album, curIndex, true);
     } else {
         detailsModel = album;
+        updateDownloadButtonImage();
         for (const auto& video : album->videos) {
             midArray.push_back(video->gvid);
         }
+    }
+}
+
+void QVPlayerViewController::updateDownloadButtonImage() {
+    if (!bottomFunctionView) {
+        return;
+    }
+    if (detailsModel && detailsModel->downloadFlag == 0) {
+        bottomFunctionView->setDownloadBtnDisableDownload();
+    } else {
+        bottomFunctionView->setDownloadBtnEnableDownload();
     }
 }
 
@@ -145,6 +168,7 @@ void QVPlayerViewController::requestDetailDataByPage(long page, std::function<vo
     if (!parameterData) {
         return;
     }
+    loadShow();
     if (detailsRequest) {
         detailsRequest->cancelRequest();
     }
@@ -160,6 +184,9 @@ void QVPlayerViewController::requestDetailDataByPage(long page, std::function<vo
                 finishedBlock(merged);
             }
         };
+        if (self) {
+            self->loadHidden();
+        }
         const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
         if (!self || error || !model || !*model) {
             finish(false);
@@ -245,6 +272,29 @@ void QVPlayerViewController::mergeDetailsByPage(const QVDetailsItemsModelPtr& mo
         }
         midArray[at] = model->videos[i]->gvid;
         detailsModel->videos[at] = model->videos[i];
+    }
+}
+
+void QVPlayerViewController::loadShow() {
+    auto cover = view()->viewWithTag(kLoadingCoverTag);
+    if (cover) {
+        cover->setHidden(false);
+        // The indicator leaves the cover each time it hides.
+        if (loadHUD && !loadHUD->superview()) {
+            cover->addSubview(loadHUD);
+        }
+    }
+    if (loadHUD) {
+        loadHUD->show(true);
+    }
+}
+
+void QVPlayerViewController::loadHidden() {
+    if (auto cover = view()->viewWithTag(kLoadingCoverTag)) {
+        cover->setHidden(true);
+    }
+    if (loadHUD) {
+        loadHUD->hide(true);
     }
 }
 

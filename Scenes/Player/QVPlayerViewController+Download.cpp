@@ -31,6 +31,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "stream/QVResolution.h"
 #include "stream/QVResolutionStreamFetcher.h"
@@ -334,6 +335,27 @@ void QVPlayerViewController::initLocalVideosOfCurent(
     detailsModel->videos = std::move(videos);
 }
 
+void QVPlayerViewController::playLocalAlbum(bool isFirst) {
+    if (!parameterData) {
+        return;
+    }
+    if (isFirst) {
+        curIndex = 1;
+    }
+    // Built afresh each time: a replay must not list the downloads twice.
+    midArray.clear();
+    initLocalVideosOfCurent(parameterData->downloadLocal);
+    detailsModel->source = parameterData->source;
+    auto record = lastPlayRecord(*parameterData);
+    if (record.vid == parameterData->gvid) {
+        playVideoTime = record.playTime;
+    }
+    if (commentTableView) {
+        commentTableView->reloadData();
+    }
+    makeLocalStreamsAndGo(parameterData->order);
+}
+
 void QVPlayerViewController::markPickerLocal(bool local) {
     lastRequestIsLocal = local;
     if (tvEpisoView) {
@@ -379,6 +401,7 @@ void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> d
     if (getIndexRequest) {
         getIndexRequest->cancelRequest();
     }
+    loadShow();
     auto request = std::make_shared<QVGetIndexRequest>();
     request->dynamicParameters["gaid"] = parameterData->gaid;
     request->dynamicParameters["gvid"] = parameterData->gvid;
@@ -388,6 +411,7 @@ void QVPlayerViewController::requestLocalStateDetailData(std::function<void()> d
         if (!self) {
             return;
         }
+        self->loadHidden();
         const auto* index = std::any_cast<std::int64_t>(&model);
         if (error || !index) {
             self->markPickerLocal(false);

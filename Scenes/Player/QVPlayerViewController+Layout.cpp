@@ -22,6 +22,7 @@
 #include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"
@@ -128,6 +129,22 @@ void QVPlayerViewController::setupPlayPage() {
     zyEpisoView->delegate = pageDelegates_;
     zyEpisoView->setHidden(true);
     view()->addSubview(zyEpisoView);
+
+    auto cover = std::make_shared<UIView>(
+        CGRect{0, 50, view()->bounds().size.width, view()->bounds().size.height - 50});
+    cover->tag = kLoadingCoverTag;
+    cover->setHidden(true);
+    view()->addSubview(cover);
+    mas_makeConstraints(cover, [&](MASConstraintMaker& make) {
+        make.top().equalTo(mas_top(view())).offset(50);
+        make.width().equalTo(mas_width(view()));
+        make.height().equalTo(mas_height(view())).offset(-50);
+        make.centerX().equalTo(mas_centerX(view()));
+    });
+    loadHUD = std::make_shared<MBProgressHUD>(cover);
+    loadHUD->setUserInteractionEnabled(false);
+    loadHUD->removeFromSuperViewOnHide = true;
+    cover->addSubview(loadHUD);
 
     tapToClearGestureView = std::make_shared<UIView>();
     tapToClearGestureView->setBackgroundColor(UIColor::clearColor());

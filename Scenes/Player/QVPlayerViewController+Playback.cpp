@@ -5,11 +5,12 @@
 #include "App/API/QVLogger.h"
 #include "App/GlobalSingleton.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "engine/front/wrapper/VrnService.h"
+#include "platform/vendor/UMeng.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/NetsStreamFetcher.h"
 #include "stream/OrvuStreamFetcher.h"
@@ -226,6 +227,33 @@ bool QVPlayerViewController::handToEngine(const URL& url) {
 }
 
 void QVPlayerViewController::playNext() {
+    MobClick::event("fullscreen_next");
+    // An album opened on its downloads is first rebuilt from the downloads or reloaded from the network.
+    requestLocalStateDetailData([weak = weakSelf()] {
+        if (auto alive = weak.lock()) {
+            alive->playNextEpisode();
+        }
+    });
+}
+
+void QVPlayerViewController::playNextEpisode() {
+    if (playsFromDownloads()) {
+        const auto& local = parameterData->downloadLocal;
+        if (curIndex == static_cast<long>(local.size())) {
+            player->pause();
+            showReplayView();
+            return;
+        }
+        for (std::size_t i = 0; i + 1 < local.size(); ++i) {
+            if (local[i] && local[i]->order == parameterData->order) {
+                if (local[i + 1]) {
+                    makeLocalStreamsAndGo(local[i + 1]->order);
+                }
+                return;
+            }
+        }
+        return;
+    }
     if (!detailsModel || curIndex >= detailsModel->videoNum) {
         return;
     }

@@ -5,6 +5,7 @@
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "engine/front/wrapper/VrnService.h"
@@ -127,6 +128,16 @@ void QVPlayerViewController::viewWillAppear(bool animated) {
     subscribeNetworkStatus();
     if (userPauseFlag) {
         return;
+    }
+    // Coming back to a downloaded episode plays its copy again.
+    if (isCurrentVideoLocal && detailsModel && curIndex >= 1 &&
+        curIndex <= static_cast<long>(detailsModel->videos.size()) &&
+        detailsModel->videos[static_cast<std::size_t>(curIndex - 1)]) {
+        const auto& episode = detailsModel->videos[static_cast<std::size_t>(curIndex - 1)];
+        goForLocalVideo(episode->order);
+        if (topView && topView->titleLabel) {
+            topView->titleLabel->setText("［本地］" + episode->title);
+        }
     }
     player->play();
     isFirstEnterPlaying = true;

@@ -42,6 +42,7 @@ class QVFullsizeZongyiView;
 class QVHalfsizeEpisoView;
 class QVPlayerPageDelegates;
 class QVProgressToastView;
+class MBProgressHUD;
 
 class QVPlayerViewController : public UIViewController, public QVPlayerScreenLink {
   public:
@@ -124,6 +125,11 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void mergeDetailsByIndex(const QVDetailsItemsModelPtr& model, long index, bool append);
     void mergeDetailsByPage(const QVDetailsItemsModelPtr& model, long page, bool append);
     void dealWithNetError();
+    // The loading cover below the top bar, up while the album is asked for.
+    static constexpr long kLoadingCoverTag = 10086;
+    std::shared_ptr<MBProgressHUD> loadHUD;
+    void loadShow();
+    void loadHidden();
 
     // Episode start and the playback road.
     void playVideo(long index, bool isFirst);
@@ -133,6 +139,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // The engine's local address for a remote one; false when the address does not form a URL.
     bool handToEngine(const URL& url);
     void playNext();
+    // The step `playNext` takes once the album's source (downloads or network) is settled.
+    void playNextEpisode();
 
     // State reactions and failures.
     void setupOB();
@@ -196,6 +204,10 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void makeLocalStreamsAndGo(const std::string& order);
     void initLocalVideosOfCurent(const std::vector<std::shared_ptr<QVDownloadItem>>& list);
     void requestLocalStateDetailData(std::function<void()> done);
+    // The album of a page opened on its downloads, built from them, and the wanted copy played.
+    void playLocalAlbum(bool isFirst);
+    // The function bar's download images: greyed when the album may not be downloaded.
+    void updateDownloadButtonImage();
     // Records whether the album shown comes from the downloads, and tells the full-size picker.
     void markPickerLocal(bool local);
     static PlayRecord lastPlayRecord(const QVDetailsParameterData& data);

@@ -15,6 +15,7 @@
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -403,6 +404,8 @@ TEST_F(DownloadedEpisodes, TappingTheToastOpensTheDownloadsPageOverTheHalfSize) 
 
 TEST_F(DownloadedEpisodes, FullScreenSideBarQueuesTheTappedRowsLevel) {
     loadedScreen();
+    // On Wi-Fi the page first starts its episode with a fetch of its own; the levels below replace it.
+    RunLoop::main().runUntilIdle();
     auto fetcher = std::make_shared<QVResolutionStreamFetcher>(std::string("v3"), StreamType::m3u8);
     fetcher->resolutionItems = std::vector<QVResolutionItemPtr>{
         std::make_shared<QVResolutionItem>(QVResolution::Low, std::vector<URL>{}),
@@ -547,3 +550,145 @@ TEST(ChooseResolutionController, RowsHighestFirstAndOnlyAChoiceCallsBack) {
 }
 
 }  // namespace
+
+TEST_F(DownloadedEpisodes, AlbumOpenedOnItsDownloadsIsBuiltFromThemAndPlaysTheWantedCopy) {
+    screen = std::make_shared<QVPlayerViewController>();
+    QVDetailsParameterData data;
+    data.gaid = kAlbum;
+    data.gvid = "v2";
+    data.cid = 2;
+    data.source = "orvu";
+    data.order = "2";
+    data.isLocal = true;
+    data.downloadLocal = {finished("v1", "1"), finished("v2", "2"), finished("v5", "5")};
+    screen->parameterData = data;
+    // Loading the view opens the album; nothing is asked of the network.
+    screen->view()->setFrame(CGRect{0, 0, 375, 667});
+    EXPECT_FALSE(screen->detailsRequest);
+    ASSERT_TRUE(screen->detailsModel);
+    EXPECT_EQ(screen->detailsModel->source, "orvu");
+    EXPECT_EQ(screen->midArray, (std::vector<std::string>{"v1", "v2", "v5"}));
+    EXPECT_EQ(screen->curIndex, 2);
+    ASSERT_TRUE(screen->player->videoUrl());
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+              GlobalSingleton::getHTTPServerBaseUrl() + "/v2/movie_local.m3u8");
+    EXPECT_EQ(screen->topView->titleLabel->text(), "[本地]第2集");
+
+    // Played again, the album is rebuilt, not listed twice.
+    screen->requestDetailData(2, false);
+    EXPECT_EQ(screen->midArray, (std::vector<std::string>{"v1", "v2", "v5"}));
+    EXPECT_EQ(screen->curIndex, 2);
+}
+
+TEST_F(DownloadedEpisodes, ComingBackToADownloadedEpisodePlaysItsCopyAgainUnlessTheUserPaused) {
+    for (bool userPaused : {false, true}) {
+        queue().allItems = {finished("g3", "3")};
+        loadedScreen();
+        screen->updateDownloadLocal();
+        screen->isCurrentVideoLocal = true;
+        screen->userPauseFlag = userPaused;
+        screen->player->setVideoUrl(std::nullopt);
+        screen->viewWillAppear(false);
+        if (userPaused) {
+            EXPECT_FALSE(screen->player->videoUrl());
+        } else {
+            ASSERT_TRUE(screen->player->videoUrl());
+            EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+                      GlobalSingleton::getHTTPServerBaseUrl() + "/g3/movie_local.m3u8");
+            EXPECT_EQ(screen->topView->titleLabel->text(), "［本地］第3集");
+        }
+        window->setHidden(true);
+    }
+}
+
+TEST_F(DownloadedEpisodes, NextEpisodeOfAnAlbumFromTheDownloadsPlaysTheNextCopyOffline) {
+    struct Case {
+        std::string playing;
+        std::string next;  // empty: the album has ended
+        long index;
+        std::string title;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"1", "v2", 2, "[本地]第2集"}, {"2", "v5", 3, "[本地]第5集"}, {"5", "", 3, "[本地]第5集"}}) {
+        GlobalSingleton::shared()->setNetworkStatusValue(NotReachable);
+        queue().allItems = {finished("v5", "5"), finished("v1", "1"), finished("v2", "2")};
+        screen = std::make_shared<QVPlayerViewController>();
+        QVDetailsParameterData data;
+        data.gaid = kAlbum;
+        data.cid = 2;
+        data.isLocal = true;
+        screen->parameterData = data;
+        screen->view()->setFrame(CGRect{0, 0, 375, 667});
+        screen->updateDownloadLocal();
+        screen->makeLocalStreamsAndGo(c.playing);
+        auto before = screen->player->videoUrl();
+        screen->playNext();
+        EXPECT_EQ(screen->curIndex, c.index) << c.playing;
+        ASSERT_TRUE(screen->player->videoUrl()) << c.playing;
+        if (c.next.empty()) {
+            EXPECT_EQ(screen->player->videoUrl()->absoluteString(), before->absoluteString());
+            ASSERT_TRUE(screen->currentErrorView);
+            EXPECT_EQ(screen->currentErrorView->className(), "QVPlayerReplayView");
+        } else {
+            EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+                      GlobalSingleton::getHTTPServerBaseUrl() + "/" + c.next + "/movie_local.m3u8");
+        }
+        EXPECT_EQ(screen->topView->titleLabel->text(), c.title) << c.playing;
+    }
+}
+
+TEST_F(DownloadedEpisodes, FirstAlbumReplySetsTheDownloadImagesByItsFlag) {
+    struct Case {
+        std::string album;
+        std::string normal;
+        std::string highlighted;
+    };
+    const std::string grey = "6-3 半屏互动操作条下载至灰";
+    for (const auto& c :
+         std::vector<Case>{{"film2", grey, grey},
+                           {"orvu12", "6-2-1 顶部功能区半屏下载icon", "6-2-1 顶部功能区半屏下载点击icon"}}) {
+        screen = std::make_shared<QVPlayerViewController>();
+        QVDetailsParameterData data;
+        data.gaid = c.album;
+        data.cid = 2;
+        screen->parameterData = data;
+        screen->view()->setFrame(CGRect{0, 0, 375, 667});
+        // The opposite look until the album answers.
+        auto& bar = *screen->bottomFunctionView;
+        if (c.normal == grey) {
+            bar.setDownloadBtnEnableDownload();
+        } else {
+            bar.setDownloadBtnDisableDownload();
+        }
+        ASSERT_TRUE(waitFor([&] { return screen->detailsModel != nullptr; })) << c.album;
+        auto name = [&](unsigned state) {
+            auto image = bar.downloadButton->imageForState(state);
+            return image ? image->name() : "";
+        };
+        EXPECT_EQ(name(UIControlStateNormal), c.normal) << c.album;
+        EXPECT_EQ(name(UIControlStateHighlighted), c.highlighted) << c.album;
+    }
+}
+
+TEST_F(DownloadedEpisodes, LoadingCoverShowsWhileTheAlbumIsAskedFor) {
+    screen = std::make_shared<QVPlayerViewController>();
+    QVDetailsParameterData data;
+    data.gaid = "orvu12";
+    data.gvid = "orvu12_v3";
+    data.cid = 2;
+    screen->parameterData = data;
+    screen->view()->setFrame(CGRect{0, 0, 375, 667});
+    auto cover = screen->view()->viewWithTag(QVPlayerViewController::kLoadingCoverTag);
+    ASSERT_TRUE(cover);
+    EXPECT_FALSE(cover->isHidden()) << "the index request is out";
+    EXPECT_TRUE(screen->loadHUD->isShowing());
+    ASSERT_TRUE(waitFor([&] { return screen->detailsModel != nullptr; }));
+    EXPECT_TRUE(cover->isHidden());
+
+    bool merged = false;
+    screen->requestDetailDataByPage(1, [&](bool ok) { merged = ok; });
+    EXPECT_FALSE(cover->isHidden()) << "a page request is out";
+    EXPECT_TRUE(screen->loadHUD->isShowing());
+    ASSERT_TRUE(waitFor([&] { return merged; }));
+    EXPECT_TRUE(cover->isHidden());
+}
