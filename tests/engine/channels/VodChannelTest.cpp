@@ -454,18 +454,19 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
 }
 
 TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
+    // The schedule is process-wide: start from a fresh one whatever earlier tests left in it, with no
+    // speed detection, which would hold answers back while the channel plays.
+    auto& global = logic::base::BlockRequestSchedule::global();
+    const auto savedGlobal = global;
+    global = logic::base::RequestScheduleGlobal(nullptr);
+    global.detectionEnabled = false;
     LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece * 3, 2.0), kPiece);
     channel = open(cdn.gslbUrl());
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));
     readAll(cdn.segments().size());
-    auto& global = logic::base::BlockRequestSchedule::global();
-    const auto savedGlobal = global;
-    // The schedule is process-wide: start from a fresh one whatever earlier tests left in it.
-    global = logic::base::RequestScheduleGlobal(nullptr);
     // 30 000 bytes/s is below the reserve threshold: half of it, 15 000 bytes/s, is allowed.
     global.uplinkEstimate = 30000;
     global.nextSendTime = 0;
-    global.detectionEnabled = false;
     channel->context().p2pUploadLimit = true;
 
     auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
