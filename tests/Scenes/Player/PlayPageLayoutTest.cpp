@@ -263,6 +263,9 @@ TEST_F(PlayPageLayout, LeavingTheStackGivesTheBarsBackExceptToSearch) {
 
 TEST_F(PlayPageLayout, RotationShowsTheReplayTopBarInLandscapeAndReportsThePageView) {
     show();
+    // On Wi-Fi the page first starts its episode, which takes any error view away; the replay view comes
+    // after.
+    RunLoop::main().runUntilIdle();
     auto views = loadNibNamed(QVPlayerReplayView::kNibName);
     ASSERT_EQ(views.size(), 1u);
     auto replay = std::dynamic_pointer_cast<QVPlayerReplayView>(views[0]);
