@@ -33,6 +33,22 @@ std::string favourDateToday() {
     return text;
 }
 
+// The favourites entry of a card, dated today and tagged with the list's bucket and request id.
+QVFavorItem favourRecordOf(const QVFeedItem& card, const QVFeedResponse& list) {
+    QVFavorItem record;
+    record.title = card.title;
+    record.contentType = card.contentType;
+    record.categoryId = card.categoryId;
+    record.categoryName = card.categoryName;
+    record.image = card.image;
+    record.date = favourDateToday();
+    record.source = card.source;
+    record.bucket = list.bucket;
+    record.seid = list.reid;
+    record.aid = card.aid;
+    return record;
+}
+
 // The name the share outcome toasts give a platform.
 std::string shareAppName(int shareType) {
     switch (shareType) {
@@ -97,17 +113,7 @@ void QVFallsViewController::favorButtonAction(UIControl& button) {
         addFavour(b, card);
         return;
     }
-    QVFavorItem record;
-    record.title = card->title;
-    record.contentType = card->contentType;
-    record.categoryId = card->categoryId;
-    record.categoryName = card->categoryName;
-    record.image = card->image;
-    record.date = favourDateToday();
-    record.source = card->source;
-    record.bucket = feedModel->bucket;
-    record.seid = feedModel->reid;
-    record.aid = card->aid;
+    QVFavorItem record = favourRecordOf(*card, *feedModel);
     record.favorId = card->aid;
     auto& favours = QVFavorModel::shared();
     favours.removeCollection(record);
@@ -135,20 +141,10 @@ void QVFallsViewController::favorButtonAction(UIControl& button) {
 
 void QVFallsViewController::addFavour(const std::shared_ptr<UIControl>& button,
                                       const std::shared_ptr<QVFeedItem>& card) {
-    QVFavorItem record;
-    record.title = card->title;
-    record.contentType = card->contentType;
-    record.categoryId = card->categoryId;
-    record.categoryName = card->categoryName;
+    QVFavorItem record = favourRecordOf(*card, *feedModel);
     if (card->contentType == QVFeedItemContentType::Album && !card->videos.empty() && card->videos.front()) {
         record.vid = card->videos.front()->id;
     }
-    record.image = card->image;
-    record.date = favourDateToday();
-    record.source = card->source;
-    record.bucket = feedModel->bucket;
-    record.seid = feedModel->reid;
-    record.aid = card->aid;
     std::weak_ptr<QVFallsViewController> weak =
         std::static_pointer_cast<QVFallsViewController>(shared_from_this());
     std::weak_ptr<UIControl> weakButton = button;

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "App/View/QVSwipeCell.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
+#include "Scenes/Feed/FeedCardViews.h"
 
-class QVFeedCell : public QVSwipeCell {
+class QVFeedCell : public QVSwipeCell, public FeedCardViews {
   public:
     struct FromArchive {};
 
@@ -24,25 +22,12 @@ class QVFeedCell : public QVSwipeCell {
     // Styles the card views and adds them to the top container, after the swipe cell's own setup.
     void setup() override;
 
-    UIImageViewPtr posterImageView;
-    UILabelPtr categoryLabel;
-    UIImageViewPtr categoryImageView;
-    UIImageViewPtr watchedImageView;
-    UILabelPtr watchedLabel;
-    UILabelPtr titleLabel;
-    UILabelPtr subTitleLabel;
-    UIButtonPtr moreButton;
-    UIViewPtr bottomView;
-
     // The more button's action: shows the row's buttons when they are hidden, hides them when shown.
     void moreAction();
 
   protected:
     // Makes the more button send moreAction when a touch ends inside it.
     void connectMoreButton();
-
-  private:
-    void makeViews();
 };
 
 class QVBigFeedCell : public QVFeedCell {

@@ -6,12 +6,10 @@
 
 #include <string>
 
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
+#include "Scenes/Feed/FeedCardViews.h"
 #include "platform/uikit/UITableViewCell.h"
 
-class QVFeedCell1 : public UITableViewCell {
+class QVFeedCell1 : public UITableViewCell, public FeedCardViews {
   public:
     struct FromArchive {};
 
@@ -22,24 +20,17 @@ class QVFeedCell1 : public UITableViewCell {
     QVFeedCell1(FromArchive, std::string reuseIdentifier = {});
     std::string className() const override { return "QVFeedCell1"; }
 
-    UIImageViewPtr posterImageView;
-    UILabelPtr categoryLabel;
-    UIImageViewPtr categoryImageView;
-    UIImageViewPtr watchedImageView;
-    UILabelPtr watchedLabel;
-    UILabelPtr titleLabel;
-    UILabelPtr subTitleLabel;
-    UIButtonPtr moreButton;
-    UIViewPtr bottomView;
-
   protected:
     struct Deferred {};
     // For the variants: the views only, so that the most derived class runs its own setup.
     QVFeedCell1(Deferred, UITableViewCellStyle style, std::string reuseIdentifier);
     void setup();
-
-  private:
-    void makeViews();
+    // The centred variants: texts centred under the picture, the count centred under them, no grey bar.
+    struct CentredGaps {
+        double titleTop, subTitleTop, countTop, countBottom, countIconRight, countLabelLeft;
+    };
+    void placeCentredTexts(const CentredGaps& gaps);
+    void styleCentred();
 };
 
 class QVBigFeedCell1 : public QVFeedCell1 {

@@ -21,6 +21,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "stream/QVResolutionStreamFetcher.h"
 #include "stream/QVStreamSecrets.h"
+#include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 
@@ -29,28 +30,14 @@ namespace {
 // Long enough for the heartbeat at 180 s.
 constexpr int kEpisodeSeconds = 185;
 
-class PlayerEndToEnd : public ::testing::Test {
+class PlayerEndToEnd : public player_test::PlayPageTestBase {
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "cdn", kEpisodeSeconds);
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
+    static void SetUpTestSuite() { makeSuiteMedia("cdn", kEpisodeSeconds); }
     void SetUp() override {
         if (!made_) {
             GTEST_SKIP() << "ffmpeg is not installed";
         }
-        detail_test::useDetailBundle();
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        QVSettings::set(qv_stream_secrets::kSignSalt, std::string("dEv5alt#9"));
-        QVSettings::set(qv_stream_secrets::kReplyKey, std::string("1029384756102938"));
-        GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
-        QVStatManager::defaultStat().reset();
-        QVVRNStatManager::shared().reset();
+        resetPlayPage();
         setCdnMediaFolder(home_->path() / "cdn");
         GlobalSingleton::setVrnEngine(VrnService::initWithParams(
             "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string()));
@@ -131,13 +118,8 @@ class PlayerEndToEnd : public ::testing::Test {
         return count;
     }
 
-    static testing_support::TempHome* home_;
-    static bool made_;
     std::shared_ptr<QVPlayerViewController> screen;
 };
-
-testing_support::TempHome* PlayerEndToEnd::home_ = nullptr;
-bool PlayerEndToEnd::made_ = false;
 
 TEST_F(PlayerEndToEnd, AlbumPlaysThroughTheEngineAndGoesOnToTheNextPage) {
     open("orvu12", "orvu12_v10", 10);

@@ -24,6 +24,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/QVStreamSecrets.h"
+#include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 
@@ -33,28 +34,14 @@ constexpr int kMediaSeconds = 190;
 
 // The play page over the devserver (product service and CDN playlists), the real engine and the real media
 // stand-in; the main loop's manual clock stands in for play time and timers.
-class PlayerScreenTest : public ::testing::Test {
+class PlayerScreenTest : public player_test::PlayPageTestBase {
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "media", kMediaSeconds);
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
+    static void SetUpTestSuite() { makeSuiteMedia("media", kMediaSeconds); }
     void SetUp() override {
         if (!made_) {
             GTEST_SKIP() << "ffmpeg is not installed";
         }
-        detail_test::useDetailBundle();
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        QVSettings::set(qv_stream_secrets::kSignSalt, std::string("dEv5alt#9"));
-        QVSettings::set(qv_stream_secrets::kReplyKey, std::string("1029384756102938"));
-        GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
-        QVStatManager::defaultStat().reset();
-        QVVRNStatManager::shared().reset();
+        resetPlayPage();
         media = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
         server().clearRequests();
         servePlaylists();
@@ -104,6 +91,17 @@ class PlayerScreenTest : public ::testing::Test {
         screen->viewDidLoad();
         screen->viewWillAppear(false);
         return screen;
+    }
+
+    // A still screen whose episode from an outside site fails after it had played once.
+    void failOutsideSiteEpisode() {
+        openStill();
+        screen->resolutionFetcher =
+            std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+        screen->midArray = {"x1", "x2"};
+        screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+        screen->isFirstEnterPlaying = false;
+        screen->processState(QVPlayerViewController::kError);
     }
 
     // A screen of an album of another site, whose addresses the player opens directly.
@@ -157,14 +155,9 @@ class PlayerScreenTest : public ::testing::Test {
         return "";
     }
 
-    static testing_support::TempHome* home_;
-    static bool made_;
     std::unique_ptr<media_testing::MediaServer> media;
     std::shared_ptr<QVPlayerViewController> screen;
 };
-
-testing_support::TempHome* PlayerScreenTest::home_ = nullptr;
-bool PlayerScreenTest::made_ = false;
 
 TEST_F(PlayerScreenTest, FreshScreenStartsAtTheFirstPositionWithNothingToPlay) {
     QVPlayerViewController fresh;
@@ -212,12 +205,7 @@ TEST_F(PlayerScreenTest, TimeOutAfterTheFirstStartShowsItsView) {
 }
 
 TEST_F(PlayerScreenTest, OutsideSiteFailureReportsAndRetriesOnceAfterTwoSeconds) {
-    openStill();
-    screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
-    screen->midArray = {"x1", "x2"};
-    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
-    screen->isFirstEnterPlaying = false;
-    screen->processState(QVPlayerViewController::kError);
+    failOutsideSiteEpisode();
     ASSERT_TRUE(waitFor([&] { return !server().requestsFor("/tovik/streamupdate").empty(); }));
     EXPECT_EQ(screen->retryNumberForExternal, 0);
     RunLoop::main().advance(1.9);
@@ -276,12 +264,7 @@ TEST_F(PlayerScreenTest, PlayStartRecordsNeverCarryTheRemoteAddressOrItsKeys) {
 namespace {
 
 TEST_F(PlayerScreenTest, RetryOfAnOutsideSiteFetchIsDroppedWhenAnotherEpisodeWasChosen) {
-    openStill();
-    screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
-    screen->midArray = {"x1", "x2"};
-    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
-    screen->isFirstEnterPlaying = false;
-    screen->processState(QVPlayerViewController::kError);
+    failOutsideSiteEpisode();
     screen->curIndex = 2;
     RunLoop::main().advance(2.1);
     EXPECT_EQ(screen->retryNumberForExternal, 1);
