@@ -7,11 +7,6 @@
 // CDN bytes of the peer run beside those of the CDN-only run as a ratio.
 // Usage: websocket_peers_bench [engines=8] [segments=30] [CDN delay ms=400] [start gap s=3]
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -30,6 +26,7 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "tests/support/VrndProcess.h"
 
 namespace {
 
@@ -41,50 +38,8 @@ constexpr size_t kPieceBytes = kPacket * 160;
 constexpr int kPiecesPerSegment = 8;
 constexpr double kSegmentSeconds = 2.0;
 
-struct Reply {
-    int status = 0;
-    std::string body;
-};
-
-Reply httpGet(const std::string& address, int port, const std::string& target) {
-    Reply reply;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-    std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) {
-        const std::string text =
-            "GET " + target + " HTTP/1.1\r\nHost: " + address + "\r\nConnection: close\r\n\r\n";
-        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-        char buffer[65536];
-        ssize_t n = 0;
-        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
-            raw.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    const size_t blank = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.", 0) != 0 || blank == std::string::npos)
-        return reply;
-    reply.status = std::atoi(raw.c_str() + 9);
-    reply.body = raw.substr(blank + 4);
-    return reply;
-}
-
-std::string percentEncoded(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof(hex), "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
+using Reply = testing_support::VrndReply;
+using testing_support::vrndGet;
 
 uint32_t tsChecksum(const std::string& data) {
     uint32_t accumulator = 0xFFFFFFFFu;
@@ -165,8 +120,7 @@ struct Vod {
 };
 
 struct Engine {
-    pid_t pid = -1;
-    FILE* out = nullptr;
+    std::unique_ptr<testing_support::VrndProcess> process;
     int port = 0;
     std::string address;
     int stalls = 0;
@@ -182,46 +136,19 @@ bool startEngine(Engine& engine, const std::string& address, const fs::path& fol
                          "/vrn.log&log_level=2&gslb_host=" + services + "&selector_host=" + services;
     if (!peers)
         params += "&disable_websocket=1";
-    int pipes[2];
-    if (::pipe(pipes) != 0)
-        return false;
     engine.address = address;
-    engine.pid = ::fork();
-    if (engine.pid == 0) {
-        ::dup2(pipes[1], 1);
-        ::close(pipes[0]);
-        ::close(pipes[1]);
-        const std::string binary = std::string(PALVUE_BIN_DIR) + "/vrnd";
-        ::execl(binary.c_str(), binary.c_str(), params.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipes[1]);
-    engine.out = ::fdopen(pipes[0], "r");
-    char line[512];
-    while (engine.port == 0 && std::fgets(line, sizeof(line), engine.out) != nullptr) {
-        const char* at = std::strstr(line, "listening on port ");
-        if (at != nullptr)
-            engine.port = std::atoi(at + 18);
-    }
+    engine.process =
+        std::make_unique<testing_support::VrndProcess>(std::string(PALVUE_BIN_DIR) + "/vrnd", params);
+    engine.port = engine.process->readPort();
     return engine.port > 0;
-}
-
-void stopEngine(Engine& engine) {
-    if (engine.pid <= 0)
-        return;
-    ::kill(engine.pid, SIGTERM);
-    int status = 0;
-    ::waitpid(engine.pid, &status, 0);
-    std::fclose(engine.out);
-    engine.pid = -1;
 }
 
 // Plays in real time: playback starts with the first slice; a slice that arrives after the playback
 // position reached it is a stall, and playback waits for it.
 void play(Engine& engine, const Vod& vod) {
-    const std::string target = "/play?enc=raw&url=" + percentEncoded(vod.address);
+    const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
     Reply answer;
-    for (int tries = 0; tries < 100 && (answer = httpGet(engine.address, engine.port, target)).status != 200;
+    for (int tries = 0; tries < 100 && (answer = vrndGet(engine.address, engine.port, target)).status != 200;
          ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<std::string> slices;
@@ -234,7 +161,7 @@ void play(Engine& engine, const Vod& vod) {
             std::this_thread::sleep_until(due - std::chrono::milliseconds(500));
         const auto giveUp = BenchClock::now() + std::chrono::seconds(60);
         Reply reply;
-        while ((reply = httpGet(engine.address, engine.port, slices[i])).status != 200 ||
+        while ((reply = vrndGet(engine.address, engine.port, slices[i])).status != 200 ||
                reply.body.size() != vod.sizes[i]) {
             if (BenchClock::now() > giveUp)
                 return;
@@ -299,9 +226,9 @@ RunResult runOnce(int engines, int segments, double delay, double gap, bool peer
     std::printf("  %-10s %12s %12s %7s %8s %9s %9s\n", "engine", "bytes", "from peers", "share", "stalls",
                 "stalled s", "RSS MiB");
     for (auto& engine : started) {
-        if (engine.pid <= 0)
+        if (!engine.process || engine.process->pid() <= 0)
             continue;
-        const Reply state = httpGet(engine.address, engine.port, "/state/current?vrn=1");
+        const Reply state = vrndGet(engine.address, engine.port, "/state/current?vrn=1");
         const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
         int64_t total = 0;
         int64_t fromPeers = 0;
@@ -317,9 +244,9 @@ RunResult runOnce(int engines, int segments, double delay, double gap, bool peer
                     static_cast<long long>(total), static_cast<long long>(fromPeers),
                     total > 0 ? 100.0 * static_cast<double>(fromPeers) / static_cast<double>(total) : 0.0,
                     engine.stalls, engine.stalledSeconds,
-                    static_cast<double>(residentKiB(engine.pid)) / 1024.0,
+                    static_cast<double>(residentKiB(engine.process->pid())) / 1024.0,
                     engine.complete ? "" : "  (incomplete)");
-        stopEngine(engine);
+        engine.process->stop();
     }
     result.cdnBytes = vod.cdnBytes(server);
     std::printf(

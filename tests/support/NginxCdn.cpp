@@ -1,10 +1,7 @@
 #include "tests/support/NginxCdn.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -21,37 +19,6 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A port the kernel hands out for 127.0.0.1 right now; nginx binds it a moment later, and a start
-// that loses the race tries another one.
-int pickFreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return connected;
-}
 
 std::string config(const fs::path& prefix, const fs::path& root, const NginxCdn::Options& options, int port) {
     const std::string p = prefix.string();
@@ -162,7 +129,7 @@ bool NginxCdn::launch(const fs::path& root, const Options& options, int port) {
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child)
             return false;
-        if (accepts(port)) {
+        if (loopbackAccepts(port)) {
             pid_ = child;
             port_ = port;
             return true;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <streambuf>
 
-#include "engine/protocols/base/Media.h"
 #include "engine/front/common/Log.h"
+#include "engine/protocols/base/Media.h"
 #include "source/rtmfpcomm/source/amf_io.h"
 
 namespace protocol::cdn {
@@ -70,6 +70,23 @@ std::string readString(amf::amf_reader& reader) {
     amf::amf0_string value;
     reader.read(value);
     return std::string(value.view());
+}
+
+// Hands `read` an AMF0 reader over a data or command message and the message's name; a message that
+// does not decode is logged and dropped.
+template <typename Read>
+void readAmf0Message(const uint8_t* payload, uint32_t length, Read&& read) {
+    try {
+        amf::amf_reader reader(payload, payload + length);
+        reader.set_version(0);
+        const std::string name = readString(reader);
+        read(name, reader);
+    } catch (const amf::amf_fail_base& failure) {
+        Log::error("protocol::cdn::RTMPSource(%d)::AMF decode failure: %s", __LINE__, failure.what());
+    } catch (const std::exception& failure) {
+        Log::error("protocol::cdn::RTMPSource(%d)::Possible AMF decode failure: %s", __LINE__,
+                   failure.what());
+    }
 }
 
 // The application name: the path's first folder.
@@ -669,29 +686,18 @@ void RTMPSource::onMediaMessage(rtmp::ChunkStream& stream, int32_t subStream) {
 }
 
 void RTMPSource::onDataMessage(const uint8_t* payload, uint32_t length) {
-    try {
-        amf::amf_reader reader(payload, payload + length);
-        reader.set_version(0);
-        const std::string name = readString(reader);
+    readAmf0Message(payload, length, [this](const std::string& name, amf::amf_reader& reader) {
         if (name == "onMetaData") {
             if (media_ != nullptr)
                 media_->updateMeta(reader.cur, static_cast<size_t>(reader.end - reader.cur));
         } else {
             Log::info("protocol::cdn::RTMPSource(%d)::Send method: %s", __LINE__, name.c_str());
         }
-    } catch (const amf::amf_fail_base& failure) {
-        Log::error("protocol::cdn::RTMPSource(%d)::AMF decode failure: %s", __LINE__, failure.what());
-    } catch (const std::exception& failure) {
-        Log::error("protocol::cdn::RTMPSource(%d)::Possible AMF decode failure: %s", __LINE__,
-                   failure.what());
-    }
+    });
 }
 
 void RTMPSource::onCommandMessage(const uint8_t* payload, uint32_t length) {
-    try {
-        amf::amf_reader reader(payload, payload + length);
-        reader.set_version(0);
-        const std::string name = readString(reader);
+    readAmf0Message(payload, length, [this](const std::string& name, amf::amf_reader& reader) {
         amf::amf_number transaction;
         reader.read(transaction);
         if (name != "_result" && name != "_error") {
@@ -706,12 +712,7 @@ void RTMPSource::onCommandMessage(const uint8_t* payload, uint32_t length) {
             Log::error("protocol::cdn::RTMPSource(%d)::Get unready callback: %lld", __LINE__,
                        std::isfinite(id) && std::fabs(id) < 9e18 ? static_cast<long long>(id) : -1LL);
         }
-    } catch (const amf::amf_fail_base& failure) {
-        Log::error("protocol::cdn::RTMPSource(%d)::AMF decode failure: %s", __LINE__, failure.what());
-    } catch (const std::exception& failure) {
-        Log::error("protocol::cdn::RTMPSource(%d)::Possible AMF decode failure: %s", __LINE__,
-                   failure.what());
-    }
+    });
 }
 
 int RTMPSource::onConnectResult(const std::string& name, amf::amf_reader& reader) {

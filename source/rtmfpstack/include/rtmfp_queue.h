@@ -97,37 +97,72 @@ class cache_queue_alloc_singlethread_t {
     cache_queue_singlethread_t<T, Compact> free_;
 };
 
-}  // namespace queue_st
-
-// A FIFO of records with the pool they come from: its own, or one shared with other queues of the same
-// record type so that a record goes back to one pool whichever queue releases it. It never refuses a
-// record; what bounds it is the stage that feeds it.
+// The pool a queue's records come from: its own, or one shared with other queues of the same record
+// type so that a record goes back to one pool whichever queue releases it.
 template <typename T>
-class cache_queue {
+class pool_ref_t {
   public:
-    using pool_type = queue_st::cache_queue_alloc_singlethread_t<T>;
-    cache_queue() : pool_(&own_) {}
-    explicit cache_queue(pool_type& shared) : pool_(&shared) {}
-    cache_queue(const cache_queue&) = delete;
-    cache_queue& operator=(const cache_queue&) = delete;
-    // Records still waiting go back to the pool.
-    ~cache_queue() { clear(); }
+    using pool_type = cache_queue_alloc_singlethread_t<T>;
+    pool_ref_t(const pool_ref_t&) = delete;
+    pool_ref_t& operator=(const pool_ref_t&) = delete;
 
     T* request() { return pool_->request(); }
     void recycle(T* p) { pool_->recycle(p); }
-    void push(T* p) { fifo_.append(p); }
-    T* take() { return fifo_.take(); }
-    bool empty() const { return fifo_.empty(); }
-    size_t size() const { return fifo_.size(); }
     pool_type& pool() { return *pool_; }
-    void clear() {
-        while (T* p = fifo_.take())
-            pool_->recycle(p);
-    }
+
+  protected:
+    pool_ref_t() : pool_(&own_) {}
+    explicit pool_ref_t(pool_type& shared) : pool_(&shared) {}
+    ~pool_ref_t() = default;
 
   private:
     pool_type own_;
     pool_type* pool_;
+};
+
+// A slot for one record; a second push while it is full overflows.
+template <typename T>
+class one_slot_t {
+  public:
+    void push(T* p) {
+        if (slot_)
+            throw queue::queue_overflow();
+        slot_ = p;
+    }
+    T* take() {
+        T* p = slot_;
+        slot_ = nullptr;
+        return p;
+    }
+    bool empty() const { return slot_ == nullptr; }
+
+  private:
+    T* slot_ = nullptr;
+};
+
+}  // namespace queue_st
+
+// A FIFO of records with the pool they come from. It never refuses a record; what bounds it is the
+// stage that feeds it.
+template <typename T>
+class cache_queue : public queue_st::pool_ref_t<T> {
+  public:
+    using pool_type = typename queue_st::pool_ref_t<T>::pool_type;
+    cache_queue() = default;
+    explicit cache_queue(pool_type& shared) : queue_st::pool_ref_t<T>(shared) {}
+    // Records still waiting go back to the pool.
+    ~cache_queue() { clear(); }
+
+    void push(T* p) { fifo_.append(p); }
+    T* take() { return fifo_.take(); }
+    bool empty() const { return fifo_.empty(); }
+    size_t size() const { return fifo_.size(); }
+    void clear() {
+        while (T* p = fifo_.take())
+            this->recycle(p);
+    }
+
+  private:
     queue_st::cache_queue_singlethread_t<T> fifo_;
 };
 
@@ -143,7 +178,7 @@ void report_foreign_recycle(bool alloced);
 
 // One slot and one embedded record: at most one task of its kind is under way at a time.
 template <typename T>
-class single_element_queue_t {
+class single_element_queue_t : public queue_st::one_slot_t<T> {
   public:
     single_element_queue_t() = default;
     single_element_queue_t(const single_element_queue_t&) = delete;
@@ -163,61 +198,29 @@ class single_element_queue_t {
         reset_record(obj_);
         alloced_ = false;
     }
-    void push(T* p) {
-        if (slot_)
-            throw queue::queue_overflow();
-        slot_ = p;
-    }
-    T* take() {
-        T* p = slot_;
-        slot_ = nullptr;
-        return p;
-    }
-    bool empty() const { return slot_ == nullptr; }
     void clear() {
-        if (T* p = take())
+        if (T* p = this->take())
             recycle(p);
     }
 
   private:
     T obj_{};
     bool alloced_ = false;
-    T* slot_ = nullptr;
 };
 
 // One slot whose records come from a pool it owns or shares.
 template <typename T>
-class cache_single_element_queue_t {
+class cache_single_element_queue_t : public queue_st::pool_ref_t<T>, public queue_st::one_slot_t<T> {
   public:
-    using pool_type = queue_st::cache_queue_alloc_singlethread_t<T>;
-    cache_single_element_queue_t() : pool_(&own_) {}
-    explicit cache_single_element_queue_t(pool_type& shared) : pool_(&shared) {}
-    cache_single_element_queue_t(const cache_single_element_queue_t&) = delete;
-    cache_single_element_queue_t& operator=(const cache_single_element_queue_t&) = delete;
+    using pool_type = typename queue_st::pool_ref_t<T>::pool_type;
+    cache_single_element_queue_t() = default;
+    explicit cache_single_element_queue_t(pool_type& shared) : queue_st::pool_ref_t<T>(shared) {}
     ~cache_single_element_queue_t() { clear(); }
 
-    T* request() { return pool_->request(); }
-    void recycle(T* p) { pool_->recycle(p); }
-    void push(T* p) {
-        if (slot_)
-            throw queue::queue_overflow();
-        slot_ = p;
-    }
-    T* take() {
-        T* p = slot_;
-        slot_ = nullptr;
-        return p;
-    }
-    bool empty() const { return slot_ == nullptr; }
     void clear() {
-        if (T* p = take())
-            pool_->recycle(p);
+        if (T* p = this->take())
+            this->recycle(p);
     }
-
-  private:
-    pool_type own_;
-    pool_type* pool_;
-    T* slot_ = nullptr;
 };
 
 }  // namespace rtmfplib::impl

@@ -16,6 +16,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/support/IoLoop.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 
@@ -91,15 +92,7 @@ class CdnNginxTest : public ::testing::Test {
         }
         ASSERT_TRUE(session->sendMessage(message));
     }
-    bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done) { return testing_support::runIoUntil(io, done); }
     std::map<int, std::string> delivered() const {
         std::map<int, std::string> result;
         for (const auto& response : listener.responses)

@@ -21,6 +21,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/support/IoLoop.h"
 
 namespace {
 
@@ -257,15 +258,7 @@ class CdnSessionTest : public ::testing::Test {
         }
         ASSERT_TRUE(session->sendMessage(message));
     }
-    bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done) { return testing_support::runIoUntil(io, done); }
     std::string pieceBytes(int index) const {
         return cdn.body.substr(static_cast<size_t>(index * kPieceSize), kPieceSize);
     }

@@ -18,6 +18,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/support/IoLoop.h"
 
 namespace {
 
@@ -83,15 +84,7 @@ class PoolTest : public ::testing::Test {
         pool.reset();
     }
     std::string host() const { return "127.0.0.1:" + std::to_string(server.port()); }
-    bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done) { return testing_support::runIoUntil(io, done); }
     // Moves the pool's clock and runs what became due.
     void advance(int64_t microseconds) {
         clock.advance(microseconds);

@@ -80,16 +80,25 @@ flow_options optionsFor(uint64_t flowId, const int32_t* kind = nullptr) {
     return o;
 }
 
+// The far end's acknowledgement of a flow: room for `blocks` blocks, all up to `cumulative` received,
+// and `seqs` beyond it.
+void acknowledge(send_flow& f, uint64_t flowId, uint32_t blocks, uint64_t cumulative = 0,
+                 std::vector<uint64_t> seqs = {}, ccc::v1* cc = nullptr) {
+    ack_info a;
+    a.flow_id = flowId;
+    a.buffer_blocks_available = blocks;
+    a.cumulativeAck = cumulative;
+    a.ackSequences = std::move(seqs);
+    f.on_ack(a, cc);
+}
+
 }  // namespace
 
 TEST(RtmfpSendFlow, CutsAMessageIntoFirstMiddleLast) {
     stack_env env;
     send_flow f(env, optionsFor(1));
     f.write(makeMessage(1, 3000, 0));
-    ack_info open;
-    open.flow_id = 1;
-    open.buffer_blocks_available = 100;
-    f.on_ack(open, nullptr);  // a wide window so that all three fragments go at once
+    acknowledge(f, 1, 100);  // a wide window so that all three fragments go at once
     ASSERT_TRUE(f.has_data(true));
     std::vector<uint8_t> controls;
     size_t bytes = 0;
@@ -123,13 +132,8 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
     uint32_t before = cc.window();
     // Each acknowledgement names numbers above 2 while 1 stays missing.
     for (int round = 0; round < 3; ++round) {
-        ack_info a;
-        a.flow_id = 1;
-        a.buffer_blocks_available = 100;
-        a.cumulativeAck = 0;
-        a.ackSequences = {2, 3, uint64_t(4 + round)};
         uint32_t windowBefore = cc.window();
-        f.on_ack(a, &cc);
+        acknowledge(f, 1, 100, 0, {2, 3, uint64_t(4 + round)}, &cc);
         if (round < 2) {
             EXPECT_GE(cc.window(), windowBefore);
         }
@@ -140,15 +144,10 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
     ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
     EXPECT_EQ(c.sequenceId, 1u);
 
-    ack_info stale;
-    stale.flow_id = 1;
-    stale.cumulativeAck = 5;
-    f.on_ack(stale, nullptr);
+    acknowledge(f, 1, 0, 5);
     EXPECT_EQ(f.forward_seqn(), 5u);
     EXPECT_EQ(f.notifications().size(), 5u);
-    stale.cumulativeAck = 3;
-    stale.buffer_blocks_available = 7;
-    f.on_ack(stale, nullptr);
+    acknowledge(f, 1, 7, 3);
     EXPECT_NE(f.peer_window(), 7u * 1024);  // an older acknowledgement changes nothing
 }
 
@@ -157,10 +156,7 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
 TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
     stack_env env;
     send_flow f(env, optionsFor(1));
-    ack_info wide;
-    wide.flow_id = 1;
-    wide.buffer_blocks_available = 100;
-    f.on_ack(wide, nullptr);
+    acknowledge(f, 1, 100);
     for (uint32_t i = 1; i <= 10; ++i)
         f.write(makeMessage(i, 100, 0));
     userdata_chunk c;
@@ -169,14 +165,7 @@ TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
     while (f.next_chunk(1200, sent == 0, c) == send_flow::produced)
         ++sent;
     ASSERT_EQ(sent, 10);
-    auto ack = [&](std::vector<uint64_t> seqs) {
-        ack_info a;
-        a.flow_id = 1;
-        a.buffer_blocks_available = 100;
-        a.cumulativeAck = 0;
-        a.ackSequences = std::move(seqs);
-        f.on_ack(a, nullptr);
-    };
+    auto ack = [&](std::vector<uint64_t> seqs) { acknowledge(f, 1, 100, 0, std::move(seqs)); };
     auto nextSent = [&]() -> uint64_t {
         if (!f.has_data(true) || f.next_chunk(1200, true, c) != send_flow::produced)
             return 0;
@@ -205,10 +194,7 @@ TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
 TEST(RtmfpSendFlow, ALostFragmentGoesAgainWhenTheFarEndHasNoRoomLeft) {
     stack_env env;
     send_flow f(env, optionsFor(1));
-    ack_info wide;
-    wide.flow_id = 1;
-    wide.buffer_blocks_available = 100;
-    f.on_ack(wide, nullptr);
+    acknowledge(f, 1, 100);
     for (uint32_t i = 1; i <= 6; ++i)
         f.write(makeMessage(i, 100, 0));
     userdata_chunk c;
@@ -216,13 +202,10 @@ TEST(RtmfpSendFlow, ALostFragmentGoesAgainWhenTheFarEndHasNoRoomLeft) {
     for (int sent = 0; sent < 5; ++sent)
         ASSERT_EQ(f.next_chunk(1200, sent == 0, c), send_flow::produced);
     for (uint64_t last = 3; last <= 5; ++last) {
-        ack_info full;
-        full.flow_id = 1;
-        full.buffer_blocks_available = 0;
-        full.cumulativeAck = 0;
+        std::vector<uint64_t> seqs;
         for (uint64_t q = 2; q <= last; ++q)
-            full.ackSequences.push_back(q);
-        f.on_ack(full, nullptr);
+            seqs.push_back(q);
+        acknowledge(f, 1, 0, 0, std::move(seqs));
     }
     EXPECT_EQ(f.peer_window(), 0u);
     ASSERT_TRUE(f.has_data(true));
@@ -268,10 +251,7 @@ TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     w.has_data(false);
     ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::window_full);
     w.close();
-    ack_info open;
-    open.flow_id = 3;
-    open.buffer_blocks_available = 100;
-    w.on_ack(open, nullptr);
+    acknowledge(w, 3, 100);
     w.has_data(false);
     ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::produced);
     EXPECT_EQ(c.sequenceId, 2u);
@@ -309,12 +289,7 @@ void sendAllButFirstAcked(send_flow& f, uint32_t n, uint32_t firstId) {
     while (f.has_data(true) && f.next_chunk(1200, true, c) == send_flow::produced)
         seqs.push_back(c.sequenceId);
     ASSERT_EQ(seqs.size(), n);
-    ack_info a;
-    a.flow_id = 1;
-    a.buffer_blocks_available = 16383;
-    a.cumulativeAck = f.forward_seqn();
-    a.ackSequences.assign(seqs.begin() + 1, seqs.end());
-    f.on_ack(a, nullptr);
+    acknowledge(f, 1, 16383, f.forward_seqn(), std::vector<uint64_t>(seqs.begin() + 1, seqs.end()));
 }
 
 }  // namespace
@@ -324,10 +299,7 @@ void sendAllButFirstAcked(send_flow& f, uint32_t n, uint32_t firstId) {
 TEST(RtmfpSendFlow, RecycleIsLoggedOncePerCrossingOfTheBound) {
     stack_env env;
     send_flow f(env, optionsFor(1));
-    ack_info wide;
-    wide.flow_id = 1;
-    wide.buffer_blocks_available = 16383;
-    f.on_ack(wide, nullptr);
+    acknowledge(f, 1, 16383);
     RecycleLines lines;
     install_log_sink(&lines);
     sendAllButFirstAcked(f, 4200, 1);
@@ -336,11 +308,7 @@ TEST(RtmfpSendFlow, RecycleIsLoggedOncePerCrossingOfTheBound) {
     EXPECT_EQ(lines.count, 1);
 
     // The first fragment is acknowledged: the list empties, and a second crossing is logged again.
-    ack_info all;
-    all.flow_id = 1;
-    all.buffer_blocks_available = 16383;
-    all.cumulativeAck = 4200;
-    f.on_ack(all, nullptr);
+    acknowledge(f, 1, 16383, 4200);
     EXPECT_EQ(f.active_size(), 0u);
     sendAllButFirstAcked(f, 4200, 5000);
     for (int i = 0; i < 100; ++i)
@@ -718,11 +686,7 @@ TEST(RtmfpSendFlow, OptionsGoWithEveryChunkUntilTheFirstFragmentIsDone) {
     EXPECT_EQ(opts, (std::vector<uint8_t>{1, 1, 1}));
     EXPECT_EQ(c.metadata, (std::vector<uint8_t>{'T', 'C', 0x04, 0xFA, 0x89, 0x00}));
     EXPECT_EQ(c.return_flow_id, 7u);
-    ack_info a;
-    a.flow_id = 3;
-    a.buffer_blocks_available = 10;
-    a.cumulativeAck = 1;
-    f.on_ack(a, nullptr);
+    acknowledge(f, 3, 10, 1);
     f.write(makeMessage(4, 10, 0));
     f.has_data(true);
     ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);

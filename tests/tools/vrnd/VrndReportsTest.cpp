@@ -2,8 +2,6 @@
 // service. Every request of the daemon goes through a loopback proxy started here: it passes the CDN's
 // requests on to nginx, records the reports and refuses every other host.
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +24,7 @@
 
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
 
@@ -164,67 +163,6 @@ class LoopbackProxy {
     std::vector<Report> reports_;
 };
 
-// A started vrnd; its port is read from its first line of output.
-class Daemon {
-  public:
-    explicit Daemon(const std::string& params) {
-        int pipes[2];
-        if (::pipe(pipes) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipes[1], 1);
-            ::close(pipes[0]);
-            ::close(pipes[1]);
-            const std::string binary = std::string(PALVUE_BIN_DIR) + "/vrnd";
-            ::execl(binary.c_str(), binary.c_str(), params.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipes[1]);
-        out_ = ::fdopen(pipes[0], "r");
-        char line[512];
-        while (std::fgets(line, sizeof(line), out_) != nullptr) {
-            const char* at = std::strstr(line, "listening on port ");
-            if (at != nullptr) {
-                port_ = std::atoi(at + 18);
-                break;
-            }
-        }
-    }
-    // Stops the daemon with SIGTERM; its exit status.
-    int stop() {
-        if (pid_ <= 0)
-            return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        std::fclose(out_);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    ~Daemon() { stop(); }
-    int port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    int port_ = 0;
-};
-
-std::string urlEncode(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char buffer[4];
-            std::snprintf(buffer, sizeof(buffer), "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
-}
-
 // A field's value, or a text naming the missing key.
 std::string valueOf(const std::map<std::string, std::string>& fields, const std::string& key) {
     auto found = fields.find(key);
@@ -285,14 +223,15 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
     const bool quality = GetParam();
     LoopbackProxy proxy(cdn.port());
     const std::string data = (home.path() / "data").string();
-    Daemon daemon("port=0&data_dir=" + data + "&log_type=4&log_file=" + data +
-                  "/vrn.log&proxy=http://127.0.0.1:" + std::to_string(proxy.port()) +
-                  "&test_report=1&test_report_address=" + kReportAddress +
-                  "&play_frame_stage_report=" + (quality ? "1" : "0"));
-    ASSERT_GT(daemon.port(), 0);
+    testing_support::VrndProcess daemon(
+        std::string(PALVUE_BIN_DIR) + "/vrnd",
+        "port=0&data_dir=" + data + "&log_type=4&log_file=" + data + "/vrn.log&proxy=http://127.0.0.1:" +
+            std::to_string(proxy.port()) + "&test_report=1&test_report_address=" + kReportAddress +
+            "&play_frame_stage_report=" + (quality ? "1" : "0"));
+    ASSERT_GT(daemon.readPort(), 0);
 
     const std::string address = cdn.baseURL() + "/index.m3u8?uid=viewer-7&token=tok-7";
-    const std::string play = "/play?enc=raw&url=" + urlEncode(address);
+    const std::string play = "/play?enc=raw&url=" + testing_support::percentEncoded(address);
     httplib::Client engine("127.0.0.1", daemon.port());
     engine.set_read_timeout(std::chrono::seconds(60));
     auto answer = engine.Get(play);
@@ -310,7 +249,7 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
     }
     ASSERT_GT(slices, 1);
     // Closing the channel flushes its traffic; the report still goes out after the channel is gone.
-    auto stopped = engine.Get("/play/stop?enc=raw&url=" + urlEncode(address));
+    auto stopped = engine.Get("/play/stop?enc=raw&url=" + testing_support::percentEncoded(address));
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->body, "Stop OK");
     const std::string trafficPath = quality ? "/hb" : "/ClientTrafficInfo";

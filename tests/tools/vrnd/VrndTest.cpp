@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
 
@@ -21,44 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A started vrnd whose standard output the test reads.
-struct Daemon {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-};
-
-Daemon startDaemon(const std::string& params, bool keepStderr = true) {
-    int pipes[2];
-    EXPECT_EQ(::pipe(pipes), 0);
-    Daemon daemon;
-    daemon.pid = ::fork();
-    if (daemon.pid == 0) {
-        ::dup2(pipes[1], 1);
-        if (!keepStderr)
-            ::dup2(pipes[1], 2);
-        ::close(pipes[0]);
-        ::close(pipes[1]);
-        std::string binary = std::string(PALVUE_BIN_DIR) + "/vrnd";
-        ::execl(binary.c_str(), binary.c_str(), params.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipes[1]);
-    daemon.out = ::fdopen(pipes[0], "r");
-    return daemon;
-}
-
-// Reads the daemon's output until it names its port; 0 when it ended without one.
-int readPort(Daemon& daemon, std::string* seen = nullptr) {
-    char line[512];
-    while (std::fgets(line, sizeof(line), daemon.out) != nullptr) {
-        std::string text = line;
-        if (seen != nullptr)
-            *seen += text;
-        size_t at = text.find("listening on port ");
-        if (at != std::string::npos)
-            return std::atoi(text.c_str() + at + 18);
-    }
-    return 0;
+std::string vrndBinary() {
+    return std::string(PALVUE_BIN_DIR) + "/vrnd";
 }
 
 std::string request(int port, const std::string& target) {
@@ -80,19 +44,12 @@ std::string request(int port, const std::string& target) {
     return reply;
 }
 
-int waitExit(Daemon& daemon) {
-    int status = 0;
-    ::waitpid(daemon.pid, &status, 0);
-    std::fclose(daemon.out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(VrndTest, AnswersOnLoopbackAndStopsOnSigterm) {
     testing_support::TempHome home(false);
     std::string dir = home.path().string();
     std::string params = "port=0&data_dir=" + dir + "&log_type=4&log_file=" + dir + "/vrn.log";
-    Daemon daemon = startDaemon(params);
-    int port = readPort(daemon);
+    testing_support::VrndProcess daemon(vrndBinary(), params);
+    int port = daemon.readPort();
     ASSERT_GT(port, 0);
     // The daemon announces its port once it listens; the answer is awaited on that condition.
     std::string reply;
@@ -103,13 +60,13 @@ TEST(VrndTest, AnswersOnLoopbackAndStopsOnSigterm) {
 
     // A second daemon on the same data folder says the engine is running and leaves.
     std::string second;
-    Daemon other = startDaemon(params, false);
-    EXPECT_EQ(readPort(other, &second), 0);
-    EXPECT_EQ(waitExit(other), 1);
+    testing_support::VrndProcess other(vrndBinary(), params, true);
+    EXPECT_EQ(other.readPort(&second), 0);
+    EXPECT_EQ(other.wait(), 1);
     EXPECT_NE(second.find("already running"), std::string::npos) << second;
 
-    ASSERT_EQ(::kill(daemon.pid, SIGTERM), 0);
-    EXPECT_EQ(waitExit(daemon), 0);
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon.wait(), 0);
     std::string log = testing_support::readFile(home.path() / "vrn.log");
     size_t exiting = log.find("Exiting....");
     size_t threadExit = log.find("Thread exit");

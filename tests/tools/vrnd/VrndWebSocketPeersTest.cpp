@@ -6,10 +6,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/sha.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +26,7 @@
 
 #include "devserver/DevServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
 
@@ -39,55 +38,7 @@ constexpr size_t kPeerPieceSize = 188 * 40;
 constexpr int kPeerSegments = 4;
 constexpr int kPeerPiecesPerSegment = 3;
 
-struct PeerReply {
-    int status = 0;
-    std::string body;
-};
-
-// One request to an engine's local server, read to the end of the connection.
-PeerReply peerGet(const std::string& address, int port, const std::string& target) {
-    PeerReply reply;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-    std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) {
-        std::string text = "GET " + target + " HTTP/1.1\r\nHost: " + address + ":" + std::to_string(port) +
-                           "\r\nConnection: close\r\n\r\n";
-        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-        char buffer[16384];
-        ssize_t n = 0;
-        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
-            raw.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    const size_t blank = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.", 0) != 0 || blank == std::string::npos)
-        return reply;
-    reply.status = std::atoi(raw.c_str() + 9);
-    std::string head = raw.substr(0, blank);
-    reply.body = raw.substr(blank + 4);
-    std::smatch length;
-    if (std::regex_search(head, length, std::regex("[Cc]ontent-[Ll]ength: *([0-9]+)")))
-        reply.body.resize(std::min(reply.body.size(), static_cast<size_t>(std::stoul(length[1]))));
-    return reply;
-}
-
-std::string percentEncoded(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof(hex), "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
+using PeerReply = testing_support::VrndReply;
 
 std::string sha256Hex(const std::string& data) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -162,48 +113,16 @@ struct PeerVod {
 class PeerEngine {
   public:
     PeerEngine(const std::string& listenAddress, const fs::path& folder, const std::string& services)
-        : address(listenAddress) {
-        fs::create_directories(folder);
-        const std::string dir = folder.string();
-        const std::string params = "port=0&address=" + address + "&data_dir=" + dir +
-                                   "&log_type=4&log_file=" + dir + "/vrn.log&gslb_host=" + services +
-                                   "&selector_host=" + services;
-        int pipes[2];
-        EXPECT_EQ(::pipe(pipes), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipes[1], 1);
-            ::close(pipes[0]);
-            ::close(pipes[1]);
-            std::string binary = std::string(PALVUE_BIN_DIR) + "/vrnd";
-            ::execl(binary.c_str(), binary.c_str(), params.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipes[1]);
-        out_ = ::fdopen(pipes[0], "r");
-        char line[512];
-        while (port == 0 && std::fgets(line, sizeof(line), out_) != nullptr) {
-            const char* at = std::strstr(line, "listening on port ");
-            if (at != nullptr)
-                port = std::atoi(at + 18);
-        }
+        : address(listenAddress),
+          process_(std::string(PALVUE_BIN_DIR) + "/vrnd", startParams(listenAddress, folder, services)) {
+        port = process_.readPort();
     }
-    ~PeerEngine() { stop(); }
-    int stop() {
-        if (pid_ <= 0)
-            return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        std::fclose(out_);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    PeerReply get(const std::string& target) const { return peerGet(address, port, target); }
+    int stop() { return process_.stop(); }
+    PeerReply get(const std::string& target) const { return testing_support::vrndGet(address, port, target); }
 
     // Plays the vod as a player would: the local playlist, then every slice until it comes whole.
     std::vector<std::string> play(const PeerVod& vod) const {
-        const std::string target = "/play?enc=raw&url=" + percentEncoded(vod.address);
+        const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
         PeerReply answer;
         waitFor([&] { return (answer = get(target)).status == 200; });
         EXPECT_EQ(answer.status, 200) << answer.body;
@@ -237,8 +156,15 @@ class PeerEngine {
     int port = 0;
 
   private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+    static std::string startParams(const std::string& address, const fs::path& folder,
+                                   const std::string& services) {
+        fs::create_directories(folder);
+        const std::string dir = folder.string();
+        return "port=0&address=" + address + "&data_dir=" + dir + "&log_type=4&log_file=" + dir +
+               "/vrn.log&gslb_host=" + services + "&selector_host=" + services;
+    }
+
+    testing_support::VrndProcess process_;
 };
 
 // The first channel's statistics in the engine's full state view.

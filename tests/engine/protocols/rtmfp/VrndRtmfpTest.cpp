@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/sha.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +23,7 @@
 #include "engine/front/json/Value.h"
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
+#include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_VRND_BIN
 
@@ -35,40 +34,9 @@ namespace fs = std::filesystem;
 // A vrnd started on `address`, its port read from its first line.
 class Engine {
   public:
-    Engine(const std::string& address, const fs::path& folder, int selectorPort) : address(address) {
-        fs::create_directories(folder);
-        const std::string params = "port=0&address=" + address + "&data_dir=" + folder.string() +
-                                   "&selector_host=127.0.0.1:" + std::to_string(selectorPort) +
-                                   "&log_type=4&log_file=" + (folder / "vrn.log").string();
-        int pipes[2];
-        EXPECT_EQ(::pipe(pipes), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipes[1], 1);
-            ::close(pipes[0]);
-            ::close(pipes[1]);
-            ::execl(PALVUE_VRND_BIN, PALVUE_VRND_BIN, params.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipes[1]);
-        out_ = ::fdopen(pipes[0], "r");
-        char line[512];
-        while (std::fgets(line, sizeof line, out_) != nullptr) {
-            const std::string text = line;
-            const size_t at = text.find("listening on port ");
-            if (at != std::string::npos) {
-                port = std::atoi(text.c_str() + at + 18);
-                break;
-            }
-        }
-    }
-    ~Engine() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ != nullptr)
-            std::fclose(out_);
+    Engine(const std::string& address, const fs::path& folder, int selectorPort)
+        : address(address), process_(PALVUE_VRND_BIN, startParams(address, folder, selectorPort)) {
+        port = process_.readPort();
     }
     httplib::Result get(const std::string& target) const {
         httplib::Client client(address, port);
@@ -81,8 +49,14 @@ class Engine {
     int port = 0;
 
   private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+    static std::string startParams(const std::string& address, const fs::path& folder, int selectorPort) {
+        fs::create_directories(folder);
+        return "port=0&address=" + address + "&data_dir=" + folder.string() +
+               "&selector_host=127.0.0.1:" + std::to_string(selectorPort) +
+               "&log_type=4&log_file=" + (folder / "vrn.log").string();
+    }
+
+    testing_support::VrndProcess process_;
 };
 
 std::string sha256(const std::string& bytes) {

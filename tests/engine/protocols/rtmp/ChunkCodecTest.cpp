@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/protocols/rtmp/ChunkCodec.h"
+#include "tests/engine/protocols/rtmp/RtmpFixture.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ using protocol::cdn::rtmp::ChunkWriter;
 using protocol::cdn::rtmp::OutgoingMessage;
 using protocol::cdn::rtmp::RTMPCodecFail;
 using Bytes = std::vector<uint8_t>;
+using rtmp_testing::join;
 
 struct Received {
     uint32_t chunkStreamId = 0;
@@ -79,13 +81,6 @@ Bytes shortHeader(uint8_t format, uint8_t chunkStreamId, uint32_t delta, uint32_
                                    static_cast<uint8_t>(length), type});
     }
     return bytes;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 TEST(RtmpChunkWriter, CutsMessagesIntoChunksWithTheIdsBasicHeader) {

@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -17,6 +14,7 @@
 #include "engine/protocols/rtmp/RTMPSource.h"
 #include "engine/protocols/rtmp/RtlSession.h"
 #include "tests/engine/protocols/rtmp/RtmpFixture.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace {
 
@@ -62,19 +60,6 @@ StreamControlRequest request(uint32_t type, logic::base::Media* media) {
     return control;
 }
 
-// A loopback port nothing listens on.
-int refusingPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class RtlSessionTest : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -96,7 +81,7 @@ class RtlSessionTest : public ::testing::Test {
 };
 
 TEST_F(RtlSessionTest, OnlyAPlayRequestStartsTheSource) {
-    openSession("rtmp://127.0.0.1:" + std::to_string(refusingPort()) + "/live/cam1");
+    openSession("rtmp://127.0.0.1:" + std::to_string(testing_support::pickFreePort()) + "/live/cam1");
     EXPECT_FALSE(session->primary);
     // The listener hears of the open through a posted call, never from inside `open`.
     EXPECT_TRUE(listener.opened.empty());
@@ -117,7 +102,7 @@ TEST_F(RtlSessionTest, OnlyAPlayRequestStartsTheSource) {
 }
 
 TEST_F(RtlSessionTest, ABrokenConnectionIsReportedAtTheNextCheck) {
-    openSession("rtmp://127.0.0.1:" + std::to_string(refusingPort()) + "/live/cam1");
+    openSession("rtmp://127.0.0.1:" + std::to_string(testing_support::pickFreePort()) + "/live/cam1");
     ASSERT_TRUE(session->sendStreamControl(request(StreamControlRequest::Play, &media)));
     auto source = session->source;
     ASSERT_NE(source, nullptr);

@@ -1,12 +1,9 @@
 // The RTMP source against a real server: nginx with its RTMP module, fed by ffmpeg publishing a test
 // picture (H.264) and tone (AAC) as a live stream, both started here on loopback.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 
 #include "engine/protocols/rtmp/RTMPSource.h"
 #include "tests/engine/protocols/rtmp/RtmpFixture.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -62,29 +60,6 @@ void stop(pid_t& pid) {
     pid = -1;
 }
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return connected;
-}
-
 class RtmpNginxTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -102,7 +77,7 @@ class RtmpNginxTest : public ::testing::Test {
     // Starts nginx on a free port; a start that lost the port to another process tries another.
     bool startServer() {
         for (int attempt = 0; attempt < 8 && nginxPid <= 0; ++attempt) {
-            port = freePort();
+            port = testing_support::pickFreePort();
             const fs::path conf = home.path() / "nginx.conf";
             std::ofstream(conf) << "load_module " << kRtmpModule << ";\n"
                                 << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\n"
@@ -122,7 +97,7 @@ class RtmpNginxTest : public ::testing::Test {
             while (std::chrono::steady_clock::now() < deadline) {
                 if (::waitpid(child, nullptr, WNOHANG) == child)
                     break;
-                if (accepts(port)) {
+                if (testing_support::loopbackAccepts(port)) {
                     nginxPid = child;
                     return true;
                 }

@@ -26,6 +26,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "engine/transport/websocket/WebSocketClient.h"
 #include "engine/transport/websocket/WebSocketClientListener.h"
+#include "tests/support/IoLoop.h"
 
 namespace {
 
@@ -162,15 +163,7 @@ class WebSocketManagerTest : public ::testing::Test {
         nodes.push_back(std::make_unique<PeerNode>(io, address, trackerHost(), group));
         return *nodes.back();
     }
-    bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done) { return testing_support::runIoUntil(io, done); }
     // A node on 127.0.0.2 registered with the tracker, with no peer yet.
     PeerNode& registeredNode(const std::string& group) {
         PeerNode& made = node("127.0.0.2", group);

@@ -1,0 +1,51 @@
+#pragma once
+// A vrnd daemon started by a test or a benchmark: its standard output comes back through a pipe so the
+// port it announces can be read, and it is stopped with SIGTERM when the object goes.
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace testing_support {
+
+class VrndProcess {
+  public:
+    // Runs `binary` with `params` as its one argument; with `mergeStderr` its standard error goes into
+    // the same pipe. A failed start leaves pid() at -1.
+    VrndProcess(const std::string& binary, const std::string& params, bool mergeStderr = false);
+    ~VrndProcess();
+    VrndProcess(const VrndProcess&) = delete;
+    VrndProcess& operator=(const VrndProcess&) = delete;
+
+    // Reads the output until the daemon names its port; 0 when it ended without one. What was read is
+    // appended to `seen`.
+    int readPort(std::string* seen = nullptr);
+    // Sends SIGTERM and waits for the exit.
+    int stop();
+    // Waits for the daemon to end by itself. Both give the exit status (128 + the signal when killed),
+    // -1 when nothing runs.
+    int wait();
+
+    pid_t pid() const { return pid_; }
+    int port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    int port_ = 0;
+};
+
+struct VrndReply {
+    int status = 0;
+    std::string body;
+};
+
+// One GET to a daemon's local server on `address`, read to the end of the connection; status 0 when no
+// HTTP answer came.
+VrndReply vrndGet(const std::string& address, int port, const std::string& target);
+
+// `text` made safe for a query value, as the daemon's "/play?url=" wants it.
+std::string percentEncoded(const std::string& text);
+
+}  // namespace testing_support
