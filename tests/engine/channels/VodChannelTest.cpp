@@ -464,6 +464,11 @@ TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
     channel = open(cdn.gslbUrl());
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));
     readAll(cdn.segments().size());
+    // Peers are answered only once the channel has counted its urgent segments complete.
+    ASSERT_TRUE(runUntil([&] {
+        clock.advance(50'000);
+        return channel->urgentIncompleteCount == 0;
+    }));
     // 30 000 bytes/s is below the reserve threshold: half of it, 15 000 bytes/s, is allowed.
     global.uplinkEstimate = 30000;
     global.nextSendTime = 0;
