@@ -484,14 +484,16 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
     impl->updateNodeCount();
     EXPECT_EQ(context.rtmfpTotalNodeCount, 21);
 
-    // An empty answer is a used one; "again" counts as a failure and is retried sooner.
+    // An empty answer is a used one; "again" counts as a failure and is retried sooner. Each wait differs
+    // from the one before, so a changed wait shows that the manager has handled that step's answer.
     struct Beat {
         const char* body;
         int32_t wait;
         int32_t failures;
     };
-    for (const Beat& beat : {Beat{"", 45000, 0}, Beat{"{\"result\":\"again\"}", 3000, 1},
-                             Beat{"{\"result\":\"failed\"}", 120000, 1}, Beat{"not json", 6000, 2}}) {
+    for (const Beat& beat :
+         {Beat{"{\"result\":\"again\"}", 3000, 1}, Beat{"{\"result\":\"failed\"}", 120000, 1},
+          Beat{"not json", 6000, 2}, Beat{"", 45000, 0}}) {
         SCOPED_TRACE(beat.body);
         DevServer::Override answer;
         answer.body = beat.body;
