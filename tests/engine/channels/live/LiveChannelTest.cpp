@@ -29,6 +29,8 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/FakePeers.h"
+#include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/LiveHlsWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -59,28 +61,6 @@ class LiveWindow {
     std::thread thread;
 };
 
-// A CDN protocol that opens nothing: the test makes its sessions.
-class QuietStableManager : public protocol::base::Manager {
-  public:
-    QuietStableManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
-                       protocol::base::Clock& clock)
-        : Manager(io, nullptr, listener, protocol::base::kProtocolCdn, clock) {}
-    bool open() override { return true; }
-    bool close() override { return true; }
-};
-
-// A stable session keeping the request messages the channel sends it.
-class RecordingStableSession : public protocol::base::Session {
-  public:
-    using Session::Session;
-    bool sendMessage(const protocol::base::Message& message) override {
-        sent.push_back(message);
-        return true;
-    }
-    bool isConnected() const override { return true; }
-    std::vector<protocol::base::Message> sent;
-};
-
 class LiveChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -88,13 +68,6 @@ class LiveChannelTest : public ::testing::Test {
         // suites run on hand-moved clocks and find it as it was.
         savedGlobal = logic::base::BlockRequestSchedule::global();
         bucket->open();
-        auto& settings = protocol::base::Pool::defaultSettings();
-        savedSettings = settings;
-        settings.gslbHost = "127.0.0.1:9";
-        settings.selectorHost = "127.0.0.1:9";
-        settings.gslbFallbackAddresses.clear();
-        enviroment.testReport = true;
-        enviroment.testReportAddress = "127.0.0.1:9";
     }
     void TearDown() override {
         if (channel)
@@ -102,7 +75,6 @@ class LiveChannelTest : public ::testing::Test {
         channel.reset();
         io.restart();
         io.poll();
-        protocol::base::Pool::defaultSettings() = savedSettings;
         logic::base::BlockRequestSchedule::global() = savedGlobal;
     }
     std::shared_ptr<logic::live::Channel> make(const std::string& address) {
@@ -127,10 +99,10 @@ class LiveChannelTest : public ::testing::Test {
 
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet{enviroment};
     std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
     protocol::base::ManualClock manualClock;
     std::shared_ptr<logic::live::Channel> channel;
-    protocol::base::Pool::Settings savedSettings;
     logic::base::RequestScheduleGlobal savedGlobal{nullptr};
 };
 
@@ -357,14 +329,16 @@ TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFligh
         meta.segments.push_back(segment);
     }
     meta.reindex();
-    QuietStableManager manager(io, channel.get(), protocol::base::Clock::steady());
-    std::vector<std::shared_ptr<RecordingStableSession>> sessions;
+    // A CDN protocol that opens nothing: the test makes its sessions.
+    channel_testing::FakeManager manager(io, channel.get(), protocol::base::Clock::steady(),
+                                         protocol::base::kProtocolCdn);
+    std::vector<std::shared_ptr<channel_testing::RecordingSession>> sessions;
     auto addPeers = [&] {
         channel->stablePeers.clear();
         sessions.clear();
         for (int i = 0; i < 3; ++i) {
             sessions.push_back(
-                std::make_shared<RecordingStableSession>(&manager, "cdn-" + std::to_string(i)));
+                std::make_shared<channel_testing::RecordingSession>(&manager, "cdn-" + std::to_string(i)));
             auto peer = std::make_shared<logic::base::Peer>();
             peer->session = sessions.back();
             channel->stablePeers.push_back(peer);
