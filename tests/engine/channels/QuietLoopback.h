@@ -10,12 +10,14 @@ namespace channel_testing {
 
 class QuietLoopback {
   public:
-    explicit QuietLoopback(core::tarnel::Enviroment& enviroment)
-        : saved_(protocol::base::Pool::defaultSettings()) {
+    // The node pool's queries only.
+    QuietLoopback() : saved_(protocol::base::Pool::defaultSettings()) {
         auto& settings = protocol::base::Pool::defaultSettings();
         settings.gslbHost = "127.0.0.1:9";
         settings.selectorHost = "127.0.0.1:9";
         settings.gslbFallbackAddresses.clear();
+    }
+    explicit QuietLoopback(core::tarnel::Enviroment& enviroment) : QuietLoopback() {
         enviroment.testReport = true;
         enviroment.testReportAddress = "127.0.0.1:9";
     }
