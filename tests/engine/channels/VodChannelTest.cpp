@@ -35,6 +35,7 @@
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/support/IoLoop.h"
 
 namespace {
 
@@ -148,13 +149,7 @@ class VodChannelTest : public ::testing::Test {
     }
 
     bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
     }
 
     // Reads every segment whole through the channel, waiting for each to arrive.

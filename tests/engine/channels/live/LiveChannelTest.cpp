@@ -31,6 +31,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/support/IoLoop.h"
 #include "tests/support/LiveHlsWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,13 +89,7 @@ class LiveChannelTest : public ::testing::Test {
         return made;
     }
     bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testing_support::runIoUntil(io, done, std::chrono::seconds(90));
     }
 
     boost::asio::io_context io;
