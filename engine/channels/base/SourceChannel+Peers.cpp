@@ -570,6 +570,18 @@ void SourceChannel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
                             static_cast<int>(segment.pieces.size()), id.c_str());
 }
 
+protocol::base::MessageRequest SourceChannel::pieceRequest(int32_t kind,
+                                                           const core::tarnel::MetaSegment& segment,
+                                                           const core::tarnel::MetaPiece& piece) {
+    protocol::base::MessageRequest request;
+    request.kind = kind;
+    request.segmentId = segment.id;
+    request.pieceId = piece.id;
+    request.pieceType = piece.type;
+    request.checksum = piece.checksum;
+    return request;
+}
+
 bool SourceChannel::sendStableRequests(int64_t now, const std::shared_ptr<Peer>& peer, int64_t segmentId,
                                        protocol::base::Message& message) {
     if (message.requests.empty())
@@ -598,13 +610,7 @@ int32_t SourceChannel::requestFromOtherPeers(int64_t now, bool stableTooSlow, in
         if (!peer)
             continue;
         protocol::base::Message message;
-        protocol::base::MessageRequest request;
-        request.kind = 0;
-        request.segmentId = segment.id;
-        request.pieceId = piece.id;
-        request.pieceType = piece.type;
-        request.checksum = piece.checksum;
-        message.requests.push_back(request);
+        message.requests.push_back(pieceRequest(0, segment, piece));
         piece.receiveByStable = false;
         piece.receiveStartTime = now;
         peer->lastRequestTime = now;

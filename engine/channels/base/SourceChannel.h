@@ -28,6 +28,7 @@ class Context;
 class Enviroment;
 class HttpDownloader;
 class MetaData;
+class MetaPiece;
 class MetaSegment;
 class Url;
 }  // namespace core::tarnel
@@ -185,6 +186,9 @@ class SourceChannel : public Channel,
                                     const protocol::base::Message& message);
     // Sends a request message to a peer, noting every requested piece as asked of it.
     void sendRequests(const std::shared_ptr<Peer>& peer, protocol::base::Message& message);
+    // The request for one piece of the segment; `kind` 1 asks a stable peer, 0 another peer.
+    static protocol::base::MessageRequest pieceRequest(int32_t kind, const core::tarnel::MetaSegment& segment,
+                                                       const core::tarnel::MetaPiece& piece);
     // Sends the requests of one segment to a stable peer, which then owes them; false when there are none.
     bool sendStableRequests(int64_t now, const std::shared_ptr<Peer>& peer, int64_t segmentId,
                             protocol::base::Message& message);

@@ -49,17 +49,6 @@ int64_t jsonInt(const json::Value& object, const char* key, int64_t fallback) {
     return value.asInt64();
 }
 
-protocol::base::MessageRequest pieceRequest(int32_t kind, const core::tarnel::MetaSegment& segment,
-                                            const core::tarnel::MetaPiece& piece) {
-    protocol::base::MessageRequest request;
-    request.kind = kind;
-    request.segmentId = segment.id;
-    request.pieceId = piece.id;
-    request.pieceType = piece.type;
-    request.checksum = piece.checksum;
-    return request;
-}
-
 }  // namespace
 
 Channel::Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener)

@@ -256,13 +256,7 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
             return false;
         if (piece.size > 0 && segment.size > 0 && segment.duration > 0)
             offset += segment.duration * piece.size / segment.size * 1000;
-        protocol::base::MessageRequest request;
-        request.kind = 1;
-        request.segmentId = segment.id;
-        request.pieceId = piece.id;
-        request.pieceType = piece.type;
-        request.checksum = piece.checksum;
-        message.requests.push_back(request);
+        message.requests.push_back(pieceRequest(1, segment, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = at + offset;
         if (segment.startReceiveTime == 0)

@@ -162,27 +162,20 @@ uint16_t serveOnLoopback(core::entrance::HlsServer& server, boost::asio::io_cont
     return static_cast<uint16_t>(port);
 }
 
-EngineServer::EngineServer(const std::filesystem::path& dataDir) {
-    enviroment_.dataDirectory = dataDir.string();
-    enviroment_.dataHome = dataDir.string();
-    enviroment_.testReport = true;
-    enviroment_.testReportAddress = "127.0.0.1:9";
-    server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
-    port_ = serveOnLoopback(*server_, io_, thread_);
-}
-
-EngineServer::~EngineServer() {
-    io_.stop();
-    thread_.join();
-    server_->shutdown();
-    server_.reset();
-}
-
 ServerFixture::ServerFixture(const std::filesystem::path& dataDir, const std::filesystem::path& downloadDir) {
     enviroment_.dataDirectory = dataDir.string();
     enviroment_.dataHome = downloadDir.empty() ? dataDir.string() : downloadDir.string();
     server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
     server_->channels().setChannelMaker(folderChannelMaker(&channels), {"test-hls"});
+    port_ = serveOnLoopback(*server_, io_, thread_);
+}
+
+ServerFixture::ServerFixture(const std::filesystem::path& dataDir, EngineChannels) {
+    enviroment_.dataDirectory = dataDir.string();
+    enviroment_.dataHome = dataDir.string();
+    enviroment_.testReport = true;
+    enviroment_.testReportAddress = "127.0.0.1:9";
+    server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
     port_ = serveOnLoopback(*server_, io_, thread_);
 }
 
