@@ -19,6 +19,7 @@
 #include "engine/transport/http/HttpDownloader.h"
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/channels/GslbTestListener.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/support/IoLoop.h"
 
 namespace {
@@ -33,10 +34,7 @@ class LoopbackGslb {
             response.status = status;
             response.set_content(body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~LoopbackGslb() {
         server.stop();

@@ -22,6 +22,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/channels/GslbTestListener.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/TestSupport.h"
 
@@ -68,10 +69,7 @@ class PartnerGslb {
             response.status = status;
             response.set_content(body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~PartnerGslb() {
         release();

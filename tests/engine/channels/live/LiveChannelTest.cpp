@@ -30,6 +30,7 @@
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/channels/FakePeers.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/LiveHlsWindow.h"
@@ -42,10 +43,7 @@ class LiveWindow {
   public:
     LiveWindow() : hls(folder.path() / "live") {
         server.set_mount_point("/live", (folder.path() / "live").string());
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~LiveWindow() {
         server.stop();
@@ -194,10 +192,7 @@ class SwitchedPlaylist {
                     std::to_string(port) + "/g/index.m3u8\"}",
                 "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~SwitchedPlaylist() {
         server.stop();
