@@ -570,6 +570,70 @@ void SourceChannel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
                             static_cast<int>(segment.pieces.size()), id.c_str());
 }
 
+protocol::base::MessageRequest SourceChannel::pieceRequest(int32_t kind,
+                                                           const core::tarnel::MetaSegment& segment,
+                                                           const core::tarnel::MetaPiece& piece) {
+    protocol::base::MessageRequest request;
+    request.kind = kind;
+    request.segmentId = segment.id;
+    request.pieceId = piece.id;
+    request.pieceType = piece.type;
+    request.checksum = piece.checksum;
+    return request;
+}
+
+bool SourceChannel::sendStableRequests(int64_t now, const std::shared_ptr<Peer>& peer, int64_t segmentId,
+                                       protocol::base::Message& message) {
+    if (message.requests.empty())
+        return false;
+    if (peer->pendingRequestCount < 1)
+        peer->requestedSegmentId = segmentId;
+    peer->pendingRequestCount += static_cast<int32_t>(message.requests.size());
+    peer->lastRequestTime = now;
+    sendRequests(peer, message);
+    return true;
+}
+
+int32_t SourceChannel::requestFromOtherPeers(int64_t now, bool stableTooSlow, int32_t count, int32_t limit,
+                                             core::tarnel::MetaSegment& segment) {
+    const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
+    for (auto& piece : segment.pieces) {
+        if (count >= limit)
+            break;
+        if (piece.completedTime > 0 || piece.size <= 0)
+            continue;
+        const bool qualifies = piece.receiveStartTime <= 0 || piece.receiveStartTime + retryAfter <= now ||
+                               (stableTooSlow && piece.receiveByStable);
+        if (!qualifies)
+            continue;
+        auto peer = findOtherPeer(piece.type, piece.id);
+        if (!peer)
+            continue;
+        protocol::base::Message message;
+        message.requests.push_back(pieceRequest(0, segment, piece));
+        piece.receiveByStable = false;
+        piece.receiveStartTime = now;
+        peer->lastRequestTime = now;
+        peer->requestedSegmentId = segment.id;
+        peer->currentPiece = piece;
+        peer->markReceive(now);
+        sendRequests(peer, message);
+        count += 1;
+    }
+    return count;
+}
+
+void SourceChannel::refreshForSchedule(int64_t now) {
+    checkPieceTimeouts(now);
+    checkPeerTimeouts(now);
+    sendRangesToPeers(now);
+    scheduleTimes[1] = now;
+    stablePeers.sort(Peer::fasterFirst);
+    otherPeers.sort(Peer::fasterFirst);
+    statData_->updateReceiveSpeeds(now, true);
+    updateChannelState();
+}
+
 void SourceChannel::sendRequests(const std::shared_ptr<Peer>& peer, protocol::base::Message& message) {
     if (message.requests.empty() || !peer->session)
         return;

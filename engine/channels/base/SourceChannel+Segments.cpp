@@ -8,6 +8,7 @@
 #include "engine/front/common/Log.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/CacheBucket.h"
+#include "engine/front/storage/Pool.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
 #include "engine/tools/reports/ReportClient.h"
@@ -19,6 +20,40 @@ namespace logic::base {
 
 std::shared_ptr<core::storage::Bucket> SourceChannel::getBucket() const {
     return services_.memoryBucket;
+}
+
+std::shared_ptr<core::storage::Bucket> SourceChannel::storageBucket(bool memoryOnly) const {
+    if (memoryOnly || !services_.defaultBucket)
+        return services_.memoryBucket;
+    return services_.defaultBucket;
+}
+
+SourceChannel::Services SourceChannel::withPoolBuckets(Services services,
+                                                       const std::shared_ptr<core::storage::Bucket>& fallback,
+                                                       bool withCache) {
+    if (services.memoryBucket)
+        return services;
+    auto* storage = core::storage::Pool::getInstance();
+    services.memoryBucket =
+        storage != nullptr && storage->getMemoryBucket() ? storage->getMemoryBucket() : fallback;
+    if (!services.defaultBucket && storage != nullptr)
+        services.defaultBucket = storage->getDefaultBucket();
+    if (withCache && !services.cacheBucket && storage != nullptr)
+        services.cacheBucket = storage->getCacheBucket();
+    return services;
+}
+
+std::shared_ptr<logic::base::Channel> SourceChannel::openMade(
+    const std::shared_ptr<SourceChannel>& channel, const Services& services, const json::Value& params,
+    const std::map<std::string, std::string>& headers) {
+    const json::Value custom = services.enviroment != nullptr ? services.enviroment->customContextParams
+                                                              : json::Value(json::objectValue);
+    channel->applyOpenParams(params, custom, headers);
+    if (!channel->open()) {
+        channel->close();
+        return nullptr;
+    }
+    return channel;
 }
 
 namespace {

@@ -348,6 +348,41 @@ void SourceChannel::activate(bool reopen) {
         typeName().c_str(), core::tarnel::redactUrl(url).c_str(), id.c_str());
 }
 
+void SourceChannel::startScheduling(const std::string& schedulingHost) {
+    if (directMetaMode) {
+        gslbEncryptUrl = "http://" + enviroment().mapDomain(schedulingHost) + "/recommend?format=1";
+        context_->gslbServerResponseCode = 200;
+        prepareMeta();
+        requestMeta();
+        return;
+    }
+    requestGslb();
+}
+
+void SourceChannel::requestGslb() {
+    gslbRequestUrl = playUrl_->toString();
+    gslbEncryptUrl = services_.authorization != nullptr ? services_.authorization->Encrypt(gslbRequestUrl)
+                                                        : gslbRequestUrl;
+    gslbClient_->start(gslbEncryptUrl);
+}
+
+void SourceChannel::applyGslbQueryDefaults(bool redirect) {
+    const auto& settings = enviroment();
+    auto& query = playUrl_->query;
+    query["format"] = "1";
+    query["expect"] = settings.defaultGslbExpect;
+    if (redirect) {
+        query["tss"] = "no";
+        return;
+    }
+    std::string& tss = query["tss"];
+    if (tss != "ios")
+        tss = settings.defaultGslbTss;
+    std::string& m3v = query["m3v"];
+    if (m3v.empty() || m3v == "0")
+        m3v = settings.defaultGslbM3v;
+}
+
 bool SourceChannel::openP2p() {
     return nodePool_ ? nodePool_->openP2p() : false;
 }

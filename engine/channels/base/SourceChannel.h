@@ -28,6 +28,7 @@ class Context;
 class Enviroment;
 class HttpDownloader;
 class MetaData;
+class MetaPiece;
 class MetaSegment;
 class Url;
 }  // namespace core::tarnel
@@ -95,6 +96,13 @@ class SourceChannel : public Channel,
     void applyOpenParams(const json::Value& params, const json::Value& customContextParams,
                          const std::map<std::string, std::string>& headers) override;
     virtual bool open();
+    // Asks the GSLB service for the play address, or in direct meta mode asks `schedulingHost` for the
+    // meta right away.
+    void startScheduling(const std::string& schedulingHost);
+    // Asks the GSLB service for the play address as it stands, encrypted when there is an authorization.
+    void requestGslb();
+    // The GSLB query every play sends; a redirected play asks for no segment stream.
+    void applyGslbQueryDefaults(bool redirect);
     void close() override;
     bool closeChannel();
     void activate(bool reopen) override;
@@ -178,6 +186,18 @@ class SourceChannel : public Channel,
                                     const protocol::base::Message& message);
     // Sends a request message to a peer, noting every requested piece as asked of it.
     void sendRequests(const std::shared_ptr<Peer>& peer, protocol::base::Message& message);
+    // The request for one piece of the segment; `kind` 1 asks a stable peer, 0 another peer.
+    static protocol::base::MessageRequest pieceRequest(int32_t kind, const core::tarnel::MetaSegment& segment,
+                                                       const core::tarnel::MetaPiece& piece);
+    // Sends the requests of one segment to a stable peer, which then owes them; false when there are none.
+    bool sendStableRequests(int64_t now, const std::shared_ptr<Peer>& peer, int64_t segmentId,
+                            protocol::base::Message& message);
+    // Asks other peers, one piece each, for the pieces of the segment not yet received nor recently
+    // asked (or asked of a stable peer that is too slow), until `count` reaches `limit`; returns `count`.
+    int32_t requestFromOtherPeers(int64_t now, bool stableTooSlow, int32_t count, int32_t limit,
+                                  core::tarnel::MetaSegment& segment);
+    // The upkeep a full schedule pass starts with: time-outs, ranges, peer order, speeds and state.
+    void refreshForSchedule(int64_t now);
     // Sends an answer message to a peer with the channel's accounting (the schedule's send step).
     void sendAnswer(int64_t now, const std::shared_ptr<Peer>& peer, const protocol::base::Message& message,
                     int64_t bytes);
@@ -323,6 +343,17 @@ class SourceChannel : public Channel,
     protocol::base::Message auxMessage;
 
   protected:
+    // What the live and vod makers share: the buckets a maker was not given come from the engine's
+    // storage pool, else `fallback`; `withCache` also takes the pool's segment cache.
+    static Services withPoolBuckets(Services services, const std::shared_ptr<core::storage::Bucket>& fallback,
+                                    bool withCache);
+    // Applies the open parameters and opens the made channel; one that fails to open is closed and dropped.
+    static std::shared_ptr<logic::base::Channel> openMade(const std::shared_ptr<SourceChannel>& channel,
+                                                          const Services& services, const json::Value& params,
+                                                          const std::map<std::string, std::string>& headers);
+    // The default bucket, unless `memoryOnly` or there is none: then the memory bucket.
+    std::shared_ptr<core::storage::Bucket> storageBucket(bool memoryOnly) const;
+
     double downloadedPercent_ = 0;
     Services services_;
     logic::base::EventListener* listener_;

@@ -5,6 +5,7 @@
 
 #include "engine/channels/base/Authorization.h"
 #include "engine/channels/base/Peer.h"
+#include "engine/channels/base/SegmentBudget.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
@@ -12,7 +13,6 @@
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/MemoryBucket.h"
-#include "engine/front/storage/Pool.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
@@ -49,41 +49,6 @@ int64_t jsonInt(const json::Value& object, const char* key, int64_t fallback) {
     return value.asInt64();
 }
 
-// The budget of segments looked ahead: two thirds of the bucket by size, its block limit by count,
-// ten segments when their sizes are unknown.
-class LookAhead {
-  public:
-    explicit LookAhead(const std::shared_ptr<core::storage::Bucket>& bucket)
-        : bytesLimit_(bucket ? bucket->dataCapacity() * 2 / 3 : INT64_MAX),
-          blockLimit_(bucket ? bucket->maxReservedBlocks() : INT32_MAX) {}
-
-    bool take(const core::tarnel::MetaSegment& segment) {
-        const int64_t offset = examined_;
-        examined_ += 1;
-        if (segment.size <= 0)
-            return examined_ <= 10;
-        bytes_ += segment.size;
-        return bytes_ <= bytesLimit_ && offset + 6 <= blockLimit_;
-    }
-
-  private:
-    int64_t bytesLimit_;
-    int64_t blockLimit_;
-    int64_t examined_ = 0;
-    int64_t bytes_ = 0;
-};
-
-protocol::base::MessageRequest pieceRequest(int32_t kind, const core::tarnel::MetaSegment& segment,
-                                            const core::tarnel::MetaPiece& piece) {
-    protocol::base::MessageRequest request;
-    request.kind = kind;
-    request.segmentId = segment.id;
-    request.pieceId = piece.id;
-    request.pieceType = piece.type;
-    request.checksum = piece.checksum;
-    return request;
-}
-
 }  // namespace
 
 Channel::Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener)
@@ -115,30 +80,14 @@ logic::base::ChannelMaker Channel::maker(Services services, logic::base::Channel
                logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
         if (!isLiveRequest(address, params))
             return other ? other(address, params, headers, listener) : nullptr;
-        Services chosen = services;
-        if (!chosen.memoryBucket) {
-            auto* storage = core::storage::Pool::getInstance();
-            chosen.memoryBucket =
-                storage != nullptr && storage->getMemoryBucket() ? storage->getMemoryBucket() : fallback;
-            if (!chosen.defaultBucket && storage != nullptr)
-                chosen.defaultBucket = storage->getDefaultBucket();
-        }
-        auto channel = std::make_shared<Channel>(address, chosen, listener);
-        const json::Value custom = services.enviroment != nullptr ? services.enviroment->customContextParams
-                                                                  : json::Value(json::objectValue);
-        channel->applyOpenParams(params, custom, headers);
-        if (!channel->open()) {
-            channel->close();
-            return nullptr;
-        }
-        return channel;
+        return openMade(
+            std::make_shared<Channel>(address, withPoolBuckets(services, fallback, false), listener),
+            services, params, headers);
     };
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {
-    if (context_->liveStorageMemoryOnly || !services_.defaultBucket)
-        return services_.memoryBucket;
-    return services_.defaultBucket;
+    return storageBucket(context_->liveStorageMemoryOnly);
 }
 
 int64_t Channel::livePseudoPlayTime() const {
@@ -165,18 +114,10 @@ bool Channel::open() {
         if (livePlayerShift == 0)
             query.erase(found);
     }
-    if (directMetaMode) {
-        gslbEncryptUrl = "http://" + settings.mapDomain(defaultSchedulingHost) + "/recommend?format=1";
-        context_->gslbServerResponseCode = 200;
+    // A direct meta play has no GSLB answer that could have failed.
+    if (directMetaMode)
         context_->gslbServerErrorCode = 0;
-        prepareMeta();
-        requestMeta();
-        return true;
-    }
-    gslbRequestUrl = playUrl_->toString();
-    gslbEncryptUrl = services_.authorization != nullptr ? services_.authorization->Encrypt(gslbRequestUrl)
-                                                        : gslbRequestUrl;
-    gslbClient_->start(gslbEncryptUrl);
+    startScheduling(defaultSchedulingHost);
     return true;
 }
 
@@ -198,15 +139,7 @@ void Channel::signStreamUrl(bool force) {
     auto known = platform == query.end() ? streamKeys.end() : streamKeys.find(platform->second);
     const std::string key =
         known == streamKeys.end() || known->second.empty() ? defaultStreamKey : known->second;
-    const auto& settings = enviroment();
-    query["format"] = "1";
-    query["expect"] = settings.defaultGslbExpect;
-    std::string& tss = query["tss"];
-    if (tss != "ios")
-        tss = settings.defaultGslbTss;
-    std::string& m3v = query["m3v"];
-    if (m3v.empty() || m3v == "0")
-        m3v = settings.defaultGslbM3v;
+    applyGslbQueryDefaults(false);
     query["mslice"] = "5";
     query["utp"] = "701";
     auto oldTime = query.find("tm");
@@ -371,11 +304,8 @@ void Channel::reloadMeta() {
     signStreamUrl(true);
     if (ownPlatform_)
         signQuery(playUrl_->query);
-    gslbRequestUrl = playUrl_->toString();
-    gslbEncryptUrl = services_.authorization != nullptr ? services_.authorization->Encrypt(gslbRequestUrl)
-                                                        : gslbRequestUrl;
     metaData_->metaUrl.clear();
-    gslbClient_->start(gslbEncryptUrl);
+    requestGslb();
 }
 
 bool Channel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
@@ -627,16 +557,8 @@ void Channel::schedule(bool shareOnly) {
     if ((urgentIndex < 0 || urgentSegmentId < 0) && !segments.empty())
         urgentIndex = 0;
     countUrgentIncomplete();
-    if (!shareOnly) {
-        checkPieceTimeouts(at);
-        checkPeerTimeouts(at);
-        sendRangesToPeers(at);
-        scheduleTimes[1] = at;
-        stablePeers.sort(logic::base::Peer::fasterFirst);
-        otherPeers.sort(logic::base::Peer::fasterFirst);
-        statData_->updateReceiveSpeeds(at, true);
-        updateChannelState();
-    }
+    if (!shareOnly)
+        refreshForSchedule(at);
     metaData_->segmentCursor = urgentSegmentId;
     if (urgentIndex == -1)
         return;
@@ -661,17 +583,6 @@ void Channel::schedule(bool shareOnly) {
             ? static_cast<int>(segments[static_cast<size_t>(urgentIndex)].pieces.size())
             : 0,
         context_->p2pFetchRate * 100);
-}
-
-void Channel::sendStablePieces(int64_t at, const std::shared_ptr<logic::base::Peer>& peer, int64_t segmentId,
-                               protocol::base::Message& message) {
-    if (message.requests.empty())
-        return;
-    if (peer->pendingRequestCount < 1)
-        peer->requestedSegmentId = segmentId;
-    peer->pendingRequestCount += static_cast<int32_t>(message.requests.size());
-    peer->lastRequestTime = at;
-    sendRequests(peer, message);
 }
 
 int32_t Channel::scheduleStablePeer(int64_t urgent) {
@@ -713,43 +624,13 @@ int32_t Channel::scheduleStablePeer(int64_t urgent) {
                 segment.startReceiveTime = at;
             requested += 1;
             if (message.requests.size() >= kMaxStableRequests) {
-                sendStablePieces(at, peer, segment.id, message);
+                sendStableRequests(at, peer, segment.id, message);
                 break;
             }
         }
-        sendStablePieces(at, peer, segment.id, message);
+        sendStableRequests(at, peer, segment.id, message);
     }
     return requested;
-}
-
-int32_t Channel::requestSegmentFromPeers(bool slow, int32_t count, int32_t limit,
-                                         core::tarnel::MetaSegment& segment) {
-    const int64_t at = now();
-    const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
-    for (auto& piece : segment.pieces) {
-        if (count >= limit)
-            break;
-        if (piece.completedTime > 0 || piece.size <= 0)
-            continue;
-        const bool qualifies = piece.receiveStartTime <= 0 || piece.receiveStartTime + retryAfter <= at ||
-                               (slow && piece.receiveByStable);
-        if (!qualifies)
-            continue;
-        auto peer = findOtherPeer(piece.type, piece.id);
-        if (!peer)
-            continue;
-        protocol::base::Message message;
-        message.requests.push_back(pieceRequest(0, segment, piece));
-        piece.receiveByStable = false;
-        piece.receiveStartTime = at;
-        peer->lastRequestTime = at;
-        peer->requestedSegmentId = segment.id;
-        peer->currentPiece = piece;
-        peer->markReceive(at);
-        sendRequests(peer, message);
-        count += 1;
-    }
-    return count;
 }
 
 int32_t Channel::scheduleOtherPeers(int64_t urgent) {
@@ -764,7 +645,7 @@ int32_t Channel::scheduleOtherPeers(int64_t urgent) {
     if (count < limit) {
         const int64_t window = getUrgentWindow(enviroment().isMobileNetwork() ? 1500 : 2000);
         const bool slow = isStableTooSlow();
-        LookAhead budget(getBucket());
+        logic::base::SegmentBudget budget(getBucket());
         int64_t sum = 0;
         for (size_t i = start; i < segments.size() && count < limit; ++i) {
             auto& segment = segments[i];
@@ -773,7 +654,7 @@ int32_t Channel::scheduleOtherPeers(int64_t urgent) {
             sum += segment.duration;
             if (!((!segment.cdnOnly && sum > window) || slow))
                 continue;
-            count = requestSegmentFromPeers(slow, count, limit, segment);
+            count = requestFromOtherPeers(now(), slow, count, limit, segment);
             if (given < 0)
                 given = static_cast<int64_t>(i);
             if (urgentIncompleteCount > 0 && urgentSegmentEndId >= 0 && segment.id >= urgentSegmentEndId)
@@ -785,7 +666,7 @@ int32_t Channel::scheduleOtherPeers(int64_t urgent) {
          i >= static_cast<int64_t>(start) && count < limit; --i) {
         auto& segment = segments[static_cast<size_t>(i)];
         if (segment.completedTime <= 0)
-            count = requestSegmentFromPeers(slow, count, limit, segment);
+            count = requestFromOtherPeers(now(), slow, count, limit, segment);
     }
     return count;
 }
@@ -798,7 +679,7 @@ int32_t Channel::randomFetch(int64_t urgent) {
     const int32_t threshold = static_cast<int32_t>(context_->p2pFetchRate * 100);
     const int64_t startIndex = liveRandomFetchIndex;
     auto peer = firstIdleStablePeer();
-    LookAhead budget(getBucket());
+    logic::base::SegmentBudget budget(getBucket());
     int32_t idle = 0;
     int32_t fetched = 0;
     auto isIdle = [](const core::tarnel::MetaPiece& piece) {
@@ -841,7 +722,7 @@ int32_t Channel::randomFetch(int64_t urgent) {
             fetched += 1;
         }
         if (!message.requests.empty()) {
-            sendStablePieces(at, peer, segment.id, message);
+            sendStableRequests(at, peer, segment.id, message);
             peer = firstIdleStablePeer();
         }
     }

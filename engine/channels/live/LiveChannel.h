@@ -58,8 +58,6 @@ class Channel : public logic::base::SourceChannel {
 
     int32_t scheduleStablePeer(int64_t urgent);
     int32_t scheduleOtherPeers(int64_t urgent);
-    int32_t requestSegmentFromPeers(bool slow, int32_t count, int32_t limit,
-                                    core::tarnel::MetaSegment& segment);
     int32_t randomFetch(int64_t urgent);
 
     int32_t livePlayOffset = 120;
@@ -87,8 +85,6 @@ class Channel : public logic::base::SourceChannel {
 
   private:
     std::string buildMetaUrl(int64_t at) const;
-    void sendStablePieces(int64_t at, const std::shared_ptr<logic::base::Peer>& peer, int64_t segmentId,
-                          protocol::base::Message& message);
     void rebuildLocalPlaylist();
 
     bool ownPlatform_ = true;

@@ -5,11 +5,11 @@
 #include "engine/channels/base/Authorization.h"
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/SegmentBudget.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/MemoryBucket.h"
-#include "engine/front/storage/Pool.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
 #include "engine/transport/Context.h"
@@ -37,34 +37,6 @@ std::string textParam(const json::Value& params, const char* key) {
     return (value.type() == json::stringValue) ? value.asString() : value.toFastString();
 }
 
-// Walks the segment budget ahead of a start: a segment of known size may be taken while the sizes
-// stay within two thirds of the bucket and the segments within its block limit; of unknown size,
-// while no more than ten segments have been looked at.
-class Budget {
-  public:
-    explicit Budget(const std::shared_ptr<core::storage::Bucket>& bucket)
-        : bytesLimit_(bucket ? bucket->dataCapacity() * 2 / 3 : INT64_MAX),
-          blockLimit_(bucket ? bucket->maxReservedBlocks() : INT32_MAX) {}
-
-    bool take(const core::tarnel::MetaSegment& segment) {
-        const int64_t examinedBefore = examined_;
-        examined_ += 1;
-        if (segment.size <= 0)
-            return examined_ <= 10;
-        bytes_ += segment.size;
-        return bytes_ <= bytesLimit_ && examinedBefore + 6 <= blockLimit_;
-    }
-    int64_t examined() const { return examined_; }
-    int64_t bytes() const { return bytes_; }
-    int64_t bytesLimit() const { return bytesLimit_; }
-
-  private:
-    int64_t bytesLimit_;
-    int64_t blockLimit_;
-    int64_t examined_ = 0;
-    int64_t bytes_ = 0;
-};
-
 }  // namespace
 
 Channel::Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener)
@@ -76,36 +48,18 @@ logic::base::ChannelMaker Channel::maker(Services services) {
     // Without the engine's storage pool the channels keep their segments in a memory bucket of their own.
     auto fallback = std::make_shared<core::storage::MemoryBucket>();
     fallback->open();
-    return [services, fallback](
-               const std::string& address, const json::Value& params,
-               const std::map<std::string, std::string>& headers,
-               logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
-        Services chosen = services;
-        if (!chosen.memoryBucket) {
-            auto* storage = core::storage::Pool::getInstance();
-            chosen.memoryBucket =
-                storage != nullptr && storage->getMemoryBucket() ? storage->getMemoryBucket() : fallback;
-            if (!chosen.defaultBucket && storage != nullptr)
-                chosen.defaultBucket = storage->getDefaultBucket();
-            if (!chosen.cacheBucket && storage != nullptr)
-                chosen.cacheBucket = storage->getCacheBucket();
-        }
-        auto channel = std::make_shared<Channel>(address, chosen, listener);
-        const json::Value custom = services.enviroment != nullptr ? services.enviroment->customContextParams
-                                                                  : json::Value(json::objectValue);
-        channel->applyOpenParams(params, custom, headers);
-        if (!channel->open()) {
-            channel->close();
-            return nullptr;
-        }
-        return channel;
-    };
+    return
+        [services, fallback](const std::string& address, const json::Value& params,
+                             const std::map<std::string, std::string>& headers,
+                             logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
+            return openMade(
+                std::make_shared<Channel>(address, withPoolBuckets(services, fallback, true), listener),
+                services, params, headers);
+        };
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {
-    if (context_->vodStorageMemoryOnly || !services_.defaultBucket)
-        return services_.memoryBucket;
-    return services_.defaultBucket;
+    return storageBucket(context_->vodStorageMemoryOnly);
 }
 
 bool Channel::open() {
@@ -124,30 +78,8 @@ bool Channel::open() {
     }
     if (gslbClient_)
         gslbClient_->redirect = redirectMode;
-    const auto& settings = enviroment();
-    query["format"] = "1";
-    query["expect"] = settings.defaultGslbExpect;
-    if (redirectMode) {
-        query["tss"] = "no";
-    } else {
-        std::string& tss = query["tss"];
-        if (tss != "ios")
-            tss = settings.defaultGslbTss;
-        std::string& m3v = query["m3v"];
-        if (m3v.empty() || m3v == "0")
-            m3v = settings.defaultGslbM3v;
-    }
-    if (directMetaMode) {
-        gslbEncryptUrl = "http://" + settings.mapDomain(defaultSchedulingHost) + "/recommend?format=1";
-        context_->gslbServerResponseCode = 200;
-        prepareMeta();
-        requestMeta();
-        return true;
-    }
-    gslbRequestUrl = playUrl_->toString();
-    gslbEncryptUrl = services_.authorization != nullptr ? services_.authorization->Encrypt(gslbRequestUrl)
-                                                        : gslbRequestUrl;
-    gslbClient_->start(gslbEncryptUrl);
+    applyGslbQueryDefaults(redirectMode);
+    startScheduling(defaultSchedulingHost);
     return true;
 }
 
@@ -293,16 +225,8 @@ void Channel::schedule(bool shareOnly) {
             sum += static_cast<int32_t>(segment.duration);
         }
     }
-    if (!shareOnly) {
-        checkPieceTimeouts(at);
-        checkPeerTimeouts(at);
-        sendRangesToPeers(at);
-        scheduleTimes[1] = at;
-        stablePeers.sort(logic::base::Peer::fasterFirst);
-        otherPeers.sort(logic::base::Peer::fasterFirst);
-        statData_->updateReceiveSpeeds(at, true);
-        updateChannelState();
-    }
+    if (!shareOnly)
+        refreshForSchedule(at);
     metaData_->segmentCursor = urgentSegmentId;
     countUrgentIncomplete();
     const int32_t stableSent =
@@ -319,18 +243,6 @@ void Channel::schedule(bool shareOnly) {
             : 0);
 }
 
-void Channel::sendStable(int64_t at, const std::shared_ptr<logic::base::Peer>& peer, int64_t segmentId,
-                         protocol::base::Message& message) {
-    if (message.requests.empty())
-        return;
-    if (peer->pendingRequestCount < 1)
-        peer->requestedSegmentId = segmentId;
-    peer->lastRequestTime = at;
-    peer->pendingRequestCount += static_cast<int32_t>(message.requests.size());
-    sendRequests(peer, message);
-    stableMessages_ += 1;
-}
-
 bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base::Peer>& peer,
                                   core::tarnel::MetaSegment& segment, protocol::base::Message& message,
                                   int64_t& offset, size_t limit) {
@@ -344,19 +256,14 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
             return false;
         if (piece.size > 0 && segment.size > 0 && segment.duration > 0)
             offset += segment.duration * piece.size / segment.size * 1000;
-        protocol::base::MessageRequest request;
-        request.kind = 1;
-        request.segmentId = segment.id;
-        request.pieceId = piece.id;
-        request.pieceType = piece.type;
-        request.checksum = piece.checksum;
-        message.requests.push_back(request);
+        message.requests.push_back(pieceRequest(1, segment, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = at + offset;
         if (segment.startReceiveTime == 0)
             segment.startReceiveTime = at;
         if (message.requests.size() >= limit) {
-            sendStable(at, peer, segment.id, message);
+            if (sendStableRequests(at, peer, segment.id, message))
+                stableMessages_ += 1;
             offset = 0;
             break;
         }
@@ -393,7 +300,7 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
     auto peer = firstIdleStablePeer();
     if (window <= 0 || start >= static_cast<int64_t>(segments.size()) || !peer)
         return 0;
-    Budget budget(bucket);
+    logic::base::SegmentBudget budget(bucket);
     const int64_t before = stableMessages_;
     int64_t sum = 0;
     bool inFlight = false;
@@ -417,44 +324,10 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
         protocol::base::Message message;
         int64_t offset = 0;
         inFlight = !requestStablePieces(at, peer, segment, message, offset, kMaxStableItems);
-        sendStable(at, peer, segment.id, message);
+        if (sendStableRequests(at, peer, segment.id, message))
+            stableMessages_ += 1;
     }
     return static_cast<int32_t>(stableMessages_ - before);
-}
-
-int32_t Channel::requestFromOthers(int64_t at, bool tooSlow, int32_t count, int32_t limit,
-                                   core::tarnel::MetaSegment& segment) {
-    const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
-    for (auto& piece : segment.pieces) {
-        if (count >= limit)
-            break;
-        if (piece.completedTime > 0 || piece.size <= 0)
-            continue;
-        const bool qualifies = piece.receiveStartTime < 1 || at >= piece.receiveStartTime + retryAfter ||
-                               (tooSlow && piece.receiveByStable);
-        if (!qualifies)
-            continue;
-        auto peer = findOtherPeer(piece.type, piece.id);
-        if (!peer)
-            continue;
-        protocol::base::Message message;
-        protocol::base::MessageRequest request;
-        request.kind = 0;
-        request.segmentId = segment.id;
-        request.pieceId = piece.id;
-        request.pieceType = piece.type;
-        request.checksum = piece.checksum;
-        message.requests.push_back(request);
-        piece.receiveByStable = false;
-        piece.receiveStartTime = at;
-        peer->lastRequestTime = at;
-        peer->requestedSegmentId = segment.id;
-        peer->currentPiece = piece;
-        peer->markReceive(at);
-        sendRequests(peer, message);
-        count += 1;
-    }
-    return count;
 }
 
 int32_t Channel::otherPass(int64_t at, int64_t start) {
@@ -468,7 +341,7 @@ int32_t Channel::otherPass(int64_t at, int64_t start) {
     const bool tooSlow = isStableTooSlow();
     if (count >= limit)
         return count;
-    Budget budget(getBucket());
+    logic::base::SegmentBudget budget(getBucket());
     int64_t sum = 0;
     int64_t first = -1;
     for (size_t i = static_cast<size_t>(std::max<int64_t>(start, 0)); i < segments.size() && count < limit;
@@ -480,7 +353,7 @@ int32_t Channel::otherPass(int64_t at, int64_t start) {
         if (segment.cdnOnly)
             continue;
         if (tooSlow || sum > window || urgentIndex == -1) {
-            count = requestFromOthers(at, tooSlow, count, limit, segment);
+            count = requestFromOtherPeers(at, tooSlow, count, limit, segment);
             if (first < 0)
                 first = static_cast<int64_t>(i);
             if (urgentIncompleteCount > 0 && urgentSegmentEndId >= 0 && segment.id >= urgentSegmentEndId)
@@ -492,7 +365,7 @@ int32_t Channel::otherPass(int64_t at, int64_t start) {
             auto& segment = segments[static_cast<size_t>(i)];
             if (segment.cdnOnly || segment.completedTime > 0)
                 continue;
-            count = requestFromOthers(at, tooSlow, count, limit, segment);
+            count = requestFromOtherPeers(at, tooSlow, count, limit, segment);
         }
     }
     return count;
@@ -527,8 +400,8 @@ void Channel::startFarDownload(int64_t segmentId) {
     core::common::Log::info(
         "logic::vod::Channel(%d)::far download for channel(%s), total %d pieces, segment(%d)", __LINE__,
         id.c_str(), static_cast<int>(message.requests.size()), static_cast<int>(index));
-    if (peer)
-        sendStable(at, peer, segment.id, message);
+    if (peer && sendStableRequests(at, peer, segment.id, message))
+        stableMessages_ += 1;
 }
 
 }  // namespace logic::vod

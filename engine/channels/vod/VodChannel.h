@@ -40,15 +40,11 @@ class Channel : public logic::base::SourceChannel {
 
     int32_t stablePass(int64_t now, int64_t start);
     int32_t otherPass(int64_t now, int64_t start);
-    int32_t requestFromOthers(int64_t now, bool tooSlow, int32_t count, int32_t limit,
-                              core::tarnel::MetaSegment& segment);
     // Requests the incomplete pieces of the segment from the stable peer into `message`; false once a
     // piece still in flight from a stable peer was met (no later segment is walked then).
     bool requestStablePieces(int64_t now, const std::shared_ptr<logic::base::Peer>& peer,
                              core::tarnel::MetaSegment& segment, protocol::base::Message& message,
                              int64_t& offset, size_t limit);
-    void sendStable(int64_t now, const std::shared_ptr<logic::base::Peer>& peer, int64_t segmentId,
-                    protocol::base::Message& message);
 };
 
 }  // namespace logic::vod

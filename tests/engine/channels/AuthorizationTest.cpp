@@ -16,6 +16,7 @@
 #include "engine/front/common/Singleton.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ class LoopbackTime {
             response.status = status;
             response.set_header("Date", date);
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~LoopbackTime() {
         server.stop();

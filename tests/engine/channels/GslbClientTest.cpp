@@ -18,6 +18,9 @@
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/HttpDownloader.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/GslbTestListener.h"
+#include "tests/engine/channels/LoopbackHttp.h"
+#include "tests/support/IoLoop.h"
 
 namespace {
 
@@ -31,10 +34,7 @@ class LoopbackGslb {
             response.status = status;
             response.set_content(body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~LoopbackGslb() {
         server.stop();
@@ -60,23 +60,6 @@ class LoopbackGslb {
     std::string body;
 };
 
-class Listener : public logic::gslb::GslbEventListener {
-  public:
-    void requestMeta() override { ++metaRequests; }
-    void respondOpen(int32_t code, const std::string& text, const std::string&) override {
-        respondCode = code;
-        details = text;
-    }
-    void reportServerError(int32_t, const core::tarnel::HttpDownloader&) override { ++reported; }
-    void recordServerError(int32_t, const core::tarnel::HttpDownloader&) override {}
-    void reportStage(int32_t, int64_t, int64_t, int32_t, const core::tarnel::HttpDownloader&) override {}
-
-    int metaRequests = 0;
-    int respondCode = 0;
-    std::string details;
-    int reported = 0;
-};
-
 class GslbClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -90,15 +73,9 @@ class GslbClientTest : public ::testing::Test {
         core::common::Singleton<core::tarnel::Enviroment>::destroyInstance();
     }
     bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
     }
-    bool settled() const { return listener.metaRequests > 0 || listener.respondCode != 0; }
+    bool settled() const { return listener.settled(); }
 
     // Outlives the service, whose handlers may still be polling it while it stops.
     std::atomic<bool> releaseSilent{false};
@@ -108,7 +85,7 @@ class GslbClientTest : public ::testing::Test {
     core::tarnel::Context context;
     core::tarnel::MetaData meta;
     core::tarnel::Enviroment enviroment;
-    Listener listener;
+    channel_testing::GslbTestListener listener;
     std::shared_ptr<logic::gslb::GslbOrvu> client;
 };
 
@@ -121,7 +98,7 @@ TEST_F(GslbClientTest, ALocationLetsTheChannelAskForItsPlaylist) {
                  {",\"forcegslb\":120", 120000000},
                  {",\"forcegslb\":121", 121000000}};
     for (const auto& c : cases) {
-        listener = Listener();
+        listener = channel_testing::GslbTestListener();
         gslb.answer(
             200,
             std::string("{\"ercode\":0,\"location\":\"http://127.0.0.1:1/a.m3u8\",\"geo\":\"CN.1.2.3\"") +
@@ -154,7 +131,7 @@ TEST_F(GslbClientTest, NoLocationAnswersThePlayerWithTheCode) {
     } cases[] = {{"{\"nodelist\":[]}", "GSLB Response Failed 52002"},
                  {"{\"ercode\":403,\"errinfo\":\"forbidden\"}", "GSLB Response Failed 403"}};
     for (const auto& c : cases) {
-        listener = Listener();
+        listener = channel_testing::GslbTestListener();
         context.gslbServerErrorCode = -1;
         gslb.answer(200, c.body);
         client->start(gslb.url());

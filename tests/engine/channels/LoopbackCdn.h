@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/channels/LoopbackHttp.h"
+
 namespace channel_testing {
 
 // The checksum a playlist gives a piece of transport stream: four words of every 188-byte packet.
@@ -122,10 +124,7 @@ class LoopbackCdn {
                 "{\"ercode\":0,\"location\":\"" + playlistUrl() + "\",\"nodelist\":[" + nodes + "]}",
                 "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port_ = channel_testing::serveOnLoopback(server_, thread_);
     }
     ~LoopbackCdn() {
         server_.stop();

@@ -32,7 +32,10 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/channels/QuietLoopback.h"
+#include "tests/support/IoLoop.h"
 
 namespace {
 
@@ -48,28 +51,6 @@ class Events : public logic::base::EventListener {
     }
     int answers = 0;
     int pieces = 0;
-};
-
-// A peer protocol that has nothing to open: its sessions are made by the test.
-class FakePeerManager : public protocol::base::Manager {
-  public:
-    FakePeerManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
-                    protocol::base::Clock& clock)
-        : Manager(io, nullptr, listener, protocol::base::kProtocolRtmfp, clock) {}
-    bool open() override { return true; }
-    bool close() override { return true; }
-};
-
-// A peer standing behind the protocol base: keeps what the channel sends it.
-class FakePeerSession : public protocol::base::Session {
-  public:
-    using Session::Session;
-    bool sendMessage(const protocol::base::Message& message) override {
-        sent.push_back(message);
-        return true;
-    }
-    bool isConnected() const override { return true; }
-    std::vector<protocol::base::Message> sent;
 };
 
 // A report service on 127.0.0.1 keeping the form of every POST by path and act.
@@ -142,15 +123,6 @@ class VodChannelTest : public ::testing::Test {
         clock.advance(1'000'000);
         bucket->open();
         defaultBucket->open();
-        // The pool's own queries stay on loopback: a port nobody answers on.
-        auto& settings = protocol::base::Pool::defaultSettings();
-        savedSettings = settings;
-        settings.gslbHost = "127.0.0.1:9";
-        settings.selectorHost = "127.0.0.1:9";
-        settings.gslbFallbackAddresses.clear();
-        // Reports too: the test address refuses them.
-        enviroment.testReport = true;
-        enviroment.testReportAddress = "127.0.0.1:9";
     }
     void TearDown() override {
         if (channel)
@@ -158,7 +130,6 @@ class VodChannelTest : public ::testing::Test {
         channel.reset();
         io.restart();
         io.poll();
-        protocol::base::Pool::defaultSettings() = savedSettings;
     }
 
     std::shared_ptr<logic::vod::Channel> open(const std::string& address,
@@ -178,13 +149,7 @@ class VodChannelTest : public ::testing::Test {
     }
 
     bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
     }
 
     // Reads every segment whole through the channel, waiting for each to arrive.
@@ -215,6 +180,7 @@ class VodChannelTest : public ::testing::Test {
     boost::asio::io_context io;
     protocol::base::ManualClock clock;
     core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet{enviroment};
     std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
     // Stands for the disk bucket.
     std::shared_ptr<core::storage::MemoryBucket> defaultBucket =
@@ -223,7 +189,6 @@ class VodChannelTest : public ::testing::Test {
     std::function<std::shared_ptr<protocol::base::Pool>(logic::base::SourceChannel&)> nodePoolMaker;
     Events events;
     std::shared_ptr<logic::vod::Channel> channel;
-    protocol::base::Pool::Settings savedSettings;
 };
 
 constexpr size_t kPiece = 188 * 40;
@@ -408,8 +373,9 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));
     readAll(cdn.segments().size());
 
-    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
-    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                  protocol::base::kProtocolRtmfp);
+    auto session = std::make_shared<channel_testing::RecordingSession>(manager.get(), "peer-1");
     channel->onProtocolSessionOpen(session);
     ASSERT_EQ(channel->otherPeers.size(), 1u);
     // Our ranges: the six pieces, numbered 1 to 6, in one run.
@@ -474,8 +440,9 @@ TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
     global.nextSendTime = 0;
     channel->context().p2pUploadLimit = true;
 
-    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
-    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                  protocol::base::kProtocolRtmfp);
+    auto session = std::make_shared<channel_testing::RecordingSession>(manager.get(), "peer-1");
     channel->onProtocolSessionOpen(session);
     const size_t before = session->sent.size();
     auto ask = [&](int64_t pieceId) {
@@ -686,8 +653,9 @@ TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) 
     cdn.setMode(LoopbackCdn::Mode::ServerError);
     channel = open(cdn.gslbUrl());
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));
-    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
-    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                  protocol::base::kProtocolRtmfp);
+    auto session = std::make_shared<channel_testing::RecordingSession>(manager.get(), "peer-1");
     channel->onProtocolSessionOpen(session);
     ASSERT_EQ(channel->otherPeers.size(), 1u);
     auto peer = channel->otherPeers.front();
@@ -917,7 +885,8 @@ TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCd
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));
     const auto read = readAll(cdn.segments().size());
 
-    auto manager = std::make_shared<FakePeerManager>(io, channel.get(), clock);
+    auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                  protocol::base::kProtocolRtmfp);
     auto& context = channel->context();
     context.rtmfpServerHost = "10.0.0.5:1935";
     context.rtmfpServerConnectedTime = 40000;
@@ -927,7 +896,7 @@ TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCd
     channel->onProtocolServerConnected(manager, 0);
     channel->onProtocolPortMapped(manager, 1);
     // A peer session is one session sample; before the RTMFP server gave us an id its average is -1.
-    auto session = std::make_shared<FakePeerSession>(manager.get(), "peer-1");
+    auto session = std::make_shared<channel_testing::RecordingSession>(manager.get(), "peer-1");
     channel->onProtocolSessionOpen(session);
     EXPECT_EQ(channel->reportTraffic().rtmfpStats.sessionTimes, 1u);
     EXPECT_EQ(channel->reportTraffic().rtmfpStats.avgSessions, -1);

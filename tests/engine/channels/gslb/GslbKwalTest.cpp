@@ -21,6 +21,9 @@
 #include "engine/protocols/base/Clock.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/GslbTestListener.h"
+#include "tests/engine/channels/LoopbackHttp.h"
+#include "tests/support/IoLoop.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -66,10 +69,7 @@ class PartnerGslb {
             response.status = status;
             response.set_content(body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~PartnerGslb() {
         release();
@@ -112,24 +112,6 @@ class PartnerGslb {
     std::vector<httplib::Request> requests;
     bool hold = false;
     int status = 200;
-    std::string body;
-};
-
-class PartnerListener : public logic::gslb::GslbEventListener {
-  public:
-    void requestMeta() override { ++metaRequests; }
-    void respondOpen(int32_t code, const std::string& text, const std::string& answer) override {
-        respondCode = code;
-        details = text;
-        body = answer;
-    }
-    void reportServerError(int32_t, const core::tarnel::HttpDownloader&) override {}
-    void recordServerError(int32_t, const core::tarnel::HttpDownloader&) override {}
-    void reportStage(int32_t, int64_t, int64_t, int32_t, const core::tarnel::HttpDownloader&) override {}
-
-    int metaRequests = 0;
-    int respondCode = 0;
-    std::string details;
     std::string body;
 };
 
@@ -194,15 +176,9 @@ class GslbKwalTest : public ::testing::Test {
     }
     void param(const char* key, const std::string& value) { context.openParams[key] = value; }
     bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
     }
-    bool settled() const { return listener.metaRequests > 0 || listener.respondCode != 0; }
+    bool settled() const { return listener.settled(); }
 
     PartnerLog log;
     PartnerGslb partner;
@@ -210,7 +186,7 @@ class GslbKwalTest : public ::testing::Test {
     protocol::base::ManualClock clock;
     core::tarnel::Context context;
     core::tarnel::MetaData meta;
-    PartnerListener listener;
+    channel_testing::GslbTestListener listener;
     std::shared_ptr<logic::gslb::GslbKwal> client;
 };
 
@@ -268,7 +244,7 @@ TEST_F(GslbKwalTest, ChoosesTheUrlOfTheBitrateElseTheLastAndAddsBackupNodes) {
     };
     partner.answer(200, kUrls);
     for (const auto& c : cases) {
-        listener = PartnerListener();
+        listener = channel_testing::GslbTestListener();
         meta.metaUrl.clear();
         param("bitrate", c.bitrate);
         param("useBackupUrl", c.useBackup);
@@ -307,7 +283,7 @@ TEST_F(GslbKwalTest, FailedAnswersEndTheOpenWithTheirCodes) {
          "http://127.0.0.1:1/r.m3u8"},
     };
     for (const auto& c : cases) {
-        listener = PartnerListener();
+        listener = channel_testing::GslbTestListener();
         meta.metaUrl.clear();
         context.gslbServerErrorCode = -1;
         partner.answer(c.status, c.body);
@@ -329,7 +305,7 @@ TEST_F(GslbKwalTest, RefusedAnswersAreRetriedUpToTheLimit) {
     partner.answer(503, "{}");
     size_t before = 0;
     for (const auto& c : cases) {
-        listener = PartnerListener();
+        listener = channel_testing::GslbTestListener();
         context.gslbWorkValues.failures = 0;
         if (c.retryTimes != nullptr)
             param("retryTimes", c.retryTimes);

@@ -29,6 +29,10 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/FakePeers.h"
+#include "tests/engine/channels/LoopbackHttp.h"
+#include "tests/engine/channels/QuietLoopback.h"
+#include "tests/support/IoLoop.h"
 #include "tests/support/LiveHlsWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,10 +43,7 @@ class LiveWindow {
   public:
     LiveWindow() : hls(folder.path() / "live") {
         server.set_mount_point("/live", (folder.path() / "live").string());
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~LiveWindow() {
         server.stop();
@@ -59,28 +60,6 @@ class LiveWindow {
     std::thread thread;
 };
 
-// A CDN protocol that opens nothing: the test makes its sessions.
-class QuietStableManager : public protocol::base::Manager {
-  public:
-    QuietStableManager(boost::asio::io_context& io, protocol::base::EventListener* listener,
-                       protocol::base::Clock& clock)
-        : Manager(io, nullptr, listener, protocol::base::kProtocolCdn, clock) {}
-    bool open() override { return true; }
-    bool close() override { return true; }
-};
-
-// A stable session keeping the request messages the channel sends it.
-class RecordingStableSession : public protocol::base::Session {
-  public:
-    using Session::Session;
-    bool sendMessage(const protocol::base::Message& message) override {
-        sent.push_back(message);
-        return true;
-    }
-    bool isConnected() const override { return true; }
-    std::vector<protocol::base::Message> sent;
-};
-
 class LiveChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -88,13 +67,6 @@ class LiveChannelTest : public ::testing::Test {
         // suites run on hand-moved clocks and find it as it was.
         savedGlobal = logic::base::BlockRequestSchedule::global();
         bucket->open();
-        auto& settings = protocol::base::Pool::defaultSettings();
-        savedSettings = settings;
-        settings.gslbHost = "127.0.0.1:9";
-        settings.selectorHost = "127.0.0.1:9";
-        settings.gslbFallbackAddresses.clear();
-        enviroment.testReport = true;
-        enviroment.testReportAddress = "127.0.0.1:9";
     }
     void TearDown() override {
         if (channel)
@@ -102,7 +74,6 @@ class LiveChannelTest : public ::testing::Test {
         channel.reset();
         io.restart();
         io.poll();
-        protocol::base::Pool::defaultSettings() = savedSettings;
         logic::base::BlockRequestSchedule::global() = savedGlobal;
     }
     std::shared_ptr<logic::live::Channel> make(const std::string& address) {
@@ -116,21 +87,15 @@ class LiveChannelTest : public ::testing::Test {
         return made;
     }
     bool runUntil(const std::function<bool()>& done) {
-        // A safety net against a hang, far above any real wait.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            io.restart();
-            io.run_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testing_support::runIoUntil(io, done, std::chrono::seconds(90));
     }
 
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet{enviroment};
     std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
     protocol::base::ManualClock manualClock;
     std::shared_ptr<logic::live::Channel> channel;
-    protocol::base::Pool::Settings savedSettings;
     logic::base::RequestScheduleGlobal savedGlobal{nullptr};
 };
 
@@ -227,10 +192,7 @@ class SwitchedPlaylist {
                     std::to_string(port) + "/g/index.m3u8\"}",
                 "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = channel_testing::serveOnLoopback(server, thread);
     }
     ~SwitchedPlaylist() {
         server.stop();
@@ -357,14 +319,16 @@ TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFligh
         meta.segments.push_back(segment);
     }
     meta.reindex();
-    QuietStableManager manager(io, channel.get(), protocol::base::Clock::steady());
-    std::vector<std::shared_ptr<RecordingStableSession>> sessions;
+    // A CDN protocol that opens nothing: the test makes its sessions.
+    channel_testing::FakeManager manager(io, channel.get(), protocol::base::Clock::steady(),
+                                         protocol::base::kProtocolCdn);
+    std::vector<std::shared_ptr<channel_testing::RecordingSession>> sessions;
     auto addPeers = [&] {
         channel->stablePeers.clear();
         sessions.clear();
         for (int i = 0; i < 3; ++i) {
             sessions.push_back(
-                std::make_shared<RecordingStableSession>(&manager, "cdn-" + std::to_string(i)));
+                std::make_shared<channel_testing::RecordingSession>(&manager, "cdn-" + std::to_string(i)));
             auto peer = std::make_shared<logic::base::Peer>();
             peer->session = sessions.back();
             channel->stablePeers.push_back(peer);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <fstream>
 #include <sstream>
@@ -149,19 +150,33 @@ logic::base::ChannelMaker folderChannelMaker(std::vector<std::shared_ptr<FolderC
     };
 }
 
+uint16_t serveOnLoopback(core::entrance::HlsServer& server, boost::asio::io_context& io,
+                         std::thread& thread) {
+    uint32_t port = 0;
+    if (!server.listen("127.0.0.1", port, false, true))
+        throw std::runtime_error("listen failed");
+    thread = std::thread([&io] {
+        auto work = boost::asio::make_work_guard(io);
+        io.run();
+    });
+    return static_cast<uint16_t>(port);
+}
+
 ServerFixture::ServerFixture(const std::filesystem::path& dataDir, const std::filesystem::path& downloadDir) {
     enviroment_.dataDirectory = dataDir.string();
     enviroment_.dataHome = downloadDir.empty() ? dataDir.string() : downloadDir.string();
     server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
     server_->channels().setChannelMaker(folderChannelMaker(&channels), {"test-hls"});
-    uint32_t port = 0;
-    if (!server_->listen("127.0.0.1", port, false, true))
-        throw std::runtime_error("listen failed");
-    port_ = static_cast<uint16_t>(port);
-    thread_ = std::thread([this] {
-        auto work = boost::asio::make_work_guard(io_);
-        io_.run();
-    });
+    port_ = serveOnLoopback(*server_, io_, thread_);
+}
+
+ServerFixture::ServerFixture(const std::filesystem::path& dataDir, EngineChannels) {
+    enviroment_.dataDirectory = dataDir.string();
+    enviroment_.dataHome = dataDir.string();
+    enviroment_.testReport = true;
+    enviroment_.testReportAddress = "127.0.0.1:9";
+    server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
+    port_ = serveOnLoopback(*server_, io_, thread_);
 }
 
 ServerFixture::~ServerFixture() {

@@ -69,6 +69,9 @@ class FolderChannel : public logic::base::Channel {
 // The channel maker for "test-hls:" addresses; every channel made is recorded.
 logic::base::ChannelMaker folderChannelMaker(std::vector<std::shared_ptr<FolderChannel>>* made = nullptr);
 
+// Listens on an ephemeral port of 127.0.0.1 and runs `io` on `thread` until it is stopped; the port.
+uint16_t serveOnLoopback(core::entrance::HlsServer& server, boost::asio::io_context& io, std::thread& thread);
+
 // A local server on 127.0.0.1 with a fresh environment whose data folder is `dataDir`.
 class ServerFixture {
   public:
@@ -85,12 +88,25 @@ class ServerFixture {
     boost::asio::io_context& io() { return io_; }
     std::vector<std::shared_ptr<FolderChannel>> channels;
 
+  protected:
+    // Leaves the engine's own channel maker for http(s) play addresses in place of the folder
+    // channels; their reports stay on loopback, where the test address refuses them.
+    struct EngineChannels {};
+    ServerFixture(const std::filesystem::path& dataDir, EngineChannels);
+
   private:
     boost::asio::io_context io_;
     core::tarnel::Enviroment enviroment_;
     std::shared_ptr<core::entrance::HlsServer> server_;
     std::thread thread_;
     uint16_t port_ = 0;
+};
+
+// A local server on 127.0.0.1 whose engine makes its own channels for http(s) play addresses, with a
+// fresh environment whose data folder is `dataDir`.
+class EngineServer : public ServerFixture {
+  public:
+    explicit EngineServer(const std::filesystem::path& dataDir) : ServerFixture(dataDir, EngineChannels{}) {}
 };
 
 struct Reply {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <filesystem>
@@ -19,8 +18,8 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/json/Reader.h"
-#include "engine/protocols/base/Pool.h"
 #include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
 #include "tests/support/LiveHlsWindow.h"
 #include "tests/support/TestSupport.h"
@@ -28,39 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class LiveEngine {
-  public:
-    explicit LiveEngine(const fs::path& dataDir) {
-        enviroment_.dataDirectory = dataDir.string();
-        enviroment_.dataHome = dataDir.string();
-        enviroment_.testReport = true;
-        enviroment_.testReportAddress = "127.0.0.1:9";
-        server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
-        uint32_t port = 0;
-        if (!server_->listen("127.0.0.1", port, false, true))
-            throw std::runtime_error("listen failed");
-        port_ = static_cast<uint16_t>(port);
-        thread_ = std::thread([this] {
-            auto work = boost::asio::make_work_guard(io_);
-            io_.run();
-        });
-    }
-    ~LiveEngine() {
-        io_.stop();
-        thread_.join();
-        server_->shutdown();
-        server_.reset();
-    }
-    uint16_t port() const { return port_; }
-
-  private:
-    boost::asio::io_context io_;
-    core::tarnel::Enviroment enviroment_;
-    std::shared_ptr<core::entrance::HlsServer> server_;
-    std::thread thread_;
-    uint16_t port_ = 0;
-};
 
 // Polls until `done`; a safety net against a hang, far above any real wait.
 bool waitFor(const std::function<bool()>& done) {
@@ -83,17 +49,8 @@ std::vector<long> sliceIds(const std::string& playlist) {
 
 class LivePlayTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        auto& settings = protocol::base::Pool::defaultSettings();
-        saved = settings;
-        settings.gslbHost = "127.0.0.1:9";
-        settings.selectorHost = "127.0.0.1:9";
-        settings.gslbFallbackAddresses.clear();
-    }
-    void TearDown() override { protocol::base::Pool::defaultSettings() = saved; }
-
+    channel_testing::QuietLoopback quiet;
     testing_support::TempHome folder{false};
-    protocol::base::Pool::Settings saved;
 };
 
 TEST_F(LivePlayTest, TheWindowMovesThroughPlayAndItsSlicesAreMedia) {
@@ -114,7 +71,7 @@ TEST_F(LivePlayTest, TheWindowMovesThroughPlayAndItsSlicesAreMedia) {
     } stop{source, serving};
     ASSERT_TRUE(waitFor([&] { return hls.listed() >= 2; }));
 
-    LiveEngine engine(folder.path() / "data");
+    entrance_testing::EngineServer engine(folder.path() / "data");
     const std::string address =
         "http://127.0.0.1:" + std::to_string(sourcePort) + "/live/index.m3u8?stream_id=cam1";
     const std::string play = "/play?enc=raw&url=" + core::common::urlEncode(address);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -145,14 +144,7 @@ class ToolsEngine {
         hosts[core::tarnel::Enviroment::kSecondGslbHost] = gslb;
         logPipe_->append(2, "test", "marker line for the console");
         server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, logPipe_);
-        uint32_t port = 0;
-        if (!server_->listen("127.0.0.1", port, false, true))
-            throw std::runtime_error("listen failed");
-        port_ = static_cast<uint16_t>(port);
-        thread_ = std::thread([this] {
-            auto work = boost::asio::make_work_guard(io_);
-            io_.run();
-        });
+        port_ = entrance_testing::serveOnLoopback(*server_, io_, thread_);
     }
     ~ToolsEngine() {
         io_.stop();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +16,9 @@
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/VrnEngine.h"
 #include "engine/front/json/Reader.h"
-#include "engine/protocols/base/Pool.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
@@ -28,59 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A local server that makes the engine's own channels for http(s) play addresses.
-class EngineServer {
-  public:
-    explicit EngineServer(const fs::path& dataDir) {
-        enviroment_.dataDirectory = dataDir.string();
-        enviroment_.dataHome = dataDir.string();
-        // The channels' reports stay on loopback: the test address refuses them.
-        enviroment_.testReport = true;
-        enviroment_.testReportAddress = "127.0.0.1:9";
-        server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
-        uint32_t port = 0;
-        if (!server_->listen("127.0.0.1", port, false, true))
-            throw std::runtime_error("listen failed");
-        port_ = static_cast<uint16_t>(port);
-        thread_ = std::thread([this] {
-            auto work = boost::asio::make_work_guard(io_);
-            io_.run();
-        });
-    }
-    ~EngineServer() {
-        io_.stop();
-        thread_.join();
-        server_->shutdown();
-        server_.reset();
-    }
-    uint16_t port() const { return port_; }
-
-  private:
-    boost::asio::io_context io_;
-    core::tarnel::Enviroment enviroment_;
-    std::shared_ptr<core::entrance::HlsServer> server_;
-    std::thread thread_;
-    uint16_t port_ = 0;
-};
-
 class VodPlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("vodplay-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "data");
-        auto& settings = protocol::base::Pool::defaultSettings();
-        saved = settings;
-        settings.gslbHost = "127.0.0.1:9";
-        settings.selectorHost = "127.0.0.1:9";
-        settings.gslbFallbackAddresses.clear();
     }
-    void TearDown() override {
-        protocol::base::Pool::defaultSettings() = saved;
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
+    channel_testing::QuietLoopback quiet;
     fs::path folder;
-    protocol::base::Pool::Settings saved;
 };
 
 // Plays `address` through the local API on `port`: every slice of the answered playlist carries the
@@ -113,7 +69,7 @@ TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
     if (!entrance_testing::makeHls(folder / "hls", 4))
         GTEST_SKIP() << "ffmpeg is not available";
     channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
-    EngineServer engine(folder / "data");
+    entrance_testing::EngineServer engine(folder / "data");
     playsIdentically(engine.port(), cdn.gslbUrl(), cdn, folder / "out.ts");
     const std::string id = core::common::md5Hex(cdn.gslbUrl(), false);
 
@@ -178,7 +134,7 @@ TEST_F(VodPlayTest, PlaysFromNginxWithMergedPieceRequests) {
     }
     testing_support::NginxCdn nginx;
     ASSERT_TRUE(nginx.start(folder / "hls"));
-    EngineServer engine(folder / "data");
+    entrance_testing::EngineServer engine(folder / "data");
     const std::string address = nginx.baseURL() + "/pieced.m3u8";
     playsIdentically(engine.port(), address, pieced, folder / "out.ts");
     for (const auto& segment : pieced.segments()) {
@@ -200,7 +156,7 @@ TEST_F(VodPlayTest, PlaysFromNginxWithMergedPieceRequests) {
 }
 
 TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
-    EngineServer engine(folder / "data");
+    entrance_testing::EngineServer engine(folder / "data");
     for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/a.m3u8", "rtmp://127.0.0.1/live/a"}) {
         const auto answer = entrance_testing::get(
             engine.port(), std::string("/play?enc=raw&url=") + core::common::urlEncode(address));
