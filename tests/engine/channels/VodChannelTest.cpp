@@ -372,6 +372,11 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
     channel = open(cdn.gslbUrl());
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));
     readAll(cdn.segments().size());
+    // Peers are answered only once the channel has counted its urgent segments complete.
+    ASSERT_TRUE(runUntil([&] {
+        clock.advance(50'000);
+        return channel->urgentIncompleteCount == 0;
+    }));
 
     auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                   protocol::base::kProtocolRtmfp);
