@@ -16,7 +16,6 @@
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Player/QVFavorModel.h"
 #include "Scenes/Share/QVShareReportModel.h"
-#include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIImage.h"
@@ -126,12 +125,7 @@ void QVFallsViewController::favorButtonAction(UIControl& button) {
             if (auto button = weakButton.lock()) {
                 button->setSelected(false);
             }
-            if (auto context = CoreDataStack::defaultContext()) {
-                if (auto stored = context->findFirstByAttribute<CollectedAids>("aid", card->aid)) {
-                    context->deleteObject(stored);
-                }
-                context->saveAndWait();
-            }
+            CollectedAids::forget(card->aid);
             self->setupFeedItems(true);
             return;
         }
@@ -160,10 +154,7 @@ void QVFallsViewController::addFavour(const std::shared_ptr<UIControl>& button,
             showToastMessage("收藏失败", self->view(), 0.5);
             return;
         }
-        if (auto context = CoreDataStack::defaultContext()) {
-            context->create<CollectedAids>()->setAid(card->aid);
-            context->saveAndWait();
-        }
+        CollectedAids::remember(card->aid);
         self->setupFeedItems(true);
     });
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/QVGetBaseRequest.h"
+#include "Scenes/Player/QVFavorModel.h"
 
 std::shared_ptr<QVFavoriteController> QVFavoriteController::shared() {
     static auto controller = std::make_shared<QVFavoriteController>();
@@ -44,11 +45,8 @@ void QVFavoriteController::addFavor(const QVFavorItem& item, std::function<void(
         const auto* text = std::any_cast<std::string>(&model);
         if (!error && text) {
             auto reply = nlohmann::json::parse(*text, nullptr, false);
-            if (reply.is_object() && reply.contains("code")) {
-                const auto& code = reply["code"];
-                std::string value = code.is_string()           ? code.get<std::string>()
-                                    : code.is_number_integer() ? std::to_string(code.get<std::int64_t>())
-                                                               : std::string("-");
+            if (reply.is_object()) {
+                const auto value = QVFavorModel::replyCode(reply);
                 success = value == "0" || value == "20001";
             }
         }

@@ -14,20 +14,6 @@ class QVFavorRequest : public QVGetBaseRequest {
     }
 };
 
-std::optional<std::string> codeText(const nlohmann::json& reply) {
-    auto code = reply.find("code");
-    if (code == reply.end()) {
-        return std::nullopt;
-    }
-    if (code->is_string()) {
-        return code->get<std::string>();
-    }
-    if (code->is_number_integer()) {
-        return std::to_string(code->get<std::int64_t>());
-    }
-    return std::nullopt;
-}
-
 bool holdsItem(const nlohmann::json& reply) {
     auto data = reply.find("data");
     if (data == reply.end() || !data->is_object()) {
@@ -47,6 +33,20 @@ std::string typeText(const QVFavorItem& item) {
 }
 
 }  // namespace
+
+std::optional<std::string> QVFavorModel::replyCode(const nlohmann::json& reply) {
+    auto code = reply.find("code");
+    if (code == reply.end()) {
+        return std::nullopt;
+    }
+    if (code->is_string()) {
+        return code->get<std::string>();
+    }
+    if (code->is_number_integer()) {
+        return std::to_string(code->get<std::int64_t>());
+    }
+    return std::nullopt;
+}
 
 QVFavorModel& QVFavorModel::shared() {
     static QVFavorModel model;
@@ -83,7 +83,7 @@ void QVFavorModel::send(std::shared_ptr<QVGetBaseRequest>& slot, const std::stri
             } else if (kind == kCheck) {
                 answer = holdsItem(reply) ? std::optional<std::string>("0") : std::nullopt;
             } else {
-                answer = codeText(reply);
+                answer = replyCode(reply);
             }
         }
         if (completeHandler) {

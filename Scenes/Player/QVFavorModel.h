@@ -24,6 +24,8 @@ class QVFavorModel {
     using CompleteHandler = std::function<void(const std::optional<std::string>& value, int kind)>;
 
     static QVFavorModel& shared();
+    // The reply's "code" as text (a whole number written out); nothing when it has none.
+    static std::optional<std::string> replyCode(const nlohmann::json& reply);
 
     CompleteHandler completeHandler;
     std::vector<QVFavorItem> items;

@@ -141,6 +141,33 @@ std::pair<std::shared_ptr<QVDownloadItem>, long> chooseDownloadedItem(QVDetailsP
     return {chosen, position};
 }
 
+// Takes a page toast off the screen and forgets it.
+template <class Toast>
+void dismissPageToast(std::shared_ptr<Toast>& slot) {
+    if (!slot) {
+        return;
+    }
+    slot->setHidden(true);
+    slot->removeFromSuperview();
+    slot.reset();
+}
+
+// Hides the toast now in `slot` after the toast time, unless a newer one has taken its place: that one keeps
+// its own time.
+template <class Toast>
+void hidePageToastLater(const std::weak_ptr<QVPlayerViewController>& weak,
+                        std::shared_ptr<Toast> QVPlayerViewController::*slot,
+                        void (QVPlayerViewController::*hide)()) {
+    auto self = weak.lock();
+    std::weak_ptr<Toast> shown = self ? (*self).*slot : nullptr;
+    DispatchQueue::main().after(kDownloadToastSeconds, [weak, shown, slot, hide] {
+        auto alive = weak.lock();
+        if (alive && (*alive).*slot && (*alive).*slot == shown.lock()) {
+            ((*alive).*hide)();
+        }
+    });
+}
+
 }  // namespace
 
 bool QVPlayerViewController::isVideoDownloaded(const std::string& vid) const {
@@ -637,23 +664,11 @@ void QVPlayerViewController::showDownloadToast() {
         UIControlEventTouchUpInside, "hiddenToast");
     (playerView ? playerView : view())->addSubview(toast);
     downLoadToast = toast;
-    std::weak_ptr<QVToastView> shown = toast;
-    DispatchQueue::main().after(kDownloadToastSeconds, [weak, shown] {
-        auto self = weak.lock();
-        // Only the toast shown then: a newer one keeps its own 4 s.
-        if (self && self->downLoadToast && self->downLoadToast == shown.lock()) {
-            self->hiddenToast();
-        }
-    });
+    hidePageToastLater(weak, &QVPlayerViewController::downLoadToast, &QVPlayerViewController::hiddenToast);
 }
 
 void QVPlayerViewController::hiddenToast() {
-    if (!downLoadToast) {
-        return;
-    }
-    downLoadToast->setHidden(true);
-    downLoadToast->removeFromSuperview();
-    downLoadToast.reset();
+    dismissPageToast(downLoadToast);
 }
 
 namespace {
@@ -692,22 +707,12 @@ void QVPlayerViewController::showFullScreenDownloadToast() {
     toast->addGestureRecognizer(tapDownloadGesture);
     (playerView ? playerView : view())->addSubview(toast);
     fullScreenDownloadToast = toast;
-    std::weak_ptr<QVFullScreenDownloadToast> shown = toast;
-    DispatchQueue::main().after(kDownloadToastSeconds, [weak, shown] {
-        auto self = weak.lock();
-        if (self && self->fullScreenDownloadToast && self->fullScreenDownloadToast == shown.lock()) {
-            self->hiddenDownloadToast();
-        }
-    });
+    hidePageToastLater(weak, &QVPlayerViewController::fullScreenDownloadToast,
+                       &QVPlayerViewController::hiddenDownloadToast);
 }
 
 void QVPlayerViewController::hiddenDownloadToast() {
-    if (!fullScreenDownloadToast) {
-        return;
-    }
-    fullScreenDownloadToast->setHidden(true);
-    fullScreenDownloadToast->removeFromSuperview();
-    fullScreenDownloadToast.reset();
+    dismissPageToast(fullScreenDownloadToast);
 }
 
 void QVPlayerViewController::tapDownloadToastAction() {

@@ -9,7 +9,6 @@
 #include "Scenes/Player/QVFavorModel.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
-#include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UINavigationController.h"
@@ -157,10 +156,8 @@ void QVPlayerViewController::favouriteAddFinished(const std::optional<std::strin
             alive->showFavourState();
         }
     });
-    auto context = CoreDataStack::defaultContext();
-    if (context && parameterData) {
-        context->create<CollectedAids>()->setAid(parameterData->gaid);
-        context->saveAndWait();
+    if (parameterData) {
+        CollectedAids::remember(parameterData->gaid);
     }
 }
 
@@ -181,12 +178,8 @@ void QVPlayerViewController::favouriteRemoveFinished(const std::optional<std::st
             alive->showFavourState();
         }
     });
-    auto context = CoreDataStack::defaultContext();
-    if (context && parameterData) {
-        if (auto stored = context->findFirstByAttribute<CollectedAids>("aid", parameterData->gaid)) {
-            context->deleteObject(stored);
-        }
-        context->saveAndWait();
+    if (parameterData) {
+        CollectedAids::forget(parameterData->gaid);
     }
 }
 

@@ -13,4 +13,8 @@ class CollectedAids : public ManagedObject {
 
     std::string aid() const { return stringValue("aid").value_or(""); }
     void setAid(const std::string& value) { setValue("aid", value); }
+
+    // Adds or drops an album id in the default store and saves it; nothing without a store.
+    static void remember(const std::string& aid);
+    static void forget(const std::string& aid);
 };
