@@ -50,6 +50,9 @@ class HttpPDOut : public std::streambuf, public core::media::lib::ByteSink {
     void reserveBuffer(size_t size) { buffer_.resize(size); }
 
   private:
+    // Refuses every further write and deletes the output once the current call has returned.
+    int disconnect();
+
     std::function<void()> onClose_;
     std::shared_ptr<core::tarnel::HttpConnection> connection_;
     bool headerSent_ = false;

@@ -17,11 +17,14 @@ namespace logic::rtlstream {
 
 class TSfromRTMPBase : public MediafromRTMPBase {
   public:
-    // The sink is only remembered here; it may be a part of the derived output not yet constructed.
-    explicit TSfromRTMPBase(core::media::lib::ByteSink& sink);
+    TSfromRTMPBase();
     ~TSfromRTMPBase() override;
 
   protected:
+    // Where the packets go; the concrete output gives it once it is constructed. Nothing is written
+    // before.
+    void setSink(core::media::lib::ByteSink& sink);
+
     bool onStreamInfo() override;
     void onAudioFrame() override;
     void onVideoFrame() override;
