@@ -100,9 +100,10 @@ void MediafromRTMPBase::pushVideo(const uint8_t* bytes, size_t length, uint32_t 
     }
 
     if (isAvc) {
+        // Without a record that parsed, the length size is unknown and nothing can be split safely.
         const auto* avc = avcMeta();
-        core::media::lib::h264::NalLengthReader reader(videoPayload_, videoPayloadLength_,
-                                                       avc != nullptr ? avc->nalLengthSize() : 0);
+        const int lengthSize = avc != nullptr && avc->record.valid ? avc->nalLengthSize() : 0;
+        core::media::lib::h264::NalLengthReader reader(videoPayload_, videoPayloadLength_, lengthSize);
         firstNal_ = true;
         while (reader.next()) {
             onAVCVideoUnit(reader.nal, reader.nalLength);
