@@ -381,6 +381,19 @@ TEST(ConvFramesTest, NothingFlowsWithoutMetadataOrWhenTheOutputRefusesTheStream)
     EXPECT_EQ(refusing.streamInfoCalls, 2);
 }
 
+TEST(ConvFramesTest, FramesAfterAConfigurationThatDidNotParseAreNotCutAtRandom) {
+    FrameRecorder media;
+    media.meta(avcAacMetadata());
+    Bytes record = avcRecord(kSps, kPps);
+    record.resize(record.size() - 2);
+    media.push(0, avcSequenceHeader(record), 0);
+    // Four-byte lengths, which a record that did not parse cannot tell.
+    media.push(0, avcFrame(true, {{0x65, 0x01, 0x02}, {0x06, 0x07}}), 0);
+    const auto video = media.videoFrames();
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0].bytes, "");
+}
+
 TEST(ConvFramesTest, BadPayloadsAreDroppedWithoutHarm) {
     const Bytes record = avcRecord(kSps, kPps);
     Bytes truncatedRecord(record.begin(), record.begin() + 9);

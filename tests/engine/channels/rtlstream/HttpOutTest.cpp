@@ -285,6 +285,23 @@ TEST_F(HttpOutTest, AnOutputWhosePlayerWentAwayFreesItselfAndLeavesTheFanOut) {
         runIoUntil(io, [&] { return readFlvTags(readChunked(staying.received()).body()).size() > before; }));
 }
 
+TEST_F(HttpOutTest, FinishEndsTheAnswerOfAListeningPlayerAndFreesTheOutput) {
+    StreamClient& client = connect("/live/cam1.ts");
+    StreamClient& silent = connect("/live/cam1.flv");
+    startStream();
+    push(0, avcFrame(true, {Bytes(400, 0x65)}), 0);
+    ASSERT_TRUE(runIoUntil(io, [&] { return !readChunked(client.received()).chunks.empty(); }));
+
+    maker.outputs[0]->finish();
+    maker.outputs[1]->finish();
+    ASSERT_TRUE(runIoUntil(io, [&] { return client.ended() && silent.ended() && maker.closed == 2; }));
+    const ChunkedAnswer answer = readChunked(client.received());
+    EXPECT_TRUE(answer.complete);
+    EXPECT_EQ(answer.body().size() % 188, 0u);
+    EXPECT_TRUE(readChunked(silent.received()).complete);
+    EXPECT_EQ(adapter.outputCount(), 0u);
+}
+
 // What ffprobe makes of a file: its codecs and the decode times of its packets by kind.
 struct Probe {
     int status = -1;
