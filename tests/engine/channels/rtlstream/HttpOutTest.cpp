@@ -308,6 +308,7 @@ struct Probe {
     std::string codecs;
     std::map<std::string, std::vector<double>> times;
     std::string unexpected;
+    std::string decoderNotes;
 };
 
 Probe probe(const std::filesystem::path& file) {
@@ -330,6 +331,11 @@ Probe probe(const std::filesystem::path& file) {
         if (line.empty())
             continue;
         const size_t comma = line.find(',');
+        // A stream that starts between key frames makes the decoder note the pictures it cannot show.
+        if (line.rfind("[h264 @", 0) == 0) {
+            result.decoderNotes += line + "\n";
+            continue;
+        }
         char* end = nullptr;
         const double time = comma == std::string::npos ? 0 : std::strtod(line.c_str() + comma + 1, &end);
         if (comma == std::string::npos || end == line.c_str() + comma + 1 || *end != '\0') {
@@ -357,13 +363,17 @@ class HttpOutNginxTest : public HttpOutTest {
     }
 
     // Checks one player's file as a player would read it.
-    void expectPlayable(const std::string& name, const std::string& body) {
+    // `fromKeyFrame`: the body must start with a key frame, so the decoder has nothing to note.
+    void expectPlayable(const std::string& name, const std::string& body, bool fromKeyFrame) {
         SCOPED_TRACE(name);
         const auto file = home.path() / name;
         testing_support::writeFile(file, body);
         const Probe result = probe(file);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.unexpected, "");
+        if (fromKeyFrame) {
+            EXPECT_EQ(result.decoderNotes, "");
+        }
         EXPECT_NE(result.codecs.find("h264"), std::string::npos) << result.codecs;
         EXPECT_NE(result.codecs.find("aac"), std::string::npos) << result.codecs;
         for (const char* kind : {"video", "audio"}) {
@@ -395,11 +405,16 @@ TEST_F(HttpOutNginxTest, PlayersReadTransportStreamAndFlvIncludingALateJoiner) {
     StreamClient& flv = connect("/live/cam1.flv");
     source = std::make_shared<protocol::cdn::RTMPSource>(io);
     ASSERT_TRUE(source->init(&adapter, nginx.url("cam1")));
-    ASSERT_TRUE(runIoUntil(io, [&] { return adapter.videoMessages >= 75; })) << nginx.publisherLog();
+    // Real time: three seconds of stream each; the bound only catches a publisher that never comes.
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return adapter.videoMessages >= 75; }, std::chrono::seconds(120)))
+        << nginx.publisherLog();
 
     StreamClient& late = connect("/live/cam1.ts");
     const size_t joined = adapter.videoMessages;
-    ASSERT_TRUE(runIoUntil(io, [&] { return adapter.videoMessages >= joined + 75; })) << nginx.publisherLog();
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return adapter.videoMessages >= joined + 75; }, std::chrono::seconds(120)))
+        << nginx.publisherLog();
 
     const std::string tsBody = readChunked(ts.received()).body();
     const std::string lateBody = readChunked(late.received()).body();
@@ -412,9 +427,10 @@ TEST_F(HttpOutNginxTest, PlayersReadTransportStreamAndFlvIncludingALateJoiner) {
     EXPECT_EQ(tsBody.size() % 188, 0u);
     EXPECT_EQ(lateBody.size() % 188, 0u);
 
-    expectPlayable("first.ts", tsBody);
-    expectPlayable("first.flv", flvBody);
-    expectPlayable("late.ts", lateBody);
+    expectPlayable("first.ts", tsBody, true);
+    // The FLV output passes the stream on as it comes, from wherever the server started it.
+    expectPlayable("first.flv", flvBody, false);
+    expectPlayable("late.ts", lateBody, true);
 }
 
 }  // namespace
