@@ -285,6 +285,61 @@ TEST_F(HttpOutTest, AnOutputWhosePlayerWentAwayFreesItselfAndLeavesTheFanOut) {
         runIoUntil(io, [&] { return readFlvTags(readChunked(staying.received()).body()).size() > before; }));
 }
 
+TEST_F(HttpOutTest, BadMessagesLeaveBothBodiesWhole) {
+    StreamClient& ts = connect("/live/cam1.ts");
+    StreamClient& flv = connect("/live/cam1.flv");
+    startStream();
+    Bytes truncatedRecord = avcRecord(kSps, kPps);
+    truncatedRecord.resize(8);
+    const std::vector<std::pair<int, Bytes>> bad = {
+        {0, {}},
+        {1, {}},
+        {0, {0x17}},
+        {1, {0xAF}},
+        {0, avcSequenceHeader(truncatedRecord)},
+        {0, {0x17, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x65}},
+        {1, aacSequenceHeader({})},
+        {1, aacFrame(Bytes(9000, 0x21))},
+        {9, {0x17, 1, 0, 0, 0}},
+    };
+    int64_t t = 0;
+    for (const auto& [channel, body] : bad)
+        push(channel, body, t += 10);
+    // No bytes at a real address.
+    adapter.pushPayload(videoHeader.data(), 0, 0, t += 10, -1);
+    adapter.pushPayload(audioHeader.data(), 0, 1, t += 10, -1);
+    // The stream recovers with the next good configuration and key frame.
+    push(0, videoHeader, t += 10);
+    push(1, audioHeader, t);
+    push(0, avcFrame(true, {Bytes(600, 0x65)}), t += 10);
+    push(1, aacFrame(Bytes(100, 0x21)), t += 10);
+
+    // The one audio frame that passes is the last message.
+    auto hasAudio = [](const std::string& body) {
+        for (size_t i = 0; i + 188 <= body.size(); i += 188)
+            if ((static_cast<uint8_t>(body[i + 1]) & 0x1F) == 0x01 &&
+                static_cast<uint8_t>(body[i + 2]) == 0x01)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(runIoUntil(io, [&] { return hasAudio(readChunked(ts.received()).body()); }));
+    const std::string tsBody = readChunked(ts.received()).body();
+    ASSERT_EQ(tsBody.size() % 188, 0u);
+    for (size_t i = 0; i < tsBody.size(); i += 188)
+        EXPECT_EQ(static_cast<uint8_t>(tsBody[i]), 0x47) << i;
+
+    // Every message the FLV writer takes is one whole tag: the script tag and two headers, the six
+    // bad messages with a body on a known channel, and the four good ones.
+    const size_t expectedTags = 3 + 6 + 4;
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return readFlvTags(readChunked(flv.received()).body()).size() >= expectedTags; }));
+    size_t whole = 0;
+    const std::string flvBody = readChunked(flv.received()).body();
+    const auto tags = readFlvTags(flvBody, &whole);
+    EXPECT_EQ(tags.size(), expectedTags);
+    EXPECT_EQ(whole, flvBody.size());
+}
+
 TEST_F(HttpOutTest, FinishEndsTheAnswerOfAListeningPlayerAndFreesTheOutput) {
     StreamClient& client = connect("/live/cam1.ts");
     StreamClient& silent = connect("/live/cam1.flv");
