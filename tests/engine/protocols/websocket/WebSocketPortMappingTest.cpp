@@ -48,7 +48,8 @@ class QueryLog {
         server_.Get("/vrn", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex_);
             queries_.push_back(request.params);
-            response.set_content(R"({"status":200,"host":"11.22.33.44","peerlist":[]})", "application/json");
+            response.set_content(R"({"status":200,"host":")" + host_ + R"(","peerlist":[]})",
+                                 "application/json");
         });
     }
     ~QueryLog() {
@@ -71,12 +72,18 @@ class QueryLog {
         std::lock_guard<std::mutex> lock(mutex_);
         return queries_.back();
     }
+    // The public address the tracker tells the device it sees.
+    void setHost(const std::string& host) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        host_ = host;
+    }
 
   private:
     httplib::Server server_;
     std::thread thread_;
     std::mutex mutex_;
     std::vector<httplib::Params> queries_;
+    std::string host_ = GatewayNamespaces::kExternalAddress;
 };
 
 std::string param(const httplib::Params& params, const std::string& key) {
@@ -98,11 +105,15 @@ struct Outcome {
     std::string peerId;
     // The tracker query made after the result.
     httplib::Params query;
+    // Results after the tracker reported another public address.
+    std::vector<int32_t> codesAfterMove;
+    int32_t mapCountAfterMove = 0;
 };
 
 // Opens a manager whose share server listens on the client's LAN address, waits for its mapping result,
-// then has it query the tracker once more.
-Outcome openManagerInClient(const GatewayNamespaces& net) {
+// then has it query the tracker once more; with `movePublicAddress`, the tracker then reports another
+// public address.
+Outcome openManagerInClient(const GatewayNamespaces& net, bool movePublicAddress = false) {
     Outcome out;
     net.runInClient([&] {
         QueryLog tracker;
@@ -126,7 +137,8 @@ Outcome openManagerInClient(const GatewayNamespaces& net) {
         manager->setMaxPeers(context.p2pMaxPeers);
         // A search that no gateway answers takes 20 s, and NAT-PMP after it 22 s more.
         EXPECT_TRUE(testing_support::runIoUntil(
-            io, [&] { return !events.codes.empty(); }, std::chrono::seconds(180)));
+            io, [&] { return !events.codes.empty() && !manager->publicIp.empty(); },
+            std::chrono::seconds(180)));
         const size_t asked = tracker.count();
         manager->queryTracker();
         EXPECT_TRUE(testing_support::runIoUntil(io, [&] { return tracker.count() > asked; }));
@@ -142,6 +154,15 @@ Outcome openManagerInClient(const GatewayNamespaces& net) {
         out.peerId = manager->peerId;
         if (tracker.count() > 0) {
             out.query = tracker.last();
+        }
+        if (movePublicAddress) {
+            tracker.setHost("11.22.33.45");
+            manager->queryTracker();
+            EXPECT_TRUE(
+                testing_support::runIoUntil(io, [&] { return events.codes.size() > out.codes.size(); }));
+            out.codesAfterMove.assign(events.codes.begin() + static_cast<long>(out.codes.size()),
+                                      events.codes.end());
+            out.mapCountAfterMove = manager->mapCount;
         }
         manager->close();
         io.restart();
@@ -164,7 +185,7 @@ class WebSocketPortMapping : public ::testing::Test {
 
 TEST_F(WebSocketPortMapping, TheShareServerPortIsMappedOnTheGateway) {
     ASSERT_TRUE(net_.startMiniupnpd());
-    const Outcome out = openManagerInClient(net_);
+    const Outcome out = openManagerInClient(net_, true);
     ASSERT_EQ(out.codes, std::vector<int32_t>{0});
     ASSERT_GT(out.sharePort, 0u);
     EXPECT_EQ(out.mapCount, 1);
@@ -186,6 +207,10 @@ TEST_F(WebSocketPortMapping, TheShareServerPortIsMappedOnTheGateway) {
     EXPECT_EQ(param(out.query, "outip"), GatewayNamespaces::kExternalAddress);
     EXPECT_EQ(param(out.query, "inip"), GatewayNamespaces::kClientAddress);
     EXPECT_EQ(param(out.query, "pid"), "33-" + out.peerId + "-" + port + "-" + port);
+
+    // A new public address asks for the mapping again; the gateway still has it.
+    EXPECT_EQ(out.codesAfterMove, std::vector<int32_t>{0});
+    EXPECT_EQ(out.mapCountAfterMove, 2);
 }
 
 TEST_F(WebSocketPortMapping, WithoutAGatewayTheMappingFails) {
