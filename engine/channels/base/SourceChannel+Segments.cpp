@@ -6,12 +6,14 @@
 #include "engine/channels/base/SourceChannel.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
+#include "engine/front/common/Text.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/CacheBucket.h"
 #include "engine/front/storage/Pool.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
 #include "engine/tools/reports/ReportClient.h"
+#include "engine/tools/reports/VendorReport.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
@@ -61,6 +63,14 @@ namespace {
 // A segment of its own file, keyed by its address path, is the same bytes for every later play.
 bool isCacheableSegment(const core::tarnel::MetaSegment& segment) {
     return segment.fileOffset < 0 && !segment.pathKey().empty();
+}
+
+// An open parameter as the ad-monitor reports carry it: text, empty when absent.
+std::string adMonitorParam(const json::Value& params, const char* key) {
+    if (!params.isObject() || !params.isMember(key))
+        return {};
+    const json::Value& value = params[key];
+    return value.type() == json::stringValue ? value.asString() : value.toFastString();
 }
 
 }  // namespace
@@ -199,6 +209,18 @@ bool SourceChannel::readSegmentData(int64_t segmentId, int64_t urgentId, int32_t
         return false;
     }
     discontinuity = segment->discontinuity;
+    // The ad monitors count what the player was shown: reads ahead of the player report nothing.
+    if (urgentId >= 0 && !segment->adMonitorReported && !segment->adMonitorUrls.empty()) {
+        for (std::string url : segment->adMonitorUrls) {
+            core::common::trim(url);
+            if (url.empty())
+                continue;
+            reportClient_->reportVendorUrl({adMonitorParam(openParams, "cuid"),
+                                            adMonitorParam(openParams, "uuid"), std::to_string(segment->id),
+                                            std::move(url)});
+        }
+        segment->adMonitorReported = true;
+    }
     auto bucket = getBucket();
     const std::string key = metaData_->channelUrl(segment->id);
     const bool stored = bucket && bucket->exists(key);

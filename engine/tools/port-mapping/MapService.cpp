@@ -40,6 +40,12 @@ void MapServiceAdpter::onMapResult(const MapInfo& info, bool success) {
         natPmp_->map(info);
         return;
     }
+    // The user takes every result as the end of its mapping: a failure met while a client still goes on
+    // (a stray search reply, no gateway known yet) would be reported before the outcome.
+    const bool ended = info.description == "VRN-NAT-PMP" ? natPmp_->runEnded() : upnp_->runEnded();
+    if (!ended) {
+        return;
+    }
     if (listener_ != nullptr) {
         listener_->onMapResult(info, false);
     }

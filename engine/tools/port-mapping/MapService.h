@@ -1,6 +1,7 @@
 #pragma once
 // The port mapping service: asks the home gateway to forward an external port to a local server, by
-// UPnP first and, only when no UPnP gateway answers the search, by NAT-PMP.
+// UPnP first and, only when no UPnP gateway answers the search, by NAT-PMP. Each request ends in one
+// result for the listener: failures met while a client still goes on are not passed on.
 
 #include <memory>
 

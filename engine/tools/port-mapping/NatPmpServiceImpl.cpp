@@ -163,6 +163,7 @@ void NatPmpServiceImpl::onRetransmitTimer() {
     }
     const int taken = retransmits_++;
     if (taken >= 10) {
+        finished_ = true;
         if (phase_ == 0) {
             current_.status = MapInfo::kNoGateway;
             report(false);
@@ -224,9 +225,9 @@ void NatPmpServiceImpl::onRead(int error, const std::string& message, size_t cou
     const int code = parseNatPmpReply(net_->reply.data());
     if (code != 0) {
         current_.status = MapInfo::kNoGateway;
-        report(false);
         phase_ = 2;
         finished_ = true;
+        report(false);
         Log::trace(
             "tools::upnp::NatPmpServiceImpl::onReadSearchDeviceResponse(%d)::Try NAT-PMP Device,but it may "
             "be "
@@ -247,8 +248,9 @@ void NatPmpServiceImpl::handleExternalAddressReply() {
     if (opcode == 0) {
         current_.deviceModel = "NAP-PMP-DEVICE";
         current_.status = MapInfo::kBadProtocol;
-        report(false);
         phase_ = 2;
+        finished_ = true;
+        report(false);
         return;
     }
     const uint32_t lifetime = current_.leaseDuration < 1 ? 604800u : current_.leaseDuration;
@@ -288,6 +290,8 @@ void NatPmpServiceImpl::handleMappingReply() {
             current_.externalPort, static_cast<int>(lifetime));
         current_.deviceModel = "NAP-PMP-DEVICE";
         current_.status = MapInfo::kSuccess;
+        phase_ = 2;
+        finished_ = true;
         report(true);
     } else {
         Log::trace(

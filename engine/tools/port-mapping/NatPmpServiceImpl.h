@@ -23,6 +23,9 @@ class NatPmpServiceImpl : public std::enable_shared_from_this<NatPmpServiceImpl>
 
     void map(const MapInfo& request);
     void stop();
+    // False while the run goes on: a failure reported then (no gateway known yet) may still be followed
+    // by a result from the built-in gateway address.
+    bool runEnded() const { return finished_; }
 
     // 2 for "tcp", 1 for "udp" (any case), 0 otherwise.
     static int natPmpOpcode(const std::string& protocol);

@@ -155,6 +155,7 @@ void UpnpServiceImpl::startRun(const MapInfo& request) {
     externalAddress_.clear();
     device_ = DeviceInfo();
     entryIndex_ = addFailures_ = searchCount_ = 0;
+    searchEnded_ = false;
     onSearchTimer();
 }
 
@@ -165,6 +166,7 @@ void UpnpServiceImpl::onSearchTimer() {
     }
     if (searchCount_ >= kMaxSearches) {
         net_->timer.cancel();
+        searchEnded_ = true;
         reportResult(current_, false, MapInfo::kNoGateway);
         return;
     }

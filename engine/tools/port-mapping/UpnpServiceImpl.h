@@ -36,6 +36,8 @@ class UpnpServiceImpl : public HttpClientListener, public std::enable_shared_fro
     void map(const MapInfo& request);
     void stop();
     int onHttpResponse(HttpClient* client) override;
+    // False while the search goes on: a failure reported then may still be followed by a success.
+    bool runEnded() const { return !location_.empty() || searchEnded_; }
 
     // The control URL of a description's connection service, made absolute against the description's
     // URL; false (device left partly filled) when the description has no usable service.
@@ -75,6 +77,7 @@ class UpnpServiceImpl : public HttpClientListener, public std::enable_shared_fro
     int entryIndex_ = 0;
     int addFailures_ = 0;
     int searchCount_ = 0;
+    bool searchEnded_ = false;
     std::string externalAddress_;
     std::map<std::string, std::string> replyHeaders_;
     bool stopped_ = false;

@@ -8,6 +8,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
+#include "engine/tools/reports/VendorReport.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -171,6 +172,11 @@ int ReportClient::sendUrl(const std::string& url) {
     report.url = url;
     enqueue(std::move(report));
     return 1;
+}
+
+bool ReportClient::reportVendorUrl(const logic::base::VendorReportItem& item) {
+    sendUrl(logic::base::rewriteVendorUrl(item, settings_));
+    return true;
 }
 
 void ReportClient::enqueue(PendingReport report) {

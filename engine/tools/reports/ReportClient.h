@@ -21,6 +21,10 @@ class HttpDownloader;
 class MetaData;
 }  // namespace core::tarnel
 
+namespace logic::base {
+struct VendorReportItem;
+}
+
 namespace tools::collector {
 
 class ClientStage;
@@ -59,6 +63,9 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
     int reportClientStage(int32_t act, int32_t err, const std::string& address, int64_t utime);
     // Queues a GET of a URL the channel has already made (absolute, or a path under the base URL).
     int sendUrl(const std::string& url);
+    // Requests one ad-monitor URL of a segment, filled in first when it is meant for the TV vendor's
+    // monitoring service.
+    bool reportVendorUrl(const logic::base::VendorReportItem& item);
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
 

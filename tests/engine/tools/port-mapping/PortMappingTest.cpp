@@ -130,6 +130,8 @@ class FakeGateway {
     int descriptionGets = 0;
     // Sent before the genuine answer: a reply naming a description on another host.
     bool sendForeignReply = false;
+    // Sent before the genuine answer: a reply that names no description.
+    bool sendReplyWithoutLocation = false;
     std::vector<std::string> actions;
     std::vector<std::string> bodies;
 
@@ -145,6 +147,10 @@ class FakeGateway {
             }
             if (std::string(buffer.data(), n).rfind("M-SEARCH * HTTP/1.1\r\n", 0) != 0) {
                 continue;
+            }
+            if (sendReplyWithoutLocation) {
+                const std::string bare = "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n";
+                ssdp_.send_to(asio::buffer(bare), from, 0, error);
             }
             if (sendForeignReply) {
                 const std::string foreign =
@@ -225,6 +231,20 @@ TEST(UpnpGateway, AddsMappingMovingTheExternalPortOnRefusal) {
     EXPECT_NE(gateway.bodies.back().find("<NewExternalPort>40003</NewExternalPort>"), std::string::npos);
     EXPECT_NE(gateway.bodies.back().find("<NewPortMappingDescription>VRN-UPNP</NewPortMappingDescription>"),
               std::string::npos);
+}
+
+TEST(UpnpGateway, AFailureMetWhileTheSearchGoesOnIsNotTheResult) {
+    FakeGateway gateway;
+    gateway.sendReplyWithoutLocation = true;
+    asio::io_context io;
+    Results results;
+    auto service = std::make_shared<MapService>(io, &results, loopbackSettings(gateway.ssdpPort()));
+    service->map(tcpRequest(40100));
+    ASSERT_TRUE(runUntil(io, [&] { return !results.infos.empty() && results.infos.back().status == 0; }));
+    service->stop();
+    ASSERT_EQ(results.infos.size(), 1u) << "first result: status " << results.infos[0].status;
+    EXPECT_TRUE(results.successes[0]);
+    EXPECT_EQ(results.infos[0].externalPort, 40100);
 }
 
 TEST(UpnpGateway, ExistingEntryAndRefusals) {

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
+#include "engine/tools/reports/VendorReport.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
@@ -328,6 +330,35 @@ TEST_F(ReportClientTest, ErrorReportsSumUpFailuresAgainstOneServer) {
     EXPECT_EQ(got[0].fields.at("ip"), "10.0.0.9");
     EXPECT_EQ(got[0].fields.at("act"), "glsb");
     EXPECT_EQ(got[0].fields.at("errorinfo"), "{1,(1005,1),(20,3),(404,1)}");
+}
+
+TEST_F(ReportClientTest, AdMonitorUrlsAreRequestedOnceEachTheVendorsFilledIn) {
+    const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
+    const logic::base::VendorReportItem items[] = {
+        {"cu-1", "UU-9", "7", here + "/adm/ydx?vendor=ydx&data=ORVU_TV_UUID_PADDING-x&rt=3"},
+        {"cu-1", "UU-9", "7", here + "/adm/other?vendor=tv2&data=ORVU_TV_UUID_PADDING"},
+        {"cu-1", "UU-9", "7", "/adm/relative?k=v"},
+    };
+    for (const auto& item : items) {
+        EXPECT_TRUE(client->reportVendorUrl(item));
+    }
+    const auto got = waitFor(3);
+    ASSERT_EQ(got.size(), 3u);
+    for (const auto& request : got) {
+        EXPECT_EQ(request.method, "GET");
+    }
+    EXPECT_EQ(got[0].path, "/adm/ydx");
+    EXPECT_EQ(got[0].fields.at("data"), "UU-9-x");
+    EXPECT_EQ(got[0].fields.at("cuid"), "cu-1");
+    EXPECT_EQ(got[0].fields.at("vrn"), "1022.7");
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "%x", logic::base::vendorUrlChecksum("http://h/?rt=3&data=UU-9-x"));
+    EXPECT_EQ(got[0].fields.at("s"), hex);
+    // Another vendor's URL goes out exactly as given; a path goes to the report service.
+    EXPECT_EQ(got[1].path, "/adm/other");
+    EXPECT_EQ(got[1].query, "vendor=tv2&data=ORVU_TV_UUID_PADDING");
+    EXPECT_EQ(got[2].path, "/adm/relative");
+    EXPECT_EQ(got[2].query, "k=v");
 }
 
 TEST(ReportRecords, FormatsAndKeyLists) {

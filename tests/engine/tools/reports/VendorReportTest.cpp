@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/channels/gslb/VendorReport.h"
+#include "engine/tools/reports/VendorReport.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
 

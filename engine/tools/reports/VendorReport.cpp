@@ -1,4 +1,4 @@
-#include "engine/channels/gslb/VendorReport.h"
+#include "engine/tools/reports/VendorReport.h"
 
 #include <array>
 #include <cstdio>
