@@ -6,6 +6,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/KeyValueObservation.h"
 #include "platform/uikit/UIApplication.h"
+#include "stream/ExternalStreamFetcher.h"
 #include "stream/QVResolutionStreamFetcher.h"
 
 namespace {
@@ -120,6 +121,21 @@ void QVPlayerViewController::replay() {
     removeErrorView();
     stop();
     startPlay();
+}
+
+void QVPlayerViewController::cleanupForExit() {
+    if (std::dynamic_pointer_cast<ExternalStreamFetcher>(resolutionFetcher)) {
+        externalFeedbackLogger.eTime = statNowMilliseconds();
+        externalFeedbackLogger.submitPlayableLog("0", parameterData ? parameterData->gaid : "",
+                                                 detailsModel ? detailsModel->source : "", "4");
+    }
+    invalidateTopBottomHiddenTimer();
+    disposeNetworkStatus();
+    clearPlayerObservations();
+    removeGlobalObservers();
+    removePlayPageObserver();
+    beatHeartTimerStop();
+    isFirstEnterPlaying = true;
 }
 
 void QVPlayerViewController::leaveCleanup() {

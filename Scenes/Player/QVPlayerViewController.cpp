@@ -106,6 +106,8 @@ void QVPlayerViewController::observePlayPage() {
                 self->playPageUrl = url != info.end() && url->is_string()
                                         ? std::optional<std::string>(url->get<std::string>())
                                         : std::nullopt;
+                self->externalLogger->pageUrl = self->playPageUrl;
+                self->externalFeedbackLogger.pageUrl = self->playPageUrl;
             }
         });
 }

@@ -202,7 +202,8 @@ TEST_F(PlayPageLayout, ReleasingTheSliderAtTheEndPlaysTheNextEpisodeElseSeeks) {
     };
     for (const auto& c : {Case{1.0f, 2, false}, Case{0.999f, 1, true}}) {
         show();
-        holdAlbum(3, 2, 1, {}, {});
+        // Category 2 would never move on by itself.
+        holdAlbum(3, 4, 1, {}, {});
         page->midArray[1] = "error";
         page->player->setBIsPlayable(true);
         page->player->setState(OvPlayer::kStatePaused);
@@ -218,7 +219,7 @@ TEST_F(PlayPageLayout, ReleasingTheSliderAtTheEndPlaysTheNextEpisodeElseSeeks) {
 TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     show();
     turnDevice(UIDeviceOrientation::LandscapeLeft);
-    holdAlbum(3, 2);
+    holdAlbum(3, 4);
     page->midArray[1] = "error";
     const auto& slider = page->bottomView->sliderProgressBar;
     slider->setVideoDuration(4000);
