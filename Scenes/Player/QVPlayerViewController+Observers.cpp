@@ -6,6 +6,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/KeyValueObservation.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/QVResolutionStreamFetcher.h"
 
@@ -69,6 +70,8 @@ void QVPlayerViewController::disposeNetworkStatus() {
 }
 
 void QVPlayerViewController::willResignActive() {
+    bPortrait = UIApplication::sharedApplication().statusBarOrientation == UIInterfaceOrientation::Portrait;
+    bLandscape = !bPortrait;
     userPauseFlag = player->videoUrl().has_value() && player->state() == kPaused;
     if (isCurrentVideoLocal) {
         player->pause();
@@ -85,12 +88,22 @@ void QVPlayerViewController::willResignActive() {
 }
 
 void QVPlayerViewController::didEnterBackground() {
+    savedOrientation = static_cast<int>(UIDevice::currentDevice().orientation());
     statPlayHeartbeat(QVStatManager::defaultStat().playDuration.value_or(0));
     invalidateTopBottomHiddenTimer();
     beatHeartTimerStop();
 }
 
 void QVPlayerViewController::didBecomeActive() {
+    bLandscape = false;
+    bPortrait = false;
+    // The page comes back on the side it left in landscape.
+    if (savedOrientation) {
+        if (*savedOrientation == 3 || *savedOrientation == 4) {
+            UIDevice::currentDevice().setOrientation(static_cast<UIDeviceOrientation>(*savedOrientation));
+        }
+        savedOrientation.reset();
+    }
     if (!viewAppearFlag) {
         return;
     }

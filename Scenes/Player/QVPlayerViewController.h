@@ -119,6 +119,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Lifecycle.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     bool shouldAutorotate() const override { return true; }
@@ -285,7 +286,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     bool bPortrait = false;
     bool bLandscape = false;
     bool isPlayBool = false;
-    // Raw device orientation (3 or 4) to restore when the lock ends.
+    // Raw device orientation to restore when the lock ends or the application comes back from the background.
     std::optional<int> savedOrientation;
     // Builds the bars, panels and buttons around the player and starts in the half size.
     void setupPlayPage();

@@ -237,6 +237,37 @@ TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     EXPECT_TRUE(page->progressView->isHidden());
 }
 
+TEST_F(PlayPageLayout, AppearingTurnsToPortraitOrToTheFullSizeOfAnAlbumFromTheDownloads) {
+    show();
+    for (bool local : {false, true}) {
+        QVDetailsParameterData data;
+        data.gaid = "album";
+        data.isLocal = local;
+        page->parameterData = data;
+        turnDevice(UIDeviceOrientation::LandscapeRight);
+        page->viewWillAppear(false);
+        EXPECT_EQ(UIDevice::currentDevice().orientation(),
+                  local ? UIDeviceOrientation::LandscapeLeft : UIDeviceOrientation::Portrait)
+            << local;
+    }
+    page->bottomFunctionView->collectButton->setUserInteractionEnabled(false);
+    page->viewDidAppear(false);
+    EXPECT_TRUE(page->bottomFunctionView->collectButton->isUserInteractionEnabled());
+}
+
+TEST_F(PlayPageLayout, ComingBackFromTheBackgroundRestoresTheLandscapeSide) {
+    show();
+    for (auto side : {UIDeviceOrientation::LandscapeRight, UIDeviceOrientation::Portrait}) {
+        turnDevice(side);
+        page->didEnterBackground();
+        turnDevice(UIDeviceOrientation::FaceUp);
+        page->didBecomeActive();
+        EXPECT_EQ(UIDevice::currentDevice().orientation(),
+                  side == UIDeviceOrientation::Portrait ? UIDeviceOrientation::FaceUp : side);
+        EXPECT_FALSE(page->savedOrientation);
+    }
+}
+
 // The search screen keeps its own bars when the page goes back to it.
 class SearchScreen : public UIViewController {
   public:
