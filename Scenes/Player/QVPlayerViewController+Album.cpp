@@ -115,19 +115,19 @@ void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
 
 void QVPlayerViewController::takeResumePosition() {
     auto record = lastPlayRecord(*parameterData);
+    // The record's position belongs to its own episode; any other episode starts from its beginning.
+    if (record.vid.empty() || record.vid != parameterData->gvid) {
+        return;
+    }
     if (parameterData->isForcePlayCur) {
-        if (record.vid == parameterData->gvid) {
-            playVideoTime = record.playTime;
-        }
+        playVideoTime = record.playTime;
         return;
     }
     // An episode watched to its end starts again from its beginning.
     bool watchedToEnd = record.duration > 0 &&
                         std::abs(std::trunc(record.playTime) - static_cast<double>(record.duration)) < 2;
     playVideoTime = watchedToEnd ? 0 : record.playTime;
-    if (!record.vid.empty()) {
-        bufferView->connectionPlay = true;
-    }
+    bufferView->connectionPlay = true;
 }
 
 void QVPlayerViewController::playSingleVideo() {

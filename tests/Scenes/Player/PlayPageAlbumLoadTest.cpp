@@ -75,21 +75,30 @@ TEST_F(PlayPageAlbumLoad, HistoryGivesTheResumePositionAndTheLoadingToastSaysSo)
         const char* name;
         double playTime;
         bool force;
+        std::string opened;
         std::string askedFor;
+        std::string plays;
         double resumeAt;
         std::string text;
     };
-    for (const auto& c :
-         std::vector<Case>{{"resume", 600, false, "orvu12_v3", 600, "已从上次观看位置继续播放"},
-                           {"watched to its end", 1199.6, false, "orvu12_v3", 0, "已从上次观看位置继续播放"},
-                           {"another episode forced", 600, true, "orvu12_v1", 0, "玩命加载中..."}}) {
+    // The index lookup answers episode 3 whatever it is asked for.
+    const std::string resuming = "已从上次观看位置继续播放";
+    for (const auto& c : std::vector<Case>{
+             {"resume", 600, false, "orvu12_v1", "orvu12_v3", "orvu12_v3", 600, resuming},
+             {"watched to its end", 1199.6, false, "orvu12_v1", "orvu12_v3", "orvu12_v3", 0, resuming},
+             {"another episode forced", 600, true, "orvu12_v1", "orvu12_v1", "orvu12_v3", 0, "玩命加载中..."},
+             {"no episode named", 600, false, "", "", "orvu12_v1", 0, "玩命加载中..."}}) {
         remember(c.playTime, 1200);
         server().clearRequests();
-        open(album(c.force));
-        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->commentVid == "orvu12_v3"; })) << c.name;
+        auto data = album(c.force);
+        data.gvid = c.opened;
+        open(data);
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->commentVid == c.plays; })) << c.name;
         auto index = server().requestsFor("/tovik/getindex");
-        ASSERT_EQ(index.size(), 1u) << c.name;
-        EXPECT_EQ(detail_test::decodeQuery(index[0].query)["gvid"], c.askedFor) << c.name;
+        ASSERT_EQ(index.size(), c.askedFor.empty() ? 0u : 1u) << c.name;
+        if (!c.askedFor.empty()) {
+            EXPECT_EQ(detail_test::decodeQuery(index[0].query)["gvid"], c.askedFor) << c.name;
+        }
         EXPECT_EQ(page->playVideoTime, c.resumeAt) << c.name;
         EXPECT_EQ(loadingText(), c.text) << c.name;
         EXPECT_FALSE(page->bufferView->isHidden()) << c.name;
