@@ -538,18 +538,8 @@ void QVPlayerViewController::invalidateTopBottomHiddenTimer() {
     }
 }
 
-void QVPlayerViewController::closeBarMenus() {
-    removePopMenu();
-    if (bottomView) {
-        bottomView->resolutionListButton->setSelected(false);
-    }
-    if (topView && topView->moreButton) {
-        topView->moreButton->setSelected(false);
-    }
-}
-
 void QVPlayerViewController::topBottomHideTimerAction() {
-    closeBarMenus();
+    removePopMenu();
     hideTop(false);
     hideBottom(false);
     bTopBottomHidden = true;

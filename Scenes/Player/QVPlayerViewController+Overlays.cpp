@@ -80,7 +80,7 @@ void QVPlayerViewController::showNeterrorView(const std::string& message, bool s
     bufferView->setHidden(true);
     bufferView->connectionPlay = false;
     bufferView->stop();
-    closeBarMenus();
+    removePopMenu();
     std::shared_ptr<UIControl> back;
     if (!playerNeterrorView) {
         playerNeterrorView = loadOverlay<QVPlayerNeterrorView>(

@@ -232,7 +232,7 @@ void QVPlayerViewController::openFullEpisoView() {
     episoViewFlag = true;
     hideTop(false);
     hideBottom(false);
-    closeBarMenus();
+    removePopMenu();
     long current = curIndex - 1;
     bool variety = isShowZhongYiStyle();
     UIView::animateWithDuration(kPickerSlideSeconds, [&] {

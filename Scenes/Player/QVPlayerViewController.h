@@ -307,8 +307,6 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void resetTopBottomHideTimer();
     void invalidateTopBottomHiddenTimer();
     void topBottomHideTimerAction();
-    // Closes the bars' pop-up menu and unselects the buttons that open menus.
-    void closeBarMenus();
     void lockScreen();
     void unlockScreen();
     void lockAction();
