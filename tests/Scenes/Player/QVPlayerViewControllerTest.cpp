@@ -426,3 +426,27 @@ TEST_F(PlayerScreenTest, DownloadedEpisodeIsLeftAloneWhenTheNetworkChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerScreenTest, HistoryOfAnAlbumFromTheDownloadsTakesTheDownloadsLabel) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("PlayerLocalHistory.sqlite"));
+    auto context = CoreDataStack::defaultContext();
+    context->truncateAll<HistoryItem>();
+    openStill();
+    screen->detailsModel = detail_test::makeAlbum(3, 2);
+    screen->detailsModel->categoryName = "电视剧";
+    auto copy = std::make_shared<QVDownloadItem>();
+    copy->label = "本地缓存";
+    screen->parameterData->downloadLocal = {copy};
+    for (bool local : {false, true}) {
+        screen->parameterData->isLocal = local;
+        screen->saveRecord();
+        auto rows = context->findAll<HistoryItem>();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front()->history()->label, local ? "本地缓存" : "电视剧");
+    }
+    CoreDataStack::cleanUp();
+}
+
+}  // namespace
