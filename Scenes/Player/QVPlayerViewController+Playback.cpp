@@ -188,7 +188,11 @@ void QVPlayerViewController::playNextResolutionItem() {
         return;
     }
     if (resolutionItems->empty()) {
+        // The viewer chose this level: the bars stay up so another one can be chosen.
         if (forceResolution) {
+            invalidateTopBottomHiddenTimer();
+            showTop();
+            showBottom();
             showNeterrorView(qv_resolution::displayName(*forceResolution) + kLevelFailedSuffix, false);
         }
         return;

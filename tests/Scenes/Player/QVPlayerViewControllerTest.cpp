@@ -13,6 +13,7 @@
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/QVWebViewController.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
 #include "Scenes/Player/Views/QVUsedResolutionStore.h"
 #include "Scenes/Stat/QVStatManager.h"
@@ -199,7 +200,11 @@ TEST_F(PlayerScreenTest, ForcedLevelThatFailsNamesTheLevel) {
     openStill();
     screen->forceResolution = QVResolution::Super;
     screen->resolutionItems = std::vector<QVResolutionItemPtr>{};
+    screen->hideTop(true);
+    screen->hideBottom(true);
     screen->playNextResolutionItem();
+    EXPECT_EQ(screen->bottomView->alpha(), 1) << "the bars stay up for another choice";
+    EXPECT_FALSE(screen->topBottomHideTimer);
     EXPECT_EQ(errorText(),
               qv_resolution::displayName(QVResolution::Super) + "播放失败，请选择其它清晰度观看");
 }
