@@ -7,6 +7,7 @@
 #include "platform/foundation/KeyValueObservation.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/vendor/UMeng.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/QVResolutionStreamFetcher.h"
 
@@ -170,4 +171,7 @@ void QVPlayerViewController::leaveCleanup() {
     stat.lastVideoState = 3;
     stat.bufferTimes = 0;
     stat.playDuration = 0;
+    stat.isMJRefresh = false;
+    MobClick::endLogPageView("Mob_half_play");
+    isFullScreenDownload = false;
 }

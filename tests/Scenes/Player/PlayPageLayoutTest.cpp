@@ -268,6 +268,22 @@ TEST_F(PlayPageLayout, ComingBackFromTheBackgroundRestoresTheLandscapeSide) {
     }
 }
 
+TEST_F(PlayPageLayout, LeavingEndsThePageViewAndTheFullSizeDownloadAndClearsThePullFlag) {
+    show();
+    auto& stat = QVStatManager::defaultStat();
+    stat.isMJRefresh = true;
+    page->isFullScreenDownload = true;
+    page->viewWillDisappear(false);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(stat.isMJRefresh);
+    EXPECT_FALSE(page->isFullScreenDownload);
+    bool ended = false;
+    for (const auto& record : MobClick::state().records) {
+        ended = ended || (record.kind == "page end" && record.name == "Mob_half_play");
+    }
+    EXPECT_TRUE(ended);
+}
+
 // The search screen keeps its own bars when the page goes back to it.
 class SearchScreen : public UIViewController {
   public:
