@@ -166,6 +166,18 @@ TEST_F(PlayPageLayout, LockHoldsTheSideAndATapOnlyTogglesTheLockButton) {
     EXPECT_FALSE(page->savedOrientation);
 }
 
+TEST_F(PlayPageLayout, LoadedPageHidesItsBarsFiveSecondsLaterBeforeItAppears) {
+    page = std::make_shared<QVPlayerViewController>();
+    page->view();
+    ASSERT_TRUE(page->topBottomHideTimer) << "a control touched now has a timer to stop";
+    pass(4.9);
+    EXPECT_FALSE(page->bTopBottomHidden);
+    pass(0.2);
+    EXPECT_TRUE(page->bTopBottomHidden);
+    pass(0.3);
+    EXPECT_EQ(page->bottomView->alpha(), 0);
+}
+
 TEST_F(PlayPageLayout, BarsHideFiveSecondsAfterTheLastTapUnlessAControlIsHeld) {
     show();
     ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(180, 100)));
