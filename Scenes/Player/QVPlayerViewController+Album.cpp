@@ -1,15 +1,22 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "App/API/QVGetIndexRequest.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/VideoDetail/QVAccessFailView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "Scenes/VideoDetail/QVDetailZongyiView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
+#include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
+#include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
+#include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UITableView.h"
 
 namespace {
 
@@ -37,6 +44,16 @@ long QVPlayerViewController::pageSize() const {
 void QVPlayerViewController::getForIndexRequest() {
     if (parameterData && !parameterData->isLocal && !parameterData->gvid.empty() &&
         !parameterData->gaid.empty()) {
+        if (getIndexRequest) {
+            getIndexRequest->cancelRequest();
+        }
+        // The album reopens at the episode last watched.
+        if (!parameterData->isForcePlayCur) {
+            auto record = lastPlayRecord(*parameterData);
+            if (!record.vid.empty()) {
+                parameterData->gvid = record.vid;
+            }
+        }
         loadShow();
         auto request = std::make_shared<QVGetIndexRequest>();
         request->dynamicParameters["gaid"] = parameterData->gaid;
@@ -70,6 +87,14 @@ void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
         playLocalAlbum(isFirst);
         return;
     }
+    if (parameterData->type == QVFeedItemContentType::Video) {
+        playSingleVideo();
+        return;
+    }
+    if (isFirst) {
+        curIndex = index;
+        takeResumePosition();
+    }
     loadShow();
     bLocked = true;
     if (detailsRequest) {
@@ -88,12 +113,58 @@ void QVPlayerViewController::requestDetailData(long index, bool isFirst) {
     detailsRequest = request;
 }
 
+void QVPlayerViewController::takeResumePosition() {
+    auto record = lastPlayRecord(*parameterData);
+    // The record's position belongs to its own episode; any other episode starts from its beginning.
+    if (record.vid.empty() || record.vid != parameterData->gvid) {
+        return;
+    }
+    if (parameterData->isForcePlayCur) {
+        playVideoTime = record.playTime;
+        return;
+    }
+    // An episode watched to its end starts again from its beginning.
+    bool watchedToEnd = record.duration > 0 &&
+                        std::abs(std::trunc(record.playTime) - static_cast<double>(record.duration)) < 2;
+    playVideoTime = watchedToEnd ? 0 : record.playTime;
+    bufferView->connectionPlay = true;
+}
+
+void QVPlayerViewController::playSingleVideo() {
+    midArray.push_back(parameterData->gvid);
+    curIndex = 1;
+    mockData.push_back(true);
+    detailsModel = std::make_shared<QVDetailsItemsModel>();
+    updateDownloadButtonImage();
+    detailsModel->title = parameterData->title;
+    detailsModel->source = parameterData->source;
+    detailsModel->categoryId = parameterData->cid;
+    detailsModel->videoNum = 1;
+    auto video = std::make_shared<QVDetailsItemsVideosModel>();
+    video->title = parameterData->title;
+    video->gvid = parameterData->gvid;
+    video->order = "1";
+    detailsModel->videos.push_back(video);
+    if (bottomView) {
+        bottomView->episodeListButton->setEnabled(false);
+    }
+    playVideo(curIndex, true);
+    if (commentTableView) {
+        commentTableView->reloadData();
+    }
+}
+
 void QVPlayerViewController::detailReply(const std::any& reply, const std::shared_ptr<Error>& error,
                                          long index, bool isFirst) {
     bLocked = false;
     loadHidden();
+    if (error) {
+        dealWithNetError();
+        return;
+    }
+    removeAccessFailView();
     const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
-    if (error || !model || !*model) {
+    if (!model || !*model) {
         dealWithNetError();
         return;
     }
@@ -127,8 +198,12 @@ void QVPlayerViewController::detailReply(const std::any& reply, const std::share
     synopsisArray.push_back("简介：" + detailsModel->description);
     markCurrent();
     checkFavourite();
+    if (commentTableView) {
+        commentTableView->reloadData();
+    }
     playVideo(curIndex, true);
     removeErrorView();
+    removeAccessFailView();
 }
 
 void QVPlayerViewController::firstDetailReply(const QVDetailsItemsModelPtr& album) {
@@ -187,9 +262,13 @@ void QVPlayerViewController::requestDetailDataByPage(long page, std::function<vo
         if (self) {
             self->loadHidden();
         }
-        const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
-        if (!self || error || !model || !*model) {
+        if (!self || error) {
             finish(false);
+            return;
+        }
+        self->removeAccessFailView();
+        const auto* model = std::any_cast<QVDetailsItemsModelPtr>(&reply);
+        if (!model || !*model) {
             return;
         }
         const auto& album = *model;
@@ -207,10 +286,42 @@ void QVPlayerViewController::requestDetailDataByPage(long page, std::function<vo
             finish(false);
             return;
         }
+        if (self->midArray.size() == 1 && self->bottomView) {
+            self->bottomView->nextEpisodeButton->setEnabled(false);
+            self->bottomView->episodeListButton->setEnabled(false);
+        }
+        self->synopsisArray = self->detailsModel->metadata;
+        self->synopsisArray.push_back("简介：" + self->detailsModel->description);
         self->markCurrent();
+        self->checkFavourite();
+        self->refreshPickers(page);
         finish(true);
     });
     detailsRequest = request;
+}
+
+void QVPlayerViewController::refreshPickers(long page) {
+    const auto& videos = detailsModel->videos;
+    if (zongyiEpisoView) {
+        zongyiEpisoView->lastOpenPage = page;
+        zongyiEpisoView->videosModel = videos;
+        zongyiEpisoView->reloadSections();
+    }
+    if (halfsizeEpisoView) {
+        halfsizeEpisoView->lastOpenPage = page;
+        halfsizeEpisoView->detailsModel = detailsModel;
+        halfsizeEpisoView->reloadSections();
+    }
+    if (zyEpisoView) {
+        zyEpisoView->lastOpenPage = page;
+        zyEpisoView->videosModel = videos;
+        zyEpisoView->reloadSections();
+    }
+    if (tvEpisoView) {
+        tvEpisoView->lastOpenPage = page;
+        tvEpisoView->detailsModel = detailsModel;
+        tvEpisoView->reloadSections();
+    }
 }
 
 void QVPlayerViewController::appendMidVideosWithEmpty(long n) {
@@ -301,12 +412,23 @@ void QVPlayerViewController::loadHidden() {
 void QVPlayerViewController::dealWithNetError() {
     double width = view()->bounds().size.width;
     double top = width * 9 / 16;
-    auto failure = QVAccessFailView::create(CGRect{0, top, width, view()->bounds().size.height - top});
-    auto weak = weakSelf();
-    failure->completeHandler = [weak] {
-        if (auto self = weak.lock()) {
-            self->getForIndexRequest();
-        }
-    };
-    view()->addSubview(failure);
+    CGRect frame{0, top, width, view()->bounds().size.height - top};
+    if (!acessFailView) {
+        acessFailView = QVAccessFailView::create(frame);
+        auto weak = weakSelf();
+        acessFailView->completeHandler = [weak] {
+            if (auto self = weak.lock()) {
+                self->removeAccessFailView();
+                self->getForIndexRequest();
+            }
+        };
+    }
+    acessFailView->setFrame(frame);
+    view()->addSubview(acessFailView);
+}
+
+void QVPlayerViewController::removeAccessFailView() {
+    if (acessFailView) {
+        acessFailView->removeFromSuperview();
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "App/API/Models/HistoryItem.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -53,6 +54,11 @@ void QVPlayerViewController::saveRecord() {
     item.episodeNum = historyNumber(album.isEnd == "1" ? album.episoNum : album.episoLatest);
     item.title = album.title;
     item.label = album.categoryName;
+    // An album played from its downloads names itself as its downloads do.
+    if (parameterData && parameterData->isLocal && !parameterData->downloadLocal.empty() &&
+        parameterData->downloadLocal.front()) {
+        item.label = parameterData->downloadLocal.front()->label;
+    }
     const auto& episode = album.videos[static_cast<std::size_t>(curIndex - 1)];
     auto playable = std::make_shared<QVPlayableItem>();
     playable->id = episode->gvid;

@@ -433,7 +433,13 @@ void QVPlayerViewController::rotateAction() {
 }
 
 void QVPlayerViewController::popPage() {
-    // The departure feedback and the page's own clean-up run when it disappears.
+    // The departure clean-up runs once the pop has started, not inside the back action.
+    auto weak = weakSelf();
+    RunLoop::main().post([weak] {
+        if (auto alive = weak.lock()) {
+            alive->cleanupForExit();
+        }
+    });
     auto navigation = navigationController();
     if (navigation && navigation->viewControllers().size() > 1 &&
         navigation->topViewController().get() == this) {

@@ -6,6 +6,9 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/KeyValueObservation.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/vendor/UMeng.h"
+#include "stream/ExternalStreamFetcher.h"
 #include "stream/QVResolutionStreamFetcher.h"
 
 namespace {
@@ -68,6 +71,8 @@ void QVPlayerViewController::disposeNetworkStatus() {
 }
 
 void QVPlayerViewController::willResignActive() {
+    bPortrait = UIApplication::sharedApplication().statusBarOrientation == UIInterfaceOrientation::Portrait;
+    bLandscape = !bPortrait;
     userPauseFlag = player->videoUrl().has_value() && player->state() == kPaused;
     if (isCurrentVideoLocal) {
         player->pause();
@@ -84,12 +89,22 @@ void QVPlayerViewController::willResignActive() {
 }
 
 void QVPlayerViewController::didEnterBackground() {
+    savedOrientation = static_cast<int>(UIDevice::currentDevice().orientation());
     statPlayHeartbeat(QVStatManager::defaultStat().playDuration.value_or(0));
     invalidateTopBottomHiddenTimer();
     beatHeartTimerStop();
 }
 
 void QVPlayerViewController::didBecomeActive() {
+    bLandscape = false;
+    bPortrait = false;
+    // The page comes back on the side it left in landscape.
+    if (savedOrientation) {
+        if (*savedOrientation == 3 || *savedOrientation == 4) {
+            UIDevice::currentDevice().setOrientation(static_cast<UIDeviceOrientation>(*savedOrientation));
+        }
+        savedOrientation.reset();
+    }
     if (!viewAppearFlag) {
         return;
     }
@@ -122,6 +137,21 @@ void QVPlayerViewController::replay() {
     startPlay();
 }
 
+void QVPlayerViewController::cleanupForExit() {
+    if (std::dynamic_pointer_cast<ExternalStreamFetcher>(resolutionFetcher)) {
+        externalFeedbackLogger.eTime = statNowMilliseconds();
+        externalFeedbackLogger.submitPlayableLog("0", parameterData ? parameterData->gaid : "",
+                                                 detailsModel ? detailsModel->source : "", "4");
+    }
+    invalidateTopBottomHiddenTimer();
+    disposeNetworkStatus();
+    clearPlayerObservations();
+    removeGlobalObservers();
+    removePlayPageObserver();
+    beatHeartTimerStop();
+    isFirstEnterPlaying = true;
+}
+
 void QVPlayerViewController::leaveCleanup() {
     removeGlobalObservers();
     removePlayPageObserver();
@@ -141,4 +171,7 @@ void QVPlayerViewController::leaveCleanup() {
     stat.lastVideoState = 3;
     stat.bufferTimes = 0;
     stat.playDuration = 0;
+    stat.isMJRefresh = false;
+    MobClick::endLogPageView("Mob_half_play");
+    isFullScreenDownload = false;
 }

@@ -204,8 +204,10 @@ void QVPlayerViewController::openPageSection(long section, long size) {
 }
 
 void QVPlayerViewController::episoFullopenHeaderViewForSection(long section) {
+    // The grid pages by the album's own category.
     if (detailsModel) {
-        openPageSection(section, pageSize());
+        long category = static_cast<long>(detailsModel->categoryId);
+        openPageSection(section, category == 1 || category == 3 ? 60 : 10);
     }
 }
 

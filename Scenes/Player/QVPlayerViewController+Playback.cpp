@@ -5,10 +5,16 @@
 #include "App/API/QVLogger.h"
 #include "App/GlobalSingleton.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "Scenes/VideoDetail/QVDetailZongyiView.h"
+#include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
+#include "Scenes/VideoDetail/QVFullsizeZongyiView.h"
+#include "Scenes/VideoDetail/QVHalfsizeEpisoView.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/vendor/UMeng.h"
 #include "stream/ExternalStreamFetcher.h"
@@ -78,6 +84,9 @@ void QVPlayerViewController::goForVideo(const std::string& vid) {
     if (resolutionFetcher && resolutionFetcher->vid && *resolutionFetcher->vid != vid) {
         retryNumberForExternal = 0;
     }
+    if (bottomFunctionView) {
+        bottomFunctionView->downloadButton->setEnabled(false);
+    }
     isCurrentVideoLocal = false;
     bufferView->setIsLocal(false);
     bufferView->setHidden(false);
@@ -115,7 +124,10 @@ void QVPlayerViewController::goForVideo(const std::string& vid) {
     } else if (source == "nets") {
         fetcher = std::make_shared<NetsStreamFetcher>(vid, StreamType::m3u8);
     } else {
-        fetcher = std::make_shared<ExternalStreamFetcher>(vid, StreamType::m3u8);
+        auto external = std::make_shared<ExternalStreamFetcher>(vid, StreamType::m3u8);
+        external->logger = externalLogger;
+        externalFeedbackLogger.bTime = statNowMilliseconds();
+        fetcher = external;
     }
     auto weak = weakSelf();
     fetcher->startFetch([weak](const std::shared_ptr<Error>&) {
@@ -176,7 +188,11 @@ void QVPlayerViewController::playNextResolutionItem() {
         return;
     }
     if (resolutionItems->empty()) {
+        // The viewer chose this level: the bars stay up so another one can be chosen.
         if (forceResolution) {
+            invalidateTopBottomHiddenTimer();
+            showTop();
+            showBottom();
             showNeterrorView(qv_resolution::displayName(*forceResolution) + kLevelFailedSuffix, false);
         }
         return;
@@ -254,8 +270,50 @@ void QVPlayerViewController::playNextEpisode() {
         }
         return;
     }
-    if (!detailsModel || curIndex >= detailsModel->videoNum) {
+    if (!detailsModel) {
         return;
     }
-    episoChoosen(curIndex + 1, false);
+    // An album of category 2 waits for the viewer to choose its next episode; only the position is kept.
+    if (parameterData && parameterData->cid == 2) {
+        saveRecord();
+        return;
+    }
+    long next = curIndex + 1;
+    curIndex = next;
+    if (static_cast<long>(midArray.size()) < next) {
+        long lastSection = (static_cast<long>(midArray.size()) - 1) / pageSize();
+        if (lastSection + 1 == static_cast<long>(detailsModel->pageTitles.size())) {
+            // The album's last page is loaded: the album has ended.
+            curIndex = next - 1;
+            saveRecord();
+            return;
+        }
+        requestDetailData(next, false);
+        if (parameterData && parameterData->isLocal && !lastRequestIsLocal && tvEpisoView) {
+            tvEpisoView->setCurIndex(next);
+        }
+        return;
+    }
+    if (midArray[static_cast<std::size_t>(next - 1)].empty()) {
+        requestDetailData(next, false);
+        return;
+    }
+    playVideo(next, false);
+    // The pickers follow the episode that plays now.
+    if (isShowZhongYiStyle()) {
+        if (zyEpisoView) {
+            zyEpisoView->playingIndex = next - 1;
+        }
+        if (zongyiEpisoView) {
+            zongyiEpisoView->playingIndex = next - 1;
+        }
+        return;
+    }
+    if (tvEpisoView) {
+        tvEpisoView->setCurIndex(next);
+    }
+    if (halfsizeEpisoView) {
+        halfsizeEpisoView->setEpisoNumber(detailsModel->videoNum);
+        halfsizeEpisoView->setCurIndex(next);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <any>
 
+#include "App/API/Models/QVFetchStreamExternalResponse.h"
 #include "App/API/QVGetBaseRequest.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
@@ -12,7 +13,13 @@
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+#include "Scenes/Player/Views/QVProgressToastView.h"
+#include "Scenes/Player/Views/QVUsedResolutionStore.h"
+#include "Scenes/Player/Views/QVVideoSlideProgressBar.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "platform/avfoundation/AVAudioSession.h"
+#include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -23,14 +30,17 @@
 namespace {
 
 constexpr std::int32_t kReplacementPlayerTimeout = 15;
+// The route change reason of an output device (a headset) that went away.
+constexpr int kRouteOldDeviceUnavailable = 2;
 constexpr double kExternalRetryDelay = 2.0;
 
-// The play record endpoint's request; its reply is not read.
+// A report whose reply is not read: the stream update on the play host, the play time on the feedback
+// host.
 class QVStreamUpdateRequest : public QVGetBaseRequest {
   public:
-    explicit QVStreamUpdateRequest(const std::string& path) {
+    QVStreamUpdateRequest(std::string TovikHosts::*host, const std::string& path) {
         const auto& hosts = TovikAPI::sharedInstance()._hosts;
-        urlHeader = (hosts ? hosts->play : std::string()) + path;
+        urlHeader = (hosts ? (*hosts).*host : std::string()) + path;
     }
 };
 
@@ -43,6 +53,10 @@ void QVPlayerViewController::clearPlayerObservations() {
         }
     }
     playerObservations.clear();
+    if (routeChangeToken_ != 0) {
+        NotificationCenter::defaultCenter().removeObserver(routeChangeToken_);
+        routeChangeToken_ = 0;
+    }
 }
 
 void QVPlayerViewController::setupOB() {
@@ -50,7 +64,6 @@ void QVPlayerViewController::setupOB() {
     clearPlayerObservations();
     std::weak_ptr<void> observer = shared_from_this();
     auto weak = weakSelf();
-    std::weak_ptr<OvPlayer> observed = player;
     playerObservations.push_back(player->addObserver(
         observer, "state", NSKeyValueObservingOptionNew, [weak](const KeyValueChange& change) {
             auto state = std::any_cast<std::uint64_t>(change.newValue);
@@ -67,25 +80,94 @@ void QVPlayerViewController::setupOB() {
                                                              self->processNetworkStatus();
                                                          }
                                                      }));
-    playerObservations.push_back(player->addObserver(observer, "duration", NSKeyValueObservingOptionNew,
-                                                     [weak](const KeyValueChange&) {
-                                                         auto self = weak.lock();
-                                                         if (!self) {
-                                                             return;
-                                                         }
-                                                         if (self->bottomView) {
-                                                             self->bottomView->setAlpha(1);
-                                                         }
-                                                         self->gestureView->setUserInteractionEnabled(true);
-                                                     }));
-    playerObservations.push_back(player->addObserver(
-        observer, "timePlayed", NSKeyValueObservingOptionNew, [weak](const KeyValueChange& change) {
+    auto number = [](const KeyValueChange& change) -> std::optional<double> {
+        if (const auto* value = std::any_cast<double>(&change.newValue)) {
+            return *value;
+        }
+        return std::nullopt;
+    };
+    auto react = [&](const char* key, void (QVPlayerViewController::*reaction)(double)) {
+        playerObservations.push_back(player->addObserver(
+            observer, key, NSKeyValueObservingOptionNew | NSKeyValueObservingOptionInitial,
+            [weak, number, reaction](const KeyValueChange& change) {
+                auto self = weak.lock();
+                auto value = number(change);
+                if (self && value) {
+                    ((*self).*reaction)(*value);
+                }
+            }));
+    };
+    react("speedByByte", &QVPlayerViewController::speedChanged);
+    react("duration", &QVPlayerViewController::durationChanged);
+    react("timePlayed", &QVPlayerViewController::timePlayedChanged);
+    react("timeBuffered", &QVPlayerViewController::timeBufferedChanged);
+    // Unplugging a headset pauses the system's output; play goes on through the speaker.
+    routeChangeToken_ = NotificationCenter::defaultCenter().addObserverForName(
+        AVAudioSessionRouteChangeNotification, {}, [weak](const Notification& note) {
+            auto reason = note.userInfo().find(AVAudioSessionRouteChangeReasonKey);
             auto self = weak.lock();
-            double played = std::any_cast<double>(change.newValue);
-            if (self && played != 0) {
-                self->resumePlayTime = played;
+            if (self && reason != note.userInfo().end() && reason->is_number_integer() &&
+                reason->get<int>() == kRouteOldDeviceUnavailable) {
+                self->player->play();
             }
-        }));
+        });
+}
+
+void QVPlayerViewController::speedChanged(double speed) {
+    if (!player->bSpeedAbleToCalculateRightNow()) {
+        bufferView->setSpeedByBytes(0);
+        return;
+    }
+    bool plainLoading = !bufferView->isLocal() && !bufferView->connectionPlay;
+    bufferView->setSpeedByBytes(speed < 0.1 && plainLoading ? 0 : static_cast<float>(speed));
+}
+
+void QVPlayerViewController::durationChanged(double duration) {
+    if (!bottomView || !bottomView->sliderProgressBar) {
+        return;
+    }
+    bottomView->sliderProgressBar->setVideoDuration(static_cast<float>(duration));
+    if (progressView) {
+        progressView->duration = static_cast<float>(duration);
+    }
+    if (bLocked) {
+        bTopBottomHidden = true;
+    } else if (!episoViewFlag) {
+        showTop();
+        showBottom();
+        bTopBottomHidden = false;
+    }
+    gestureView->setUserInteractionEnabled(true);
+}
+
+bool QVPlayerViewController::sliderFollowsPlayer() const {
+    if (!bottomView || !bottomView->sliderProgressBar) {
+        return false;
+    }
+    const auto& slider = bottomView->sliderProgressBar;
+    // A drag of the slider or across the video owns the slider until it ends.
+    return !slider->beSliding && !gestureView->beSliding && slider->videoDuration() > 0;
+}
+
+void QVPlayerViewController::timePlayedChanged(double played) {
+    if (played != 0) {
+        resumePlayTime = played;
+    }
+    if (!sliderFollowsPlayer()) {
+        return;
+    }
+    const auto& slider = bottomView->sliderProgressBar;
+    slider->setPlayedPercent(static_cast<float>(played / static_cast<double>(slider->videoDuration())));
+    slider->layoutIfNeeded();
+}
+
+void QVPlayerViewController::timeBufferedChanged(double buffered) {
+    if (!sliderFollowsPlayer()) {
+        return;
+    }
+    const auto& slider = bottomView->sliderProgressBar;
+    slider->setBufferingPercent(static_cast<float>(buffered / static_cast<double>(slider->videoDuration())));
+    slider->layoutIfNeeded();
 }
 
 void QVPlayerViewController::processState(std::uint64_t state) {
@@ -96,7 +178,11 @@ void QVPlayerViewController::processState(std::uint64_t state) {
     std::optional<std::uint64_t> last = lastState_;
     lastState_ = state;
     if (state == kLoading) {
-        bufferView->setHidden(false);
+        // The seek toast has the place while the viewer drags.
+        if (!progressView || progressView->isHidden()) {
+            bufferView->setIsLocal(isCurrentVideoLocal);
+            bufferView->setHidden(false);
+        }
         bufferView->start();
         gestureView->setUserInteractionEnabled(true);
         statPlayBlock();
@@ -107,7 +193,9 @@ void QVPlayerViewController::processState(std::uint64_t state) {
         stat.lastVideoState = static_cast<std::int64_t>(state);
         return;
     }
+    // The resume notice belongs to the first load only.
     bufferView->setHidden(true);
+    bufferView->connectionPlay = false;
     bufferView->stop();
     switch (state) {
         case kPlaying: {
@@ -125,6 +213,10 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             if (last != kPlaying) {
                 beatHeartTimerStart();
             }
+            if (bottomFunctionView) {
+                bottomFunctionView->downloadButton->setEnabled(true);
+            }
+            reportOutsideSitePlaying();
             if (player->isNotPlayIng()) {
                 player->pause();
                 break;
@@ -132,6 +224,7 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             gestureView->setUserInteractionEnabled(true);
             playDate = RunLoop::main().now();
             if (bVideoPlayable) {
+                player->setBIsPlayable(true);
                 if (playVideoTime != 0) {
                     player->seekTo(playVideoTime);
                 }
@@ -143,6 +236,7 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             if (bottomView) {
                 bottomView->setPause();
             }
+            recordResolutions();
             if (firstStart) {
                 statPlayStart();
             } else if (stat.lastVideoState == kLoading) {
@@ -187,6 +281,7 @@ void QVPlayerViewController::processState(std::uint64_t state) {
                 statPlayHeartbeat(stat.playDuration.value_or(0));
             }
             ++stat.retryTimes;
+            stat.bufferTimes = 0;
             if (isCurrentVideoLocal) {
                 statError("a0020");
             } else if (isOrvuStreamNull == false || isOtherStreamNull == false) {
@@ -213,12 +308,46 @@ void QVPlayerViewController::processState(std::uint64_t state) {
     stat.lastVideoState = static_cast<std::int64_t>(state);
 }
 
+void QVPlayerViewController::reportOutsideSitePlaying() {
+    if (!std::dynamic_pointer_cast<ExternalStreamFetcher>(resolutionFetcher)) {
+        return;
+    }
+    externalFeedbackLogger.eTime = statNowMilliseconds();
+    if (isFeedLoogerReported2) {
+        externalFeedbackLogger.submitPlayableLog("0", parameterData ? parameterData->gaid : "",
+                                                 parameterData ? parameterData->source : "", "1");
+        isFeedLoogerReported2 = false;
+    }
+    isFeedLoogerReported = false;
+}
+
+void QVPlayerViewController::recordResolutions() {
+    auto context = CoreDataStack::defaultContext();
+    if (!detailsModel || !allResolutions || !context) {
+        return;
+    }
+    QVUsedResolution record;
+    record.aid = detailsModel->id;
+    // The raw level is already the stored "level + 1".
+    if (currentResolution) {
+        record.curResolution = static_cast<std::int64_t>(*currentResolution);
+    }
+    QVUsedResolutionStore::saveUsedLevels(record, *allResolutions, *context);
+}
+
 void QVPlayerViewController::failToBack(bool timeout) {
     auto external = std::dynamic_pointer_cast<ExternalStreamFetcher>(resolutionFetcher);
     if (external && retryNumberForExternal == 0) {
-        auto request = std::make_shared<QVStreamUpdateRequest>("/tovik/streamupdate");
-        request->dynamicParameters["playurl"] = playPageUrl.value_or("");
+        auto request = std::make_shared<QVStreamUpdateRequest>(&TovikHosts::play, "/tovik/streamupdate");
+        request->dynamicParameters["playurl"] = externalLogger->pageUrl.value_or("");
+        request->dynamicParameters["format"] =
+            static_cast<std::int64_t>(externalLogger->definition.value_or(StreamDefinition::Normal));
         request->dynamicParameters["pl"] = TovikAPI::sharedInstance().params()["pl"];
+        const auto& reply = external->mReponse;
+        request->dynamicParameters["eid"] =
+            reply && reply->data && !reply->data->empty() && reply->data->front()
+                ? std::to_string(reply->data->front()->eid)
+                : std::string();
         request->startRequest([request](const std::any&, std::shared_ptr<Error>) {});
         auto weak = weakSelf();
         RunLoop::main().performAfter(kExternalRetryDelay, [weak] {
@@ -270,7 +399,14 @@ void QVPlayerViewController::stop() {
 }
 
 void QVPlayerViewController::processNetworkStatus() {
-    if (isCurrentVideoLocal) {
+    // A downloaded episode does not depend on the network.
+    std::string current;
+    if (midArray.empty()) {
+        current = parameterData ? parameterData->gvid : std::string();
+    } else if (curIndex >= 1 && curIndex <= static_cast<long>(midArray.size())) {
+        current = midArray[static_cast<std::size_t>(curIndex - 1)];
+    }
+    if (!current.empty() && current != "error" && isVideoDownloaded(current)) {
         return;
     }
     long status = GlobalSingleton::shared()->networkStatusValue();
@@ -284,7 +420,7 @@ void QVPlayerViewController::processNetworkStatus() {
         if (!(parameterData && parameterData->isLocal) && !midArray.empty() && !player->videoUrl()) {
             startPlay();
         }
-    } else if (status == 0) {
+    } else if (status == 0 && !isCurrentVideoLocal) {
         saveRecord();
         stop();
         showNeterrorView(kNoNetworkText, true);
@@ -296,58 +432,18 @@ void QVPlayerViewController::dataReportForEnd() {
         reportPlayTime += RunLoop::main().now() - *playDate;
         playDate.reset();
     }
-    if (reportPlayTime > 0) {
-        auto request = std::make_shared<QVStreamUpdateRequest>("/tovik/addplayrecord");
-        if (parameterData) {
-            request->dynamicParameters["gaid"] = parameterData->gaid;
-        }
-        request->dynamicParameters["gvid"] = commentVid;
-        request->dynamicParameters["time"] = static_cast<std::int64_t>(reportPlayTime);
+    if (reportPlayTime > 0 && detailsModel && curIndex >= 1 &&
+        curIndex <= static_cast<long>(midArray.size())) {
+        auto request = std::make_shared<QVStreamUpdateRequest>(&TovikHosts::feedback, "/tovik/addplayrecord");
+        auto& parameters = request->dynamicParameters;
+        parameters["id"] = midArray[static_cast<std::size_t>(curIndex - 1)];
+        parameters["aid"] = detailsModel->id;
+        parameters["cid"] = std::to_string(parameterData ? parameterData->cid : 0);
+        parameters["playtime"] = static_cast<std::int64_t>(reportPlayTime);
+        parameters["bucket"] = parameterData ? parameterData->bucket : std::string();
+        parameters["seid"] = parameterData ? parameterData->seid : std::string();
+        parameters["source"] = detailsModel->source;
         request->startRequest([request](const std::any&, std::shared_ptr<Error>) {});
-        reportPlayTime = 0;
     }
-}
-
-void QVPlayerViewController::removeErrorView() {
-    if (currentErrorView) {
-        currentErrorView->removeFromSuperview();
-        currentErrorView.reset();
-    }
-    currentErrorMessage.clear();
-}
-
-void QVPlayerViewController::showOverPlayer(const std::shared_ptr<UIView>& overlay,
-                                            const std::string& message) {
-    removeErrorView();
-    currentErrorView = overlay;
-    currentErrorMessage = message;
-    if (playerView) {
-        overlay->setFrame(playerView->frame());
-        view()->insertSubviewAbove(overlay, playerView);
-    }
-}
-
-void QVPlayerViewController::showNeterrorView(const std::string& message, bool showIcon) {
-    auto overlay = std::make_shared<QVPlayerNeterrorView>();
-    auto label = std::make_shared<UILabel>(CGRect{0, 0, 300, 40});
-    label->tag = showIcon ? QVPlayerNeterrorView::kBigMessageTag : QVPlayerNeterrorView::kSmallMessageTag;
-    label->setText(message);
-    overlay->addSubview(label);
-    showOverPlayer(overlay, message);
-}
-
-void QVPlayerViewController::showTimeoutErrorView() {
-    showOverPlayer(std::make_shared<QVPlayerTimeoutView>(), "");
-}
-
-void QVPlayerViewController::showWarningView() {
-    auto overlay = std::make_shared<UIView>();
-    auto label = std::make_shared<UILabel>(CGRect{0, 0, 300, 40});
-    label->setText("您正在使用" + GlobalSingleton::mobileStatus() + "网络，观看视频将产生流量费用");
-    overlay->addSubview(label);
-    showOverPlayer(overlay, label->text());
-}
-
-void QVPlayerViewController::showReplayView() {
-    showOverPlayer(std::make_shared<QVPlayerReplayView>(), "");
+    reportPlayTime = 0;
 }

@@ -7,12 +7,15 @@
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIView.h"
 #include "stream/QVResolutionStreamFetcher.h"
 
@@ -106,6 +109,8 @@ void QVPlayerViewController::observePlayPage() {
                 self->playPageUrl = url != info.end() && url->is_string()
                                         ? std::optional<std::string>(url->get<std::string>())
                                         : std::nullopt;
+                self->externalLogger->pageUrl = self->playPageUrl;
+                self->externalFeedbackLogger.pageUrl = self->playPageUrl;
             }
         });
 }
@@ -119,11 +124,31 @@ void QVPlayerViewController::removePlayPageObserver() {
 
 void QVPlayerViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    auto& app = UIApplication::sharedApplication();
+    app.statusBarStyle = UIStatusBarStyle::LightContent;
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+    remakeForHalfSize();
     setupGlobalObservers();
     observePlayPage();
     QVStatManager::defaultStat().pageviewStart(QVStatManager::kPageIdHalfPlay,
                                                QVStatManager::defaultStat().reid, "3");
+    // An album played from its downloads has no half size: it opens at the full size.
+    if (parameterData && parameterData->isLocal) {
+        UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
+    }
+    if (savedOrientation) {
+        UIDevice::currentDevice().setOrientation(static_cast<UIDeviceOrientation>(*savedOrientation));
+        savedOrientation.reset();
+    }
     resetTopBottomHideTimer();
+    if (auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, false);
+    }
+    if (UIDevice::currentDevice().orientation() == UIDeviceOrientation::Portrait) {
+        app.statusBarHidden = false;
+    } else {
+        app.statusBarStyle = UIStatusBarStyle::LightContent;
+    }
     viewAppearFlag = true;
     subscribeNetworkStatus();
     if (userPauseFlag) {
@@ -142,6 +167,14 @@ void QVPlayerViewController::viewWillAppear(bool animated) {
     player->play();
     isFirstEnterPlaying = true;
     QVStatManager::defaultStat().videoTime = static_cast<float>(player->duration());
+}
+
+void QVPlayerViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    // A favourite toggle started before the page was covered may have left the button untouchable.
+    if (bottomFunctionView && bottomFunctionView->collectButton) {
+        bottomFunctionView->collectButton->setUserInteractionEnabled(true);
+    }
 }
 
 void QVPlayerViewController::viewWillDisappear(bool animated) {

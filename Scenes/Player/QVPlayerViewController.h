@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Scenes/Player/QVExternalStreamFeedbackLogger.h"
+#include "Scenes/Player/QVExternalStreamPageLogger.h"
 #include "Scenes/Player/Views/QVPlayerScreenLink.h"
 #include "Scenes/VideoDetail/QVDetailsItemsModel.h"
 #include "Scenes/VideoDetail/QVDetailsParameterData.h"
@@ -19,9 +20,14 @@
 #include "stream/QVResolutionItem.h"
 
 class Error;
+class QVAccessFailView;
 class QVBufferingToastView;
 class QVDetailsRequest;
 class QVGetIndexRequest;
+class QVHalfPlayerWarningView;
+class QVPlayerNeterrorView;
+class QVPlayerReplayView;
+class QVPlayerTimeoutView;
 class QVPlayerGestureView;
 class QVResolutionStreamFetcher;
 class Timer;
@@ -99,8 +105,11 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     std::shared_ptr<QVBufferingToastView> bufferView;
     // The error, time-out, warning or replay view on display over the player, if any.
     std::shared_ptr<UIView> currentErrorView;
-    // The message of the error view on display ("" for the time-out, warning and replay views).
-    std::string currentErrorMessage;
+    // Each cover over the player is loaded from its interface file once and shown again after.
+    std::shared_ptr<QVPlayerNeterrorView> playerNeterrorView;
+    std::shared_ptr<QVPlayerTimeoutView> timeoutView;
+    std::shared_ptr<QVHalfPlayerWarningView> playerWarningView;
+    std::shared_ptr<QVPlayerReplayView> playerReplayView;
     std::shared_ptr<QVDetailsRequest> detailsRequest;
     std::shared_ptr<QVGetIndexRequest> getIndexRequest;
     std::shared_ptr<Timer> beatHeartTimer;
@@ -110,6 +119,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Lifecycle.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     bool shouldAutorotate() const override { return true; }
@@ -122,9 +132,18 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Episodes a page of the play request's category holds: 60 for categories 1 and 3, else 10.
     long pageSize() const;
     void appendMidVideosWithEmpty(long n);
+    // The episode views that exist open section `page` of the album as it now stands.
+    void refreshPickers(long page);
     void mergeDetailsByIndex(const QVDetailsItemsModelPtr& model, long index, bool append);
     void mergeDetailsByPage(const QVDetailsItemsModelPtr& model, long page, bool append);
+    // Below the video while the album cannot be loaded; a touch on it asks again.
+    std::shared_ptr<QVAccessFailView> acessFailView;
     void dealWithNetError();
+    void removeAccessFailView();
+    // The position the album's play history resumes at; the loading toast says so.
+    void takeResumePosition();
+    // A page opened on one video holds it as an album of one episode and plays it without a request.
+    void playSingleVideo();
     // The loading cover below the top bar, up while the album is asked for.
     static constexpr long kLoadingCoverTag = 10086;
     std::shared_ptr<MBProgressHUD> loadHUD;
@@ -144,7 +163,16 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
 
     // State reactions and failures.
     void setupOB();
+    // What the player's figures change on the page: the loading text, the slider and the bars.
+    void speedChanged(double speed);
+    void durationChanged(double duration);
+    void timePlayedChanged(double played);
+    void timeBufferedChanged(double buffered);
     void processState(std::uint64_t state);
+    // The first playing of an outside-site episode goes to the playable-stream feedback, once a page.
+    void reportOutsideSitePlaying();
+    // Keeps the levels the album offered and the one in use.
+    void recordResolutions();
     void failToBack(bool timeout);
     void stop() override;
     void processNetworkStatus() override;
@@ -195,8 +223,13 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     std::shared_ptr<UITapGestureRecognizer> tapDownloadGesture;
     bool isFullScreenDownload = false;
     std::string shareVid;
-    // Times a download of this page from its start to its first bytes or its failure.
+    // Times an outside-site fetch or a download of this page from its start to its outcome.
     QVExternalStreamFeedbackLogger externalFeedbackLogger;
+    std::shared_ptr<QVExternalStreamPageLogger> externalLogger =
+        std::make_shared<QVExternalStreamPageLogger>();
+    // The first playing of an outside-site episode on this page has not been reported yet.
+    bool isFeedLoogerReported = true;
+    bool isFeedLoogerReported2 = true;
 
     bool isVideoDownloaded(const std::string& vid) const;
     void updateDownloadLocal();
@@ -253,7 +286,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     bool bPortrait = false;
     bool bLandscape = false;
     bool isPlayBool = false;
-    // Raw device orientation (3 or 4) to restore when the lock ends.
+    // Raw device orientation to restore when the lock ends or the application comes back from the background.
     std::optional<int> savedOrientation;
     // Builds the bars, panels and buttons around the player and starts in the half size.
     void setupPlayPage();
@@ -381,11 +414,14 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void firstDetailReply(const QVDetailsItemsModelPtr& model);
     void markCurrent();
     void stopEnginePlay();
-    void showOverPlayer(const std::shared_ptr<UIView>& view, const std::string& message);
+    // Puts a cover over the player in place of the one on display; its back button leaves the full size.
+    void showOverPlayer(const std::shared_ptr<UIView>& cover, const std::shared_ptr<UIControl>& backButton);
     // The network-error view is on display over the player.
     bool showsNetErrorView() const;
 
     std::optional<std::uint64_t> lastState_;
+    NotificationCenter::Token routeChangeToken_ = 0;
+    bool sliderFollowsPlayer() const;
 
     // Application activity, the network status, the play page address and leaving the screen.
   public:
@@ -407,6 +443,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Plays the current episode again from `resumePlayTime`.
     void startPlay();
     void leaveCleanup();
+    // The back actions' departure: the outside-site leave feedback, then the page stops listening.
+    void cleanupForExit();
     std::vector<NotificationCenter::Token> globalObserverTokens_;
     NotificationCenter::Token playPageToken_ = 0;
 };

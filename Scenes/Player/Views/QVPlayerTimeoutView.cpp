@@ -19,8 +19,8 @@ void QVPlayerTimeoutView::layoutSubviews() {
 
 namespace {
 
-// The file's content: a dark cover with the message in the middle and, along the top, a bar holding the
-// back button.
+// The file's content: a dark cover with the message and the retry button in the middle and, along the top, a
+// bar holding the back button.
 std::vector<UIViewPtr> buildPlayerTimeoutView(UINibOwner* owner) {
     auto view = std::make_shared<QVPlayerTimeoutView>(CGRectMake(0, 0, 375, 211));
     view->setBackgroundColor(UIColor::blackColor());
@@ -33,7 +33,21 @@ std::vector<UIViewPtr> buildPlayerTimeoutView(UINibOwner* owner) {
     view->addSubview(message);
     mas_makeConstraints(message,
                         [&](MASConstraintMaker& make) { make.left().right().centerY().equalTo(view); });
+    auto replay = UIButton::buttonWithType(UIButtonType::Custom);
+    replay->setTitle("重新加载", UIControlStateNormal);
+    replay->titleLabel()->setFont(UIFont::systemFontOfSize(15));
+    replay->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    replay->layer()->borderColor = UIColor::whiteColor();
+    replay->layer()->borderWidth = 1;
+    replay->layer()->cornerRadius = 4;
+    view->addSubview(replay);
+    mas_makeConstraints(replay, [&](MASConstraintMaker& make) {
+        make.centerX().equalTo(view);
+        make.top().equalTo(mas_bottom(message)).offset(10);
+        make.size().equalTo(CGSizeMake(100, 36));
+    });
     view->topView = top;
+    view->replayButton = replay;
     if (owner) {
         owner->setOutlet("timeoutView", view);
         owner->setOutlet("timeoutBackButton", back);

@@ -1,5 +1,6 @@
 #pragma once
-// The error view laid over the picture when playback stops on the wrapper's "time out": its upper part
+// The error view laid over the picture when playback stops on the wrapper's "time out", with a button that
+// tries again: its upper part
 // shows only while the view is as wide as the screen's longer side (full size in landscape). Made from
 // the interface file "QVPlayerTimeoutView", which connects the owner's "timeoutView" and
 // "timeoutBackButton".
@@ -17,5 +18,7 @@ class QVPlayerTimeoutView : public UIView {
     std::string className() const override { return "QVPlayerTimeoutView"; }
 
     std::weak_ptr<UIView> topView;
+    // Asks for the episode again.
+    std::weak_ptr<UIButton> replayButton;
     void layoutSubviews() override;
 };

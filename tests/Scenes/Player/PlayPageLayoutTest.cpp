@@ -166,6 +166,18 @@ TEST_F(PlayPageLayout, LockHoldsTheSideAndATapOnlyTogglesTheLockButton) {
     EXPECT_FALSE(page->savedOrientation);
 }
 
+TEST_F(PlayPageLayout, LoadedPageHidesItsBarsFiveSecondsLaterBeforeItAppears) {
+    page = std::make_shared<QVPlayerViewController>();
+    page->view();
+    ASSERT_TRUE(page->topBottomHideTimer) << "a control touched now has a timer to stop";
+    pass(4.9);
+    EXPECT_FALSE(page->bTopBottomHidden);
+    pass(0.2);
+    EXPECT_TRUE(page->bTopBottomHidden);
+    pass(0.3);
+    EXPECT_EQ(page->bottomView->alpha(), 0);
+}
+
 TEST_F(PlayPageLayout, BarsHideFiveSecondsAfterTheLastTapUnlessAControlIsHeld) {
     show();
     ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(180, 100)));
@@ -202,7 +214,8 @@ TEST_F(PlayPageLayout, ReleasingTheSliderAtTheEndPlaysTheNextEpisodeElseSeeks) {
     };
     for (const auto& c : {Case{1.0f, 2, false}, Case{0.999f, 1, true}}) {
         show();
-        holdAlbum(3, 2, 1, {}, {});
+        // Category 2 would never move on by itself.
+        holdAlbum(3, 4, 1, {}, {});
         page->midArray[1] = "error";
         page->player->setBIsPlayable(true);
         page->player->setState(OvPlayer::kStatePaused);
@@ -218,7 +231,7 @@ TEST_F(PlayPageLayout, ReleasingTheSliderAtTheEndPlaysTheNextEpisodeElseSeeks) {
 TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     show();
     turnDevice(UIDeviceOrientation::LandscapeLeft);
-    holdAlbum(3, 2);
+    holdAlbum(3, 4);
     page->midArray[1] = "error";
     const auto& slider = page->bottomView->sliderProgressBar;
     slider->setVideoDuration(4000);
@@ -234,6 +247,53 @@ TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     EXPECT_EQ(slider->playedPercent(), 1.0f);
     EXPECT_EQ(page->curIndex, 2);
     EXPECT_TRUE(page->progressView->isHidden());
+}
+
+TEST_F(PlayPageLayout, AppearingTurnsToPortraitOrToTheFullSizeOfAnAlbumFromTheDownloads) {
+    show();
+    for (bool local : {false, true}) {
+        QVDetailsParameterData data;
+        data.gaid = "album";
+        data.isLocal = local;
+        page->parameterData = data;
+        turnDevice(UIDeviceOrientation::LandscapeRight);
+        page->viewWillAppear(false);
+        EXPECT_EQ(UIDevice::currentDevice().orientation(),
+                  local ? UIDeviceOrientation::LandscapeLeft : UIDeviceOrientation::Portrait)
+            << local;
+    }
+    page->bottomFunctionView->collectButton->setUserInteractionEnabled(false);
+    page->viewDidAppear(false);
+    EXPECT_TRUE(page->bottomFunctionView->collectButton->isUserInteractionEnabled());
+}
+
+TEST_F(PlayPageLayout, ComingBackFromTheBackgroundRestoresTheLandscapeSide) {
+    show();
+    for (auto side : {UIDeviceOrientation::LandscapeRight, UIDeviceOrientation::Portrait}) {
+        turnDevice(side);
+        page->didEnterBackground();
+        turnDevice(UIDeviceOrientation::FaceUp);
+        page->didBecomeActive();
+        EXPECT_EQ(UIDevice::currentDevice().orientation(),
+                  side == UIDeviceOrientation::Portrait ? UIDeviceOrientation::FaceUp : side);
+        EXPECT_FALSE(page->savedOrientation);
+    }
+}
+
+TEST_F(PlayPageLayout, LeavingEndsThePageViewAndTheFullSizeDownloadAndClearsThePullFlag) {
+    show();
+    auto& stat = QVStatManager::defaultStat();
+    stat.isMJRefresh = true;
+    page->isFullScreenDownload = true;
+    page->viewWillDisappear(false);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(stat.isMJRefresh);
+    EXPECT_FALSE(page->isFullScreenDownload);
+    bool ended = false;
+    for (const auto& record : MobClick::state().records) {
+        ended = ended || (record.kind == "page end" && record.name == "Mob_half_play");
+    }
+    EXPECT_TRUE(ended);
 }
 
 // The search screen keeps its own bars when the page goes back to it.

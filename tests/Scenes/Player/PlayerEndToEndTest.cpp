@@ -68,14 +68,14 @@ class PlayerEndToEnd : public player_test::PlayPageTestBase {
     // Real time for the network and the loading threads; the manual clock stands still meanwhile.
     static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 120); }
 
-    void open(const std::string& gaid, const std::string& gvid, long index) {
+    void open(const std::string& gaid, const std::string& gvid, long index, std::int64_t cid = 2) {
         DevServer::Override reply;
         reply.body = "{\"status\":\"200\",\"item\":{\"index\":" + std::to_string(index) + "}}";
         server().setOverride("/tovik/getindex", reply);
         QVDetailsParameterData data;
         data.gaid = gaid;
         data.gvid = gvid;
-        data.cid = 2;
+        data.cid = cid;
         screen = std::make_shared<QVPlayerViewController>();
         screen->parameterData = data;
         // The first use of the view loads it.
@@ -122,28 +122,28 @@ class PlayerEndToEnd : public player_test::PlayPageTestBase {
 };
 
 TEST_F(PlayerEndToEnd, AlbumPlaysThroughTheEngineAndGoesOnToTheNextPage) {
-    open("orvu12", "orvu12_v10", 10);
+    open("orvu14", "orvu14_v10", 10, 5);
 
     // The episode resolves and plays through the engine's local address of the CDN's best level.
     ASSERT_TRUE(waitFor([&] { return playing(); }))
         << "state " << screen->player->state() << " " << screen->player->errorMessage();
     EXPECT_EQ(screen->curIndex, 10);
-    EXPECT_EQ(screen->commentVid, "orvu12_v10");
+    EXPECT_EQ(screen->commentVid, "orvu14_v10");
     auto engine = GlobalSingleton::vrnEngine();
     std::string address = screen->player->videoUrl()->absoluteString();
     std::string local = "http://127.0.0.1:" + std::to_string(engine->port()) + "/play?enc=raw&url=";
     EXPECT_EQ(address.rfind(local, 0), 0u) << address;
     EXPECT_FALSE(server().requestsFor("/cdn/media/index.m3u8").empty());
     EXPECT_FALSE(server().requestsFor("/cdn/media/seg000.ts").empty());
-    EXPECT_EQ(playRecords("init", "orvu12_v10"), 1u);
-    EXPECT_EQ(playRecords("play", "orvu12_v10"), 1u);
+    EXPECT_EQ(playRecords("init", "orvu14_v10"), 1u);
+    EXPECT_EQ(playRecords("play", "orvu14_v10"), 1u);
     for (const auto& record : QVStatManager::defaultStat().records) {
         EXPECT_EQ(record.value("pageid").find('?'), std::string::npos) << record.value("pageid");
     }
 
     // Play to the end, one second of the main loop's clock at a time.
     int seconds = 0;
-    while (screen->commentVid == "orvu12_v10" && seconds < kEpisodeSeconds + 30) {
+    while (screen->commentVid == "orvu14_v10" && seconds < kEpisodeSeconds + 30) {
         ASSERT_TRUE(playOneSecond()) << "the media stopped arriving at " << screen->player->timePlayed();
         ++seconds;
         if (seconds == 20) {
@@ -155,22 +155,22 @@ TEST_F(PlayerEndToEnd, AlbumPlaysThroughTheEngineAndGoesOnToTheNextPage) {
     ASSERT_GE(timings.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(timings.begin(), timings.begin() + 3),
               (std::vector<std::string>{"15.000000", "60.000000", "180.000000"}));
-    EXPECT_EQ(playRecords("finished", "orvu12_v10"), 1u);
+    EXPECT_EQ(playRecords("finished", "orvu14_v10"), 1u);
 
     // Episode 11 lies on the second page: the page loads and its first episode plays. The play time of
-    // episode 10 went out once.
+    // episode 10 went out once. (An album of category 2 would have stayed at episode 10.)
     ASSERT_TRUE(waitFor([&] {
         return screen->curIndex == 11 && playing() && !server().requestsFor("/tovik/addplayrecord").empty();
     })) << "at "
         << screen->curIndex << " state " << screen->player->state();
     EXPECT_EQ(server().requestsFor("/tovik/addplayrecord").size(), 1u);
-    EXPECT_EQ(screen->midArray.size(), 12u);
-    EXPECT_EQ(screen->commentVid, "orvu12_v11");
+    EXPECT_EQ(screen->midArray.size(), 14u);
+    EXPECT_EQ(screen->commentVid, "orvu14_v11");
     bool pageAsked = false;
     for (const auto& request : server().requestsFor("/tovik/detail")) {
-        pageAsked = pageAsked || detail_test::decodeQuery(request.query)["pn"] == "1";
+        pageAsked = pageAsked || detail_test::decodeQuery(request.query)["index"] == "11";
     }
-    EXPECT_TRUE(pageAsked);
+    EXPECT_TRUE(pageAsked) << "the next episode is asked for by its index";
 }
 
 TEST_F(PlayerEndToEnd, BackgroundAndForegroundCycleKeepsTheUsersPause) {
@@ -226,8 +226,11 @@ TEST_F(PlayerEndToEnd, LeavingTheScreenKeepsThePositionAndReportsThePlayTime) {
     // The play time went out once, the episode left before its end counts as finished, and the play
     // measurement starts afresh for the next screen.
     auto report = detail_test::decodeQuery(server().requestsFor("/tovik/addplayrecord").front().query);
-    EXPECT_EQ(report["gvid"], "orvu12_v2");
-    EXPECT_NEAR(std::stod(report["time"]), 20, 1.5);
+    EXPECT_EQ(report["id"], "orvu12_v2");
+    EXPECT_EQ(report["aid"], "orvu12");
+    EXPECT_EQ(report["cid"], "2");
+    EXPECT_EQ(report["source"], "orvu");
+    EXPECT_NEAR(std::stod(report["playtime"]), 20, 1.5);
     EXPECT_EQ(playRecords("finished", "orvu12_v2"), 1u);
     const auto& stat = QVStatManager::defaultStat();
     EXPECT_EQ(stat.lastVideoState, 3);

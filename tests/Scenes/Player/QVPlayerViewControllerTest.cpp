@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVFetchStreamExternalResponse.h"
+#include "App/API/Models/UsedResolutionItem.h"
 #include "App/API/QVSettings.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/QVWebViewController.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+#include "Scenes/Player/Views/QVUsedResolutionStore.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "devserver/DevServer.h"
 #include "engine/front/wrapper/VrnService.h"
@@ -96,8 +103,15 @@ class PlayerScreenTest : public player_test::PlayPageTestBase {
     // A still screen whose episode from an outside site fails after it had played once.
     void failOutsideSiteEpisode() {
         openStill();
-        screen->resolutionFetcher =
-            std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+        auto fetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+        // What the outside site answered: its first entry names the episode's id there.
+        auto entry = std::make_shared<QVExternalStreamInfo>();
+        entry->eid = 42;
+        fetcher->mReponse = std::make_shared<QVFetchStreamExternalResponse>();
+        fetcher->mReponse->data = std::vector<std::shared_ptr<QVExternalStreamInfo>>{entry};
+        screen->resolutionFetcher = fetcher;
+        screen->externalLogger->pageUrl = "http://127.0.0.1/watch/x1.html";
+        screen->externalLogger->definition = StreamDefinition::High;
         screen->midArray = {"x1", "x2"};
         screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
         screen->isFirstEnterPlaying = false;
@@ -186,7 +200,11 @@ TEST_F(PlayerScreenTest, ForcedLevelThatFailsNamesTheLevel) {
     openStill();
     screen->forceResolution = QVResolution::Super;
     screen->resolutionItems = std::vector<QVResolutionItemPtr>{};
+    screen->hideTop(true);
+    screen->hideBottom(true);
     screen->playNextResolutionItem();
+    EXPECT_EQ(screen->bottomView->alpha(), 1) << "the bars stay up for another choice";
+    EXPECT_FALSE(screen->topBottomHideTimer);
     EXPECT_EQ(errorText(),
               qv_resolution::displayName(QVResolution::Super) + "播放失败，请选择其它清晰度观看");
 }
@@ -207,6 +225,10 @@ TEST_F(PlayerScreenTest, TimeOutAfterTheFirstStartShowsItsView) {
 TEST_F(PlayerScreenTest, OutsideSiteFailureReportsAndRetriesOnceAfterTwoSeconds) {
     failOutsideSiteEpisode();
     ASSERT_TRUE(waitFor([&] { return !server().requestsFor("/tovik/streamupdate").empty(); }));
+    auto report = detail_test::decodeQuery(server().requestsFor("/tovik/streamupdate").front().query);
+    EXPECT_EQ(report["playurl"], "http://127.0.0.1/watch/x1.html") << "the page the episode plays from";
+    EXPECT_EQ(report["format"], "1") << "the quality of the first stream";
+    EXPECT_EQ(report["eid"], "42");
     EXPECT_EQ(screen->retryNumberForExternal, 0);
     RunLoop::main().advance(1.9);
     EXPECT_EQ(screen->retryNumberForExternal, 0);
@@ -344,6 +366,92 @@ TEST_F(PlayerScreenTest, SaveRecordKeepsOneHistoryRowPerAlbumAndNotOverAFailure)
     screen->saveRecord();
     ASSERT_TRUE(stored());
     EXPECT_EQ(stored()->playEpisode, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerScreenTest, OutsideSitePlayIsFedBackAtItsFirstPlayingOnceAndOnLeaving) {
+    openStill();
+    screen->parameterData->source = "site";
+    screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
+    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+    EXPECT_FALSE(screen->bottomFunctionView->downloadButton->isEnabled());
+    screen->processState(QVPlayerViewController::kPlaying);
+    EXPECT_TRUE(screen->bottomFunctionView->downloadButton->isEnabled()) << "what plays may be downloaded";
+    screen->processState(QVPlayerViewController::kPaused);
+    screen->processState(QVPlayerViewController::kPlaying);
+    screen->halfSizeBackAction();
+    RunLoop::main().runUntilIdle();
+
+    auto states = [&] {
+        std::vector<std::string> found;
+        for (const auto& request : server().requestsFor("/tovik/playfeedback")) {
+            auto query = detail_test::decodeQuery(request.query);
+            EXPECT_EQ(query["download"], "0");
+            EXPECT_EQ(query["aid"], "still");
+            found.push_back(query["state"]);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] { return states().size() >= 2; }));
+    EXPECT_EQ(states(), (std::vector<std::string>{"1", "4"}));
+}
+
+TEST_F(PlayerScreenTest, PlayingRemembersTheLevelsTheAlbumOffered) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("PlayerLevels.sqlite"));
+    openStill();
+    screen->detailsModel->id = "still";
+    screen->allResolutions = std::vector<QVResolution>{QVResolution::Low, QVResolution::High};
+    screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
+    screen->processState(QVPlayerViewController::kPlaying);
+    auto context = CoreDataStack::defaultContext();
+    EXPECT_EQ(QVUsedResolutionStore::usedLevelsForAid("still", *context),
+              (std::vector<QVResolution>{QVResolution::High, QVResolution::Low}));
+    CoreDataStack::cleanUp();
+}
+
+TEST_F(PlayerScreenTest, DownloadedEpisodeIsLeftAloneWhenTheNetworkChanges) {
+    openStill();
+    screen->midArray = {"x1", "x2"};
+    auto copy = std::make_shared<QVDownloadItem>();
+    copy->aid = "still";
+    copy->vid = "x1";
+    copy->status = QVDownloadItemStatus::Finished;
+    QVDownloadController::shared().allItems = {copy};
+    for (long status : {ReachableViaWWAN, NotReachable}) {
+        GlobalSingleton::shared()->setNetworkStatusValue(status);
+        screen->processNetworkStatus();
+        EXPECT_FALSE(screen->currentErrorView) << status;
+    }
+    QVDownloadController::shared().allItems.clear();
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerScreenTest, HistoryOfAnAlbumFromTheDownloadsTakesTheDownloadsLabel) {
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("PlayerLocalHistory.sqlite"));
+    auto context = CoreDataStack::defaultContext();
+    context->truncateAll<HistoryItem>();
+    openStill();
+    screen->detailsModel = detail_test::makeAlbum(3, 2);
+    screen->detailsModel->categoryName = "电视剧";
+    auto copy = std::make_shared<QVDownloadItem>();
+    copy->label = "本地缓存";
+    screen->parameterData->downloadLocal = {copy};
+    for (bool local : {false, true}) {
+        screen->parameterData->isLocal = local;
+        screen->saveRecord();
+        auto rows = context->findAll<HistoryItem>();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front()->history()->label, local ? "本地缓存" : "电视剧");
+    }
+    CoreDataStack::cleanUp();
 }
 
 }  // namespace
