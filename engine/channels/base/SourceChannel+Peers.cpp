@@ -371,7 +371,7 @@ void SourceChannel::checkPeerTimeouts(int64_t at) {
         if (index < 0)
             continue;
         auto& piece = segment.pieces[static_cast<size_t>(index)];
-        if (!piece.receiveByStable && piece.receiveStartTime == startedAt)
+        if (piece.receiveStartTime == startedAt)
             piece.receiveStartTime = 0;
         if (intake_)
             intake_->forget(peer->serial, segment.id, piece.type, piece.id);
@@ -611,7 +611,8 @@ int32_t SourceChannel::requestFromOtherPeers(int64_t now, bool stableTooSlow, in
             continue;
         protocol::base::Message message;
         message.requests.push_back(pieceRequest(0, segment, piece));
-        piece.receiveByStable = false;
+        // A piece the CDN is still sending stays marked as the CDN's: another idle node must not be
+        // asked for it while the CDN and the peer race for it.
         piece.receiveStartTime = now;
         peer->lastRequestTime = now;
         peer->requestedSegmentId = segment.id;

@@ -936,3 +936,72 @@ TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCd
 }
 
 }  // namespace
+
+namespace {
+
+// A node pool that opens no protocol at all: the test hands the channel its sessions itself.
+class ManagerlessPool : public protocol::base::Pool {
+  public:
+    using Pool::Pool;
+    bool open() override {
+        opened = true;
+        return true;
+    }
+};
+
+// A CDN node that has delivered nothing yet: its measured speed is 0.
+class StalledNode : public channel_testing::RecordingSession {
+  public:
+    using RecordingSession::RecordingSession;
+    int64_t updateSpeed(int64_t, bool) override { return 0; }
+};
+
+TEST_F(VodChannelTest, APieceHandedToAPeerBecauseTheCdnIsSlowIsNotAskedOfAnotherCdnNode) {
+    LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+    nodePoolMaker = [&](logic::base::SourceChannel& made) {
+        return std::make_shared<ManagerlessPool>(enviroment, made.context(), made.metaData(), io, &made,
+                                                 clock);
+    };
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    channel->context().p2pUrgentSize = 2;
+
+    auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                     protocol::base::kProtocolCdn);
+    auto first = std::make_shared<StalledNode>(cdnManager.get(), "node-1");
+    auto second = std::make_shared<StalledNode>(cdnManager.get(), "node-2");
+    auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                      protocol::base::kProtocolRtmfp);
+    auto peer = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+    channel->onProtocolSessionOpen(first);
+    channel->onProtocolSessionOpen(second);
+    channel->onProtocolSessionOpen(peer);
+    ASSERT_EQ(channel->stablePeers.size(), 2u);
+    protocol::base::Message ranges;
+    protocol::base::MessageRange all;
+    all.pieceType = 1;
+    all.firstPieceId = 1;
+    all.pieceCount = 12;
+    ranges.ranges.push_back(all);
+    channel->onProtocolSessionMessage(peer, ranges);
+    channel->onPlayerSegment(true, 0);
+    const auto requestsTo = [](const channel_testing::RecordingSession& session) {
+        std::vector<int64_t> pieces;
+        for (const auto& message : session.sent)
+            for (const auto& request : message.requests)
+                pieces.push_back(request.pieceId);
+        return pieces;
+    };
+
+    // The first node takes the urgent window and delivers nothing, so it is too slow, and the urgent
+    // segment's first piece is also asked of the peer.
+    channel->schedule(false);
+    ASSERT_EQ(requestsTo(*first), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(requestsTo(*peer), (std::vector<int64_t>{1}));
+    // The piece is on its way twice already: the idle second node is not asked for it, nor for what
+    // follows it.
+    channel->schedule(false);
+    EXPECT_EQ(requestsTo(*second), std::vector<int64_t>{});
+}
+
+}  // namespace
