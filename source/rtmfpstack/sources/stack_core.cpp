@@ -4,7 +4,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -129,11 +128,12 @@ struct core_session {
 
 class v1 final : public Core_Interface {
   public:
-    v1(const impl::stack_settings& settings, const impl::clock* clk) : socket_(io_), timer_(io_) {
-        env_.settings = settings;
-        if (clk)
-            env_.clk = clk;
+    v1(const impl::stack_settings& settings, const impl::clock* clk)
+        : socket_(io_), env_{settings, clk ? clk : &impl::clock::system()} {
         cc_template_.init();
+        hsmgr_hosting_.bind_input(hsmgr_hosting_q_);
+        handler_t::wire(hsmgr_hosting_.released, hsmgr_q_, handshake_manager_.input);
+        handler_t::wire(handshake_manager_.back, hsmgr_hosting_q_, hsmgr_hosting_.input);
         linger_hosting_.bind_input(linger_hosting_q_);
         handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
         handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
@@ -145,6 +145,7 @@ class v1 final : public Core_Interface {
         handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
     }
     ~v1() override {
+        hsmgr_hosting_.exit();
         timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
@@ -164,7 +165,6 @@ class v1 final : public Core_Interface {
         peer_id_ = impl::peer_id_of(certificate_);
         secrets_ = std::make_unique<impl::cookie_secrets>(env_);
         open_socket();
-        arm_timer();
     }
 
     Interface_Task_Queue* get_task_q() override {
@@ -186,6 +186,11 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
             return 0;
         }
+        if (timed_work_due()) {
+            for (auto* h : {&hsmgr_hosting_, &sessmgr_hosting_, &timeout_hosting_, &linger_hosting_})
+                h->release_overdue();
+            n = std::max<size_t>(n, 1);
+        }
         if (n == 0)
             return 0;
         run_stages();
@@ -194,7 +199,7 @@ class v1 final : public Core_Interface {
 
     void shutdown() override {
         boost::system::error_code ec;
-        timer_.cancel();
+        hsmgr_hosting_.exit();
         timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
@@ -221,6 +226,11 @@ class v1 final : public Core_Interface {
     }
 
     core_counters counters;
+
+    bool timed_work_due() const {
+        return hsmgr_hosting_.overdue() || sessmgr_hosting_.overdue() || timeout_hosting_.overdue() ||
+               linger_hosting_.overdue();
+    }
 
   private:
     // ---- network ----
@@ -353,10 +363,6 @@ class v1 final : public Core_Interface {
             receive_paused_ = false;
             post_receive();
         }
-        if (tick_due_) {
-            tick_due_ = false;
-            on_tick();
-        }
         while (!tasks_.empty()) {
             auto t = std::move(tasks_.front());
             tasks_.pop_front();
@@ -370,16 +376,6 @@ class v1 final : public Core_Interface {
         counters.flows = 0;
         for (auto& [sid, cs] : sessions_)
             counters.flows += cs->send.size() + cs->recv.size();
-    }
-
-    void arm_timer() {
-        timer_.expires_after(std::chrono::milliseconds(std::max<uint32_t>(1, env_.settings.base_unit)));
-        timer_.async_wait([this](boost::system::error_code ec) {
-            if (ec)
-                return;
-            tick_due_ = true;
-            arm_timer();
-        });
     }
 
     // ---- notifications ----
@@ -566,8 +562,9 @@ class v1 final : public Core_Interface {
             finish(*cs, r.second ? r.second : reason_handshake);
             return;
         }
+        host_handshake(*cs, 100);
         if (!cs->base->p_hs->on_resolved(r.first)) {
-            finish(*cs, reason_handshake);
+            cs->base->close(reason_handshake);
             return;
         }
         send_ihello(*cs);
@@ -593,6 +590,7 @@ class v1 final : public Core_Interface {
         }
         send_ihello(cs);
         cs.base->p_hs->first_sent();
+        host_handshake(cs, 100);
     }
 
     void on_close(stacktask_closesess& t) {
@@ -1089,36 +1087,59 @@ class v1 final : public Core_Interface {
             host_flows_timeout(cs);
     }
 
-    // ---- timed work ----
+    // ---- handshake management ----
 
-    void on_tick() {
+    // From the start of its handshake until it leaves it, one record per initiator session circulates
+    // between the handshake hosting stage and the handshake manager, due at the nearer of the
+    // handshake's retransmission and life deadlines.
+    void host_handshake(core_session& cs, int32_t delay) {
+        impl::delay_hosting* d = hsmgr_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->delay = delay;
+        hsmgr_hosting_q_.push(d);
+        hsmgr_hosting_.input.process_all();
+    }
+
+    // A session that left its handshake (opened or failed) is looked at at once.
+    void hsmgr_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || (cs->base->initiator && cs->base->state >= SessionBase::S_FAILED))
+            d.delay = 0;
+    }
+
+    int manage_handshake(impl::delay_hosting* d) {
         ++counters.ticks;
-        auto now = env_.now();
-        for (auto& [sid, p] : sessions_) {
-            core_session& cs = *p;
-            if (doomed_.count(sid))
-                continue;
-            SessionBase& s = *cs.base;
-            if (!s.sess) {
-                if (!s.p_hs || !s.initiator)
-                    continue;
-                if (s.state == SessionBase::S_RESOLVING)
-                    continue;
-                if (s.p_hs->life_deadline().reached(now)) {
-                    finish(cs, reason_timeout);
-                    continue;
-                }
-                if (s.p_hs->retransmission_deadline().reached(now)) {
+        core_session* cs = by_sid(d->session);
+        if (!cs)
+            return 1;
+        SessionBase& s = *cs->base;
+        uint32_t state = s.state;
+        // An opened session is in the session manager's hands already.
+        if (state >= SessionBase::S_OPEN)
+            return 1;
+        if (state >= SessionBase::S_IHELLO_SENT && state <= SessionBase::S_KEYING_SENT) {
+            auto now = env_.now();
+            if (!s.p_hs->life_deadline().reached(now)) {
+                if (s.p_hs->retransmission_deadline().ms_left(now) <= 0) {
                     s.p_hs->resent();
                     if (s.state == SessionBase::S_IHELLO_SENT)
-                        send_ihello(cs);
+                        send_ihello(*cs);
                     else if (s.state == SessionBase::S_KEYING_SENT)
-                        send_keying(cs);
+                        send_keying(*cs);
                 }
-                continue;
+                d->delay = std::min(s.p_hs->retransmission_deadline().ms_left(now),
+                                    s.p_hs->life_deadline().ms_left(now));
+                handshake_manager_.back.push(d);
+                return 0;
             }
+            finish(*cs, reason_timeout);
+            return 1;
         }
-        reap();
+        uint32_t reason = s.close_reason;
+        if (state == SessionBase::S_FAILED && reason == 0)
+            reason = reason_handshake;
+        finish(*cs, static_cast<int32_t>(reason));
+        return 1;
     }
 
     // ---- session management ----
@@ -1297,8 +1318,6 @@ class v1 final : public Core_Interface {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
     udp::socket socket_;
     udp::resolver resolver_{io_};
-    asio::steady_timer timer_;
-    bool tick_due_ = false;
     bool receive_paused_ = false;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;
 
@@ -1310,18 +1329,25 @@ class v1 final : public Core_Interface {
     impl::cache_queue<datagram_in> datagram_in_q_;
     receive_stage receive_{datagram_in_q_, [this](datagram_in* d) { return receive_one(d); }};
     datagram_in* receiving_ = nullptr;
+    impl::cache_queue<impl::delay_hosting> hsmgr_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> hsmgr_q_{hsmgr_hosting_q_.pool()};
+    impl::hosting_handler_t hsmgr_hosting_{io_, [this](impl::delay_hosting& d) { hsmgr_rule(d); }, env_.clk};
+    manage_stage handshake_manager_{hsmgr_q_, [this](impl::delay_hosting* d) { return manage_handshake(d); }};
     impl::cache_queue<impl::delay_hosting> linger_hosting_q_;
     impl::cache_queue<impl::delay_hosting> linger_manage_q_{linger_hosting_q_.pool()};
-    impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); }};
+    impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); },
+                                            env_.clk};
     manage_stage linger_manager_{linger_manage_q_,
                                  [this](impl::delay_hosting* d) { return manage_linger(d); }};
     impl::cache_queue<impl::delay_hosting> sessmgr_hosting_q_;
     impl::cache_queue<impl::delay_hosting> sessmgr_q_{sessmgr_hosting_q_.pool()};
-    impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); }};
+    impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); },
+                                             env_.clk};
     manage_stage session_manager_{sessmgr_q_, [this](impl::delay_hosting* d) { return manage_session(d); }};
     impl::cache_queue<impl::delay_hosting> timeout_hosting_q_;
     impl::cache_queue<impl::delay_hosting> timeout_q_{timeout_hosting_q_.pool()};
-    impl::hosting_handler_t timeout_hosting_{io_, [this](impl::delay_hosting& d) { timeout_rule(d); }};
+    impl::hosting_handler_t timeout_hosting_{io_, [this](impl::delay_hosting& d) { timeout_rule(d); },
+                                             env_.clk};
     manage_stage timeout_manager_{timeout_q_,
                                   [this](impl::delay_hosting* d) { return manage_flows_timeout(d); }};
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
@@ -1355,6 +1381,11 @@ void register_v1() {
 const core_counters* counters_of(const Core_Interface& core) {
     auto* c = dynamic_cast<const v1*>(&core);
     return c ? &c->counters : nullptr;
+}
+
+bool timed_work_due(const Core_Interface& core) {
+    auto* c = dynamic_cast<const v1*>(&core);
+    return c && c->timed_work_due();
 }
 
 }  // namespace rtmfplib::stack_core::st

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,26 +249,32 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     socklen_t len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     // The stack's intervals in proportion (first retransmission 1.5 s, life 95 s), on a clock that
-    // moves one millisecond per run of the timed work.
+    // moves one millisecond once all work due by then has run.
     auto settings = quickSettings();
-    settings.base_unit = 1;
-    settings.first_retransmission = 15;
-    settings.handshake_life = 950;
+    settings.first_retransmission = 150;
+    settings.handshake_life = 9500;
     impl::manual_clock clock;
     Stack st(settings, &clock);
     Events ev;
     auto* s = connectTo(st, ev, ntohs(a.sin_port));
+    // When each IHello left, in ms on the stack's clock after the first; the interval doubles each time.
+    std::vector<int64_t> sentAt;
+    std::optional<impl::steady_time> first;
+    uint8_t buf[2048];
     while (ev.connects.empty()) {
-        uint64_t ticks = st.counters().ticks;
-        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().ticks > ticks || !ev.connects.empty(); }));
+        int status = 0;
+        st.stack->poll(&status);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return !stack_core::st::timed_work_due(*st.core); }));
+        while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+            if (!first)
+                first = clock.now();
+            sentAt.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - *first).count());
+        }
         clock.advance(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(ev.connects, std::vector<int32_t>{110});
-    int hellos = 0;
-    uint8_t buf[2048];
-    while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0)
-        ++hellos;
-    EXPECT_EQ(hellos, 7);
+    EXPECT_EQ(sentAt, (std::vector<int64_t>{0, 150, 450, 1050, 2250, 4650, 9450}));
     s->release();
     close(fd);
 }
