@@ -118,6 +118,11 @@ struct core_session {
     std::set<uint64_t> recv_announced;
     std::set<std::pair<uint32_t, uint64_t>> linger_hosted;  // (0 send / 1 receive, wire id)
     bool timeout_hosted = false;                            // the send flows' retransmission timer is running
+    // Packets with user data not acknowledged yet, and the delayed acknowledgement that waits for them:
+    // its generation tells a current timer record from one that an earlier acknowledgement made stale.
+    uint32_t packets_unacked = 0;
+    bool ack_hosted = false;
+    uint32_t ack_generation = 0;
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
@@ -294,7 +299,8 @@ class v1 final : public Core_Interface {
             LOG(WARNING) << "Send failed: " << ec.message();
     }
 
-    // Frames, pads, checksums and enciphers one packet; `add` writes the chunks.
+    // Frames, pads, checksums and enciphers one packet; `add` writes the chunks and, when it returns a
+    // bool, may call the packet off by returning false.
     template <typename Add>
     void send_packet(SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc, Add add) {
         packet_buffer p;
@@ -304,7 +310,12 @@ class v1 final : public Core_Interface {
             generate::start_packet(p, nullptr);
         generate::packet_writer pw(p, true);
         pw.limit(env_.settings.packet_size);
-        add(pw);
+        if constexpr (std::is_same_v<decltype(add(pw)), bool>) {
+            if (!add(pw))
+                return;
+        } else {
+            add(pw);
+        }
         pw.finish();
         generate::finish_packet(p);
         p.session_id = farSid;
@@ -956,7 +967,8 @@ class v1 final : public Core_Interface {
                     break;
             }
         }
-        send_acks(cs, touched);
+        if (!touched.empty())
+            on_data_packet(cs, touched);
         flush_written(cs);
         pump(cs);
     }
@@ -1007,24 +1019,51 @@ class v1 final : public Core_Interface {
         notify(cs, std::move(n));
     }
 
-    void send_acks(core_session& cs, const std::set<uint64_t>& flows) {
-        if (flows.empty())
+    // A flow that asked to be acknowledged at once (a gap, its end, its first fragment, a duplicate) is;
+    // otherwise every second packet is, and a lone packet after half a retransmission time-out.
+    void on_data_packet(core_session& cs, const std::set<uint64_t>& flows) {
+        ++cs.packets_unacked;
+        bool now = false;
+        for (uint64_t id : flows) {
+            auto it = cs.recv.find(id);
+            now |= it != cs.recv.end() && it->second->ack_now();
+        }
+        if (now || cs.packets_unacked > 1) {
+            send_acks(cs);
             return;
-        send_session(cs, [&](generate::packet_writer& pw) {
-            for (uint64_t id : flows) {
-                auto it = cs.recv.find(id);
-                if (it == cs.recv.end())
-                    continue;
-                ack_info a;
-                bool bitmap;
-                if (!it->second->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a,
-                                                  bitmap))
-                    continue;
-                add_chunk(
-                    pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
-                    [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
-            }
-        });
+        }
+        if (!cs.ack_hosted)
+            host_delayed_ack(cs);
+    }
+
+    // Writes the pending acknowledgements of all receive flows, as many packets as they need.
+    void send_acks(core_session& cs) {
+        cs.packets_unacked = 0;
+        for (bool more = true; more;) {
+            more = false;
+            bool wrote = false;
+            send_session(cs, [&](generate::packet_writer& pw) {
+                for (auto& [id, f] : cs.recv) {
+                    if (!f->ack_ready())
+                        continue;
+                    ack_info a;
+                    bool bitmap;
+                    if (!f->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a,
+                                             bitmap)) {
+                        more = true;
+                        continue;
+                    }
+                    wrote = true;
+                    add_chunk(pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
+                              [&](generate::byte_writer& w, const ack_info& i) {
+                                  generate::write_ack(w, i, bitmap);
+                              });
+                }
+                counters.acks_sent += wrote;
+                return wrote;
+            });
+            more &= wrote;
+        }
     }
 
     // The messages whose fate is known reach the owner; finished closed flows go.
@@ -1260,16 +1299,44 @@ class v1 final : public Core_Interface {
         return false;
     }
 
+    // The send flows' retransmission time-out: the session's RTO and a margin for the far end's delayed
+    // acknowledgement.
+    std::chrono::milliseconds retransmission_timeout(const SessionBase& s) const {
+        return std::chrono::milliseconds(
+            std::min(s.sess->rto() + 150, env_.settings.max_retransmission_timeout));
+    }
+
     // While a session's send flows hold data not yet acknowledged, one record circulates between the
     // flows-timeout hosting stage and its manager; it stops when nothing is outstanding.
     void host_flows_timeout(core_session& cs) {
         cs.timeout_hosted = true;
         impl::delay_hosting* d = timeout_hosting_q_.request();
         d->session = cs.base->sid;
-        d->delay =
-            static_cast<int32_t>(std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout));
+        d->key = 0;
+        d->delay = static_cast<int32_t>(retransmission_timeout(*cs.base).count());
         timeout_hosting_q_.push(d);
         timeout_hosting_.input.process_all();
+    }
+
+    // The receive flows' delayed acknowledgement shares the hosting stage, told apart by bit 0 of the key.
+    void host_delayed_ack(core_session& cs) {
+        cs.ack_hosted = true;
+        impl::delay_hosting* d = timeout_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->key = 1 | (++cs.ack_generation << 1);
+        d->delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
+        timeout_hosting_q_.push(d);
+        timeout_hosting_.input.process_all();
+    }
+
+    int delayed_ack(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs || (d->key >> 1) != cs->ack_generation || !cs->ack_hosted)
+            return 1;
+        cs->ack_hosted = false;
+        if (cs->base->is_open() && cs->packets_unacked > 0)
+            send_acks(*cs);
+        return 1;
     }
 
     void timeout_rule(impl::delay_hosting& d) {
@@ -1281,6 +1348,8 @@ class v1 final : public Core_Interface {
     // Nothing acknowledged nor sent for a retransmission time-out: what is in flight goes again under
     // a restarted congestion window.
     int manage_flows_timeout(impl::delay_hosting* d) {
+        if (d->key & 1)
+            return delayed_ack(d);
         core_session* cs = by_sid(d->session);
         if (!cs)
             return 1;
@@ -1290,8 +1359,7 @@ class v1 final : public Core_Interface {
             return 1;
         }
         auto now = env_.now();
-        auto rto =
-            std::chrono::milliseconds(std::min(s.sess->rto(), env_.settings.max_retransmission_timeout));
+        auto rto = retransmission_timeout(s);
         auto quiet = now - cs->last_progress;
         if (quiet < rto) {
             d->delay = static_cast<int32_t>(

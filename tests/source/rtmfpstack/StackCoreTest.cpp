@@ -519,7 +519,8 @@ namespace {
 // Two of our stacks, each with a session to one reference server, and the player's peer session to the
 // publisher that the server introduced.
 struct IntroducedPair {
-    explicit IntroducedPair(const impl::stack_settings& s = quickSettings()) : publisher(s), player(s) {
+    explicit IntroducedPair(const impl::stack_settings& s = quickSettings(), const impl::clock* clk = nullptr)
+        : publisher(s, clk), player(s, clk) {
         pubEv.acceptor = [this](rtmfpstack::Session* in) {
             accepted = in;
             in->set_listener(&pubPeerEv);
@@ -627,4 +628,58 @@ TEST(RtmfpStackCore, ASecondPeerSessionToTheSamePeerFailsAsDuplicate) {
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.pubPeerEv.messages.empty(); }));
     EXPECT_TRUE(p.toPublisher->is_open());
     again->release();
+}
+
+namespace {
+
+// Polls both stacks a few times: what one of them sent the other has taken in and acted on.
+void settle(IntroducedPair& p) {
+    for (int i = 0; i < 5; ++i)
+        for (Stack* s : {&p.publisher, &p.player}) {
+            int status = 0;
+            s->stack->poll(&status);
+        }
+}
+
+}  // namespace
+
+TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmissionTimeout) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    // Time stands still but where the test moves it, so no timer acknowledges or resends meanwhile.
+    impl::manual_clock clock;
+    IntroducedPair p(quickSettings(), &clock);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    uint64_t flow = p.toPublisher->new_flow();
+    auto deliver = [&](const std::string& text, bool first) {
+        size_t had = p.pubPeerEv.messages.size();
+        ASSERT_NO_FATAL_FAILURE(p.write(flow, text, first));
+        ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() > had; }));
+        settle(p);
+    };
+    // A flow's first fragment, with its options, is acknowledged at once.
+    ASSERT_NO_FATAL_FAILURE(deliver("one", true));
+    EXPECT_EQ(p.playPeerEv.written.size(), 1u);
+    // A lone packet waits; the next one is acknowledged at once, together with it.
+    ASSERT_NO_FATAL_FAILURE(deliver("two", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(deliver("three", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+    // Another lone packet is acknowledged once half the publisher's retransmission time-out (at most
+    // 450 ms / 2) has passed, before the player's own retransmission time-out (at least 200 + 150 ms)
+    // could have sent it again.
+    ASSERT_NO_FATAL_FAILURE(deliver("four", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+    auto start = clock.now();
+    while (p.playPeerEv.written.size() < 4 && clock.now() - start < std::chrono::milliseconds(350)) {
+        clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] {
+            return !stack_core::st::timed_work_due(*p.publisher.core) &&
+                   !stack_core::st::timed_work_due(*p.player.core);
+        }));
+        settle(p);
+    }
+    EXPECT_EQ(p.playPeerEv.written.size(), 4u);
+    EXPECT_LE(clock.now() - start, std::chrono::milliseconds(225));
+    EXPECT_EQ(p.pubPeerEv.messages.size(), 4u);
 }
