@@ -96,12 +96,58 @@ struct manage_stage : handler_t::handler_core<> {
     handler_t::output_port<impl::delay_hosting> back;
 };
 
-// The receive stage: runs each queued datagram through the protocol, one at a time.
-struct receive_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
-    receive_stage(impl::cache_queue<datagram_in>& q, std::function<int(datagram_in*)> handle) {
+// One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
+// deciphered for (none when the default key served) and the sender.
+struct workdata_in {
+    packet_buffer packet;
+    uint32_t session = 0;
+    bool keyed = false;
+    void reset() {
+        packet.length = 0;
+        session = 0;
+        keyed = false;
+    }
+};
+
+// One packet assembled in plain text, waiting to be enciphered: with its session's keys when `keyed`,
+// else with the default key.
+struct workdata_out {
+    packet_buffer packet;
+    uint32_t session = 0;
+    bool keyed = false;
+    void reset() {
+        packet.length = 0;
+        session = 0;
+        keyed = false;
+    }
+};
+
+// One enciphered datagram waiting for the socket.
+struct datagram_out {
+    packet_buffer datagram;
+    void reset() { datagram.length = 0; }
+};
+
+// A stage of one input and one output port, the shape of most stages of the core.
+template <typename In, typename Out>
+struct pipe_stage : handler_t::handler_core<> {
+    template <typename Q>
+    pipe_stage(Q& q, std::function<int(In*)> handle) {
+        outputs(out);
         input.bind(q, std::move(handle), after_each());
     }
-    handler_t::stage_input<datagram_in> input;
+    handler_t::stage_input<In> input;
+    handler_t::output_port<Out> out;
+};
+
+// A stage at the end of the pipeline: it hands nothing on.
+template <typename In>
+struct terminal_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
+    template <typename Q>
+    terminal_stage(Q& q, std::function<int(In*)> handle) {
+        input.bind(q, std::move(handle), after_each());
+    }
+    handler_t::stage_input<In> input;
 };
 
 // One session as the core keeps it: the protocol record, its owner on the interface side and its
@@ -136,6 +182,8 @@ class v1 final : public Core_Interface {
     v1(const impl::stack_settings& settings, const impl::clock* clk)
         : socket_(io_), env_{settings, clk ? clk : &impl::clock::system()} {
         cc_template_.init();
+        handler_t::wire(decrypt_.out, workdata_in_q_, dispatcher_.input);
+        handler_t::wire(encrypt_.out, datagram_out_q_, netio_send_.input);
         hsmgr_hosting_.bind_input(hsmgr_hosting_q_);
         handler_t::wire(hsmgr_hosting_.released, hsmgr_q_, handshake_manager_.input);
         handler_t::wire(handshake_manager_.back, hsmgr_hosting_q_, hsmgr_hosting_.input);
@@ -303,7 +351,16 @@ class v1 final : public Core_Interface {
     // bool, may call the packet off by returning false.
     template <typename Add>
     void send_packet(SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc, Add add) {
-        packet_buffer p;
+        workdata_out* w = workdata_out_q_.request();
+        struct give_back {
+            impl::cache_queue<workdata_out>& q;
+            workdata_out* w;
+            ~give_back() {
+                if (w)
+                    q.recycle(w);
+            }
+        } guard{workdata_out_q_, w};
+        packet_buffer& p = w->packet;
         if (s && s->sess)
             generate::begin_session_packet(p, s->sess.get());
         else
@@ -320,9 +377,27 @@ class v1 final : public Core_Interface {
         generate::finish_packet(p);
         p.session_id = farSid;
         p.address = to;
-        packet_buffer d;
-        generate::encrypt_packet(enc ? *enc : *default_enc_, p, d);
-        send_datagram(d);
+        w->keyed = enc != nullptr;
+        w->session = s ? s->sid : 0;
+        guard.w = nullptr;
+        workdata_out_q_.push(w);
+        encrypt_.input.process_all();
+    }
+
+    // The encryption stage: pads, checksums and enciphers one packet with its session's keys or the
+    // default key.
+    int encrypt_one(workdata_out* w) {
+        Encryption* enc = default_enc_.get();
+        if (w->keyed) {
+            auto it = sessions_.find(w->session);
+            if (it == sessions_.end() || !it->second->base->encryption)
+                throw datagram_fail("Session is not exist anymore");
+            enc = it->second->base->encryption.get();
+        }
+        datagram_out* d = encrypt_.out.request();
+        generate::encrypt_packet(*enc, w->packet, d->datagram);
+        encrypt_.out.push(d);
+        return 1;
     }
 
     template <typename Add>
@@ -369,7 +444,7 @@ class v1 final : public Core_Interface {
             resolved_.pop_front();
             on_resolved(r.first, r.second);
         }
-        receive_.input.process_all();
+        decrypt_.input.process_all();
         if (receive_paused_ && socket_.is_open()) {
             receive_paused_ = false;
             post_receive();
@@ -714,9 +789,9 @@ class v1 final : public Core_Interface {
 
     // The receive stage's work on one datagram. Reader failures deep in the chunks fail this datagram
     // only.
-    int receive_one(datagram_in* d) {
+    int decrypt_one(datagram_in* d) {
         try {
-            on_datagram(*d);
+            decrypt(*d);
         } catch (const handler_t::handler_failure&) {
             ++counters.datagrams_dropped;
             throw;
@@ -727,7 +802,9 @@ class v1 final : public Core_Interface {
         return 1;
     }
 
-    void on_datagram(const datagram_in& r) {
+    // The decryption stage: finds the session by its scrambled id and deciphers with its keys, or with the
+    // default key when the packet starts or answers a handshake.
+    void decrypt(const datagram_in& r) {
         uint32_t n = r.length;
         if (n < 20 || (n - 4) % 16 != 0) {
             ++counters.datagrams_dropped;
@@ -735,29 +812,54 @@ class v1 final : public Core_Interface {
         }
         uint32_t sid = impl::unscramble_session_id(r.buffer, n);
         core_session* cs = sid ? by_sid(sid) : nullptr;
-        bool keyed = cs && cs->base->decryption && cs->base->sess;
-        Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
-        packet_buffer p;
-        if (!dec.decrypt_packet(r.buffer, n, r.from, p)) {
-            ++counters.datagrams_dropped;
-            return;
-        }
-        auto reader = parse::packet_body_reader(p);
-        packet_header h;
-        parse::read_header(reader, h);
-        if (keyed) {
-            cs->base->sess->on_header(h);
-            if (cs->base->state == SessionBase::S_OPENLINGER)
-                cs->base->sess->linger_done();
-            cs->base->far_address = r.from;
-            on_session_chunks(*cs, reader);
-            return;
-        }
         if (sid != 0 && !cs) {
             ++counters.datagrams_dropped;
             return;
         }
-        on_startup_chunks(cs, reader, r.from);
+        bool keyed = cs && cs->base->decryption && cs->base->sess;
+        Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
+        workdata_in* w = decrypt_.out.request();
+        if (!dec.decrypt_packet(r.buffer, n, r.from, w->packet)) {
+            decrypt_.out.recycle(w);
+            ++counters.datagrams_dropped;
+            return;
+        }
+        w->session = sid;
+        w->keyed = keyed;
+        decrypt_.out.push(w);
+    }
+
+    // The chunk dispatch: reads the header and hands every chunk to what handles its kind. Reader failures
+    // deep in the chunks fail this packet only.
+    int dispatch_one(workdata_in* w) {
+        try {
+            dispatch(*w);
+        } catch (const handler_t::handler_failure&) {
+            ++counters.datagrams_dropped;
+            throw;
+        } catch (const std::exception& e) {
+            ++counters.datagrams_dropped;
+            throw datagram_fail(e.what());
+        }
+        return 1;
+    }
+
+    void dispatch(workdata_in& w) {
+        auto reader = parse::packet_body_reader(w.packet);
+        packet_header h;
+        parse::read_header(reader, h);
+        core_session* cs = w.session ? by_sid(w.session) : nullptr;
+        if (w.keyed) {
+            if (!cs || !cs->base->sess)
+                return;
+            cs->base->sess->on_header(h);
+            if (cs->base->state == SessionBase::S_OPENLINGER)
+                cs->base->sess->linger_done();
+            cs->base->far_address = w.packet.address;
+            on_session_chunks(*cs, reader);
+            return;
+        }
+        on_startup_chunks(cs, reader, w.packet.address);
     }
 
     void on_startup_chunks(core_session* target, parse::byte_reader& r, const stack_address& from) {
@@ -1395,7 +1497,19 @@ class v1 final : public Core_Interface {
     std::function<rtmfpstack::Message*()> msg_alloc_;
     std::deque<std::unique_ptr<stack_async_op_task>> tasks_;
     impl::cache_queue<datagram_in> datagram_in_q_;
-    receive_stage receive_{datagram_in_q_, [this](datagram_in* d) { return receive_one(d); }};
+    impl::cache_queue<workdata_in> workdata_in_q_;
+    terminal_stage<workdata_in> dispatcher_{workdata_in_q_,
+                                            [this](workdata_in* w) { return dispatch_one(w); }};
+    pipe_stage<datagram_in, workdata_in> decrypt_{datagram_in_q_,
+                                                  [this](datagram_in* d) { return decrypt_one(d); }};
+    impl::cache_queue<datagram_out> datagram_out_q_;
+    terminal_stage<datagram_out> netio_send_{datagram_out_q_, [this](datagram_out* d) {
+                                                 send_datagram(d->datagram);
+                                                 return 1;
+                                             }};
+    impl::cache_queue<workdata_out> workdata_out_q_;
+    pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
+                                                    [this](workdata_out* w) { return encrypt_one(w); }};
     datagram_in* receiving_ = nullptr;
     impl::cache_queue<impl::delay_hosting> hsmgr_hosting_q_;
     impl::cache_queue<impl::delay_hosting> hsmgr_q_{hsmgr_hosting_q_.pool()};
