@@ -96,6 +96,50 @@ struct manage_stage : handler_t::handler_core<> {
     handler_t::output_port<impl::delay_hosting> back;
 };
 
+// Failures of one owner task; the dispatch's exception stage tells the owner of those it must know.
+struct fixed_failure : handler_t::handler_failure {
+    explicit fixed_failure(const char* text) : text_(text) {}
+    const char* what() const noexcept override { return text_; }
+
+  private:
+    const char* text_;
+};
+struct handshake_create_fail : fixed_failure {
+    handshake_create_fail() : fixed_failure("Handshake create failure") {}
+};
+struct session_create_fail : fixed_failure {
+    session_create_fail() : fixed_failure("Session create failure") {}
+};
+struct flow_notexist_fail : fixed_failure {
+    flow_notexist_fail() : fixed_failure("Flow not exist") {}
+};
+struct flow_invalid_fail : fixed_failure {
+    flow_invalid_fail() : fixed_failure("Flow is invalid") {}
+};
+struct no_session_fail : fixed_failure {
+    no_session_fail() : fixed_failure("Session is not exist anymore") {}
+};
+
+// The owner's tasks inside the core, in submission order. The interface made them; whichever stage is
+// done with one deletes it.
+class task_queue {
+  public:
+    task_queue() = default;
+    task_queue(const task_queue&) = delete;
+    task_queue& operator=(const task_queue&) = delete;
+    ~task_queue() { clear(); }
+    void push(stack_async_op_task* t) { fifo_.append(t); }
+    stack_async_op_task* take() { return fifo_.take(); }
+    void recycle(stack_async_op_task* t) { delete t; }
+    void clear() {
+        while (stack_async_op_task* t = fifo_.take())
+            delete t;
+    }
+
+  private:
+    impl::queue_st::cache_queue_singlethread_t<stack_async_op_task> fifo_;
+};
+
 // One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
 // deciphered for (none when the default key served) and the sender.
 struct workdata_in {
@@ -182,6 +226,10 @@ class v1 final : public Core_Interface {
     v1(const impl::stack_settings& settings, const impl::clock* clk)
         : socket_(io_), env_{settings, clk ? clk : &impl::clock::system()} {
         cc_template_.init();
+        auto& failed = task_dispatcher_.input.exception;
+        failed.push = [this](stack_async_op_task* t) { failed_task_q_.push(t); };
+        failed.recycle = [this](stack_async_op_task* t) { failed_task_q_.recycle(t); };
+        failed.trigger = [this] { return task_failure_.input.process_all(); };
         handler_t::wire(decrypt_.out, workdata_in_q_, dispatcher_.input);
         handler_t::wire(encrypt_.out, datagram_out_q_, netio_send_.input);
         hsmgr_hosting_.bind_input(hsmgr_hosting_q_);
@@ -211,7 +259,7 @@ class v1 final : public Core_Interface {
         notify_ = notifications;
         working_.emplace(asio::make_work_guard(io_));
         taskq_ = std::make_unique<Interface_Task_Queue>(
-            io_, [this](std::unique_ptr<stack_async_op_task> t) { tasks_.push_back(std::move(t)); });
+            io_, [this](std::unique_ptr<stack_async_op_task> t) { task_q_.push(t.release()); });
         identity_.init(impl::dh_group2_prime, 2);
         identity_.generate(impl::dh_group2_prime, nullptr);
         certificate_ = impl::make_certificate(identity_.public_key());
@@ -257,7 +305,7 @@ class v1 final : public Core_Interface {
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
         datagram_in_q_.clear();
-        tasks_.clear();
+        task_q_.clear();
         // Every open session hears that this end is gone.
         for (auto& [sid, cs] : sessions_) {
             SessionBase& s = *cs->base;
@@ -275,7 +323,10 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
         }
         sessions_.clear();
-        tasks_.clear();
+        workdata_in_q_.clear();
+        workdata_out_q_.clear();
+        datagram_out_q_.clear();
+        task_q_.clear();
     }
 
     core_counters counters;
@@ -449,15 +500,7 @@ class v1 final : public Core_Interface {
             receive_paused_ = false;
             post_receive();
         }
-        while (!tasks_.empty()) {
-            auto t = std::move(tasks_.front());
-            tasks_.pop_front();
-            try {
-                on_task(std::move(t));
-            } catch (const std::exception& e) {
-                LOG(INFO) << "Catch handler error, reason: " << e.what();
-            }
-        }
+        task_dispatcher_.input.process_all();
         reap();
         counters.flows = 0;
         for (auto& [sid, cs] : sessions_)
@@ -564,26 +607,66 @@ class v1 final : public Core_Interface {
 
     // ---- interface tasks ----
 
-    void on_task(std::unique_ptr<stack_async_op_task> t) {
-        switch (t->type()) {
+    // The stack operation dispatch: one owner task at a time. A task that fails goes to the exception
+    // stage; what else goes wrong deep inside fails that task alone.
+    int dispatch_task(stack_async_op_task* t) {
+        try {
+            on_task(*t);
+        } catch (const handler_t::handler_failure&) {
+            throw;
+        } catch (const std::exception& e) {
+            LOG(INFO) << "Catch handler error, reason: " << e.what();
+        }
+        return 1;
+    }
+
+    void on_task(stack_async_op_task& t) {
+        switch (t.type()) {
             case 1:
-                return on_connect(static_cast<stacktask_conn&>(*t));
+                return on_connect(static_cast<stacktask_conn&>(t));
             case 2:
-                return on_connect_peer(static_cast<stacktask_connpeer&>(*t));
+                return on_connect_peer(static_cast<stacktask_connpeer&>(t));
             case 3:
-                return on_close(static_cast<stacktask_closesess&>(*t));
+                return on_close(static_cast<stacktask_closesess&>(t));
             case 5:
             case 6:
-                return on_write(static_cast<stacktask_writemsg&>(*t));
+                return on_write(static_cast<stacktask_writemsg&>(t));
             case 7:
-                return on_drop(static_cast<stacktask_dropmsg&>(*t));
+                return on_drop(static_cast<stacktask_dropmsg&>(t));
             case 8:
-                return on_close_flow(static_cast<stacktask_closeflow&>(*t));
+                return on_close_flow(static_cast<stacktask_closeflow&>(t));
             case 9:
-                return on_bind(static_cast<stacktask_bindpeer&>(*t));
+                return on_bind(static_cast<stacktask_bindpeer&>(t));
             default:
-                LOG(WARNING) << "Unknown task type " << t->type();
+                LOG(WARNING) << "Unknown task type " << t.type();
         }
+    }
+
+    // The dispatch's exception stage: a connect that could not start ends with reason 1, a write that
+    // was refused is reported with status 1.
+    int task_failed(stack_async_op_task* t) {
+        switch (t->type()) {
+            case 1:
+            case 2: {
+                auto n = std::make_unique<stacknotify_sessclose>();
+                n->errcode = 1;
+                n->session = t->type() == 1 ? static_cast<stacktask_conn&>(*t).session
+                                            : static_cast<stacktask_connpeer&>(*t).session;
+                notify_->push(std::move(n));
+                break;
+            }
+            case 5:
+            case 6: {
+                auto& w = static_cast<stacktask_writemsg&>(*t);
+                if (!by_sid(w.session_id))
+                    throw no_session_fail();
+                write_refused(w.session_id, w.flow, w.message.get(), 1);
+                break;
+            }
+            default:
+                break;
+        }
+        return 1;
     }
 
     core_session& add_session(std::unique_ptr<SessionBase> base, Interface_Sess_Visitor owner, bool bound) {
@@ -598,24 +681,22 @@ class v1 final : public Core_Interface {
     }
 
     void on_connect(stacktask_conn& t) {
+        auto url = parse_url(t.url);
+        if (!url) {
+            LOG(INFO) << "Parse URL fail: " << t.url;
+            throw handshake_create_fail();
+        }
         session_options o;
         o.sid = t.session_id;
         o.by_url = true;
         o.url = t.url;
-        auto url = parse_url(t.url);
-        if (url) {
-            o.host_name = url->host;
-            o.port = url->port;
-        }
+        o.host_name = url->host;
+        o.port = url->port;
         auto base = std::make_unique<SessionBase>(env_, o);
         base->dh.generate(impl::dh_group2_prime, &identity_);
         base->p_hs = std::make_unique<impl::handshake>(*base);
         auto& cs = add_session(std::move(base), t.session, true);
         cs.url_session = true;
-        if (!url) {
-            finish(cs, reason_handshake);
-            return;
-        }
         boost::system::error_code ec;
         auto literal = asio::ip::make_address(url->host, ec);
         if (!ec) {
@@ -659,21 +740,21 @@ class v1 final : public Core_Interface {
 
     void on_connect_peer(stacktask_connpeer& t) {
         core_session* server = by_sid(t.server_session_id);
+        if (!server)
+            throw session_create_fail();
+        // A peer is reached through the server's address; the peer id is its certificate's digest.
+        if (!server->base->is_open() || t.far_peer_id.size() != 32)
+            throw handshake_create_fail();
         session_options o;
         o.sid = t.session_id;
         o.peer_id.assign(t.far_peer_id.begin(), t.far_peer_id.end());
         auto base = std::make_unique<SessionBase>(env_, o);
-        if (server)
-            base->far_address = server->base->far_address;
+        base->far_address = server->base->far_address;
         base->dh.generate(impl::dh_group2_prime, &identity_);
         base->p_hs = std::make_unique<impl::handshake>(*base);
         base->p_hs->set_near_id(peer_id_);
         auto& cs = add_session(std::move(base), t.session, true);
         cs.server_id = t.server_session_id;
-        if (!server || !server->base->is_open() || o.peer_id.size() != 32) {
-            finish(cs, reason_handshake);
-            return;
-        }
         send_ihello(cs);
         cs.base->p_hs->first_sent();
         host_handshake(cs, 100);
@@ -745,10 +826,10 @@ class v1 final : public Core_Interface {
             cs->owner_to_wire[t.flow] = o.flow_id;
             cs->wire_to_owner[o.flow_id] = t.flow;
         }
-        if (!f) {
-            write_refused(t.session_id, t.flow, t.message.get(), 1);
-            return;
-        }
+        if (!f && it == cs->owner_to_wire.end())
+            throw flow_notexist_fail();
+        if (!f)
+            throw flow_invalid_fail();
         auto m = std::make_shared<flow_message>();
         m->id = t.message ? t.message->serial() : 0;
         if (t.message && t.message->size())
@@ -1495,7 +1576,11 @@ class v1 final : public Core_Interface {
     Interface_Notify_Queue* notify_ = nullptr;
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
-    std::deque<std::unique_ptr<stack_async_op_task>> tasks_;
+    task_queue task_q_, failed_task_q_;
+    terminal_stage<stack_async_op_task> task_failure_{
+        failed_task_q_, [this](stack_async_op_task* t) { return task_failed(t); }};
+    terminal_stage<stack_async_op_task> task_dispatcher_{
+        task_q_, [this](stack_async_op_task* t) { return dispatch_task(t); }};
     impl::cache_queue<datagram_in> datagram_in_q_;
     impl::cache_queue<workdata_in> workdata_in_q_;
     terminal_stage<workdata_in> dispatcher_{workdata_in_q_,

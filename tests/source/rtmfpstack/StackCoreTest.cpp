@@ -293,6 +293,41 @@ TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
     }
 }
 
+TEST(RtmfpStackCore, ARefusedWriteIsReportedAndTheTasksAroundItGoOn) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    auto write = [&](uint64_t flow, const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                        first ? &kind : nullptr);
+    };
+    uint64_t flow = s->new_flow();
+    ASSERT_EQ(write(flow, "M first", true), 0);
+    // Three tasks reach the core in one step; the middle one writes on a flow that was never opened.
+    uint64_t never = s->new_flow();
+    ASSERT_EQ(write(flow, "M second", false), 0);
+    ASSERT_EQ(write(never, "M lost", false), 0);
+    ASSERT_EQ(write(flow, "M third", false), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return ev.messages.size() >= 3 && ev.written.size() >= 4; }));
+    std::vector<std::string> echoed;
+    for (auto& [f, m] : ev.messages)
+        echoed.emplace_back(m.begin(), m.end());
+    EXPECT_EQ(echoed, (std::vector<std::string>{"M first", "M second", "M third"}));
+    std::vector<std::pair<uint64_t, uint32_t>> refused, delivered;
+    for (auto& w : ev.written)
+        (w.first == never ? refused : delivered).push_back(w);
+    EXPECT_EQ(refused, (std::vector<std::pair<uint64_t, uint32_t>>{{never, 1}}));
+    EXPECT_EQ(delivered, (std::vector<std::pair<uint64_t, uint32_t>>(3, {flow, 0})));
+    s->release();
+}
+
 namespace {
 
 std::vector<uint8_t> sha256(const std::vector<std::vector<uint8_t>>& parts) {
