@@ -140,6 +140,14 @@ class task_queue {
     impl::queue_st::cache_queue_singlethread_t<stack_async_op_task> fifo_;
 };
 
+// A flow whose news the owner is to hear: messages read, messages whose fate is known, or (`exception`) the
+// far end's refusal of one of our flows.
+struct flow_outret {
+    uint32_t session = 0;
+    uint64_t flow = 0;  // wire id
+    bool exception = false;
+};
+
 // One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
 // deciphered for (none when the default key served) and the sender.
 struct workdata_in {
@@ -1139,10 +1147,7 @@ class v1 final : public Core_Interface {
                     auto it = cs.send.find(e.flow_id);
                     if (it != cs.send.end() && !it->second->exception_closed()) {
                         it->second->exception_close(static_cast<uint16_t>(e.code));
-                        auto n = std::make_unique<stacknotify_flowexc>();
-                        n->errcode = static_cast<int32_t>(e.code);
-                        n->flow = cs.wire_to_owner[e.flow_id];
-                        notify(cs, std::move(n));
+                        send_flow_news(cs, e.flow_id, true);
                     }
                     break;
                 }
@@ -1171,12 +1176,69 @@ class v1 final : public Core_Interface {
         f->on_fragment(c);
         if (f->state() == impl::flow::S_LINGER)
             host_linger(cs, 1, c.flow_id, *f);
-        while (f->has_message()) {
-            std::vector<uint8_t> bytes;
-            if (!f->take_message(bytes))
-                break;
-            deliver(cs, *f, bytes);
+        if (f->has_message()) {
+            flow_outret* r = recv_outret_q_.request();
+            r->session = cs.base->sid;
+            r->flow = c.flow_id;
+            recv_outret_q_.push(r);
+            recv_notify_.input.process_all();
         }
+    }
+
+    // The notification stage of receive flows: each complete message, in order, becomes a message object
+    // for the owner.
+    int notify_recv_flow(flow_outret* r) {
+        core_session* cs = by_sid(r->session);
+        if (!cs)
+            return 1;
+        auto it = cs->recv.find(r->flow);
+        if (it == cs->recv.end())
+            return 1;
+        impl::recv_flow& f = *it->second;
+        while (f.has_message()) {
+            std::vector<uint8_t> bytes;
+            if (!f.take_message(bytes))
+                break;
+            deliver(*cs, f, bytes);
+        }
+        return 1;
+    }
+
+    void send_flow_news(core_session& cs, uint64_t flow, bool exception) {
+        flow_outret* r = send_outret_q_.request();
+        r->session = cs.base->sid;
+        r->flow = flow;
+        r->exception = exception;
+        send_outret_q_.push(r);
+        send_notify_.input.process_all();
+    }
+
+    // The notification stage of send flows: the far end's refusal first, then the fate of each finished
+    // message in the order the flow finished them.
+    int notify_send_flow(flow_outret* r) {
+        core_session* cs = by_sid(r->session);
+        if (!cs)
+            return 1;
+        auto it = cs->send.find(r->flow);
+        if (it == cs->send.end())
+            return 1;
+        impl::send_flow& f = *it->second;
+        uint64_t owner = cs->wire_to_owner[r->flow];
+        if (r->exception) {
+            auto n = std::make_unique<stacknotify_flowexc>();
+            n->errcode = static_cast<int32_t>(f.exception_code());
+            n->flow = owner;
+            notify(*cs, std::move(n));
+        }
+        for (auto& [m, code] : f.notifications()) {
+            auto n = std::make_unique<stacknotify_writemsg>();
+            n->errcode = static_cast<int32_t>(code);
+            n->serial = static_cast<int32_t>(m->id);
+            n->flow = owner;
+            notify(*cs, std::move(n));
+        }
+        f.notifications().clear();
+        return 1;
     }
 
     void deliver(core_session& cs, impl::recv_flow& f, const std::vector<uint8_t>& bytes) {
@@ -1254,14 +1316,8 @@ class v1 final : public Core_Interface {
         for (auto it = cs.send.begin(); it != cs.send.end();) {
             auto& f = *it->second;
             uint64_t owner = cs.wire_to_owner[it->first];
-            for (auto& [m, code] : f.notifications()) {
-                auto n = std::make_unique<stacknotify_writemsg>();
-                n->errcode = static_cast<int32_t>(code);
-                n->serial = static_cast<int32_t>(m->id);
-                n->flow = owner;
-                notify(cs, std::move(n));
-            }
-            f.notifications().clear();
+            if (!f.notifications().empty())
+                send_flow_news(cs, it->first, false);
             // A lingering flow stays until its linger is over; one closed by an exception goes once
             // nothing of it is outstanding.
             if (f.state() == impl::flow::S_LINGER)
@@ -1576,6 +1632,12 @@ class v1 final : public Core_Interface {
     Interface_Notify_Queue* notify_ = nullptr;
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
+    impl::cache_queue<flow_outret> send_outret_q_;
+    impl::cache_queue<flow_outret> recv_outret_q_{send_outret_q_.pool()};
+    terminal_stage<flow_outret> send_notify_{send_outret_q_,
+                                             [this](flow_outret* r) { return notify_send_flow(r); }};
+    terminal_stage<flow_outret> recv_notify_{recv_outret_q_,
+                                             [this](flow_outret* r) { return notify_recv_flow(r); }};
     task_queue task_q_, failed_task_q_;
     terminal_stage<stack_async_op_task> task_failure_{
         failed_task_q_, [this](stack_async_op_task* t) { return task_failed(t); }};
