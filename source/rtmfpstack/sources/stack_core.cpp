@@ -324,6 +324,8 @@ class v1 final : public Core_Interface {
                 });
         }
         socket_.close(ec);
+        // A name still being resolved must not hold the shutdown up.
+        resolver_.cancel();
         working_.reset();
         try {
             io_.run();

@@ -620,6 +620,27 @@ TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
                   "message " + std::to_string(i));
 }
 
+TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    IntroducedPair p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.accepted != nullptr; }));
+    // The player goes with its two sessions open: the server and the publisher both hear of it.
+    for (auto** s : {&p.toPublisher, &p.playServer}) {
+        (*s)->release();
+        *s = nullptr;
+    }
+    p.player.stack.reset();
+    ASSERT_TRUE(stepUntil({&p.publisher}, [&] { return !p.pubPeerEv.closes.empty(); }));
+    EXPECT_EQ(p.pubPeerEv.closes, std::vector<int32_t>{0});
+    EXPECT_TRUE(p.pubEv.closes.empty());
+    std::string l;
+    while (!(l = p.server.peer.line()).empty() && l.rfind("CLOSEACK", 0) != 0) {
+    }
+    EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
+}
+
 TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
