@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <variant>
 
 #include "source/rtmfpstack/include/hostinghandler.h"
 #include "source/rtmfpstack/include/rtmfp_handlers_core.h"
@@ -146,6 +147,30 @@ struct flow_outret {
     uint32_t session = 0;
     uint64_t flow = 0;  // wire id
     bool exception = false;
+};
+
+// A handshake chunk for the initiator stage: an answer to an IHello or an IIKeying we sent, with the
+// session its packet named (RIKeying) and its sender.
+struct handshake_init {
+    stack_address from;
+    uint32_t session = 0;
+    std::variant<rhello_chunk, redirect_chunk, rikeying_chunk> msg;
+    void reset() {
+        session = 0;
+        msg = rhello_chunk{};
+    }
+};
+
+// A handshake chunk for the responder stage: an IHello (forwarded by a server or not) or an IIKeying,
+// and where the answer goes.
+struct handshake_resp {
+    stack_address reply_to;
+    std::variant<ihello_chunk, iikeying_chunk> msg;
+    bool forwarded = false;
+    void reset() {
+        forwarded = false;
+        msg = ihello_chunk{};
+    }
 };
 
 // One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
@@ -964,57 +989,108 @@ class v1 final : public Core_Interface {
                 case chunk_type::ihello: {
                     ihello_chunk ih;
                     parse::read_ihello(body, ih);
-                    if (ih.epd_type == 0x0a || (ih.epd_type == 0x0f && ih.epd_value == peer_id_))
-                        answer_hello(ih.tag, from);
-                    break;
-                }
-                case chunk_type::rhello: {
-                    rhello_chunk rh;
-                    parse::read_rhello(body, rh);
-                    core_session* cs = by_tag(rh.tag);
-                    if (!cs || !cs->base->p_hs->on_rhello(rh, from))
-                        break;
-                    impl::set_hs_tag(*cs->base);
-                    if (identity_taken(*cs)) {
-                        LOG(WARNING) << "Session duplicate";
-                        impl::mark_tag_failed(*cs->base);
-                        finish(*cs, reason_duplicate);
-                        break;
-                    }
-                    send_keying(*cs);
-                    cs->base->p_hs->first_sent();
-                    break;
-                }
-                case chunk_type::redirect: {
-                    redirect_chunk rd;
-                    parse::read_redirect(body, rd);
-                    core_session* cs = by_tag(rd.tag);
-                    if (cs && cs->base->p_hs->on_redirect(rd))
-                        send_ihello(*cs);
+                    to_responder(std::move(ih), from, false);
                     break;
                 }
                 case chunk_type::iikeying: {
                     iikeying_chunk k;
                     parse::read_iikeying(body, k);
-                    accept_keying(k, from);
+                    to_responder(std::move(k), from, false);
+                    break;
+                }
+                case chunk_type::rhello: {
+                    rhello_chunk rh;
+                    parse::read_rhello(body, rh);
+                    to_initiator(std::move(rh), from, 0);
+                    break;
+                }
+                case chunk_type::redirect: {
+                    redirect_chunk rd;
+                    parse::read_redirect(body, rd);
+                    to_initiator(std::move(rd), from, 0);
                     break;
                 }
                 case chunk_type::rikeying: {
                     rikeying_chunk rk;
                     parse::read_rikeying(body, rk);
-                    if (!target || target->base->state != SessionBase::S_KEYING_SENT ||
-                        !target->base->p_hs->on_rikeying(rk))
-                        break;
-                    target->base->open();
-                    target->cc.init();
-                    host_session(*target);
-                    notify_open(*target);
+                    to_initiator(std::move(rk), from, target ? target->base->sid : 0);
                     break;
                 }
                 default:
                     break;
             }
         }
+    }
+
+    // A chunk is read whole before its record is taken, so that a chunk that does not read leaves the
+    // handshake stages' one record free.
+    template <typename Chunk>
+    void to_initiator(Chunk&& c, const stack_address& from, uint32_t session) {
+        handshake_init* h = handshake_init_q_.request();
+        h->from = from;
+        h->session = session;
+        h->msg = std::forward<Chunk>(c);
+        handshake_init_q_.push(h);
+        initiator_.input.process_all();
+    }
+
+    template <typename Chunk>
+    void to_responder(Chunk&& c, const stack_address& replyTo, bool forwarded) {
+        handshake_resp* h = handshake_resp_q_.request();
+        h->reply_to = replyTo;
+        h->forwarded = forwarded;
+        h->msg = std::forward<Chunk>(c);
+        handshake_resp_q_.push(h);
+        responder_.input.process_all();
+    }
+
+    // The initiator's handshake stage: RHello and Redirect move a handshake we started on, RIKeying opens
+    // its session.
+    int on_handshake_init(handshake_init* h) {
+        if (auto* rh = std::get_if<rhello_chunk>(&h->msg)) {
+            core_session* cs = by_tag(rh->tag);
+            if (!cs || !cs->base->p_hs->on_rhello(*rh, h->from))
+                return 1;
+            impl::set_hs_tag(*cs->base);
+            if (identity_taken(*cs)) {
+                LOG(WARNING) << "Session duplicate";
+                impl::mark_tag_failed(*cs->base);
+                finish(*cs, reason_duplicate);
+                return 1;
+            }
+            send_keying(*cs);
+            cs->base->p_hs->first_sent();
+        } else if (auto* rd = std::get_if<redirect_chunk>(&h->msg)) {
+            core_session* cs = by_tag(rd->tag);
+            if (cs && cs->base->p_hs->on_redirect(*rd))
+                send_ihello(*cs);
+        } else if (auto* rk = std::get_if<rikeying_chunk>(&h->msg)) {
+            core_session* target = h->session ? by_sid(h->session) : nullptr;
+            if (!target) {
+                LOG(WARNING) << "Could not find associated session to open";
+                return 1;
+            }
+            if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk))
+                return 1;
+            target->base->open();
+            target->cc.init();
+            host_session(*target);
+            notify_open(*target);
+        }
+        return 1;
+    }
+
+    // The responder's handshake stage: an IHello for this end gets a cookie, an IIKeying with a good
+    // cookie opens a session.
+    int on_handshake_resp(handshake_resp* h) {
+        if (auto* ih = std::get_if<ihello_chunk>(&h->msg)) {
+            bool ours = ih->epd_type == 0x0f && ih->epd_value == peer_id_;
+            if (ours || (!h->forwarded && ih->epd_type == 0x0a))
+                answer_hello(ih->tag, h->reply_to);
+        } else if (auto* k = std::get_if<iikeying_chunk>(&h->msg)) {
+            accept_keying(*k, h->reply_to);
+        }
+        return 1;
     }
 
     void answer_hello(const bytes& tag, const stack_address& to) {
@@ -1104,8 +1180,8 @@ class v1 final : public Core_Interface {
                 case chunk_type::fihello: {
                     ihello_chunk ih;
                     parse::read_fihello(body, ih);
-                    if (ih.epd_type == 0x0f && ih.epd_value == peer_id_)
-                        answer_hello(ih.tag, ih.reply_address);
+                    stack_address replyTo = ih.reply_address;
+                    to_responder(std::move(ih), replyTo, true);
                     break;
                 }
                 case chunk_type::userdata:
@@ -1634,6 +1710,12 @@ class v1 final : public Core_Interface {
     Interface_Notify_Queue* notify_ = nullptr;
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
+    impl::single_element_queue_t<handshake_init> handshake_init_q_;
+    impl::single_element_queue_t<handshake_resp> handshake_resp_q_;
+    terminal_stage<handshake_init> initiator_{handshake_init_q_,
+                                              [this](handshake_init* h) { return on_handshake_init(h); }};
+    terminal_stage<handshake_resp> responder_{handshake_resp_q_,
+                                              [this](handshake_resp* h) { return on_handshake_resp(h); }};
     impl::cache_queue<flow_outret> send_outret_q_;
     impl::cache_queue<flow_outret> recv_outret_q_{send_outret_q_.pool()};
     terminal_stage<flow_outret> send_notify_{send_outret_q_,
