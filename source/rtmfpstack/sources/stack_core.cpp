@@ -173,6 +173,11 @@ struct handshake_resp {
     }
 };
 
+// A session whose send flows may send.
+struct flow_out {
+    uint32_t session = 0;
+};
+
 // One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
 // deciphered for (none when the default key served) and the sender.
 struct workdata_in {
@@ -244,6 +249,7 @@ struct core_session {
     // Packets with user data not acknowledged yet, and the delayed acknowledgement that waits for them:
     // its generation tells a current timer record from one that an earlier acknowledgement made stale.
     uint32_t packets_unacked = 0;
+    uint64_t send_ring = 0;  // the send flow the next send pass starts with
     bool ack_hosted = false;
     uint32_t ack_generation = 0;
     uint64_t next_wire = 1;
@@ -1361,32 +1367,39 @@ class v1 final : public Core_Interface {
 
     // Writes the pending acknowledgements of all receive flows, as many packets as they need.
     void send_acks(core_session& cs) {
-        cs.packets_unacked = 0;
         for (bool more = true; more;) {
-            more = false;
             bool wrote = false;
             send_session(cs, [&](generate::packet_writer& pw) {
-                for (auto& [id, f] : cs.recv) {
-                    if (!f->ack_ready())
-                        continue;
-                    ack_info a;
-                    bool bitmap;
-                    if (!f->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a,
-                                             bitmap)) {
-                        more = true;
-                        continue;
-                    }
-                    wrote = true;
-                    add_chunk(pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
-                              [&](generate::byte_writer& w, const ack_info& i) {
-                                  generate::write_ack(w, i, bitmap);
-                              });
-                }
-                counters.acks_sent += wrote;
+                wrote = add_acks(cs, pw, more);
                 return wrote;
             });
             more &= wrote;
         }
+    }
+
+    // Writes into `pw` the acknowledgements of the receive flows that have one ready and that fit;
+    // `more` tells whether some did not. Once none is left the packets received are acknowledged.
+    bool add_acks(core_session& cs, generate::packet_writer& pw, bool& more) {
+        more = false;
+        bool wrote = false;
+        for (auto& [id, f] : cs.recv) {
+            if (!f->ack_ready())
+                continue;
+            ack_info a;
+            bool bitmap;
+            if (!f->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a, bitmap)) {
+                more = true;
+                continue;
+            }
+            wrote = true;
+            add_chunk(
+                pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
+                [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
+        }
+        if (!more)
+            cs.packets_unacked = 0;
+        counters.acks_sent += wrote;
+        return wrote;
     }
 
     // The messages whose fate is known reach the owner; finished closed flows go.
@@ -1412,17 +1425,41 @@ class v1 final : public Core_Interface {
 
     // Fills packets with flow data while the congestion window gives credit.
     void pump(core_session& cs) {
+        flow_out* r = flow_out_q_.request();
+        r->session = cs.base->sid;
+        flow_out_q_.push(r);
+        send_merge_.input.process_all();
+    }
+
+    // The send merge: one pass over a session's send flows, starting where the last pass that ran out of
+    // credit stopped, so that one busy flow cannot starve the others. A data packet with room left carries
+    // the acknowledgements that are due.
+    int merge_send(flow_out* r) {
+        core_session* found = by_sid(r->session);
+        if (!found)
+            return 1;
+        core_session& cs = *found;
         SessionBase& s = *cs.base;
-        if (!s.sess || !s.is_open_or_closing())
-            return;
-        for (auto& [id, f] : cs.send) {
+        if (!s.sess || !s.is_open_or_closing() || cs.send.empty())
+            return 1;
+        auto start = cs.send.lower_bound(cs.send_ring);
+        if (start == cs.send.end())
+            start = cs.send.begin();
+        auto it = start;
+        bool stopped = false;
+        do {
+            impl::send_flow& f = *it->second;
             bool first = true;
-            while (cs.cc.credit() > 0 && f->has_data(first)) {
+            while (f.has_data(first)) {
+                if (cs.cc.credit() == 0) {
+                    stopped = true;
+                    break;
+                }
                 bool produced = false;
                 send_session(cs, [&](generate::packet_writer& pw) {
                     userdata_chunk c;
                     while (cs.cc.credit() > 0 && pw.writer().room() > 3 &&
-                           f->next_chunk(pw.writer().room() - 3, first, c) == impl::send_flow::produced) {
+                           f.next_chunk(pw.writer().room() - 3, first, c) == impl::send_flow::produced) {
                         add_chunk(pw, chunk_type::userdata, c,
                                   [](generate::byte_writer& w, const userdata_chunk& u) {
                                       generate::write_userdata(w, u, false);
@@ -1430,17 +1467,27 @@ class v1 final : public Core_Interface {
                         cs.cc.take(1);
                         produced = true;
                         first = false;
-                        if (!f->has_data(false))
+                        if (!f.has_data(false))
                             break;
                     }
+                    bool more;
+                    if (produced && pw.writer().room() > 53 && cs.packets_unacked > 0)
+                        add_acks(cs, pw, more);
+                    return produced;
                 });
                 if (!produced)
                     break;
                 cs.last_progress = env_.now();
             }
-        }
+            if (stopped)
+                break;
+            if (++it == cs.send.end())
+                it = cs.send.begin();
+        } while (it != start);
+        cs.send_ring = it->first;
         if (!cs.timeout_hosted && outstanding(cs))
             host_flows_timeout(cs);
+        return 1;
     }
 
     // ---- handshake management ----
@@ -1716,6 +1763,8 @@ class v1 final : public Core_Interface {
                                               [this](handshake_init* h) { return on_handshake_init(h); }};
     terminal_stage<handshake_resp> responder_{handshake_resp_q_,
                                               [this](handshake_resp* h) { return on_handshake_resp(h); }};
+    impl::cache_queue<flow_out> flow_out_q_;
+    terminal_stage<flow_out> send_merge_{flow_out_q_, [this](flow_out* r) { return merge_send(r); }};
     impl::cache_queue<flow_outret> send_outret_q_;
     impl::cache_queue<flow_outret> recv_outret_q_{send_outret_q_.pool()};
     terminal_stage<flow_outret> send_notify_{send_outret_q_,

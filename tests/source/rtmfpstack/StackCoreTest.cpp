@@ -738,4 +738,13 @@ TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmis
     EXPECT_EQ(p.playPeerEv.written.size(), 4u);
     EXPECT_LE(clock.now() - start, std::chrono::milliseconds(225));
     EXPECT_EQ(p.pubPeerEv.messages.size(), 4u);
+
+    // A lone packet's acknowledgement rides with the next data the other way, without waiting.
+    ASSERT_NO_FATAL_FAILURE(deliver("five", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 4u);
+    int32_t kind = 0x82;
+    ASSERT_EQ(p.accepted->write(p.accepted->new_flow(), p.publisher.message({'r'}), &kind), 0);
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.playPeerEv.messages.empty(); }));
+    settle(p);
+    EXPECT_EQ(p.playPeerEv.written.size(), 5u);
 }
