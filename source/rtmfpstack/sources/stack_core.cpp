@@ -184,11 +184,33 @@ struct workdata_in {
     packet_buffer packet;
     uint32_t session = 0;
     bool keyed = false;
+    uint32_t unread = 0;  // where the chunks not dispatched yet begin; 0 before the header was read
     void reset() {
         packet.length = 0;
         session = 0;
         keyed = false;
+        unread = 0;
     }
+};
+
+// One session control chunk received (ping, ping reply, close request, close acknowledgement).
+struct session_msg {
+    uint32_t session = 0;
+    uint8_t type = 0;
+    bytes message;
+    void reset() {
+        session = 0;
+        type = 0;
+        message.clear();
+    }
+};
+
+// One acknowledgement, or one flow exception report, for a session's send flows.
+struct flowctrl {
+    uint32_t session = 0;
+    bool exception = false;
+    ack_info ack;  // for an exception only the flow id
+    uint32_t code = 0;
 };
 
 // One packet assembled in plain text, waiting to be enciphered: with its session's keys when `keyed`,
@@ -364,7 +386,13 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
         }
         sessions_.clear();
+        flow_recv_q_.clear();
         workdata_in_q_.clear();
+        session_q_.clear();
+        flowctrl_q_.clear();
+        flow_out_q_.clear();
+        send_outret_q_.clear();
+        recv_outret_q_.clear();
         workdata_out_q_.clear();
         datagram_out_q_.clear();
         task_q_.clear();
@@ -955,7 +983,7 @@ class v1 final : public Core_Interface {
     // deep in the chunks fail this packet only.
     int dispatch_one(workdata_in* w) {
         try {
-            dispatch(*w);
+            return dispatch(*w);
         } catch (const handler_t::handler_failure&) {
             ++counters.datagrams_dropped;
             throw;
@@ -963,25 +991,34 @@ class v1 final : public Core_Interface {
             ++counters.datagrams_dropped;
             throw datagram_fail(e.what());
         }
-        return 1;
     }
 
-    void dispatch(workdata_in& w) {
+    // Returns 0 when the packet went on to the receive-flow stage, which hands it back at the first chunk
+    // that is not user data.
+    int dispatch(workdata_in& w) {
         auto reader = parse::packet_body_reader(w.packet);
-        packet_header h;
-        parse::read_header(reader, h);
         core_session* cs = w.session ? by_sid(w.session) : nullptr;
-        if (w.keyed) {
-            if (!cs || !cs->base->sess)
-                return;
-            cs->base->sess->on_header(h);
-            if (cs->base->state == SessionBase::S_OPENLINGER)
-                cs->base->sess->linger_done();
-            cs->base->far_address = w.packet.address;
-            on_session_chunks(*cs, reader);
-            return;
+        if (w.unread) {
+            reader.seek(w.unread);
+        } else {
+            packet_header h;
+            parse::read_header(reader, h);
+            if (w.keyed) {
+                if (!cs || !cs->base->sess)
+                    return 1;
+                cs->base->sess->on_header(h);
+                if (cs->base->state == SessionBase::S_OPENLINGER)
+                    cs->base->sess->linger_done();
+                cs->base->far_address = w.packet.address;
+            }
         }
-        on_startup_chunks(cs, reader, w.packet.address);
+        if (!w.keyed) {
+            on_startup_chunks(cs, reader, w.packet.address);
+            return 1;
+        }
+        if (!cs)
+            return 1;
+        return on_session_chunks(*cs, w, reader);
     }
 
     void on_startup_chunks(core_session* target, parse::byte_reader& r, const stack_address& from) {
@@ -1149,40 +1186,29 @@ class v1 final : public Core_Interface {
         notify_open(cs);
     }
 
-    void on_session_chunks(core_session& cs, parse::byte_reader& r) {
-        SessionBase& s = *cs.base;
+    int on_session_chunks(core_session& cs, workdata_in& w, parse::byte_reader& r) {
         uint8_t type;
         uint16_t len;
-        userdata_chunk prev;
-        bool havePrev = false;
-        std::set<uint64_t> touched;
         for (;;) {
+            uint32_t at = r.offset();
             auto body = parse::chunk_reader::next(r, type, len);
-            if (type == 0)
-                break;
             switch (type) {
-                case chunk_type::ping: {
+                case 0:
+                    end_of_packet(cs);
+                    return 1;
+                case chunk_type::ping:
+                case chunk_type::ping_reply: {
                     bytes m;
-                    parse::read_ping(body, m);
-                    if (s.sess->on_ping())
-                        send_control(cs, chunk_type::ping_reply, m);
+                    if (type == chunk_type::ping)
+                        parse::read_ping(body, m);
+                    to_session_stage(cs, type, std::move(m));
                     break;
                 }
-                case chunk_type::ping_reply:
-                    s.sess->on_pong();
-                    break;
                 case chunk_type::close_request:
-                    // Every request is acknowledged; the owner hears of the close at once, the
-                    // record stays to answer repeated requests until the far-close deadline.
-                    send_control(cs, chunk_type::close_ack);
-                    if (s.sess->notified_to_close() && !cs.close_notified) {
-                        cs.close_notified = true;
-                        notify_close(cs, static_cast<int32_t>(s.close_reason.load()));
-                    }
-                    return;
                 case chunk_type::close_ack:
-                    finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
-                    return;
+                    // Nothing after a close is read.
+                    to_session_stage(cs, type, {});
+                    return 1;
                 case chunk_type::fihello: {
                     ihello_chunk ih;
                     parse::read_fihello(body, ih);
@@ -1191,58 +1217,167 @@ class v1 final : public Core_Interface {
                     break;
                 }
                 case chunk_type::userdata:
-                case chunk_type::next_userdata: {
-                    if (!s.is_open())
-                        break;
-                    userdata_chunk c;
-                    if (type == chunk_type::userdata) {
-                        parse::read_userdata(body, c);
-                    } else {
-                        if (!havePrev)
-                            break;
-                        c.flow_id = prev.flow_id;
-                        c.sequenceId = prev.sequenceId + 1;
-                        c.fsn_offset = prev.fsn_offset + 1;
-                        parse::read_next_userdata(body, c);
-                    }
-                    prev = c;
-                    havePrev = true;
-                    on_fragment(cs, c);
-                    touched.insert(c.flow_id);
-                    break;
-                }
+                case chunk_type::next_userdata:
+                    w.unread = at;
+                    flow_recv_q_.push(&w);
+                    flow_recv_.input.process_all();
+                    return 0;
                 case chunk_type::ack_bitmap:
-                case chunk_type::ack_ranges: {
-                    ack_info a;
-                    if (type == chunk_type::ack_bitmap)
-                        parse::read_ack_bitmap(body, a);
-                    else
-                        parse::read_ack_ranges(body, a);
-                    auto it = cs.send.find(a.flow_id);
-                    if (it != cs.send.end() && it->second->state() != impl::flow::S_LINGER) {
-                        it->second->on_ack(a, &cs.cc);
-                        cs.last_progress = env_.now();
-                    }
-                    break;
-                }
+                case chunk_type::ack_ranges:
                 case chunk_type::flow_exception: {
-                    flow_exception_chunk e;
-                    parse::read_flow_exception(body, e);
-                    auto it = cs.send.find(e.flow_id);
-                    if (it != cs.send.end() && !it->second->exception_closed()) {
-                        it->second->exception_close(static_cast<uint16_t>(e.code));
-                        send_flow_news(cs, e.flow_id, true);
+                    flowctrl c;
+                    if (type == chunk_type::ack_bitmap) {
+                        parse::read_ack_bitmap(body, c.ack);
+                    } else if (type == chunk_type::ack_ranges) {
+                        parse::read_ack_ranges(body, c.ack);
+                    } else {
+                        flow_exception_chunk e;
+                        parse::read_flow_exception(body, e);
+                        c.exception = true;
+                        c.ack.flow_id = e.flow_id;
+                        c.code = static_cast<uint32_t>(e.code);
                     }
+                    flowctrl* f = flowctrl_q_.request();
+                    *f = std::move(c);
+                    f->session = cs.base->sid;
+                    flowctrl_q_.push(f);
+                    flow_send_.input.process_all();
                     break;
                 }
                 default:
                     break;
             }
         }
-        if (!touched.empty())
-            on_data_packet(cs, touched);
+    }
+
+    void end_of_packet(core_session& cs) {
         flush_written(cs);
         pump(cs);
+    }
+
+    void to_session_stage(core_session& cs, uint8_t type, bytes message) {
+        session_msg* m = session_q_.request();
+        m->session = cs.base->sid;
+        m->type = type;
+        m->message = std::move(message);
+        session_q_.push(m);
+        session_stage_.input.process_all();
+    }
+
+    // The session stage: pings are answered, a close request is acknowledged and reported, a close
+    // acknowledgement ends the session.
+    int on_session_msg(session_msg* m) {
+        core_session* found = by_sid(m->session);
+        if (!found || !found->base->sess)
+            return 1;
+        core_session& cs = *found;
+        SessionBase& s = *cs.base;
+        switch (m->type) {
+            case chunk_type::ping:
+                if (s.sess->on_ping())
+                    send_control(cs, chunk_type::ping_reply, m->message);
+                break;
+            case chunk_type::ping_reply:
+                s.sess->on_pong();
+                break;
+            case chunk_type::close_request:
+                // Every request is acknowledged; the owner hears of the close at once, the record stays
+                // to answer repeated requests until the far-close deadline.
+                send_control(cs, chunk_type::close_ack);
+                if (s.sess->notified_to_close() && !cs.close_notified) {
+                    cs.close_notified = true;
+                    notify_close(cs, static_cast<int32_t>(s.close_reason.load()));
+                }
+                break;
+            case chunk_type::close_ack:
+                finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+
+    // The send-flow stage: acknowledgements move the flows on, a flow exception closes the flow; then
+    // the owner hears what finished and the flows may send again.
+    int on_flowctrl(flowctrl* c) {
+        core_session* found = by_sid(c->session);
+        if (!found)
+            return 1;
+        core_session& cs = *found;
+        auto it = cs.send.find(c->ack.flow_id);
+        if (it == cs.send.end())
+            return 1;
+        impl::send_flow& f = *it->second;
+        if (!c->exception && f.state() != impl::flow::S_LINGER) {
+            f.on_ack(c->ack, &cs.cc);
+            cs.last_progress = env_.now();
+        } else if (c->exception && !f.exception_closed()) {
+            f.exception_close(static_cast<uint16_t>(c->code));
+            send_flow_news(cs, c->ack.flow_id, true);
+        }
+        return 1;
+    }
+
+    // The receive-flow stage: the run of user data chunks of one packet goes to the receive flows; the
+    // packet goes back to the dispatch at the first chunk of another kind.
+    int flow_recv_one(workdata_in* w) {
+        try {
+            return flow_recv(*w);
+        } catch (const handler_t::handler_failure&) {
+            ++counters.datagrams_dropped;
+            throw;
+        } catch (const std::exception& e) {
+            ++counters.datagrams_dropped;
+            throw datagram_fail(e.what());
+        }
+    }
+
+    int flow_recv(workdata_in& w) {
+        core_session* found = by_sid(w.session);
+        if (!found || !found->base->is_open())
+            return 1;
+        core_session& cs = *found;
+        auto r = parse::packet_body_reader(w.packet);
+        r.seek(w.unread);
+        uint8_t type;
+        uint16_t len;
+        userdata_chunk prev;
+        bool havePrev = false, back = false;
+        std::set<uint64_t> touched;
+        for (;;) {
+            uint32_t at = r.offset();
+            auto body = parse::chunk_reader::next(r, type, len);
+            if (type != chunk_type::userdata && type != chunk_type::next_userdata) {
+                back = type != 0;
+                w.unread = at;
+                break;
+            }
+            userdata_chunk c;
+            if (type == chunk_type::userdata) {
+                parse::read_userdata(body, c);
+            } else {
+                if (!havePrev)
+                    continue;
+                c.flow_id = prev.flow_id;
+                c.sequenceId = prev.sequenceId + 1;
+                c.fsn_offset = prev.fsn_offset + 1;
+                parse::read_next_userdata(body, c);
+            }
+            prev = c;
+            havePrev = true;
+            on_fragment(cs, c);
+            touched.insert(c.flow_id);
+        }
+        if (!touched.empty())
+            on_data_packet(cs, touched);
+        if (back) {
+            workdata_in_q_.push(&w);
+            dispatcher_.input.process_all();
+            return 0;
+        }
+        end_of_packet(cs);
+        return 1;
     }
 
     void on_fragment(core_session& cs, const userdata_chunk& c) {
@@ -1763,6 +1898,11 @@ class v1 final : public Core_Interface {
                                               [this](handshake_init* h) { return on_handshake_init(h); }};
     terminal_stage<handshake_resp> responder_{handshake_resp_q_,
                                               [this](handshake_resp* h) { return on_handshake_resp(h); }};
+    impl::cache_single_element_queue_t<session_msg> session_q_;
+    terminal_stage<session_msg> session_stage_{session_q_,
+                                               [this](session_msg* m) { return on_session_msg(m); }};
+    impl::cache_queue<flowctrl> flowctrl_q_;
+    terminal_stage<flowctrl> flow_send_{flowctrl_q_, [this](flowctrl* c) { return on_flowctrl(c); }};
     impl::cache_queue<flow_out> flow_out_q_;
     terminal_stage<flow_out> send_merge_{flow_out_q_, [this](flow_out* r) { return merge_send(r); }};
     impl::cache_queue<flow_outret> send_outret_q_;
@@ -1778,6 +1918,8 @@ class v1 final : public Core_Interface {
         task_q_, [this](stack_async_op_task* t) { return dispatch_task(t); }};
     impl::cache_queue<datagram_in> datagram_in_q_;
     impl::cache_queue<workdata_in> workdata_in_q_;
+    impl::cache_queue<workdata_in> flow_recv_q_{workdata_in_q_.pool()};
+    terminal_stage<workdata_in> flow_recv_{flow_recv_q_, [this](workdata_in* w) { return flow_recv_one(w); }};
     terminal_stage<workdata_in> dispatcher_{workdata_in_q_,
                                             [this](workdata_in* w) { return dispatch_one(w); }};
     pipe_stage<datagram_in, workdata_in> decrypt_{datagram_in_q_,
