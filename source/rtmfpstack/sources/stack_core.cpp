@@ -173,6 +173,12 @@ struct handshake_resp {
     }
 };
 
+// A session that opened, or that ended or is to be closed, for the session control stage.
+struct session_event {
+    uint32_t session = 0;
+    bool open = false;
+};
+
 // A session whose send flows may send.
 struct flow_out {
     uint32_t session = 0;
@@ -635,10 +641,37 @@ class v1 final : public Core_Interface {
         s.close_reason = static_cast<uint32_t>(reason);
         s.state = s.sess ? SessionBase::S_CLOSED : SessionBase::S_FAILED;
         doomed_.insert(s.sid);
-        if (!cs.close_notified) {
-            cs.close_notified = true;
-            notify_close(cs, reason);
+        report(cs, false);
+    }
+
+    void report(core_session& cs, bool open) {
+        session_event* e = session_event_q_.request();
+        e->session = cs.base->sid;
+        e->open = open;
+        session_event_q_.push(e);
+        session_control_.input.process_all();
+    }
+
+    // The session control stage: tells the owner of an opened session and, once, of an ended one; a
+    // session the owner is closing asks the far end to close instead.
+    int on_session_event(session_event* e) {
+        auto it = sessions_.find(e->session);
+        if (it == sessions_.end())
+            return 1;
+        core_session& cs = *it->second;
+        if (e->open) {
+            notify_open(cs);
+            return 1;
         }
+        if (cs.close_notified)
+            return 1;
+        if (cs.base->state == SessionBase::S_CLOSING) {
+            send_control(cs, chunk_type::close_request);
+            return 1;
+        }
+        cs.close_notified = true;
+        notify_close(cs, static_cast<int32_t>(cs.base->close_reason.load()));
+        return 1;
     }
 
     void reap() {
@@ -836,7 +869,7 @@ class v1 final : public Core_Interface {
         SessionBase& s = *cs->base;
         if (s.sess && s.is_open()) {
             s.close(reason_owner);
-            send_control(*cs, chunk_type::close_request);
+            report(*cs, false);
             return;
         }
         if (!s.sess)
@@ -1118,7 +1151,7 @@ class v1 final : public Core_Interface {
             target->base->open();
             target->cc.init();
             host_session(*target);
-            notify_open(*target);
+            report(*target, true);
         }
         return 1;
     }
@@ -1183,7 +1216,7 @@ class v1 final : public Core_Interface {
         send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
         });
-        notify_open(cs);
+        report(cs, true);
     }
 
     int on_session_chunks(core_session& cs, workdata_in& w, parse::byte_reader& r) {
@@ -1284,10 +1317,8 @@ class v1 final : public Core_Interface {
                 // Every request is acknowledged; the owner hears of the close at once, the record stays
                 // to answer repeated requests until the far-close deadline.
                 send_control(cs, chunk_type::close_ack);
-                if (s.sess->notified_to_close() && !cs.close_notified) {
-                    cs.close_notified = true;
-                    notify_close(cs, static_cast<int32_t>(s.close_reason.load()));
-                }
+                if (s.sess->notified_to_close())
+                    report(cs, false);
                 break;
             case chunk_type::close_ack:
                 finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
@@ -1898,6 +1929,9 @@ class v1 final : public Core_Interface {
                                               [this](handshake_init* h) { return on_handshake_init(h); }};
     terminal_stage<handshake_resp> responder_{handshake_resp_q_,
                                               [this](handshake_resp* h) { return on_handshake_resp(h); }};
+    impl::cache_queue<session_event> session_event_q_;
+    terminal_stage<session_event> session_control_{session_event_q_,
+                                                   [this](session_event* e) { return on_session_event(e); }};
     impl::cache_single_element_queue_t<session_msg> session_q_;
     terminal_stage<session_msg> session_stage_{session_q_,
                                                [this](session_msg* m) { return on_session_msg(m); }};
