@@ -1,8 +1,10 @@
 #pragma once
-// The protocol machine behind the stack interface: one UDP socket on the core's private I/O service,
-// the sessions with their handshakes and flows, and hosting stages for all timed work (handshake
-// retransmission and life, keepalive, idle and closing deadlines, retransmission, delayed
-// acknowledgement, linger). It runs only inside `poll`, on the owner's thread.
+// The protocol machine behind the stack interface: one UDP socket on the core's private I/O service and
+// the sessions with their handshakes and flows, worked on by a pipeline of single-threaded stages
+// (decryption, chunk dispatch, handshakes, sessions, flows, merges, encryption, notifications) and by
+// hosting stages for all timed work (handshake retransmission and life, keepalive, idle and closing
+// deadlines, retransmission, delayed acknowledgement, linger). It runs only inside `poll`, on the
+// owner's thread.
 
 #include <memory>
 

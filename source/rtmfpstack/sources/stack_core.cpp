@@ -1923,6 +1923,19 @@ class v1 final : public Core_Interface {
     Interface_Notify_Queue* notify_ = nullptr;
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
+
+    // The stages and the queues that feed them. A stage handles one record at a time and runs the stages
+    // it pushes into at once, so that a datagram or an owner's task goes all the way inside one step:
+    //   received datagram: decrypt_ -> dispatcher_ -> initiator_ and responder_ (handshake chunks),
+    //     session_stage_ (pings, closes), flow_send_ (acknowledgements, flow exceptions) and flow_recv_
+    //     (user data, then back to dispatcher_ for the chunks after it) -> recv_notify_
+    //   owner task: task_dispatcher_ (refused ones to task_failure_) -> send_merge_, session_control_
+    //   sessions opened and ended: session_control_; messages written and flows refused: send_notify_
+    //   every outgoing packet: encrypt_ -> netio_send_
+    //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
+    //     with delayed acknowledgements, and flow linger
+    // Records come from pools and go back to them. The receive queue is the one that a peer fills; it
+    // is bounded by pausing the socket's reading.
     impl::single_element_queue_t<handshake_init> handshake_init_q_;
     impl::single_element_queue_t<handshake_resp> handshake_resp_q_;
     terminal_stage<handshake_init> initiator_{handshake_init_q_,
