@@ -24,9 +24,7 @@ struct core_counters {
     uint64_t receive_pauses = 0;     // times the reading stopped because the receive queue was full
     size_t receive_queue_peak = 0;
     uint16_t local_port = 0;
-    uint64_t ticks = 0;      // runs of the handshake manager
-    size_t flows = 0;        // send and receive flows the sessions hold, after the last step
-    uint64_t acks_sent = 0;  // packets that carried acknowledgements of receive flows
+    size_t flows = 0;  // send and receive flows the sessions hold, after the last step
 };
 const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test

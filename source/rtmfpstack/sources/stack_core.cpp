@@ -283,6 +283,7 @@ struct core_session {
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
+    int64_t retransmission_ms = 0;  // the send flows' time-out: the RTO's, backed off by each expiry
     bool close_notified = false;
     // Notifications for a session whose owner is not bound yet.
     std::vector<std::unique_ptr<stack_async_op_task>> held;
@@ -517,7 +518,7 @@ class v1 final : public Core_Interface {
         if (w->keyed) {
             auto it = sessions_.find(w->session);
             if (it == sessions_.end() || !it->second->base->encryption)
-                throw datagram_fail("Session is not exist anymore");
+                throw no_session_fail();
             enc = it->second->base->encryption.get();
         }
         datagram_out* d = encrypt_.out.request();
@@ -1343,6 +1344,7 @@ class v1 final : public Core_Interface {
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
             f.on_ack(c->ack, &cs.cc);
             cs.last_progress = env_.now();
+            cs.retransmission_ms = retransmission_timeout(*cs.base).count();
         } else if (c->exception && !f.exception_closed()) {
             f.exception_close(static_cast<uint16_t>(c->code));
             send_flow_news(cs, c->ack.flow_id, true);
@@ -1564,7 +1566,6 @@ class v1 final : public Core_Interface {
         }
         if (!more)
             cs.packets_unacked = 0;
-        counters.acks_sent += wrote;
         return wrote;
     }
 
@@ -1677,7 +1678,6 @@ class v1 final : public Core_Interface {
     }
 
     int manage_handshake(impl::delay_hosting* d) {
-        ++counters.ticks;
         core_session* cs = by_sid(d->session);
         if (!cs)
             return 1;
@@ -1843,7 +1843,8 @@ class v1 final : public Core_Interface {
         impl::delay_hosting* d = timeout_hosting_q_.request();
         d->session = cs.base->sid;
         d->key = 0;
-        d->delay = static_cast<int32_t>(retransmission_timeout(*cs.base).count());
+        cs.retransmission_ms = retransmission_timeout(*cs.base).count();
+        d->delay = static_cast<int32_t>(cs.retransmission_ms);
         timeout_hosting_q_.push(d);
         timeout_hosting_.input.process_all();
     }
@@ -1889,7 +1890,7 @@ class v1 final : public Core_Interface {
             return 1;
         }
         auto now = env_.now();
-        auto rto = retransmission_timeout(s);
+        auto rto = std::chrono::milliseconds(cs->retransmission_ms);
         auto quiet = now - cs->last_progress;
         if (quiet < rto) {
             d->delay = static_cast<int32_t>(
@@ -1902,10 +1903,12 @@ class v1 final : public Core_Interface {
             any |= f->on_timeout();
         if (any) {
             cs->cc.on_timeout();
+            cs->retransmission_ms =
+                impl::backed_off_ms(cs->retransmission_ms, env_.settings.max_retransmission_timeout);
             cs->last_progress = now;
             pump(*cs);
         }
-        d->delay = static_cast<int32_t>(rto.count());
+        d->delay = static_cast<int32_t>(cs->retransmission_ms);
         timeout_manager_.back.push(d);
         return 0;
     }
