@@ -1040,6 +1040,9 @@ class v1 final : public Core_Interface {
             if (w.keyed) {
                 if (!cs || !cs->base->sess)
                     return 1;
+                // The far end of a session is in the other role: a packet in our own mode is not its.
+                if (h.mode != (cs->base->initiator ? 2 : 1))
+                    throw datagram_fail("Mode not match");
                 cs->base->sess->on_header(h);
                 if (cs->base->state == SessionBase::S_OPENLINGER)
                     cs->base->sess->linger_done();

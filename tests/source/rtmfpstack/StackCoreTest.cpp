@@ -218,6 +218,33 @@ TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
     s->release();
 }
 
+TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    uint64_t before = st.counters().datagrams_dropped;
+    const std::string text = "close in the wrong mode";
+    int32_t kind = 0x82;
+    uint64_t flow = s->new_flow();
+    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "WRONGMODE"));
+    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped > before; }));
+    // The close request in it was not taken: the session still carries data.
+    const std::string after = "M still open";
+    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(after.begin(), after.end())), nullptr), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), after);
+    EXPECT_TRUE(ev.closes.empty());
+    EXPECT_TRUE(s->is_open());
+    s->release();
+}
+
 TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
