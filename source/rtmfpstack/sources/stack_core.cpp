@@ -1255,6 +1255,7 @@ class v1 final : public Core_Interface {
                 }
                 case chunk_type::userdata:
                 case chunk_type::next_userdata:
+                case chunk_type::buffer_probe:
                     w.unread = at;
                     flow_recv_q_.push(&w);
                     flow_recv_.input.process_all();
@@ -1384,6 +1385,17 @@ class v1 final : public Core_Interface {
         for (;;) {
             uint32_t at = r.offset();
             auto body = parse::chunk_reader::next(r, type, len);
+            if (type == chunk_type::buffer_probe) {
+                // The sender wants to know how much room the flow has now: it is acknowledged at once.
+                uint64_t id;
+                parse::read_buffer_probe(body, id);
+                auto it = cs.recv.find(id);
+                if (it != cs.recv.end()) {
+                    it->second->request_ack();
+                    touched.insert(id);
+                }
+                continue;
+            }
             if (type != chunk_type::userdata && type != chunk_type::next_userdata) {
                 back = type != 0;
                 w.unread = at;

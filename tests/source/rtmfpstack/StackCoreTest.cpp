@@ -245,6 +245,32 @@ TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
     s->release();
 }
 
+TEST(RtmfpStackCore, ABufferProbeIsAnsweredAtOnce) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // The echo opens the server's flow toward us; all of it is acknowledged before the probe.
+    uint64_t flow = s->new_flow();
+    auto write = [&](const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                        first ? &kind : nullptr);
+    };
+    ASSERT_EQ(write("M hello", true), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    // Nothing new arrives on that flow: only the probe can draw another acknowledgement of it.
+    ASSERT_EQ(write("probe the buffer", false), 0);
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "PROBING"));
+    EXPECT_TRUE(awaitLine({&st}, server.peer, "PROBE ANSWERED"));
+    s->release();
+}
+
 TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
