@@ -1247,6 +1247,10 @@ class v1 final : public Core_Interface {
                     to_session_stage(cs, type, {});
                     return 1;
                 case chunk_type::fihello: {
+                    // Only a server introduces peers; from anyone else it would make this end send to
+                    // an address of their choosing.
+                    if (!cs.url_session)
+                        break;
                     ihello_chunk ih;
                     parse::read_fihello(body, ih);
                     stack_address replyTo = ih.reply_address;

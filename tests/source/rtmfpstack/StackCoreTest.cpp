@@ -522,6 +522,48 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     s->release();
 }
 
+TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev, incomingEv;
+    rtmfpstack::Session* incoming = nullptr;
+    ev.acceptor = [&](rtmfpstack::Session* in) {
+        incoming = in;
+        in->set_listener(&incomingEv);
+        return true;
+    };
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // Where the peer would have this end send an RHello.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+
+    // A peer that is no server sends a Forwarded IHello, then its message; by the time its message has
+    // been echoed, an answer to the first would have left long before.
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
+                             "400", "--seconds", "30", "--message", "echo this back", "--forward-to",
+                             "127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !incomingEv.messages.empty(); }));
+    auto [flow, bytes] = incomingEv.messages.front();
+    ASSERT_EQ(incoming->write_kind(flow, st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&st}, initiator, "ECHOED"));
+    uint8_t buf[2048];
+    EXPECT_LT(recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);
+    close(fd);
+    incoming->release();
+    s->release();
+}
+
 TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
