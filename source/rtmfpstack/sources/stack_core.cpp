@@ -1583,8 +1583,12 @@ class v1 final : public Core_Interface {
                 pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
                 [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
         }
-        if (!more)
+        // All acknowledged: a delayed acknowledgement still waiting is stale, the next lone packet
+        // waits afresh.
+        if (!more) {
             cs.packets_unacked = 0;
+            cs.ack_hosted = false;
+        }
         return wrote;
     }
 
@@ -1881,7 +1885,7 @@ class v1 final : public Core_Interface {
 
     int delayed_ack(impl::delay_hosting* d) {
         core_session* cs = by_sid(d->session);
-        if (!cs || (d->key >> 1) != cs->ack_generation || !cs->ack_hosted)
+        if (!cs || !cs->ack_hosted || (d->key >> 1) != cs->ack_generation)
             return 1;
         cs->ack_hosted = false;
         if (cs->base->is_open() && cs->packets_unacked > 0)
