@@ -18,6 +18,8 @@ class io_context;
 
 namespace rtmfplib::impl {
 
+class clock;
+
 // A task to wake after a delay: the producer's token (a flow key, a generation), what is still to wait,
 // when it is due on the hosting stage's clock, and the session it concerns.
 struct delay_hosting {
@@ -51,7 +53,10 @@ class hosting_handler_t : public handler_t::handler_core<> {
   public:
     static constexpr int32_t DELAY_MAX = 15000;
 
-    hosting_handler_t(boost::asio::io_context& io, std::function<void(delay_hosting&)> remaining);
+    // Due times are read on `clk` (the stack's clock, which tests step by hand); the timer waits in real
+    // time and, when it finds the record not yet due on `clk`, waits again for what is left.
+    hosting_handler_t(boost::asio::io_context& io, std::function<void(delay_hosting&)> remaining,
+                      const clock* clk = nullptr);
     ~hosting_handler_t();
 
     // Input: the records to host. Output: the records that are due.
@@ -66,6 +71,14 @@ class hosting_handler_t : public handler_t::handler_core<> {
     // Gives every hosted record back through the output's pool without delivering it and stops the timer.
     void exit();
     size_t hosted() const { return heap_.size(); }
+    // True when a hosted record is due on the stage's clock and waits for the timer to hand it on.
+    bool overdue() const { return !heap_.empty() && heap_.top()->due <= now_ms(); }
+    // Hands on what is due without waiting for the timer, which may still be waiting in real time
+    // while the stage's clock was stepped past the due time.
+    void release_overdue() {
+        if (overdue())
+            expire();
+    }
 
   private:
     struct later {
@@ -79,8 +92,9 @@ class hosting_handler_t : public handler_t::handler_core<> {
     int32_t ms_to_deadline() const;
 
     std::function<void(delay_hosting&)> remaining_;
+    const clock* clk_;
     std::priority_queue<delay_hosting*, std::vector<delay_hosting*>, later> heap_;
-    std::chrono::steady_clock::time_point start_, deadline_;
+    std::chrono::steady_clock::time_point start_, deadline_;  // on `clk_`
     hosting_timer timer_;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
-// The protocol machine behind the stack interface: one UDP socket on the core's private I/O service,
-// the sessions with their handshakes and flows, hosting stages for the timed work of sessions and flows
-// (keepalive, idle and closing deadlines, retransmission, linger) and a periodic sweep for handshakes.
-// It runs only inside `poll`, on the owner's thread.
+// The protocol machine behind the stack interface: one UDP socket on the core's private I/O service and
+// the sessions with their handshakes and flows, worked on by a pipeline of single-threaded stages
+// (decryption, chunk dispatch, handshakes, sessions, flows, merges, encryption, notifications) and by
+// hosting stages for all timed work (handshake retransmission and life, keepalive, idle and closing
+// deadlines, retransmission, delayed acknowledgement, linger). It runs only inside `poll`, on the
+// owner's thread.
 
 #include <memory>
 
@@ -22,9 +24,11 @@ struct core_counters {
     uint64_t receive_pauses = 0;     // times the reading stopped because the receive queue was full
     size_t receive_queue_peak = 0;
     uint16_t local_port = 0;
-    uint64_t ticks = 0;  // runs of the timed work
-    size_t flows = 0;    // send and receive flows the sessions hold, after the last step
+    size_t flows = 0;  // send and receive flows the sessions hold, after the last step
 };
 const core_counters* counters_of(const Core_Interface& core);
+// True while timed work has fallen due on the core's clock and waits for its timer to run it (a test
+// that steps the clock by hand steps the core until this is false).
+bool timed_work_due(const Core_Interface& core);
 
 }  // namespace rtmfplib::stack_core::st

@@ -31,11 +31,13 @@ void SendFlows::reset_timeout() {
     retransmission_.set(env_.now(), std::chrono::nanoseconds(timeout_ns_));
 }
 
+int64_t impl::backed_off_ms(int64_t ms, uint32_t cap) {
+    return std::min<int64_t>(static_cast<int64_t>(static_cast<double>(ms) * static_cast<double>(1.425f)),
+                             cap);
+}
+
 void SendFlows::backoff() {
-    // 1.425 as single precision, multiplied in double precision and truncated.
-    int64_t ms =
-        static_cast<int64_t>(static_cast<double>(timeout_ns_ / 1000000) * static_cast<double>(1.425f));
-    ms = std::min<int64_t>(ms, env_.settings.max_retransmission_timeout);
+    int64_t ms = impl::backed_off_ms(timeout_ns_ / 1000000, env_.settings.max_retransmission_timeout);
     timeout_ns_ = ms * 1000000;
     retransmission_.set(env_.now(), std::chrono::nanoseconds(timeout_ns_));
     ctl_.on_timeout();

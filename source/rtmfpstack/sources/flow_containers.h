@@ -26,6 +26,10 @@ struct hosting_record {
 };
 
 uint32_t begin_hosting(hosting_record& h);
+
+// A retransmission time-out after one more expiry: 1.425 times longer (the factor in single precision,
+// the product truncated to whole ms), at most `cap` ms.
+int64_t backed_off_ms(int64_t ms, uint32_t cap);
 inline void end_hosting(hosting_record& h) {
     h.hosted = 0;
 }

@@ -6,6 +6,8 @@
 
 #include "source/rtmfpstack/include/hostinghandler.h"
 
+#include "source/rtmfpstack/sources/clock.h"
+
 namespace rtmfplib::impl {
 
 struct hosting_timer::impl_t {
@@ -31,9 +33,10 @@ void hosting_timer::cancel() {
 }
 
 hosting_handler_t::hosting_handler_t(boost::asio::io_context& io,
-                                     std::function<void(delay_hosting&)> remaining)
+                                     std::function<void(delay_hosting&)> remaining, const clock* clk)
     : remaining_(std::move(remaining)),
-      start_(std::chrono::steady_clock::now()),
+      clk_(clk ? clk : &clock::system()),
+      start_(clk_->now()),
       deadline_(start_),
       timer_(io) {
     outputs(released);
@@ -44,18 +47,16 @@ hosting_handler_t::~hosting_handler_t() {
 }
 
 int64_t hosting_handler_t::now_ms() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clk_->now() - start_).count();
 }
 
 int32_t hosting_handler_t::ms_to_deadline() const {
     return static_cast<int32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now())
-            .count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - clk_->now()).count());
 }
 
 void hosting_handler_t::arm(int32_t ms) {
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    deadline_ = clk_->now() + std::chrono::milliseconds(ms);
     timer_.arm(static_cast<uint32_t>(ms), [this] { expire(); });
 }
 

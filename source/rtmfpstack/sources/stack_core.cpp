@@ -4,12 +4,12 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
+#include <variant>
 
 #include "source/rtmfpstack/include/hostinghandler.h"
 #include "source/rtmfpstack/include/rtmfp_handlers_core.h"
@@ -97,12 +97,167 @@ struct manage_stage : handler_t::handler_core<> {
     handler_t::output_port<impl::delay_hosting> back;
 };
 
-// The receive stage: runs each queued datagram through the protocol, one at a time.
-struct receive_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
-    receive_stage(impl::cache_queue<datagram_in>& q, std::function<int(datagram_in*)> handle) {
+// Failures of one owner task; the dispatch's exception stage tells the owner of those it must know.
+struct fixed_failure : handler_t::handler_failure {
+    explicit fixed_failure(const char* text) : text_(text) {}
+    const char* what() const noexcept override { return text_; }
+
+  private:
+    const char* text_;
+};
+struct handshake_create_fail : fixed_failure {
+    handshake_create_fail() : fixed_failure("Handshake create failure") {}
+};
+struct session_create_fail : fixed_failure {
+    session_create_fail() : fixed_failure("Session create failure") {}
+};
+struct flow_notexist_fail : fixed_failure {
+    flow_notexist_fail() : fixed_failure("Flow not exist") {}
+};
+struct flow_invalid_fail : fixed_failure {
+    flow_invalid_fail() : fixed_failure("Flow is invalid") {}
+};
+struct no_session_fail : fixed_failure {
+    no_session_fail() : fixed_failure("Session is not exist anymore") {}
+};
+
+// The owner's tasks inside the core, in submission order. The interface made them; whichever stage is
+// done with one deletes it.
+class task_queue {
+  public:
+    task_queue() = default;
+    task_queue(const task_queue&) = delete;
+    task_queue& operator=(const task_queue&) = delete;
+    ~task_queue() { clear(); }
+    void push(stack_async_op_task* t) { fifo_.append(t); }
+    stack_async_op_task* take() { return fifo_.take(); }
+    void recycle(stack_async_op_task* t) { delete t; }
+    void clear() {
+        while (stack_async_op_task* t = fifo_.take())
+            delete t;
+    }
+
+  private:
+    impl::queue_st::cache_queue_singlethread_t<stack_async_op_task> fifo_;
+};
+
+// A flow whose news the owner is to hear: messages read, messages whose fate is known, or (`exception`) the
+// far end's refusal of one of our flows.
+struct flow_outret {
+    uint32_t session = 0;
+    uint64_t flow = 0;  // wire id
+    bool exception = false;
+};
+
+// A handshake chunk for the initiator stage: an answer to an IHello or an IIKeying we sent, with the
+// session its packet named (RIKeying) and its sender.
+struct handshake_init {
+    stack_address from;
+    uint32_t session = 0;
+    std::variant<rhello_chunk, redirect_chunk, rikeying_chunk> msg;
+    void reset() {
+        session = 0;
+        msg = rhello_chunk{};
+    }
+};
+
+// A handshake chunk for the responder stage: an IHello (forwarded by a server or not) or an IIKeying,
+// and where the answer goes.
+struct handshake_resp {
+    stack_address reply_to;
+    std::variant<ihello_chunk, iikeying_chunk> msg;
+    bool forwarded = false;
+    void reset() {
+        forwarded = false;
+        msg = ihello_chunk{};
+    }
+};
+
+// A session that opened, or that ended or is to be closed, for the session control stage.
+struct session_event {
+    uint32_t session = 0;
+    bool open = false;
+};
+
+// A session whose send flows may send.
+struct flow_out {
+    uint32_t session = 0;
+};
+
+// One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
+// deciphered for (none when the default key served) and the sender.
+struct workdata_in {
+    packet_buffer packet;
+    uint32_t session = 0;
+    bool keyed = false;
+    uint32_t unread = 0;  // where the chunks not dispatched yet begin; 0 before the header was read
+    void reset() {
+        packet.length = 0;
+        session = 0;
+        keyed = false;
+        unread = 0;
+    }
+};
+
+// One session control chunk received (ping, ping reply, close request, close acknowledgement).
+struct session_msg {
+    uint32_t session = 0;
+    uint8_t type = 0;
+    bytes message;
+    void reset() {
+        session = 0;
+        type = 0;
+        message.clear();
+    }
+};
+
+// One acknowledgement, or one flow exception report, for a session's send flows.
+struct flowctrl {
+    uint32_t session = 0;
+    bool exception = false;
+    ack_info ack;  // for an exception only the flow id
+    uint32_t code = 0;
+};
+
+// One packet assembled in plain text, waiting to be enciphered: with its session's keys when `keyed`,
+// else with the default key.
+struct workdata_out {
+    packet_buffer packet;
+    uint32_t session = 0;
+    bool keyed = false;
+    void reset() {
+        packet.length = 0;
+        session = 0;
+        keyed = false;
+    }
+};
+
+// One enciphered datagram waiting for the socket.
+struct datagram_out {
+    packet_buffer datagram;
+    void reset() { datagram.length = 0; }
+};
+
+// A stage of one input and one output port, the shape of most stages of the core.
+template <typename In, typename Out>
+struct pipe_stage : handler_t::handler_core<> {
+    template <typename Q>
+    pipe_stage(Q& q, std::function<int(In*)> handle) {
+        outputs(out);
         input.bind(q, std::move(handle), after_each());
     }
-    handler_t::stage_input<datagram_in> input;
+    handler_t::stage_input<In> input;
+    handler_t::output_port<Out> out;
+};
+
+// A stage at the end of the pipeline: it hands nothing on.
+template <typename In>
+struct terminal_stage : handler_t::handler_core<handler_t::policies::out_terminal> {
+    template <typename Q>
+    terminal_stage(Q& q, std::function<int(In*)> handle) {
+        input.bind(q, std::move(handle), after_each());
+    }
+    handler_t::stage_input<In> input;
 };
 
 // One session as the core keeps it: the protocol record, its owner on the interface side and its
@@ -119,9 +274,16 @@ struct core_session {
     std::set<uint64_t> recv_announced;
     std::set<std::pair<uint32_t, uint64_t>> linger_hosted;  // (0 send / 1 receive, wire id)
     bool timeout_hosted = false;                            // the send flows' retransmission timer is running
+    // Packets with user data not acknowledged yet, and the delayed acknowledgement that waits for them:
+    // its generation tells a current timer record from one that an earlier acknowledgement made stale.
+    uint32_t packets_unacked = 0;
+    uint64_t send_ring = 0;  // the send flow the next send pass starts with
+    bool ack_hosted = false;
+    uint32_t ack_generation = 0;
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
+    int64_t retransmission_ms = 0;  // the send flows' time-out: the RTO's, backed off by each expiry
     bool close_notified = false;
     // Notifications for a session whose owner is not bound yet.
     std::vector<std::unique_ptr<stack_async_op_task>> held;
@@ -129,11 +291,18 @@ struct core_session {
 
 class v1 final : public Core_Interface {
   public:
-    v1(const impl::stack_settings& settings, const impl::clock* clk) : socket_(io_), timer_(io_) {
-        env_.settings = settings;
-        if (clk)
-            env_.clk = clk;
+    v1(const impl::stack_settings& settings, const impl::clock* clk)
+        : socket_(io_), env_{settings, clk ? clk : &impl::clock::system()} {
         cc_template_.init();
+        auto& failed = task_dispatcher_.input.exception;
+        failed.push = [this](stack_async_op_task* t) { failed_task_q_.push(t); };
+        failed.recycle = [this](stack_async_op_task* t) { failed_task_q_.recycle(t); };
+        failed.trigger = [this] { return task_failure_.input.process_all(); };
+        handler_t::wire(decrypt_.out, workdata_in_q_, dispatcher_.input);
+        handler_t::wire(encrypt_.out, datagram_out_q_, netio_send_.input);
+        hsmgr_hosting_.bind_input(hsmgr_hosting_q_);
+        handler_t::wire(hsmgr_hosting_.released, hsmgr_q_, handshake_manager_.input);
+        handler_t::wire(handshake_manager_.back, hsmgr_hosting_q_, hsmgr_hosting_.input);
         linger_hosting_.bind_input(linger_hosting_q_);
         handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
         handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
@@ -145,6 +314,7 @@ class v1 final : public Core_Interface {
         handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
     }
     ~v1() override {
+        hsmgr_hosting_.exit();
         timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
@@ -157,14 +327,13 @@ class v1 final : public Core_Interface {
         notify_ = notifications;
         working_.emplace(asio::make_work_guard(io_));
         taskq_ = std::make_unique<Interface_Task_Queue>(
-            io_, [this](std::unique_ptr<stack_async_op_task> t) { tasks_.push_back(std::move(t)); });
+            io_, [this](std::unique_ptr<stack_async_op_task> t) { task_q_.push(t.release()); });
         identity_.init(impl::dh_group2_prime, 2);
         identity_.generate(impl::dh_group2_prime, nullptr);
         certificate_ = impl::make_certificate(identity_.public_key());
         peer_id_ = impl::peer_id_of(certificate_);
         secrets_ = std::make_unique<impl::cookie_secrets>(env_);
         open_socket();
-        arm_timer();
     }
 
     Interface_Task_Queue* get_task_q() override {
@@ -186,6 +355,11 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
             return 0;
         }
+        if (timed_work_due()) {
+            for (auto* h : {&hsmgr_hosting_, &sessmgr_hosting_, &timeout_hosting_, &linger_hosting_})
+                h->release_overdue();
+            n = std::max<size_t>(n, 1);
+        }
         if (n == 0)
             return 0;
         run_stages();
@@ -194,12 +368,12 @@ class v1 final : public Core_Interface {
 
     void shutdown() override {
         boost::system::error_code ec;
-        timer_.cancel();
+        hsmgr_hosting_.exit();
         timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
         datagram_in_q_.clear();
-        tasks_.clear();
+        task_q_.clear();
         // Every open session hears that this end is gone.
         for (auto& [sid, cs] : sessions_) {
             SessionBase& s = *cs->base;
@@ -210,6 +384,8 @@ class v1 final : public Core_Interface {
                 });
         }
         socket_.close(ec);
+        // A name still being resolved must not hold the shutdown up.
+        resolver_.cancel();
         working_.reset();
         try {
             io_.run();
@@ -217,10 +393,24 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
         }
         sessions_.clear();
-        tasks_.clear();
+        flow_recv_q_.clear();
+        workdata_in_q_.clear();
+        session_q_.clear();
+        flowctrl_q_.clear();
+        flow_out_q_.clear();
+        send_outret_q_.clear();
+        recv_outret_q_.clear();
+        workdata_out_q_.clear();
+        datagram_out_q_.clear();
+        task_q_.clear();
     }
 
     core_counters counters;
+
+    bool timed_work_due() const {
+        return hsmgr_hosting_.overdue() || sessmgr_hosting_.overdue() || timeout_hosting_.overdue() ||
+               linger_hosting_.overdue();
+    }
 
   private:
     // ---- network ----
@@ -284,24 +474,57 @@ class v1 final : public Core_Interface {
             LOG(WARNING) << "Send failed: " << ec.message();
     }
 
-    // Frames, pads, checksums and enciphers one packet; `add` writes the chunks.
+    // Frames, pads, checksums and enciphers one packet; `add` writes the chunks and, when it returns a
+    // bool, may call the packet off by returning false.
     template <typename Add>
     void send_packet(SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc, Add add) {
-        packet_buffer p;
+        workdata_out* w = workdata_out_q_.request();
+        struct give_back {
+            impl::cache_queue<workdata_out>& q;
+            workdata_out* w;
+            ~give_back() {
+                if (w)
+                    q.recycle(w);
+            }
+        } guard{workdata_out_q_, w};
+        packet_buffer& p = w->packet;
         if (s && s->sess)
             generate::begin_session_packet(p, s->sess.get());
         else
             generate::start_packet(p, nullptr);
         generate::packet_writer pw(p, true);
         pw.limit(env_.settings.packet_size);
-        add(pw);
+        if constexpr (std::is_same_v<decltype(add(pw)), bool>) {
+            if (!add(pw))
+                return;
+        } else {
+            add(pw);
+        }
         pw.finish();
         generate::finish_packet(p);
         p.session_id = farSid;
         p.address = to;
-        packet_buffer d;
-        generate::encrypt_packet(enc ? *enc : *default_enc_, p, d);
-        send_datagram(d);
+        w->keyed = enc != nullptr;
+        w->session = s ? s->sid : 0;
+        guard.w = nullptr;
+        workdata_out_q_.push(w);
+        encrypt_.input.process_all();
+    }
+
+    // The encryption stage: pads, checksums and enciphers one packet with its session's keys or the
+    // default key.
+    int encrypt_one(workdata_out* w) {
+        Encryption* enc = default_enc_.get();
+        if (w->keyed) {
+            auto it = sessions_.find(w->session);
+            if (it == sessions_.end() || !it->second->base->encryption)
+                throw no_session_fail();
+            enc = it->second->base->encryption.get();
+        }
+        datagram_out* d = encrypt_.out.request();
+        generate::encrypt_packet(*enc, w->packet, d->datagram);
+        encrypt_.out.push(d);
+        return 1;
     }
 
     template <typename Add>
@@ -348,38 +571,16 @@ class v1 final : public Core_Interface {
             resolved_.pop_front();
             on_resolved(r.first, r.second);
         }
-        receive_.input.process_all();
+        decrypt_.input.process_all();
         if (receive_paused_ && socket_.is_open()) {
             receive_paused_ = false;
             post_receive();
         }
-        if (tick_due_) {
-            tick_due_ = false;
-            on_tick();
-        }
-        while (!tasks_.empty()) {
-            auto t = std::move(tasks_.front());
-            tasks_.pop_front();
-            try {
-                on_task(std::move(t));
-            } catch (const std::exception& e) {
-                LOG(INFO) << "Catch handler error, reason: " << e.what();
-            }
-        }
+        task_dispatcher_.input.process_all();
         reap();
         counters.flows = 0;
         for (auto& [sid, cs] : sessions_)
             counters.flows += cs->send.size() + cs->recv.size();
-    }
-
-    void arm_timer() {
-        timer_.expires_after(std::chrono::milliseconds(std::max<uint32_t>(1, env_.settings.base_unit)));
-        timer_.async_wait([this](boost::system::error_code ec) {
-            if (ec)
-                return;
-            tick_due_ = true;
-            arm_timer();
-        });
     }
 
     // ---- notifications ----
@@ -441,10 +642,37 @@ class v1 final : public Core_Interface {
         s.close_reason = static_cast<uint32_t>(reason);
         s.state = s.sess ? SessionBase::S_CLOSED : SessionBase::S_FAILED;
         doomed_.insert(s.sid);
-        if (!cs.close_notified) {
-            cs.close_notified = true;
-            notify_close(cs, reason);
+        report(cs, false);
+    }
+
+    void report(core_session& cs, bool open) {
+        session_event* e = session_event_q_.request();
+        e->session = cs.base->sid;
+        e->open = open;
+        session_event_q_.push(e);
+        session_control_.input.process_all();
+    }
+
+    // The session control stage: tells the owner of an opened session and, once, of an ended one; a
+    // session the owner is closing asks the far end to close instead.
+    int on_session_event(session_event* e) {
+        auto it = sessions_.find(e->session);
+        if (it == sessions_.end())
+            return 1;
+        core_session& cs = *it->second;
+        if (e->open) {
+            notify_open(cs);
+            return 1;
         }
+        if (cs.close_notified)
+            return 1;
+        if (cs.base->state == SessionBase::S_CLOSING) {
+            send_control(cs, chunk_type::close_request);
+            return 1;
+        }
+        cs.close_notified = true;
+        notify_close(cs, static_cast<int32_t>(cs.base->close_reason.load()));
+        return 1;
     }
 
     void reap() {
@@ -482,26 +710,66 @@ class v1 final : public Core_Interface {
 
     // ---- interface tasks ----
 
-    void on_task(std::unique_ptr<stack_async_op_task> t) {
-        switch (t->type()) {
+    // The stack operation dispatch: one owner task at a time. A task that fails goes to the exception
+    // stage; what else goes wrong deep inside fails that task alone.
+    int dispatch_task(stack_async_op_task* t) {
+        try {
+            on_task(*t);
+        } catch (const handler_t::handler_failure&) {
+            throw;
+        } catch (const std::exception& e) {
+            LOG(INFO) << "Catch handler error, reason: " << e.what();
+        }
+        return 1;
+    }
+
+    void on_task(stack_async_op_task& t) {
+        switch (t.type()) {
             case 1:
-                return on_connect(static_cast<stacktask_conn&>(*t));
+                return on_connect(static_cast<stacktask_conn&>(t));
             case 2:
-                return on_connect_peer(static_cast<stacktask_connpeer&>(*t));
+                return on_connect_peer(static_cast<stacktask_connpeer&>(t));
             case 3:
-                return on_close(static_cast<stacktask_closesess&>(*t));
+                return on_close(static_cast<stacktask_closesess&>(t));
             case 5:
             case 6:
-                return on_write(static_cast<stacktask_writemsg&>(*t));
+                return on_write(static_cast<stacktask_writemsg&>(t));
             case 7:
-                return on_drop(static_cast<stacktask_dropmsg&>(*t));
+                return on_drop(static_cast<stacktask_dropmsg&>(t));
             case 8:
-                return on_close_flow(static_cast<stacktask_closeflow&>(*t));
+                return on_close_flow(static_cast<stacktask_closeflow&>(t));
             case 9:
-                return on_bind(static_cast<stacktask_bindpeer&>(*t));
+                return on_bind(static_cast<stacktask_bindpeer&>(t));
             default:
-                LOG(WARNING) << "Unknown task type " << t->type();
+                LOG(WARNING) << "Unknown task type " << t.type();
         }
+    }
+
+    // The dispatch's exception stage: a connect that could not start ends with reason 1, a write that
+    // was refused is reported with status 1.
+    int task_failed(stack_async_op_task* t) {
+        switch (t->type()) {
+            case 1:
+            case 2: {
+                auto n = std::make_unique<stacknotify_sessclose>();
+                n->errcode = 1;
+                n->session = t->type() == 1 ? static_cast<stacktask_conn&>(*t).session
+                                            : static_cast<stacktask_connpeer&>(*t).session;
+                notify_->push(std::move(n));
+                break;
+            }
+            case 5:
+            case 6: {
+                auto& w = static_cast<stacktask_writemsg&>(*t);
+                if (!by_sid(w.session_id))
+                    throw no_session_fail();
+                write_refused(w.session_id, w.flow, w.message.get(), 1);
+                break;
+            }
+            default:
+                break;
+        }
+        return 1;
     }
 
     core_session& add_session(std::unique_ptr<SessionBase> base, Interface_Sess_Visitor owner, bool bound) {
@@ -516,24 +784,22 @@ class v1 final : public Core_Interface {
     }
 
     void on_connect(stacktask_conn& t) {
+        auto url = parse_url(t.url);
+        if (!url) {
+            LOG(INFO) << "Parse URL fail: " << t.url;
+            throw handshake_create_fail();
+        }
         session_options o;
         o.sid = t.session_id;
         o.by_url = true;
         o.url = t.url;
-        auto url = parse_url(t.url);
-        if (url) {
-            o.host_name = url->host;
-            o.port = url->port;
-        }
+        o.host_name = url->host;
+        o.port = url->port;
         auto base = std::make_unique<SessionBase>(env_, o);
         base->dh.generate(impl::dh_group2_prime, &identity_);
         base->p_hs = std::make_unique<impl::handshake>(*base);
         auto& cs = add_session(std::move(base), t.session, true);
         cs.url_session = true;
-        if (!url) {
-            finish(cs, reason_handshake);
-            return;
-        }
         boost::system::error_code ec;
         auto literal = asio::ip::make_address(url->host, ec);
         if (!ec) {
@@ -566,8 +832,9 @@ class v1 final : public Core_Interface {
             finish(*cs, r.second ? r.second : reason_handshake);
             return;
         }
+        host_handshake(*cs, 100);
         if (!cs->base->p_hs->on_resolved(r.first)) {
-            finish(*cs, reason_handshake);
+            cs->base->close(reason_handshake);
             return;
         }
         send_ihello(*cs);
@@ -576,23 +843,24 @@ class v1 final : public Core_Interface {
 
     void on_connect_peer(stacktask_connpeer& t) {
         core_session* server = by_sid(t.server_session_id);
+        if (!server)
+            throw session_create_fail();
+        // A peer is reached through the server's address; the peer id is its certificate's digest.
+        if (!server->base->is_open() || t.far_peer_id.size() != 32)
+            throw handshake_create_fail();
         session_options o;
         o.sid = t.session_id;
         o.peer_id.assign(t.far_peer_id.begin(), t.far_peer_id.end());
         auto base = std::make_unique<SessionBase>(env_, o);
-        if (server)
-            base->far_address = server->base->far_address;
+        base->far_address = server->base->far_address;
         base->dh.generate(impl::dh_group2_prime, &identity_);
         base->p_hs = std::make_unique<impl::handshake>(*base);
         base->p_hs->set_near_id(peer_id_);
         auto& cs = add_session(std::move(base), t.session, true);
         cs.server_id = t.server_session_id;
-        if (!server || !server->base->is_open() || o.peer_id.size() != 32) {
-            finish(cs, reason_handshake);
-            return;
-        }
         send_ihello(cs);
         cs.base->p_hs->first_sent();
+        host_handshake(cs, 100);
     }
 
     void on_close(stacktask_closesess& t) {
@@ -602,7 +870,7 @@ class v1 final : public Core_Interface {
         SessionBase& s = *cs->base;
         if (s.sess && s.is_open()) {
             s.close(reason_owner);
-            send_control(*cs, chunk_type::close_request);
+            report(*cs, false);
             return;
         }
         if (!s.sess)
@@ -661,10 +929,10 @@ class v1 final : public Core_Interface {
             cs->owner_to_wire[t.flow] = o.flow_id;
             cs->wire_to_owner[o.flow_id] = t.flow;
         }
-        if (!f) {
-            write_refused(t.session_id, t.flow, t.message.get(), 1);
-            return;
-        }
+        if (!f && it == cs->owner_to_wire.end())
+            throw flow_notexist_fail();
+        if (!f)
+            throw flow_invalid_fail();
         auto m = std::make_shared<flow_message>();
         m->id = t.message ? t.message->serial() : 0;
         if (t.message && t.message->size())
@@ -705,9 +973,9 @@ class v1 final : public Core_Interface {
 
     // The receive stage's work on one datagram. Reader failures deep in the chunks fail this datagram
     // only.
-    int receive_one(datagram_in* d) {
+    int decrypt_one(datagram_in* d) {
         try {
-            on_datagram(*d);
+            decrypt(*d);
         } catch (const handler_t::handler_failure&) {
             ++counters.datagrams_dropped;
             throw;
@@ -718,7 +986,9 @@ class v1 final : public Core_Interface {
         return 1;
     }
 
-    void on_datagram(const datagram_in& r) {
+    // The decryption stage: finds the session by its scrambled id and deciphers with its keys, or with the
+    // default key when the packet starts or answers a handshake.
+    void decrypt(const datagram_in& r) {
         uint32_t n = r.length;
         if (n < 20 || (n - 4) % 16 != 0) {
             ++counters.datagrams_dropped;
@@ -726,29 +996,66 @@ class v1 final : public Core_Interface {
         }
         uint32_t sid = impl::unscramble_session_id(r.buffer, n);
         core_session* cs = sid ? by_sid(sid) : nullptr;
-        bool keyed = cs && cs->base->decryption && cs->base->sess;
-        Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
-        packet_buffer p;
-        if (!dec.decrypt_packet(r.buffer, n, r.from, p)) {
-            ++counters.datagrams_dropped;
-            return;
-        }
-        auto reader = parse::packet_body_reader(p);
-        packet_header h;
-        parse::read_header(reader, h);
-        if (keyed) {
-            cs->base->sess->on_header(h);
-            if (cs->base->state == SessionBase::S_OPENLINGER)
-                cs->base->sess->linger_done();
-            cs->base->far_address = r.from;
-            on_session_chunks(*cs, reader);
-            return;
-        }
         if (sid != 0 && !cs) {
             ++counters.datagrams_dropped;
             return;
         }
-        on_startup_chunks(cs, reader, r.from);
+        bool keyed = cs && cs->base->decryption && cs->base->sess;
+        Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
+        workdata_in* w = decrypt_.out.request();
+        if (!dec.decrypt_packet(r.buffer, n, r.from, w->packet)) {
+            decrypt_.out.recycle(w);
+            ++counters.datagrams_dropped;
+            return;
+        }
+        w->session = sid;
+        w->keyed = keyed;
+        decrypt_.out.push(w);
+    }
+
+    // The chunk dispatch: reads the header and hands every chunk to what handles its kind. Reader failures
+    // deep in the chunks fail this packet only.
+    int dispatch_one(workdata_in* w) {
+        try {
+            return dispatch(*w);
+        } catch (const handler_t::handler_failure&) {
+            ++counters.datagrams_dropped;
+            throw;
+        } catch (const std::exception& e) {
+            ++counters.datagrams_dropped;
+            throw datagram_fail(e.what());
+        }
+    }
+
+    // Returns 0 when the packet went on to the receive-flow stage, which hands it back at the first chunk
+    // that is not user data.
+    int dispatch(workdata_in& w) {
+        auto reader = parse::packet_body_reader(w.packet);
+        core_session* cs = w.session ? by_sid(w.session) : nullptr;
+        if (w.unread) {
+            reader.seek(w.unread);
+        } else {
+            packet_header h;
+            parse::read_header(reader, h);
+            if (w.keyed) {
+                if (!cs || !cs->base->sess)
+                    return 1;
+                // The far end of a session is in the other role: a packet in our own mode is not its.
+                if (h.mode != (cs->base->initiator ? 2 : 1))
+                    throw datagram_fail("Mode not match");
+                cs->base->sess->on_header(h);
+                if (cs->base->state == SessionBase::S_OPENLINGER)
+                    cs->base->sess->linger_done();
+                cs->base->far_address = w.packet.address;
+            }
+        }
+        if (!w.keyed) {
+            on_startup_chunks(cs, reader, w.packet.address);
+            return 1;
+        }
+        if (!cs)
+            return 1;
+        return on_session_chunks(*cs, w, reader);
     }
 
     void on_startup_chunks(core_session* target, parse::byte_reader& r, const stack_address& from) {
@@ -762,57 +1069,108 @@ class v1 final : public Core_Interface {
                 case chunk_type::ihello: {
                     ihello_chunk ih;
                     parse::read_ihello(body, ih);
-                    if (ih.epd_type == 0x0a || (ih.epd_type == 0x0f && ih.epd_value == peer_id_))
-                        answer_hello(ih.tag, from);
-                    break;
-                }
-                case chunk_type::rhello: {
-                    rhello_chunk rh;
-                    parse::read_rhello(body, rh);
-                    core_session* cs = by_tag(rh.tag);
-                    if (!cs || !cs->base->p_hs->on_rhello(rh, from))
-                        break;
-                    impl::set_hs_tag(*cs->base);
-                    if (identity_taken(*cs)) {
-                        LOG(WARNING) << "Session duplicate";
-                        impl::mark_tag_failed(*cs->base);
-                        finish(*cs, reason_duplicate);
-                        break;
-                    }
-                    send_keying(*cs);
-                    cs->base->p_hs->first_sent();
-                    break;
-                }
-                case chunk_type::redirect: {
-                    redirect_chunk rd;
-                    parse::read_redirect(body, rd);
-                    core_session* cs = by_tag(rd.tag);
-                    if (cs && cs->base->p_hs->on_redirect(rd))
-                        send_ihello(*cs);
+                    to_responder(std::move(ih), from, false);
                     break;
                 }
                 case chunk_type::iikeying: {
                     iikeying_chunk k;
                     parse::read_iikeying(body, k);
-                    accept_keying(k, from);
+                    to_responder(std::move(k), from, false);
+                    break;
+                }
+                case chunk_type::rhello: {
+                    rhello_chunk rh;
+                    parse::read_rhello(body, rh);
+                    to_initiator(std::move(rh), from, 0);
+                    break;
+                }
+                case chunk_type::redirect: {
+                    redirect_chunk rd;
+                    parse::read_redirect(body, rd);
+                    to_initiator(std::move(rd), from, 0);
                     break;
                 }
                 case chunk_type::rikeying: {
                     rikeying_chunk rk;
                     parse::read_rikeying(body, rk);
-                    if (!target || target->base->state != SessionBase::S_KEYING_SENT ||
-                        !target->base->p_hs->on_rikeying(rk))
-                        break;
-                    target->base->open();
-                    target->cc.init();
-                    host_session(*target);
-                    notify_open(*target);
+                    to_initiator(std::move(rk), from, target ? target->base->sid : 0);
                     break;
                 }
                 default:
                     break;
             }
         }
+    }
+
+    // A chunk is read whole before its record is taken, so that a chunk that does not read leaves the
+    // handshake stages' one record free.
+    template <typename Chunk>
+    void to_initiator(Chunk&& c, const stack_address& from, uint32_t session) {
+        handshake_init* h = handshake_init_q_.request();
+        h->from = from;
+        h->session = session;
+        h->msg = std::forward<Chunk>(c);
+        handshake_init_q_.push(h);
+        initiator_.input.process_all();
+    }
+
+    template <typename Chunk>
+    void to_responder(Chunk&& c, const stack_address& replyTo, bool forwarded) {
+        handshake_resp* h = handshake_resp_q_.request();
+        h->reply_to = replyTo;
+        h->forwarded = forwarded;
+        h->msg = std::forward<Chunk>(c);
+        handshake_resp_q_.push(h);
+        responder_.input.process_all();
+    }
+
+    // The initiator's handshake stage: RHello and Redirect move a handshake we started on, RIKeying opens
+    // its session.
+    int on_handshake_init(handshake_init* h) {
+        if (auto* rh = std::get_if<rhello_chunk>(&h->msg)) {
+            core_session* cs = by_tag(rh->tag);
+            if (!cs || !cs->base->p_hs->on_rhello(*rh, h->from))
+                return 1;
+            impl::set_hs_tag(*cs->base);
+            if (identity_taken(*cs)) {
+                LOG(WARNING) << "Session duplicate";
+                impl::mark_tag_failed(*cs->base);
+                finish(*cs, reason_duplicate);
+                return 1;
+            }
+            send_keying(*cs);
+            cs->base->p_hs->first_sent();
+        } else if (auto* rd = std::get_if<redirect_chunk>(&h->msg)) {
+            core_session* cs = by_tag(rd->tag);
+            if (cs && cs->base->p_hs->on_redirect(*rd))
+                send_ihello(*cs);
+        } else if (auto* rk = std::get_if<rikeying_chunk>(&h->msg)) {
+            core_session* target = h->session ? by_sid(h->session) : nullptr;
+            if (!target) {
+                LOG(WARNING) << "Could not find associated session to open";
+                return 1;
+            }
+            if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk))
+                return 1;
+            target->base->open();
+            target->cc.init();
+            host_session(*target);
+            report(*target, true);
+        }
+        return 1;
+    }
+
+    // The responder's handshake stage: an IHello for this end gets a cookie, an IIKeying with a good
+    // cookie opens a session.
+    int on_handshake_resp(handshake_resp* h) {
+        if (auto* ih = std::get_if<ihello_chunk>(&h->msg)) {
+            bool ours = ih->epd_type == 0x0f && ih->epd_value == peer_id_;
+            if (ours || (!h->forwarded && ih->epd_type == 0x0a))
+                answer_hello(ih->tag, h->reply_to);
+        } else if (auto* k = std::get_if<iikeying_chunk>(&h->msg)) {
+            accept_keying(*k, h->reply_to);
+        }
+        return 1;
     }
 
     void answer_hello(const bytes& tag, const stack_address& to) {
@@ -862,105 +1220,216 @@ class v1 final : public Core_Interface {
         send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
         });
-        notify_open(cs);
+        report(cs, true);
     }
 
-    void on_session_chunks(core_session& cs, parse::byte_reader& r) {
-        SessionBase& s = *cs.base;
+    int on_session_chunks(core_session& cs, workdata_in& w, parse::byte_reader& r) {
         uint8_t type;
         uint16_t len;
-        userdata_chunk prev;
-        bool havePrev = false;
-        std::set<uint64_t> touched;
         for (;;) {
+            uint32_t at = r.offset();
             auto body = parse::chunk_reader::next(r, type, len);
-            if (type == 0)
-                break;
             switch (type) {
-                case chunk_type::ping: {
+                case 0:
+                    end_of_packet(cs);
+                    return 1;
+                case chunk_type::ping:
+                case chunk_type::ping_reply: {
                     bytes m;
-                    parse::read_ping(body, m);
-                    if (s.sess->on_ping())
-                        send_control(cs, chunk_type::ping_reply, m);
+                    if (type == chunk_type::ping)
+                        parse::read_ping(body, m);
+                    to_session_stage(cs, type, std::move(m));
                     break;
                 }
-                case chunk_type::ping_reply:
-                    s.sess->on_pong();
-                    break;
                 case chunk_type::close_request:
-                    // Every request is acknowledged; the owner hears of the close at once, the
-                    // record stays to answer repeated requests until the far-close deadline.
-                    send_control(cs, chunk_type::close_ack);
-                    if (s.sess->notified_to_close() && !cs.close_notified) {
-                        cs.close_notified = true;
-                        notify_close(cs, static_cast<int32_t>(s.close_reason.load()));
-                    }
-                    return;
                 case chunk_type::close_ack:
-                    finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
-                    return;
+                    // Nothing after a close is read.
+                    to_session_stage(cs, type, {});
+                    return 1;
                 case chunk_type::fihello: {
+                    // Only a server introduces peers; from anyone else it would make this end send to
+                    // an address of their choosing.
+                    if (!cs.url_session)
+                        break;
                     ihello_chunk ih;
                     parse::read_fihello(body, ih);
-                    if (ih.epd_type == 0x0f && ih.epd_value == peer_id_)
-                        answer_hello(ih.tag, ih.reply_address);
+                    stack_address replyTo = ih.reply_address;
+                    to_responder(std::move(ih), replyTo, true);
                     break;
                 }
                 case chunk_type::userdata:
-                case chunk_type::next_userdata: {
-                    if (!s.is_open())
-                        break;
-                    userdata_chunk c;
-                    if (type == chunk_type::userdata) {
-                        parse::read_userdata(body, c);
-                    } else {
-                        if (!havePrev)
-                            break;
-                        c.flow_id = prev.flow_id;
-                        c.sequenceId = prev.sequenceId + 1;
-                        c.fsn_offset = prev.fsn_offset + 1;
-                        parse::read_next_userdata(body, c);
-                    }
-                    prev = c;
-                    havePrev = true;
-                    on_fragment(cs, c);
-                    touched.insert(c.flow_id);
-                    break;
-                }
+                case chunk_type::next_userdata:
+                case chunk_type::buffer_probe:
+                    w.unread = at;
+                    flow_recv_q_.push(&w);
+                    flow_recv_.input.process_all();
+                    return 0;
                 case chunk_type::ack_bitmap:
-                case chunk_type::ack_ranges: {
-                    ack_info a;
-                    if (type == chunk_type::ack_bitmap)
-                        parse::read_ack_bitmap(body, a);
-                    else
-                        parse::read_ack_ranges(body, a);
-                    auto it = cs.send.find(a.flow_id);
-                    if (it != cs.send.end() && it->second->state() != impl::flow::S_LINGER) {
-                        it->second->on_ack(a, &cs.cc);
-                        cs.last_progress = env_.now();
-                    }
-                    break;
-                }
+                case chunk_type::ack_ranges:
                 case chunk_type::flow_exception: {
-                    flow_exception_chunk e;
-                    parse::read_flow_exception(body, e);
-                    auto it = cs.send.find(e.flow_id);
-                    if (it != cs.send.end() && !it->second->exception_closed()) {
-                        it->second->exception_close(static_cast<uint16_t>(e.code));
-                        auto n = std::make_unique<stacknotify_flowexc>();
-                        n->errcode = static_cast<int32_t>(e.code);
-                        n->flow = cs.wire_to_owner[e.flow_id];
-                        notify(cs, std::move(n));
+                    flowctrl c;
+                    if (type == chunk_type::ack_bitmap) {
+                        parse::read_ack_bitmap(body, c.ack);
+                    } else if (type == chunk_type::ack_ranges) {
+                        parse::read_ack_ranges(body, c.ack);
+                    } else {
+                        flow_exception_chunk e;
+                        parse::read_flow_exception(body, e);
+                        c.exception = true;
+                        c.ack.flow_id = e.flow_id;
+                        c.code = static_cast<uint32_t>(e.code);
                     }
+                    flowctrl* f = flowctrl_q_.request();
+                    *f = std::move(c);
+                    f->session = cs.base->sid;
+                    flowctrl_q_.push(f);
+                    flow_send_.input.process_all();
                     break;
                 }
                 default:
                     break;
             }
         }
-        send_acks(cs, touched);
+    }
+
+    void end_of_packet(core_session& cs) {
         flush_written(cs);
         pump(cs);
+    }
+
+    void to_session_stage(core_session& cs, uint8_t type, bytes message) {
+        session_msg* m = session_q_.request();
+        m->session = cs.base->sid;
+        m->type = type;
+        m->message = std::move(message);
+        session_q_.push(m);
+        session_stage_.input.process_all();
+    }
+
+    // The session stage: pings are answered, a close request is acknowledged and reported, a close
+    // acknowledgement ends the session.
+    int on_session_msg(session_msg* m) {
+        core_session* found = by_sid(m->session);
+        if (!found || !found->base->sess)
+            return 1;
+        core_session& cs = *found;
+        SessionBase& s = *cs.base;
+        switch (m->type) {
+            case chunk_type::ping:
+                if (s.sess->on_ping())
+                    send_control(cs, chunk_type::ping_reply, m->message);
+                break;
+            case chunk_type::ping_reply:
+                s.sess->on_pong();
+                break;
+            case chunk_type::close_request:
+                // Every request is acknowledged; the owner hears of the close at once, the record stays
+                // to answer repeated requests until the far-close deadline.
+                send_control(cs, chunk_type::close_ack);
+                if (s.sess->notified_to_close())
+                    report(cs, false);
+                break;
+            case chunk_type::close_ack:
+                finish(cs, s.state == SessionBase::S_CLOSING ? reason_owner : reason_far_closed);
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+
+    // The send-flow stage: acknowledgements move the flows on, a flow exception closes the flow; then
+    // the owner hears what finished and the flows may send again.
+    int on_flowctrl(flowctrl* c) {
+        core_session* found = by_sid(c->session);
+        if (!found)
+            return 1;
+        core_session& cs = *found;
+        auto it = cs.send.find(c->ack.flow_id);
+        if (it == cs.send.end())
+            return 1;
+        impl::send_flow& f = *it->second;
+        if (!c->exception && f.state() != impl::flow::S_LINGER) {
+            f.on_ack(c->ack, &cs.cc);
+            cs.last_progress = env_.now();
+            cs.retransmission_ms = retransmission_timeout(*cs.base).count();
+        } else if (c->exception && !f.exception_closed()) {
+            f.exception_close(static_cast<uint16_t>(c->code));
+            send_flow_news(cs, c->ack.flow_id, true);
+        }
+        return 1;
+    }
+
+    // The receive-flow stage: the run of user data chunks of one packet goes to the receive flows; the
+    // packet goes back to the dispatch at the first chunk of another kind.
+    int flow_recv_one(workdata_in* w) {
+        try {
+            return flow_recv(*w);
+        } catch (const handler_t::handler_failure&) {
+            ++counters.datagrams_dropped;
+            throw;
+        } catch (const std::exception& e) {
+            ++counters.datagrams_dropped;
+            throw datagram_fail(e.what());
+        }
+    }
+
+    int flow_recv(workdata_in& w) {
+        core_session* found = by_sid(w.session);
+        if (!found || !found->base->is_open())
+            return 1;
+        core_session& cs = *found;
+        auto r = parse::packet_body_reader(w.packet);
+        r.seek(w.unread);
+        uint8_t type;
+        uint16_t len;
+        userdata_chunk prev;
+        bool havePrev = false, back = false;
+        std::set<uint64_t> touched;
+        for (;;) {
+            uint32_t at = r.offset();
+            auto body = parse::chunk_reader::next(r, type, len);
+            if (type == chunk_type::buffer_probe) {
+                // The sender wants to know how much room the flow has now: it is acknowledged at once.
+                uint64_t id;
+                parse::read_buffer_probe(body, id);
+                auto it = cs.recv.find(id);
+                if (it != cs.recv.end()) {
+                    it->second->request_ack();
+                    touched.insert(id);
+                }
+                continue;
+            }
+            if (type != chunk_type::userdata && type != chunk_type::next_userdata) {
+                back = type != 0;
+                w.unread = at;
+                break;
+            }
+            userdata_chunk c;
+            if (type == chunk_type::userdata) {
+                parse::read_userdata(body, c);
+            } else {
+                if (!havePrev)
+                    continue;
+                c.flow_id = prev.flow_id;
+                c.sequenceId = prev.sequenceId + 1;
+                c.fsn_offset = prev.fsn_offset + 1;
+                parse::read_next_userdata(body, c);
+            }
+            prev = c;
+            havePrev = true;
+            on_fragment(cs, c);
+            touched.insert(c.flow_id);
+        }
+        if (!touched.empty())
+            on_data_packet(cs, touched);
+        if (back) {
+            workdata_in_q_.push(&w);
+            dispatcher_.input.process_all();
+            return 0;
+        }
+        end_of_packet(cs);
+        return 1;
     }
 
     void on_fragment(core_session& cs, const userdata_chunk& c) {
@@ -978,12 +1447,69 @@ class v1 final : public Core_Interface {
         f->on_fragment(c);
         if (f->state() == impl::flow::S_LINGER)
             host_linger(cs, 1, c.flow_id, *f);
-        while (f->has_message()) {
-            std::vector<uint8_t> bytes;
-            if (!f->take_message(bytes))
-                break;
-            deliver(cs, *f, bytes);
+        if (f->has_message()) {
+            flow_outret* r = recv_outret_q_.request();
+            r->session = cs.base->sid;
+            r->flow = c.flow_id;
+            recv_outret_q_.push(r);
+            recv_notify_.input.process_all();
         }
+    }
+
+    // The notification stage of receive flows: each complete message, in order, becomes a message object
+    // for the owner.
+    int notify_recv_flow(flow_outret* r) {
+        core_session* cs = by_sid(r->session);
+        if (!cs)
+            return 1;
+        auto it = cs->recv.find(r->flow);
+        if (it == cs->recv.end())
+            return 1;
+        impl::recv_flow& f = *it->second;
+        while (f.has_message()) {
+            std::vector<uint8_t> bytes;
+            if (!f.take_message(bytes))
+                break;
+            deliver(*cs, f, bytes);
+        }
+        return 1;
+    }
+
+    void send_flow_news(core_session& cs, uint64_t flow, bool exception) {
+        flow_outret* r = send_outret_q_.request();
+        r->session = cs.base->sid;
+        r->flow = flow;
+        r->exception = exception;
+        send_outret_q_.push(r);
+        send_notify_.input.process_all();
+    }
+
+    // The notification stage of send flows: the far end's refusal first, then the fate of each finished
+    // message in the order the flow finished them.
+    int notify_send_flow(flow_outret* r) {
+        core_session* cs = by_sid(r->session);
+        if (!cs)
+            return 1;
+        auto it = cs->send.find(r->flow);
+        if (it == cs->send.end())
+            return 1;
+        impl::send_flow& f = *it->second;
+        uint64_t owner = cs->wire_to_owner[r->flow];
+        if (r->exception) {
+            auto n = std::make_unique<stacknotify_flowexc>();
+            n->errcode = static_cast<int32_t>(f.exception_code());
+            n->flow = owner;
+            notify(*cs, std::move(n));
+        }
+        for (auto& [m, code] : f.notifications()) {
+            auto n = std::make_unique<stacknotify_writemsg>();
+            n->errcode = static_cast<int32_t>(code);
+            n->serial = static_cast<int32_t>(m->id);
+            n->flow = owner;
+            notify(*cs, std::move(n));
+        }
+        f.notifications().clear();
+        return 1;
     }
 
     void deliver(core_session& cs, impl::recv_flow& f, const std::vector<uint8_t>& bytes) {
@@ -1009,24 +1535,61 @@ class v1 final : public Core_Interface {
         notify(cs, std::move(n));
     }
 
-    void send_acks(core_session& cs, const std::set<uint64_t>& flows) {
-        if (flows.empty())
+    // A flow that asked to be acknowledged at once (a gap, its end, its first fragment, a duplicate) is;
+    // otherwise every second packet is, and a lone packet after half a retransmission time-out.
+    void on_data_packet(core_session& cs, const std::set<uint64_t>& flows) {
+        ++cs.packets_unacked;
+        bool now = false;
+        for (uint64_t id : flows) {
+            auto it = cs.recv.find(id);
+            now |= it != cs.recv.end() && it->second->ack_now();
+        }
+        if (now || cs.packets_unacked > 1) {
+            send_acks(cs);
             return;
-        send_session(cs, [&](generate::packet_writer& pw) {
-            for (uint64_t id : flows) {
-                auto it = cs.recv.find(id);
-                if (it == cs.recv.end())
-                    continue;
-                ack_info a;
-                bool bitmap;
-                if (!it->second->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a,
-                                                  bitmap))
-                    continue;
-                add_chunk(
-                    pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
-                    [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
+        }
+        if (!cs.ack_hosted)
+            host_delayed_ack(cs);
+    }
+
+    // Writes the pending acknowledgements of all receive flows, as many packets as they need.
+    void send_acks(core_session& cs) {
+        for (bool more = true; more;) {
+            bool wrote = false;
+            send_session(cs, [&](generate::packet_writer& pw) {
+                wrote = add_acks(cs, pw, more);
+                return wrote;
+            });
+            more &= wrote;
+        }
+    }
+
+    // Writes into `pw` the acknowledgements of the receive flows that have one ready and that fit;
+    // `more` tells whether some did not. Once none is left the packets received are acknowledged.
+    bool add_acks(core_session& cs, generate::packet_writer& pw, bool& more) {
+        more = false;
+        bool wrote = false;
+        for (auto& [id, f] : cs.recv) {
+            if (!f->ack_ready())
+                continue;
+            ack_info a;
+            bool bitmap;
+            if (!f->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a, bitmap)) {
+                more = true;
+                continue;
             }
-        });
+            wrote = true;
+            add_chunk(
+                pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
+                [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
+        }
+        // All acknowledged: a delayed acknowledgement still waiting is stale, the next lone packet
+        // waits afresh.
+        if (!more) {
+            cs.packets_unacked = 0;
+            cs.ack_hosted = false;
+        }
+        return wrote;
     }
 
     // The messages whose fate is known reach the owner; finished closed flows go.
@@ -1034,14 +1597,8 @@ class v1 final : public Core_Interface {
         for (auto it = cs.send.begin(); it != cs.send.end();) {
             auto& f = *it->second;
             uint64_t owner = cs.wire_to_owner[it->first];
-            for (auto& [m, code] : f.notifications()) {
-                auto n = std::make_unique<stacknotify_writemsg>();
-                n->errcode = static_cast<int32_t>(code);
-                n->serial = static_cast<int32_t>(m->id);
-                n->flow = owner;
-                notify(cs, std::move(n));
-            }
-            f.notifications().clear();
+            if (!f.notifications().empty())
+                send_flow_news(cs, it->first, false);
             // A lingering flow stays until its linger is over; one closed by an exception goes once
             // nothing of it is outstanding.
             if (f.state() == impl::flow::S_LINGER)
@@ -1058,17 +1615,41 @@ class v1 final : public Core_Interface {
 
     // Fills packets with flow data while the congestion window gives credit.
     void pump(core_session& cs) {
+        flow_out* r = flow_out_q_.request();
+        r->session = cs.base->sid;
+        flow_out_q_.push(r);
+        send_merge_.input.process_all();
+    }
+
+    // The send merge: one pass over a session's send flows, starting where the last pass that ran out of
+    // credit stopped, so that one busy flow cannot starve the others. A data packet with room left carries
+    // the acknowledgements that are due.
+    int merge_send(flow_out* r) {
+        core_session* found = by_sid(r->session);
+        if (!found)
+            return 1;
+        core_session& cs = *found;
         SessionBase& s = *cs.base;
-        if (!s.sess || !s.is_open_or_closing())
-            return;
-        for (auto& [id, f] : cs.send) {
+        if (!s.sess || !s.is_open_or_closing() || cs.send.empty())
+            return 1;
+        auto start = cs.send.lower_bound(cs.send_ring);
+        if (start == cs.send.end())
+            start = cs.send.begin();
+        auto it = start;
+        bool stopped = false;
+        do {
+            impl::send_flow& f = *it->second;
             bool first = true;
-            while (cs.cc.credit() > 0 && f->has_data(first)) {
+            while (f.has_data(first)) {
+                if (cs.cc.credit() == 0) {
+                    stopped = true;
+                    break;
+                }
                 bool produced = false;
                 send_session(cs, [&](generate::packet_writer& pw) {
                     userdata_chunk c;
                     while (cs.cc.credit() > 0 && pw.writer().room() > 3 &&
-                           f->next_chunk(pw.writer().room() - 3, first, c) == impl::send_flow::produced) {
+                           f.next_chunk(pw.writer().room() - 3, first, c) == impl::send_flow::produced) {
                         add_chunk(pw, chunk_type::userdata, c,
                                   [](generate::byte_writer& w, const userdata_chunk& u) {
                                       generate::write_userdata(w, u, false);
@@ -1076,49 +1657,81 @@ class v1 final : public Core_Interface {
                         cs.cc.take(1);
                         produced = true;
                         first = false;
-                        if (!f->has_data(false))
+                        if (!f.has_data(false))
                             break;
                     }
+                    bool more;
+                    if (produced && pw.writer().room() > 53 && cs.packets_unacked > 0)
+                        add_acks(cs, pw, more);
+                    return produced;
                 });
                 if (!produced)
                     break;
                 cs.last_progress = env_.now();
             }
-        }
+            if (stopped)
+                break;
+            if (++it == cs.send.end())
+                it = cs.send.begin();
+        } while (it != start);
+        cs.send_ring = it->first;
         if (!cs.timeout_hosted && outstanding(cs))
             host_flows_timeout(cs);
+        return 1;
     }
 
-    // ---- timed work ----
+    // ---- handshake management ----
 
-    void on_tick() {
-        ++counters.ticks;
-        auto now = env_.now();
-        for (auto& [sid, p] : sessions_) {
-            core_session& cs = *p;
-            if (doomed_.count(sid))
-                continue;
-            SessionBase& s = *cs.base;
-            if (!s.sess) {
-                if (!s.p_hs || !s.initiator)
-                    continue;
-                if (s.state == SessionBase::S_RESOLVING)
-                    continue;
-                if (s.p_hs->life_deadline().reached(now)) {
-                    finish(cs, reason_timeout);
-                    continue;
-                }
-                if (s.p_hs->retransmission_deadline().reached(now)) {
+    // From the start of its handshake until it leaves it, one record per initiator session circulates
+    // between the handshake hosting stage and the handshake manager, due at the nearer of the
+    // handshake's retransmission and life deadlines.
+    void host_handshake(core_session& cs, int32_t delay) {
+        impl::delay_hosting* d = hsmgr_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->delay = delay;
+        hsmgr_hosting_q_.push(d);
+        hsmgr_hosting_.input.process_all();
+    }
+
+    // A session that left its handshake (opened or failed) is looked at at once.
+    void hsmgr_rule(impl::delay_hosting& d) {
+        core_session* cs = by_sid(d.session);
+        if (!cs || (cs->base->initiator && cs->base->state >= SessionBase::S_FAILED))
+            d.delay = 0;
+    }
+
+    int manage_handshake(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs)
+            return 1;
+        SessionBase& s = *cs->base;
+        uint32_t state = s.state;
+        // An opened session is in the session manager's hands already.
+        if (state >= SessionBase::S_OPEN)
+            return 1;
+        if (state >= SessionBase::S_IHELLO_SENT && state <= SessionBase::S_KEYING_SENT) {
+            auto now = env_.now();
+            if (!s.p_hs->life_deadline().reached(now)) {
+                if (s.p_hs->retransmission_deadline().ms_left(now) <= 0) {
                     s.p_hs->resent();
                     if (s.state == SessionBase::S_IHELLO_SENT)
-                        send_ihello(cs);
+                        send_ihello(*cs);
                     else if (s.state == SessionBase::S_KEYING_SENT)
-                        send_keying(cs);
+                        send_keying(*cs);
                 }
-                continue;
+                d->delay = std::min(s.p_hs->retransmission_deadline().ms_left(now),
+                                    s.p_hs->life_deadline().ms_left(now));
+                handshake_manager_.back.push(d);
+                return 0;
             }
+            finish(*cs, reason_timeout);
+            return 1;
         }
-        reap();
+        uint32_t reason = s.close_reason;
+        if (state == SessionBase::S_FAILED && reason == 0)
+            reason = reason_handshake;
+        finish(*cs, static_cast<int32_t>(reason));
+        return 1;
     }
 
     // ---- session management ----
@@ -1239,16 +1852,45 @@ class v1 final : public Core_Interface {
         return false;
     }
 
+    // The send flows' retransmission time-out: the session's RTO and a margin for the far end's delayed
+    // acknowledgement.
+    std::chrono::milliseconds retransmission_timeout(const SessionBase& s) const {
+        return std::chrono::milliseconds(
+            std::min(s.sess->rto() + 150, env_.settings.max_retransmission_timeout));
+    }
+
     // While a session's send flows hold data not yet acknowledged, one record circulates between the
     // flows-timeout hosting stage and its manager; it stops when nothing is outstanding.
     void host_flows_timeout(core_session& cs) {
         cs.timeout_hosted = true;
         impl::delay_hosting* d = timeout_hosting_q_.request();
         d->session = cs.base->sid;
-        d->delay =
-            static_cast<int32_t>(std::min(cs.base->sess->rto(), env_.settings.max_retransmission_timeout));
+        d->key = 0;
+        cs.retransmission_ms = retransmission_timeout(*cs.base).count();
+        d->delay = static_cast<int32_t>(cs.retransmission_ms);
         timeout_hosting_q_.push(d);
         timeout_hosting_.input.process_all();
+    }
+
+    // The receive flows' delayed acknowledgement shares the hosting stage, told apart by bit 0 of the key.
+    void host_delayed_ack(core_session& cs) {
+        cs.ack_hosted = true;
+        impl::delay_hosting* d = timeout_hosting_q_.request();
+        d->session = cs.base->sid;
+        d->key = 1 | (++cs.ack_generation << 1);
+        d->delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
+        timeout_hosting_q_.push(d);
+        timeout_hosting_.input.process_all();
+    }
+
+    int delayed_ack(impl::delay_hosting* d) {
+        core_session* cs = by_sid(d->session);
+        if (!cs || !cs->ack_hosted || (d->key >> 1) != cs->ack_generation)
+            return 1;
+        cs->ack_hosted = false;
+        if (cs->base->is_open() && cs->packets_unacked > 0)
+            send_acks(*cs);
+        return 1;
     }
 
     void timeout_rule(impl::delay_hosting& d) {
@@ -1260,6 +1902,8 @@ class v1 final : public Core_Interface {
     // Nothing acknowledged nor sent for a retransmission time-out: what is in flight goes again under
     // a restarted congestion window.
     int manage_flows_timeout(impl::delay_hosting* d) {
+        if (d->key & 1)
+            return delayed_ack(d);
         core_session* cs = by_sid(d->session);
         if (!cs)
             return 1;
@@ -1269,8 +1913,7 @@ class v1 final : public Core_Interface {
             return 1;
         }
         auto now = env_.now();
-        auto rto =
-            std::chrono::milliseconds(std::min(s.sess->rto(), env_.settings.max_retransmission_timeout));
+        auto rto = std::chrono::milliseconds(cs->retransmission_ms);
         auto quiet = now - cs->last_progress;
         if (quiet < rto) {
             d->delay = static_cast<int32_t>(
@@ -1283,10 +1926,12 @@ class v1 final : public Core_Interface {
             any |= f->on_timeout();
         if (any) {
             cs->cc.on_timeout();
+            cs->retransmission_ms =
+                impl::backed_off_ms(cs->retransmission_ms, env_.settings.max_retransmission_timeout);
             cs->last_progress = now;
             pump(*cs);
         }
-        d->delay = static_cast<int32_t>(rto.count());
+        d->delay = static_cast<int32_t>(cs->retransmission_ms);
         timeout_manager_.back.push(d);
         return 0;
     }
@@ -1297,8 +1942,6 @@ class v1 final : public Core_Interface {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
     udp::socket socket_;
     udp::resolver resolver_{io_};
-    asio::steady_timer timer_;
-    bool tick_due_ = false;
     bool receive_paused_ = false;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;
 
@@ -1306,22 +1949,82 @@ class v1 final : public Core_Interface {
     Interface_Notify_Queue* notify_ = nullptr;
     std::unique_ptr<Interface_Task_Queue> taskq_;
     std::function<rtmfpstack::Message*()> msg_alloc_;
-    std::deque<std::unique_ptr<stack_async_op_task>> tasks_;
+
+    // The stages and the queues that feed them. A stage handles one record at a time and runs the stages
+    // it pushes into at once, so that a datagram or an owner's task goes all the way inside one step:
+    //   received datagram: decrypt_ -> dispatcher_ -> initiator_ and responder_ (handshake chunks),
+    //     session_stage_ (pings, closes), flow_send_ (acknowledgements, flow exceptions) and flow_recv_
+    //     (user data, then back to dispatcher_ for the chunks after it) -> recv_notify_
+    //   owner task: task_dispatcher_ (refused ones to task_failure_) -> send_merge_, session_control_
+    //   sessions opened and ended: session_control_; messages written and flows refused: send_notify_
+    //   every outgoing packet: encrypt_ -> netio_send_
+    //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
+    //     with delayed acknowledgements, and flow linger
+    // Records come from pools and go back to them. The receive queue is the one that a peer fills; it
+    // is bounded by pausing the socket's reading.
+    impl::single_element_queue_t<handshake_init> handshake_init_q_;
+    impl::single_element_queue_t<handshake_resp> handshake_resp_q_;
+    terminal_stage<handshake_init> initiator_{handshake_init_q_,
+                                              [this](handshake_init* h) { return on_handshake_init(h); }};
+    terminal_stage<handshake_resp> responder_{handshake_resp_q_,
+                                              [this](handshake_resp* h) { return on_handshake_resp(h); }};
+    impl::cache_queue<session_event> session_event_q_;
+    terminal_stage<session_event> session_control_{session_event_q_,
+                                                   [this](session_event* e) { return on_session_event(e); }};
+    impl::cache_single_element_queue_t<session_msg> session_q_;
+    terminal_stage<session_msg> session_stage_{session_q_,
+                                               [this](session_msg* m) { return on_session_msg(m); }};
+    impl::cache_queue<flowctrl> flowctrl_q_;
+    terminal_stage<flowctrl> flow_send_{flowctrl_q_, [this](flowctrl* c) { return on_flowctrl(c); }};
+    impl::cache_queue<flow_out> flow_out_q_;
+    terminal_stage<flow_out> send_merge_{flow_out_q_, [this](flow_out* r) { return merge_send(r); }};
+    impl::cache_queue<flow_outret> send_outret_q_;
+    impl::cache_queue<flow_outret> recv_outret_q_{send_outret_q_.pool()};
+    terminal_stage<flow_outret> send_notify_{send_outret_q_,
+                                             [this](flow_outret* r) { return notify_send_flow(r); }};
+    terminal_stage<flow_outret> recv_notify_{recv_outret_q_,
+                                             [this](flow_outret* r) { return notify_recv_flow(r); }};
+    task_queue task_q_, failed_task_q_;
+    terminal_stage<stack_async_op_task> task_failure_{
+        failed_task_q_, [this](stack_async_op_task* t) { return task_failed(t); }};
+    terminal_stage<stack_async_op_task> task_dispatcher_{
+        task_q_, [this](stack_async_op_task* t) { return dispatch_task(t); }};
     impl::cache_queue<datagram_in> datagram_in_q_;
-    receive_stage receive_{datagram_in_q_, [this](datagram_in* d) { return receive_one(d); }};
+    impl::cache_queue<workdata_in> workdata_in_q_;
+    impl::cache_queue<workdata_in> flow_recv_q_{workdata_in_q_.pool()};
+    terminal_stage<workdata_in> flow_recv_{flow_recv_q_, [this](workdata_in* w) { return flow_recv_one(w); }};
+    terminal_stage<workdata_in> dispatcher_{workdata_in_q_,
+                                            [this](workdata_in* w) { return dispatch_one(w); }};
+    pipe_stage<datagram_in, workdata_in> decrypt_{datagram_in_q_,
+                                                  [this](datagram_in* d) { return decrypt_one(d); }};
+    impl::cache_queue<datagram_out> datagram_out_q_;
+    terminal_stage<datagram_out> netio_send_{datagram_out_q_, [this](datagram_out* d) {
+                                                 send_datagram(d->datagram);
+                                                 return 1;
+                                             }};
+    impl::cache_queue<workdata_out> workdata_out_q_;
+    pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
+                                                    [this](workdata_out* w) { return encrypt_one(w); }};
     datagram_in* receiving_ = nullptr;
+    impl::cache_queue<impl::delay_hosting> hsmgr_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> hsmgr_q_{hsmgr_hosting_q_.pool()};
+    impl::hosting_handler_t hsmgr_hosting_{io_, [this](impl::delay_hosting& d) { hsmgr_rule(d); }, env_.clk};
+    manage_stage handshake_manager_{hsmgr_q_, [this](impl::delay_hosting* d) { return manage_handshake(d); }};
     impl::cache_queue<impl::delay_hosting> linger_hosting_q_;
     impl::cache_queue<impl::delay_hosting> linger_manage_q_{linger_hosting_q_.pool()};
-    impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); }};
+    impl::hosting_handler_t linger_hosting_{io_, [this](impl::delay_hosting& d) { linger_rule(d); },
+                                            env_.clk};
     manage_stage linger_manager_{linger_manage_q_,
                                  [this](impl::delay_hosting* d) { return manage_linger(d); }};
     impl::cache_queue<impl::delay_hosting> sessmgr_hosting_q_;
     impl::cache_queue<impl::delay_hosting> sessmgr_q_{sessmgr_hosting_q_.pool()};
-    impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); }};
+    impl::hosting_handler_t sessmgr_hosting_{io_, [this](impl::delay_hosting& d) { sessmgr_rule(d); },
+                                             env_.clk};
     manage_stage session_manager_{sessmgr_q_, [this](impl::delay_hosting* d) { return manage_session(d); }};
     impl::cache_queue<impl::delay_hosting> timeout_hosting_q_;
     impl::cache_queue<impl::delay_hosting> timeout_q_{timeout_hosting_q_.pool()};
-    impl::hosting_handler_t timeout_hosting_{io_, [this](impl::delay_hosting& d) { timeout_rule(d); }};
+    impl::hosting_handler_t timeout_hosting_{io_, [this](impl::delay_hosting& d) { timeout_rule(d); },
+                                             env_.clk};
     manage_stage timeout_manager_{timeout_q_,
                                   [this](impl::delay_hosting* d) { return manage_flows_timeout(d); }};
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
@@ -1355,6 +2058,11 @@ void register_v1() {
 const core_counters* counters_of(const Core_Interface& core) {
     auto* c = dynamic_cast<const v1*>(&core);
     return c ? &c->counters : nullptr;
+}
+
+bool timed_work_due(const Core_Interface& core) {
+    auto* c = dynamic_cast<const v1*>(&core);
+    return c && c->timed_work_due();
 }
 
 }  // namespace rtmfplib::stack_core::st

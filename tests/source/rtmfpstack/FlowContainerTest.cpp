@@ -62,6 +62,14 @@ TEST(RtmfpFlowContainers, RetransmissionTimeoutBacksOff) {
     EXPECT_EQ(sf.controller()->credit(), 1u);  // each back-off restarts slow start
 }
 
+TEST(RtmfpFlowContainers, BackOffTruncatesTheSinglePrecisionFactorAndStopsAtTheCap) {
+    // 1.425 in single precision is a hair below 1.425, so 1000 ms becomes 1424, not 1425.
+    const std::pair<int64_t, int64_t> cases[] = {
+        {450, 641}, {1000, 1424}, {7017, 9999}, {7018, 10000}, {10000, 10000}};
+    for (auto [from, to] : cases)
+        EXPECT_EQ(backed_off_ms(from, 10000), to) << from;
+}
+
 TEST(RtmfpFlowContainers, AFarEndCannotOpenFlowsWithoutBound) {
     stack_env env;
     RecvFlows rf(env);

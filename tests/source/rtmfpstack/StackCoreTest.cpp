@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +218,59 @@ TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
     s->release();
 }
 
+TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    uint64_t before = st.counters().datagrams_dropped;
+    const std::string text = "close in the wrong mode";
+    int32_t kind = 0x82;
+    uint64_t flow = s->new_flow();
+    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "WRONGMODE"));
+    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped > before; }));
+    // The close request in it was not taken: the session still carries data.
+    const std::string after = "M still open";
+    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(after.begin(), after.end())), nullptr), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), after);
+    EXPECT_TRUE(ev.closes.empty());
+    EXPECT_TRUE(s->is_open());
+    s->release();
+}
+
+TEST(RtmfpStackCore, ABufferProbeIsAnsweredAtOnce) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // The echo opens the server's flow toward us; all of it is acknowledged before the probe.
+    uint64_t flow = s->new_flow();
+    auto write = [&](const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                        first ? &kind : nullptr);
+    };
+    ASSERT_EQ(write("M hello", true), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    // Nothing new arrives on that flow: only the probe can draw another acknowledgement of it.
+    ASSERT_EQ(write("probe the buffer", false), 0);
+    ASSERT_TRUE(awaitLine({&st}, server.peer, "PROBING"));
+    EXPECT_TRUE(awaitLine({&st}, server.peer, "PROBE ANSWERED"));
+    s->release();
+}
+
 TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
@@ -248,26 +302,32 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     socklen_t len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     // The stack's intervals in proportion (first retransmission 1.5 s, life 95 s), on a clock that
-    // moves one millisecond per run of the timed work.
+    // moves one millisecond once all work due by then has run.
     auto settings = quickSettings();
-    settings.base_unit = 1;
-    settings.first_retransmission = 15;
-    settings.handshake_life = 950;
+    settings.first_retransmission = 150;
+    settings.handshake_life = 9500;
     impl::manual_clock clock;
     Stack st(settings, &clock);
     Events ev;
     auto* s = connectTo(st, ev, ntohs(a.sin_port));
+    // When each IHello left, in ms on the stack's clock after the first; the interval doubles each time.
+    std::vector<int64_t> sentAt;
+    std::optional<impl::steady_time> first;
+    uint8_t buf[2048];
     while (ev.connects.empty()) {
-        uint64_t ticks = st.counters().ticks;
-        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().ticks > ticks || !ev.connects.empty(); }));
+        int status = 0;
+        st.stack->poll(&status);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return !stack_core::st::timed_work_due(*st.core); }));
+        while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+            if (!first)
+                first = clock.now();
+            sentAt.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - *first).count());
+        }
         clock.advance(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(ev.connects, std::vector<int32_t>{110});
-    int hellos = 0;
-    uint8_t buf[2048];
-    while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0)
-        ++hellos;
-    EXPECT_EQ(hellos, 7);
+    EXPECT_EQ(sentAt, (std::vector<int64_t>{0, 150, 450, 1050, 2250, 4650, 9450}));
     s->release();
     close(fd);
 }
@@ -284,6 +344,41 @@ TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
         EXPECT_NE(ev.connects.front(), 0) << bad;
         s->release();
     }
+}
+
+TEST(RtmfpStackCore, ARefusedWriteIsReportedAndTheTasksAroundItGoOn) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    auto write = [&](uint64_t flow, const std::string& text, bool first) {
+        int32_t kind = 0x82;
+        return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                        first ? &kind : nullptr);
+    };
+    uint64_t flow = s->new_flow();
+    ASSERT_EQ(write(flow, "M first", true), 0);
+    // Three tasks reach the core in one step; the middle one writes on a flow that was never opened.
+    uint64_t never = s->new_flow();
+    ASSERT_EQ(write(flow, "M second", false), 0);
+    ASSERT_EQ(write(never, "M lost", false), 0);
+    ASSERT_EQ(write(flow, "M third", false), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return ev.messages.size() >= 3 && ev.written.size() >= 4; }));
+    std::vector<std::string> echoed;
+    for (auto& [f, m] : ev.messages)
+        echoed.emplace_back(m.begin(), m.end());
+    EXPECT_EQ(echoed, (std::vector<std::string>{"M first", "M second", "M third"}));
+    std::vector<std::pair<uint64_t, uint32_t>> refused, delivered;
+    for (auto& w : ev.written)
+        (w.first == never ? refused : delivered).push_back(w);
+    EXPECT_EQ(refused, (std::vector<std::pair<uint64_t, uint32_t>>{{never, 1}}));
+    EXPECT_EQ(delivered, (std::vector<std::pair<uint64_t, uint32_t>>(3, {flow, 0})));
+    s->release();
 }
 
 namespace {
@@ -427,6 +522,48 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     s->release();
 }
 
+TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev, incomingEv;
+    rtmfpstack::Session* incoming = nullptr;
+    ev.acceptor = [&](rtmfpstack::Session* in) {
+        incoming = in;
+        in->set_listener(&incomingEv);
+        return true;
+    };
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    // Where the peer would have this end send an RHello.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+
+    // A peer that is no server sends a Forwarded IHello, then its message; by the time its message has
+    // been echoed, an answer to the first would have left long before.
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
+                             "400", "--seconds", "30", "--message", "echo this back", "--forward-to",
+                             "127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !incomingEv.messages.empty(); }));
+    auto [flow, bytes] = incomingEv.messages.front();
+    ASSERT_EQ(incoming->write_kind(flow, st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&st}, initiator, "ECHOED"));
+    uint8_t buf[2048];
+    EXPECT_LT(recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);
+    close(fd);
+    incoming->release();
+    s->release();
+}
+
 TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
@@ -512,7 +649,8 @@ namespace {
 // Two of our stacks, each with a session to one reference server, and the player's peer session to the
 // publisher that the server introduced.
 struct IntroducedPair {
-    explicit IntroducedPair(const impl::stack_settings& s = quickSettings()) : publisher(s), player(s) {
+    explicit IntroducedPair(const impl::stack_settings& s = quickSettings(), const impl::clock* clk = nullptr)
+        : publisher(s, clk), player(s, clk) {
         pubEv.acceptor = [this](rtmfpstack::Session* in) {
             accepted = in;
             in->set_listener(&pubPeerEv);
@@ -577,6 +715,27 @@ TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
                   "message " + std::to_string(i));
 }
 
+TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    IntroducedPair p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.accepted != nullptr; }));
+    // The player goes with its two sessions open: the server and the publisher both hear of it.
+    for (auto** s : {&p.toPublisher, &p.playServer}) {
+        (*s)->release();
+        *s = nullptr;
+    }
+    p.player.stack.reset();
+    ASSERT_TRUE(stepUntil({&p.publisher}, [&] { return !p.pubPeerEv.closes.empty(); }));
+    EXPECT_EQ(p.pubPeerEv.closes, std::vector<int32_t>{0});
+    EXPECT_TRUE(p.pubEv.closes.empty());
+    std::string l;
+    while (!(l = p.server.peer.line()).empty() && l.rfind("CLOSEACK", 0) != 0) {
+    }
+    EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
+}
+
 TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
@@ -620,4 +779,67 @@ TEST(RtmfpStackCore, ASecondPeerSessionToTheSamePeerFailsAsDuplicate) {
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.pubPeerEv.messages.empty(); }));
     EXPECT_TRUE(p.toPublisher->is_open());
     again->release();
+}
+
+namespace {
+
+// Polls both stacks a few times: what one of them sent the other has taken in and acted on.
+void settle(IntroducedPair& p) {
+    for (int i = 0; i < 5; ++i)
+        for (Stack* s : {&p.publisher, &p.player}) {
+            int status = 0;
+            s->stack->poll(&status);
+        }
+}
+
+}  // namespace
+
+TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmissionTimeout) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    // Time stands still but where the test moves it, so no timer acknowledges or resends meanwhile.
+    impl::manual_clock clock;
+    IntroducedPair p(quickSettings(), &clock);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    uint64_t flow = p.toPublisher->new_flow();
+    auto deliver = [&](const std::string& text, bool first) {
+        size_t had = p.pubPeerEv.messages.size();
+        ASSERT_NO_FATAL_FAILURE(p.write(flow, text, first));
+        ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() > had; }));
+        settle(p);
+    };
+    // A flow's first fragment, with its options, is acknowledged at once.
+    ASSERT_NO_FATAL_FAILURE(deliver("one", true));
+    EXPECT_EQ(p.playPeerEv.written.size(), 1u);
+    // A lone packet waits; the next one is acknowledged at once, together with it.
+    ASSERT_NO_FATAL_FAILURE(deliver("two", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(deliver("three", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+    // Another lone packet is acknowledged once half the publisher's retransmission time-out (at most
+    // 450 ms / 2) has passed, before the player's own retransmission time-out (at least 200 + 150 ms)
+    // could have sent it again.
+    ASSERT_NO_FATAL_FAILURE(deliver("four", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+    auto start = clock.now();
+    while (p.playPeerEv.written.size() < 4 && clock.now() - start < std::chrono::milliseconds(350)) {
+        clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] {
+            return !stack_core::st::timed_work_due(*p.publisher.core) &&
+                   !stack_core::st::timed_work_due(*p.player.core);
+        }));
+        settle(p);
+    }
+    EXPECT_EQ(p.playPeerEv.written.size(), 4u);
+    EXPECT_LE(clock.now() - start, std::chrono::milliseconds(225));
+    EXPECT_EQ(p.pubPeerEv.messages.size(), 4u);
+
+    // A lone packet's acknowledgement rides with the next data the other way, without waiting.
+    ASSERT_NO_FATAL_FAILURE(deliver("five", false));
+    EXPECT_EQ(p.playPeerEv.written.size(), 4u);
+    int32_t kind = 0x82;
+    ASSERT_EQ(p.accepted->write(p.accepted->new_flow(), p.publisher.message({'r'}), &kind), 0);
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.playPeerEv.messages.empty(); }));
+    settle(p);
+    EXPECT_EQ(p.playPeerEv.written.size(), 5u);
 }
