@@ -101,6 +101,15 @@ bool Channel::open() {
         return false;
     const std::string from = liveText(openParams, "from");
     ownPlatform_ = from.empty() || from == "orvu";
+    // The partner's service answers with the playlist itself: the play address is its query as it
+    // stands, and what comes back is fetched directly, without the live time query of the maker's.
+    if (gslbClient_ && gslbClient_->isPartner()) {
+        gslbRequestUrl = gslbEncryptUrl = playUrl_->toString();
+        directMetaMode = true;
+        metaData_->directMode = true;
+        gslbClient_->start(gslbRequestUrl);
+        return true;
+    }
     auto& settings = enviroment();
     if (settings.livePlayOffset > 0)
         livePlayOffset = settings.livePlayOffset;
@@ -136,9 +145,10 @@ void Channel::signStreamUrl(bool force) {
     const int64_t tm = serverTime + 300;
     auto& query = playUrl_->query;
     auto platform = query.find("splatid");
-    auto known = platform == query.end() ? streamKeys.end() : streamKeys.find(platform->second);
     const std::string key =
-        known == streamKeys.end() || known->second.empty() ? defaultStreamKey : known->second;
+        services_.streamKeys == nullptr
+            ? std::string()
+            : services_.streamKeys->keyFor(platform == query.end() ? std::string() : platform->second);
     applyGslbQueryDefaults(false);
     query["mslice"] = "5";
     query["utp"] = "701";
