@@ -181,6 +181,16 @@ std::string Channel::buildMetaUrl(int64_t at) const {
     return result + extra;
 }
 
+std::string Channel::signedMetaUrl(int64_t at) const {
+    std::string result = buildMetaUrl(at);
+    if (!ownPlatform_)
+        return result;
+    core::tarnel::Url signedUrl;
+    signedUrl.parse(result);
+    signQuery(signedUrl.query);
+    return signedUrl.toString();
+}
+
 void Channel::requestMeta() {
     const int64_t at = now();
     if (gslbReloadTimes == 0) {
@@ -209,7 +219,7 @@ void Channel::requestMeta() {
     }
     // The base's request reads the playlist location from the model; the live one carries the time.
     const std::string location = metaData_->metaUrl;
-    metaData_->metaUrl = buildMetaUrl(at);
+    metaData_->metaUrl = signedMetaUrl(at);
     SourceChannel::requestMeta();
     metaData_->metaUrl = location;
 }
@@ -284,13 +294,7 @@ void Channel::reloadMeta() {
         else
             reloadDownloader_->responseHeaders.clear();
         armTimer(kReloadTimerTag, *liveReloadTimer_, static_cast<int32_t>(liveMetaRefreshInterval));
-        liveReloadUrl = buildMetaUrl(at);
-        if (ownPlatform_) {
-            core::tarnel::Url signedUrl;
-            signedUrl.parse(liveReloadUrl);
-            signQuery(signedUrl.query);
-            liveReloadUrl = signedUrl.toString();
-        }
+        liveReloadUrl = signedMetaUrl(at);
         reloadDownloader_->keepAlive = context_->cdnKeepAlive;
         reloadDownloader_->tag = kReloadTag;
         reloadDownloader_->channel = id;

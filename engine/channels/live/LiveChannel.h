@@ -83,6 +83,8 @@ class Channel : public logic::base::SourceChannel {
 
   private:
     std::string buildMetaUrl(int64_t at) const;
+    // The playlist address of `at`, with the engine signature for the maker's own platform.
+    std::string signedMetaUrl(int64_t at) const;
     void rebuildLocalPlaylist();
 
     bool ownPlatform_ = true;

@@ -332,7 +332,11 @@ class SignatureCheckingGslb {
                     std::to_string(port) + "/s/index.m3u8\"}",
                 "application/json");
         });
-        server.Get("/s/index.m3u8", [](const httplib::Request&, httplib::Response& response) {
+        server.Get("/s/index.m3u8", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                playlistRequests_.push_back(request.params);
+            }
             std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
             for (int segment = 1; segment <= 3; ++segment)
                 playlist += "#EXT-ORVU-SEGMENT-ID:" + std::to_string(segment) + "\n#EXTINF:2.000,\ns" +
@@ -356,6 +360,11 @@ class SignatureCheckingGslb {
         std::lock_guard<std::mutex> lock(mutex_);
         return refused_;
     }
+    // The query of every playlist request.
+    std::vector<httplib::Params> playlistRequests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return playlistRequests_;
+    }
 
     httplib::Server server;
     int port = 0;
@@ -367,6 +376,7 @@ class SignatureCheckingGslb {
     std::mutex mutex_;
     int accepted_ = 0;
     int refused_ = 0;
+    std::vector<httplib::Params> playlistRequests_;
 };
 
 TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys) {
@@ -393,6 +403,7 @@ TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys)
         streamKeys = &manager.streamKeys();
         const int accepted = gslb.accepted();
         const int refused = gslb.refused();
+        const size_t playlistsBefore = gslb.playlistRequests().size();
         channel = make(gslb.url(c.platform));
         ASSERT_TRUE(channel->open());
         ASSERT_TRUE(runUntil([&] { return gslb.accepted() + gslb.refused() > accepted + refused; }))
@@ -402,6 +413,11 @@ TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys)
         if (c.accepted) {
             ASSERT_TRUE(runUntil([&] { return channel->answered; })) << c.platform;
             EXPECT_EQ(channel->answerCode, 200) << channel->answerReason;
+            // The maker's own playlist request carries the live time and the engine signature.
+            const auto requests = gslb.playlistRequests();
+            ASSERT_GT(requests.size(), playlistsBefore);
+            for (const char* key : {"abtimeshift", "vrnrnd", "vrntm", "vrnkey"})
+                EXPECT_EQ(requests[playlistsBefore].count(key), 1u) << key;
         }
         channel->close();
         channel.reset();
