@@ -126,13 +126,10 @@ void GslbKwal::sendRequest() {
         httpsDownloader_.reset();
     }
     httpsDownloader_ = std::make_shared<core::tarnel::HttpsDownloader>(ioService_, *tlsContext, this);
-    std::weak_ptr<GslbKwal> weak = std::static_pointer_cast<GslbKwal>(shared_from_this());
+    auto self = std::static_pointer_cast<GslbKwal>(shared_from_this());
     const int64_t timeout = retryInterval <= 0 ? kDefaultRequestTimeout : int64_t{retryInterval} * 1000;
     timer_->expiresAfter(timeout * 1000);
-    timer_->asyncWait([weak](int error) {
-        if (auto self = weak.lock())
-            self->onTimeout(error);
-    });
+    timer_->asyncWait([self](int error) { self->onTimeout(error); });
     auto& downloader = *httpsDownloader_;
     downloader.verbose = true;
     downloader.tag = kKwalTag;
