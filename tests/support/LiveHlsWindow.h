@@ -1,6 +1,7 @@
 #pragma once
-// A live HLS window written in real time by ffmpeg into a folder: one-second H.264 segments, the
-// playlist listing the newest five and the older segments deleted, as a live source publishes them.
+// A live HLS window written in real time by ffmpeg into a folder: one-second H.264 segments at ten
+// frames a second, the playlist listing the newest few and the older segments deleted, as a live
+// source publishes them.
 
 #include <filesystem>
 #include <string>
@@ -11,7 +12,7 @@ namespace testing_support {
 
 class LiveHlsWindow {
   public:
-    explicit LiveHlsWindow(const std::filesystem::path& folder);
+    explicit LiveHlsWindow(const std::filesystem::path& folder, int listSize = 5);
     ~LiveHlsWindow();
     LiveHlsWindow(const LiveHlsWindow&) = delete;
     LiveHlsWindow& operator=(const LiveHlsWindow&) = delete;
@@ -22,6 +23,9 @@ class LiveHlsWindow {
     std::string playlist() const;
     // The number of segments the playlist lists now.
     int listed() const;
+    // Waits for ffmpeg to list at least `count` segments, woken by its writes to the folder; false
+    // after a safety net far above any real wait.
+    bool waitListed(int count) const;
 
     static constexpr const char* kPlaylistName = "index.m3u8";
 

@@ -85,6 +85,26 @@ void Channel::errorState(const json::Value&, json::Value& out) const {
     out["channelId"] = json::Value(id);
 }
 
+void StreamKeyTable::fill() {
+    keys_ = settingKeys;
+    defaultKey_ = settingDefaultKey;
+}
+
+void StreamKeyTable::clear() {
+    keys_.clear();
+    defaultKey_.clear();
+}
+
+std::string StreamKeyTable::lookup(const std::string& platform) const {
+    auto found = keys_.find(platform);
+    return found == keys_.end() ? std::string() : found->second;
+}
+
+std::string StreamKeyTable::keyFor(const std::string& platform) const {
+    std::string key = lookup(platform);
+    return key.empty() ? defaultKey_ : key;
+}
+
 Manager::Manager(boost::asio::io_context&, core::tarnel::Enviroment& enviroment) : enviroment_(enviroment) {}
 
 Manager::~Manager() {
@@ -92,6 +112,7 @@ Manager::~Manager() {
 }
 
 bool Manager::initialize() {
+    streamKeys_.fill();
     return true;
 }
 
@@ -99,6 +120,7 @@ void Manager::exit() {
     for (auto& entry : channels_)
         entry.second->close();
     channels_.clear();
+    streamKeys_.clear();
 }
 
 void Manager::checkChannels() {

@@ -116,6 +116,28 @@ class Channel {
     int64_t largestRequestGap = 0;
 };
 
+// The signing keys of live and real-time stream addresses, by the platform id ("splatid") the address
+// carries, and the key for a platform without one of its own. The manager fills its table from the
+// settings when it opens and empties it when it closes.
+class StreamKeyTable {
+  public:
+    // Settings shared with the stream services' signature check.
+    static inline std::map<std::string, std::string> settingKeys;
+    static inline std::string settingDefaultKey = "palvue-live-stream-key";
+
+    void fill();
+    void clear();
+    // The key stored for the platform id; empty when the table has none for it.
+    std::string lookup(const std::string& platform) const;
+    // The platform's key, else the default key.
+    std::string keyFor(const std::string& platform) const;
+    const std::string& defaultKey() const { return defaultKey_; }
+
+  private:
+    std::map<std::string, std::string> keys_;
+    std::string defaultKey_;
+};
+
 // Makes the channel for a play address, or nothing when it cannot.
 using ChannelMaker = std::function<std::shared_ptr<Channel>(const std::string& url, const json::Value& params,
                                                             const std::map<std::string, std::string>& headers,
@@ -155,6 +177,8 @@ class Manager {
     void currentState(const json::Value& params, json::Value& report) const;
 
     size_t channelCount() const { return channels_.size(); }
+    // Looked up by the live and real-time stream channels to sign their addresses.
+    const StreamKeyTable& streamKeys() const { return streamKeys_; }
 
     int capacity = 3;
     bool multiMode = false;
@@ -168,6 +192,7 @@ class Manager {
     std::set<std::string> schemes_{"http", "https"};
     std::map<std::string, std::shared_ptr<Channel>> channels_;
     int32_t counter_ = 0;
+    StreamKeyTable streamKeys_;
 };
 
 }  // namespace logic::base

@@ -12,6 +12,7 @@
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/PieceIntake.h"
 #include "engine/channels/base/StatData.h"
+#include "engine/channels/gslb/GslbKwal.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/SystemUtils.h"
@@ -182,17 +183,22 @@ bool SourceChannel::open() {
     playerSkipPosition = millisecondsOf(openParams, "skippos", playerSkipPosition);
     playerSkipDuration = millisecondsOf(openParams, "skipduration", playerSkipDuration);
 
-    // Only the maker's own GSLB client is built here; a partner address goes to it as well but is
-    // not marked as the maker's own platform.
+    // The partner platform has a scheduling service of its own; any platform other than these two is
+    // asked through the maker's service, but is not signed as the maker's own.
     const std::string from = openParams.isMember("from") ? textOf(openParams["from"]) : std::string();
-    const bool ownPlatform = from.empty() || from == "orvu";
-    context_->defaultSource = ownPlatform;
+    context_->defaultSource = from.empty() || from == "orvu";
     if (gslbClient_)
         gslbClient_->close();
-    gslbClient_ = std::make_shared<logic::gslb::GslbOrvu>(*services_.ioService, *services_.clock, *context_,
-                                                          *metaData_, settings, this);
-    gslbClient_->backupAddresses = services_.gslbBackupAddresses;
-    gslbClient_->reportClient = reportClient_.get();
+    if (from == "kwal" || from == "6") {
+        gslbClient_ = std::make_shared<logic::gslb::GslbKwal>(*services_.ioService, *services_.clock,
+                                                              *context_, *metaData_, this);
+    } else {
+        auto own = std::make_shared<logic::gslb::GslbOrvu>(*services_.ioService, *services_.clock, *context_,
+                                                           *metaData_, settings, this);
+        own->backupAddresses = services_.gslbBackupAddresses;
+        own->reportClient = reportClient_.get();
+        gslbClient_ = std::move(own);
+    }
 
     if (openParams.isMember("overLoadProtect")) {
         const int value =

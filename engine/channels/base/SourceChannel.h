@@ -74,6 +74,8 @@ class SourceChannel : public Channel,
         std::shared_ptr<core::storage::Bucket> defaultBucket;
         // Whole segments kept across plays; absent when the engine keeps none.
         std::shared_ptr<core::storage::CacheBucket> cacheBucket;
+        // The manager's signing keys of stream addresses; absent: every key is empty.
+        const StreamKeyTable* streamKeys = nullptr;
         // Makes the channel's node pool; absent: the engine's own pool.
         std::function<std::shared_ptr<protocol::base::Pool>(SourceChannel& channel)> nodePoolMaker;
     };
@@ -257,6 +259,8 @@ class SourceChannel : public Channel,
     core::tarnel::Url& playUrl() { return *playUrl_; }
     StatData& statData() { return *statData_; }
     const std::shared_ptr<protocol::base::Pool>& nodePool() const { return nodePool_; }
+    // The GSLB client the last open chose by the "from" parameter.
+    const std::shared_ptr<logic::gslb::GslbBase>& gslbClient() const { return gslbClient_; }
     protocol::base::Timer& requestTimer() { return *requestTimer_; }
 
     // Identity and parameters.
@@ -365,7 +369,7 @@ class SourceChannel : public Channel,
     std::shared_ptr<core::tarnel::HttpDownloader> metaDownloader_;
     std::shared_ptr<protocol::base::Pool> nodePool_;
     std::shared_ptr<BlockRequestSchedule> requestSchedule_;
-    std::shared_ptr<logic::gslb::GslbOrvu> gslbClient_;
+    std::shared_ptr<logic::gslb::GslbBase> gslbClient_;
     std::unique_ptr<protocol::base::Timer> requestTimer_;
     std::unique_ptr<protocol::base::Timer> checkTimer_;
     std::unique_ptr<protocol::base::Timer> retryTimer_;

@@ -29,7 +29,8 @@ constexpr int64_t kMaxBackoff = 5000;
 GslbOrvu::GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock,
                    core::tarnel::Context& context, core::tarnel::MetaData& metaData,
                    core::tarnel::Enviroment& enviroment, GslbEventListener* listener)
-    : ioService_(ioService),
+    : GslbBase(kType),
+      ioService_(ioService),
       clock_(clock),
       context_(context),
       meta_(metaData),
@@ -63,10 +64,7 @@ bool GslbOrvu::close() {
 }
 
 void GslbOrvu::arm(int purpose, int64_t milliseconds) {
-    std::weak_ptr<GslbOrvu> weak = weak_from_this();
-    auto self = weak.lock();
-    if (!self)
-        throw std::bad_weak_ptr();
+    auto self = std::static_pointer_cast<GslbOrvu>(shared_from_this());
     timer_->expiresAfter(std::max<int64_t>(milliseconds, 1) * 1000);
     timer_->asyncWait([self, purpose](int error) { self->onTimer(purpose, error); });
 }

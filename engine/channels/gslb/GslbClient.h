@@ -1,7 +1,7 @@
 #pragma once
-// The maker's GSLB client: asks the scheduling service of one channel where its playlist lies and
-// which CDN nodes serve it, retries over fallback addresses, and fills the channel's context and
-// playlist model from the reply.
+// The GSLB clients of a channel: the shared face a channel holds, and the maker's client, which asks
+// the scheduling service of one channel where its playlist lies and which CDN nodes serve it, retries
+// over fallback addresses, and fills the channel's context and playlist model from the reply.
 
 #include <cstdint>
 #include <memory>
@@ -45,22 +45,48 @@ class GslbEventListener {
                              const core::tarnel::HttpDownloader& downloader) = 0;
 };
 
-class GslbOrvu : public core::tarnel::HttpDownloaderListener, public std::enable_shared_from_this<GslbOrvu> {
+// What a channel holds of either GSLB client: one query at a time, started with the URL the channel
+// built and stopped by the channel's close. Always owned by a shared pointer, which a pending time-out
+// keeps alive.
+class GslbBase : public std::enable_shared_from_this<GslbBase> {
   public:
     static constexpr int32_t kRequestFailed = 52000;
     static constexpr int32_t kResponseNotJson = 52001;
     static constexpr int32_t kNoLocation = 52002;
+
+    explicit GslbBase(int32_t clientType) : type(clientType) {}
+    virtual ~GslbBase() = default;
+    GslbBase(const GslbBase&) = delete;
+    GslbBase& operator=(const GslbBase&) = delete;
+
+    virtual bool start(const std::string& url) = 0;
+    virtual bool close() = 0;
+    // The partner platform's client builds its own request from the URL it is given.
+    bool isPartner() const { return type > 1; }
+
+    // 1: the maker's client, 2: the partner's.
+    const int32_t type;
+    std::string requestUrl;
+    bool started = false;
+    // When the current request was sent, then when its answer arrived.
+    int64_t lastEventTime = 0;
+    // Set by the channel when the player asked to be redirected to the playlist; the partner's client
+    // takes this from its own open parameter instead.
+    bool redirect = false;
+};
+
+class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
+  public:
+    static constexpr int32_t kType = 1;
     static constexpr int32_t kMaxTries = 100;
 
     GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock, core::tarnel::Context& context,
              core::tarnel::MetaData& metaData, core::tarnel::Enviroment& enviroment,
              GslbEventListener* listener);
-    virtual ~GslbOrvu();
-    GslbOrvu(const GslbOrvu&) = delete;
-    GslbOrvu& operator=(const GslbOrvu&) = delete;
+    ~GslbOrvu() override;
 
-    bool start(const std::string& url);
-    bool close();
+    bool start(const std::string& url) override;
+    bool close() override;
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
 
@@ -69,20 +95,15 @@ class GslbOrvu : public core::tarnel::HttpDownloaderListener, public std::enable
     // The host a vod request goes through once when the service's host resolved but never
     // connected; a setting, empty for none.
     std::string proxyHost;
-    // Set by the channel when the player asked to be redirected to the playlist.
-    bool redirect = false;
     // The channel's report poster, for the stage record of the older report format; none: not sent.
     tools::collector::ReportClient* reportClient = nullptr;
 
-    std::string requestUrl;
     int32_t tryTimes = 0;
     int32_t proxyTryTimes = 0;
     std::string forcedAddress;
     std::string nextAddress;
     std::string serverVersion;
     bool stageReported = false;
-    bool started = false;
-    int64_t lastEventTime = 0;
     // Failures in a row that ended before their time-out; each waits longer before the next try.
     int32_t quickFailures = 0;
 

@@ -4,7 +4,6 @@
 #include <boost/asio/ssl/context.hpp>
 #include <cstdio>
 
-#include "engine/channels/gslb/GslbClient.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/json/Reader.h"
@@ -42,7 +41,8 @@ std::string openText(const core::tarnel::Context& context, const char* key) {
 GslbKwal::GslbKwal(boost::asio::io_context& ioService, protocol::base::Clock& clock,
                    core::tarnel::Context& context, core::tarnel::MetaData& metaData,
                    GslbEventListener* listener)
-    : tlsContext(std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client)),
+    : GslbBase(kType),
+      tlsContext(std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client)),
       ioService_(ioService),
       clock_(clock),
       context_(context),
@@ -126,13 +126,10 @@ void GslbKwal::sendRequest() {
         httpsDownloader_.reset();
     }
     httpsDownloader_ = std::make_shared<core::tarnel::HttpsDownloader>(ioService_, *tlsContext, this);
-    std::weak_ptr<GslbKwal> weak = weak_from_this();
+    auto self = std::static_pointer_cast<GslbKwal>(shared_from_this());
     const int64_t timeout = retryInterval <= 0 ? kDefaultRequestTimeout : int64_t{retryInterval} * 1000;
     timer_->expiresAfter(timeout * 1000);
-    timer_->asyncWait([weak](int error) {
-        if (auto self = weak.lock())
-            self->onTimeout(error);
-    });
+    timer_->asyncWait([self](int error) { self->onTimeout(error); });
     auto& downloader = *httpsDownloader_;
     downloader.verbose = true;
     downloader.tag = kKwalTag;
@@ -197,7 +194,7 @@ bool GslbKwal::parseResponse(const core::tarnel::HttpsDownloader& downloader) {
             __LINE__, typeName, reader.getFormattedErrorMessages().c_str(), downloader.url.c_str(),
             context_.channelId.c_str(), static_cast<int>(body.size()));
         if (context_.gslbServerErrorCode < 1)
-            context_.gslbServerErrorCode = GslbOrvu::kResponseNotJson;
+            context_.gslbServerErrorCode = GslbBase::kResponseNotJson;
         return false;
     }
     const json::Value& view = reply;
@@ -267,7 +264,7 @@ bool GslbKwal::parseResponse(const core::tarnel::HttpsDownloader& downloader) {
         __LINE__, typeName, downloader.url.c_str(), context_.channelId.c_str(),
         static_cast<int>(body.size()));
     if (context_.gslbServerErrorCode < 1)
-        context_.gslbServerErrorCode = GslbOrvu::kNoLocation;
+        context_.gslbServerErrorCode = GslbBase::kNoLocation;
     return false;
 }
 
@@ -291,7 +288,7 @@ void GslbKwal::onTimeout(int error) {
         core::common::getChannelTypeName(static_cast<int>(meta_.channelType)), server.c_str(),
         context_.channelId.c_str(), tries, tries <= limit ? "retry again ..." : "gslb failed");
     if (tries > limit) {
-        context_.gslbServerErrorCode = GslbOrvu::kRequestFailed;
+        context_.gslbServerErrorCode = GslbBase::kRequestFailed;
         listener_->respondOpen(500, "GSLB Request Failed", "");
         return;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/channels/gslb/GslbClient.h"
 #include "engine/transport/http/HttpsDownloaderListener.h"
 
 namespace boost::asio {
@@ -29,9 +30,7 @@ class Timer;
 
 namespace logic::gslb {
 
-class GslbEventListener;
-
-class GslbKwal : public core::tarnel::HttpsDownloaderListener, public std::enable_shared_from_this<GslbKwal> {
+class GslbKwal : public GslbBase, public core::tarnel::HttpsDownloaderListener {
   public:
     static constexpr int32_t kType = 2;
 
@@ -45,13 +44,10 @@ class GslbKwal : public core::tarnel::HttpsDownloaderListener, public std::enabl
 
     GslbKwal(boost::asio::io_context& ioService, protocol::base::Clock& clock, core::tarnel::Context& context,
              core::tarnel::MetaData& metaData, GslbEventListener* listener);
-    ~GslbKwal();
-    GslbKwal(const GslbKwal&) = delete;
-    GslbKwal& operator=(const GslbKwal&) = delete;
+    ~GslbKwal() override;
 
-    bool isPartner() const { return true; }
-    bool start(const std::string& url);
-    bool close();
+    bool start(const std::string& url) override;
+    bool close() override;
 
     bool onHttpsDownloadCompleted(core::tarnel::HttpsDownloader* client) override;
 
@@ -67,10 +63,7 @@ class GslbKwal : public core::tarnel::HttpsDownloaderListener, public std::enabl
     std::shared_ptr<boost::asio::ssl::context> tlsContext;
 
     std::string sourceUrl;
-    std::string requestUrl;
     std::string requestBody;
-    bool started = false;
-    int64_t lastEventTime = 0;
 
   private:
     void buildRequest();

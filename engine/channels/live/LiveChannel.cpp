@@ -101,6 +101,15 @@ bool Channel::open() {
         return false;
     const std::string from = liveText(openParams, "from");
     ownPlatform_ = from.empty() || from == "orvu";
+    // The partner's service answers with the playlist itself: the play address is its query as it
+    // stands, and what comes back is fetched directly, without the live time query of the maker's.
+    if (gslbClient_ && gslbClient_->isPartner()) {
+        gslbRequestUrl = gslbEncryptUrl = playUrl_->toString();
+        directMetaMode = true;
+        metaData_->directMode = true;
+        gslbClient_->start(gslbRequestUrl);
+        return true;
+    }
     auto& settings = enviroment();
     if (settings.livePlayOffset > 0)
         livePlayOffset = settings.livePlayOffset;
@@ -136,9 +145,10 @@ void Channel::signStreamUrl(bool force) {
     const int64_t tm = serverTime + 300;
     auto& query = playUrl_->query;
     auto platform = query.find("splatid");
-    auto known = platform == query.end() ? streamKeys.end() : streamKeys.find(platform->second);
     const std::string key =
-        known == streamKeys.end() || known->second.empty() ? defaultStreamKey : known->second;
+        services_.streamKeys == nullptr
+            ? std::string()
+            : services_.streamKeys->keyFor(platform == query.end() ? std::string() : platform->second);
     applyGslbQueryDefaults(false);
     query["mslice"] = "5";
     query["utp"] = "701";
@@ -171,6 +181,16 @@ std::string Channel::buildMetaUrl(int64_t at) const {
     return result + extra;
 }
 
+std::string Channel::signedMetaUrl(int64_t at) const {
+    std::string result = buildMetaUrl(at);
+    if (!ownPlatform_)
+        return result;
+    core::tarnel::Url signedUrl;
+    signedUrl.parse(result);
+    signQuery(signedUrl.query);
+    return signedUrl.toString();
+}
+
 void Channel::requestMeta() {
     const int64_t at = now();
     if (gslbReloadTimes == 0) {
@@ -199,7 +219,7 @@ void Channel::requestMeta() {
     }
     // The base's request reads the playlist location from the model; the live one carries the time.
     const std::string location = metaData_->metaUrl;
-    metaData_->metaUrl = buildMetaUrl(at);
+    metaData_->metaUrl = signedMetaUrl(at);
     SourceChannel::requestMeta();
     metaData_->metaUrl = location;
 }
@@ -274,13 +294,7 @@ void Channel::reloadMeta() {
         else
             reloadDownloader_->responseHeaders.clear();
         armTimer(kReloadTimerTag, *liveReloadTimer_, static_cast<int32_t>(liveMetaRefreshInterval));
-        liveReloadUrl = buildMetaUrl(at);
-        if (ownPlatform_) {
-            core::tarnel::Url signedUrl;
-            signedUrl.parse(liveReloadUrl);
-            signQuery(signedUrl.query);
-            liveReloadUrl = signedUrl.toString();
-        }
+        liveReloadUrl = signedMetaUrl(at);
         reloadDownloader_->keepAlive = context_->cdnKeepAlive;
         reloadDownloader_->tag = kReloadTag;
         reloadDownloader_->channel = id;

@@ -20,9 +20,6 @@ class Channel : public logic::base::SourceChannel {
   public:
     // The maker's scheduling host, used in direct meta mode; a setting.
     static inline std::string defaultSchedulingHost = "gslb.tovik.example";
-    // The signing keys of live addresses by their "splatid", and the key of any other; settings.
-    static inline std::map<std::string, std::string> streamKeys;
-    static inline std::string defaultStreamKey = "palvue-live-stream-key";
 
     Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener);
     ~Channel() override;
@@ -46,8 +43,9 @@ class Channel : public logic::base::SourceChannel {
     // Each answer to the player carries the window as it stands at that moment.
     void settleContentType() override;
 
-    // Writes the live query parameters and the "tm"/"key" signature into the play URL; an existing
-    // signature stays unless forced.
+    // Writes the live query parameters and the "tm"/"key" signature, keyed by the address's
+    // "splatid" in the manager's stream key table, into the play URL; an existing signature stays
+    // unless forced.
     void signStreamUrl(bool force);
     // Start of the local playlist window, in seconds of the source's clock.
     int64_t livePseudoPlayTime() const;
@@ -85,6 +83,8 @@ class Channel : public logic::base::SourceChannel {
 
   private:
     std::string buildMetaUrl(int64_t at) const;
+    // The playlist address of `at`, with the engine signature for the maker's own platform.
+    std::string signedMetaUrl(int64_t at) const;
     void rebuildLocalPlaylist();
 
     bool ownPlatform_ = true;

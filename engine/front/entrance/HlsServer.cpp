@@ -67,6 +67,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     services.ioService = &ioService;
     services.enviroment = &enviroment_;
     services.channelCount = [this] { return channels_->channelCount(); };
+    services.streamKeys = &channels_->streamKeys();
     channels_->setChannelMaker(logic::live::Channel::maker(services, logic::vod::Channel::maker(services)));
     downloads_ = std::make_unique<logic::download::HttpManager>(*channels_, enviroment_, this);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService, enviroment_);

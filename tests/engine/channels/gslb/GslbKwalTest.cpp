@@ -23,97 +23,11 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/channels/GslbTestListener.h"
 #include "tests/engine/channels/LoopbackHttp.h"
+#include "tests/engine/channels/gslb/PartnerGslb.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-// A private authority and a server certificate it signed for "localhost", made once for the suite.
-struct PartnerCertificates {
-    testing_support::TempHome folder{false};
-    std::string caFile, serverCert, serverKey;
-    bool made = false;
-
-    PartnerCertificates() {
-        auto dir = folder.path();
-        caFile = (dir / "ca.pem").string();
-        serverCert = (dir / "server.pem").string();
-        serverKey = (dir / "server.key").string();
-        testing_support::writeFile(dir / "san.cnf", "subjectAltName=DNS:localhost\n");
-        const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string script =
-            "cd '" + dir.string() + "' && openssl req -x509 -days 2" + key +
-            " -keyout ca.key -out ca.pem -subj '/CN=Partner Test CA' && openssl req" + key +
-            " -keyout server.key -out server.csr -subj '/CN=localhost' && openssl x509 -req -in server.csr"
-            " -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile san.cnf -out server.pem";
-        made = testing_support::runCommand("(" + script + ") > /dev/null 2>&1") == 0;
-    }
-};
-
-PartnerCertificates& partnerCertificates() {
-    static PartnerCertificates instance;
-    return instance;
-}
-
-// The partner's scheduling service over TLS on 127.0.0.1: records each POST and answers with the
-// status and body it is given, or holds the answer back until released.
-class PartnerGslb {
-  public:
-    PartnerGslb()
-        : server(partnerCertificates().serverCert.c_str(), partnerCertificates().serverKey.c_str()) {
-        server.Post("/kwal/play", [this](const httplib::Request& request, httplib::Response& response) {
-            std::unique_lock<std::mutex> lock(mutex);
-            requests.push_back(request);
-            changed.notify_all();
-            changed.wait(lock, [this] { return !hold; });
-            response.status = status;
-            response.set_content(body, "application/json");
-        });
-        port = channel_testing::serveOnLoopback(server, thread);
-    }
-    ~PartnerGslb() {
-        release();
-        server.stop();
-        thread.join();
-    }
-    void answer(int code, const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        status = code;
-        body = text;
-    }
-    void holdAnswers() {
-        std::lock_guard<std::mutex> lock(mutex);
-        hold = true;
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(mutex);
-        hold = false;
-        changed.notify_all();
-    }
-    size_t count() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return requests.size();
-    }
-    httplib::Request request(size_t index) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return requests.at(index);
-    }
-    std::string url(const std::string& query) const {
-        return "https://localhost:" + std::to_string(port) + "/kwal/play?" + query;
-    }
-
-    httplib::SSLServer server;
-    int port = 0;
-    std::thread thread;
-
-  private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<httplib::Request> requests;
-    bool hold = false;
-    int status = 200;
-    std::string body;
-};
 
 // Every log record of the test, formatted.
 class PartnerLog {
@@ -160,7 +74,7 @@ class PartnerLog {
 class GslbKwalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(partnerCertificates().made);
+        ASSERT_TRUE(channel_testing::partnerCertificates().made);
         logic::gslb::GslbKwal::defaultSessionKey = "0123456789abcdef0123456789abcdef";
         logic::gslb::GslbKwal::defaultTenantId = "31";
         logic::gslb::GslbKwal::defaultChannelId = "7";
@@ -168,7 +82,7 @@ class GslbKwalTest : public ::testing::Test {
         context.channelId = "kwal0001";
         context.openParams = json::Value(json::objectValue);
         client = std::make_shared<logic::gslb::GslbKwal>(io, clock, context, meta, &listener);
-        client->tlsContext->load_verify_file(partnerCertificates().caFile);
+        client->tlsContext->load_verify_file(channel_testing::partnerCertificates().caFile);
     }
     void TearDown() override {
         client->close();
@@ -181,7 +95,7 @@ class GslbKwalTest : public ::testing::Test {
     bool settled() const { return listener.settled(); }
 
     PartnerLog log;
-    PartnerGslb partner;
+    channel_testing::PartnerGslb partner;
     boost::asio::io_context io;
     protocol::base::ManualClock clock;
     core::tarnel::Context context;

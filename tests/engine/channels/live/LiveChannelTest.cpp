@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/channels/base/BlockRequestSchedule.h"
+#include "engine/channels/base/ChannelManager.h"
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/RequestScheduleGlobal.h"
 #include "engine/front/common/Md5.h"
@@ -32,33 +34,13 @@
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/channels/live/LiveWindow.h"
 #include "tests/support/IoLoop.h"
-#include "tests/support/LiveHlsWindow.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A live window of ffmpeg's served on 127.0.0.1.
-class LiveWindow {
-  public:
-    LiveWindow() : hls(folder.path() / "live") {
-        server.set_mount_point("/live", (folder.path() / "live").string());
-        port = channel_testing::serveOnLoopback(server, thread);
-    }
-    ~LiveWindow() {
-        server.stop();
-        thread.join();
-    }
-    std::string url() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/live/index.m3u8?stream_id=cam1";
-    }
-
-    testing_support::TempHome folder{false};
-    testing_support::LiveHlsWindow hls;
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-};
+using channel_testing::LiveWindow;
 
 class LiveChannelTest : public ::testing::Test {
   protected:
@@ -82,8 +64,9 @@ class LiveChannelTest : public ::testing::Test {
         services.enviroment = &enviroment;
         services.clock = &protocol::base::Clock::steady();
         services.memoryBucket = bucket;
+        services.streamKeys = streamKeys;
         auto made = std::make_shared<logic::live::Channel>(address, services, nullptr);
-        made->applyOpenParams(json::Value(json::objectValue), json::Value(json::objectValue), {});
+        made->applyOpenParams(params, json::Value(json::objectValue), {});
         return made;
     }
     bool runUntil(const std::function<bool()>& done) {
@@ -97,6 +80,28 @@ class LiveChannelTest : public ::testing::Test {
     protocol::base::ManualClock manualClock;
     std::shared_ptr<logic::live::Channel> channel;
     logic::base::RequestScheduleGlobal savedGlobal{nullptr};
+    // What make() hands the channels it makes.
+    const logic::base::StreamKeyTable* streamKeys = nullptr;
+    json::Value params{json::objectValue};
+};
+
+// Stream key settings for one test, put back as they were afterwards.
+class StreamKeySettings {
+  public:
+    StreamKeySettings(std::map<std::string, std::string> keys, std::string defaultKey)
+        : keys_(logic::base::StreamKeyTable::settingKeys),
+          defaultKey_(logic::base::StreamKeyTable::settingDefaultKey) {
+        logic::base::StreamKeyTable::settingKeys = std::move(keys);
+        logic::base::StreamKeyTable::settingDefaultKey = std::move(defaultKey);
+    }
+    ~StreamKeySettings() {
+        logic::base::StreamKeyTable::settingKeys = keys_;
+        logic::base::StreamKeyTable::settingDefaultKey = defaultKey_;
+    }
+
+  private:
+    std::map<std::string, std::string> keys_;
+    std::string defaultKey_;
 };
 
 TEST(LiveChannelRequest, LiveAddressesAreKnownByStreamParameterOrStreamId) {
@@ -273,7 +278,10 @@ TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
 }
 
 TEST_F(LiveChannelTest, TheStreamSignatureIsKeptUnlessForced) {
-    logic::live::Channel::streamKeys["7"] = "seven-key";
+    StreamKeySettings settings({{"7", "seven-key"}}, "any-key");
+    logic::base::StreamKeyTable table;
+    table.fill();
+    streamKeys = &table;
     channel = make("http://127.0.0.1:9/live/index?stream_id=cam1&splatid=7&tss=ios&m3v=0");
     channel->liveStreamId = "cam1";
     channel->signStreamUrl(false);
@@ -293,10 +301,129 @@ TEST_F(LiveChannelTest, TheStreamSignatureIsKeptUnlessForced) {
     EXPECT_EQ(query.at("key"), core::common::md5Hex("cam1," + query.at("tm") + ",seven-key", false));
     query.erase("splatid");
     channel->signStreamUrl(true);
-    EXPECT_EQ(
-        query.at("key"),
-        core::common::md5Hex("cam1," + query.at("tm") + "," + logic::live::Channel::defaultStreamKey, false));
-    logic::live::Channel::streamKeys.clear();
+    EXPECT_EQ(query.at("key"), core::common::md5Hex("cam1," + query.at("tm") + ",any-key", false));
+}
+
+// The maker's GSLB on 127.0.0.1, checking the live "tm"/"key" signature with keys of its own as the
+// stream services do and refusing a wrong one with 403, and the three-segment live playlist it names.
+class SignatureCheckingGslb {
+  public:
+    SignatureCheckingGslb(std::map<std::string, std::string> keys, std::string defaultKey)
+        : keys_(std::move(keys)), defaultKey_(std::move(defaultKey)) {
+        server.Get("/s/gslb", [this](const httplib::Request& request, httplib::Response& response) {
+            auto known = keys_.find(request.get_param_value("splatid"));
+            const std::string key = known == keys_.end() ? defaultKey_ : known->second;
+            const std::string tm = request.get_param_value("tm");
+            const bool valid =
+                !tm.empty() &&
+                request.get_param_value("key") ==
+                    core::common::md5Hex(request.get_param_value("stream_id") + "," + tm + "," + key, false);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                (valid ? accepted_ : refused_) += 1;
+            }
+            if (!valid) {
+                response.status = 403;
+                return;
+            }
+            response.set_content(
+                "{\"ercode\":0,\"livesftime\":10,\"curtime\":1000000,\"location\":\"http://"
+                "127.0.0.1:" +
+                    std::to_string(port) + "/s/index.m3u8\"}",
+                "application/json");
+        });
+        server.Get("/s/index.m3u8", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                playlistRequests_.push_back(request.params);
+            }
+            std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+            for (int segment = 1; segment <= 3; ++segment)
+                playlist += "#EXT-ORVU-SEGMENT-ID:" + std::to_string(segment) + "\n#EXTINF:2.000,\ns" +
+                            std::to_string(segment) + ".ts\n";
+            response.set_content(playlist, "application/vnd.apple.mpegurl");
+        });
+        port = channel_testing::serveOnLoopback(server, thread);
+    }
+    ~SignatureCheckingGslb() {
+        server.stop();
+        thread.join();
+    }
+    std::string url(const std::string& platform) const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/s/gslb?stream_id=cam1&splatid=" + platform;
+    }
+    int accepted() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return accepted_;
+    }
+    int refused() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return refused_;
+    }
+    // The query of every playlist request.
+    std::vector<httplib::Params> playlistRequests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return playlistRequests_;
+    }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+
+  private:
+    std::map<std::string, std::string> keys_;
+    std::string defaultKey_;
+    std::mutex mutex_;
+    int accepted_ = 0;
+    int refused_ = 0;
+    std::vector<httplib::Params> playlistRequests_;
+};
+
+TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys) {
+    // The engine's key for platform 8 is out of date with the service's.
+    StreamKeySettings settings({{"7", "seven-key"}, {"8", "stale-key"}}, "any-key");
+    SignatureCheckingGslb gslb({{"7", "seven-key"}, {"8", "eight-key"}}, "any-key");
+    const struct {
+        const char* platform;
+        bool managerOpen;
+        bool accepted;
+    } cases[] = {
+        {"7", true, true},
+        {"9", true, true},
+        {"8", true, false},
+        // A closed manager has emptied its table.
+        {"7", false, false},
+    };
+    params["direct"] = "0";
+    for (const auto& c : cases) {
+        logic::base::Manager manager(io, enviroment);
+        ASSERT_TRUE(manager.initialize());
+        if (!c.managerOpen)
+            manager.exit();
+        streamKeys = &manager.streamKeys();
+        const int accepted = gslb.accepted();
+        const int refused = gslb.refused();
+        const size_t playlistsBefore = gslb.playlistRequests().size();
+        channel = make(gslb.url(c.platform));
+        ASSERT_TRUE(channel->open());
+        ASSERT_TRUE(runUntil([&] { return gslb.accepted() + gslb.refused() > accepted + refused; }))
+            << c.platform;
+        EXPECT_EQ(gslb.accepted() - accepted, c.accepted ? 1 : 0) << c.platform;
+        EXPECT_EQ(gslb.refused() - refused, c.accepted ? 0 : 1) << c.platform;
+        if (c.accepted) {
+            ASSERT_TRUE(runUntil([&] { return channel->answered; })) << c.platform;
+            EXPECT_EQ(channel->answerCode, 200) << channel->answerReason;
+            // The maker's own playlist request carries the live time and the engine signature.
+            const auto requests = gslb.playlistRequests();
+            ASSERT_GT(requests.size(), playlistsBefore);
+            for (const char* key : {"abtimeshift", "vrnrnd", "vrntm", "vrnkey"})
+                EXPECT_EQ(requests[playlistsBefore].count(key), 1u) << key;
+        }
+        channel->close();
+        channel.reset();
+        io.restart();
+        io.poll();
+    }
 }
 
 TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFlight) {
