@@ -50,7 +50,7 @@ Channel::Channel(const std::string& channelUrl, Services services, logic::base::
     : SourceChannel(RealTime, channelUrl, channelUrl, std::move(services), listener) {
     dispatchTimer_ = std::make_unique<protocol::base::Timer>(SourceChannel::ioService(), clock());
     investigationTimer_ = std::make_unique<protocol::base::Timer>(SourceChannel::ioService(), clock());
-    lastCdnRefresh = activeTime;
+    lastCdnRefresh = now();
 }
 
 Channel::~Channel() {
@@ -97,6 +97,7 @@ bool Channel::open() {
     if (!SourceChannel::open())
         return false;
     context_->playType = "stream";
+    metaTimerArmed_ = false;
     auto& query = playUrl_->query;
     auto found = query.find("stream_id");
     streamId = found == query.end() ? std::string() : found->second;
@@ -111,7 +112,7 @@ bool Channel::open() {
         core::tarnel::Url bare = *playUrl_;
         bare.query.clear();
         metaData_->metaUrl = bare.toString();
-        lastCdnRefresh = activeTime;
+        lastCdnRefresh = now();
         requestMeta();
         return true;
     }
@@ -132,7 +133,7 @@ bool Channel::open() {
     query["tm"] = std::to_string(tm);
     query["key"] = core::common::md5Hex(streamId + "," + std::to_string(tm) + "," + key, false);
     requestGslb();
-    lastCdnRefresh = activeTime;
+    lastCdnRefresh = now();
     return true;
 }
 
@@ -154,7 +155,12 @@ void Channel::requestMeta() {
         respondOpen(500, "Internal Protocol Failed", "");
         return;
     }
-    armTimer(kRtlMetaTimeoutTag, *requestTimer_, kMetaTimeout);
+    // Counted from the first opening: the refreshes of a dead source must not put the answer off
+    // for ever.
+    if (!metaTimerArmed_) {
+        metaTimerArmed_ = true;
+        armTimer(kRtlMetaTimeoutTag, *requestTimer_, kMetaTimeout);
+    }
 }
 
 void Channel::onTimer(int32_t tag, protocol::base::Timer& timer, int error) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/front/storage/MemoryBucket.h"
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/channels/rtlstream/RtpTestStream.h"
@@ -56,13 +57,15 @@ class RtlChannelTest : public ::testing::Test {
         enviroment.rtlStreamEnabled = true;
         channel = makeChannel();
     }
-    std::shared_ptr<Channel> makeChannel() {
+    std::shared_ptr<Channel> makeChannel(const std::string& address = "rtmp://127.0.0.1:9/live/cam1",
+                                         protocol::base::Clock* clock = nullptr) {
         logic::base::SourceChannel::Services services;
+        services.clock = clock;
         services.ioService = &io;
         services.enviroment = &enviroment;
         services.memoryBucket = std::make_shared<core::storage::MemoryBucket>();
         services.memoryBucket->open();
-        return std::make_shared<Channel>("rtmp://127.0.0.1:9/live/cam1", services, &events);
+        return std::make_shared<Channel>(address, services, &events);
     }
     void TearDown() override {
         channel->close();
@@ -243,6 +246,36 @@ TEST_F(RtlChannelTest, DispatchLoopHandsPayloadsOutInTimeOrderAfterTheHoldBack) 
         EXPECT_EQ(times.front(), track == 0 ? 0 : 20);
         EXPECT_EQ(times.back(), track == 0 ? 400 : 420);
     }
+}
+
+TEST_F(RtlChannelTest, SourceThatNeverDescribesItselfIsAnsweredWithAFailure) {
+    protocol::base::ManualClock clock;
+    clock.advance(1'000'000);
+    channel->close();
+    // Nothing listens on port 9: the source never connects, and the channel keeps refreshing it.
+    channel = makeChannel("rtmp://127.0.0.1:9/live/cam1?debuglink=1&stream_id=cam1", &clock);
+    channel->applyOpenParams(json::Value(json::objectValue), json::Value(json::objectValue), {});
+    ASSERT_TRUE(channel->open());
+    EXPECT_TRUE(channel->debugLink);
+    EXPECT_EQ(channel->streamId, "cam1");
+    for (int step = 0; step < 99; ++step) {
+        clock.advance(100'000);
+        io.restart();
+        io.poll();
+    }
+    EXPECT_FALSE(channel->answered);
+    clock.advance(200'000);
+    io.restart();
+    io.poll();
+    ASSERT_TRUE(channel->answered);
+    EXPECT_EQ(channel->answerCode, 500);
+    EXPECT_EQ(channel->answerReason, "Meta Request Failed");
+    EXPECT_EQ(events.answers, 1);
+    channel->close();
+    channel.reset();
+    io.restart();
+    io.poll();
+    channel = makeChannel();
 }
 
 }  // namespace
