@@ -9,6 +9,7 @@
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/StatData.h"
 #include "engine/channels/live/LiveChannel.h"
+#include "engine/channels/rtlstream/HttpOut.h"
 #include "engine/channels/rtlstream/RTPOut.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
@@ -141,6 +142,12 @@ void Channel::close() {
     SourceChannel::close();
     dispatchTimer_->cancel();
     investigationTimer_->cancel();
+    // No more of the stream comes: progressive answers end now rather than hold their players, and
+    // this channel, for as long as the connections stay up.
+    for (const auto& [output, flags] : outputs_) {
+        if (auto* progressive = dynamic_cast<HttpPDOut*>(output))
+            progressive->finish();
+    }
 }
 
 void Channel::requestMeta() {

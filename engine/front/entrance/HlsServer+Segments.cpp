@@ -289,8 +289,8 @@ void HlsServer::closeInactiveNotifiers() {
 
 void HlsServer::checkNotifyTimeouts() {
     farDownloads_.clear();
-    // Connections stamp their activity with the engine clock.
-    int64_t now = core::common::getCurrentTime();
+    // Connections stamp their activity with the system uptime, not the calendar clock.
+    int64_t now = core::common::getSystemUptime();
     for (auto it = notifiers_.begin(); it != notifiers_.end();) {
         int64_t lastActive = it->connection ? it->connection->lastActiveTime : 0;
         if (lastActive + notifyMaxSleepTime_ < now) {

@@ -280,6 +280,16 @@ bool RTSPServerFilter::onStreamRequest(const Request& request) {
             request->sendResponse(404, "Not Found", "text/plain", "");
             return true;
         }
+        if (channel->answered && channel->answerCode != 200) {
+            // A channel that failed already feeds no output.
+            if (channel->answerCode == 302)
+                request->sendRedirect(302, channel->answerReason, channel->answerContentType,
+                                      channel->answerBody);
+            else
+                request->sendResponse(channel->answerCode, channel->answerReason, channel->answerContentType,
+                                      channel->answerBody);
+            return true;
+        }
         if (isRealTime(channel)) {
             logic::rtlstream::HttpPDOut* out = nullptr;
             logic::base::Media* media = nullptr;
@@ -295,6 +305,9 @@ bool RTSPServerFilter::onStreamRequest(const Request& request) {
             // The output deletes itself once its player is gone; the channel lives at least as long.
             out->attach([channel, media] { channel->attachOutput(media, true); }, request);
             channel->attachOutput(media, false);
+            // Only a failure of the channel still needs an answer of its own.
+            if (channel->answered && channel->answerCode == 200)
+                return true;
         }
     }
     owner_.addNotifier(channel->id, -1, 0, 0, request);
@@ -320,7 +333,7 @@ bool RTSPServerFilter::onChannelDataComplete(const std::shared_ptr<logic::base::
         // A progressive stream's 200 is the stream itself, which its output sends.
         if (rtspContains(request->protocol, "HTTP") && request->path.rfind("/stream", 0) == 0 &&
             channel->answerCode == 200) {
-            ++it;
+            it = notifiers.erase(it);
             continue;
         }
         std::map<std::string, std::string> headers;

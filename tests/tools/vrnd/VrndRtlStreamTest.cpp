@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -21,15 +22,14 @@
 
 namespace {
 
-// The decoding times of each stream's first packets, read by ffprobe from `url`.
-std::map<int, std::vector<double>> packetTimes(const std::string& ffprobe, const std::string& url,
-                                               std::string& out) {
-    testing_support::runCommand(
-        ffprobe +
-            " -v error -analyzeduration 30000000 -read_intervals %+#100 -show_entries "
-            "packet=stream_index,dts_time -of csv=p=0 '" +
-            url + "'",
-        &out);
+// The decoding times of each stream's first packets, read by ffprobe (`options` first) from `url`.
+std::map<int, std::vector<double>> packetTimes(const std::string& ffprobe, const std::string& options,
+                                               const std::string& url, std::string& out) {
+    testing_support::runCommand(ffprobe + " -v error " + options +
+                                    " -read_intervals %+#100 -show_entries packet=stream_index,dts_time -of "
+                                    "csv=p=0 '" +
+                                    url + "'",
+                                &out);
     std::map<int, std::vector<double>> times;
     std::istringstream lines(out);
     std::string line;
@@ -101,11 +101,12 @@ TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
         SCOPED_TRACE(format);
         std::string out;
         const std::string url = "http://" + local() + "/stream/live." + format + query;
+        // The FLV answer's metadata is stamped 0 and its media with the stream's own time, seconds
+        // later: the probe must look that far to see the media streams.
+        const std::string options = format == std::string("flv") ? "-analyzeduration 30000000" : "";
         testing_support::runCommand(
-            ffprobe +
-                " -v error -analyzeduration 30000000 -show_entries stream=codec_name:format=format_name -of "
-                "compact=p=0 '" +
-                url + "'",
+            ffprobe + " -v error " + options +
+                " -show_entries stream=codec_name:format=format_name -of compact=p=0 '" + url + "'",
             &out);
         EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
         EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
@@ -114,7 +115,7 @@ TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
             << out;
         // The audio and video packets' decoding times rise and stay within the few seconds read (FLV
         // also has its metadata as a data packet of its own).
-        const auto times = packetTimes(ffprobe, url, out);
+        const auto times = packetTimes(ffprobe, options, url, out);
         size_t media = 0;
         for (const auto& [stream, list] : times) {
             if (list.size() < 2)
@@ -139,6 +140,32 @@ TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
     EXPECT_NE(out.find("codec_name=h264|width=320|height=240"), std::string::npos) << out;
     // The publisher's tone is mono, which its AAC configuration says whatever the metadata claims.
     EXPECT_NE(out.find("codec_name=aac|sample_rate=44100|channels=1"), std::string::npos) << out;
+}
+
+TEST_F(VrndRtlStreamTest, StoppingTheChannelEndsItsProgressiveAnswers) {
+    ASSERT_TRUE(waitFor([&] {
+        const auto play = testing_support::vrndGet("127.0.0.1", port, "/play" + query);
+        if (play.status != 200)
+            testing_support::vrndGet("127.0.0.1", port, "/play/stop" + query);
+        return play.status == 200;
+    }));
+    // The answer is read to the end of the connection, which only the channel's end brings.
+    auto stream = std::async(std::launch::async, [&] {
+        return testing_support::vrndGet("127.0.0.1", port, "/stream/live.flv" + query);
+    });
+    ASSERT_TRUE(waitFor([&] {
+        const std::string log = testing_support::readFile(home.path() / "vrn.log");
+        return log.find("HttpPDOut") != std::string::npos && log.find("Start response") != std::string::npos;
+    }));
+    EXPECT_EQ(testing_support::vrndGet("127.0.0.1", port, "/play/stop" + query).status, 200);
+    const bool ended = stream.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    // Otherwise only the daemon's end lets the read finish.
+    if (!ended)
+        daemon->stop();
+    ASSERT_TRUE(ended);
+    const auto answer = stream.get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("FLV"), std::string::npos);
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
     auto idleFor = [&](int64_t seconds) {
         fixture_.onServiceThread([&] {
             for (auto& connection : fixture_.server().connections)
-                connection->lastActiveTime = core::common::getCurrentTime() - seconds * 1000000;
+                connection->lastActiveTime = core::common::getSystemUptime() - seconds * 1000000;
         });
     };
     idleFor(250);

@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <future>
+#include <sstream>
 
 #include "EntranceTestSupport.h"
 #include "engine/channels/rtlstream/MetadatafromRTMP.h"
@@ -503,6 +504,68 @@ TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
     }
     EXPECT_EQ(attached, 2);
     EXPECT_EQ(detached, 2);
+}
+
+TEST_F(RTSPServerTest, ParkedDescribeOutlivesTheHousekeeping) {
+    answerAtOnce_ = false;
+    RtspClient client(server_->port());
+    auto pending = std::async(std::launch::async, [&] {
+        return client.request("DESCRIBE " + base() +
+                              "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 4\r\n\r\n");
+    });
+    size_t parked = 0;
+    for (int round = 0; round < 600 && parked == 0; ++round) {
+        server_->onServiceThread([&] { parked = server_->server().notifierCount(); });
+        if (parked == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(parked, 1u);
+    // Two rounds of the local server's 5-second housekeeping pass over the waiting request.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(11);
+    while (std::chrono::steady_clock::now() < until && parked == 1) {
+        server_->onServiceThread([&] { parked = server_->server().notifierCount(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(parked, 1u);
+    server_->onServiceThread([&] {
+        channel_->answered = true;
+        channel_->answerCode = 200;
+        channel_->listener->onChannelEvent(channel_, -1, 0);
+    });
+    Reply reply = pending.get();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("CSeq"), "4");
+    EXPECT_NE(reply.body.find("a=control:rt1_1"), std::string::npos);
+}
+
+TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
+    std::string ffprobe = testing_support::findTool("ffprobe");
+    if (ffprobe.empty())
+        GTEST_SKIP() << "ffprobe missing";
+    std::string out;
+    testing_support::runCommand(
+        ffprobe +
+            " -v error -read_intervals %+12 -show_entries packet=dts_time -select_streams v "
+            "-of csv=p=0 'http://127.0.0.1:" +
+            std::to_string(server_->port()) + "/stream/live.ts?enc=raw&url=test-rt%3Alive'",
+        &out);
+    std::vector<double> times;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line != "N/A")
+            times.push_back(std::atof(line.c_str()));
+    ASSERT_GE(times.size(), 2u) << out;
+    // Ten seconds of stream is more than one housekeeping round of the local server.
+    EXPECT_GE(times.back() - times.front(), 10.0) << out;
+    // The output leaves the channel at its first write after ffprobe went away.
+    int detached = 0;
+    for (int round = 0; round < 600 && detached == 0; ++round) {
+        server_->onServiceThread([&] { detached = channel_->detached; });
+        if (detached == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(detached, 1);
 }
 
 TEST(RTSPStreamPathTest, ReadsChannelAndStreamFromTheLastElement) {
