@@ -246,6 +246,8 @@ TEST_F(RtlChannelTest, DispatchLoopHandsPayloadsOutInTimeOrderAfterTheHoldBack) 
         EXPECT_EQ(times.front(), track == 0 ? 0 : 20);
         EXPECT_EQ(times.back(), track == 0 ? 400 : 420);
     }
+    // An output leaves the channel before it goes.
+    channel->attachOutput(&output, true);
 }
 
 TEST_F(RtlChannelTest, SourceThatNeverDescribesItselfIsAnsweredWithAFailure) {
