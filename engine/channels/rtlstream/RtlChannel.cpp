@@ -394,7 +394,7 @@ void Channel::pushPayload(const logic::base::PayloadBuffer& buffer, int channelI
     const uint64_t n = wraps * kRtlWrap + static_cast<uint32_t>(timestamp);
     const auto bytes = static_cast<int64_t>(buffer->size());
 
-    if (subStream == uploadSubStream) {
+    if (subStream >= 0 && subStream == uploadSubStream) {
         auto& cache = queue.uploadCache;
         if (cache.empty() || n >= cache.back().first)
             cache.emplace_back(n, buffer);

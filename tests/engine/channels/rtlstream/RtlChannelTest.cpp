@@ -172,6 +172,8 @@ TEST_F(RtlChannelTest, UploadSubStreamIsTheRoleOrARandomOneInRange) {
 TEST_F(RtlChannelTest, TimestampsContinueAcrossTheThirtyTwoBitWrap) {
     announce(true, true);
     ASSERT_TRUE(channel->answered);
+    // A role that named no sub-stream makes no source payload one of the upload sub-stream's.
+    channel->uploadSubStream = -1;
     push(videoTag(true, 10), 0, 0xFFFFFF00LL);
     push(videoTag(false, 10), 0, 0x10);
     const auto& queue = channel->trackQueues[0];
@@ -182,6 +184,7 @@ TEST_F(RtlChannelTest, TimestampsContinueAcrossTheThirtyTwoBitWrap) {
     // A source payload that goes back in time is dropped.
     push(videoTag(false, 10), 0, 0x08);
     EXPECT_EQ(queue.sourcePayloads.size(), 2u);
+    EXPECT_TRUE(queue.uploadCache.empty());
 }
 
 TEST_F(RtlChannelTest, UploadCacheKeepsThirtySecondsInOrder) {
