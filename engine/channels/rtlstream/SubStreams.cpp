@@ -63,10 +63,10 @@ void SubStreams::PeerDetector::stop(int32_t) {
 SubStreams::SubStreams(SubStreamHost& host) : host_(host) {}
 
 void SubStreams::init(uint32_t count) {
-    count_ = count;
-    statuses_.clear();
+    subStreamCount = count;
+    subStreams.clear();
     for (uint32_t i = 0; i < count; ++i)
-        statuses_.push_back(std::make_shared<StreamStatus>());
+        subStreams.push_back(std::make_shared<StreamStatus>());
     maxDetectors = 1;
     uploadLimit = count;
     if (static_cast<uint32_t>(uploadSubStream) >= count) {
@@ -80,9 +80,9 @@ void SubStreams::init(uint32_t count) {
 }
 
 SubStreams::StreamStatus* SubStreams::status(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= statuses_.size())
+    if (index < 0 || static_cast<size_t>(index) >= subStreams.size())
         return nullptr;
-    return statuses_[static_cast<size_t>(index)].get();
+    return subStreams[static_cast<size_t>(index)].get();
 }
 
 bool SubStreams::request(const std::shared_ptr<Peer>& peer, uint32_t type, uint32_t timestamp,
@@ -104,14 +104,14 @@ void SubStreams::hello(const std::shared_ptr<Peer>& peer, bool available) {
 }
 
 std::shared_ptr<Peer> SubStreams::candidateOf(const std::shared_ptr<protocol::base::Session>& session) const {
-    for (const auto& peer : host_.otherPeers())
+    for (const auto& peer : host_.candidateList())
         if (peer->session == session)
             return peer;
     return nullptr;
 }
 
 bool SubStreams::isUploadPeer(const std::shared_ptr<Peer>& peer) const {
-    return std::find(uploadPeers_.begin(), uploadPeers_.end(), peer) != uploadPeers_.end();
+    return std::find(uploadPeers.begin(), uploadPeers.end(), peer) != uploadPeers.end();
 }
 
 bool SubStreams::everyTrackReady() const {
@@ -131,12 +131,12 @@ void SubStreams::addPeerDetector(const std::shared_ptr<Peer>& candidate) {
     for (int i = 0; i < adapter->getChannelCount(); ++i)
         types.push_back(adapter->getChannelType(i));
     detector->setChannels(static_cast<int>(types.size()), types.data());
-    detectors_.push_back(detector);
+    detectors.push_back(detector);
 
     Log::info(
         "logic::rtlstream::Channel::PeerFilter(%d)::Start detect heading peer %ld for substream, mark %d",
         __LINE__, static_cast<long>(candidate->serial), candidate->subStreamIndex);
-    detector->newestTimestamp = static_cast<uint32_t>(host_.newestTimestamp());
+    detector->newestTimestamp = static_cast<uint32_t>(host_.streamNewest());
     if (!request(candidate, StreamControlRequest::Play, detector->newestTimestamp,
                  static_cast<uint32_t>(candidate->subStreamIndex), detector.get(), true)) {
         // A probe that never started has nothing to judge: the sub-stream is free for the next one.
@@ -149,7 +149,7 @@ void SubStreams::addPeerDetector(const std::shared_ptr<Peer>& candidate) {
 }
 
 void SubStreams::removeDetector(std::shared_ptr<PeerDetector> detector, int32_t index) {
-    detectors_.remove(detector);
+    detectors.remove(detector);
     if (StreamStatus* sub = status(index))
         sub->detecting = false;
 }
@@ -158,7 +158,7 @@ void SubStreams::detectionCheck(uint64_t newest, bool forced) {
     const int64_t now = host_.now();
     bool changed = false;
     bool stableBehind = false;
-    for (auto it = detectors_.begin(); it != detectors_.end();) {
+    for (auto it = detectors.begin(); it != detectors.end();) {
         const std::shared_ptr<PeerDetector> detector = *it;
         const std::shared_ptr<Peer> candidate = detector->peer;
         if (!candidate || candidate->receiveMarkTime + int64_t{kDispatchDelay} * 1000 > now) {
@@ -190,12 +190,12 @@ void SubStreams::detectionCheck(uint64_t newest, bool forced) {
         }
         if (!applied)
             detector->stop(0);
-        it = detectors_.erase(it);
+        it = detectors.erase(it);
         changed = true;
     }
 
-    for (size_t i = 0; i < statuses_.size(); ++i) {
-        StreamStatus& sub = *statuses_[i];
+    for (size_t i = 0; i < subStreams.size(); ++i) {
+        StreamStatus& sub = *subStreams[i];
         const auto reached = static_cast<uint64_t>(sub.newestTimestamp);
         if (reached == 0 && !forced)
             continue;
@@ -216,14 +216,14 @@ void SubStreams::detectionCheck(uint64_t newest, bool forced) {
     }
     if (!forced)
         host_.onDetected();
-    auto& stable = host_.stablePeers();
+    auto& stable = host_.stableList();
     if (stableBehind && !stable.empty()) {
         stable.front()->timeoutCount += 1;
         stable.front()->lastTimeoutTime = now;
         rotateStablePeers();
     }
     if (changed)
-        host_.postSchedule();
+        host_.postInvestigation();
 }
 
 bool SubStreams::applyPeer(const std::shared_ptr<Peer>& candidate) {
@@ -243,7 +243,7 @@ bool SubStreams::applyPeer(const std::shared_ptr<Peer>& candidate) {
     Log::info("logic::rtlstream::Channel(%d)::Substream %d has applied a peer [%s]", __LINE__, index,
               nameOf(candidate));
     sub->peer = candidate;
-    auto& stable = host_.stablePeers();
+    auto& stable = host_.stableList();
     if (!stable.empty()) {
         request(stable.front(), StreamControlRequest::Pause, 0, static_cast<uint32_t>(index), adapter, true);
         stable.front()->totalSendRequests += 1;
@@ -270,7 +270,7 @@ void SubStreams::dropPeer(size_t index) {
 
     const auto from = static_cast<uint32_t>(sub->newestTimestamp);
     if (sub->periodsBehind < detectionFactor) {
-        for (const auto& candidate : host_.otherPeers()) {
+        for (const auto& candidate : host_.candidateList()) {
             if (candidate == dropped || candidate->subStreamIndex != at || !candidate->available ||
                 !candidate->passed)
                 continue;
@@ -288,7 +288,7 @@ void SubStreams::dropPeer(size_t index) {
         }
     }
     // Nobody took the sub-stream over: the stable peer resumes it where it stopped.
-    auto& stable = host_.stablePeers();
+    auto& stable = host_.stableList();
     if (!stable.empty()) {
         request(stable.front(), StreamControlRequest::Play, from, static_cast<uint32_t>(index), adapter,
                 true);
@@ -297,7 +297,7 @@ void SubStreams::dropPeer(size_t index) {
 }
 
 void SubStreams::rotateStablePeers() {
-    auto& stable = host_.stablePeers();
+    auto& stable = host_.stableList();
     if (stable.empty()) {
         Log::error("logic::rtlstream::Channel(%d)::Stablepeer has no enough valid entries!", __LINE__);
         return;
@@ -319,7 +319,7 @@ void SubStreams::rotateStablePeers() {
 }
 
 void SubStreams::activateFirstStablePeer() {
-    auto& stable = host_.stablePeers();
+    auto& stable = host_.stableList();
     if (stable.empty()) {
         Log::error("logic::rtlstream::Channel(%d)::Stablepeer has no valid entries!", __LINE__);
         return;
@@ -328,9 +328,9 @@ void SubStreams::activateFirstStablePeer() {
     logic::base::Media* adapter = host_.adapter();
     request(first, StreamControlRequest::Play, 0, kAllSubStreams, adapter, false);
     first->totalSendRequests += 1;
-    for (size_t i = 0; i < statuses_.size(); ++i)
-        if (statuses_[i]->peer)
-            request(first, StreamControlRequest::Pause, static_cast<uint32_t>(statuses_[i]->newestTimestamp),
+    for (size_t i = 0; i < subStreams.size(); ++i)
+        if (subStreams[i]->peer)
+            request(first, StreamControlRequest::Pause, static_cast<uint32_t>(subStreams[i]->newestTimestamp),
                     static_cast<uint32_t>(i), adapter, true);
     first->markReceive(host_.now());
 }
@@ -338,17 +338,17 @@ void SubStreams::activateFirstStablePeer() {
 void SubStreams::schedule(bool shareOnly) {
     const int64_t now = host_.now();
     uint32_t freeDetectors =
-        maxDetectors > detectors_.size() ? maxDetectors - static_cast<uint32_t>(detectors_.size()) : 0;
-    uint32_t freeUploads = uploadLimit > uploadPeers_.size() && everyTrackReady()
-                               ? uploadLimit - static_cast<uint32_t>(uploadPeers_.size())
+        maxDetectors > detectors.size() ? maxDetectors - static_cast<uint32_t>(detectors.size()) : 0;
+    uint32_t freeUploads = uploadLimit > uploadPeers.size() && everyTrackReady()
+                               ? uploadLimit - static_cast<uint32_t>(uploadPeers.size())
                                : 0;
     std::vector<std::shared_ptr<Peer>> waiting;
-    auto& others = host_.otherPeers();
+    auto& others = host_.candidateList();
     for (auto it = others.begin(); it != others.end();) {
         const std::shared_ptr<Peer> candidate = *it;
         if (candidate->timeoutCount > maxTimeouts) {
             // A closed session sends nothing: it must not hold an upload slot either.
-            uploadPeers_.remove(candidate);
+            uploadPeers.remove(candidate);
             if (candidate->session)
                 candidate->session->close();
             it = others.erase(it);
@@ -394,7 +394,7 @@ void SubStreams::schedule(bool shareOnly) {
     if (shareOnly)
         return;
 
-    const uint64_t newest = host_.newestTimestamp();
+    const uint64_t newest = host_.streamNewest();
     if (lastInvestigation + int64_t{2} * detectionPeriod * 1000 < now) {
         if (newest < investigationState) {
             Log::warning("logic::rtlstream::Channel(%d)::investation is driven by timeout at state %lld ",
@@ -409,7 +409,7 @@ void SubStreams::schedule(bool shareOnly) {
     if (scheduled + int64_t{kDispatchDelay} * 1000 < now) {
         scheduled = now;
         host_.sampleStatistics();
-        auto& stable = host_.stablePeers();
+        auto& stable = host_.stableList();
         if (!stable.empty()) {
             const auto& first = stable.front();
             first->refreshSpeed(now);
@@ -432,12 +432,12 @@ void SubStreams::schedule(bool shareOnly) {
             host_.refreshCdn();
             lastCdnRefresh = now;
         }
-        for (const auto& sub : statuses_)
+        for (const auto& sub : subStreams)
             if (sub->peer) {
                 sub->peer->refreshSpeed(now);
                 sub->peer->markReceive(now);
             }
-        for (const auto& peer : uploadPeers_)
+        for (const auto& peer : uploadPeers)
             peer->lastSendTime = now;
         readyTrackMask = 0;
         const int tracks = std::min(host_.adapter()->getChannelCount(), 32);
@@ -454,7 +454,7 @@ void SubStreams::schedule(bool shareOnly) {
 void SubStreams::onStableOpened(bool hadStable) {
     if (hadStable)
         return;
-    const size_t count = host_.stablePeers().size();
+    const size_t count = host_.stableList().size();
     if (count != 1)
         Log::operationFailed("onProtocolSessionOpen", __LINE__);
     if (count > 0)
@@ -462,11 +462,11 @@ void SubStreams::onStableOpened(bool hadStable) {
 }
 
 void SubStreams::onCandidateOpened(const std::shared_ptr<protocol::base::Session>& session) {
-    auto& others = host_.otherPeers();
-    if (statuses_.empty() || others.empty() || others.back()->session != session)
+    auto& others = host_.candidateList();
+    if (subStreams.empty() || others.empty() || others.back()->session != session)
         return;
     const std::shared_ptr<Peer> candidate = others.back();
-    const bool available = uploadPeers_.size() < uploadLimit && everyTrackReady();
+    const bool available = uploadPeers.size() < uploadLimit && everyTrackReady();
     hello(candidate, available);
     if (available)
         candidate->lastHelloTime = candidate->lastRequestTime;
@@ -477,17 +477,18 @@ int32_t SubStreams::onClosing(const std::shared_ptr<protocol::base::Session>& se
     if (!candidate)
         return -1;
     // What the closed session held ends with it: its upload slot and a probe of it.
-    uploadPeers_.remove(candidate);
+    uploadPeers.remove(candidate);
     candidate->uploading = false;
-    for (const auto& detector : detectors_)
+    for (const auto& detector : detectors)
         if (detector->peer == candidate) {
             removeDetector(detector, candidate->subStreamIndex);
             break;
         }
-    for (size_t i = 0; i < statuses_.size(); ++i)
-        if (statuses_[i]->peer == candidate)
+    for (size_t i = 0; i < subStreams.size(); ++i)
+        if (subStreams[i]->peer == candidate)
             return static_cast<int32_t>(i);
-    if (candidate->subStreamIndex >= 0 && static_cast<uint32_t>(candidate->subStreamIndex) >= count_ &&
+    if (candidate->subStreamIndex >= 0 &&
+        static_cast<uint32_t>(candidate->subStreamIndex) >= subStreamCount &&
         candidate->subStreamIndex != uploadSubStream)
         Log::operationFailed("onProtocolSessionClose", __LINE__);
     return -1;
@@ -520,7 +521,7 @@ void SubStreams::onStreamStatus(const std::shared_ptr<protocol::base::Session>& 
                 if (!sub->peer && index != uploadSubStream) {
                     if (candidate->passed)
                         applyPeer(candidate);
-                    else if (detectors_.size() < maxDetectors)
+                    else if (detectors.size() < maxDetectors)
                         addPeerDetector(candidate);
                 }
             } else {
@@ -536,18 +537,18 @@ void SubStreams::onStreamStatus(const std::shared_ptr<protocol::base::Session>& 
             candidate->totalReceiveRequests += 1;
             Log::info("logic::rtlstream::Channel(%d)::Peer [%s] is requesting stream", __LINE__,
                       nameOf(candidate));
-            if (uploadPeers_.size() >= uploadLimit) {
+            if (uploadPeers.size() >= uploadLimit) {
                 hello(candidate, false);
                 candidate->totalSendRanges += 1;
                 return;
             }
             candidate->totalSendResponses += 1;
             candidate->uploading = true;
-            uploadPeers_.push_back(candidate);
-            if (uploadPeers_.size() >= uploadLimit) {
+            uploadPeers.push_back(candidate);
+            if (uploadPeers.size() >= uploadLimit) {
                 Log::info("logic::rtlstream::Channel(%d)::Upload peers has reach limit: %d", __LINE__,
                           static_cast<int>(uploadLimit));
-                for (const auto& other : host_.otherPeers()) {
+                for (const auto& other : host_.candidateList()) {
                     if (other->uploading || other->lastHelloTime <= lastLimitAnnouncement)
                         continue;
                     hello(other, false);
@@ -563,7 +564,7 @@ void SubStreams::onStreamStatus(const std::shared_ptr<protocol::base::Session>& 
             candidate->totalReceiveRequests += 1;
             Log::info("logic::rtlstream::Channel(%d)::Peer [%s] has given up the stream", __LINE__,
                       nameOf(candidate));
-            uploadPeers_.remove(candidate);
+            uploadPeers.remove(candidate);
             candidate->uploading = false;
             return;
         case StreamControlEvent::Thumb:
@@ -576,19 +577,19 @@ void SubStreams::onStreamStatus(const std::shared_ptr<protocol::base::Session>& 
 }
 
 void SubStreams::upload(const logic::base::PayloadBuffer& payload, int track, uint32_t timestamp) {
-    if (uploadPeers_.empty() || !payload)
+    if (uploadPeers.empty() || !payload)
         return;
     const uint8_t* frame = payload->data();
     const auto length = static_cast<uint32_t>(payload->size());
     const uint32_t type = 8 + (host_.adapter()->getChannelType(track) < 64 ? 1 : 0);
     const protocol::base::StreamFrameBatch batch{1, &frame, &length, &timestamp, &type};
     const int64_t now = host_.now();
-    for (const auto& peer : uploadPeers_) {
+    for (const auto& peer : uploadPeers) {
         if (peer->session)
             peer->session->sendStreamFrames(batch);
         peer->countSentBytes(now, length);
     }
-    host_.countUpload(static_cast<int64_t>(length) * static_cast<int64_t>(uploadPeers_.size()));
+    host_.countUpload(static_cast<int64_t>(length) * static_cast<int64_t>(uploadPeers.size()));
 }
 
 }  // namespace logic::rtlstream

@@ -29,16 +29,17 @@ class SubStreamHost {
     virtual int64_t now() const = 0;
     // The Media every sub-stream is delivered to.
     virtual logic::base::Media* adapter() = 0;
-    virtual std::list<std::shared_ptr<logic::base::Peer>>& stablePeers() = 0;
-    virtual std::list<std::shared_ptr<logic::base::Peer>>& otherPeers() = 0;
+    // The base channel's stable (CDN) peers and other (P2P) peers.
+    virtual std::list<std::shared_ptr<logic::base::Peer>>& stableList() = 0;
+    virtual std::list<std::shared_ptr<logic::base::Peer>>& candidateList() = 0;
     // Ms on the extended timestamp scale; none when the track's upload cache is empty.
     virtual bool oldestUploadTimestamp(size_t track, uint64_t& timestamp) const = 0;
     // The stream's newest extended timestamp.
-    virtual uint64_t newestTimestamp() const = 0;
+    virtual uint64_t streamNewest() const = 0;
     // The stream has been fed: the base's segment request time moves on.
     virtual void onDetected() = 0;
     // Runs the investigation again soon, for all peers.
-    virtual void postSchedule() = 0;
+    virtual void postInvestigation() = 0;
     // Asks for the CDN nodes again.
     virtual void refreshCdn() = 0;
     // The base's first schedule time, and the statistics sample taken with it.
@@ -116,12 +117,14 @@ class SubStreams {
     // A payload of the upload sub-stream goes to every upload peer.
     void upload(const logic::base::PayloadBuffer& payload, int track, uint32_t timestamp);
 
-    const std::vector<std::shared_ptr<StreamStatus>>& statuses() const { return statuses_; }
     StreamStatus* status(int32_t index);
-    const std::list<std::shared_ptr<PeerDetector>>& detectors() const { return detectors_; }
-    const std::list<std::shared_ptr<logic::base::Peer>>& uploadPeers() const { return uploadPeers_; }
-    uint32_t count() const { return count_; }
     bool everyTrackReady() const;
+
+    uint32_t subStreamCount = 0;
+    std::vector<std::shared_ptr<StreamStatus>> subStreams;
+    // Peers served the upload sub-stream.
+    std::list<std::shared_ptr<logic::base::Peer>> uploadPeers;
+    std::list<std::shared_ptr<PeerDetector>> detectors;
 
     int32_t uploadSubStream = kNoUploadSubStream;
     uint32_t uploadLimit = 0;
@@ -148,10 +151,6 @@ class SubStreams {
     void removeDetector(std::shared_ptr<PeerDetector> detector, int32_t index);
 
     SubStreamHost& host_;
-    uint32_t count_ = 0;
-    std::vector<std::shared_ptr<StreamStatus>> statuses_;
-    std::list<std::shared_ptr<logic::base::Peer>> uploadPeers_;
-    std::list<std::shared_ptr<PeerDetector>> detectors_;
 };
 
 }  // namespace logic::rtlstream

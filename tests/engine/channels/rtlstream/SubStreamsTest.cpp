@@ -86,8 +86,8 @@ class SubStreamsTest : public ::testing::Test, public SubStreamHost {
   protected:
     int64_t now() const override { return clock; }
     logic::base::Media* adapter() override { return &media; }
-    std::list<std::shared_ptr<Peer>>& stablePeers() override { return stable; }
-    std::list<std::shared_ptr<Peer>>& otherPeers() override { return others; }
+    std::list<std::shared_ptr<Peer>>& stableList() override { return stable; }
+    std::list<std::shared_ptr<Peer>>& candidateList() override { return others; }
     bool oldestUploadTimestamp(size_t track, uint64_t& timestamp) const override {
         auto it = oldest.find(track);
         if (it == oldest.end())
@@ -95,9 +95,9 @@ class SubStreamsTest : public ::testing::Test, public SubStreamHost {
         timestamp = it->second;
         return true;
     }
-    uint64_t newestTimestamp() const override { return newest; }
+    uint64_t streamNewest() const override { return newest; }
     void onDetected() override { detected += 1; }
-    void postSchedule() override { posted += 1; }
+    void postInvestigation() override { posted += 1; }
     void refreshCdn() override { refreshes.push_back(clock); }
     int64_t& scheduleTime() override { return scheduleAt; }
     void sampleStatistics() override { samples += 1; }
@@ -164,8 +164,8 @@ TEST_F(SubStreamsTest, AnAnnouncedCandidateIsProbedAndTakesItsSubStreamOverOnceI
     EXPECT_EQ(candidate->subStreamIndex, 2);
     EXPECT_EQ(candidate->totalReceivePieces, 2);
     EXPECT_EQ(candidate->totalSendPieces, 3);
-    ASSERT_EQ(subs.detectors().size(), 1u);
-    EXPECT_TRUE(subs.statuses()[2]->detecting);
+    ASSERT_EQ(subs.detectors.size(), 1u);
+    EXPECT_TRUE(subs.subStreams[2]->detecting);
     ASSERT_EQ(session(candidate).requests.size(), 1u);
     const StreamControlRequest probe = session(candidate).requests[0];
     EXPECT_EQ(std::make_tuple(probe.type, probe.subStream, probe.timestamp, probe.subStreamOnly),
@@ -181,13 +181,13 @@ TEST_F(SubStreamsTest, AnAnnouncedCandidateIsProbedAndTakesItsSubStreamOverOnceI
 
     // Judged only once its sample is a dispatch delay old; it kept within a detection period.
     subs.detectionCheck(41000, false);
-    EXPECT_EQ(subs.detectors().size(), 1u);
+    EXPECT_EQ(subs.detectors.size(), 1u);
     clock += 1800 * kMs;
     subs.detectionCheck(40500 + 1802, false);
-    EXPECT_TRUE(subs.detectors().empty());
+    EXPECT_TRUE(subs.detectors.empty());
     EXPECT_TRUE(candidate->passed);
-    EXPECT_EQ(subs.statuses()[2]->peer, candidate);
-    EXPECT_FALSE(subs.statuses()[2]->detecting);
+    EXPECT_EQ(subs.subStreams[2]->peer, candidate);
+    EXPECT_FALSE(subs.subStreams[2]->detecting);
     EXPECT_EQ(session(candidate).take(),
               (std::vector<std::tuple<uint32_t, uint32_t, uint32_t, bool>>{
                   {Request::Play, 2, 0, false}, {Request::SetOutput, 2, 0, true}}));
@@ -206,15 +206,15 @@ TEST_F(SubStreamsTest, AProbeThatFallsBehindIsStoppedAndCountsATimeout) {
     newest = 10000;
     auto candidate = peer("candidate", others);
     status(candidate, StreamControlEvent::Available, 1);
-    ASSERT_EQ(subs.detectors().size(), 1u);
+    ASSERT_EQ(subs.detectors.size(), 1u);
     session(candidate).take();
     clock += 1800 * kMs;
     subs.detectionCheck(10000 + 1803, false);
-    EXPECT_TRUE(subs.detectors().empty());
+    EXPECT_TRUE(subs.detectors.empty());
     EXPECT_FALSE(candidate->passed);
     EXPECT_EQ(candidate->timeoutCount, 1);
     EXPECT_EQ(candidate->lastTimeoutTime, clock);
-    EXPECT_EQ(subs.statuses()[1]->peer, nullptr);
+    EXPECT_EQ(subs.subStreams[1]->peer, nullptr);
     EXPECT_EQ(
         session(candidate).take(),
         (std::vector<std::tuple<uint32_t, uint32_t, uint32_t, bool>>{{Request::DropOutput, 1, 0, false}}));
@@ -222,10 +222,10 @@ TEST_F(SubStreamsTest, AProbeThatFallsBehindIsStoppedAndCountsATimeout) {
     // Not probed again before the retry delay; then it is.
     clock += 30000 * kMs;
     subs.schedule(true);
-    EXPECT_TRUE(subs.detectors().empty());
+    EXPECT_TRUE(subs.detectors.empty());
     clock += 31000 * kMs;
     subs.schedule(true);
-    EXPECT_EQ(subs.detectors().size(), 1u);
+    EXPECT_EQ(subs.detectors.size(), 1u);
 }
 
 TEST_F(SubStreamsTest, AProbeTheCandidateRefusesLeavesTheSubStreamFree) {
@@ -234,11 +234,11 @@ TEST_F(SubStreamsTest, AProbeTheCandidateRefusesLeavesTheSubStreamFree) {
     auto refusing = peer("refusing", others);
     session(refusing).accepts = false;
     status(refusing, StreamControlEvent::Available, 1);
-    EXPECT_TRUE(subs.detectors().empty());
-    EXPECT_FALSE(subs.statuses()[1]->detecting);
+    EXPECT_TRUE(subs.detectors.empty());
+    EXPECT_FALSE(subs.subStreams[1]->detecting);
     auto other = peer("other", others);
     status(other, StreamControlEvent::Available, 1);
-    EXPECT_EQ(subs.detectors().size(), 1u);
+    EXPECT_EQ(subs.detectors.size(), 1u);
 }
 
 TEST_F(SubStreamsTest, ASubStreamWhosePeerLagsAPeriodGoesToAPassedCandidateOrBackToTheStablePeer) {
@@ -266,15 +266,15 @@ TEST_F(SubStreamsTest, ASubStreamWhosePeerLagsAPeriodGoesToAPassedCandidateOrBac
             backup->available = true;
             backup->passed = true;
         }
-        subs.statuses()[1]->newestTimestamp = 5000;
+        subs.subStreams[1]->newestTimestamp = 5000;
         subs.detectionCheck(5000 + c.gap, false);
         if (!c.dropped) {
-            EXPECT_EQ(subs.statuses()[1]->peer, feeding);
+            EXPECT_EQ(subs.subStreams[1]->peer, feeding);
             EXPECT_TRUE(session(feeding).requests.empty());
             continue;
         }
-        EXPECT_EQ(subs.statuses()[1]->peer, nullptr);
-        EXPECT_EQ(subs.statuses()[1]->periodsBehind, 1u);
+        EXPECT_EQ(subs.subStreams[1]->peer, nullptr);
+        EXPECT_EQ(subs.subStreams[1]->periodsBehind, 1u);
         EXPECT_EQ(feeding->timeoutCount, 1);
         EXPECT_FALSE(feeding->passed);
         EXPECT_EQ(session(feeding).take(), (std::vector<std::tuple<uint32_t, uint32_t, uint32_t, bool>>{
@@ -298,8 +298,8 @@ TEST_F(SubStreamsTest, AStablePeerThatFallsBehindMakesWayForTheNext) {
     auto first = peer("first", stable);
     auto second = peer("second", stable);
     applied("feeding", 1);
-    subs.statuses()[1]->newestTimestamp = 9000;
-    subs.statuses()[0]->newestTimestamp = 5000;
+    subs.subStreams[1]->newestTimestamp = 9000;
+    subs.subStreams[0]->newestTimestamp = 5000;
     session(first).take();
     subs.detectionCheck(5000 + 1802, false);
     EXPECT_EQ(first->timeoutCount, 1);
@@ -350,12 +350,12 @@ TEST_F(SubStreamsTest, UploadRequestsAreServedUpToTheLimitAndTheRestAreToldItIsT
         status(p, StreamControlEvent::Pending, 1);
     c->lastHelloTime = clock - 1;
     status(unannounced, StreamControlEvent::Requested);
-    EXPECT_TRUE(subs.uploadPeers().empty());
+    EXPECT_TRUE(subs.uploadPeers.empty());
     clock += kMs;
     status(a, StreamControlEvent::Requested);
     EXPECT_TRUE(session(c).take().empty());
     status(b, StreamControlEvent::Requested);
-    EXPECT_EQ(subs.uploadPeers().size(), 2u);
+    EXPECT_EQ(subs.uploadPeers.size(), 2u);
     EXPECT_TRUE(a->uploading && b->uploading);
     // Reaching the limit tells the others it is taken.
     const std::vector<std::tuple<uint32_t, uint32_t, uint32_t, bool>> taken = {{Request::Hello, 0, 0, false}};
@@ -380,7 +380,7 @@ TEST_F(SubStreamsTest, UploadRequestsAreServedUpToTheLimitAndTheRestAreToldItIsT
     status(a, StreamControlEvent::Stopped);
     EXPECT_FALSE(a->uploading);
     EXPECT_EQ(subs.onClosing(b->session), -1);
-    EXPECT_TRUE(subs.uploadPeers().empty());
+    EXPECT_TRUE(subs.uploadPeers.empty());
     status(c, StreamControlEvent::Requested);
     EXPECT_TRUE(c->uploading);
 }
@@ -391,15 +391,15 @@ TEST_F(SubStreamsTest, ACandidateOfOurOwnUploadSubStreamIsNeverProbedOrApplied) 
     auto own = peer("own", others);
     own->passed = true;
     status(own, StreamControlEvent::Available, 1);
-    EXPECT_TRUE(subs.detectors().empty());
-    EXPECT_EQ(subs.statuses()[1]->peer, nullptr);
+    EXPECT_TRUE(subs.detectors.empty());
+    EXPECT_EQ(subs.subStreams[1]->peer, nullptr);
     own->passed = false;
     clock += 200000 * kMs;
     subs.schedule(true);
-    EXPECT_TRUE(subs.detectors().empty());
+    EXPECT_TRUE(subs.detectors.empty());
     // From then on what it says is ignored.
     status(own, StreamControlEvent::Requested);
-    EXPECT_TRUE(subs.uploadPeers().empty());
+    EXPECT_TRUE(subs.uploadPeers.empty());
     EXPECT_EQ(own->totalSendPieces, 1);
 }
 
@@ -426,9 +426,9 @@ TEST_F(SubStreamsTest, TheInvestigationKeepsCandidatesInCheck) {
     EXPECT_EQ(session(failing).closes, 1);
     EXPECT_EQ(std::count(others.begin(), others.end(), failing), 0);
     EXPECT_FALSE(stale->passed);
-    ASSERT_EQ(subs.detectors().size(), 1u);
-    EXPECT_EQ(subs.detectors().front()->peer, stale);
-    EXPECT_EQ(subs.statuses()[2]->peer, fresh);
+    ASSERT_EQ(subs.detectors.size(), 1u);
+    EXPECT_EQ(subs.detectors.front()->peer, stale);
+    EXPECT_EQ(subs.subStreams[2]->peer, fresh);
     EXPECT_EQ(session(cdn).take(),
               (std::vector<std::tuple<uint32_t, uint32_t, uint32_t, bool>>{{Request::Pause, 2, 0, true}}));
 }
