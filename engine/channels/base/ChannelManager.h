@@ -24,6 +24,7 @@ class Enviroment;
 namespace logic::base {
 
 class Channel;
+class Media;
 
 class EventListener {
   public:
@@ -81,6 +82,8 @@ class Channel {
     virtual bool isP2pOpened() const { return false; }
     virtual bool openP2p() { return false; }
     virtual bool closeP2p() { return false; }
+    // Adds or removes an output of a real-time stream; other channels have no outputs.
+    virtual void attachOutput(Media*, bool) {}
     std::string typeName() const;
     virtual void stateReport(const json::Value& params, json::Value& out) const;
     virtual void olderState(json::Value& out) const;

@@ -5,6 +5,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "engine/channels/live/LiveChannel.h"
+#include "engine/channels/rtlstream/RtlChannel.h"
 #include "engine/channels/vod/VodChannel.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Log.h"
@@ -67,7 +68,10 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     services.ioService = &ioService;
     services.enviroment = &enviroment_;
     services.channelCount = [this] { return channels_->channelCount(); };
-    channels_->setChannelMaker(logic::live::Channel::maker(services, logic::vod::Channel::maker(services)));
+    channels_->setChannelMaker(
+        logic::rtlstream::Channel::maker(
+            services, logic::live::Channel::maker(services, logic::vod::Channel::maker(services))),
+        {"http", "https", "rtmp"});
     downloads_ = std::make_unique<logic::download::HttpManager>(*channels_, enviroment_, this);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService, enviroment_);
     rtsp_ = std::make_unique<RTSPServerFilter>(*this, *channels_);

@@ -6,12 +6,12 @@
 #include <list>
 
 #include "engine/channels/base/ChannelManager.h"
+#include "engine/channels/rtlstream/HttpOut.h"
+#include "engine/channels/rtlstream/RTPOut.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
-#include "engine/front/entrance/RTPSession.h"
-#include "engine/front/entrance/RealTimeChannel.h"
 #include "engine/transport/http/HttpConnection.h"
 
 namespace core::entrance {
@@ -29,8 +29,17 @@ std::string rtspHeader(const RTSPServerFilter::Request& request, const char* nam
     return found == request->headers.end() ? std::string() : found->second;
 }
 
-RealTimeChannel* asRealTime(const std::shared_ptr<logic::base::Channel>& channel) {
-    return dynamic_cast<RealTimeChannel*>(channel.get());
+bool isRealTime(const std::shared_ptr<logic::base::Channel>& channel) {
+    return channel && channel->kind == logic::base::Channel::RealTime;
+}
+
+// The extension of the path's last element, without its dot; empty when it has none.
+std::string rtspExtension(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return path.substr(dot + 1);
 }
 
 }  // namespace
@@ -38,6 +47,16 @@ RealTimeChannel* asRealTime(const std::shared_ptr<logic::base::Channel>& channel
 RTSPServerFilter::RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager)
     : owner_(owner), manager_(manager) {
     rtl::RTPPortResourcePool::createInstance();
+}
+
+RTSPServerFilter::~RTSPServerFilter() {
+    // The channels only point at the outputs, which go with this table.
+    for (auto& [id, session] : sessions_) {
+        auto channel = manager_.getChannel(session.output->channelId());
+        if (isRealTime(channel))
+            channel->attachOutput(session.output.get(), true);
+        session.output->close();
+    }
 }
 
 std::pair<int, std::string> RTSPServerFilter::parseStreamPath(const std::string& path) {
@@ -134,8 +153,8 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
         } else if (method == "TEARDOWN") {
             output->close();
             auto channel = manager_.getChannel(output->channelId());
-            if (channel && asRealTime(channel)) {
-                asRealTime(channel)->attachOutput(output, true);
+            if (isRealTime(channel)) {
+                channel->attachOutput(output.get(), true);
             } else {
                 Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s",
                              __LINE__, id.c_str(), output->channelId().c_str());
@@ -165,8 +184,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
         return false;
     }
     auto channel = manager_.getChannel(channelId);
-    RealTimeChannel* source = asRealTime(channel);
-    if (!channel || source == nullptr) {
+    if (!isRealTime(channel)) {
         Log::info("core::entrance::RTSPServer(%d)::Could not find channel by id %s", __LINE__,
                   channelId.c_str());
         return false;
@@ -200,9 +218,9 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
     }
 
     std::string id = rtspHeader(request, "session");
-    std::shared_ptr<rtl::RTPSession> output;
+    std::shared_ptr<logic::stream::RTPOut> output;
     if (request->headers.find("session") == request->headers.end()) {
-        output = source->createRtpOutput(*owner_.ioService);
+        output = std::make_shared<logic::stream::RTPOut>(*owner_.ioService);
         boost::system::error_code error;
         std::string client = request->client.substr(0, request->client.rfind(':'));
         auto peer = boost::asio::ip::make_address(client, error);
@@ -212,14 +230,14 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
                 __LINE__, error.message().c_str());
             peer = boost::asio::ip::address_v4::loopback();
         }
-        if (!output || !output->init(channelId, peer))
+        if (!output->init(channelId, peer))
             return false;
         id = newSessionId();
         if (id.empty()) {
             output->close();
             return false;
         }
-        source->attachOutput(output, false);
+        channel->attachOutput(output.get(), false);
         sessions_[id] = Session{output, request};
         Log::info("core::entrance::RTSPServer(%d)::SETUP has add session %s for channel %s", __LINE__,
                   id.c_str(), channelId.c_str());
@@ -255,15 +273,29 @@ bool RTSPServerFilter::onStreamRequest(const Request& request) {
     if (!channel)
         return true;
     if (rtspContains(request->protocol, "HTTP")) {
-        bool ts = rtspContains(request->path, ".ts");
-        if (!ts && !rtspContains(request->path, ".flv")) {
+        const std::string extension = rtspExtension(request->path);
+        if (extension != "ts" && extension != "flv") {
             Log::error("core::entrance::RTSPServer(%d)::Channel could not support specified media type: %s",
                        __LINE__, request->path.c_str());
             request->sendResponse(404, "Not Found", "text/plain", "");
             return true;
         }
-        if (RealTimeChannel* source = asRealTime(channel))
-            source->attachHttpOutput(ts, request);
+        if (isRealTime(channel)) {
+            logic::rtlstream::HttpPDOut* out = nullptr;
+            logic::base::Media* media = nullptr;
+            if (extension == "ts") {
+                auto* ts = new logic::rtlstream::TSHttpOut();
+                out = ts;
+                media = ts;
+            } else {
+                auto* flv = new logic::rtlstream::FLVHttpOut();
+                out = flv;
+                media = flv;
+            }
+            // The output deletes itself once its player is gone; the channel lives at least as long.
+            out->attach([channel, media] { channel->attachOutput(media, true); }, request);
+            channel->attachOutput(media, false);
+        }
     }
     owner_.addNotifier(channel->id, -1, 0, 0, request);
     return true;
@@ -285,7 +317,9 @@ bool RTSPServerFilter::onChannelDataComplete(const std::shared_ptr<logic::base::
             it = notifiers.erase(it);
             continue;
         }
-        if (rtspContains(request->protocol, "HTTP") && channel->answerCode == 200) {
+        // A progressive stream's 200 is the stream itself, which its output sends.
+        if (rtspContains(request->protocol, "HTTP") && request->path.rfind("/stream", 0) == 0 &&
+            channel->answerCode == 200) {
             ++it;
             continue;
         }
@@ -315,8 +349,8 @@ void RTSPServerFilter::checkDetachedSessions() {
             continue;
         }
         auto channel = manager_.getChannel(output->channelId());
-        if (channel && asRealTime(channel)) {
-            asRealTime(channel)->attachOutput(output, true);
+        if (isRealTime(channel)) {
+            channel->attachOutput(output.get(), true);
             Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
                       it->first.c_str(), output->channelId().c_str());
             output->close();

@@ -18,19 +18,21 @@ class Channel;
 class Manager;
 }  // namespace logic::base
 
+namespace logic::stream {
+class RTPOut;
+}
+
 namespace core::entrance {
 
 class HlsServer;
-
-namespace rtl {
-class RTPSession;
-}
 
 class RTSPServerFilter {
   public:
     using Request = std::shared_ptr<core::tarnel::HttpConnection>;
 
     RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager);
+    // Detaches every RTP output from its channel.
+    ~RTSPServerFilter();
 
     bool onRTSPRequest(const Request& request);
     bool onStreamRequest(const Request& request);
@@ -44,7 +46,7 @@ class RTSPServerFilter {
 
   private:
     struct Session {
-        std::shared_ptr<rtl::RTPSession> output;
+        std::shared_ptr<logic::stream::RTPOut> output;
         // The connection that set the session up; only it may play or tear it down.
         std::weak_ptr<core::tarnel::HttpConnection> owner;
     };

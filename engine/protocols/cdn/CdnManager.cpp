@@ -5,6 +5,7 @@
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/cdn/CdnSession.h"
+#include "engine/protocols/rtmp/RtlSession.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/playlist/MetaData.h"
 
@@ -21,8 +22,11 @@ bool Manager::open() {
     close();
     opened = true;
     auto& context = pool->context;
-    // Real-time streams reach their nodes through RTMP sessions, which this manager does not make.
-    if (context.playType != "stream") {
+    const bool stream = context.playType == "stream";
+    if (stream) {
+        // The primary RTMP session plays the channel's own address.
+        sessions.push_back(std::make_shared<RtlSession>(this, std::string()));
+    } else {
         sessions.push_back(std::make_shared<Session>(this, *pool, std::string(), 0));
         // A download may fetch from several copies of its primary node at once.
         if (context.playType == "download")
@@ -48,7 +52,10 @@ bool Manager::open() {
         }
         if (!context.cdnMultiRequest || static_cast<int32_t>(sessions.size()) >= context.cdnMultiMaxHost)
             continue;
-        sessions.push_back(std::make_shared<Session>(this, *pool, location, index++));
+        if (stream)
+            sessions.push_back(std::make_shared<RtlSession>(this, location));
+        else
+            sessions.push_back(std::make_shared<Session>(this, *pool, location, index++));
         sessions.back()->description = name;
     }
     // Opening may report to the channel, which may close this manager: walk a copy.

@@ -1,6 +1,6 @@
 #pragma once
 // The CDN protocol manager: the sessions that fetch a channel's pieces from CDN nodes as HTTP byte
-// ranges.
+// ranges, or, for real-time streams, the RTMP sessions that play the stream.
 
 #include "engine/protocols/base/Manager.h"
 

@@ -10,8 +10,8 @@
 #include <future>
 
 #include "EntranceTestSupport.h"
-#include "engine/front/entrance/RTPSession.h"
-#include "engine/front/entrance/RealTimeChannel.h"
+#include "engine/channels/rtlstream/MetadatafromRTMP.h"
+#include "engine/channels/rtlstream/RTPOut.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,48 +19,65 @@ namespace {
 
 namespace fs = std::filesystem;
 using core::entrance::RTSPServerFilter;
-using core::entrance::rtl::RTPSession;
 using entrance_testing::Reply;
 
-// A real-time test source: an MPEG-TS file sent round and round as RTP (payload type 33) to every
-// playing stream of its attached outputs, seven TS packets a datagram.
-class TsRealTimeChannel : public logic::base::Channel, public core::entrance::RealTimeChannel {
+// A real-time test source: an FLV file made by ffmpeg (H.264 and AAC) played round and round. Every
+// attached output gets what the channel's fan-out would give it: the channel list, the metadata and
+// the sequence headers, then the tags at their times.
+class FlvRealTimeChannel : public logic::base::Channel,
+                           public std::enable_shared_from_this<FlvRealTimeChannel> {
   public:
-    TsRealTimeChannel(const std::string& url, std::string ts, boost::asio::io_context& io)
-        : Channel(url), ts_(std::move(ts)), timer_(io) {
+    struct Tag {
+        int channel = 0;
+        uint32_t time = 0;
+        std::vector<uint8_t> body;
+    };
+
+    FlvRealTimeChannel(const std::string& url, const std::string& flv, boost::asio::io_context& io)
+        : Channel(url), timer_(io) {
         id = "rt1";
         kind = RealTime;
+        readTags(flv);
+        logic::rtlstream::MetadatafromRTMP description;
+        description.updateMeta(meta_.data(), meta_.size());
+        size_t length = 0;
+        const uint8_t* record = logic::rtlstream::MetadatafromRTMP::sequenceHeaderPayload(
+            avcHeader_.body.data(), avcHeader_.body.size(), false, length);
+        if (record != nullptr)
+            description.setVideoConfig(record, length);
+        const uint8_t* config = logic::rtlstream::MetadatafromRTMP::sequenceHeaderPayload(
+            aacHeader_.body.data(), aacHeader_.body.size(), true, length);
+        if (config != nullptr)
+            description.setAudioConfig(config, length);
+        std::string video;
+        std::string audio;
+        logic::stream::buildVideoSdp(description.videoMeta().get(), video, -1);
+        logic::stream::buildAudioSdp(description.audioMeta().get(), audio, -1);
         answered = true;
         answerCode = 200;
         answerReason = "OK";
         answerContentType = "application/sdp";
-        answerBody =
-            "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=test\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
-            "m=video 0 RTP/AVP 33\r\na=rtpmap:33 MP2T/90000\r\na=control:rt1_0\r\n";
+        answerBody = video + "a=control:rt1_0\r\n" + audio + "a=control:rt1_1\r\n";
     }
 
-    std::shared_ptr<RTPSession> createRtpOutput(boost::asio::io_context& io) override {
-        return std::make_shared<RTPSession>(io);
-    }
-    void attachOutput(const std::shared_ptr<RTPSession>& output, bool detach) override {
-        if (detach) {
+    void attachOutput(logic::base::Media* output, bool remove) override {
+        if (remove) {
             ++detached;
             outputs_.erase(std::remove(outputs_.begin(), outputs_.end(), output), outputs_.end());
             return;
         }
-        output->innerInit(1);
-        output->streams()[0].payloadType = 33;
+        ++attached;
+        const uint32_t types[] = {0, 64};
+        output->setChannels(2, types);
+        output->updateMeta(meta_.data(), meta_.size());
+        output->pushPayload(avcHeader_.body.data(), avcHeader_.body.size(), 0, now_, -1);
+        output->pushPayload(aacHeader_.body.data(), aacHeader_.body.size(), 1, now_, -1);
         outputs_.push_back(output);
-        if (outputs_.size() == 1)
+        if (!ticking_) {
+            ticking_ = true;
+            start_ = std::chrono::steady_clock::now();
             tick();
-    }
-    // Answers with the head of the file, enough for a client to see which body it got.
-    bool attachHttpOutput(bool transportStream,
-                          const std::shared_ptr<core::tarnel::HttpConnection>& connection) override {
-        httpOutputs.push_back(transportStream);
-        connection->sendResponse(200, "OK", transportStream ? "video/mp2t" : "video/x-flv",
-                                 ts_.substr(0, 188));
-        return true;
+        }
     }
 
     bool readSegmentData(int64_t, int64_t, int32_t&, bool&, int64_t&, std::string&) override { return false; }
@@ -68,52 +85,86 @@ class TsRealTimeChannel : public logic::base::Channel, public core::entrance::Re
     bool segmentPieces(int64_t, std::vector<Piece>&) const override { return false; }
     int64_t firstSegmentId() const override { return -1; }
 
+    int attached = 0;
     int detached = 0;
-    std::vector<bool> httpOutputs;
     logic::base::EventListener* listener = nullptr;
 
   private:
-    void tick() {
-        if (outputs_.empty())
-            return;
-        auto started = start_ == std::chrono::steady_clock::time_point{}
-                           ? (start_ = std::chrono::steady_clock::now())
-                           : start_;
-        auto elapsed = std::chrono::steady_clock::now() - started;
-        auto timestamp = static_cast<uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() * 90);
-        for (int burst = 0; burst < 8; ++burst) {
-            std::string payload;
-            for (int i = 0; i < 7; ++i) {
-                payload.append(ts_, offset_, 188);
-                offset_ = (offset_ + 188) % ts_.size();
+    static uint32_t be(const std::string& data, size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | static_cast<uint8_t>(data[at + static_cast<size_t>(i)]);
+        return value;
+    }
+
+    void readTags(const std::string& flv) {
+        // After the 9-byte header and the first previous-tag size.
+        size_t at = 13;
+        while (at + 11 <= flv.size()) {
+            const auto type = static_cast<uint8_t>(flv[at]);
+            const uint32_t size = be(flv, at + 1, 3);
+            const uint32_t time = be(flv, at + 4, 3) | (be(flv, at + 7, 1) << 24);
+            if (at + 11 + size > flv.size())
+                break;
+            Tag tag{type == 9 ? 0 : 1, time,
+                    std::vector<uint8_t>(flv.begin() + static_cast<long>(at + 11),
+                                         flv.begin() + static_cast<long>(at + 11 + size))};
+            if (type == 18) {
+                // The value after the "onMetaData" name (a string marker, a length and ten letters).
+                meta_.assign(tag.body.begin() + 13, tag.body.end());
+            } else if (type == 9 && tag.body.size() > 1 && tag.body[1] == 0) {
+                avcHeader_ = tag;
+            } else if (type == 8 && tag.body.size() > 1 && tag.body[1] == 0) {
+                aacHeader_ = tag;
+            } else if (type == 8 || type == 9) {
+                duration_ = std::max(duration_, time + 100);
+                tags_.push_back(std::move(tag));
             }
-            for (const auto& output : outputs_) {
-                for (auto& stream : output->streams()) {
-                    if (!stream.playing)
-                        continue;
-                    std::vector<uint8_t> packet(RTPSession::rtpHeaderSize + payload.size());
-                    output->writeRtpHeader(stream, timestamp, packet.data());
-                    std::memcpy(packet.data() + RTPSession::rtpHeaderSize, payload.data(), payload.size());
-                    boost::system::error_code ignored;
-                    output->rtpSocket().send_to(boost::asio::buffer(packet), stream.rtpDestination, 0,
-                                                ignored);
-                    output->countSent(stream, payload.size());
-                }
+            at += 11 + size + 4;
+        }
+    }
+
+    void tick() {
+        if (tags_.empty())
+            return;
+        const auto elapsed = static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+                .count());
+        while (true) {
+            const Tag& tag = tags_[next_];
+            const int64_t at = round_ * static_cast<int64_t>(duration_) + tag.time;
+            if (at > elapsed)
+                break;
+            now_ = at;
+            const auto outputs = outputs_;
+            for (auto* output : outputs)
+                output->pushPayload(tag.body.data(), tag.body.size(), tag.channel, at, -1);
+            if (++next_ == tags_.size()) {
+                next_ = 0;
+                ++round_;
             }
         }
         timer_.expires_after(std::chrono::milliseconds(10));
-        timer_.async_wait([this](const boost::system::error_code& error) {
-            if (!error)
-                tick();
+        std::weak_ptr<FlvRealTimeChannel> weak = weak_from_this();
+        timer_.async_wait([weak](const boost::system::error_code& error) {
+            auto self = weak.lock();
+            if (!error && self)
+                self->tick();
         });
     }
 
-    std::string ts_;
-    size_t offset_ = 0;
+    std::vector<uint8_t> meta_;
+    Tag avcHeader_;
+    Tag aacHeader_;
+    std::vector<Tag> tags_;
+    uint32_t duration_ = 0;
+    size_t next_ = 0;
+    int64_t round_ = 0;
+    int64_t now_ = 0;
+    bool ticking_ = false;
     boost::asio::steady_timer timer_;
     std::chrono::steady_clock::time_point start_;
-    std::vector<std::shared_ptr<RTPSession>> outputs_;
+    std::vector<logic::base::Media*> outputs_;
 };
 
 // One RTSP client connection: requests go out one at a time on it, each reply read whole.
@@ -205,13 +256,14 @@ class RTSPServerTest : public ::testing::Test {
         std::string ffmpeg = testing_support::findTool("ffmpeg");
         if (ffmpeg.empty())
             GTEST_SKIP() << "ffmpeg missing";
-        fs::path ts = home_.path() / "source.ts";
-        ASSERT_EQ(testing_support::runCommand(ffmpeg +
-                                              " -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -t 4 "
-                                              "-c:v mpeg2video -g 10 -f mpegts '" +
-                                              ts.string() + "'"),
+        fs::path flv = home_.path() / "source.flv";
+        ASSERT_EQ(testing_support::runCommand(
+                      ffmpeg +
+                      " -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine=frequency=440 "
+                      "-t 4 -c:v libx264 -preset ultrafast -g 10 -c:a aac -ar 44100 -ac 2 -f flv '" +
+                      flv.string() + "'"),
                   0);
-        std::string data = testing_support::readFile(ts);
+        std::string data = testing_support::readFile(flv);
         server_ = std::make_unique<entrance_testing::ServerFixture>(home_.path());
         auto* io = &server_->io();
         server_->onServiceThread([&] {
@@ -220,7 +272,7 @@ class RTSPServerTest : public ::testing::Test {
                 [this, data, io](
                     const std::string& url, const json::Value&, const std::map<std::string, std::string>&,
                     logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
-                    channel_ = std::make_shared<TsRealTimeChannel>(url, data, *io);
+                    channel_ = std::make_shared<FlvRealTimeChannel>(url, data, *io);
                     channel_->listener = listener;
                     channel_->answered = answerAtOnce_;
                     return channel_;
@@ -246,7 +298,7 @@ class RTSPServerTest : public ::testing::Test {
     bool answerAtOnce_ = true;
     testing_support::TempHome home_{false};
     std::unique_ptr<entrance_testing::ServerFixture> server_;
-    std::shared_ptr<TsRealTimeChannel> channel_;
+    std::shared_ptr<FlvRealTimeChannel> channel_;
 };
 
 TEST_F(RTSPServerTest, FfprobeNegotiatesAndReadsTheRtpStream) {
@@ -254,14 +306,15 @@ TEST_F(RTSPServerTest, FfprobeNegotiatesAndReadsTheRtpStream) {
     if (ffprobe.empty())
         GTEST_SKIP() << "ffprobe missing";
     std::string out;
-    int status =
-        testing_support::runCommand(ffprobe +
-                                        " -v error -rtsp_transport udp -show_entries stream=codec_name "
-                                        "-of csv=p=0 '" +
-                                        base() + "?enc=raw&url=test-rt%3Alive'",
-                                    &out);
+    int status = testing_support::runCommand(ffprobe +
+                                                 " -v error -rtsp_transport udp -show_entries "
+                                                 "stream=codec_name,sample_rate,channels,width,height "
+                                                 "-of compact=p=0 '" +
+                                                 base() + "?enc=raw&url=test-rt%3Alive'",
+                                             &out);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("mpeg2video"), std::string::npos) << out;
+    EXPECT_NE(out.find("codec_name=h264|width=160|height=120"), std::string::npos) << out;
+    EXPECT_NE(out.find("codec_name=aac|sample_rate=44100|channels=2"), std::string::npos) << out;
     // ffprobe tears its session down as it leaves.
     EXPECT_EQ(sessionCount(), 0u);
     int detached = 0;
@@ -315,8 +368,10 @@ TEST_F(RTSPServerTest, SessionsAnswerOnlyToTheirOwnConnection) {
     ssize_t received = ::recv(ports.rtp, packet, sizeof(packet), 0);
     ASSERT_GT(received, 12);
     EXPECT_EQ(packet[0], 0x80);
-    EXPECT_EQ(packet[1] & 0x7F, 33);
-    EXPECT_EQ(packet[12], 0x47);
+    EXPECT_EQ(packet[1] & 0x7F, 96);
+    // One whole NAL unit or an FU-A fragment of one.
+    const int nalType = packet[12] & 0x1F;
+    EXPECT_TRUE((nalType >= 1 && nalType <= 23) || nalType == 28) << nalType;
 
     Reply teardown =
         first.request("TEARDOWN " + base() + "/ RTSP/1.0\r\nCSeq: 6\r\nSession: " + session + "\r\n\r\n");
@@ -416,16 +471,38 @@ TEST_F(RTSPServerTest, DescribeWaitsForTheChannelAndFollowsItsRedirect) {
 }
 
 TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
+    std::string ffprobe = testing_support::findTool("ffprobe");
+    if (ffprobe.empty())
+        GTEST_SKIP() << "ffprobe missing";
     const std::string query = "?enc=raw&url=test-rt%3Alive";
     EXPECT_EQ(entrance_testing::get(server_->port(), "/stream/live.mp4" + query).status, 404);
-    Reply ts = entrance_testing::get(server_->port(), "/stream/live.ts.flv" + query);
-    EXPECT_EQ(ts.status, 200);
-    EXPECT_EQ(ts.header("Content-Type"), "video/mp2t");
-    Reply flv = entrance_testing::get(server_->port(), "/stream/live.flv" + query);
-    EXPECT_EQ(flv.header("Content-Type"), "video/x-flv");
-    std::vector<bool> outputs;
-    server_->onServiceThread([&] { outputs = channel_->httpOutputs; });
-    EXPECT_EQ(outputs, (std::vector<bool>{true, false}));
+    const std::string local = "http://127.0.0.1:" + std::to_string(server_->port());
+    for (const char* path : {"/stream/live.flv.ts", "/stream/live.ts.flv"}) {
+        std::string out;
+        int status = testing_support::runCommand(
+            ffprobe + " -v error -show_entries format=format_name:stream=codec_name -of compact=p=0 '" +
+                local + path + query + "'",
+            &out);
+        EXPECT_EQ(status, 0) << path;
+        EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << path << ": " << out;
+        EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << path << ": " << out;
+        const std::string format =
+            std::string(path).substr(std::string(path).rfind('.') + 1) == "ts" ? "mpegts" : "flv";
+        EXPECT_NE(out.find("format_name=" + format), std::string::npos) << path << ": " << out;
+    }
+    // Each output leaves the channel at its first write after ffprobe went away.
+    int attached = 0;
+    int detached = 0;
+    for (int round = 0; round < 600 && detached < 2; ++round) {
+        server_->onServiceThread([&] {
+            attached = channel_->attached;
+            detached = channel_->detached;
+        });
+        if (detached < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(attached, 2);
+    EXPECT_EQ(detached, 2);
 }
 
 TEST(RTSPStreamPathTest, ReadsChannelAndStreamFromTheLastElement) {

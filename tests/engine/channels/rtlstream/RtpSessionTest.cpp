@@ -1,4 +1,4 @@
-#include "engine/front/entrance/RTPSession.h"
+#include "engine/channels/rtlstream/RTPSession.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -119,7 +119,7 @@ TEST_F(RTPSessionTest, RtcpCountsOnlyFromThePlayersAddressAndPort) {
     ASSERT_GT(player.port, 0);
     auto session = std::make_shared<RTPSession>(io_);
     ASSERT_TRUE(session->init("c", kLoopback));
-    session->innerInit(1);
+    session->setTrackCount(1);
     session->setup(0, 40000, player.port, "rtsp://h/s/c_0");
     session->play(0);
     RTPStream& stream = session->streams()[0];
@@ -148,7 +148,7 @@ TEST_F(RTPSessionTest, RtcpCountsOnlyFromThePlayersAddressAndPort) {
 TEST_F(RTPSessionTest, CompoundRtcpIsWalkedInOrderAndBadSizesStopTheWalk) {
     auto session = std::make_shared<RTPSession>(io_);
     ASSERT_TRUE(session->init("c", kLoopback));
-    session->innerInit(1);
+    session->setTrackCount(1);
     session->setup(0, 40000, 40001, "u");
     session->play(0);
     RTPStream& stream = session->streams()[0];
@@ -170,7 +170,7 @@ TEST_F(RTPSessionTest, CompoundRtcpIsWalkedInOrderAndBadSizesStopTheWalk) {
 TEST_F(RTPSessionTest, RtpInfoListsTheStreamsSetUp) {
     auto session = std::make_shared<RTPSession>(io_);
     ASSERT_TRUE(session->init("c", kLoopback));
-    session->innerInit(3);
+    session->setTrackCount(3);
     EXPECT_EQ(session->rtpInfo(-1), "");
     session->setup(0, 5000, 5001, "a");
     session->setup(2, 5002, 5003, "b");
@@ -187,7 +187,7 @@ TEST_F(RTPSessionTest, RtpInfoListsTheStreamsSetUp) {
 TEST_F(RTPSessionTest, PacketBuildersWriteTheWireLayout) {
     auto session = std::make_shared<RTPSession>(io_);
     ASSERT_TRUE(session->init("c", kLoopback));
-    session->innerInit(1);
+    session->setTrackCount(1);
     session->setup(0, 5000, 5001, "a");
     RTPStream& stream = session->streams()[0];
     stream.ssrc = 0x01020304;
@@ -197,7 +197,7 @@ TEST_F(RTPSessionTest, PacketBuildersWriteTheWireLayout) {
     ASSERT_EQ(session->writeRtpHeader(stream, 0x0A0B0C0D, header), 12u);
     const uint8_t expected[] = {0x80, 96, 0xAB, 0xCD, 0x0A, 0x0B, 0x0C, 0x0D, 1, 2, 3, 4};
     EXPECT_EQ(std::vector<uint8_t>(header, header + 12), std::vector<uint8_t>(expected, expected + 12));
-    session->countSent(stream, 100);
+    session->countPacket(stream, 100);
     EXPECT_EQ(stream.packetCount, 1u);
     EXPECT_EQ(stream.octetCount, 100u);
 

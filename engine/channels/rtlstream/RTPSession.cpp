@@ -1,4 +1,4 @@
-#include "engine/front/entrance/RTPSession.h"
+#include "engine/channels/rtlstream/RTPSession.h"
 
 #include <sys/socket.h>
 
@@ -167,9 +167,9 @@ bool RTPSession::init(const std::string& channelId, const boost::asio::ip::addre
     return false;
 }
 
-void RTPSession::innerInit(size_t count) {
+void RTPSession::setTrackCount(size_t count) {
     if (!rtpSocket_.is_open() && rtcpSocket_.is_open())
-        Log::operationFailed("innerInit", __LINE__);
+        Log::operationFailed("setTrackCount", __LINE__);
     streams_.assign(count, RTPStream());
     for (auto& stream : streams_) {
         stream.rtpDestination = udp::endpoint(peer_, 0);
@@ -348,7 +348,7 @@ void RTPSession::onRTCP(const uint8_t* data, size_t length, RTPStream& stream) {
     }
 }
 
-void RTPSession::getNtpTime(uint32_t& seconds, uint32_t& fraction) {
+void RTPSession::reportTime(uint32_t& seconds, uint32_t& fraction) {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     seconds = static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) + kNtpEpochOffset);
@@ -361,10 +361,10 @@ size_t RTPSession::writeRtpHeader(RTPStream& stream, uint32_t timestamp, uint8_t
     rtpPut16(buffer + 2, stream.sequence & 0xFFFF);
     rtpPut32(buffer + 4, timestamp);
     rtpPut32(buffer + 8, stream.ssrc);
-    return rtpHeaderSize;
+    return headerSize;
 }
 
-void RTPSession::countSent(RTPStream& stream, size_t payloadBytes) {
+void RTPSession::countPacket(RTPStream& stream, size_t payloadBytes) {
     stream.sequence += 1;
     stream.packetCount += 1;
     stream.octetCount += static_cast<uint32_t>(payloadBytes);
@@ -388,7 +388,7 @@ size_t RTPSession::writeSdes(const RTPStream& stream, uint8_t* buffer) const {
 size_t RTPSession::writeSenderReport(const RTPStream& stream, uint32_t timestamp, uint8_t* buffer) {
     uint32_t seconds = 0;
     uint32_t fraction = 0;
-    getNtpTime(seconds, fraction);
+    reportTime(seconds, fraction);
     buffer[0] = 0x80;
     buffer[1] = 200;
     rtpPut16(buffer + 2, 6);

@@ -50,8 +50,8 @@ struct RTPStream {
 
 class RTPSession : public std::enable_shared_from_this<RTPSession> {
   public:
-    static constexpr size_t maxPayloadSize = 1300;
-    static constexpr size_t rtpHeaderSize = 12;
+    static constexpr size_t maxPayload = 1300;
+    static constexpr size_t headerSize = 12;
     static constexpr size_t sdesSize = 52;
     static constexpr size_t senderReportSize = 28;
     // A session without a report or a set-up for this long is taken for gone.
@@ -63,7 +63,7 @@ class RTPSession : public std::enable_shared_from_this<RTPSession> {
     RTPSession& operator=(const RTPSession&) = delete;
 
     bool init(const std::string& channelId, const boost::asio::ip::address& peer);
-    void innerInit(size_t count);
+    void setTrackCount(size_t count);
     void setup(int index, uint16_t rtpPort, uint16_t rtcpPort, const std::string& url);
     void play(int index);
     void stop();
@@ -74,18 +74,19 @@ class RTPSession : public std::enable_shared_from_this<RTPSession> {
     const std::string& channelId() const { return channelId_; }
 
     size_t writeRtpHeader(RTPStream& stream, uint32_t timestamp, uint8_t* buffer) const;
-    void countSent(RTPStream& stream, size_t payloadBytes);
+    void countPacket(RTPStream& stream, size_t payloadBytes);
     size_t writeSdes(const RTPStream& stream, uint8_t* buffer) const;
     size_t writeSenderReport(const RTPStream& stream, uint32_t timestamp, uint8_t* buffer);
 
     // NTP time (seconds since 1900-01-01 00:00 UTC and a 32-bit fraction) for sender reports.
-    virtual void getNtpTime(uint32_t& seconds, uint32_t& fraction);
+    virtual void reportTime(uint32_t& seconds, uint32_t& fraction);
     virtual void onRTCP(const uint8_t* data, size_t length, RTPStream& stream);
 
     std::vector<RTPStream>& streams() { return streams_; }
     boost::asio::ip::udp::socket& rtpSocket() { return rtpSocket_; }
     boost::asio::ip::udp::socket& rtcpSocket() { return rtcpSocket_; }
     const boost::asio::ip::address& peer() const { return peer_; }
+    bool tracksInitialised() const { return initialised_; }
 
   private:
     bool openSocket(boost::asio::ip::udp::socket& socket, const char* family);
