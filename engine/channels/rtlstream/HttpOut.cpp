@@ -10,12 +10,6 @@
 
 namespace logic::rtlstream {
 
-namespace {
-
-using core::common::Log;
-
-}  // namespace
-
 HttpPDOut::HttpPDOut() = default;
 
 HttpPDOut::~HttpPDOut() {
@@ -63,19 +57,30 @@ int HttpPDOut::sync() {
     } else {
         sent = connection_->sendChunkResponse(200, "OK", "application/octet-stream", chunk,
                                               {{"Pragma", "no-cache"}});
-        Log::info("logic::rtlstream::HttpPDOut(%d)::Start response to http request", __LINE__);
+        core::common::Log::info("logic::rtlstream::HttpPDOut(%d)::Start response to http request", __LINE__);
         headerSent_ = true;
     }
     // A connection that takes no more of this answer is as good as gone.
     return sent ? 0 : disconnect();
 }
 
+void HttpPDOut::finish() {
+    if (disconnected_ || !connection_ || sync() == -1)
+        return;
+    if (headerSent_)
+        connection_->sendChunkData(std::string());
+    else
+        connection_->sendChunkResponse(200, "OK", "application/octet-stream", std::string(),
+                                       {{"Pragma", "no-cache"}});
+    disconnect();
+}
+
 int HttpPDOut::disconnect() {
     disconnected_ = true;
-    Log::info("logic::rtlstream::HttpPDOut(%d)::Http disconnect ...", __LINE__);
+    core::common::Log::info("logic::rtlstream::HttpPDOut(%d)::Http disconnect ...", __LINE__);
     // The output is still inside a writer's call here, and perhaps inside the fan-out's loop.
     boost::asio::post(*connection_->ioService, [this] {
-        Log::info("logic::rtlstream::HttpPDOut(%d)::Deleteing HttpPDOut ...", __LINE__);
+        core::common::Log::info("logic::rtlstream::HttpPDOut(%d)::Deleteing HttpPDOut ...", __LINE__);
         delete this;
     });
     return -1;

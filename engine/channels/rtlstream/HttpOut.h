@@ -35,6 +35,11 @@ class HttpPDOut : public std::streambuf, public core::media::lib::ByteSink {
     // output is deleted.
     void attach(std::function<void()> onClose, std::shared_ptr<core::tarnel::HttpConnection> connection);
 
+    // Ends the answer while the player still listens, as when its stream ends: what is buffered and the
+    // last chunk go out, the connection closes once they are written, and the output deletes itself as
+    // after a disconnect.
+    void finish();
+
     bool headerSent() const { return headerSent_; }
     bool disconnected() const { return disconnected_; }
 

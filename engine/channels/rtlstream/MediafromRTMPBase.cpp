@@ -11,21 +11,16 @@ namespace logic::rtlstream {
 
 namespace {
 
-using core::common::Log;
-using core::media::lib::ByteCursor;
-using core::media::lib::flv::AudioTagHeader;
-using core::media::lib::flv::VideoTagHeader;
-
-constexpr int kInformationFrame = 5;
-constexpr uint32_t kHalfRange = 0x7FFFFFFF;
+constexpr int kVideoInformationFrameType = 5;
+constexpr uint32_t kStreamClockHalfRange = 0x7FFFFFFF;
 
 // Whether time `t` comes after `mark` on the 32-bit millisecond clock, which wraps about every 49 days.
-bool comesAfter(uint32_t t, uint32_t mark) {
-    return mark < t || (mark > t && mark - t > kHalfRange);
+bool streamTimeAfter(uint32_t t, uint32_t mark) {
+    return mark < t || (mark > t && mark - t > kStreamClockHalfRange);
 }
 
-const char kLongStartCode[4] = {0, 0, 0, 1};
-const char kShortStartCode[3] = {0, 0, 1};
+const char kAnnexBLongStartCode[4] = {0, 0, 0, 1};
+const char kAnnexBShortStartCode[3] = {0, 0, 1};
 
 }  // namespace
 
@@ -56,31 +51,32 @@ void MediafromRTMPBase::pushPayload(const uint8_t* bytes, size_t length, int cha
 }
 
 void MediafromRTMPBase::pushVideo(const uint8_t* bytes, size_t length, uint32_t t) {
-    ByteCursor cursor(bytes, length);
-    videoHeader_ = VideoTagHeader();
+    core::media::lib::ByteCursor cursor(bytes, length);
+    videoHeader_ = core::media::lib::flv::VideoTagHeader();
     if (!videoHeader_.parse(cursor))
         return;
     videoPayload_ = cursor.pos;
     videoPayloadLength_ = cursor.remaining();
-    const bool isAvc = videoHeader_.codecId == VideoTagHeader::kCodecAvc;
+    const bool isAvc = videoHeader_.codecId == core::media::lib::flv::VideoTagHeader::kCodecAvc;
 
     if ((isAvc && videoHeader_.avcPacketType == 0) ||
-        (!isAvc && videoHeader_.frameType == kInformationFrame)) {
+        (!isAvc && videoHeader_.frameType == kVideoInformationFrameType)) {
         videoInfo_.assign(reinterpret_cast<const char*>(videoPayload_), videoPayloadLength_);
         if (isAvc)
             setVideoConfig(videoPayload_, videoPayloadLength_);
         videoStarted_ = false;
-        Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Stream video information packet updated",
-                  __LINE__);
+        core::common::Log::info(
+            "logic::rtlstream::MediafromRTMPBase(%d)::Stream video information packet updated", __LINE__);
         return;
     }
     if (!videoMeta_ || !streamInfoReady_)
         return;
 
-    if (lossWindowActive_ && comesAfter(t, lossWindowStart_)) {
-        if (!comesAfter(t, lossWindowEnd_))
+    if (lossWindowActive_ && streamTimeAfter(t, lossWindowStart_)) {
+        if (!streamTimeAfter(t, lossWindowEnd_))
             return;
-        Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Video has passed losting frame region", __LINE__);
+        core::common::Log::info(
+            "logic::rtlstream::MediafromRTMPBase(%d)::Video has passed losting frame region", __LINE__);
         lossWindowActive_ = false;
         videoStarted_ = false;
     }
@@ -89,20 +85,22 @@ void MediafromRTMPBase::pushVideo(const uint8_t* bytes, size_t length, uint32_t 
     if (videoStarted_) {
         videoTime_ = t - baseTime_;
     } else {
-        if (videoHeader_.frameType != VideoTagHeader::kKeyFrame)
+        if (videoHeader_.frameType != core::media::lib::flv::VideoTagHeader::kKeyFrame)
             return;
         videoStarted_ = true;
         baseTime_ = t;
         videoTime_ = 0;
         if (isAvc)
             onKeyFrameStart(reinterpret_cast<const uint8_t*>(videoInfo_.data()), videoInfo_.size());
-        Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Video recv first key frame", __LINE__);
+        core::common::Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Video recv first key frame",
+                                __LINE__);
     }
 
     if (isAvc) {
+        // Without a record that parsed, the length size is unknown and nothing can be split safely.
         const auto* avc = avcMeta();
-        core::media::lib::h264::NalLengthReader reader(videoPayload_, videoPayloadLength_,
-                                                       avc != nullptr ? avc->nalLengthSize() : 0);
+        const int lengthSize = avc != nullptr && avc->record.valid ? avc->nalLengthSize() : 0;
+        core::media::lib::h264::NalLengthReader reader(videoPayload_, videoPayloadLength_, lengthSize);
         firstNal_ = true;
         while (reader.next()) {
             onAVCVideoUnit(reader.nal, reader.nalLength);
@@ -115,13 +113,13 @@ void MediafromRTMPBase::pushVideo(const uint8_t* bytes, size_t length, uint32_t 
 }
 
 void MediafromRTMPBase::pushAudio(const uint8_t* bytes, size_t length, uint32_t t) {
-    ByteCursor cursor(bytes, length);
-    audioHeader_ = AudioTagHeader();
+    core::media::lib::ByteCursor cursor(bytes, length);
+    audioHeader_ = core::media::lib::flv::AudioTagHeader();
     if (!audioHeader_.parse(cursor))
         return;
     audioPayload_ = cursor.pos;
     audioPayloadLength_ = cursor.remaining();
-    const bool isAac = audioHeader_.soundFormat == AudioTagHeader::kSoundFormatAac;
+    const bool isAac = audioHeader_.soundFormat == core::media::lib::flv::AudioTagHeader::kSoundFormatAac;
 
     if (isAac && audioHeader_.aacPacketType == 0) {
         setAudioConfig(audioPayload_, audioPayloadLength_);
@@ -134,7 +132,7 @@ void MediafromRTMPBase::pushAudio(const uint8_t* bytes, size_t length, uint32_t 
         return;
     // Tracks are interleaved only roughly: audio stamped before the key frame that set the base time
     // would get a time about 49 days ahead, so it is dropped like the audio before that key frame.
-    if (t != baseTime_ && !comesAfter(t, baseTime_))
+    if (t != baseTime_ && !streamTimeAfter(t, baseTime_))
         return;
 
     audioTime_ = t - baseTime_;
@@ -150,7 +148,8 @@ void MediafromRTMPBase::onQualityWarning(const logic::base::FrameLoss& loss) {
     logic::base::Media::onQualityWarning(loss);
     if (loss.channelIndex != -1 && (loss.channelIndex < 0 || loss.channelIndex >= getChannelCount() ||
                                     getChannelType(loss.channelIndex) >= 64)) {
-        Log::warning("logic::rtlstream::MediafromRTMPBase(%d)::Get unrecognized desc", __LINE__);
+        core::common::Log::warning("logic::rtlstream::MediafromRTMPBase(%d)::Get unrecognized desc",
+                                   __LINE__);
         return;
     }
     const uint32_t t = loss.timestamp;
@@ -159,17 +158,19 @@ void MediafromRTMPBase::onQualityWarning(const logic::base::FrameLoss& loss) {
             lossWindowActive_ = true;
             lossWindowStart_ = t;
             lossWindowEnd_ = t + kLossWindow;
-            Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Set frame lost window from %d", __LINE__,
-                      static_cast<int>(t));
-        } else if (comesAfter(lossWindowStart_, t)) {
+            core::common::Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Set frame lost window from %d",
+                                    __LINE__, static_cast<int>(t));
+        } else if (streamTimeAfter(lossWindowStart_, t)) {
             lossWindowStart_ = t;
-            Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Update frame lost window to start from %d",
-                      __LINE__, static_cast<int>(t));
+            core::common::Log::info(
+                "logic::rtlstream::MediafromRTMPBase(%d)::Update frame lost window to start from %d",
+                __LINE__, static_cast<int>(t));
         }
     } else if (loss.kind == logic::base::FrameLoss::kLossEnds && lossWindowActive_) {
         lossWindowEnd_ = t;
-        Log::info("logic::rtlstream::MediafromRTMPBase(%d)::Update frame lost window to end after %d",
-                  __LINE__, static_cast<int>(t));
+        core::common::Log::info(
+            "logic::rtlstream::MediafromRTMPBase(%d)::Update frame lost window to end after %d", __LINE__,
+            static_cast<int>(t));
     }
 }
 
@@ -202,9 +203,9 @@ void MediafromRTMPBase::onKeyFrameStart(const uint8_t*, size_t) {
 
 void MediafromRTMPBase::onAVCVideoUnit(const uint8_t* bytes, size_t length) {
     if (firstNal_)
-        accessUnit_.append(kLongStartCode, sizeof(kLongStartCode));
+        accessUnit_.append(kAnnexBLongStartCode, sizeof(kAnnexBLongStartCode));
     else
-        accessUnit_.append(kShortStartCode, sizeof(kShortStartCode));
+        accessUnit_.append(kAnnexBShortStartCode, sizeof(kAnnexBShortStartCode));
     accessUnit_.append(reinterpret_cast<const char*>(bytes), length);
 }
 

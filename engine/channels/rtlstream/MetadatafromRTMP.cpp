@@ -14,23 +14,22 @@ namespace logic::rtlstream {
 
 namespace {
 
-using core::common::Log;
 namespace amf = rtmfplib::amf;
 
-constexpr int64_t kAvcCodecId = 7;
-constexpr int64_t kAacSoundFormat = 10;
-constexpr int kEscapeObjectType = 31;
-constexpr int kExplicitFrequency = 15;
+constexpr int64_t kMetaAvcCodecId = 7;
+constexpr int64_t kMetaAacSoundFormat = 10;
+constexpr int kMetaEscapeObjectType = 31;
+constexpr int kMetaExplicitFrequency = 15;
 
-const char* videoCodecName(int64_t id) {
+const char* flvVideoCodecName(int64_t id) {
     static const char* const kNames[] = {"Invalid ID 0", "Invalid ID 1", "H263",     "Screen",
                                          "VP6",          "VP6+Alpha",    "Screen v2"};
-    if (id >= 0 && id < kAvcCodecId)
+    if (id >= 0 && id < kMetaAvcCodecId)
         return kNames[id];
     return "avc1";
 }
 
-const char* audioCodecName(int64_t id) {
+const char* flvAudioCodecName(int64_t id) {
     switch (id) {
         case 0:
             return "PCM";
@@ -52,7 +51,7 @@ const char* audioCodecName(int64_t id) {
             return "G771mu";
         case 9:
             return "Invalid ID 9";
-        case kAacSoundFormat:
+        case kMetaAacSoundFormat:
             return "mp4a";
         case 11:
             return "Speex";
@@ -66,7 +65,7 @@ const char* audioCodecName(int64_t id) {
 }
 
 // Metadata figures are doubles on the wire; the descriptions keep ints.
-int toInt(int64_t value) {
+int metadataInt(int64_t value) {
     if (value > INT32_MAX)
         return INT32_MAX;
     if (value < INT32_MIN)
@@ -127,35 +126,37 @@ void MetadatafromRTMP::updateMeta(const uint8_t* bytes, size_t length) {
         }
     }
     if (!decoded) {
-        Log::warning("logic::rtlstream::MetadatafromRTMP(%d)::meta data decode fail", __LINE__);
+        core::common::Log::warning("logic::rtlstream::MetadatafromRTMP(%d)::meta data decode fail", __LINE__);
         return;
     }
 
     const int64_t videoCodecId = object.get_number("videocodecid", 0);
     if (videoCodecId > 0) {
         if (!videoMeta_)
-            resetVideoMeta(videoCodecId == kAvcCodecId);
-        else if (videoCodecId == kAvcCodecId)
+            resetVideoMeta(videoCodecId == kMetaAvcCodecId);
+        else if (videoCodecId == kMetaAvcCodecId)
             promoteToAvc();
-        Log::info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for video codec %lld", __LINE__,
-                  static_cast<long long>(videoCodecId));
-        videoMeta_->codecName = videoCodecName(videoCodecId);
-        videoMeta_->height = toInt(object.get_number("height", 0));
-        videoMeta_->width = toInt(object.get_number("width", 0));
-        videoMeta_->dataRate = toInt(object.get_number("videodatarate", 0));
+        core::common::Log::info(
+            "logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for video codec %lld", __LINE__,
+            static_cast<long long>(videoCodecId));
+        videoMeta_->codecName = flvVideoCodecName(videoCodecId);
+        videoMeta_->height = metadataInt(object.get_number("height", 0));
+        videoMeta_->width = metadataInt(object.get_number("width", 0));
+        videoMeta_->dataRate = metadataInt(object.get_number("videodatarate", 0));
     }
 
     std::string videoCodec;
     object.get_string("videocodecid", videoCodec);
     if (!videoCodec.empty()) {
-        Log::info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for video codec %s", __LINE__,
-                  videoCodec.c_str());
+        core::common::Log::info(
+            "logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for video codec %s", __LINE__,
+            videoCodec.c_str());
         if (videoCodec == "avc1") {
             promoteToAvc();
             videoMeta_->isAvc = true;
             videoMeta_->codecName = "avc1";
-            videoMeta_->height = toInt(object.get_number("height", 0));
-            videoMeta_->width = toInt(object.get_number("width", 0));
+            videoMeta_->height = metadataInt(object.get_number("height", 0));
+            videoMeta_->width = metadataInt(object.get_number("width", 0));
         } else if (!videoMeta_) {
             resetVideoMeta(false);
         }
@@ -166,8 +167,9 @@ void MetadatafromRTMP::updateMeta(const uint8_t* bytes, size_t length) {
     if (!audioCodec.empty()) {
         if (!audioMeta_)
             resetAudioMeta();
-        Log::info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for audio codec %s", __LINE__,
-                  audioCodec.c_str());
+        core::common::Log::info(
+            "logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for audio codec %s", __LINE__,
+            audioCodec.c_str());
         audioMeta_->codecName = audioCodec;
         if (audioCodec == "mp4a")
             audioMeta_->isAac = true;
@@ -177,22 +179,24 @@ void MetadatafromRTMP::updateMeta(const uint8_t* bytes, size_t length) {
     if (audioCodecId > 0) {
         if (!audioMeta_)
             resetAudioMeta();
-        Log::info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for audio codec %lld", __LINE__,
-                  static_cast<long long>(audioCodecId));
-        audioMeta_->codecName = audioCodecName(audioCodecId);
-        if (audioCodecId == kAacSoundFormat)
+        core::common::Log::info(
+            "logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for audio codec %lld", __LINE__,
+            static_cast<long long>(audioCodecId));
+        audioMeta_->codecName = flvAudioCodecName(audioCodecId);
+        if (audioCodecId == kMetaAacSoundFormat)
             audioMeta_->isAac = true;
         audioMeta_->channels = object.get_bool("stereo", true) ? 2 : 1;
         audioMeta_->sampleRate =
-            toInt(object.get_number("audiosamplerate", core::media::audioMetaData::kUnsetSampleRate));
-        audioMeta_->sampleSize = toInt(object.get_number("audiosamplesize", 0));
+            metadataInt(object.get_number("audiosamplerate", core::media::audioMetaData::kUnsetSampleRate));
+        audioMeta_->sampleSize = metadataInt(object.get_number("audiosamplesize", 0));
     }
 }
 
 void MetadatafromRTMP::setVideoConfig(const uint8_t* bytes, size_t length) {
     promoteToAvc();
     if (!avcMeta()->parse(bytes, length))
-        Log::error("logic::rtlstream::MediafromRTMPBase(%d)::AVC stream head parse failure", __LINE__);
+        core::common::Log::error("logic::rtlstream::MediafromRTMPBase(%d)::AVC stream head parse failure",
+                                 __LINE__);
 }
 
 void MetadatafromRTMP::setAudioConfig(const uint8_t* bytes, size_t length) {
@@ -205,10 +209,10 @@ void MetadatafromRTMP::setAudioConfig(const uint8_t* bytes, size_t length) {
     audioMeta_->config.assign(reinterpret_cast<const char*>(bytes), length);
     int objectType = bytes[0] >> 3;
     int index = ((bytes[0] & 0x07) << 1) | (bytes[1] >> 7);
-    if (objectType == kEscapeObjectType) {
+    if (objectType == kMetaEscapeObjectType) {
         audioMeta_->objectType = objectType;
         if (length < 3) {
-            Log::info(
+            core::common::Log::info(
                 "logic::rtlstream::MetadatafromRTMP(%d)::Invalid Audio Specific Config: 31 objtype but only "
                 "4 "
                 "bytes",
@@ -219,7 +223,7 @@ void MetadatafromRTMP::setAudioConfig(const uint8_t* bytes, size_t length) {
         index = (bytes[1] >> 1) & 0x0F;
     }
     audioMeta_->objectType = objectType;
-    if (index != kExplicitFrequency)
+    if (index != kMetaExplicitFrequency)
         audioMeta_->sampleRate = index;
 }
 
@@ -242,12 +246,12 @@ const uint8_t* MetadatafromRTMP::sequenceHeaderPayload(const uint8_t* bytes, siz
     if (bytes == nullptr)
         return nullptr;
     if (isAudio) {
-        if (length < 2 || (bytes[0] >> 4) != kAacSoundFormat || bytes[1] != 0)
+        if (length < 2 || (bytes[0] >> 4) != kMetaAacSoundFormat || bytes[1] != 0)
             return nullptr;
         payloadLength = length - 2;
         return bytes + 2;
     }
-    if (length < 5 || (bytes[0] & 0x0F) != kAvcCodecId || bytes[1] != 0)
+    if (length < 5 || (bytes[0] & 0x0F) != kMetaAvcCodecId || bytes[1] != 0)
         return nullptr;
     payloadLength = length - 5;
     return bytes + 5;

@@ -4,18 +4,18 @@ namespace logic::rtlstream {
 
 namespace {
 
-constexpr int kVideoChannel = 0;
-constexpr int kAudioChannel = 1;
+constexpr int kFanOutVideoChannel = 0;
+constexpr int kFanOutAudioChannel = 1;
 
-bool isAvcSequenceHeader(const uint8_t* bytes, size_t length) {
+bool fanOutAvcHeader(const uint8_t* bytes, size_t length) {
     return length > 1 && (bytes[0] & 0x0F) == 7 && bytes[1] == 0;
 }
 
-bool isVideoInformation(const uint8_t* bytes, size_t length) {
+bool fanOutVideoInformation(const uint8_t* bytes, size_t length) {
     return length > 0 && (bytes[0] >> 4) == 5;
 }
 
-bool isAacSequenceHeader(const uint8_t* bytes, size_t length) {
+bool fanOutAacHeader(const uint8_t* bytes, size_t length) {
     return length > 1 && (bytes[0] >> 4) == 10 && bytes[1] == 0;
 }
 
@@ -48,11 +48,11 @@ void RTMPSourceForMultiMediaAdapter::primeHeaders(logic::base::Media* output, in
                                                   int64_t timestamp) {
     primeDescription(output, flags);
     if (audioHeader_ && !(flags & kHasAudioHeader)) {
-        output->pushPayload(audioHeader_->data(), audioHeader_->size(), kAudioChannel, timestamp, -1);
+        output->pushPayload(audioHeader_->data(), audioHeader_->size(), kFanOutAudioChannel, timestamp, -1);
         flags |= kHasAudioHeader;
     }
     if (videoHeader_ && !(flags & kHasVideoHeader)) {
-        output->pushPayload(videoHeader_->data(), videoHeader_->size(), kVideoChannel, timestamp, -1);
+        output->pushPayload(videoHeader_->data(), videoHeader_->size(), kFanOutVideoChannel, timestamp, -1);
         flags |= kHasVideoHeader;
     }
 }
@@ -97,11 +97,11 @@ void RTMPSourceForMultiMediaAdapter::pushPayload(const uint8_t* bytes, size_t le
     const bool known = channelIndex >= 0 && channelIndex < getChannelCount() && bytes != nullptr;
     if (known) {
         const uint32_t type = getChannelType(channelIndex);
-        if (type < 64 && (isAvcSequenceHeader(bytes, length) || isVideoInformation(bytes, length))) {
+        if (type < 64 && (fanOutAvcHeader(bytes, length) || fanOutVideoInformation(bytes, length))) {
             videoHeader_ = copyOf(bytes, length);
             for (auto& entry : outputs_)
                 entry.second |= kHasVideoHeader;
-        } else if (type >= 64 && type < 128 && isAacSequenceHeader(bytes, length)) {
+        } else if (type >= 64 && type < 128 && fanOutAacHeader(bytes, length)) {
             audioHeader_ = copyOf(bytes, length);
             for (auto& entry : outputs_)
                 entry.second |= kHasAudioHeader;

@@ -45,7 +45,7 @@ Channel::Channel(const std::string& channelUrl, Services services, logic::base::
       SubStreams(static_cast<SubStreamHost&>(*this)) {
     dispatchTimer_ = std::make_unique<protocol::base::Timer>(SourceChannel::ioService(), clock());
     investigationTimer_ = std::make_unique<protocol::base::Timer>(SourceChannel::ioService(), clock());
-    lastCdnRefresh = activeTime;
+    lastCdnRefresh = now();
 }
 
 Channel::~Channel() {
@@ -92,6 +92,7 @@ bool Channel::open() {
     if (!SourceChannel::open())
         return false;
     context_->playType = "stream";
+    metaTimerArmed_ = false;
     auto& query = playUrl_->query;
     auto found = query.find("stream_id");
     streamId = found == query.end() ? std::string() : found->second;
@@ -106,7 +107,7 @@ bool Channel::open() {
         core::tarnel::Url bare = *playUrl_;
         bare.query.clear();
         metaData_->metaUrl = bare.toString();
-        lastCdnRefresh = activeTime;
+        lastCdnRefresh = now();
         requestMeta();
         return true;
     }
@@ -127,7 +128,7 @@ bool Channel::open() {
     query["tm"] = std::to_string(tm);
     query["key"] = core::common::md5Hex(streamId + "," + std::to_string(tm) + "," + key, false);
     requestGslb();
-    lastCdnRefresh = activeTime;
+    lastCdnRefresh = now();
     return true;
 }
 
@@ -149,7 +150,12 @@ void Channel::requestMeta() {
         respondOpen(500, "Internal Protocol Failed", "");
         return;
     }
-    armTimer(kRtlMetaTimeoutTag, *requestTimer_, kMetaTimeout);
+    // Counted from the first opening: the refreshes of a dead source must not put the answer off
+    // for ever.
+    if (!metaTimerArmed_) {
+        metaTimerArmed_ = true;
+        armTimer(kRtlMetaTimeoutTag, *requestTimer_, kMetaTimeout);
+    }
 }
 
 void Channel::onTimer(int32_t tag, protocol::base::Timer& timer, int error) {

@@ -121,6 +121,7 @@ class Channel : public logic::base::SourceChannel,
     void extendTimestamp(TrackQueue& queue, int64_t timestamp, int32_t subStream);
     void countSourceBytes(int64_t bytes);
 
+    bool metaTimerArmed_ = false;
     std::unique_ptr<protocol::base::Timer> dispatchTimer_;
     std::unique_ptr<protocol::base::Timer> investigationTimer_;
 };
