@@ -117,7 +117,8 @@ void FLVHttpOut::updateMeta(const uint8_t* bytes, size_t length) {
 void FLVHttpOut::pushPayload(const uint8_t* bytes, size_t length, int channelIndex, int64_t timestamp,
                              int32_t subStream) {
     logic::base::Media::pushPayload(bytes, length, channelIndex, timestamp, subStream);
-    if (channelIndex < 0 || channelIndex >= getChannelCount() || bytes == nullptr)
+    // A tag body starts with at least its one-byte header; an empty one would be no tag at all.
+    if (channelIndex < 0 || channelIndex >= getChannelCount() || bytes == nullptr || length == 0)
         return;
     const uint32_t type = getChannelType(channelIndex);
     const uint32_t t = static_cast<uint32_t>(timestamp);

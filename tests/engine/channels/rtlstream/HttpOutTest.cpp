@@ -285,6 +285,61 @@ TEST_F(HttpOutTest, AnOutputWhosePlayerWentAwayFreesItselfAndLeavesTheFanOut) {
         runIoUntil(io, [&] { return readFlvTags(readChunked(staying.received()).body()).size() > before; }));
 }
 
+TEST_F(HttpOutTest, BadMessagesLeaveBothBodiesWhole) {
+    StreamClient& ts = connect("/live/cam1.ts");
+    StreamClient& flv = connect("/live/cam1.flv");
+    startStream();
+    Bytes truncatedRecord = avcRecord(kSps, kPps);
+    truncatedRecord.resize(8);
+    const std::vector<std::pair<int, Bytes>> bad = {
+        {0, {}},
+        {1, {}},
+        {0, {0x17}},
+        {1, {0xAF}},
+        {0, avcSequenceHeader(truncatedRecord)},
+        {0, {0x17, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x65}},
+        {1, aacSequenceHeader({})},
+        {1, aacFrame(Bytes(9000, 0x21))},
+        {9, {0x17, 1, 0, 0, 0}},
+    };
+    int64_t t = 0;
+    for (const auto& [channel, body] : bad)
+        push(channel, body, t += 10);
+    // No bytes at a real address.
+    adapter.pushPayload(videoHeader.data(), 0, 0, t += 10, -1);
+    adapter.pushPayload(audioHeader.data(), 0, 1, t += 10, -1);
+    // The stream recovers with the next good configuration and key frame.
+    push(0, videoHeader, t += 10);
+    push(1, audioHeader, t);
+    push(0, avcFrame(true, {Bytes(600, 0x65)}), t += 10);
+    push(1, aacFrame(Bytes(100, 0x21)), t += 10);
+
+    // The one audio frame that passes is the last message.
+    auto hasAudio = [](const std::string& body) {
+        for (size_t i = 0; i + 188 <= body.size(); i += 188)
+            if ((static_cast<uint8_t>(body[i + 1]) & 0x1F) == 0x01 &&
+                static_cast<uint8_t>(body[i + 2]) == 0x01)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(runIoUntil(io, [&] { return hasAudio(readChunked(ts.received()).body()); }));
+    const std::string tsBody = readChunked(ts.received()).body();
+    ASSERT_EQ(tsBody.size() % 188, 0u);
+    for (size_t i = 0; i < tsBody.size(); i += 188)
+        EXPECT_EQ(static_cast<uint8_t>(tsBody[i]), 0x47) << i;
+
+    // Every message the FLV writer takes is one whole tag: the script tag and two headers, the six
+    // bad messages with a body on a known channel, and the four good ones.
+    const size_t expectedTags = 3 + 6 + 4;
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return readFlvTags(readChunked(flv.received()).body()).size() >= expectedTags; }));
+    size_t whole = 0;
+    const std::string flvBody = readChunked(flv.received()).body();
+    const auto tags = readFlvTags(flvBody, &whole);
+    EXPECT_EQ(tags.size(), expectedTags);
+    EXPECT_EQ(whole, flvBody.size());
+}
+
 TEST_F(HttpOutTest, FinishEndsTheAnswerOfAListeningPlayerAndFreesTheOutput) {
     StreamClient& client = connect("/live/cam1.ts");
     StreamClient& silent = connect("/live/cam1.flv");
@@ -308,6 +363,7 @@ struct Probe {
     std::string codecs;
     std::map<std::string, std::vector<double>> times;
     std::string unexpected;
+    std::string decoderNotes;
 };
 
 Probe probe(const std::filesystem::path& file) {
@@ -330,6 +386,11 @@ Probe probe(const std::filesystem::path& file) {
         if (line.empty())
             continue;
         const size_t comma = line.find(',');
+        // A stream that starts between key frames makes the decoder note the pictures it cannot show.
+        if (line.rfind("[h264 @", 0) == 0) {
+            result.decoderNotes += line + "\n";
+            continue;
+        }
         char* end = nullptr;
         const double time = comma == std::string::npos ? 0 : std::strtod(line.c_str() + comma + 1, &end);
         if (comma == std::string::npos || end == line.c_str() + comma + 1 || *end != '\0') {
@@ -357,13 +418,17 @@ class HttpOutNginxTest : public HttpOutTest {
     }
 
     // Checks one player's file as a player would read it.
-    void expectPlayable(const std::string& name, const std::string& body) {
+    // `fromKeyFrame`: the body must start with a key frame, so the decoder has nothing to note.
+    void expectPlayable(const std::string& name, const std::string& body, bool fromKeyFrame) {
         SCOPED_TRACE(name);
         const auto file = home.path() / name;
         testing_support::writeFile(file, body);
         const Probe result = probe(file);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.unexpected, "");
+        if (fromKeyFrame) {
+            EXPECT_EQ(result.decoderNotes, "");
+        }
         EXPECT_NE(result.codecs.find("h264"), std::string::npos) << result.codecs;
         EXPECT_NE(result.codecs.find("aac"), std::string::npos) << result.codecs;
         for (const char* kind : {"video", "audio"}) {
@@ -395,11 +460,16 @@ TEST_F(HttpOutNginxTest, PlayersReadTransportStreamAndFlvIncludingALateJoiner) {
     StreamClient& flv = connect("/live/cam1.flv");
     source = std::make_shared<protocol::cdn::RTMPSource>(io);
     ASSERT_TRUE(source->init(&adapter, nginx.url("cam1")));
-    ASSERT_TRUE(runIoUntil(io, [&] { return adapter.videoMessages >= 75; })) << nginx.publisherLog();
+    // Real time: three seconds of stream each; the bound only catches a publisher that never comes.
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return adapter.videoMessages >= 75; }, std::chrono::seconds(120)))
+        << nginx.publisherLog();
 
     StreamClient& late = connect("/live/cam1.ts");
     const size_t joined = adapter.videoMessages;
-    ASSERT_TRUE(runIoUntil(io, [&] { return adapter.videoMessages >= joined + 75; })) << nginx.publisherLog();
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return adapter.videoMessages >= joined + 75; }, std::chrono::seconds(120)))
+        << nginx.publisherLog();
 
     const std::string tsBody = readChunked(ts.received()).body();
     const std::string lateBody = readChunked(late.received()).body();
@@ -412,9 +482,10 @@ TEST_F(HttpOutNginxTest, PlayersReadTransportStreamAndFlvIncludingALateJoiner) {
     EXPECT_EQ(tsBody.size() % 188, 0u);
     EXPECT_EQ(lateBody.size() % 188, 0u);
 
-    expectPlayable("first.ts", tsBody);
-    expectPlayable("first.flv", flvBody);
-    expectPlayable("late.ts", lateBody);
+    expectPlayable("first.ts", tsBody, true);
+    // The FLV output passes the stream on as it comes, from wherever the server started it.
+    expectPlayable("first.flv", flvBody, false);
+    expectPlayable("late.ts", lateBody, true);
 }
 
 }  // namespace
