@@ -140,4 +140,22 @@ TEST_F(SubStreamsChannelTest, ASubStreamWhosePeerStopsDeliveringGoesBackToTheSta
               std::make_tuple(uint32_t{StreamControlRequest::Play}, 0u, 1000u, true));
 }
 
+TEST_F(SubStreamsChannelTest, ASubStreamWhosePeersSessionClosesGoesBackToTheStablePeer) {
+    auto cdn = peer(channel->stablePeers);
+    auto feeding = peer(channel->otherPeers);
+    feeding->subStreamIndex = 0;
+    feeding->available = true;
+    feeding->passed = true;
+    ASSERT_TRUE(channel->applyPeer(feeding));
+    const std::vector<uint8_t> frame = {0x27, 0x01, 0, 0, 0, 0x42};
+    push(frame, 0, 700, 0);
+    session(cdn).requests.clear();
+    channel->onProtocolSessionClose(feeding->session);
+    EXPECT_EQ(channel->subStreams[0]->peer, nullptr);
+    ASSERT_EQ(session(cdn).requests.size(), 1u);
+    const StreamControlRequest& resume = session(cdn).requests[0];
+    EXPECT_EQ(std::make_tuple(resume.type, resume.subStream, resume.timestamp, resume.subStreamOnly),
+              std::make_tuple(uint32_t{StreamControlRequest::Play}, 0u, 700u, true));
+}
+
 }  // namespace
