@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,9 +72,11 @@ bool isSequenceHeader(const FlvTag& tag) {
 }
 
 // An RTMP source that announces sub-streams and deals the media out over them in turn, at the pace
-// of the file's time stamps; the codec configuration comes on chunk streams of no sub-stream.
-RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::atomic<bool>& stop) {
-    return [&tags, &stop](RtmpFixture::Connection& connection) {
+// of the file's time stamps; the codec configuration comes on chunk streams of no sub-stream. It can
+// leave one sub-stream out, so that only a peer can give it.
+RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::atomic<bool>& stop,
+                                    int32_t missing = -1) {
+    return [&tags, &stop, missing](RtmpFixture::Connection& connection) {
         if (!connection.acceptPlay())
             return;
         connection.setChunkSize(60000, false);
@@ -97,8 +101,10 @@ RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::
             }
             // A live source sends each frame when it is due.
             std::this_thread::sleep_until(start + std::chrono::milliseconds(tag.timestamp));
-            const auto chunk = static_cast<uint32_t>(kFirstSubStreamChunk + dealt++ % kSubStreamCount);
-            connection.sendMessage(chunk, tag.type, 1, tag.timestamp, tag.body);
+            const auto subStream = static_cast<int32_t>(dealt++ % kSubStreamCount);
+            if (subStream != missing)
+                connection.sendMessage(kFirstSubStreamChunk + static_cast<uint32_t>(subStream), tag.type, 1,
+                                       tag.timestamp, tag.body);
         }
     };
 }
@@ -162,7 +168,8 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
 
     std::atomic<bool> stop{false};
     RtmpFixture firstSource(subStreamSource(tags, stop));
-    RtmpFixture secondSource(subStreamSource(tags, stop));
+    // The second engine's source lacks the sub-stream the first engine serves.
+    RtmpFixture secondSource(subStreamSource(tags, stop, 1));
     struct Stop {
         std::atomic<bool>& stop;
         ~Stop() { stop = true; }
@@ -214,15 +221,28 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
     EXPECT_NE(served.find("is requesting stream"), std::string::npos);
     EXPECT_NE(taken.find("Substream 1 has applied a peer"), std::string::npos);
 
+    // Its output has every video frame of the stream: none of the source's 40 ms steps is missing.
+    const std::string output =
+        "'http://127.0.0.3:" + std::to_string(second.port) + "/stream/live.ts" + query(secondSource, 2) + "'";
     std::string out;
-    testing_support::runCommand(ffprobe +
-                                    " -v error -show_entries stream=codec_name -of compact=p=0 "
-                                    "'http://127.0.0.3:" +
-                                    std::to_string(second.port) + "/stream/live.ts" + query(secondSource, 2) +
-                                    "'",
-                                &out);
+    testing_support::runCommand(
+        ffprobe + " -v error -show_entries stream=codec_name -of compact=p=0 " + output, &out);
     EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
     EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
+    testing_support::runCommand(ffprobe +
+                                    " -v error -read_intervals %+4 -select_streams v:0 -show_entries "
+                                    "packet=dts_time -of csv=p=0 " +
+                                    output,
+                                &out);
+    std::vector<double> times;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line != "N/A")
+            times.push_back(std::atof(line.c_str()));
+    ASSERT_GE(times.size(), 25u) << out;
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LT(times[i] - times[i - 1], 0.05) << "frame " << i << " of " << out;
     stop = true;
     fs::remove_all(folder);
 }
