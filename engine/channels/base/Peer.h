@@ -77,6 +77,15 @@ class Peer : public std::enable_shared_from_this<Peer> {
     int32_t badPieceCount = 0;
     int32_t pendingRequestCount = 0;
     core::tarnel::MetaPiece currentPiece;
+    // Real-time streams: the sub-stream the peer announced (-1 none), whether it announced it as
+    // available, passed a probe, and is served this node's upload sub-stream; its thumb messages and
+    // when it was last told about this node's upload sub-stream.
+    int32_t subStreamIndex = -1;
+    bool available = false;
+    bool passed = false;
+    bool uploading = false;
+    int32_t thumbCount = 0;
+    int64_t lastHelloTime = 0;
 };
 
 }  // namespace logic::base

@@ -205,7 +205,8 @@ void SourceChannel::onProtocolSessionHttp(const std::shared_ptr<protocol::base::
     reportCdnHttp(*downloader, completed);
 }
 
-void SourceChannel::onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>&, int32_t) {
+void SourceChannel::onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>&,
+                                                  const protocol::base::StreamControlEvent&) {
     core::common::Log::error("logic::base::Channel(%d)::Unimplied onProtocolSessionStreamStatus is called",
                              __LINE__);
 }

@@ -161,7 +161,7 @@ class SourceChannel : public Channel,
         const std::shared_ptr<protocol::base::Manager>& manager, int32_t code,
         const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
     void onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>& session,
-                                       int32_t status);
+                                       const protocol::base::StreamControlEvent& status) override;
     void onProtocolRetryTimer(int error, const std::shared_ptr<protocol::base::Manager>& manager);
     // Reopens the manager after the retry time.
     void armRetry(const std::shared_ptr<protocol::base::Manager>& manager);

@@ -3,7 +3,6 @@
 #include <boost/asio/post.hpp>
 #include <cinttypes>
 #include <cstdlib>
-#include <random>
 
 #include "engine/channels/base/Authorization.h"
 #include "engine/channels/base/Peer.h"
@@ -40,15 +39,11 @@ constexpr int32_t kRtlInvestigationTag = 0x7101;
 constexpr int64_t kRtlStageSpan = 65536;
 constexpr uint64_t kRtlWrap = 4294967296ULL;
 
-uint32_t rtlRandom() {
-    static std::mt19937 generator{std::random_device{}()};
-    return generator();
-}
-
 }  // namespace
 
 Channel::Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener)
-    : SourceChannel(RealTime, channelUrl, channelUrl, std::move(services), listener) {
+    : SourceChannel(RealTime, channelUrl, channelUrl, std::move(services), listener),
+      SubStreams(static_cast<SubStreamHost&>(*this)) {
     dispatchTimer_ = std::make_unique<protocol::base::Timer>(SourceChannel::ioService(), clock());
     investigationTimer_ = std::make_unique<protocol::base::Timer>(SourceChannel::ioService(), clock());
     lastCdnRefresh = now();
@@ -226,17 +221,7 @@ void Channel::setSubStreamCnt(int32_t count, const logic::base::SubStreamDetails
         Log::error("logic::rtlstream::Channel(%d)::Could not init substream: no channel info!", __LINE__);
         return;
     }
-    const auto n = static_cast<uint32_t>(std::max(count, 0));
-    subStreamCount = n;
-    subStreams.clear();
-    for (uint32_t i = 0; i < n; ++i)
-        subStreams.push_back(std::make_shared<StreamStatus>());
-    maxDetectors = 1;
-    uploadLimit = n;
-    if (uploadSubStream < 0 || static_cast<uint32_t>(uploadSubStream) >= n)
-        uploadSubStream = static_cast<int32_t>(n == 0 ? rtlRandom() & 0x7fffffff : rtlRandom() % n);
-    Log::info("logic::rtlstream::Channel(%d)::Init with %d sub streams and decide to upload substream %d",
-              __LINE__, static_cast<int>(n), uploadSubStream);
+    init(static_cast<uint32_t>(std::max(count, 0)));
 }
 
 void Channel::updateMeta(int, const uint8_t*, size_t) {
@@ -441,8 +426,10 @@ void Channel::pushPayload(const logic::base::PayloadBuffer& buffer, int channelI
         }
         if (lastDetectionTimestamp == 0)
             lastDetectionTimestamp = newestTimestamp;
-        if (lastDetectionTimestamp + detectionPeriod / 2 < newestTimestamp)
+        if (lastDetectionTimestamp + detectionPeriod / 2 < newestTimestamp) {
+            detectionCheck(newestTimestamp, false);
             lastDetectionTimestamp = newestTimestamp;
+        }
     } else {
         if (n + 2ULL * cacheHorizon < newestTimestamp)
             Log::operationFailed("pushPayload", __LINE__);
@@ -454,6 +441,8 @@ void Channel::pushPayload(const logic::base::PayloadBuffer& buffer, int channelI
             queue.nextDispatchTime = dispatchTrack(track, static_cast<int64_t>(newestTimestamp));
         }
     }
+    if (subStream == uploadSubStream)
+        upload(buffer, channelIndex, static_cast<uint32_t>(timestamp));
 }
 
 void Channel::pushPayload(const uint8_t*, size_t, int, int64_t, int32_t) {
@@ -505,59 +494,62 @@ void Channel::onSampleDispatch(uint32_t stage) {
     armTimer(static_cast<int32_t>(stage), *dispatchTimer_, q >= r ? 1 : static_cast<int32_t>(r - q));
 }
 
-void Channel::activateFirstStablePeer() {
-    if (stablePeers.empty()) {
-        Log::error("logic::rtlstream::Channel(%d)::Stablepeer has no valid entries!", __LINE__);
-        return;
-    }
-    const auto& peer = stablePeers.front();
-    StreamControlRequest play;
-    play.type = StreamControlRequest::Play;
-    play.media = this;
-    peer->session->sendStreamControl(play);
-    peer->totalSendRequests += 1;
-    for (size_t i = 0; i < subStreams.size(); ++i) {
-        if (!subStreams[i]->peer)
-            continue;
-        StreamControlRequest pause;
-        pause.type = StreamControlRequest::Pause;
-        pause.timestamp = static_cast<uint32_t>(subStreams[i]->newestTimestamp);
-        pause.subStream = static_cast<uint32_t>(i);
-        pause.media = this;
-        pause.subStreamOnly = true;
-        peer->session->sendStreamControl(pause);
-    }
-    peer->markReceive(now());
-}
-
 void Channel::onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) {
     const bool stable = session->isStable();
     const bool hadStable = !stablePeers.empty();
     SourceChannel::onProtocolSessionOpen(session);
-    if (!stable || hadStable)
-        return;
-    if (stablePeers.size() != 1)
-        Log::operationFailed("onProtocolSessionOpen", __LINE__);
-    if (!stablePeers.empty())
-        activateFirstStablePeer();
+    if (stable)
+        onStableOpened(hadStable);
+    else
+        onCandidateOpened(session);
 }
 
-void Channel::schedule(bool) {
+void Channel::onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>& session) {
+    const int32_t fed = onClosing(session);
+    SourceChannel::onProtocolSessionClose(session);
+    if (fed >= 0)
+        dropPeer(static_cast<size_t>(fed));
+}
+
+void Channel::onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>& session,
+                                            const protocol::base::StreamControlEvent& status) {
+    onStreamStatus(session, status);
+}
+
+void Channel::schedule(bool shareOnly) {
     if (!opened)
         return;
-    const int64_t at = now();
-    lastInvestigation = at;
-    // Without a stable peer the stream has no source: ask for the CDN again, at most every 5 s.
-    if (stablePeers.empty() && lastCdnRefresh + 5000000 < at) {
-        Log::warning("logic::rtlstream::Channel(%d)::Refresh CDN peers at %ld", __LINE__,
-                     static_cast<long>(at));
-        lastCdnRefresh = at;
-        if (debugLink)
-            requestMeta();
-        else if (gslbClient_)
-            gslbClient_->start(gslbEncryptUrl);
-    }
-    armTimer(kRtlInvestigationTag, *investigationTimer_, static_cast<int32_t>(kInvestigationPeriod));
+    if (outputCount() > 0)
+        activeTime = now();
+    SubStreams::schedule(shareOnly);
+}
+
+bool Channel::oldestUploadTimestamp(size_t track, uint64_t& timestamp) const {
+    if (track >= trackQueues.size() || trackQueues[track].uploadCache.empty())
+        return false;
+    timestamp = trackQueues[track].uploadCache.front().first;
+    return true;
+}
+
+// Without a stable peer the stream has no source: the CDN nodes are asked for again.
+void Channel::refreshCdn() {
+    if (debugLink)
+        requestMeta();
+    else if (gslbClient_)
+        gslbClient_->start(gslbEncryptUrl);
+}
+
+void Channel::sampleStatistics() {
+    statData_->updateReceiveSpeeds(now(), false);
+    statData_->updateSendSpeed(now());
+}
+
+void Channel::countUpload(int64_t bytes) {
+    statData_->countSend(now(), 2, 0, bytes);
+}
+
+void Channel::armInvestigation(int32_t milliseconds) {
+    armTimer(kRtlInvestigationTag, *investigationTimer_, milliseconds);
 }
 
 }  // namespace logic::rtlstream

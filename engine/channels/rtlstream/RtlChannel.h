@@ -15,31 +15,21 @@
 #include "engine/channels/base/SourceChannel.h"
 #include "engine/channels/rtlstream/MetadatafromRTMP.h"
 #include "engine/channels/rtlstream/RTMPSourceForMultiMediaAdapter.h"
+#include "engine/channels/rtlstream/SubStreams.h"
 
 namespace logic::rtlstream {
 
 class Channel : public logic::base::SourceChannel,
                 public MetadatafromRTMP,
-                public RTMPSourceForMultiMediaAdapter {
+                public RTMPSourceForMultiMediaAdapter,
+                private SubStreamHost,
+                public SubStreams {
   public:
     static constexpr uint32_t kDispatchDelay = 1800;
     static constexpr uint32_t kCacheHorizon = 30000;
-    static constexpr uint32_t kInvestigationPeriod = 1800;
     static constexpr int32_t kMetaTimeout = 10000;
-    static constexpr int32_t kNoUploadSubStream = 0xffff;
     // The playlist version tag the P2P group id of a stream ends with.
     static constexpr const char* kPlaylistVersionTag = "1.3m3u8_12272000";
-
-    // One sub-stream: who feeds it and how far it got.
-    struct StreamStatus : public logic::base::Media {
-        // Empty while the stable peer feeds the sub-stream.
-        std::shared_ptr<logic::base::Peer> peer;
-        int64_t newestTimestamp = 0;
-        uint32_t periodsBehind = 0;
-        bool detecting = false;
-    };
-    // A running probe of a candidate peer for one sub-stream.
-    class PeerDetector;
 
     using TimedPayload = std::pair<uint64_t, logic::base::PayloadBuffer>;
     struct TrackQueue {
@@ -71,6 +61,9 @@ class Channel : public logic::base::SourceChannel,
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) override;
+    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>& session) override;
+    void onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>& session,
+                                       const protocol::base::StreamControlEvent& status) override;
     void attachOutput(logic::base::Media* output, bool remove) override;
     // The SDP answer keeps its own content type.
     void settleContentType() override {}
@@ -93,39 +86,36 @@ class Channel : public logic::base::SourceChannel,
     // Hands the track's payloads due by `time` to the outputs; the time the next one is due.
     int64_t dispatchTrack(size_t track, int64_t time);
     void onSampleDispatch(uint32_t stage);
-    // Asks the first stable peer for the whole stream, and to leave the sub-streams that have peers.
-    void activateFirstStablePeer();
 
     std::string streamId;
     bool debugLink = false;
-    int64_t lastCdnRefresh = 0;
-    int64_t lastLimitAnnouncement = 0;
     uint64_t newestTimestamp = 0;
     uint64_t lastDetectionTimestamp = 0;
-    uint32_t subStreamCount = 0;
-    uint32_t maxDetectors = 0;
-    int32_t uploadSubStream = kNoUploadSubStream;
-    uint32_t uploadLimit = 0;
-    uint32_t readyTrackMask = 0;
     uint32_t dispatchDelay = kDispatchDelay;
     uint32_t cacheHorizon = kCacheHorizon;
     uint32_t largestSamplingInterval = 0;
-    uint32_t detectionFactor = 1;
-    uint32_t detectionPeriod = kDispatchDelay / 1 + 2;
-    int32_t maxTimeouts = 3;
-    uint32_t retryDelay = 60000;
-    uint32_t passedValidity = 120000;
-    std::vector<std::shared_ptr<StreamStatus>> subStreams;
-    std::list<std::shared_ptr<logic::base::Peer>> uploadPeers;
-    std::list<std::shared_ptr<PeerDetector>> detectors;
     std::vector<TrackQueue> trackQueues;
     uint32_t dispatchStage = 0;
     int64_t stageTimestamp = 0;
     int64_t stageClock = 0;
-    uint64_t investigationState = 0;
-    int64_t lastInvestigation = 0;
+
+    int64_t now() const override { return SourceChannel::now(); }
 
   private:
+    // What the sub-stream bookkeeping asks of the channel.
+    logic::base::Media* adapter() override { return this; }
+    std::list<std::shared_ptr<logic::base::Peer>>& stableList() override { return stablePeers; }
+    std::list<std::shared_ptr<logic::base::Peer>>& candidateList() override { return otherPeers; }
+    bool oldestUploadTimestamp(size_t track, uint64_t& timestamp) const override;
+    uint64_t streamNewest() const override { return newestTimestamp; }
+    void onDetected() override { lastSegmentRequestTime = now(); }
+    void postInvestigation() override { postSchedule(false); }
+    void refreshCdn() override;
+    int64_t& scheduleTime() override { return scheduleTimes[0]; }
+    void sampleStatistics() override;
+    void countUpload(int64_t bytes) override;
+    void armInvestigation(int32_t milliseconds) override;
+
     // Appends the SDP part of a description with its control line; empty without a description.
     std::string sdpPart(bool video) const;
     void extendTimestamp(TrackQueue& queue, int64_t timestamp, int32_t subStream);

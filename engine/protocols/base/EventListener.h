@@ -13,6 +13,7 @@ namespace protocol::base {
 class Manager;
 class Message;
 class Session;
+struct StreamControlEvent;
 
 class EventListener {
   public:
@@ -25,6 +26,8 @@ class EventListener {
     virtual void onProtocolSessionClose(const std::shared_ptr<Session>& session) = 0;
     virtual void onProtocolSessionMessage(const std::shared_ptr<Session>& session,
                                           const Message& message) = 0;
+    // Sent by sessions that carry a real-time stream; other channels have no use for it.
+    virtual void onProtocolSessionStreamStatus(const std::shared_ptr<Session>&, const StreamControlEvent&) {}
     // A CDN range answer delivered pieces (completed false) or its request ended (completed true).
     virtual void onProtocolSessionHttp(const std::shared_ptr<Session>& session,
                                        const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,

@@ -11,6 +11,7 @@ class Manager;
 class Message;
 class Timer;
 struct StreamControlRequest;
+struct StreamFrameBatch;
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
@@ -23,7 +24,8 @@ class Session : public std::enable_shared_from_this<Session> {
     virtual bool open();
     virtual bool close();
     virtual bool sendMessage(const Message& message);
-    // Sessions that carry no real-time stream refuse every request.
+    // Sessions that carry no real-time stream refuse every request and relay no frame.
+    virtual bool sendStreamFrames(const StreamFrameBatch&) { return false; }
     virtual bool sendStreamControl(const StreamControlRequest&) { return false; }
     // Last receive speed in bytes per second; negative when there is no figure.
     virtual int64_t getSpeed() const { return -1; }

@@ -9,6 +9,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/EventListener.h"
+#include "engine/protocols/base/Media.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/rtmfp/RtmfpManagerImpl.h"
 #include "engine/transport/Context.h"
@@ -170,6 +171,9 @@ bool Session::open() {
     rtmfplib_client::peer_stream_cast(stream_)->set_raw_handler(this);
     pipeInvoker_ = std::make_unique<Invoker>([this](amf::amf_object& call) { onPipeCall(call); });
     stream_->register_handler("pipeprocess", pipeInvoker_.get());
+    streamInvoker_ =
+        std::make_unique<Invoker>([this](amf::amf_object& control) { onStreamControl(control); });
+    stream_->register_handler("rtlstream", streamInvoker_.get());
     Log::info("protocol::rtmfp::Session(%d)::Peer ([%s],addr:%s) opened, channel(%s)", __LINE__, name.c_str(),
               address.c_str(), owner_.pool->metaData.channelName.c_str());
     quiet_ = 1;
@@ -573,8 +577,116 @@ void Session::armTick() {
     });
 }
 
-void Session::on_raw_message(uint32_t, uint8_t, uint32_t, const uint8_t*) {
-    // Media frames are taken only by a real-time stream's sink, which no channel attaches here.
+bool Session::sendStreamControl(const base::StreamControlRequest& request) {
+    using Request = base::StreamControlRequest;
+    if (stream_ == nullptr)
+        return false;
+    callRuntime_.clear();
+    amf::amf_object control(&callRuntime_, true);
+    switch (request.type) {
+        case Request::Hello:
+            control.set_string("method", "hello");
+            control.set_int("substream", static_cast<int32_t>(request.subStream));
+            control.set_bool("avaiable", request.subStreamOnly);
+            break;
+        case Request::Play:
+            control.set_string("method", "request");
+            putInteger(control, "timestamp", request.timestamp);
+            receiving_ = true;
+            attachSink(request.media);
+            break;
+        case Request::SetOutput:
+            attachSink(request.media);
+            return true;
+        case Request::Pause:
+        case Request::DropOutput:
+            control.set_string("method", "stop");
+            receiving_ = false;
+            break;
+        case Request::Thumb:
+            control.set_string("method", "thumb");
+            break;
+        default:
+            return false;
+    }
+    amf::amf_type_base* arguments[] = {&control};
+    stream_->send("rtlstream", 1, arguments);
+    return true;
+}
+
+void Session::attachSink(logic::base::Media* sink) {
+    sink_ = sink;
+    videoTrack_ = -1;
+    audioTrack_ = -1;
+    if (sink == nullptr)
+        return;
+    const int count = sink->getChannelCount();
+    for (int i = 0; i < count; ++i) {
+        const uint32_t type = sink->getChannelType(i);
+        if (type <= 63)
+            videoTrack_ = i;
+        else if (type <= 127)
+            audioTrack_ = i;
+    }
+}
+
+void Session::onStreamControl(amf::amf_object& control) {
+    if (entryOf<amf::object_entry>(*control.runtime, control) == amf::no_index) {
+        Log::trace("protocol::rtmfp::Session(%d)::Decoding calling parameters fail: invalid param", __LINE__);
+        return;
+    }
+    const std::string method = memberText(control, "method");
+    base::StreamControlEvent event;
+    if (method == "hello") {
+        event.kind = control.get_bool("avaiable", false) ? base::StreamControlEvent::Available
+                                                         : base::StreamControlEvent::Pending;
+        event.subStream = control.get_int("substream", 0xFFFF);
+        subStream_ = event.subStream;
+    } else if (method == "request") {
+        event.kind = base::StreamControlEvent::Requested;
+        const int64_t timestamp = readInteger(control, "timestamp");
+        event.timestamp = timestamp < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(timestamp));
+    } else if (method == "stop") {
+        event.kind = base::StreamControlEvent::Stopped;
+    } else if (method == "thumb") {
+        event.kind = base::StreamControlEvent::Thumb;
+    } else {
+        if (method.empty())
+            Log::error("protocol::rtmfp::Session(%d)::Invalid stream control method: empty", __LINE__);
+        else
+            Log::error("protocol::rtmfp::Session(%d)::Invalid stream control method: %s", __LINE__,
+                       method.c_str());
+        return;
+    }
+    if (owner_.listener != nullptr)
+        owner_.listener->onProtocolSessionStreamStatus(shared_from_this(), event);
+}
+
+bool Session::sendStreamFrames(const base::StreamFrameBatch& batch) {
+    if (stream_ == nullptr)
+        return false;
+    auto* stream = rtmfplib_client::peer_stream_cast(stream_);
+    for (uint32_t i = 0; i < batch.count; ++i)
+        stream->send_raw(batch.timestamps[i], static_cast<uint8_t>(batch.types[i]), batch.lengths[i],
+                         batch.frames[i]);
+    quiet_ = 0;
+    return true;
+}
+
+void Session::on_raw_message(uint32_t timestamp, uint8_t type, uint32_t length, const uint8_t* bytes) {
+    if (stream_ == nullptr || !receiving_ || sink_ == nullptr)
+        return;
+    auto keep = shared_from_this();
+    if (length > kMaxPacketBytes) {
+        drop(Fault::kOversized, "media frame above the size limit");
+        return;
+    }
+    logic::base::PayloadBuffer buffer = sink_->assignPayLoadBuf();
+    if (!buffer)
+        return;
+    buffer->assign(bytes, bytes + length);
+    sink_->pushPayload(buffer, type == 9 ? videoTrack_ : audioTrack_, timestamp, subStream_);
+    idleTicks_ = 0;
 }
 
 }  // namespace protocol::rtmfp

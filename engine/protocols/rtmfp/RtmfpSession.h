@@ -4,7 +4,8 @@
 // piece ranges, requests and answers). The peer identifies itself with its first message; only known
 // client types are kept. A peer that overruns the list and size limits, answers with pieces it was not
 // asked for or with pieces that fail verification, is dropped and counted, and what it sent never
-// reaches the channel.
+// reaches the channel. A real-time stream's sub-streams travel over the same stream: "rtlstream" calls
+// carry the stream control both ways and raw messages carry the media frames.
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +16,14 @@
 
 #include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/protocols/base/StreamControlRequest.h"
 #include "engine/protocols/rtmfp/RtmfpManager.h"
 #include "source/client/source/peer_session.h"
 #include "source/rtmfpcomm/source/amf_values.h"
+
+namespace logic::base {
+class Media;
+}
 
 namespace protocol::rtmfp {
 
@@ -54,6 +60,8 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     bool open() override;
     bool close() override;
     bool sendMessage(const base::Message& message) override;
+    bool sendStreamFrames(const base::StreamFrameBatch& batch) override;
+    bool sendStreamControl(const base::StreamControlRequest& request) override;
     bool isConnected() const override { return stream_ != nullptr; }
     void on_raw_message(uint32_t timestamp, uint8_t type, uint32_t length, const uint8_t* bytes) override;
 
@@ -67,12 +75,17 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     int32_t idleTicks() const { return idleTicks_; }
     const base::Message& message() const { return message_; }
     int32_t birthTime() const { return birthTime_; }
+    // The sub-stream the peer named in its last hello.
+    int32_t subStream() const { return subStream_; }
+    bool receiving() const { return receiving_; }
     uint64_t faults() const { return faults_; }
     // Peers dropped for overrunning the limits or for unrequested pieces, since the process started.
     static uint64_t droppedPeers();
 
   private:
     void onPipeCall(rtmfplib::amf::amf_object& call);
+    void onStreamControl(rtmfplib::amf::amf_object& control);
+    void attachSink(logic::base::Media* sink);
     void onPipeMessage(rtmfplib::amf::amf_object& pipe);
     // False when a list broke the limits.
     bool readRanges(rtmfplib::amf::amf_object& pipe);
@@ -99,7 +112,16 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     uint64_t faults_ = 0;
     rtmfplib::amf::amf_serialize_runtime pipeRuntime_;
     rtmfplib::amf::amf_serialize_runtime callRuntime_;
+    // Where the peer's media frames go while receiving; the channel's, not owned.
+    logic::base::Media* sink_ = nullptr;
+    // Unset until a sink with such a track is attached; the sink refuses a track it does not know.
+    int32_t videoTrack_ = -1;
+    int32_t audioTrack_ = -1;
+    // No sub-stream until the peer's hello names one.
+    int32_t subStream_ = 0xFFFF;
+    bool receiving_ = false;
     std::unique_ptr<Invoker> pipeInvoker_;
+    std::unique_ptr<Invoker> streamInvoker_;
 };
 
 }  // namespace protocol::rtmfp
