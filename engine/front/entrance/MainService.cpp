@@ -172,6 +172,13 @@ bool MainService::exit() {
         thread_->join();
     if (server_)
         server_->shutdown();
+    if (service_) {
+        // Closing the server and its channels posts the last steps of what they leave, such as a
+        // progressive output deleting itself, which holds its channel. Unrun, those would only be
+        // dropped with the service and leak; the service thread is gone, so they run here.
+        service_->restart();
+        service_->poll();
+    }
     if (logPipe_)
         logPipe_->close();
     if (service_)
