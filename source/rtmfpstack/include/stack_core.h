@@ -30,5 +30,8 @@ const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test
 // that steps the clock by hand steps the core until this is false).
 bool timed_work_due(const Core_Interface& core);
+// Ends the receive the core has posted with the socket error `error` (an errno value) at its next step,
+// as a failing socket would: no loopback peer can make a UDP receive fail at will.
+void fail_receive(Core_Interface& core, int error);
 
 }  // namespace rtmfplib::stack_core::st

@@ -312,12 +312,15 @@ class v1 final : public Core_Interface {
         timeout_hosting_.bind_input(timeout_hosting_q_);
         handler_t::wire(timeout_hosting_.released, timeout_q_, timeout_manager_.input);
         handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
+        recv_hosting_.bind_input(recv_hosting_q_);
+        handler_t::wire(recv_hosting_.released, recv_retry_q_, recv_retry_.input);
     }
     ~v1() override {
         hsmgr_hosting_.exit();
         timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
+        recv_hosting_.exit();
         // A receive still posted when the core goes without its shutdown never completes.
         if (receiving_)
             datagram_in_q_.recycle(receiving_);
@@ -356,7 +359,8 @@ class v1 final : public Core_Interface {
             return 0;
         }
         if (timed_work_due()) {
-            for (auto* h : {&hsmgr_hosting_, &sessmgr_hosting_, &timeout_hosting_, &linger_hosting_})
+            for (auto* h :
+                 {&hsmgr_hosting_, &sessmgr_hosting_, &timeout_hosting_, &linger_hosting_, &recv_hosting_})
                 h->release_overdue();
             n = std::max<size_t>(n, 1);
         }
@@ -372,6 +376,7 @@ class v1 final : public Core_Interface {
         timeout_hosting_.exit();
         sessmgr_hosting_.exit();
         linger_hosting_.exit();
+        recv_hosting_.exit();
         datagram_in_q_.clear();
         task_q_.clear();
         // Every open session hears that this end is gone.
@@ -409,7 +414,13 @@ class v1 final : public Core_Interface {
 
     bool timed_work_due() const {
         return hsmgr_hosting_.overdue() || sessmgr_hosting_.overdue() || timeout_hosting_.overdue() ||
-               linger_hosting_.overdue();
+               linger_hosting_.overdue() || recv_hosting_.overdue();
+    }
+
+    void fail_receive(int error) {
+        injected_error_ = error;
+        boost::system::error_code ec;
+        socket_.cancel(ec);
     }
 
   private:
@@ -444,18 +455,34 @@ class v1 final : public Core_Interface {
 
     void on_received(datagram_in* d, boost::system::error_code ec, size_t n) {
         receiving_ = nullptr;
+        if (injected_error_ && ec == asio::error::operation_aborted) {
+            ec.assign(injected_error_, boost::system::system_category());
+            injected_error_ = 0;
+        }
         if (ec == asio::error::operation_aborted || !socket_.is_open()) {
             datagram_in_q_.recycle(d);
             return;
         }
-        if (ec) {
-            datagram_in_q_.recycle(d);
-        } else {
-            impl::to_stack_address(d->endpoint, d->from);
-            d->length = static_cast<uint32_t>(n);
-            datagram_in_q_.push(d);
-            counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
+        // An ICMP report that a port we sent to is closed surfaces here; the socket itself is fine, so
+        // it reads on at once.
+        if (ec == asio::error::connection_refused || ec == asio::error::connection_reset) {
+            ec.clear();
+            n = 0;
         }
+        if (ec) {
+            // A socket that keeps failing would spin the step if it were read again at once.
+            LOG(ERROR) << "SOCKET ERROR : " << ec.value();
+            datagram_in_q_.recycle(d);
+            impl::delay_hosting* r = recv_hosting_q_.request();
+            r->delay = receive_retry_ms;
+            recv_hosting_q_.push(r);
+            recv_hosting_.input.process_all();
+            return;
+        }
+        impl::to_stack_address(d->endpoint, d->from);
+        d->length = static_cast<uint32_t>(n);
+        datagram_in_q_.push(d);
+        counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
         // A full queue stops the reading instead of throwing datagrams away: the rest wait in the socket's
         // buffer until the step has worked through the queue, so a burst from an honest peer is not lost
         // here, and a flooding one still cannot grow the queue.
@@ -1937,6 +1964,7 @@ class v1 final : public Core_Interface {
     }
 
     static constexpr size_t max_sessions_per_peer = 64;
+    static constexpr int32_t receive_retry_ms = 5000;
 
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
@@ -2027,6 +2055,15 @@ class v1 final : public Core_Interface {
                                              env_.clk};
     manage_stage timeout_manager_{timeout_q_,
                                   [this](impl::delay_hosting* d) { return manage_flows_timeout(d); }};
+    impl::cache_queue<impl::delay_hosting> recv_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> recv_retry_q_{recv_hosting_q_.pool()};
+    impl::hosting_handler_t recv_hosting_{io_, [](impl::delay_hosting&) {}, env_.clk};
+    terminal_stage<impl::delay_hosting> recv_retry_{recv_retry_q_, [this](impl::delay_hosting*) {
+                                                        if (socket_.is_open() && !receiving_)
+                                                            post_receive();
+                                                        return 1;
+                                                    }};
+    int injected_error_ = 0;  // the error the cancelled receive ends with (tests)
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;
@@ -2063,6 +2100,11 @@ const core_counters* counters_of(const Core_Interface& core) {
 bool timed_work_due(const Core_Interface& core) {
     auto* c = dynamic_cast<const v1*>(&core);
     return c && c->timed_work_due();
+}
+
+void fail_receive(Core_Interface& core, int error) {
+    if (auto* c = dynamic_cast<v1*>(&core))
+        c->fail_receive(error);
 }
 
 }  // namespace rtmfplib::stack_core::st

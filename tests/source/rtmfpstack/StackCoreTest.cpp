@@ -843,3 +843,58 @@ TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmis
     settle(p);
     EXPECT_EQ(p.playPeerEv.written.size(), 5u);
 }
+
+namespace {
+
+// Sends a datagram too short to be a packet to the stack: one it counts as dropped once it reads it.
+void sendRunt(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const char runt[] = "runt";
+    EXPECT_EQ(sendto(fd, runt, sizeof runt, 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+              static_cast<ssize_t>(sizeof runt));
+    close(fd);
+}
+
+// Polls until a poll finds nothing to do.
+void stepIdle(Stack& st) {
+    int status = 0;
+    while (st.stack->poll(&status) != 0) {
+    }
+}
+
+}  // namespace
+
+// A port-unreachable report is no fault of the socket, which reads on at once (the failed receive
+// counts as one empty datagram); any other error leaves the socket unread for five seconds.
+TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
+    struct Case {
+        int error;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{ECONNREFUSED, true}, Case{ECONNRESET, true}, Case{EHOSTUNREACH, false},
+                          Case{ENOBUFS, false}}) {
+        SCOPED_TRACE(c.error);
+        impl::manual_clock clock;
+        Stack st(quickSettings(), &clock);
+        stack_core::st::fail_receive(*st.core, c.error);
+        sendRunt(st.counters().local_port);
+        if (c.atOnce) {
+            ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 2; }));
+            EXPECT_EQ(st.counters().datagrams_dropped, 2u);
+            continue;
+        }
+        // The runt already waits in the socket's buffer: a receive posted now would take it.
+        stepIdle(st);
+        clock.advance(std::chrono::milliseconds(4999));
+        stepIdle(st);
+        EXPECT_FALSE(stack_core::st::timed_work_due(*st.core));
+        EXPECT_EQ(st.counters().datagrams_dropped, 0u);
+        clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 1; }));
+        EXPECT_EQ(st.counters().datagrams_dropped, 1u);
+    }
+}
