@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <cstring>
@@ -289,6 +290,21 @@ struct core_session {
     std::vector<std::unique_ptr<stack_async_op_task>> held;
 };
 
+// The flow of `flows` with wire id `id`, or null once it has gone.
+template <typename Flow>
+Flow* flow_by_id(const std::map<uint64_t, std::unique_ptr<Flow>>& flows, uint64_t id) {
+    auto it = flows.find(id);
+    return it == flows.end() ? nullptr : it->second.get();
+}
+
+// A hosting stage and the manager behind it, each feeding the other through its queue.
+void circulate(impl::hosting_handler_t& hosting, impl::cache_queue<impl::delay_hosting>& hosted,
+               impl::cache_queue<impl::delay_hosting>& due, manage_stage& manager) {
+    hosting.bind_input(hosted);
+    handler_t::wire(hosting.released, due, manager.input);
+    handler_t::wire(manager.back, hosted, hosting.input);
+}
+
 class v1 final : public Core_Interface {
   public:
     v1(const impl::stack_settings& settings, const impl::clock* clk)
@@ -300,27 +316,16 @@ class v1 final : public Core_Interface {
         failed.trigger = [this] { return task_failure_.input.process_all(); };
         handler_t::wire(decrypt_.out, workdata_in_q_, dispatcher_.input);
         handler_t::wire(encrypt_.out, datagram_out_q_, netio_send_.input);
-        hsmgr_hosting_.bind_input(hsmgr_hosting_q_);
-        handler_t::wire(hsmgr_hosting_.released, hsmgr_q_, handshake_manager_.input);
-        handler_t::wire(handshake_manager_.back, hsmgr_hosting_q_, hsmgr_hosting_.input);
-        linger_hosting_.bind_input(linger_hosting_q_);
-        handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
-        handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
-        sessmgr_hosting_.bind_input(sessmgr_hosting_q_);
-        handler_t::wire(sessmgr_hosting_.released, sessmgr_q_, session_manager_.input);
-        handler_t::wire(session_manager_.back, sessmgr_hosting_q_, sessmgr_hosting_.input);
-        timeout_hosting_.bind_input(timeout_hosting_q_);
-        handler_t::wire(timeout_hosting_.released, timeout_q_, timeout_manager_.input);
-        handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
+        circulate(hsmgr_hosting_, hsmgr_hosting_q_, hsmgr_q_, handshake_manager_);
+        circulate(linger_hosting_, linger_hosting_q_, linger_manage_q_, linger_manager_);
+        circulate(sessmgr_hosting_, sessmgr_hosting_q_, sessmgr_q_, session_manager_);
+        circulate(timeout_hosting_, timeout_hosting_q_, timeout_q_, timeout_manager_);
         recv_hosting_.bind_input(recv_hosting_q_);
         handler_t::wire(recv_hosting_.released, recv_retry_q_, recv_retry_.input);
     }
     ~v1() override {
-        hsmgr_hosting_.exit();
-        timeout_hosting_.exit();
-        sessmgr_hosting_.exit();
-        linger_hosting_.exit();
-        recv_hosting_.exit();
+        for (auto* h : hosting_stages(*this))
+            h->exit();
         // A receive still posted when the core goes without its shutdown never completes.
         if (receiving_)
             datagram_in_q_.recycle(receiving_);
@@ -359,8 +364,7 @@ class v1 final : public Core_Interface {
             return 0;
         }
         if (timed_work_due()) {
-            for (auto* h :
-                 {&hsmgr_hosting_, &sessmgr_hosting_, &timeout_hosting_, &linger_hosting_, &recv_hosting_})
+            for (auto* h : hosting_stages(*this))
                 h->release_overdue();
             n = std::max<size_t>(n, 1);
         }
@@ -372,11 +376,8 @@ class v1 final : public Core_Interface {
 
     void shutdown() override {
         boost::system::error_code ec;
-        hsmgr_hosting_.exit();
-        timeout_hosting_.exit();
-        sessmgr_hosting_.exit();
-        linger_hosting_.exit();
-        recv_hosting_.exit();
+        for (auto* h : hosting_stages(*this))
+            h->exit();
         datagram_in_q_.clear();
         task_q_.clear();
         // Every open session hears that this end is gone.
@@ -413,8 +414,10 @@ class v1 final : public Core_Interface {
     core_counters counters;
 
     bool timed_work_due() const {
-        return hsmgr_hosting_.overdue() || sessmgr_hosting_.overdue() || timeout_hosting_.overdue() ||
-               linger_hosting_.overdue() || recv_hosting_.overdue();
+        for (const auto* h : hosting_stages(*this))
+            if (h->overdue())
+                return true;
+        return false;
     }
 
     void fail_receive(int error) {
@@ -424,6 +427,13 @@ class v1 final : public Core_Interface {
     }
 
   private:
+    // In the order they hand on what fell due within one step.
+    template <typename Self>
+    static auto hosting_stages(Self& self) -> std::array<decltype(&self.hsmgr_hosting_), 5> {
+        return std::array{&self.hsmgr_hosting_, &self.sessmgr_hosting_, &self.timeout_hosting_,
+                          &self.linger_hosting_, &self.recv_hosting_};
+    }
+
     // ---- network ----
 
     void open_socket() {
@@ -934,13 +944,10 @@ class v1 final : public Core_Interface {
                 write_refused(t.session_id, t.flow, t.message.get(), 1);
             return;
         }
-        auto it = cs->owner_to_wire.find(t.flow);
-        impl::send_flow* f = nullptr;
-        if (it != cs->owner_to_wire.end()) {
-            auto fit = cs->send.find(it->second);
-            if (fit != cs->send.end() && fit->second->state() == impl::flow::S_OPEN)
-                f = fit->second.get();
-        }
+        bool known = cs->owner_to_wire.count(t.flow) != 0;
+        impl::send_flow* f = owner_flow(*cs, t.flow);
+        if (f && f->state() != impl::flow::S_OPEN)
+            f = nullptr;
         if (!f && t.type() == 6) {
             auto& first = static_cast<stacktask_firstwritemsg&>(t);
             impl::flow_options o;
@@ -956,7 +963,7 @@ class v1 final : public Core_Interface {
             cs->owner_to_wire[t.flow] = o.flow_id;
             cs->wire_to_owner[o.flow_id] = t.flow;
         }
-        if (!f && it == cs->owner_to_wire.end())
+        if (!f && !known)
             throw flow_notexist_fail();
         if (!f)
             throw flow_invalid_fail();
@@ -970,10 +977,7 @@ class v1 final : public Core_Interface {
 
     impl::send_flow* owner_flow(core_session& cs, uint64_t flow) {
         auto it = cs.owner_to_wire.find(flow);
-        if (it == cs.owner_to_wire.end())
-            return nullptr;
-        auto fit = cs.send.find(it->second);
-        return fit == cs.send.end() ? nullptr : fit->second.get();
+        return it == cs.owner_to_wire.end() ? nullptr : flow_by_id(cs.send, it->second);
     }
 
     void on_drop(stacktask_dropmsg& t) {
@@ -1372,10 +1376,10 @@ class v1 final : public Core_Interface {
         if (!found)
             return 1;
         core_session& cs = *found;
-        auto it = cs.send.find(c->ack.flow_id);
-        if (it == cs.send.end())
+        impl::send_flow* found_flow = flow_by_id(cs.send, c->ack.flow_id);
+        if (!found_flow)
             return 1;
-        impl::send_flow& f = *it->second;
+        impl::send_flow& f = *found_flow;
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
             f.on_ack(c->ack, &cs.cc);
             cs.last_progress = env_.now();
@@ -1420,9 +1424,8 @@ class v1 final : public Core_Interface {
                 // The sender wants to know how much room the flow has now: it is acknowledged at once.
                 uint64_t id;
                 parse::read_buffer_probe(body, id);
-                auto it = cs.recv.find(id);
-                if (it != cs.recv.end()) {
-                    it->second->request_ack();
+                if (auto* f = flow_by_id(cs.recv, id)) {
+                    f->request_ack();
                     touched.insert(id);
                 }
                 continue;
@@ -1474,68 +1477,62 @@ class v1 final : public Core_Interface {
         f->on_fragment(c);
         if (f->state() == impl::flow::S_LINGER)
             host_linger(cs, 1, c.flow_id, *f);
-        if (f->has_message()) {
-            flow_outret* r = recv_outret_q_.request();
-            r->session = cs.base->sid;
-            r->flow = c.flow_id;
-            recv_outret_q_.push(r);
-            recv_notify_.input.process_all();
-        }
+        if (f->has_message())
+            flow_news(recv_outret_q_, recv_notify_, cs, c.flow_id, false);
     }
 
     // The notification stage of receive flows: each complete message, in order, becomes a message object
     // for the owner.
     int notify_recv_flow(flow_outret* r) {
         core_session* cs = by_sid(r->session);
-        if (!cs)
+        impl::recv_flow* f = cs ? flow_by_id(cs->recv, r->flow) : nullptr;
+        if (!f)
             return 1;
-        auto it = cs->recv.find(r->flow);
-        if (it == cs->recv.end())
-            return 1;
-        impl::recv_flow& f = *it->second;
-        while (f.has_message()) {
+        while (f->has_message()) {
             std::vector<uint8_t> bytes;
-            if (!f.take_message(bytes))
+            if (!f->take_message(bytes))
                 break;
-            deliver(*cs, f, bytes);
+            deliver(*cs, *f, bytes);
         }
         return 1;
     }
 
-    void send_flow_news(core_session& cs, uint64_t flow, bool exception) {
-        flow_outret* r = send_outret_q_.request();
+    void flow_news(impl::cache_queue<flow_outret>& q, terminal_stage<flow_outret>& stage, core_session& cs,
+                   uint64_t flow, bool exception) {
+        flow_outret* r = q.request();
         r->session = cs.base->sid;
         r->flow = flow;
         r->exception = exception;
-        send_outret_q_.push(r);
-        send_notify_.input.process_all();
+        q.push(r);
+        stage.input.process_all();
+    }
+
+    void send_flow_news(core_session& cs, uint64_t flow, bool exception) {
+        flow_news(send_outret_q_, send_notify_, cs, flow, exception);
     }
 
     // The notification stage of send flows: the far end's refusal first, then the fate of each finished
     // message in the order the flow finished them.
     int notify_send_flow(flow_outret* r) {
         core_session* cs = by_sid(r->session);
-        if (!cs)
+        impl::send_flow* f = cs ? flow_by_id(cs->send, r->flow) : nullptr;
+        if (!f)
             return 1;
-        auto it = cs->send.find(r->flow);
-        if (it == cs->send.end())
-            return 1;
-        impl::send_flow& f = *it->second;
         uint64_t owner = cs->wire_to_owner[r->flow];
         if (r->exception) {
             auto n = std::make_unique<stacknotify_flowexc>();
-            n->errcode = static_cast<int32_t>(f.exception_code());
+            n->errcode = static_cast<int32_t>(f->exception_code());
             n->flow = owner;
             notify(*cs, std::move(n));
         }
-        for (auto& [m, code] : f.notifications()) {
+        for (auto& [m, code] : f->notifications()) {
             auto n = std::make_unique<stacknotify_writemsg>();
             n->errcode = static_cast<int32_t>(code);
             n->serial = static_cast<int32_t>(m->id);
             n->flow = owner;
             notify(*cs, std::move(n));
         }
-        f.notifications().clear();
+        f->notifications().clear();
         return 1;
     }
 
@@ -1568,8 +1565,8 @@ class v1 final : public Core_Interface {
         ++cs.packets_unacked;
         bool now = false;
         for (uint64_t id : flows) {
-            auto it = cs.recv.find(id);
-            now |= it != cs.recv.end() && it->second->ack_now();
+            auto* f = flow_by_id(cs.recv, id);
+            now |= f && f->ack_now();
         }
         if (now || cs.packets_unacked > 1) {
             send_acks(cs);
@@ -1839,14 +1836,8 @@ class v1 final : public Core_Interface {
         if (!cs || !cs->base->is_open())
             return 1;
         uint32_t direction = d->key & 1;
-        impl::flow* f = nullptr;
-        if (direction == 0) {
-            auto it = cs->send.find(d->flow);
-            f = it == cs->send.end() ? nullptr : it->second.get();
-        } else {
-            auto it = cs->recv.find(d->flow);
-            f = it == cs->recv.end() ? nullptr : it->second.get();
-        }
+        impl::flow* f = direction == 0 ? static_cast<impl::flow*>(flow_by_id(cs->send, d->flow))
+                                       : flow_by_id(cs->recv, d->flow);
         if (f && f->state() == impl::flow::S_LINGER) {
             int32_t left = f->linger_deadline().ms_left(env_.now());
             if (left >= 1) {
