@@ -1002,11 +1002,12 @@ class v1 final : public Core_Interface {
 
     // ---- received datagrams ----
 
-    // The receive stage's work on one datagram. Reader failures deep in the chunks fail this datagram
-    // only.
-    int decrypt_one(datagram_in* d) {
+    // One receive stage's work on one datagram: reader failures deep in the chunks drop this datagram
+    // only, as a failure of its task.
+    template <typename Work>
+    int dropping_on_failure(Work work) {
         try {
-            decrypt(*d);
+            return work();
         } catch (const handler_t::handler_failure&) {
             ++counters.datagrams_dropped;
             throw;
@@ -1014,7 +1015,13 @@ class v1 final : public Core_Interface {
             ++counters.datagrams_dropped;
             throw datagram_fail(e.what());
         }
-        return 1;
+    }
+
+    int decrypt_one(datagram_in* d) {
+        return dropping_on_failure([&] {
+            decrypt(*d);
+            return 1;
+        });
     }
 
     // The decryption stage: finds the session by its scrambled id and deciphers with its keys, or with the
@@ -1044,18 +1051,9 @@ class v1 final : public Core_Interface {
         decrypt_.out.push(w);
     }
 
-    // The chunk dispatch: reads the header and hands every chunk to what handles its kind. Reader failures
-    // deep in the chunks fail this packet only.
+    // The chunk dispatch: reads the header and hands every chunk to what handles its kind.
     int dispatch_one(workdata_in* w) {
-        try {
-            return dispatch(*w);
-        } catch (const handler_t::handler_failure&) {
-            ++counters.datagrams_dropped;
-            throw;
-        } catch (const std::exception& e) {
-            ++counters.datagrams_dropped;
-            throw datagram_fail(e.what());
-        }
+        return dropping_on_failure([&] { return dispatch(*w); });
     }
 
     // Returns 0 when the packet went on to the receive-flow stage, which hands it back at the first chunk
@@ -1394,15 +1392,7 @@ class v1 final : public Core_Interface {
     // The receive-flow stage: the run of user data chunks of one packet goes to the receive flows; the
     // packet goes back to the dispatch at the first chunk of another kind.
     int flow_recv_one(workdata_in* w) {
-        try {
-            return flow_recv(*w);
-        } catch (const handler_t::handler_failure&) {
-            ++counters.datagrams_dropped;
-            throw;
-        } catch (const std::exception& e) {
-            ++counters.datagrams_dropped;
-            throw datagram_fail(e.what());
-        }
+        return dropping_on_failure([&] { return flow_recv(*w); });
     }
 
     int flow_recv(workdata_in& w) {
