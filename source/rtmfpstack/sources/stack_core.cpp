@@ -297,6 +297,15 @@ Flow* flow_by_id(const std::map<uint64_t, std::unique_ptr<Flow>>& flows, uint64_
     return it == flows.end() ? nullptr : it->second.get();
 }
 
+// Hands a record from `q`'s pool, filled by `fill`, to the stage `q` feeds, and runs that stage at once.
+template <typename Q, typename Input, typename Fill>
+void hand_on(Q& q, Input& stage, Fill fill) {
+    auto* r = q.request();
+    fill(*r);
+    q.push(r);
+    stage.process_all();
+}
+
 // A hosting stage and the manager behind it, each feeding the other through its queue.
 void circulate(impl::hosting_handler_t& hosting, impl::cache_queue<impl::delay_hosting>& hosted,
                impl::cache_queue<impl::delay_hosting>& due, manage_stage& manager) {
@@ -483,10 +492,8 @@ class v1 final : public Core_Interface {
             // A socket that keeps failing would spin the step if it were read again at once.
             LOG(ERROR) << "SOCKET ERROR : " << ec.value();
             datagram_in_q_.recycle(d);
-            impl::delay_hosting* r = recv_hosting_q_.request();
-            r->delay = receive_retry_ms;
-            recv_hosting_q_.push(r);
-            recv_hosting_.input.process_all();
+            hand_on(recv_hosting_q_, recv_hosting_.input,
+                    [](impl::delay_hosting& r) { r.delay = receive_retry_ms; });
             return;
         }
         impl::to_stack_address(d->endpoint, d->from);
@@ -683,11 +690,10 @@ class v1 final : public Core_Interface {
     }
 
     void report(core_session& cs, bool open) {
-        session_event* e = session_event_q_.request();
-        e->session = cs.base->sid;
-        e->open = open;
-        session_event_q_.push(e);
-        session_control_.input.process_all();
+        hand_on(session_event_q_, session_control_.input, [&](session_event& e) {
+            e.session = cs.base->sid;
+            e.open = open;
+        });
     }
 
     // The session control stage: tells the owner of an opened session and, once, of an ended one; a
@@ -1135,22 +1141,20 @@ class v1 final : public Core_Interface {
     // handshake stages' one record free.
     template <typename Chunk>
     void to_initiator(Chunk&& c, const stack_address& from, uint32_t session) {
-        handshake_init* h = handshake_init_q_.request();
-        h->from = from;
-        h->session = session;
-        h->msg = std::forward<Chunk>(c);
-        handshake_init_q_.push(h);
-        initiator_.input.process_all();
+        hand_on(handshake_init_q_, initiator_.input, [&](handshake_init& h) {
+            h.from = from;
+            h.session = session;
+            h.msg = std::forward<Chunk>(c);
+        });
     }
 
     template <typename Chunk>
     void to_responder(Chunk&& c, const stack_address& replyTo, bool forwarded) {
-        handshake_resp* h = handshake_resp_q_.request();
-        h->reply_to = replyTo;
-        h->forwarded = forwarded;
-        h->msg = std::forward<Chunk>(c);
-        handshake_resp_q_.push(h);
-        responder_.input.process_all();
+        hand_on(handshake_resp_q_, responder_.input, [&](handshake_resp& h) {
+            h.reply_to = replyTo;
+            h.forwarded = forwarded;
+            h.msg = std::forward<Chunk>(c);
+        });
     }
 
     // The initiator's handshake stage: RHello and Redirect move a handshake we started on, RIKeying opens
@@ -1308,11 +1312,10 @@ class v1 final : public Core_Interface {
                         c.ack.flow_id = e.flow_id;
                         c.code = static_cast<uint32_t>(e.code);
                     }
-                    flowctrl* f = flowctrl_q_.request();
-                    *f = std::move(c);
-                    f->session = cs.base->sid;
-                    flowctrl_q_.push(f);
-                    flow_send_.input.process_all();
+                    hand_on(flowctrl_q_, flow_send_.input, [&](flowctrl& f) {
+                        f = std::move(c);
+                        f.session = cs.base->sid;
+                    });
                     break;
                 }
                 default:
@@ -1327,12 +1330,11 @@ class v1 final : public Core_Interface {
     }
 
     void to_session_stage(core_session& cs, uint8_t type, bytes message) {
-        session_msg* m = session_q_.request();
-        m->session = cs.base->sid;
-        m->type = type;
-        m->message = std::move(message);
-        session_q_.push(m);
-        session_stage_.input.process_all();
+        hand_on(session_q_, session_stage_.input, [&](session_msg& m) {
+            m.session = cs.base->sid;
+            m.type = type;
+            m.message = std::move(message);
+        });
     }
 
     // The session stage: pings are answered, a close request is acknowledged and reported, a close
@@ -1489,12 +1491,11 @@ class v1 final : public Core_Interface {
 
     void flow_news(impl::cache_queue<flow_outret>& q, terminal_stage<flow_outret>& stage, core_session& cs,
                    uint64_t flow, bool exception) {
-        flow_outret* r = q.request();
-        r->session = cs.base->sid;
-        r->flow = flow;
-        r->exception = exception;
-        q.push(r);
-        stage.input.process_all();
+        hand_on(q, stage.input, [&](flow_outret& r) {
+            r.session = cs.base->sid;
+            r.flow = flow;
+            r.exception = exception;
+        });
     }
 
     void send_flow_news(core_session& cs, uint64_t flow, bool exception) {
@@ -1629,10 +1630,7 @@ class v1 final : public Core_Interface {
 
     // Fills packets with flow data while the congestion window gives credit.
     void pump(core_session& cs) {
-        flow_out* r = flow_out_q_.request();
-        r->session = cs.base->sid;
-        flow_out_q_.push(r);
-        send_merge_.input.process_all();
+        hand_on(flow_out_q_, send_merge_.input, [&](flow_out& r) { r.session = cs.base->sid; });
     }
 
     // The send merge: one pass over a session's send flows, starting where the last pass that ran out of
@@ -1700,11 +1698,10 @@ class v1 final : public Core_Interface {
     // between the handshake hosting stage and the handshake manager, due at the nearer of the
     // handshake's retransmission and life deadlines.
     void host_handshake(core_session& cs, int32_t delay) {
-        impl::delay_hosting* d = hsmgr_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->delay = delay;
-        hsmgr_hosting_q_.push(d);
-        hsmgr_hosting_.input.process_all();
+        hand_on(hsmgr_hosting_q_, hsmgr_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.delay = delay;
+        });
     }
 
     // A session that left its handshake (opened or failed) is looked at at once.
@@ -1753,11 +1750,10 @@ class v1 final : public Core_Interface {
     // From shortly after its opening until it ends, one record per session circulates between the
     // session hosting stage and the session manager.
     void host_session(core_session& cs) {
-        impl::delay_hosting* d = sessmgr_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->delay = 100;
-        sessmgr_hosting_q_.push(d);
-        sessmgr_hosting_.input.process_all();
+        hand_on(sessmgr_hosting_q_, sessmgr_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.delay = 100;
+        });
     }
 
     // A session that failed or ended is looked at at once.
@@ -1805,13 +1801,12 @@ class v1 final : public Core_Interface {
     void host_linger(core_session& cs, uint32_t direction, uint64_t id, const impl::flow& f) {
         if (!cs.linger_hosted.insert({direction, id}).second)
             return;
-        impl::delay_hosting* d = linger_hosting_q_.request();
-        d->key = direction;
-        d->flow = id;
-        d->session = cs.base->sid;
-        d->delay = f.linger_deadline().ms_left(env_.now());
-        linger_hosting_q_.push(d);
-        linger_hosting_.input.process_all();
+        hand_on(linger_hosting_q_, linger_hosting_.input, [&](impl::delay_hosting& d) {
+            d.key = direction;
+            d.flow = id;
+            d.session = cs.base->sid;
+            d.delay = f.linger_deadline().ms_left(env_.now());
+        });
     }
 
     // A session no longer open keeps its flows until it is freed: its records come back at once.
@@ -1871,24 +1866,23 @@ class v1 final : public Core_Interface {
     // flows-timeout hosting stage and its manager; it stops when nothing is outstanding.
     void host_flows_timeout(core_session& cs) {
         cs.timeout_hosted = true;
-        impl::delay_hosting* d = timeout_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->key = 0;
         cs.retransmission_ms = retransmission_timeout(*cs.base).count();
-        d->delay = static_cast<int32_t>(cs.retransmission_ms);
-        timeout_hosting_q_.push(d);
-        timeout_hosting_.input.process_all();
+        hand_on(timeout_hosting_q_, timeout_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.key = 0;
+            d.delay = static_cast<int32_t>(cs.retransmission_ms);
+        });
     }
 
     // The receive flows' delayed acknowledgement shares the hosting stage, told apart by bit 0 of the key.
     void host_delayed_ack(core_session& cs) {
         cs.ack_hosted = true;
-        impl::delay_hosting* d = timeout_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->key = 1 | (++cs.ack_generation << 1);
-        d->delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
-        timeout_hosting_q_.push(d);
-        timeout_hosting_.input.process_all();
+        uint32_t generation = ++cs.ack_generation;
+        hand_on(timeout_hosting_q_, timeout_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.key = 1 | (generation << 1);
+            d.delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
+        });
     }
 
     int delayed_ack(impl::delay_hosting* d) {
