@@ -3,8 +3,8 @@
 // the sessions with their handshakes and flows, worked on by a pipeline of single-threaded stages
 // (decryption, chunk dispatch, handshakes, sessions, flows, merges, encryption, notifications) and by
 // hosting stages for all timed work (handshake retransmission and life, keepalive, idle and closing
-// deadlines, retransmission, delayed acknowledgement, linger). It runs only inside `poll`, on the
-// owner's thread.
+// deadlines, retransmission, delayed acknowledgement, linger, the retry of a failed receive). It runs
+// only inside `poll`, on the owner's thread.
 
 #include <memory>
 

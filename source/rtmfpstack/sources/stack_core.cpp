@@ -1962,7 +1962,8 @@ class v1 final : public Core_Interface {
     //   sessions opened and ended: session_control_; messages written and flows refused: send_notify_
     //   every outgoing packet: encrypt_ -> netio_send_
     //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
-    //     with delayed acknowledgements, and flow linger
+    //     with delayed acknowledgements, and flow linger; a hosting stage that reads the socket again
+    //     after a receive failed
     // Records come from pools and go back to them. The receive queue is the one that a peer fills; it
     // is bounded by pausing the socket's reading.
     impl::single_element_queue_t<handshake_init> handshake_init_q_;
