@@ -3,8 +3,8 @@
 // the sessions with their handshakes and flows, worked on by a pipeline of single-threaded stages
 // (decryption, chunk dispatch, handshakes, sessions, flows, merges, encryption, notifications) and by
 // hosting stages for all timed work (handshake retransmission and life, keepalive, idle and closing
-// deadlines, retransmission, delayed acknowledgement, linger). It runs only inside `poll`, on the
-// owner's thread.
+// deadlines, retransmission, delayed acknowledgement, linger, the retry of a failed receive). It runs
+// only inside `poll`, on the owner's thread.
 
 #include <memory>
 
@@ -30,5 +30,8 @@ const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test
 // that steps the clock by hand steps the core until this is false).
 bool timed_work_due(const Core_Interface& core);
+// Ends the receive the core has posted with the socket error `error` (an errno value) at its next step,
+// as a failing socket would: no loopback peer can make a UDP receive fail at will.
+void fail_receive(Core_Interface& core, int error);
 
 }  // namespace rtmfplib::stack_core::st

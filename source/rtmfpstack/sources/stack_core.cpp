@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <cstring>
@@ -289,6 +290,30 @@ struct core_session {
     std::vector<std::unique_ptr<stack_async_op_task>> held;
 };
 
+// The flow of `flows` with wire id `id`, or null once it has gone.
+template <typename Flow>
+Flow* flow_by_id(const std::map<uint64_t, std::unique_ptr<Flow>>& flows, uint64_t id) {
+    auto it = flows.find(id);
+    return it == flows.end() ? nullptr : it->second.get();
+}
+
+// Hands a record from `q`'s pool, filled by `fill`, to the stage `q` feeds, and runs that stage at once.
+template <typename Q, typename Input, typename Fill>
+void hand_on(Q& q, Input& stage, Fill fill) {
+    auto* r = q.request();
+    fill(*r);
+    q.push(r);
+    stage.process_all();
+}
+
+// A hosting stage and the manager behind it, each feeding the other through its queue.
+void circulate(impl::hosting_handler_t& hosting, impl::cache_queue<impl::delay_hosting>& hosted,
+               impl::cache_queue<impl::delay_hosting>& due, manage_stage& manager) {
+    hosting.bind_input(hosted);
+    handler_t::wire(hosting.released, due, manager.input);
+    handler_t::wire(manager.back, hosted, hosting.input);
+}
+
 class v1 final : public Core_Interface {
   public:
     v1(const impl::stack_settings& settings, const impl::clock* clk)
@@ -300,24 +325,16 @@ class v1 final : public Core_Interface {
         failed.trigger = [this] { return task_failure_.input.process_all(); };
         handler_t::wire(decrypt_.out, workdata_in_q_, dispatcher_.input);
         handler_t::wire(encrypt_.out, datagram_out_q_, netio_send_.input);
-        hsmgr_hosting_.bind_input(hsmgr_hosting_q_);
-        handler_t::wire(hsmgr_hosting_.released, hsmgr_q_, handshake_manager_.input);
-        handler_t::wire(handshake_manager_.back, hsmgr_hosting_q_, hsmgr_hosting_.input);
-        linger_hosting_.bind_input(linger_hosting_q_);
-        handler_t::wire(linger_hosting_.released, linger_manage_q_, linger_manager_.input);
-        handler_t::wire(linger_manager_.back, linger_hosting_q_, linger_hosting_.input);
-        sessmgr_hosting_.bind_input(sessmgr_hosting_q_);
-        handler_t::wire(sessmgr_hosting_.released, sessmgr_q_, session_manager_.input);
-        handler_t::wire(session_manager_.back, sessmgr_hosting_q_, sessmgr_hosting_.input);
-        timeout_hosting_.bind_input(timeout_hosting_q_);
-        handler_t::wire(timeout_hosting_.released, timeout_q_, timeout_manager_.input);
-        handler_t::wire(timeout_manager_.back, timeout_hosting_q_, timeout_hosting_.input);
+        circulate(hsmgr_hosting_, hsmgr_hosting_q_, hsmgr_q_, handshake_manager_);
+        circulate(linger_hosting_, linger_hosting_q_, linger_manage_q_, linger_manager_);
+        circulate(sessmgr_hosting_, sessmgr_hosting_q_, sessmgr_q_, session_manager_);
+        circulate(timeout_hosting_, timeout_hosting_q_, timeout_q_, timeout_manager_);
+        recv_hosting_.bind_input(recv_hosting_q_);
+        handler_t::wire(recv_hosting_.released, recv_retry_q_, recv_retry_.input);
     }
     ~v1() override {
-        hsmgr_hosting_.exit();
-        timeout_hosting_.exit();
-        sessmgr_hosting_.exit();
-        linger_hosting_.exit();
+        for (auto* h : hosting_stages(*this))
+            h->exit();
         // A receive still posted when the core goes without its shutdown never completes.
         if (receiving_)
             datagram_in_q_.recycle(receiving_);
@@ -356,7 +373,7 @@ class v1 final : public Core_Interface {
             return 0;
         }
         if (timed_work_due()) {
-            for (auto* h : {&hsmgr_hosting_, &sessmgr_hosting_, &timeout_hosting_, &linger_hosting_})
+            for (auto* h : hosting_stages(*this))
                 h->release_overdue();
             n = std::max<size_t>(n, 1);
         }
@@ -368,10 +385,8 @@ class v1 final : public Core_Interface {
 
     void shutdown() override {
         boost::system::error_code ec;
-        hsmgr_hosting_.exit();
-        timeout_hosting_.exit();
-        sessmgr_hosting_.exit();
-        linger_hosting_.exit();
+        for (auto* h : hosting_stages(*this))
+            h->exit();
         datagram_in_q_.clear();
         task_q_.clear();
         // Every open session hears that this end is gone.
@@ -408,11 +423,26 @@ class v1 final : public Core_Interface {
     core_counters counters;
 
     bool timed_work_due() const {
-        return hsmgr_hosting_.overdue() || sessmgr_hosting_.overdue() || timeout_hosting_.overdue() ||
-               linger_hosting_.overdue();
+        for (const auto* h : hosting_stages(*this))
+            if (h->overdue())
+                return true;
+        return false;
+    }
+
+    void fail_receive(int error) {
+        injected_error_ = error;
+        boost::system::error_code ec;
+        socket_.cancel(ec);
     }
 
   private:
+    // In the order they hand on what fell due within one step.
+    template <typename Self>
+    static auto hosting_stages(Self& self) -> std::array<decltype(&self.hsmgr_hosting_), 5> {
+        return std::array{&self.hsmgr_hosting_, &self.sessmgr_hosting_, &self.timeout_hosting_,
+                          &self.linger_hosting_, &self.recv_hosting_};
+    }
+
     // ---- network ----
 
     void open_socket() {
@@ -444,18 +474,32 @@ class v1 final : public Core_Interface {
 
     void on_received(datagram_in* d, boost::system::error_code ec, size_t n) {
         receiving_ = nullptr;
+        if (injected_error_ && ec == asio::error::operation_aborted) {
+            ec.assign(injected_error_, boost::system::system_category());
+            injected_error_ = 0;
+        }
         if (ec == asio::error::operation_aborted || !socket_.is_open()) {
             datagram_in_q_.recycle(d);
             return;
         }
-        if (ec) {
-            datagram_in_q_.recycle(d);
-        } else {
-            impl::to_stack_address(d->endpoint, d->from);
-            d->length = static_cast<uint32_t>(n);
-            datagram_in_q_.push(d);
-            counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
+        // An ICMP report that a port we sent to is closed surfaces here; the socket itself is fine, so
+        // it reads on at once.
+        if (ec == asio::error::connection_refused || ec == asio::error::connection_reset) {
+            ec.clear();
+            n = 0;
         }
+        if (ec) {
+            // A socket that keeps failing would spin the step if it were read again at once.
+            LOG(ERROR) << "SOCKET ERROR : " << ec.value();
+            datagram_in_q_.recycle(d);
+            hand_on(recv_hosting_q_, recv_hosting_.input,
+                    [](impl::delay_hosting& r) { r.delay = receive_retry_ms; });
+            return;
+        }
+        impl::to_stack_address(d->endpoint, d->from);
+        d->length = static_cast<uint32_t>(n);
+        datagram_in_q_.push(d);
+        counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
         // A full queue stops the reading instead of throwing datagrams away: the rest wait in the socket's
         // buffer until the step has worked through the queue, so a burst from an honest peer is not lost
         // here, and a flooding one still cannot grow the queue.
@@ -646,11 +690,10 @@ class v1 final : public Core_Interface {
     }
 
     void report(core_session& cs, bool open) {
-        session_event* e = session_event_q_.request();
-        e->session = cs.base->sid;
-        e->open = open;
-        session_event_q_.push(e);
-        session_control_.input.process_all();
+        hand_on(session_event_q_, session_control_.input, [&](session_event& e) {
+            e.session = cs.base->sid;
+            e.open = open;
+        });
     }
 
     // The session control stage: tells the owner of an opened session and, once, of an ended one; a
@@ -907,13 +950,10 @@ class v1 final : public Core_Interface {
                 write_refused(t.session_id, t.flow, t.message.get(), 1);
             return;
         }
-        auto it = cs->owner_to_wire.find(t.flow);
-        impl::send_flow* f = nullptr;
-        if (it != cs->owner_to_wire.end()) {
-            auto fit = cs->send.find(it->second);
-            if (fit != cs->send.end() && fit->second->state() == impl::flow::S_OPEN)
-                f = fit->second.get();
-        }
+        bool known = cs->owner_to_wire.count(t.flow) != 0;
+        impl::send_flow* f = owner_flow(*cs, t.flow);
+        if (f && f->state() != impl::flow::S_OPEN)
+            f = nullptr;
         if (!f && t.type() == 6) {
             auto& first = static_cast<stacktask_firstwritemsg&>(t);
             impl::flow_options o;
@@ -929,7 +969,7 @@ class v1 final : public Core_Interface {
             cs->owner_to_wire[t.flow] = o.flow_id;
             cs->wire_to_owner[o.flow_id] = t.flow;
         }
-        if (!f && it == cs->owner_to_wire.end())
+        if (!f && !known)
             throw flow_notexist_fail();
         if (!f)
             throw flow_invalid_fail();
@@ -943,10 +983,7 @@ class v1 final : public Core_Interface {
 
     impl::send_flow* owner_flow(core_session& cs, uint64_t flow) {
         auto it = cs.owner_to_wire.find(flow);
-        if (it == cs.owner_to_wire.end())
-            return nullptr;
-        auto fit = cs.send.find(it->second);
-        return fit == cs.send.end() ? nullptr : fit->second.get();
+        return it == cs.owner_to_wire.end() ? nullptr : flow_by_id(cs.send, it->second);
     }
 
     void on_drop(stacktask_dropmsg& t) {
@@ -971,11 +1008,12 @@ class v1 final : public Core_Interface {
 
     // ---- received datagrams ----
 
-    // The receive stage's work on one datagram. Reader failures deep in the chunks fail this datagram
-    // only.
-    int decrypt_one(datagram_in* d) {
+    // One receive stage's work on one datagram: reader failures deep in the chunks drop this datagram
+    // only, as a failure of its task.
+    template <typename Work>
+    int dropping_on_failure(Work work) {
         try {
-            decrypt(*d);
+            return work();
         } catch (const handler_t::handler_failure&) {
             ++counters.datagrams_dropped;
             throw;
@@ -983,7 +1021,13 @@ class v1 final : public Core_Interface {
             ++counters.datagrams_dropped;
             throw datagram_fail(e.what());
         }
-        return 1;
+    }
+
+    int decrypt_one(datagram_in* d) {
+        return dropping_on_failure([&] {
+            decrypt(*d);
+            return 1;
+        });
     }
 
     // The decryption stage: finds the session by its scrambled id and deciphers with its keys, or with the
@@ -1013,18 +1057,9 @@ class v1 final : public Core_Interface {
         decrypt_.out.push(w);
     }
 
-    // The chunk dispatch: reads the header and hands every chunk to what handles its kind. Reader failures
-    // deep in the chunks fail this packet only.
+    // The chunk dispatch: reads the header and hands every chunk to what handles its kind.
     int dispatch_one(workdata_in* w) {
-        try {
-            return dispatch(*w);
-        } catch (const handler_t::handler_failure&) {
-            ++counters.datagrams_dropped;
-            throw;
-        } catch (const std::exception& e) {
-            ++counters.datagrams_dropped;
-            throw datagram_fail(e.what());
-        }
+        return dropping_on_failure([&] { return dispatch(*w); });
     }
 
     // Returns 0 when the packet went on to the receive-flow stage, which hands it back at the first chunk
@@ -1106,22 +1141,20 @@ class v1 final : public Core_Interface {
     // handshake stages' one record free.
     template <typename Chunk>
     void to_initiator(Chunk&& c, const stack_address& from, uint32_t session) {
-        handshake_init* h = handshake_init_q_.request();
-        h->from = from;
-        h->session = session;
-        h->msg = std::forward<Chunk>(c);
-        handshake_init_q_.push(h);
-        initiator_.input.process_all();
+        hand_on(handshake_init_q_, initiator_.input, [&](handshake_init& h) {
+            h.from = from;
+            h.session = session;
+            h.msg = std::forward<Chunk>(c);
+        });
     }
 
     template <typename Chunk>
     void to_responder(Chunk&& c, const stack_address& replyTo, bool forwarded) {
-        handshake_resp* h = handshake_resp_q_.request();
-        h->reply_to = replyTo;
-        h->forwarded = forwarded;
-        h->msg = std::forward<Chunk>(c);
-        handshake_resp_q_.push(h);
-        responder_.input.process_all();
+        hand_on(handshake_resp_q_, responder_.input, [&](handshake_resp& h) {
+            h.reply_to = replyTo;
+            h.forwarded = forwarded;
+            h.msg = std::forward<Chunk>(c);
+        });
     }
 
     // The initiator's handshake stage: RHello and Redirect move a handshake we started on, RIKeying opens
@@ -1279,11 +1312,10 @@ class v1 final : public Core_Interface {
                         c.ack.flow_id = e.flow_id;
                         c.code = static_cast<uint32_t>(e.code);
                     }
-                    flowctrl* f = flowctrl_q_.request();
-                    *f = std::move(c);
-                    f->session = cs.base->sid;
-                    flowctrl_q_.push(f);
-                    flow_send_.input.process_all();
+                    hand_on(flowctrl_q_, flow_send_.input, [&](flowctrl& f) {
+                        f = std::move(c);
+                        f.session = cs.base->sid;
+                    });
                     break;
                 }
                 default:
@@ -1298,12 +1330,11 @@ class v1 final : public Core_Interface {
     }
 
     void to_session_stage(core_session& cs, uint8_t type, bytes message) {
-        session_msg* m = session_q_.request();
-        m->session = cs.base->sid;
-        m->type = type;
-        m->message = std::move(message);
-        session_q_.push(m);
-        session_stage_.input.process_all();
+        hand_on(session_q_, session_stage_.input, [&](session_msg& m) {
+            m.session = cs.base->sid;
+            m.type = type;
+            m.message = std::move(message);
+        });
     }
 
     // The session stage: pings are answered, a close request is acknowledged and reported, a close
@@ -1345,10 +1376,10 @@ class v1 final : public Core_Interface {
         if (!found)
             return 1;
         core_session& cs = *found;
-        auto it = cs.send.find(c->ack.flow_id);
-        if (it == cs.send.end())
+        impl::send_flow* found_flow = flow_by_id(cs.send, c->ack.flow_id);
+        if (!found_flow)
             return 1;
-        impl::send_flow& f = *it->second;
+        impl::send_flow& f = *found_flow;
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
             f.on_ack(c->ack, &cs.cc);
             cs.last_progress = env_.now();
@@ -1363,15 +1394,7 @@ class v1 final : public Core_Interface {
     // The receive-flow stage: the run of user data chunks of one packet goes to the receive flows; the
     // packet goes back to the dispatch at the first chunk of another kind.
     int flow_recv_one(workdata_in* w) {
-        try {
-            return flow_recv(*w);
-        } catch (const handler_t::handler_failure&) {
-            ++counters.datagrams_dropped;
-            throw;
-        } catch (const std::exception& e) {
-            ++counters.datagrams_dropped;
-            throw datagram_fail(e.what());
-        }
+        return dropping_on_failure([&] { return flow_recv(*w); });
     }
 
     int flow_recv(workdata_in& w) {
@@ -1393,9 +1416,8 @@ class v1 final : public Core_Interface {
                 // The sender wants to know how much room the flow has now: it is acknowledged at once.
                 uint64_t id;
                 parse::read_buffer_probe(body, id);
-                auto it = cs.recv.find(id);
-                if (it != cs.recv.end()) {
-                    it->second->request_ack();
+                if (auto* f = flow_by_id(cs.recv, id)) {
+                    f->request_ack();
                     touched.insert(id);
                 }
                 continue;
@@ -1447,68 +1469,61 @@ class v1 final : public Core_Interface {
         f->on_fragment(c);
         if (f->state() == impl::flow::S_LINGER)
             host_linger(cs, 1, c.flow_id, *f);
-        if (f->has_message()) {
-            flow_outret* r = recv_outret_q_.request();
-            r->session = cs.base->sid;
-            r->flow = c.flow_id;
-            recv_outret_q_.push(r);
-            recv_notify_.input.process_all();
-        }
+        if (f->has_message())
+            flow_news(recv_outret_q_, recv_notify_, cs, c.flow_id, false);
     }
 
     // The notification stage of receive flows: each complete message, in order, becomes a message object
     // for the owner.
     int notify_recv_flow(flow_outret* r) {
         core_session* cs = by_sid(r->session);
-        if (!cs)
+        impl::recv_flow* f = cs ? flow_by_id(cs->recv, r->flow) : nullptr;
+        if (!f)
             return 1;
-        auto it = cs->recv.find(r->flow);
-        if (it == cs->recv.end())
-            return 1;
-        impl::recv_flow& f = *it->second;
-        while (f.has_message()) {
+        while (f->has_message()) {
             std::vector<uint8_t> bytes;
-            if (!f.take_message(bytes))
+            if (!f->take_message(bytes))
                 break;
-            deliver(*cs, f, bytes);
+            deliver(*cs, *f, bytes);
         }
         return 1;
     }
 
+    void flow_news(impl::cache_queue<flow_outret>& q, terminal_stage<flow_outret>& stage, core_session& cs,
+                   uint64_t flow, bool exception) {
+        hand_on(q, stage.input, [&](flow_outret& r) {
+            r.session = cs.base->sid;
+            r.flow = flow;
+            r.exception = exception;
+        });
+    }
+
     void send_flow_news(core_session& cs, uint64_t flow, bool exception) {
-        flow_outret* r = send_outret_q_.request();
-        r->session = cs.base->sid;
-        r->flow = flow;
-        r->exception = exception;
-        send_outret_q_.push(r);
-        send_notify_.input.process_all();
+        flow_news(send_outret_q_, send_notify_, cs, flow, exception);
     }
 
     // The notification stage of send flows: the far end's refusal first, then the fate of each finished
     // message in the order the flow finished them.
     int notify_send_flow(flow_outret* r) {
         core_session* cs = by_sid(r->session);
-        if (!cs)
+        impl::send_flow* f = cs ? flow_by_id(cs->send, r->flow) : nullptr;
+        if (!f)
             return 1;
-        auto it = cs->send.find(r->flow);
-        if (it == cs->send.end())
-            return 1;
-        impl::send_flow& f = *it->second;
         uint64_t owner = cs->wire_to_owner[r->flow];
         if (r->exception) {
             auto n = std::make_unique<stacknotify_flowexc>();
-            n->errcode = static_cast<int32_t>(f.exception_code());
+            n->errcode = static_cast<int32_t>(f->exception_code());
             n->flow = owner;
             notify(*cs, std::move(n));
         }
-        for (auto& [m, code] : f.notifications()) {
+        for (auto& [m, code] : f->notifications()) {
             auto n = std::make_unique<stacknotify_writemsg>();
             n->errcode = static_cast<int32_t>(code);
             n->serial = static_cast<int32_t>(m->id);
             n->flow = owner;
             notify(*cs, std::move(n));
         }
-        f.notifications().clear();
+        f->notifications().clear();
         return 1;
     }
 
@@ -1541,8 +1556,8 @@ class v1 final : public Core_Interface {
         ++cs.packets_unacked;
         bool now = false;
         for (uint64_t id : flows) {
-            auto it = cs.recv.find(id);
-            now |= it != cs.recv.end() && it->second->ack_now();
+            auto* f = flow_by_id(cs.recv, id);
+            now |= f && f->ack_now();
         }
         if (now || cs.packets_unacked > 1) {
             send_acks(cs);
@@ -1615,10 +1630,7 @@ class v1 final : public Core_Interface {
 
     // Fills packets with flow data while the congestion window gives credit.
     void pump(core_session& cs) {
-        flow_out* r = flow_out_q_.request();
-        r->session = cs.base->sid;
-        flow_out_q_.push(r);
-        send_merge_.input.process_all();
+        hand_on(flow_out_q_, send_merge_.input, [&](flow_out& r) { r.session = cs.base->sid; });
     }
 
     // The send merge: one pass over a session's send flows, starting where the last pass that ran out of
@@ -1686,11 +1698,10 @@ class v1 final : public Core_Interface {
     // between the handshake hosting stage and the handshake manager, due at the nearer of the
     // handshake's retransmission and life deadlines.
     void host_handshake(core_session& cs, int32_t delay) {
-        impl::delay_hosting* d = hsmgr_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->delay = delay;
-        hsmgr_hosting_q_.push(d);
-        hsmgr_hosting_.input.process_all();
+        hand_on(hsmgr_hosting_q_, hsmgr_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.delay = delay;
+        });
     }
 
     // A session that left its handshake (opened or failed) is looked at at once.
@@ -1739,11 +1750,10 @@ class v1 final : public Core_Interface {
     // From shortly after its opening until it ends, one record per session circulates between the
     // session hosting stage and the session manager.
     void host_session(core_session& cs) {
-        impl::delay_hosting* d = sessmgr_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->delay = 100;
-        sessmgr_hosting_q_.push(d);
-        sessmgr_hosting_.input.process_all();
+        hand_on(sessmgr_hosting_q_, sessmgr_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.delay = 100;
+        });
     }
 
     // A session that failed or ended is looked at at once.
@@ -1791,13 +1801,12 @@ class v1 final : public Core_Interface {
     void host_linger(core_session& cs, uint32_t direction, uint64_t id, const impl::flow& f) {
         if (!cs.linger_hosted.insert({direction, id}).second)
             return;
-        impl::delay_hosting* d = linger_hosting_q_.request();
-        d->key = direction;
-        d->flow = id;
-        d->session = cs.base->sid;
-        d->delay = f.linger_deadline().ms_left(env_.now());
-        linger_hosting_q_.push(d);
-        linger_hosting_.input.process_all();
+        hand_on(linger_hosting_q_, linger_hosting_.input, [&](impl::delay_hosting& d) {
+            d.key = direction;
+            d.flow = id;
+            d.session = cs.base->sid;
+            d.delay = f.linger_deadline().ms_left(env_.now());
+        });
     }
 
     // A session no longer open keeps its flows until it is freed: its records come back at once.
@@ -1812,14 +1821,8 @@ class v1 final : public Core_Interface {
         if (!cs || !cs->base->is_open())
             return 1;
         uint32_t direction = d->key & 1;
-        impl::flow* f = nullptr;
-        if (direction == 0) {
-            auto it = cs->send.find(d->flow);
-            f = it == cs->send.end() ? nullptr : it->second.get();
-        } else {
-            auto it = cs->recv.find(d->flow);
-            f = it == cs->recv.end() ? nullptr : it->second.get();
-        }
+        impl::flow* f = direction == 0 ? static_cast<impl::flow*>(flow_by_id(cs->send, d->flow))
+                                       : flow_by_id(cs->recv, d->flow);
         if (f && f->state() == impl::flow::S_LINGER) {
             int32_t left = f->linger_deadline().ms_left(env_.now());
             if (left >= 1) {
@@ -1863,24 +1866,23 @@ class v1 final : public Core_Interface {
     // flows-timeout hosting stage and its manager; it stops when nothing is outstanding.
     void host_flows_timeout(core_session& cs) {
         cs.timeout_hosted = true;
-        impl::delay_hosting* d = timeout_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->key = 0;
         cs.retransmission_ms = retransmission_timeout(*cs.base).count();
-        d->delay = static_cast<int32_t>(cs.retransmission_ms);
-        timeout_hosting_q_.push(d);
-        timeout_hosting_.input.process_all();
+        hand_on(timeout_hosting_q_, timeout_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.key = 0;
+            d.delay = static_cast<int32_t>(cs.retransmission_ms);
+        });
     }
 
     // The receive flows' delayed acknowledgement shares the hosting stage, told apart by bit 0 of the key.
     void host_delayed_ack(core_session& cs) {
         cs.ack_hosted = true;
-        impl::delay_hosting* d = timeout_hosting_q_.request();
-        d->session = cs.base->sid;
-        d->key = 1 | (++cs.ack_generation << 1);
-        d->delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
-        timeout_hosting_q_.push(d);
-        timeout_hosting_.input.process_all();
+        uint32_t generation = ++cs.ack_generation;
+        hand_on(timeout_hosting_q_, timeout_hosting_.input, [&](impl::delay_hosting& d) {
+            d.session = cs.base->sid;
+            d.key = 1 | (generation << 1);
+            d.delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
+        });
     }
 
     int delayed_ack(impl::delay_hosting* d) {
@@ -1937,6 +1939,7 @@ class v1 final : public Core_Interface {
     }
 
     static constexpr size_t max_sessions_per_peer = 64;
+    static constexpr int32_t receive_retry_ms = 5000;
 
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
@@ -1959,7 +1962,8 @@ class v1 final : public Core_Interface {
     //   sessions opened and ended: session_control_; messages written and flows refused: send_notify_
     //   every outgoing packet: encrypt_ -> netio_send_
     //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
-    //     with delayed acknowledgements, and flow linger
+    //     with delayed acknowledgements, and flow linger; a hosting stage that reads the socket again
+    //     after a receive failed
     // Records come from pools and go back to them. The receive queue is the one that a peer fills; it
     // is bounded by pausing the socket's reading.
     impl::single_element_queue_t<handshake_init> handshake_init_q_;
@@ -2027,6 +2031,15 @@ class v1 final : public Core_Interface {
                                              env_.clk};
     manage_stage timeout_manager_{timeout_q_,
                                   [this](impl::delay_hosting* d) { return manage_flows_timeout(d); }};
+    impl::cache_queue<impl::delay_hosting> recv_hosting_q_;
+    impl::cache_queue<impl::delay_hosting> recv_retry_q_{recv_hosting_q_.pool()};
+    impl::hosting_handler_t recv_hosting_{io_, [](impl::delay_hosting&) {}, env_.clk};
+    terminal_stage<impl::delay_hosting> recv_retry_{recv_retry_q_, [this](impl::delay_hosting*) {
+                                                        if (socket_.is_open() && !receiving_)
+                                                            post_receive();
+                                                        return 1;
+                                                    }};
+    int injected_error_ = 0;  // the error the cancelled receive ends with (tests)
     std::deque<std::pair<uint32_t, resolve_result>> resolved_;
 
     impl::dh_context identity_;
@@ -2063,6 +2076,11 @@ const core_counters* counters_of(const Core_Interface& core) {
 bool timed_work_due(const Core_Interface& core) {
     auto* c = dynamic_cast<const v1*>(&core);
     return c && c->timed_work_due();
+}
+
+void fail_receive(Core_Interface& core, int error) {
+    if (auto* c = dynamic_cast<v1*>(&core))
+        c->fail_receive(error);
 }
 
 }  // namespace rtmfplib::stack_core::st

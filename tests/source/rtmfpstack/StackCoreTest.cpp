@@ -156,6 +156,87 @@ rtmfpstack::Session* connectTo(Stack& st, Events& ev, int port) {
     return s;
 }
 
+std::string asText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes `text` on `flow` of `s`, the first write of a flow opening it.
+int writeText(rtmfpstack::Session* s, Stack& st, uint64_t flow, const std::string& text, bool first) {
+    int32_t kind = 0x82;
+    return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
+                    first ? &kind : nullptr);
+}
+
+// Reads the peer's lines without stepping any stack until one starts with `prefix`.
+bool readUntil(ReferencePeer& peer, const std::string& prefix) {
+    std::string l;
+    while (!(l = peer.line()).empty())
+        if (l.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// One stack with a session open to a reference server of its own.
+struct Connected {
+    explicit Connected(const impl::stack_settings& settings = quickSettings()) : st(settings) {}
+    ~Connected() {
+        for (auto* session : {incoming, s})
+            if (session)
+                session->release();
+    }
+    // Takes the sessions that peers open toward this stack.
+    void acceptPeers() {
+        ev.acceptor = [this](rtmfpstack::Session* in) {
+            incoming = in;
+            in->set_listener(&incomingEv);
+            return true;
+        };
+    }
+    // Connects to the server, or to `port` when a relay stands in front of it.
+    void open(int port = 0) {
+        ASSERT_GT(server->port, 0);
+        s = connectTo(st, ev, port ? port : server->port);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+        ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    }
+    int write(uint64_t flow, const std::string& text, bool first) {
+        return writeText(s, st, flow, text, first);
+    }
+
+    std::unique_ptr<Server> server = std::make_unique<Server>();
+    Stack st;
+    Events ev;
+    rtmfpstack::Session* s = nullptr;
+    Events incomingEv;
+    rtmfpstack::Session* incoming = nullptr;
+};
+
+// A UDP socket on 127.0.0.1 that a test reads from or sends with.
+struct UdpSocket {
+    UdpSocket() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~UdpSocket() { close(fd); }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    bool sendTo(uint16_t to, const void* data, size_t n) const {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(to);
+        return sendto(fd, data, n, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == static_cast<ssize_t>(n);
+    }
+    int fd = -1;
+    uint16_t port = 0;
+};
+
 }  // namespace
 
 TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
@@ -201,106 +282,66 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
 TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
-    const std::string text = "close this session";
-    int32_t kind = 0x82;
-    ASSERT_EQ(s->write(s->new_flow(), st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.closes.empty(); }));
-    EXPECT_EQ(ev.closes, std::vector<int32_t>{0});
-    EXPECT_FALSE(s->is_open());
-    ASSERT_TRUE(awaitLine({&st}, server.peer, "CLOSEACK"));
-    s->release();
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ASSERT_EQ(c.write(c.s->new_flow(), "close this session", true), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.closes.empty(); }));
+    EXPECT_EQ(c.ev.closes, std::vector<int32_t>{0});
+    EXPECT_FALSE(c.s->is_open());
+    ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "CLOSEACK"));
 }
 
 TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
-    uint64_t before = st.counters().datagrams_dropped;
-    const std::string text = "close in the wrong mode";
-    int32_t kind = 0x82;
-    uint64_t flow = s->new_flow();
-    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
-    ASSERT_TRUE(awaitLine({&st}, server.peer, "WRONGMODE"));
-    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped > before; }));
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    uint64_t before = c.st.counters().datagrams_dropped;
+    uint64_t flow = c.s->new_flow();
+    ASSERT_EQ(c.write(flow, "close in the wrong mode", true), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "WRONGMODE"));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.st.counters().datagrams_dropped > before; }));
     // The close request in it was not taken: the session still carries data.
-    const std::string after = "M still open";
-    ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(after.begin(), after.end())), nullptr), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
-    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), after);
-    EXPECT_TRUE(ev.closes.empty());
-    EXPECT_TRUE(s->is_open());
-    s->release();
+    ASSERT_EQ(c.write(flow, "M still open", false), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.messages.empty(); }));
+    EXPECT_EQ(asText(c.ev.messages.front().second), "M still open");
+    EXPECT_TRUE(c.ev.closes.empty());
+    EXPECT_TRUE(c.s->is_open());
 }
 
 TEST(RtmfpStackCore, ABufferProbeIsAnsweredAtOnce) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
     // The echo opens the server's flow toward us; all of it is acknowledged before the probe.
-    uint64_t flow = s->new_flow();
-    auto write = [&](const std::string& text, bool first) {
-        int32_t kind = 0x82;
-        return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
-                        first ? &kind : nullptr);
-    };
-    ASSERT_EQ(write("M hello", true), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    uint64_t flow = c.s->new_flow();
+    ASSERT_EQ(c.write(flow, "M hello", true), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.messages.empty(); }));
     // Nothing new arrives on that flow: only the probe can draw another acknowledgement of it.
-    ASSERT_EQ(write("probe the buffer", false), 0);
-    ASSERT_TRUE(awaitLine({&st}, server.peer, "PROBING"));
-    EXPECT_TRUE(awaitLine({&st}, server.peer, "PROBE ANSWERED"));
-    s->release();
+    ASSERT_EQ(c.write(flow, "probe the buffer", false), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "PROBING"));
+    EXPECT_TRUE(awaitLine({&c.st}, c.server->peer, "PROBE ANSWERED"));
 }
 
 TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    auto server = std::make_unique<Server>();
-    ASSERT_GT(server->port, 0);
     auto settings = quickSettings();
     settings.idle_timeout = 400;
-    Stack st(settings);
-    Events ev;
-    auto* s = connectTo(st, ev, server->port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c(settings);
+    ASSERT_NO_FATAL_FAILURE(c.open());
     // Once the server is gone its keepalives go unanswered and the session times out.
-    ASSERT_TRUE(awaitLine({&st}, server->peer, "PING"));
-    server.reset();
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.closes.empty(); }));
-    EXPECT_EQ(ev.closes, std::vector<int32_t>{110});
-    EXPECT_FALSE(s->is_open());
-    s->release();
+    ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "PING"));
+    c.server.reset();
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.closes.empty(); }));
+    EXPECT_EQ(c.ev.closes, std::vector<int32_t>{110});
+    EXPECT_FALSE(c.s->is_open());
 }
 
 TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     // A socket that never answers stands for the server.
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    UdpSocket server;
     // The stack's intervals in proportion (first retransmission 1.5 s, life 95 s), on a clock that
     // moves one millisecond once all work due by then has run.
     auto settings = quickSettings();
@@ -309,7 +350,7 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     impl::manual_clock clock;
     Stack st(settings, &clock);
     Events ev;
-    auto* s = connectTo(st, ev, ntohs(a.sin_port));
+    auto* s = connectTo(st, ev, server.port);
     // When each IHello left, in ms on the stack's clock after the first; the interval doubles each time.
     std::vector<int64_t> sentAt;
     std::optional<impl::steady_time> first;
@@ -318,7 +359,7 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
         int status = 0;
         st.stack->poll(&status);
         ASSERT_TRUE(stepUntil({&st}, [&] { return !stack_core::st::timed_work_due(*st.core); }));
-        while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+        while (recv(server.fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
             if (!first)
                 first = clock.now();
             sentAt.push_back(
@@ -329,7 +370,6 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     EXPECT_EQ(ev.connects, std::vector<int32_t>{110});
     EXPECT_EQ(sentAt, (std::vector<int64_t>{0, 150, 450, 1050, 2250, 4650, 9450}));
     s->release();
-    close(fd);
 }
 
 TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
@@ -349,36 +389,25 @@ TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
 TEST(RtmfpStackCore, ARefusedWriteIsReportedAndTheTasksAroundItGoOn) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
-    auto write = [&](uint64_t flow, const std::string& text, bool first) {
-        int32_t kind = 0x82;
-        return s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
-                        first ? &kind : nullptr);
-    };
-    uint64_t flow = s->new_flow();
-    ASSERT_EQ(write(flow, "M first", true), 0);
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    uint64_t flow = c.s->new_flow();
+    ASSERT_EQ(c.write(flow, "M first", true), 0);
     // Three tasks reach the core in one step; the middle one writes on a flow that was never opened.
-    uint64_t never = s->new_flow();
-    ASSERT_EQ(write(flow, "M second", false), 0);
-    ASSERT_EQ(write(never, "M lost", false), 0);
-    ASSERT_EQ(write(flow, "M third", false), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return ev.messages.size() >= 3 && ev.written.size() >= 4; }));
+    uint64_t never = c.s->new_flow();
+    ASSERT_EQ(c.write(flow, "M second", false), 0);
+    ASSERT_EQ(c.write(never, "M lost", false), 0);
+    ASSERT_EQ(c.write(flow, "M third", false), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.ev.messages.size() >= 3 && c.ev.written.size() >= 4; }));
     std::vector<std::string> echoed;
-    for (auto& [f, m] : ev.messages)
-        echoed.emplace_back(m.begin(), m.end());
+    for (auto& [f, m] : c.ev.messages)
+        echoed.push_back(asText(m));
     EXPECT_EQ(echoed, (std::vector<std::string>{"M first", "M second", "M third"}));
     std::vector<std::pair<uint64_t, uint32_t>> refused, delivered;
-    for (auto& w : ev.written)
+    for (auto& w : c.ev.written)
         (w.first == never ? refused : delivered).push_back(w);
     EXPECT_EQ(refused, (std::vector<std::pair<uint64_t, uint32_t>>{{never, 1}}));
     EXPECT_EQ(delivered, (std::vector<std::pair<uint64_t, uint32_t>>(3, {flow, 0})));
-    s->release();
 }
 
 namespace {
@@ -401,14 +430,9 @@ class RtmfpStackEcho : public testing::TestWithParam<double> {};
 TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    LossyRelay relay(static_cast<uint16_t>(server.port), GetParam());
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, relay.port());
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c;
+    LossyRelay relay(static_cast<uint16_t>(c.server->port), GetParam());
+    ASSERT_NO_FATAL_FAILURE(c.open(relay.port()));
 
     // Sizes from 1 byte to 100 KB; the first byte keeps the peer from reading them as commands.
     std::vector<std::vector<uint8_t>> sent;
@@ -422,44 +446,41 @@ TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
         m[0] = 'M';
         sent.push_back(std::move(m));
     }
-    uint64_t flow = s->new_flow();
+    uint64_t flow = c.s->new_flow();
     for (size_t i = 0; i < sent.size(); ++i) {
         int32_t kind = 0x82;
-        ASSERT_EQ(s->write(flow, st.message(sent[i]), i == 0 ? &kind : nullptr), 0);
+        ASSERT_EQ(c.s->write(flow, c.st.message(sent[i]), i == 0 ? &kind : nullptr), 0);
     }
     size_t total = 0;
     for (auto& m : sent)
         total += m.size();
     auto receivedBytes = [&] {
         size_t n = 0;
-        for (auto& [f, m] : ev.messages)
+        for (auto& [f, m] : c.ev.messages)
             n += m.size();
         return n;
     };
-    ASSERT_TRUE(stepUntil({&st}, [&] { return receivedBytes() >= total; }));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return receivedBytes() >= total; }));
     std::vector<std::vector<uint8_t>> got;
-    for (auto& [f, m] : ev.messages) {
+    for (auto& [f, m] : c.ev.messages) {
         EXPECT_EQ(f, flow);
         got.push_back(m);
     }
     EXPECT_EQ(got.size(), sent.size());
     EXPECT_EQ(sha256(got), sha256(sent));
     // Every write was reported delivered.
-    ASSERT_TRUE(stepUntil({&st}, [&] { return ev.written.size() >= sent.size(); }));
-    for (auto& [f, status] : ev.written)
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.ev.written.size() >= sent.size(); }));
+    for (auto& [f, status] : c.ev.written)
         EXPECT_EQ(status, 0u);
 
     // The peer refuses a flow: its writer hears the flow exception.
-    uint64_t refused = s->new_flow();
-    const std::string text = "refuse this flow";
-    int32_t kind = 0x82;
-    ASSERT_EQ(s->write(refused, st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.flowClosed.empty(); }));
-    EXPECT_EQ(ev.flowClosed.front(), std::make_pair(int32_t{7}, refused));
+    uint64_t refused = c.s->new_flow();
+    ASSERT_EQ(c.write(refused, "refuse this flow", true), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.flowClosed.empty(); }));
+    EXPECT_EQ(c.ev.flowClosed.front(), std::make_pair(int32_t{7}, refused));
     if (GetParam() > 0) {
         EXPECT_GT(relay.dropped(), 0u);
     }
-    s->release();
 }
 
 // Without relay loss the bursts still lose datagrams in loaded socket buffers now and then; both ends
@@ -471,135 +492,87 @@ INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(0.0, 2.0));
 TEST(RtmfpStackCore, ALostLastFragmentIsSentAgainOnTheRetransmissionTimer) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    LossyRelay relay(static_cast<uint16_t>(server.port), 0);
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, relay.port());
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c;
+    LossyRelay relay(static_cast<uint16_t>(c.server->port), 0);
+    ASSERT_NO_FATAL_FAILURE(c.open(relay.port()));
     relay.blackout(true);
-    const std::string text = "the only fragment";
-    int32_t kind = 0x82;
-    ASSERT_EQ(s->write(s->new_flow(), st.message(std::vector<uint8_t>(text.begin(), text.end())), &kind), 0);
+    ASSERT_EQ(c.write(c.s->new_flow(), "the only fragment", true), 0);
     // The write goes out at the next step, among the first datagrams the relay drops.
-    ASSERT_TRUE(stepUntil({&st}, [&] { return relay.dropped() >= 3; }));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return relay.dropped() >= 3; }));
     relay.blackout(false);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
-    EXPECT_EQ(std::string(ev.messages.front().second.begin(), ev.messages.front().second.end()), text);
-    s->release();
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.messages.empty(); }));
+    EXPECT_EQ(asText(c.ev.messages.front().second), "the only fragment");
 }
 
 TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev, incomingEv;
-    rtmfpstack::Session* incoming = nullptr;
-    ev.acceptor = [&](rtmfpstack::Session* in) {
-        incoming = in;
-        in->set_listener(&incomingEv);
-        return true;
-    };
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
 
-    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
-                             "400", "--seconds", "30", "--message", "echo this back"});
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
+                             "--rounds", "400", "--seconds", "30", "--message", "echo this back"});
     ASSERT_GT(initiator.port(), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !incomingEv.messages.empty(); }));
-    ASSERT_NE(incoming, nullptr);
-    EXPECT_TRUE(incoming->is_open());
-    auto [flow, bytes] = incomingEv.messages.front();
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "echo this back");
-    ASSERT_EQ(incoming->write_kind(flow, st.message(bytes), 2), 0);
-    ASSERT_TRUE(awaitLine({&st}, initiator, "ECHOED"));
-    incoming->release();
-    s->release();
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
+    ASSERT_NE(c.incoming, nullptr);
+    EXPECT_TRUE(c.incoming->is_open());
+    auto [flow, bytes] = c.incomingEv.messages.front();
+    EXPECT_EQ(asText(bytes), "echo this back");
+    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
 }
 
 TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev, incomingEv;
-    rtmfpstack::Session* incoming = nullptr;
-    ev.acceptor = [&](rtmfpstack::Session* in) {
-        incoming = in;
-        in->set_listener(&incomingEv);
-        return true;
-    };
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
     // Where the peer would have this end send an RHello.
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    UdpSocket target;
 
     // A peer that is no server sends a Forwarded IHello, then its message; by the time its message has
     // been echoed, an answer to the first would have left long before.
-    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
-                             "400", "--seconds", "30", "--message", "echo this back", "--forward-to",
-                             "127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
+                             "--rounds", "400", "--seconds", "30", "--message", "echo this back",
+                             "--forward-to", "127.0.0.1:" + std::to_string(target.port)});
     ASSERT_GT(initiator.port(), 0);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !incomingEv.messages.empty(); }));
-    auto [flow, bytes] = incomingEv.messages.front();
-    ASSERT_EQ(incoming->write_kind(flow, st.message(bytes), 2), 0);
-    ASSERT_TRUE(awaitLine({&st}, initiator, "ECHOED"));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
+    auto [flow, bytes] = c.incomingEv.messages.front();
+    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
     uint8_t buf[2048];
-    EXPECT_LT(recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);
-    close(fd);
-    incoming->release();
-    s->release();
+    EXPECT_LT(recv(target.fd, buf, sizeof buf, MSG_DONTWAIT), 0);
 }
 
 TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    Stack st;
-    Events ev;
-    auto* s = connectTo(st, ev, server.port);
-    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
     // One round trip through the server first: what it answered to handshake messages we repeated (a
     // second RIKeying, no longer readable once the session has its keys) has arrived before it.
-    uint64_t flow = s->new_flow();
+    uint64_t flow = c.s->new_flow();
     auto echo = [&](const std::string& text, bool first) {
-        int32_t kind = 0x82;
-        size_t had = ev.messages.size();
-        ASSERT_EQ(s->write(flow, st.message(std::vector<uint8_t>(text.begin(), text.end())),
-                           first ? &kind : nullptr),
-                  0);
-        ASSERT_TRUE(stepUntil({&st}, [&] { return ev.messages.size() > had; }));
-        EXPECT_EQ(std::string(ev.messages.back().second.begin(), ev.messages.back().second.end()), text);
+        size_t had = c.ev.messages.size();
+        ASSERT_EQ(c.write(flow, text, first), 0);
+        ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.ev.messages.size() > had; }));
+        EXPECT_EQ(asText(c.ev.messages.back().second), text);
     };
     ASSERT_NO_FATAL_FAILURE(echo("before the crafter", true));
-    uint64_t before = st.counters().datagrams_dropped;
+    uint64_t before = c.st.counters().datagrams_dropped;
 
     ReferencePeer crafter(
-        {"--craft", "127.0.0.1:" + std::to_string(st.counters().local_port), "--seconds", "30"});
+        {"--craft", "127.0.0.1:" + std::to_string(c.st.counters().local_port), "--seconds", "30"});
     ASSERT_GT(crafter.port(), 0);
     std::string done;
-    ASSERT_TRUE(awaitLine({&st}, crafter, "ANSWERED", &done));
+    ASSERT_TRUE(awaitLine({&c.st}, crafter, "ANSWERED", &done));
     // The crafter says how many of its datagrams a receiver must throw away whole.
-    EXPECT_EQ(st.counters().datagrams_dropped - before, std::stoull(done.substr(9)));
+    EXPECT_EQ(c.st.counters().datagrams_dropped - before, std::stoull(done.substr(9)));
 
     // The session to the server still carries data.
     ASSERT_NO_FATAL_FAILURE(echo("still here", false));
-    s->release();
 }
 
 TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagrams) {
@@ -614,10 +587,7 @@ TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagram
     ReferencePeer flooder({"--flood", "127.0.0.1:" + std::to_string(st.counters().local_port), "--rounds",
                            std::to_string(sent), "--seconds", "30"});
     ASSERT_GT(flooder.port(), 0);
-    std::string l;
-    while (!(l = flooder.line()).empty() && l != "FLOODED") {
-    }
-    EXPECT_EQ(l, "FLOODED");
+    EXPECT_TRUE(readUntil(flooder, "FLOODED"));
     // The queue stays within its bound by pausing the reading, and nothing the socket held is lost.
     ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= sent; }));
     EXPECT_EQ(st.counters().datagrams_dropped, sent);
@@ -628,20 +598,12 @@ TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagram
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToOpenSessions) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    Server server;
-    ASSERT_GT(server.port, 0);
-    {
-        Stack st;
-        Events ev;
-        auto* s = connectTo(st, ev, server.port);
-        ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
-        ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
-        s->release();
-    }
-    std::string l;
-    while (!(l = server.peer.line()).empty() && l.rfind("CLOSEACK", 0) != 0) {
-    }
-    EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    c.s->release();
+    c.s = nullptr;
+    c.st.stack.reset();
+    EXPECT_TRUE(readUntil(c.server->peer, "CLOSEACK"));
 }
 
 namespace {
@@ -682,10 +644,7 @@ struct IntroducedPair {
         return s;
     }
     void write(uint64_t flow, const std::string& text, bool first) {
-        int32_t kind = 0x82;
-        ASSERT_EQ(toPublisher->write(flow, player.message(std::vector<uint8_t>(text.begin(), text.end())),
-                                     first ? &kind : nullptr),
-                  0);
+        ASSERT_EQ(writeText(toPublisher, player, flow, text, first), 0);
     }
 
     Server server;
@@ -711,8 +670,7 @@ TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= count; }));
     ASSERT_NE(p.accepted, nullptr);
     for (size_t i = 0; i < count; ++i)
-        ASSERT_EQ(std::string(p.pubPeerEv.messages[i].second.begin(), p.pubPeerEv.messages[i].second.end()),
-                  "message " + std::to_string(i));
+        ASSERT_EQ(asText(p.pubPeerEv.messages[i].second), "message " + std::to_string(i));
 }
 
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
@@ -730,10 +688,7 @@ TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
     ASSERT_TRUE(stepUntil({&p.publisher}, [&] { return !p.pubPeerEv.closes.empty(); }));
     EXPECT_EQ(p.pubPeerEv.closes, std::vector<int32_t>{0});
     EXPECT_TRUE(p.pubEv.closes.empty());
-    std::string l;
-    while (!(l = p.server.peer.line()).empty() && l.rfind("CLOSEACK", 0) != 0) {
-    }
-    EXPECT_EQ(l.rfind("CLOSEACK", 0), 0u);
+    EXPECT_TRUE(readUntil(p.server.peer, "CLOSEACK"));
 }
 
 TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
@@ -749,9 +704,7 @@ TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
         ASSERT_NO_FATAL_FAILURE(p.write(flow, "before the end " + std::to_string(i), i == 0));
     p.toPublisher->close_flow(flow);
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= 3; }));
-    EXPECT_EQ(
-        std::string(p.pubPeerEv.messages.back().second.begin(), p.pubPeerEv.messages.back().second.end()),
-        "before the end 2");
+    EXPECT_EQ(asText(p.pubPeerEv.messages.back().second), "before the end 2");
     // The final fragment ends the receive flow too; after their linger both flows are gone, while the
     // sessions themselves stay open.
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] {
@@ -842,4 +795,47 @@ TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmis
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.playPeerEv.messages.empty(); }));
     settle(p);
     EXPECT_EQ(p.playPeerEv.written.size(), 5u);
+}
+
+namespace {
+
+// Polls until a poll finds nothing to do.
+void stepIdle(Stack& st) {
+    int status = 0;
+    while (st.stack->poll(&status) != 0) {
+    }
+}
+
+}  // namespace
+
+// A port-unreachable report is no fault of the socket, which reads on at once (the failed receive
+// counts as one empty datagram); any other error leaves the socket unread for five seconds.
+TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
+    struct Case {
+        int error;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{ECONNREFUSED, true}, Case{ECONNRESET, true}, Case{EHOSTUNREACH, false},
+                          Case{ENOBUFS, false}}) {
+        SCOPED_TRACE(c.error);
+        impl::manual_clock clock;
+        Stack st(quickSettings(), &clock);
+        stack_core::st::fail_receive(*st.core, c.error);
+        // Too short to be a packet: the stack counts it dropped once it reads it.
+        ASSERT_TRUE(UdpSocket().sendTo(st.counters().local_port, "runt", 4));
+        if (c.atOnce) {
+            ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 2; }));
+            EXPECT_EQ(st.counters().datagrams_dropped, 2u);
+            continue;
+        }
+        // The runt already waits in the socket's buffer: a receive posted now would take it.
+        stepIdle(st);
+        clock.advance(std::chrono::milliseconds(4999));
+        stepIdle(st);
+        EXPECT_FALSE(stack_core::st::timed_work_due(*st.core));
+        EXPECT_EQ(st.counters().datagrams_dropped, 0u);
+        clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 1; }));
+        EXPECT_EQ(st.counters().datagrams_dropped, 1u);
+    }
 }
