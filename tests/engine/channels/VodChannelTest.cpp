@@ -32,8 +32,10 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/ChannelFixture.h"
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
 
@@ -80,14 +82,9 @@ class ReportRecorder {
             std::lock_guard<std::mutex> lock(mutex_);
             reports_.push_back(std::move(report));
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        serving_ = std::make_unique<channel_testing::Serving>(server_);
     }
-    ~ReportRecorder() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return "127.0.0.1:" + std::to_string(serving_->port()); }
     std::vector<Report> reportsTo(const std::string& target) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<Report> found;
@@ -99,10 +96,9 @@ class ReportRecorder {
 
   private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<Report> reports_;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 // A node pool whose protocols cannot be set up.
@@ -116,29 +112,17 @@ class FailingPool : public protocol::base::Pool {
     int opens = 0;
 };
 
-class VodChannelTest : public ::testing::Test {
+class VodChannelTest : public channel_testing::ChannelFixture<logic::vod::Channel> {
   protected:
     void SetUp() override {
         // Clock readings of 0 mean "never" to the playlist model.
         clock.advance(1'000'000);
-        bucket->open();
         defaultBucket->open();
-    }
-    void TearDown() override {
-        if (channel)
-            channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
     }
 
     std::shared_ptr<logic::vod::Channel> open(const std::string& address,
                                               json::Value params = json::Value(json::objectValue)) {
-        logic::base::SourceChannel::Services services;
-        services.ioService = &io;
-        services.enviroment = &enviroment;
-        services.clock = &clock;
-        services.memoryBucket = bucket;
+        auto services = this->services(&clock);
         services.defaultBucket = defaultBucket;
         services.cacheBucket = cache;
         services.nodePoolMaker = nodePoolMaker;
@@ -149,7 +133,7 @@ class VodChannelTest : public ::testing::Test {
     }
 
     bool runUntil(const std::function<bool()>& done) {
-        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
+        return ChannelFixture::runUntil(done, std::chrono::seconds(60));
     }
 
     // Reads every segment whole through the channel, waiting for each to arrive.
@@ -177,18 +161,13 @@ class VodChannelTest : public ::testing::Test {
         return read;
     }
 
-    boost::asio::io_context io;
     protocol::base::ManualClock clock;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
-    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
     // Stands for the disk bucket.
     std::shared_ptr<core::storage::MemoryBucket> defaultBucket =
         std::make_shared<core::storage::MemoryBucket>();
     std::shared_ptr<core::storage::CacheBucket> cache;
     std::function<std::shared_ptr<protocol::base::Pool>(logic::base::SourceChannel&)> nodePoolMaker;
     Events events;
-    std::shared_ptr<logic::vod::Channel> channel;
 };
 
 constexpr size_t kPiece = 188 * 40;
