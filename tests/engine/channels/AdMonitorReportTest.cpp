@@ -80,12 +80,9 @@ class AdMonitorReportTest : public channel_testing::ChannelFixture<logic::vod::C
     void readUntilServed(int64_t id) {
         EXPECT_TRUE(runUntil([&] {
             clock.advance(50'000);
-            int32_t piece = -1;
-            bool discontinuity = false;
-            int64_t size = 0;
-            std::string data;
-            EXPECT_TRUE(channel->readSegmentData(id, id, piece, discontinuity, size, data));
-            return !data.empty();
+            const auto got = read(id, id);
+            EXPECT_TRUE(got.known);
+            return !got.data.empty();
         })) << "segment "
             << id;
     }
@@ -121,13 +118,7 @@ TEST_F(AdMonitorReportTest, EachUrlOfASegmentIsRequestedOnceWhenThePlayerTakesIt
 
     // A read that does not come from the player's position reports nothing; the player's reads of
     // segment 0, however many, report its URLs once, and segment 1's come after them.
-    {
-        int32_t piece = -1;
-        bool discontinuity = false;
-        int64_t size = 0;
-        std::string data;
-        EXPECT_TRUE(channel->readSegmentData(1, -1, piece, discontinuity, size, data));
-    }
+    EXPECT_TRUE(read(1, -1).known);
     readUntilServed(0);
     readUntilServed(0);
     readUntilServed(1);

@@ -6,8 +6,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/channels/base/SourceChannel.h"
 #include "engine/front/storage/MemoryBucket.h"
@@ -41,6 +43,22 @@ class ChannelFixture : public ::testing::Test {
         made.clock = clock;
         made.memoryBucket = bucket;
         return made;
+    }
+    // What one read of segment `id` gave: whether the channel knew the segment, the piece (-1: the
+    // whole segment) and the data.
+    struct SegmentRead {
+        bool known = false;
+        int32_t piece = -1;
+        std::string data;
+    };
+    // A read by the player standing at segment `urgent` (-1: none) of piece `piece` (-1: all there is).
+    SegmentRead read(int64_t id, int64_t urgent, int32_t piece = -1) {
+        SegmentRead got;
+        got.piece = piece;
+        bool discontinuity = false;
+        int64_t size = 0;
+        got.known = channel->readSegmentData(id, urgent, got.piece, discontinuity, size, got.data);
+        return got;
     }
     bool runUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(90)) {
         return testing_support::runIoUntil(io, done, bound);

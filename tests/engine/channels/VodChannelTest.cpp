@@ -138,7 +138,7 @@ class VodChannelTest : public channel_testing::ChannelFixture<logic::vod::Channe
 
     // Reads every segment whole through the channel, waiting for each to arrive.
     std::vector<std::string> readAll(size_t count) {
-        std::vector<std::string> read(count);
+        std::vector<std::string> all(count);
         for (size_t i = 0; i < count; ++i) {
             const auto id = static_cast<int64_t>(i);
             bool whole = false;
@@ -146,19 +146,16 @@ class VodChannelTest : public channel_testing::ChannelFixture<logic::vod::Channe
                 // Time moves on while the player waits, so that requests stuck on a failing node
                 // expire and go elsewhere.
                 clock.advance(50'000);
-                int32_t piece = -1;
-                bool discontinuity = false;
-                int64_t size = 0;
-                std::string data;
-                EXPECT_TRUE(channel->readSegmentData(id, id, piece, discontinuity, size, data));
-                whole = piece == -1 && !data.empty();
+                const auto got = read(id, id);
+                EXPECT_TRUE(got.known);
+                whole = got.piece == -1 && !got.data.empty();
                 if (whole)
-                    read[i] = data;
+                    all[i] = got.data;
                 return whole;
             });
             EXPECT_TRUE(whole) << "segment " << i;
         }
-        return read;
+        return all;
     }
 
     protocol::base::ManualClock clock;
@@ -392,12 +389,9 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
     push.responses.push_back(response);
     channel->onProtocolSessionMessage(session, push);
     EXPECT_EQ(channel->otherPeers.front()->totalInvalidErrors, 1);
-    int32_t piece = 0;
-    bool discontinuity = false;
-    int64_t size = 0;
-    std::string data;
-    ASSERT_TRUE(channel->readSegmentData(1, -1, piece, discontinuity, size, data));
-    EXPECT_TRUE(data == cdn.segments()[1].data.substr(0, kPiece));
+    const auto got = read(1, -1, 0);
+    ASSERT_TRUE(got.known);
+    EXPECT_TRUE(got.data == cdn.segments()[1].data.substr(0, kPiece));
 
     channel->onProtocolSessionClose(session);
     EXPECT_TRUE(channel->otherPeers.empty());
@@ -667,12 +661,9 @@ TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) 
     EXPECT_EQ(channel->statData().totalReceiveDuration, 2000);
     EXPECT_EQ(channel->statData().receiveBytes[protocol::base::kProtocolRtmfp],
               static_cast<int64_t>(bytes.size()));
-    int32_t piece = -1;
-    bool discontinuity = false;
-    int64_t size = 0;
-    std::string data;
-    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
-    EXPECT_TRUE(data == bytes);
+    const auto got = read(0, -1);
+    ASSERT_TRUE(got.known);
+    EXPECT_TRUE(got.data == bytes);
 }
 
 TEST_F(VodChannelTest, AFailingPlaylistNodeGivesWayToTheNextOne) {

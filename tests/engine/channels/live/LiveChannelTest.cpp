@@ -133,15 +133,10 @@ TEST_F(LiveChannelTest, TheWindowMovesAndItsSegmentsPlay) {
     const int64_t wanted = segments.back().id;
     std::string data;
     ASSERT_TRUE(runUntil([&] {
-        int32_t piece = -1;
-        bool discontinuity = false;
-        int64_t size = 0;
-        std::string read;
-        if (!channel->readSegmentData(wanted, wanted, piece, discontinuity, size, read))
+        auto got = read(wanted, wanted);
+        if (!got.known || got.piece != -1 || got.data.empty())
             return false;
-        if (piece != -1 || read.empty())
-            return false;
-        data = read;
+        data = std::move(got.data);
         return true;
     }));
     const auto file = window.folder.path() / "served.ts";

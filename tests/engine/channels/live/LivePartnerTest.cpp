@@ -130,12 +130,8 @@ TEST_F(LivePartnerTest, APartnerChannelPlaysFromTheNodesTheHttpsServiceNames) {
     ASSERT_TRUE(runUntil([&] { return segments.size() >= 2; }));
     const int64_t wanted = segments.back().id;
     ASSERT_TRUE(runUntil([&] {
-        int32_t piece = -1;
-        bool discontinuity = false;
-        int64_t size = 0;
-        std::string read;
-        return channel->readSegmentData(wanted, wanted, piece, discontinuity, size, read) && piece == -1 &&
-               !read.empty();
+        const auto got = read(wanted, wanted);
+        return got.known && got.piece == -1 && !got.data.empty();
     }));
 }
 
