@@ -355,6 +355,13 @@ class SourceChannel : public Channel,
     // was not given come from the engine's storage pool, else from a memory bucket of the maker's own.
     static ChannelMaker makerOf(Services services, bool withCache, MakeChannel make, AcceptsAddress accepts,
                                 ChannelMaker other);
+    // The `make` of makerOf for a channel kind built from address, services and listener.
+    template <class Made>
+    static MakeChannel makes() {
+        return [](const std::string& address, Services services, logic::base::EventListener* listener) {
+            return std::make_shared<Made>(address, std::move(services), listener);
+        };
+    }
     // The buckets a maker was not given come from the engine's storage pool, else `fallback`;
     // `withCache` also takes the pool's segment cache.
     static Services withPoolBuckets(Services services, const std::shared_ptr<core::storage::Bucket>& fallback,

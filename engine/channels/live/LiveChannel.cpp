@@ -71,12 +71,7 @@ bool Channel::isLiveRequest(const std::string& url, const json::Value& params) {
 }
 
 logic::base::ChannelMaker Channel::maker(Services services, logic::base::ChannelMaker other) {
-    return makerOf(
-        std::move(services), false,
-        [](const std::string& address, Services made, logic::base::EventListener* listener) {
-            return std::make_shared<Channel>(address, std::move(made), listener);
-        },
-        isLiveRequest, std::move(other));
+    return makerOf(std::move(services), false, makes<Channel>(), isLiveRequest, std::move(other));
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {

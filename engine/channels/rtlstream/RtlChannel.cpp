@@ -82,12 +82,7 @@ logic::base::ChannelMaker Channel::maker(Services services, logic::base::Channel
         }
         return other ? other(address, params, headers, listener) : nullptr;
     };
-    return makerOf(
-        std::move(services), false,
-        [](const std::string& address, Services made, logic::base::EventListener* listener) {
-            return std::make_shared<Channel>(address, std::move(made), listener);
-        },
-        accepts, others);
+    return makerOf(std::move(services), false, makes<Channel>(), accepts, others);
 }
 
 bool Channel::open() {

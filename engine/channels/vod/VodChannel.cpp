@@ -44,12 +44,7 @@ Channel::Channel(const std::string& channelUrl, Services services, logic::base::
 }
 
 logic::base::ChannelMaker Channel::maker(Services services) {
-    return makerOf(
-        std::move(services), true,
-        [](const std::string& address, Services made, logic::base::EventListener* listener) {
-            return std::make_shared<Channel>(address, std::move(made), listener);
-        },
-        nullptr, nullptr);
+    return makerOf(std::move(services), true, makes<Channel>(), nullptr, nullptr);
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {
