@@ -9,6 +9,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/CacheBucket.h"
+#include "engine/front/storage/MemoryBucket.h"
 #include "engine/front/storage/Pool.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
@@ -43,6 +44,21 @@ SourceChannel::Services SourceChannel::withPoolBuckets(Services services,
     if (withCache && !services.cacheBucket && storage != nullptr)
         services.cacheBucket = storage->getCacheBucket();
     return services;
+}
+
+ChannelMaker SourceChannel::makerOf(Services services, bool withCache, MakeChannel make,
+                                    AcceptsAddress accepts, ChannelMaker other) {
+    auto fallback = std::make_shared<core::storage::MemoryBucket>();
+    fallback->open();
+    return [services, withCache, make, accepts, other, fallback](
+               const std::string& address, const json::Value& params,
+               const std::map<std::string, std::string>& headers,
+               logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
+        if (accepts && !accepts(address, params))
+            return other ? other(address, params, headers, listener) : nullptr;
+        return openMade(make(address, withPoolBuckets(services, fallback, withCache), listener), services,
+                        params, headers);
+    };
 }
 
 std::shared_ptr<logic::base::Channel> SourceChannel::openMade(

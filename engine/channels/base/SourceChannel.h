@@ -347,8 +347,23 @@ class SourceChannel : public Channel,
     protocol::base::Message auxMessage;
 
   protected:
-    // What the live and vod makers share: the buckets a maker was not given come from the engine's
-    // storage pool, else `fallback`; `withCache` also takes the pool's segment cache.
+    using MakeChannel = std::function<std::shared_ptr<SourceChannel>(
+        const std::string& address, Services services, logic::base::EventListener* listener)>;
+    using AcceptsAddress = std::function<bool(const std::string& address, const json::Value& params)>;
+    // What the channel kinds' makers share: addresses `accepts` takes (every one when absent) become
+    // channels of `make`, opened with the open parameters; the others go to `other`. The buckets the maker
+    // was not given come from the engine's storage pool, else from a memory bucket of the maker's own.
+    static ChannelMaker makerOf(Services services, bool withCache, MakeChannel make, AcceptsAddress accepts,
+                                ChannelMaker other);
+    // The `make` of makerOf for a channel kind built from address, services and listener.
+    template <class Made>
+    static MakeChannel makes() {
+        return [](const std::string& address, Services services, logic::base::EventListener* listener) {
+            return std::make_shared<Made>(address, std::move(services), listener);
+        };
+    }
+    // The buckets a maker was not given come from the engine's storage pool, else `fallback`;
+    // `withCache` also takes the pool's segment cache.
     static Services withPoolBuckets(Services services, const std::shared_ptr<core::storage::Bucket>& fallback,
                                     bool withCache);
     // Applies the open parameters and opens the made channel; one that fails to open is closed and dropped.

@@ -12,7 +12,6 @@
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/json/Value.h"
 #include "engine/front/storage/Bucket.h"
-#include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
@@ -72,18 +71,7 @@ bool Channel::isLiveRequest(const std::string& url, const json::Value& params) {
 }
 
 logic::base::ChannelMaker Channel::maker(Services services, logic::base::ChannelMaker other) {
-    auto fallback = std::make_shared<core::storage::MemoryBucket>();
-    fallback->open();
-    return [services, fallback, other](
-               const std::string& address, const json::Value& params,
-               const std::map<std::string, std::string>& headers,
-               logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
-        if (!isLiveRequest(address, params))
-            return other ? other(address, params, headers, listener) : nullptr;
-        return openMade(
-            std::make_shared<Channel>(address, withPoolBuckets(services, fallback, false), listener),
-            services, params, headers);
-    };
+    return makerOf(std::move(services), false, makes<Channel>(), isLiveRequest, std::move(other));
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {

@@ -14,7 +14,6 @@
 #include "engine/front/common/Md5.h"
 #include "engine/front/media/audioMetaData.h"
 #include "engine/front/media/videoMetaData.h"
-#include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
@@ -67,26 +66,23 @@ bool Channel::isRealTimeRequest(const std::string& url, const json::Value& param
 }
 
 logic::base::ChannelMaker Channel::maker(Services services, logic::base::ChannelMaker other) {
-    auto fallback = std::make_shared<core::storage::MemoryBucket>();
-    fallback->open();
-    return [services, fallback, other](
-               const std::string& address, const json::Value& params,
-               const std::map<std::string, std::string>& headers,
-               logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
-        const bool enabled = services.enviroment != nullptr && services.enviroment->rtlStreamEnabled;
-        if (!isRealTimeRequest(address, params, enabled)) {
-            // Only this channel speaks RTMP; the others would fetch the address over HTTP.
-            if (address.rfind("rtmp:", 0) == 0) {
-                Log::warning("logic::rtlstream::Channel(%d)::Real-time streams are off, refuse %s", __LINE__,
-                             core::tarnel::redactUrl(address).c_str());
-                return nullptr;
-            }
-            return other ? other(address, params, headers, listener) : nullptr;
-        }
-        return openMade(
-            std::make_shared<Channel>(address, withPoolBuckets(services, fallback, false), listener),
-            services, params, headers);
+    core::tarnel::Enviroment* enviroment = services.enviroment;
+    auto accepts = [enviroment](const std::string& address, const json::Value& params) {
+        return isRealTimeRequest(address, params, enviroment != nullptr && enviroment->rtlStreamEnabled);
     };
+    // Only this channel speaks RTMP; the others would fetch the address over HTTP.
+    auto others = [other = std::move(other)](
+                      const std::string& address, const json::Value& params,
+                      const std::map<std::string, std::string>& headers,
+                      logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
+        if (address.rfind("rtmp:", 0) == 0) {
+            Log::warning("logic::rtlstream::Channel(%d)::Real-time streams are off, refuse %s", __LINE__,
+                         core::tarnel::redactUrl(address).c_str());
+            return nullptr;
+        }
+        return other ? other(address, params, headers, listener) : nullptr;
+    };
+    return makerOf(std::move(services), false, makes<Channel>(), accepts, others);
 }
 
 bool Channel::open() {

@@ -9,7 +9,6 @@
 #include "engine/channels/base/StatData.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/storage/Bucket.h"
-#include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
 #include "engine/transport/Context.h"
@@ -45,17 +44,7 @@ Channel::Channel(const std::string& channelUrl, Services services, logic::base::
 }
 
 logic::base::ChannelMaker Channel::maker(Services services) {
-    // Without the engine's storage pool the channels keep their segments in a memory bucket of their own.
-    auto fallback = std::make_shared<core::storage::MemoryBucket>();
-    fallback->open();
-    return
-        [services, fallback](const std::string& address, const json::Value& params,
-                             const std::map<std::string, std::string>& headers,
-                             logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
-            return openMade(
-                std::make_shared<Channel>(address, withPoolBuckets(services, fallback, true), listener),
-                services, params, headers);
-        };
+    return makerOf(std::move(services), true, makes<Channel>(), nullptr, nullptr);
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {

@@ -18,6 +18,7 @@
 #include "engine/protocols/base/Clock.h"
 #include "engine/tools/reports/VendorReport.h"
 #include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/ChannelFixture.h"
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
@@ -36,13 +37,9 @@ class TargetLog {
         };
         server_.Get(".*", keep);
         server_.Post(".*", keep);
-        port_ = channel_testing::serveOnLoopback(server_, thread_);
+        serving_ = std::make_unique<channel_testing::Serving>(server_);
     }
-    ~TargetLog() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return "127.0.0.1:" + std::to_string(serving_->port()); }
     // The targets of the requests whose target begins with `prefix`.
     std::vector<std::string> startingWith(const std::string& prefix) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -55,10 +52,9 @@ class TargetLog {
 
   private:
     httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     std::mutex mutex_;
     std::vector<std::string> targets_;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 std::string queryOf(const std::string& target, const std::string& key) {
@@ -70,45 +66,29 @@ std::string queryOf(const std::string& target, const std::string& key) {
 
 constexpr size_t kAdPiece = 188 * 40;
 
-class AdMonitorReportTest : public ::testing::Test {
+class AdMonitorReportTest : public channel_testing::ChannelFixture<logic::vod::Channel> {
   protected:
     void SetUp() override {
         clock.advance(1'000'000);
-        bucket->open();
         enviroment.testReportAddress = reports.address();
         enviroment.playFrameStageReport = true;
     }
-    void TearDown() override {
-        if (channel)
-            channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
-    }
     bool runUntil(const std::function<bool()>& done) {
-        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
+        return ChannelFixture::runUntil(done, std::chrono::seconds(60));
     }
     // A read by the player (player segment `player`) until the segment's data came.
     void readUntilServed(int64_t id) {
         EXPECT_TRUE(runUntil([&] {
             clock.advance(50'000);
-            int32_t piece = -1;
-            bool discontinuity = false;
-            int64_t size = 0;
-            std::string data;
-            EXPECT_TRUE(channel->readSegmentData(id, id, piece, discontinuity, size, data));
-            return !data.empty();
+            const auto got = read(id, id);
+            EXPECT_TRUE(got.known);
+            return !got.data.empty();
         })) << "segment "
             << id;
     }
 
     TargetLog reports;
-    boost::asio::io_context io;
     protocol::base::ManualClock clock;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
-    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
-    std::shared_ptr<logic::vod::Channel> channel;
 };
 
 TEST_F(AdMonitorReportTest, EachUrlOfASegmentIsRequestedOnceWhenThePlayerTakesIt) {
@@ -126,11 +106,7 @@ TEST_F(AdMonitorReportTest, EachUrlOfASegmentIsRequestedOnceWhenThePlayerTakesIt
                     "#EXT-ORVU-AD-MONITOR-URL:/adm/plain?seg=1\n");
     cdn.setPlaylistText(playlist);
 
-    logic::base::SourceChannel::Services services;
-    services.ioService = &io;
-    services.enviroment = &enviroment;
-    services.clock = &clock;
-    services.memoryBucket = bucket;
+    auto services = this->services(&clock);
     services.defaultBucket = bucket;
     channel = std::make_shared<logic::vod::Channel>(cdn.playlistUrl(), services, nullptr);
     json::Value params(json::objectValue);
@@ -142,13 +118,7 @@ TEST_F(AdMonitorReportTest, EachUrlOfASegmentIsRequestedOnceWhenThePlayerTakesIt
 
     // A read that does not come from the player's position reports nothing; the player's reads of
     // segment 0, however many, report its URLs once, and segment 1's come after them.
-    {
-        int32_t piece = -1;
-        bool discontinuity = false;
-        int64_t size = 0;
-        std::string data;
-        EXPECT_TRUE(channel->readSegmentData(1, -1, piece, discontinuity, size, data));
-    }
+    EXPECT_TRUE(read(1, -1).known);
     readUntilServed(0);
     readUntilServed(0);
     readUntilServed(1);

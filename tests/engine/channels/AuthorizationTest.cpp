@@ -38,11 +38,8 @@ class LoopbackTime {
             response.status = status;
             response.set_header("Date", date);
         });
-        port = channel_testing::serveOnLoopback(server, thread);
-    }
-    ~LoopbackTime() {
-        server.stop();
-        thread.join();
+        serving_ = std::make_unique<channel_testing::Serving>(server);
+        port = serving_->port();
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
@@ -54,12 +51,12 @@ class LoopbackTime {
 
     httplib::Server server;
     int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<std::string> paths;
     int status = 200;
     std::string body;
     std::string date;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 class AuthorizationTest : public ::testing::Test {

@@ -29,35 +29,26 @@ class LoopbackGslb {
   public:
     LoopbackGslb() {
         server.Get("/gslb", [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++hits;
-            response.status = status;
-            response.set_content(body, "application/json");
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++hits;
+            }
+            canned.give(response);
         });
-        port = channel_testing::serveOnLoopback(server, thread);
+        serving = std::make_unique<channel_testing::Serving>(server);
     }
-    ~LoopbackGslb() {
-        server.stop();
-        thread.join();
-    }
-    void answer(int code, const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        status = code;
-        body = text;
-    }
+    void answer(int code, const std::string& text) { canned.answer(code, text); }
     int hitCount() {
         std::lock_guard<std::mutex> lock(mutex);
         return hits;
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/gslb?id=1"; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(serving->port()) + "/gslb?id=1"; }
 
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     int hits = 0;
-    int status = 200;
-    std::string body;
+    channel_testing::CannedAnswer canned;
+    std::unique_ptr<channel_testing::Serving> serving;
 };
 
 class GslbClientTest : public ::testing::Test {
@@ -210,7 +201,7 @@ TEST_F(GslbClientTest, ASilentServiceTimesOutOnTheClockAndIsAskedAgainAtOnce) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         response.status = 503;
     });
-    client->start("http://127.0.0.1:" + std::to_string(gslb.port) + "/silent");
+    client->start("http://127.0.0.1:" + std::to_string(gslb.serving->port()) + "/silent");
     ASSERT_TRUE(runUntil([&] { return clock.pendingWaits() == 1; }));
     clock.advance(4'999'000);
     io.restart();

@@ -124,11 +124,8 @@ class LoopbackCdn {
                 "{\"ercode\":0,\"location\":\"" + playlistUrl() + "\",\"nodelist\":[" + nodes + "]}",
                 "application/json");
         });
-        port_ = channel_testing::serveOnLoopback(server_, thread_);
-    }
-    ~LoopbackCdn() {
-        server_.stop();
-        thread_.join();
+        serving_ = std::make_unique<channel_testing::Serving>(server_);
+        port_ = serving_->port();
     }
     LoopbackCdn(const LoopbackCdn&) = delete;
     LoopbackCdn& operator=(const LoopbackCdn&) = delete;
@@ -222,7 +219,6 @@ class LoopbackCdn {
     std::string playlist_;
     httplib::Server server_;
     int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Normal;
     int playlistStatus_ = 200;
@@ -230,6 +226,7 @@ class LoopbackCdn {
     std::vector<std::string> log_;
     int playlistHits_ = 0;
     int gslbHits_ = 0;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 }  // namespace channel_testing

@@ -4,6 +4,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace channel_testing {
@@ -17,5 +21,58 @@ inline int serveOnLoopback(httplib::Server& server, std::thread& thread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return port;
 }
+
+// Serves a server on an ephemeral port of 127.0.0.1 for as long as it lives. Declared after what the
+// server's handlers use, so that they have finished before that goes.
+class Serving {
+  public:
+    explicit Serving(httplib::Server& server) : server_(server) { port_ = serveOnLoopback(server_, thread_); }
+    ~Serving() {
+        server_.stop();
+        thread_.join();
+    }
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+    int port() const { return port_; }
+
+  private:
+    httplib::Server& server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A folder served under `mount` on 127.0.0.1.
+class ServedFolder {
+  public:
+    ServedFolder(const std::string& mount, const std::filesystem::path& folder) {
+        server_.set_mount_point(mount, folder.string());
+        serving_ = std::make_unique<Serving>(server_);
+    }
+    int port() const { return serving_->port(); }
+
+  private:
+    httplib::Server server_;
+    std::unique_ptr<Serving> serving_;
+};
+
+// The status and JSON body a test's service answers with, changed by the test while it serves.
+class CannedAnswer {
+  public:
+    void answer(int code, const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_ = code;
+        body_ = text;
+    }
+    void give(httplib::Response& response) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        response.status = status_;
+        response.set_content(body_, "application/json");
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    int status_ = 200;
+    std::string body_;
+};
 
 }  // namespace channel_testing

@@ -32,8 +32,10 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/ChannelFixture.h"
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/LoopbackCdn.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
 
@@ -80,14 +82,9 @@ class ReportRecorder {
             std::lock_guard<std::mutex> lock(mutex_);
             reports_.push_back(std::move(report));
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        serving_ = std::make_unique<channel_testing::Serving>(server_);
     }
-    ~ReportRecorder() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return "127.0.0.1:" + std::to_string(serving_->port()); }
     std::vector<Report> reportsTo(const std::string& target) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<Report> found;
@@ -99,10 +96,9 @@ class ReportRecorder {
 
   private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<Report> reports_;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 // A node pool whose protocols cannot be set up.
@@ -116,29 +112,17 @@ class FailingPool : public protocol::base::Pool {
     int opens = 0;
 };
 
-class VodChannelTest : public ::testing::Test {
+class VodChannelTest : public channel_testing::ChannelFixture<logic::vod::Channel> {
   protected:
     void SetUp() override {
         // Clock readings of 0 mean "never" to the playlist model.
         clock.advance(1'000'000);
-        bucket->open();
         defaultBucket->open();
-    }
-    void TearDown() override {
-        if (channel)
-            channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
     }
 
     std::shared_ptr<logic::vod::Channel> open(const std::string& address,
                                               json::Value params = json::Value(json::objectValue)) {
-        logic::base::SourceChannel::Services services;
-        services.ioService = &io;
-        services.enviroment = &enviroment;
-        services.clock = &clock;
-        services.memoryBucket = bucket;
+        auto services = this->services(&clock);
         services.defaultBucket = defaultBucket;
         services.cacheBucket = cache;
         services.nodePoolMaker = nodePoolMaker;
@@ -149,12 +133,12 @@ class VodChannelTest : public ::testing::Test {
     }
 
     bool runUntil(const std::function<bool()>& done) {
-        return testing_support::runIoUntil(io, done, std::chrono::seconds(60));
+        return ChannelFixture::runUntil(done, std::chrono::seconds(60));
     }
 
     // Reads every segment whole through the channel, waiting for each to arrive.
     std::vector<std::string> readAll(size_t count) {
-        std::vector<std::string> read(count);
+        std::vector<std::string> all(count);
         for (size_t i = 0; i < count; ++i) {
             const auto id = static_cast<int64_t>(i);
             bool whole = false;
@@ -162,33 +146,25 @@ class VodChannelTest : public ::testing::Test {
                 // Time moves on while the player waits, so that requests stuck on a failing node
                 // expire and go elsewhere.
                 clock.advance(50'000);
-                int32_t piece = -1;
-                bool discontinuity = false;
-                int64_t size = 0;
-                std::string data;
-                EXPECT_TRUE(channel->readSegmentData(id, id, piece, discontinuity, size, data));
-                whole = piece == -1 && !data.empty();
+                const auto got = read(id, id);
+                EXPECT_TRUE(got.known);
+                whole = got.piece == -1 && !got.data.empty();
                 if (whole)
-                    read[i] = data;
+                    all[i] = got.data;
                 return whole;
             });
             EXPECT_TRUE(whole) << "segment " << i;
         }
-        return read;
+        return all;
     }
 
-    boost::asio::io_context io;
     protocol::base::ManualClock clock;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
-    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
     // Stands for the disk bucket.
     std::shared_ptr<core::storage::MemoryBucket> defaultBucket =
         std::make_shared<core::storage::MemoryBucket>();
     std::shared_ptr<core::storage::CacheBucket> cache;
     std::function<std::shared_ptr<protocol::base::Pool>(logic::base::SourceChannel&)> nodePoolMaker;
     Events events;
-    std::shared_ptr<logic::vod::Channel> channel;
 };
 
 constexpr size_t kPiece = 188 * 40;
@@ -413,12 +389,9 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
     push.responses.push_back(response);
     channel->onProtocolSessionMessage(session, push);
     EXPECT_EQ(channel->otherPeers.front()->totalInvalidErrors, 1);
-    int32_t piece = 0;
-    bool discontinuity = false;
-    int64_t size = 0;
-    std::string data;
-    ASSERT_TRUE(channel->readSegmentData(1, -1, piece, discontinuity, size, data));
-    EXPECT_TRUE(data == cdn.segments()[1].data.substr(0, kPiece));
+    const auto got = read(1, -1, 0);
+    ASSERT_TRUE(got.known);
+    EXPECT_TRUE(got.data == cdn.segments()[1].data.substr(0, kPiece));
 
     channel->onProtocolSessionClose(session);
     EXPECT_TRUE(channel->otherPeers.empty());
@@ -688,12 +661,9 @@ TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) 
     EXPECT_EQ(channel->statData().totalReceiveDuration, 2000);
     EXPECT_EQ(channel->statData().receiveBytes[protocol::base::kProtocolRtmfp],
               static_cast<int64_t>(bytes.size()));
-    int32_t piece = -1;
-    bool discontinuity = false;
-    int64_t size = 0;
-    std::string data;
-    ASSERT_TRUE(channel->readSegmentData(0, -1, piece, discontinuity, size, data));
-    EXPECT_TRUE(data == bytes);
+    const auto got = read(0, -1);
+    ASSERT_TRUE(got.known);
+    EXPECT_TRUE(got.data == bytes);
 }
 
 TEST_F(VodChannelTest, AFailingPlaylistNodeGivesWayToTheNextOne) {

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,25 +51,21 @@ class PartnerGslb {
     PartnerGslb()
         : server(partnerCertificates().serverCert.c_str(), partnerCertificates().serverKey.c_str()) {
         server.Post("/kwal/play", [this](const httplib::Request& request, httplib::Response& response) {
-            std::unique_lock<std::mutex> lock(mutex);
-            requests.push_back(request);
-            changed.notify_all();
-            changed.wait(lock, [this] { return !hold; });
-            response.status = status;
-            response.set_content(body, "application/json");
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                requests.push_back(request);
+                changed.notify_all();
+                changed.wait(lock, [this] { return !hold; });
+            }
+            canned.give(response);
         });
-        port = channel_testing::serveOnLoopback(server, thread);
+        serving = std::make_unique<Serving>(server);
     }
     ~PartnerGslb() {
         release();
-        server.stop();
-        thread.join();
+        serving.reset();
     }
-    void answer(int code, const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        status = code;
-        body = text;
-    }
+    void answer(int code, const std::string& text) { canned.answer(code, text); }
     void holdAnswers() {
         std::lock_guard<std::mutex> lock(mutex);
         hold = true;
@@ -87,20 +84,18 @@ class PartnerGslb {
         return requests.at(index);
     }
     std::string url(const std::string& query) const {
-        return "https://localhost:" + std::to_string(port) + "/kwal/play?" + query;
+        return "https://localhost:" + std::to_string(serving->port()) + "/kwal/play?" + query;
     }
 
     httplib::SSLServer server;
-    int port = 0;
-    std::thread thread;
 
   private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<httplib::Request> requests;
     bool hold = false;
-    int status = 200;
-    std::string body;
+    CannedAnswer canned;
+    std::unique_ptr<Serving> serving;
 };
 
 }  // namespace channel_testing

@@ -31,6 +31,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/ChannelFixture.h"
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
@@ -42,43 +43,26 @@ namespace {
 
 using channel_testing::LiveWindow;
 
-class LiveChannelTest : public ::testing::Test {
+class LiveChannelTest : public channel_testing::ChannelFixture<logic::live::Channel> {
   protected:
     void SetUp() override {
         // Channels on the steady clock leave its times in the process-wide upload schedule; other
         // suites run on hand-moved clocks and find it as it was.
         savedGlobal = logic::base::BlockRequestSchedule::global();
-        bucket->open();
     }
     void TearDown() override {
-        if (channel)
-            channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
+        closeChannel();
         logic::base::BlockRequestSchedule::global() = savedGlobal;
     }
     std::shared_ptr<logic::live::Channel> make(const std::string& address) {
-        logic::base::SourceChannel::Services services;
-        services.ioService = &io;
-        services.enviroment = &enviroment;
-        services.clock = &protocol::base::Clock::steady();
-        services.memoryBucket = bucket;
-        services.streamKeys = streamKeys;
-        auto made = std::make_shared<logic::live::Channel>(address, services, nullptr);
-        made->applyOpenParams(params, json::Value(json::objectValue), {});
-        return made;
-    }
-    bool runUntil(const std::function<bool()>& done) {
-        return testing_support::runIoUntil(io, done, std::chrono::seconds(90));
+        auto made = services(&protocol::base::Clock::steady());
+        made.streamKeys = streamKeys;
+        auto live = std::make_shared<logic::live::Channel>(address, made, nullptr);
+        live->applyOpenParams(params, json::Value(json::objectValue), {});
+        return live;
     }
 
-    boost::asio::io_context io;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
-    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
     protocol::base::ManualClock manualClock;
-    std::shared_ptr<logic::live::Channel> channel;
     logic::base::RequestScheduleGlobal savedGlobal{nullptr};
     // What make() hands the channels it makes.
     const logic::base::StreamKeyTable* streamKeys = nullptr;
@@ -149,15 +133,10 @@ TEST_F(LiveChannelTest, TheWindowMovesAndItsSegmentsPlay) {
     const int64_t wanted = segments.back().id;
     std::string data;
     ASSERT_TRUE(runUntil([&] {
-        int32_t piece = -1;
-        bool discontinuity = false;
-        int64_t size = 0;
-        std::string read;
-        if (!channel->readSegmentData(wanted, wanted, piece, discontinuity, size, read))
+        auto got = read(wanted, wanted);
+        if (!got.known || got.piece != -1 || got.data.empty())
             return false;
-        if (piece != -1 || read.empty())
-            return false;
-        data = read;
+        data = std::move(got.data);
         return true;
     }));
     const auto file = window.folder.path() / "served.ts";
@@ -197,11 +176,8 @@ class SwitchedPlaylist {
                     std::to_string(port) + "/g/index.m3u8\"}",
                 "application/json");
         });
-        port = channel_testing::serveOnLoopback(server, thread);
-    }
-    ~SwitchedPlaylist() {
-        server.stop();
-        thread.join();
+        serving_ = std::make_unique<channel_testing::Serving>(server);
+        port = serving_->port();
     }
     void program(const std::string& id, int64_t firstSegment) {
         std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
@@ -219,12 +195,12 @@ class SwitchedPlaylist {
 
     httplib::Server server;
     int port = 0;
-    std::thread thread;
 
   private:
     std::mutex mutex;
     std::string text;
     int hits = 0;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
@@ -232,12 +208,7 @@ TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
     source.program("A", 1);
     auto& clock = manualClock;
     clock.advance(1000000);
-    logic::base::SourceChannel::Services services;
-    services.ioService = &io;
-    services.enviroment = &enviroment;
-    services.clock = &clock;
-    services.memoryBucket = bucket;
-    channel = std::make_shared<logic::live::Channel>(source.url(), services, nullptr);
+    channel = std::make_shared<logic::live::Channel>(source.url(), services(&clock), nullptr);
     json::Value params(json::objectValue);
     params["direct"] = "0";
     channel->applyOpenParams(params, json::Value(json::objectValue), {});
@@ -343,11 +314,8 @@ class SignatureCheckingGslb {
                             std::to_string(segment) + ".ts\n";
             response.set_content(playlist, "application/vnd.apple.mpegurl");
         });
-        port = channel_testing::serveOnLoopback(server, thread);
-    }
-    ~SignatureCheckingGslb() {
-        server.stop();
-        thread.join();
+        serving_ = std::make_unique<channel_testing::Serving>(server);
+        port = serving_->port();
     }
     std::string url(const std::string& platform) const {
         return "http://127.0.0.1:" + std::to_string(port) + "/s/gslb?stream_id=cam1&splatid=" + platform;
@@ -368,7 +336,6 @@ class SignatureCheckingGslb {
 
     httplib::Server server;
     int port = 0;
-    std::thread thread;
 
   private:
     std::map<std::string, std::string> keys_;
@@ -377,6 +344,7 @@ class SignatureCheckingGslb {
     int accepted_ = 0;
     int refused_ = 0;
     std::vector<httplib::Params> playlistRequests_;
+    std::unique_ptr<channel_testing::Serving> serving_;
 };
 
 TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys) {
@@ -419,10 +387,7 @@ TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys)
             for (const char* key : {"abtimeshift", "vrnrnd", "vrntm", "vrnkey"})
                 EXPECT_EQ(requests[playlistsBefore].count(key), 1u) << key;
         }
-        channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
+        closeChannel();
     }
 }
 

@@ -2,7 +2,6 @@
 // HTTPS answer gives the playlist and the CDN nodes the channel plays from.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -11,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/channels/base/BlockRequestSchedule.h"
@@ -24,6 +22,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/channels/ChannelFixture.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/channels/gslb/PartnerGslb.h"
@@ -32,12 +31,11 @@
 
 namespace {
 
-class LivePartnerTest : public ::testing::Test {
+class LivePartnerTest : public channel_testing::ChannelFixture<logic::live::Channel> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(channel_testing::partnerCertificates().made);
         savedGlobal = logic::base::BlockRequestSchedule::global();
-        bucket->open();
         // The partner client trusts the system's roots; here the test's authority stands for them.
         const char* trusted = std::getenv("SSL_CERT_FILE");
         savedTrust = trusted == nullptr ? std::string() : trusted;
@@ -46,11 +44,7 @@ class LivePartnerTest : public ::testing::Test {
         logic::gslb::GslbKwal::defaultCredential = "ZGVmYXVsdDpzZWNyZXQ=";
     }
     void TearDown() override {
-        if (channel)
-            channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
+        closeChannel();
         logic::base::BlockRequestSchedule::global() = savedGlobal;
         if (hadTrust)
             setenv("SSL_CERT_FILE", savedTrust.c_str(), 1);
@@ -59,24 +53,12 @@ class LivePartnerTest : public ::testing::Test {
         logic::gslb::GslbKwal::defaultCredential.clear();
     }
     std::shared_ptr<logic::live::Channel> make(const std::string& address, const json::Value& params) {
-        logic::base::SourceChannel::Services services;
-        services.ioService = &io;
-        services.enviroment = &enviroment;
-        services.clock = &protocol::base::Clock::steady();
-        services.memoryBucket = bucket;
-        auto made = std::make_shared<logic::live::Channel>(address, services, nullptr);
+        auto made = std::make_shared<logic::live::Channel>(
+            address, services(&protocol::base::Clock::steady()), nullptr);
         made->applyOpenParams(params, json::Value(json::objectValue), {});
         return made;
     }
-    bool runUntil(const std::function<bool()>& done) {
-        return testing_support::runIoUntil(io, done, std::chrono::seconds(90));
-    }
 
-    boost::asio::io_context io;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
-    std::shared_ptr<core::storage::MemoryBucket> bucket = std::make_shared<core::storage::MemoryBucket>();
-    std::shared_ptr<logic::live::Channel> channel;
     logic::base::RequestScheduleGlobal savedGlobal{nullptr};
     std::string savedTrust;
     bool hadTrust = false;
@@ -100,10 +82,7 @@ TEST_F(LivePartnerTest, TheFromParameterChoosesTheGslbClient) {
         EXPECT_EQ(channel->gslbClient()->type, c.type) << (c.from ? c.from : "(none)");
         EXPECT_EQ(channel->gslbClient()->isPartner(), c.type == 2);
         EXPECT_EQ(channel->context().defaultSource, c.ownPlatform) << (c.from ? c.from : "(none)");
-        channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
+        closeChannel();
     }
 }
 
@@ -111,19 +90,8 @@ TEST_F(LivePartnerTest, APartnerChannelPlaysFromTheNodesTheHttpsServiceNames) {
     channel_testing::LiveWindow window;
     ASSERT_TRUE(window.hls.running());
     // A second node serving the same window, as the partner's backup.
-    httplib::Server mirror;
-    mirror.set_mount_point("/live", (window.folder.path() / "live").string());
-    std::thread mirrorThread;
-    const int mirrorPort = channel_testing::serveOnLoopback(mirror, mirrorThread);
-    struct Stop {
-        httplib::Server& server;
-        std::thread& thread;
-        ~Stop() {
-            server.stop();
-            thread.join();
-        }
-    } stop{mirror, mirrorThread};
-    const std::string backup = "http://127.0.0.1:" + std::to_string(mirrorPort) + "/live/index.m3u8";
+    channel_testing::ServedFolder mirror("/live", window.folder.path() / "live");
+    const std::string backup = "http://127.0.0.1:" + std::to_string(mirror.port()) + "/live/index.m3u8";
     ASSERT_TRUE(runUntil([&] { return window.hls.listed() >= 2; }));
 
     channel_testing::PartnerGslb partner;
@@ -162,12 +130,8 @@ TEST_F(LivePartnerTest, APartnerChannelPlaysFromTheNodesTheHttpsServiceNames) {
     ASSERT_TRUE(runUntil([&] { return segments.size() >= 2; }));
     const int64_t wanted = segments.back().id;
     ASSERT_TRUE(runUntil([&] {
-        int32_t piece = -1;
-        bool discontinuity = false;
-        int64_t size = 0;
-        std::string read;
-        return channel->readSegmentData(wanted, wanted, piece, discontinuity, size, read) && piece == -1 &&
-               !read.empty();
+        const auto got = read(wanted, wanted);
+        return got.known && got.piece == -1 && !got.data.empty();
     }));
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 // A live window of ffmpeg's served on 127.0.0.1, for the live channel tests.
 
-#include <httplib.h>
-
 #include <string>
-#include <thread>
 
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/support/LiveHlsWindow.h"
@@ -14,26 +11,17 @@ namespace channel_testing {
 
 class LiveWindow {
   public:
-    LiveWindow() : hls(folder.path() / "live") {
-        server.set_mount_point("/live", (folder.path() / "live").string());
-        port = serveOnLoopback(server, thread);
-    }
-    ~LiveWindow() {
-        server.stop();
-        thread.join();
-    }
+    LiveWindow() : hls(folder.path() / "live"), served("/live", folder.path() / "live") {}
     LiveWindow(const LiveWindow&) = delete;
     LiveWindow& operator=(const LiveWindow&) = delete;
 
     std::string url() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/live/index.m3u8?stream_id=cam1";
+        return "http://127.0.0.1:" + std::to_string(served.port()) + "/live/index.m3u8?stream_id=cam1";
     }
 
     testing_support::TempHome folder{false};
     testing_support::LiveHlsWindow hls;
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
+    ServedFolder served;
 };
 
 }  // namespace channel_testing

@@ -229,6 +229,16 @@ TEST(ConvMetadataTest, SequenceHeaderPayloads) {
     }
 }
 
+// A stream started at time 0, fed the same two video frames in different orders.
+class ConvVideoTest : public ::testing::Test {
+  protected:
+    ConvVideoTest() { media.start(0); }
+
+    FrameRecorder media;
+    const Bytes idr = {0x65, 0x01};
+    const Bytes slice = {0x41, 0x02};
+};
+
 TEST(ConvFramesTest, VideoWaitsForAKeyFrameThatStartsWithTheParameterSets) {
     FrameRecorder media;
     media.start(1000);
@@ -257,11 +267,7 @@ TEST(ConvFramesTest, VideoWaitsForAKeyFrameThatStartsWithTheParameterSets) {
     EXPECT_EQ(audio[0].time, 10u);
 }
 
-TEST(ConvFramesTest, ANewSequenceHeaderRestartsAtTheNextKeyFrame) {
-    FrameRecorder media;
-    media.start(0);
-    const Bytes idr = {0x65, 0x01};
-    const Bytes slice = {0x41, 0x02};
+TEST_F(ConvVideoTest, ANewSequenceHeaderRestartsAtTheNextKeyFrame) {
     media.push(0, avcFrame(true, {idr}), 100);
     media.push(0, avcFrame(false, {slice}), 140);
     const Bytes otherSps = {0x67, 0x4D, 0x40, 0x1F};
@@ -318,11 +324,7 @@ TEST(ConvFramesTest, AdtsFallsBackOnTheFlvAudioHeader) {
     EXPECT_EQ(((adts[2] & 1) << 2) | (adts[3] >> 6), 2);
 }
 
-TEST(ConvFramesTest, FrameLossWindowDropsVideoUntilAKeyFrameAfterIt) {
-    FrameRecorder media;
-    media.start(0);
-    const Bytes idr = {0x65, 0x01};
-    const Bytes slice = {0x41, 0x02};
+TEST_F(ConvVideoTest, FrameLossWindowDropsVideoUntilAKeyFrameAfterIt) {
     media.push(0, avcFrame(true, {idr}), 0);
 
     media.onQualityWarning(FrameLoss{-1, FrameLoss::kLossStarts, 10000});
@@ -341,11 +343,7 @@ TEST(ConvFramesTest, FrameLossWindowDropsVideoUntilAKeyFrameAfterIt) {
     EXPECT_EQ(video[3].time, 40u);
 }
 
-TEST(ConvFramesTest, FrameLossEndMovesTheWindowEndAndOtherDescriptorsAreIgnored) {
-    FrameRecorder media;
-    media.start(0);
-    const Bytes idr = {0x65, 0x01};
-    const Bytes slice = {0x41, 0x02};
+TEST_F(ConvVideoTest, FrameLossEndMovesTheWindowEndAndOtherDescriptorsAreIgnored) {
     media.push(0, avcFrame(true, {idr}), 0);
     // The audio channel and an unknown one are not video channels: nothing opens.
     media.onQualityWarning(FrameLoss{1, FrameLoss::kLossStarts, 100});

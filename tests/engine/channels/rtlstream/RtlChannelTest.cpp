@@ -12,7 +12,7 @@
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
-#include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/channels/rtlstream/RtlChannelFixture.h"
 #include "tests/engine/channels/rtlstream/RtpTestStream.h"
 #include "tests/support/IoLoop.h"
 
@@ -51,34 +51,14 @@ struct RtlRecordingOutput : public logic::base::Media {
     std::vector<Payload> payloads;
 };
 
-class RtlChannelTest : public ::testing::Test {
+class RtlChannelTest : public channel_testing::RtlChannelFixture {
   protected:
-    void SetUp() override {
-        enviroment.rtlStreamEnabled = true;
-        channel = makeChannel();
-    }
+    void SetUp() override { channel = makeChannel(); }
     std::shared_ptr<Channel> makeChannel(const std::string& address = "rtmp://127.0.0.1:9/live/cam1",
                                          protocol::base::Clock* clock = nullptr) {
-        logic::base::SourceChannel::Services services;
-        services.clock = clock;
-        services.ioService = &io;
-        services.enviroment = &enviroment;
-        services.memoryBucket = std::make_shared<core::storage::MemoryBucket>();
-        services.memoryBucket->open();
-        return std::make_shared<Channel>(address, services, &events);
-    }
-    void TearDown() override {
-        channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
+        return RtlChannelFixture::makeChannel(&events, address, clock);
     }
 
-    void push(const std::vector<uint8_t>& body, int track, int64_t timestamp, int32_t subStream = -1) {
-        auto buffer = channel->assignPayLoadBuf();
-        buffer->assign(body.begin(), body.end());
-        channel->pushPayload(buffer, track, timestamp, subStream);
-    }
     // Channel list, metadata and both sequence headers, as the RTMP source delivers them.
     void announce(bool video, bool audio) {
         const uint32_t types[] = {0, 64};
@@ -91,11 +71,7 @@ class RtlChannelTest : public ::testing::Test {
             push(aacSequenceHeader(), 1, 0);
     }
 
-    boost::asio::io_context io;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
     RtlEvents events;
-    std::shared_ptr<Channel> channel;
 };
 
 TEST_F(RtlChannelTest, AnswersWithSdpOnceEveryAnnouncedTrackHasItsConfiguration) {
@@ -276,10 +252,7 @@ TEST_F(RtlChannelTest, SourceThatNeverDescribesItselfIsAnsweredWithAFailure) {
     EXPECT_EQ(channel->answerCode, 500);
     EXPECT_EQ(channel->answerReason, "Meta Request Failed");
     EXPECT_EQ(events.answers, 1);
-    channel->close();
-    channel.reset();
-    io.restart();
-    io.poll();
+    closeChannel();
     channel = makeChannel();
 }
 

@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/rtlstream/RtlChannel.h"
-#include "engine/front/storage/MemoryBucket.h"
 #include "engine/protocols/base/Session.h"
-#include "engine/transport/Enviroment.h"
-#include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/channels/rtlstream/RtlChannelFixture.h"
 #include "tests/engine/channels/rtlstream/RtpTestStream.h"
 
 namespace {
@@ -41,17 +38,10 @@ struct SubStreamsChannelEvents : public logic::base::EventListener {
     void onChannelEvent(const std::shared_ptr<logic::base::Channel>&, int64_t, int32_t) override {}
 };
 
-class SubStreamsChannelTest : public ::testing::Test {
+class SubStreamsChannelTest : public channel_testing::RtlChannelFixture {
   protected:
     void SetUp() override {
-        enviroment.rtlStreamEnabled = true;
-        logic::base::SourceChannel::Services services;
-        services.ioService = &io;
-        services.enviroment = &enviroment;
-        services.memoryBucket = std::make_shared<core::storage::MemoryBucket>();
-        services.memoryBucket->open();
-        channel =
-            std::make_shared<logic::rtlstream::Channel>("rtmp://127.0.0.1:9/live/cam1", services, &events);
+        channel = makeChannel(&events);
         // Two sub-streams, this node serving the second; answered once both configurations came.
         const uint32_t types[] = {0, 64};
         channel->setChannels(2, types);
@@ -62,17 +52,6 @@ class SubStreamsChannelTest : public ::testing::Test {
         push(rtp_testing::avcSequenceHeader(), 0, 0);
         push(rtp_testing::aacSequenceHeader(), 1, 0);
         ASSERT_TRUE(channel->answered);
-    }
-    void TearDown() override {
-        channel->close();
-        channel.reset();
-        io.restart();
-        io.poll();
-    }
-    void push(const std::vector<uint8_t>& body, int track, int64_t timestamp, int32_t subStream = -1) {
-        auto buffer = channel->assignPayLoadBuf();
-        buffer->assign(body.begin(), body.end());
-        channel->pushPayload(buffer, track, timestamp, subStream);
     }
     std::shared_ptr<Peer> peer(std::list<std::shared_ptr<Peer>>& into) {
         auto made = std::make_shared<Peer>();
@@ -90,11 +69,17 @@ class SubStreamsChannelTest : public ::testing::Test {
         channel->onProtocolSessionStreamStatus(peer->session, event);
     }
 
-    boost::asio::io_context io;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet{enviroment};
+    // A peer of the other peers feeding sub-stream 0, applied to the channel.
+    std::shared_ptr<Peer> feedingPeer() {
+        auto feeding = peer(channel->otherPeers);
+        feeding->subStreamIndex = 0;
+        feeding->available = true;
+        feeding->passed = true;
+        EXPECT_TRUE(channel->applyPeer(feeding));
+        return feeding;
+    }
+
     SubStreamsChannelEvents events;
-    std::shared_ptr<logic::rtlstream::Channel> channel;
 };
 
 TEST_F(SubStreamsChannelTest, OnlyTheUploadSubStreamGoesToThePeersThatAskedForIt) {
@@ -114,11 +99,8 @@ TEST_F(SubStreamsChannelTest, OnlyTheUploadSubStreamGoesToThePeersThatAskedForIt
 
 TEST_F(SubStreamsChannelTest, ASubStreamWhosePeerStopsDeliveringGoesBackToTheStablePeerAsTheStreamMovesOn) {
     auto cdn = peer(channel->stablePeers);
-    auto feeding = peer(channel->otherPeers);
-    feeding->subStreamIndex = 0;
-    feeding->available = true;
-    feeding->passed = true;
-    ASSERT_TRUE(channel->applyPeer(feeding));
+    auto feeding = feedingPeer();
+    ASSERT_FALSE(HasFailure());
     session(feeding).requests.clear();
     session(cdn).requests.clear();
     const std::vector<uint8_t> frame = {0x27, 0x01, 0, 0, 0, 0x42};
@@ -142,11 +124,8 @@ TEST_F(SubStreamsChannelTest, ASubStreamWhosePeerStopsDeliveringGoesBackToTheSta
 
 TEST_F(SubStreamsChannelTest, ASubStreamWhosePeersSessionClosesGoesBackToTheStablePeer) {
     auto cdn = peer(channel->stablePeers);
-    auto feeding = peer(channel->otherPeers);
-    feeding->subStreamIndex = 0;
-    feeding->available = true;
-    feeding->passed = true;
-    ASSERT_TRUE(channel->applyPeer(feeding));
+    auto feeding = feedingPeer();
+    ASSERT_FALSE(HasFailure());
     const std::vector<uint8_t> frame = {0x27, 0x01, 0, 0, 0, 0x42};
     push(frame, 0, 700, 0);
     session(cdn).requests.clear();

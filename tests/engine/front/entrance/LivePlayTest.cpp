@@ -3,7 +3,6 @@
 // shows the live window.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/json/Reader.h"
 #include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
 #include "tests/support/LiveHlsWindow.h"
@@ -57,23 +57,12 @@ TEST_F(LivePlayTest, TheWindowMovesThroughPlayAndItsSlicesAreMedia) {
     testing_support::LiveHlsWindow hls(folder.path() / "live");
     if (!hls.running())
         GTEST_SKIP() << "ffmpeg is not available";
-    httplib::Server source;
-    source.set_mount_point("/live", (folder.path() / "live").string());
-    const int sourcePort = source.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { source.listen_after_bind(); });
-    struct Stop {
-        httplib::Server& server;
-        std::thread& thread;
-        ~Stop() {
-            server.stop();
-            thread.join();
-        }
-    } stop{source, serving};
+    channel_testing::ServedFolder source("/live", folder.path() / "live");
     ASSERT_TRUE(waitFor([&] { return hls.listed() >= 2; }));
 
     entrance_testing::EngineServer engine(folder.path() / "data");
     const std::string address =
-        "http://127.0.0.1:" + std::to_string(sourcePort) + "/live/index.m3u8?stream_id=cam1";
+        "http://127.0.0.1:" + std::to_string(source.port()) + "/live/index.m3u8?stream_id=cam1";
     const std::string play = "/play?enc=raw&url=" + core::common::urlEncode(address);
     const auto first = entrance_testing::get(engine.port(), play);
     ASSERT_EQ(first.status, 200) << first.body;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/tools/reports/VendorReport.h"
@@ -37,33 +38,40 @@ TEST_F(VendorReportTest, OtherVendorsAreRequestedExactlyAsGiven) {
 }
 
 TEST_F(VendorReportTest, VendorUrlGetsIdentifiersSegmentAndChecksum) {
-    const auto out = parsed(rewriteVendorUrl(
-        item("http://ad.example/"
-             "m?vendor=ydx&data=ORVU_TV_UUID_PADDINGxORVU_TV_UUID_PADDING&rt=2&oid=7&im=i&t=9"
-             "&cuid=old&s=old"),
-        enviroment));
-    EXPECT_EQ(out.host, "ad.mapped.example");
-    EXPECT_EQ(out.query.at("data"), "UU-9xUU-9");
-    EXPECT_EQ(out.query.at("cuid"), "cu-1");
-    EXPECT_EQ(out.query.at("vrn"), "1022.15");
-    char hex[8];
-    std::snprintf(hex, sizeof(hex), "%x", vendorUrlChecksum("http://h/?rt=2&oid=7&im=i&t=9&data=UU-9xUU-9"));
-    EXPECT_EQ(out.query.at("s"), hex);
-}
-
-TEST_F(VendorReportTest, MissingKeysComeOutEmptyAndChecksumCoversOnlyData) {
-    auto given = item("http://other.example/m?vendor=ydx&data=abc", "0");
-    given.cuid.clear();
-    const auto out = parsed(rewriteVendorUrl(given, enviroment));
-    EXPECT_EQ(out.host, "other.example");
-    for (const char* key : {"rt", "oid", "im", "t", "cuid"})
-        EXPECT_EQ(out.query.count(key), 1u) << key;
-    EXPECT_EQ(out.query.at("cuid"), "");
-    EXPECT_EQ(out.query.at("data"), "abc");
-    EXPECT_EQ(out.query.at("vrn"), "1022.0");
-    char hex[8];
-    std::snprintf(hex, sizeof(hex), "%x", vendorUrlChecksum("http://h/?data=abc"));
-    EXPECT_EQ(out.query.at("s"), hex);
+    const struct {
+        const char* url;
+        const char* segmentId;
+        bool withCuid;
+        const char* host;
+        const char* data;
+        const char* cuid;
+        const char* vrn;
+        // The keys the checksum covers, in the URL form the checksum is taken of.
+        const char* summed;
+    } cases[] = {
+        {"http://ad.example/m?vendor=ydx&data=ORVU_TV_UUID_PADDINGxORVU_TV_UUID_PADDING&rt=2&oid=7&im=i&t=9"
+         "&cuid=old&s=old",
+         "15", true, "ad.mapped.example", "UU-9xUU-9", "cu-1", "1022.15",
+         "http://h/?rt=2&oid=7&im=i&t=9&data=UU-9xUU-9"},
+        // Missing keys come out empty and the checksum covers only the data.
+        {"http://other.example/m?vendor=ydx&data=abc", "0", false, "other.example", "abc", "", "1022.0",
+         "http://h/?data=abc"},
+    };
+    for (const auto& c : cases) {
+        auto given = item(c.url, c.segmentId);
+        if (!c.withCuid)
+            given.cuid.clear();
+        const auto out = parsed(rewriteVendorUrl(given, enviroment));
+        EXPECT_EQ(out.host, c.host) << c.url;
+        for (const char* key : {"rt", "oid", "im", "t", "cuid"})
+            EXPECT_EQ(out.query.count(key), 1u) << key << " of " << c.url;
+        EXPECT_EQ(out.query.at("cuid"), c.cuid) << c.url;
+        EXPECT_EQ(out.query.at("data"), c.data) << c.url;
+        EXPECT_EQ(out.query.at("vrn"), c.vrn) << c.url;
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "%x", vendorUrlChecksum(c.summed));
+        EXPECT_EQ(out.query.at("s"), hex) << c.url;
+    }
 }
 
 TEST_F(VendorReportTest, ChecksumIsNibbleWiseCrcOfTheJoinedValues) {
