@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -110,65 +111,43 @@ struct PeerVod {
     std::vector<std::string> segments;
 };
 
-class PeerEngine {
-  public:
-    PeerEngine(const std::string& listenAddress, const fs::path& folder, const std::string& services)
-        : address(listenAddress),
-          process_(std::string(PALVUE_BIN_DIR) + "/vrnd", startParams(listenAddress, folder, services)) {
-        port = process_.readPort();
+// A vrnd on its own loopback address and data folder that asks `services` for GSLB and selector.
+std::unique_ptr<testing_support::VrndEngine> peerEngine(const std::string& address, const fs::path& folder,
+                                                        const std::string& services) {
+    return std::make_unique<testing_support::VrndEngine>(
+        std::string(PALVUE_BIN_DIR) + "/vrnd", address, folder,
+        "&gslb_host=" + services + "&selector_host=" + services);
+}
+
+// Polls, each poll a request to a live server, with a safety net far above any real wait.
+bool peerWaitFor(const std::function<bool()>& done) {
+    return testing_support::pollUntil(done, std::chrono::seconds(90));
+}
+
+// Plays the vod as a player would: the local playlist, then every slice until it comes whole.
+std::vector<std::string> playVod(const testing_support::VrndEngine& engine, const PeerVod& vod) {
+    const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
+    PeerReply answer;
+    peerWaitFor([&] { return (answer = engine.get(target)).status == 200; });
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    std::vector<std::string> slices;
+    std::regex slice("(/play/slices/[^\\s]+)");
+    for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
+        slices.push_back((*it)[1]);
+    std::vector<std::string> played;
+    for (size_t i = 0; i < slices.size() && i < vod.segments.size(); ++i) {
+        PeerReply reply;
+        peerWaitFor([&] {
+            reply = engine.get(slices[i]);
+            return reply.status == 200 && reply.body.size() == vod.segments[i].size();
+        });
+        played.push_back(reply.body);
     }
-    int stop() { return process_.stop(); }
-    PeerReply get(const std::string& target) const { return testing_support::vrndGet(address, port, target); }
-
-    // Plays the vod as a player would: the local playlist, then every slice until it comes whole.
-    std::vector<std::string> play(const PeerVod& vod) const {
-        const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
-        PeerReply answer;
-        waitFor([&] { return (answer = get(target)).status == 200; });
-        EXPECT_EQ(answer.status, 200) << answer.body;
-        std::vector<std::string> slices;
-        std::regex slice("(/play/slices/[^\\s]+)");
-        for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
-            slices.push_back((*it)[1]);
-        std::vector<std::string> played;
-        for (size_t i = 0; i < slices.size() && i < vod.segments.size(); ++i) {
-            PeerReply reply;
-            waitFor([&] {
-                reply = get(slices[i]);
-                return reply.status == 200 && reply.body.size() == vod.segments[i].size();
-            });
-            played.push_back(reply.body);
-        }
-        return played;
-    }
-
-    // Polls, each poll a request to a live server, with a safety net far above any real wait.
-    static bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-        }
-        return true;
-    }
-
-    std::string address;
-    int port = 0;
-
-  private:
-    static std::string startParams(const std::string& address, const fs::path& folder,
-                                   const std::string& services) {
-        fs::create_directories(folder);
-        const std::string dir = folder.string();
-        return "port=0&address=" + address + "&data_dir=" + dir + "&log_type=4&log_file=" + dir +
-               "/vrn.log&gslb_host=" + services + "&selector_host=" + services;
-    }
-
-    testing_support::VrndProcess process_;
-};
+    return played;
+}
 
 // The first channel's statistics in the engine's full state view.
-nlohmann::json channelStats(const PeerEngine& engine) {
+nlohmann::json channelStats(const testing_support::VrndEngine& engine) {
     const PeerReply state = engine.get("/state/current?vrn=1");
     const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
     if (parsed.is_discarded() || !parsed.contains("channels") || parsed["channels"].empty())
@@ -189,14 +168,14 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
     const std::string services = "127.0.0.1:" + std::to_string(server.port());
     PeerVod vod(server);
 
-    PeerEngine first("127.0.0.2", home.path() / "first", services);
-    ASSERT_GT(first.port, 0);
-    const auto firstPlayed = first.play(vod);
+    const auto first = peerEngine("127.0.0.2", home.path() / "first", services);
+    ASSERT_GT(first->port, 0);
+    const auto firstPlayed = playVod(*first, vod);
     ASSERT_EQ(firstPlayed.size(), vod.segments.size());
     for (size_t i = 0; i < firstPlayed.size(); ++i)
         EXPECT_EQ(sha256Hex(firstPlayed[i]), sha256Hex(vod.segments[i])) << "first engine, segment " << i;
     // The first engine has told the tracker where its share server is.
-    ASSERT_TRUE(PeerEngine::waitFor([&] { return !server.requestsFor("/vrn").empty(); }));
+    ASSERT_TRUE(peerWaitFor([&] { return !server.requestsFor("/vrn").empty(); }));
 
     // From now on the CDN answers no segment: the second engine can only get them from its peer.
     for (const auto& path : vod.segmentPaths) {
@@ -207,25 +186,25 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
     }
     const size_t cdnRequestsBefore = server.requestsFor(vod.segmentPaths[0]).size();
 
-    PeerEngine second("127.0.0.3", home.path() / "second", services);
-    ASSERT_GT(second.port, 0);
-    const auto secondPlayed = second.play(vod);
+    const auto second = peerEngine("127.0.0.3", home.path() / "second", services);
+    ASSERT_GT(second->port, 0);
+    const auto secondPlayed = playVod(*second, vod);
     ASSERT_EQ(secondPlayed.size(), vod.segments.size());
     for (size_t i = 0; i < secondPlayed.size(); ++i)
         EXPECT_EQ(sha256Hex(secondPlayed[i]), sha256Hex(vod.segments[i])) << "second engine, segment " << i;
 
-    const auto received = channelStats(second);
+    const auto received = channelStats(*second);
     EXPECT_GT(websocketReceived(received), 0) << received.dump();
     EXPECT_EQ(received.value("totalReceiveBytes", int64_t{0}),
               static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
         << received.dump();
-    const auto sent = channelStats(first);
+    const auto sent = channelStats(*first);
     EXPECT_GT(sent["protocols"][3].value("totalSendBytes", int64_t{0}), 0) << sent.dump();
     // The second engine did ask the CDN, and was refused.
     EXPECT_GT(server.requestsFor(vod.segmentPaths[0]).size(), cdnRequestsBefore);
 
-    EXPECT_EQ(second.stop(), 0);
-    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second->stop(), 0);
+    EXPECT_EQ(first->stop(), 0);
 }
 
 std::string peerBigEndian(uint64_t value, int bytes) {
@@ -381,10 +360,10 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
         server.setOverride(path, refused);
     }
 
-    PeerEngine engine("127.0.0.3", home.path() / "engine", services);
-    ASSERT_GT(engine.port, 0);
+    const auto engine = peerEngine("127.0.0.3", home.path() / "engine", services);
+    ASSERT_GT(engine->port, 0);
     std::vector<std::string> played;
-    std::thread player([&] { played = engine.play(vod); });
+    std::thread player([&] { played = playVod(*engine, vod); });
     auto restoreCdn = [&] {
         for (size_t i = 0; i < vod.segmentPaths.size(); ++i) {
             DevServer::Override reply;
@@ -407,7 +386,7 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     // The engine's share server, as it told the tracker.
     std::smatch found;
     std::string query;
-    ASSERT_TRUE(PeerEngine::waitFor([&] {
+    ASSERT_TRUE(peerWaitFor([&] {
         const auto asked = server.requestsFor("/vrn");
         return !asked.empty() && !(query = asked.front().query).empty();
     }));
@@ -464,12 +443,12 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     ASSERT_EQ(played.size(), vod.segments.size());
     for (size_t i = 0; i < played.size(); ++i)
         EXPECT_EQ(sha256Hex(played[i]), sha256Hex(vod.segments[i])) << "segment " << i;
-    const auto stats = channelStats(engine);
+    const auto stats = channelStats(*engine);
     EXPECT_EQ(websocketReceived(stats), 0) << stats.dump();
     EXPECT_EQ(stats.value("totalReceiveBytes", int64_t{0}),
               static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
         << stats.dump();
-    EXPECT_EQ(engine.stop(), 0);
+    EXPECT_EQ(engine->stop(), 0);
 }
 
 }  // namespace
