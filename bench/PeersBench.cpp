@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "tests/support/TsPieces.h"
 #include "tests/support/VrndProcess.h"
 
 namespace peers_bench {
@@ -29,8 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using BenchClock = std::chrono::steady_clock;
 
-constexpr size_t kPacket = 188;
-constexpr size_t kPieceBytes = kPacket * 160;
+constexpr size_t kPieceBytes = 188 * 160;
 constexpr int kPiecesPerSegment = 8;
 constexpr double kSegmentSeconds = 2.0;
 // The selector's tuning for the group; the urgent window is short so that peers a few seconds behind
@@ -40,15 +40,6 @@ constexpr const char* kSelectorTuning =
     "\"p2pShareRangeInterval\":2,\"fetchRate\":0.5";
 
 using Reply = testing_support::VrndReply;
-
-uint32_t tsChecksum(const std::string& data) {
-    uint32_t accumulator = 0xFFFFFFFFu;
-    for (size_t offset = 0; offset + 51 < data.size(); offset += 47) {
-        const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + offset + 4;
-        accumulator ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    return (~(accumulator + (accumulator >> 16))) & 0xFFFFu;
-}
 
 // The selector's "protocols": the CDN and `kind` enabled, every other kind of peer disabled.
 std::string selectorProtocols(const PeerKind& kind) {
@@ -70,16 +61,8 @@ struct Vod {
             programId + "\n";
         int64_t pieceId = 1;
         for (int i = 0; i < options.segments; ++i) {
-            std::string data(kPieceBytes * kPiecesPerSegment, '\0');
-            for (size_t k = 0; k < data.size(); ++k)
-                data[k] =
-                    k % kPacket == 0
-                        ? '\x47'
-                        : static_cast<char>((k * 31 + static_cast<size_t>(i) * 101 + k / kPacket) & 0xFF);
-            for (size_t offset = 0; offset < data.size(); offset += kPieceBytes)
-                playlist += "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) +
-                            ",SZ=" + std::to_string(kPieceBytes) +
-                            ",CKS=" + std::to_string(tsChecksum(data.substr(offset, kPieceBytes))) + "\n";
+            const std::string data = testing_support::tsPatternSegment(i, kPieceBytes * kPiecesPerSegment);
+            playlist += testing_support::tsPieceLines(data, kPieceBytes, pieceId);
             const std::string path = "/vod/" + programId + "/seg" + std::to_string(i) + ".ts";
             playlist += "#EXTINF:2.000,\n" + base + path + "\n";
             DevServer::Override reply;

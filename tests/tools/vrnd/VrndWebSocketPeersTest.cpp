@@ -27,6 +27,7 @@
 
 #include "devserver/DevServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
 #include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
@@ -53,16 +54,6 @@ std::string sha256Hex(const std::string& data) {
     return hex;
 }
 
-// The checksum a playlist gives a piece of transport stream: four words of every 188-byte packet.
-uint32_t peerTsChecksum(const std::string& data) {
-    uint32_t accumulator = 0xFFFFFFFFu;
-    for (size_t offset = 0; offset + 51 < data.size(); offset += 47) {
-        const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + offset + 4;
-        accumulator ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    return (~(accumulator + (accumulator >> 16))) & 0xFFFFu;
-}
-
 // The vod on the devserver: "/gslb" answers the playlist's place, the playlist names a P2P program
 // in the tracker's "wspeer" groups, and the segments carry distinct transport-stream-like packets.
 struct PeerVod {
@@ -74,16 +65,9 @@ struct PeerVod {
             std::to_string(::getpid()) + "\n";
         int64_t pieceId = 1;
         for (int i = 0; i < kPeerSegments; ++i) {
-            std::string data(kPeerPieceSize * kPeerPiecesPerSegment, '\0');
-            for (size_t k = 0; k < data.size(); ++k)
-                data[k] = k % 188 == 0
-                              ? '\x47'
-                              : static_cast<char>((k * 31 + static_cast<size_t>(i) * 101 + k / 188) & 0xFF);
-            for (size_t offset = 0; offset < data.size(); offset += kPeerPieceSize)
-                playlist += "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) +
-                            ",SZ=" + std::to_string(kPeerPieceSize) +
-                            ",CKS=" + std::to_string(peerTsChecksum(data.substr(offset, kPeerPieceSize))) +
-                            "\n";
+            const std::string data =
+                testing_support::tsPatternSegment(i, kPeerPieceSize * kPeerPiecesPerSegment);
+            playlist += testing_support::tsPieceLines(data, kPeerPieceSize, pieceId);
             const std::string name = "/vod/seg" + std::to_string(i) + ".ts";
             playlist += "#EXTINF:2.000,\n" + base + name + "\n";
             segmentPaths.push_back(name);
