@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/sha.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
 #include "tests/support/VrndProcess.h"
@@ -41,18 +41,6 @@ constexpr int kPeerSegments = 4;
 constexpr int kPeerPiecesPerSegment = 3;
 
 using PeerReply = testing_support::VrndReply;
-
-std::string sha256Hex(const std::string& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    std::string hex;
-    for (unsigned char byte : digest) {
-        char two[3];
-        std::snprintf(two, sizeof(two), "%02x", byte);
-        hex += two;
-    }
-    return hex;
-}
 
 // The vod on the devserver: "/gslb" answers the playlist's place, the playlist names a P2P program
 // in the tracker's "wspeer" groups, and the segments carry distinct transport-stream-like packets.
@@ -157,7 +145,8 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
     const auto firstPlayed = playVod(*first, vod);
     ASSERT_EQ(firstPlayed.size(), vod.segments.size());
     for (size_t i = 0; i < firstPlayed.size(); ++i)
-        EXPECT_EQ(sha256Hex(firstPlayed[i]), sha256Hex(vod.segments[i])) << "first engine, segment " << i;
+        EXPECT_EQ(testing_support::sha256Hex(firstPlayed[i]), testing_support::sha256Hex(vod.segments[i]))
+            << "first engine, segment " << i;
     // The first engine has told the tracker where its share server is.
     ASSERT_TRUE(peerWaitFor([&] { return !server.requestsFor("/vrn").empty(); }));
 
@@ -175,7 +164,8 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
     const auto secondPlayed = playVod(*second, vod);
     ASSERT_EQ(secondPlayed.size(), vod.segments.size());
     for (size_t i = 0; i < secondPlayed.size(); ++i)
-        EXPECT_EQ(sha256Hex(secondPlayed[i]), sha256Hex(vod.segments[i])) << "second engine, segment " << i;
+        EXPECT_EQ(testing_support::sha256Hex(secondPlayed[i]), testing_support::sha256Hex(vod.segments[i]))
+            << "second engine, segment " << i;
 
     const auto received = channelStats(*second);
     EXPECT_GT(websocketReceived(received), 0) << received.dump();
@@ -426,7 +416,8 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     player.join();
     ASSERT_EQ(played.size(), vod.segments.size());
     for (size_t i = 0; i < played.size(); ++i)
-        EXPECT_EQ(sha256Hex(played[i]), sha256Hex(vod.segments[i])) << "segment " << i;
+        EXPECT_EQ(testing_support::sha256Hex(played[i]), testing_support::sha256Hex(vod.segments[i]))
+            << "segment " << i;
     const auto stats = channelStats(*engine);
     EXPECT_EQ(websocketReceived(stats), 0) << stats.dump();
     EXPECT_EQ(stats.value("totalReceiveBytes", int64_t{0}),

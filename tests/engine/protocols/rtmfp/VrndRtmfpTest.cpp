@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/sha.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
 #include "tests/engine/protocols/rtmfp/VrndPeerServices.h"
+#include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -28,12 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string sha256(const std::string& bytes) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    return std::string(reinterpret_cast<char*>(digest), sizeof digest);
-}
 
 // Plays the address through the engine: the slices of its playlist, each checked against the CDN's
 // segment.
@@ -50,7 +44,8 @@ void playsTheCdnBytes(const testing_support::VrndEngine& engine, const std::stri
     for (size_t i = 0; i < targets.size(); ++i) {
         const auto reply = engine.get(targets[i]);
         EXPECT_EQ(reply.status, 200) << targets[i];
-        EXPECT_EQ(sha256(reply.body), sha256(cdn.segments()[i].data)) << targets[i];
+        EXPECT_EQ(testing_support::sha256Hex(reply.body), testing_support::sha256Hex(cdn.segments()[i].data))
+            << targets[i];
     }
 }
 
