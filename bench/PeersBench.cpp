@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "tests/support/TsPieces.h"
 #include "tests/support/VrndProcess.h"
 
 namespace peers_bench {
@@ -29,8 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using BenchClock = std::chrono::steady_clock;
 
-constexpr size_t kPacket = 188;
-constexpr size_t kPieceBytes = kPacket * 160;
+constexpr size_t kPieceBytes = 188 * 160;
 constexpr int kPiecesPerSegment = 8;
 constexpr double kSegmentSeconds = 2.0;
 // The selector's tuning for the group; the urgent window is short so that peers a few seconds behind
@@ -40,15 +40,14 @@ constexpr const char* kSelectorTuning =
     "\"p2pShareRangeInterval\":2,\"fetchRate\":0.5";
 
 using Reply = testing_support::VrndReply;
-using testing_support::vrndGet;
 
-uint32_t tsChecksum(const std::string& data) {
-    uint32_t accumulator = 0xFFFFFFFFu;
-    for (size_t offset = 0; offset + 51 < data.size(); offset += 47) {
-        const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + offset + 4;
-        accumulator ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    return (~(accumulator + (accumulator >> 16))) & 0xFFFFu;
+// The selector's "protocols": the CDN and `kind` enabled, every other kind of peer disabled.
+std::string selectorProtocols(const PeerKind& kind) {
+    std::string protocols = "{\"cdn\":{\"disabled\":false}";
+    for (const char* key : {"rtmfp", "websocket", "webrtc"})
+        protocols +=
+            std::string(",\"") + key + "\":{\"disabled\":" + (kind.key == key ? "false" : "true") + "}";
+    return protocols + "}";
 }
 
 // The vod on the devserver, its segments answered after `delay` seconds each, with the GSLB and
@@ -62,16 +61,8 @@ struct Vod {
             programId + "\n";
         int64_t pieceId = 1;
         for (int i = 0; i < options.segments; ++i) {
-            std::string data(kPieceBytes * kPiecesPerSegment, '\0');
-            for (size_t k = 0; k < data.size(); ++k)
-                data[k] =
-                    k % kPacket == 0
-                        ? '\x47'
-                        : static_cast<char>((k * 31 + static_cast<size_t>(i) * 101 + k / kPacket) & 0xFF);
-            for (size_t offset = 0; offset < data.size(); offset += kPieceBytes)
-                playlist += "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) +
-                            ",SZ=" + std::to_string(kPieceBytes) +
-                            ",CKS=" + std::to_string(tsChecksum(data.substr(offset, kPieceBytes))) + "\n";
+            const std::string data = testing_support::tsPatternSegment(i, kPieceBytes * kPiecesPerSegment);
+            playlist += testing_support::tsPieceLines(data, kPieceBytes, pieceId);
             const std::string path = "/vod/" + programId + "/seg" + std::to_string(i) + ".ts";
             playlist += "#EXTINF:2.000,\n" + base + path + "\n";
             DevServer::Override reply;
@@ -101,7 +92,7 @@ struct Vod {
                         rtmfp + "\",\"proxyId\":\"" + host + "\",\"trackerId\":\"" + host + "\"," +
                         kSelectorTuning +
                         ",\"p2pUrgentUploadEnabled\":" + (options.urgentUpload ? "true" : "false") +
-                        ",\"protocols\":" + kind.selectorProtocols + "}}";
+                        ",\"protocols\":" + selectorProtocols(kind) + "}}";
         server.setOverride("/query", selector);
         address = base + gslb;
     }
@@ -132,9 +123,7 @@ struct Vod {
 };
 
 struct Engine {
-    std::unique_ptr<testing_support::VrndProcess> process;
-    int port = 0;
-    std::string address;
+    std::unique_ptr<testing_support::VrndEngine> process;
     int stalls = 0;
     double stalledSeconds = 0;
     bool complete = false;
@@ -143,19 +132,14 @@ struct Engine {
 // BENCH_LOG_LEVEL (the engine's level mask, 31 for everything) keeps more of the engines' logs.
 bool startEngine(Engine& engine, const std::string& address, const fs::path& folder,
                  const std::string& services, const std::string& extra) {
-    fs::create_directories(folder);
-    const std::string dir = folder.string();
     const char* level = std::getenv("BENCH_LOG_LEVEL");
-    std::string params = "port=0&address=" + address + "&data_dir=" + dir + "&log_type=4&log_file=" + dir +
-                         "/vrn.log&log_level=" + (level != nullptr ? level : "2") + "&gslb_host=" + services +
-                         "&selector_host=" + services;
+    std::string params = std::string("&log_level=") + (level != nullptr ? level : "2") +
+                         "&gslb_host=" + services + "&selector_host=" + services;
     if (!extra.empty())
         params += "&" + extra;
-    engine.address = address;
-    engine.process =
-        std::make_unique<testing_support::VrndProcess>(std::string(PALVUE_BIN_DIR) + "/vrnd", params);
-    engine.port = engine.process->readPort();
-    return engine.port > 0;
+    engine.process = std::make_unique<testing_support::VrndEngine>(std::string(PALVUE_BIN_DIR) + "/vrnd",
+                                                                   address, folder, params);
+    return engine.process->port > 0;
 }
 
 // Plays in real time: playback starts with the first slice; a slice that arrives after the playback
@@ -163,8 +147,7 @@ bool startEngine(Engine& engine, const std::string& address, const fs::path& fol
 void play(Engine& engine, const Vod& vod) {
     const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
     Reply answer;
-    for (int tries = 0; tries < 100 && (answer = vrndGet(engine.address, engine.port, target)).status != 200;
-         ++tries)
+    for (int tries = 0; tries < 100 && (answer = engine.process->get(target)).status != 200; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<std::string> slices;
     std::regex slice("(/play/slices/[^\\s]+)");
@@ -176,8 +159,7 @@ void play(Engine& engine, const Vod& vod) {
             std::this_thread::sleep_until(due - std::chrono::milliseconds(500));
         const auto giveUp = BenchClock::now() + std::chrono::seconds(60);
         Reply reply;
-        while ((reply = vrndGet(engine.address, engine.port, slices[i])).status != 200 ||
-               reply.body.size() != vod.sizes[i]) {
+        while ((reply = engine.process->get(slices[i])).status != 200 || reply.body.size() != vod.sizes[i]) {
             if (BenchClock::now() > giveUp)
                 return;
         }
@@ -224,7 +206,7 @@ RunResult runOnce(const Options& options, const PeerKind& kind, bool peers, cons
         auto& engine = started[static_cast<size_t>(i)];
         const std::string address = "127.0.0." + std::to_string(i + 2);
         if (!startEngine(engine, address, root / (program + "-" + std::to_string(i)), services,
-                         peers ? std::string() : kind.disableParam)) {
+                         peers ? std::string() : "disable_" + kind.key + "=1")) {
             std::fprintf(stderr, "engine %d did not start\n", i);
             continue;
         }
@@ -246,7 +228,7 @@ RunResult runOnce(const Options& options, const PeerKind& kind, bool peers, cons
     for (auto& engine : started) {
         if (!engine.process || engine.process->pid() <= 0)
             continue;
-        const Reply state = vrndGet(engine.address, engine.port, "/state/current?vrn=1");
+        const Reply state = engine.process->get("/state/current?vrn=1");
         const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
         int64_t total = 0;
         int64_t fromPeers = 0;
@@ -259,7 +241,7 @@ RunResult runOnce(const Options& options, const PeerKind& kind, bool peers, cons
         }
         result.engineBytes += total;
         result.peerBytes += fromPeers;
-        std::printf("  %-10s %12lld %12lld %6.1f%% %8d %9.1f %9.1f%s\n", engine.address.c_str(),
+        std::printf("  %-10s %12lld %12lld %6.1f%% %8d %9.1f %9.1f%s\n", engine.process->address.c_str(),
                     static_cast<long long>(total), static_cast<long long>(fromPeers),
                     total > 0 ? 100.0 * static_cast<double>(fromPeers) / static_cast<double>(total) : 0.0,
                     engine.stalls, engine.stalledSeconds,

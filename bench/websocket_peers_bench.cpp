@@ -7,10 +7,7 @@
 int main(int argc, char** argv) {
     peers_bench::PeerKind kind;
     kind.name = "WebSocket";
+    kind.key = "websocket";
     kind.protocolIndex = 3;
-    kind.selectorProtocols =
-        "{\"cdn\":{\"disabled\":false},\"rtmfp\":{\"disabled\":true},\"websocket\":{\"disabled\":false},"
-        "\"webrtc\":{\"disabled\":true}}";
-    kind.disableParam = "disable_websocket=1";
     return peers_bench::run(peers_bench::parseOptions(argc, argv), kind);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace testing_support {
 
@@ -84,6 +85,37 @@ int runCommand(const std::string& command, std::string* out) {
         *out = std::move(collected);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool pollUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        // A short pause between asks leaves the machine to the servers being asked.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::map<int, std::vector<double>> probePacketTimes(const std::string& ffprobe, const std::string& options,
+                                                    const std::string& url, std::string* out) {
+    std::string text;
+    runCommand(ffprobe + " -v error " + options +
+                   " -show_entries packet=stream_index,dts_time -of csv=p=0 '" + url + "'",
+               &text);
+    std::map<int, std::vector<double>> times;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.substr(comma + 1) == "N/A")
+            continue;
+        times[std::atoi(line.c_str())].push_back(std::atof(line.c_str() + comma + 1));
+    }
+    if (out)
+        *out = std::move(text);
+    return times;
 }
 
 std::string readFile(const fs::path& path) {

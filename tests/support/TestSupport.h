@@ -2,8 +2,12 @@
 // Helpers shared by every test executable: a throw-away sandbox folder, the source tree's location
 // and lookup of the outside tools (ffprobe, openssl, sqlite3, ...) that some tests check output with.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -33,6 +37,15 @@ std::string findTool(const std::string& name);
 
 // Runs a shell command, returns its exit status and puts its standard output in `out`.
 int runCommand(const std::string& command, std::string* out = nullptr);
+
+// Asks `done` every few milliseconds until it holds, each ask a look at a live server or file; `bound`
+// is a safety net against a hang, far above any real wait. Whether `done` held.
+bool pollUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(120));
+
+// The decoding times ffprobe reads of the packets of `url`, by stream index; `options` (which streams,
+// how far) come before the address, and ffprobe's output goes to `out`.
+std::map<int, std::vector<double>> probePacketTimes(const std::string& ffprobe, const std::string& options,
+                                                    const std::string& url, std::string* out = nullptr);
 
 std::string readFile(const std::filesystem::path& path);
 // A PNG signature and IHDR chunk of that size: enough for code that reads a picture's size.

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,9 +72,29 @@ int VrndProcess::wait() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+namespace {
+
+std::string engineParams(const std::string& address, const std::filesystem::path& folder,
+                         const std::string& extraParams) {
+    std::filesystem::create_directories(folder);
+    return "port=0&address=" + address + "&data_dir=" + folder.string() +
+           "&log_type=4&log_file=" + (folder / "vrn.log").string() + extraParams;
+}
+
+}  // namespace
+
+VrndEngine::VrndEngine(const std::string& binary, const std::string& address,
+                       const std::filesystem::path& folder, const std::string& extraParams)
+    : address(address), process_(binary, engineParams(address, folder, extraParams)) {
+    port = process_.readPort();
+}
+
 VrndReply vrndGet(const std::string& address, int port, const std::string& target) {
     VrndReply reply;
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A safety net against a daemon that stops answering, far above any real wait.
+    timeval patience{300, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace testing_support {
@@ -41,9 +42,27 @@ struct VrndReply {
     std::string body;
 };
 
-// One GET to a daemon's local server on `address`, read to the end of the connection; status 0 when no
-// HTTP answer came.
+// One GET to a daemon's local server on `address`, read to the end of the connection (or five minutes
+// of silence); status 0 when no HTTP answer came.
 VrndReply vrndGet(const std::string& address, int port, const std::string& target);
+
+// A vrnd listening on `address`, with its data folder and its log "vrn.log" in `folder` (made when
+// missing); `extraParams` ("&name=value...") follow. Its port is read at once: 0 when it did not start.
+class VrndEngine {
+  public:
+    VrndEngine(const std::string& binary, const std::string& address, const std::filesystem::path& folder,
+               const std::string& extraParams = std::string());
+
+    VrndReply get(const std::string& target) const { return vrndGet(address, port, target); }
+    int stop() { return process_.stop(); }
+    pid_t pid() const { return process_.pid(); }
+
+    std::string address;
+    int port = 0;
+
+  private:
+    VrndProcess process_;
+};
 
 // `text` made safe for a query value, as the daemon's "/play?url=" wants it.
 std::string percentEncoded(const std::string& text);

@@ -16,6 +16,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
@@ -38,16 +39,12 @@ std::string nginxSegmentBytes() {
     return bytes;
 }
 
-class CollectingListener : public protocol::base::EventListener {
+class CollectingListener : public protocol_testing::SilentListener {
   public:
-    void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>&) override {}
-    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>&) override {}
     void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
                                   const Message& message) override {
         responses.insert(responses.end(), message.responses.begin(), message.responses.end());
     }
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
 
     std::vector<MessageResponse> responses;
 };

@@ -21,6 +21,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
 
 namespace {
@@ -152,10 +153,9 @@ class LoopbackCdn {
     int playlistHits = 0;
 };
 
-class Listener : public protocol::base::EventListener {
+class Listener : public protocol_testing::SilentListener {
   public:
     void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>&) override { ++opened; }
-    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>&) override {}
     void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
                                   const Message& message) override {
         responses.insert(responses.end(), message.responses.begin(), message.responses.end());

@@ -18,25 +18,20 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
 
 namespace {
 
 using protocol::base::Pool;
 
-class PoolListener : public protocol::base::EventListener {
+class PoolListener : public protocol_testing::SilentListener {
   public:
     void onProtocolSelectorOpen(int32_t code,
                                 const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override {
         selectorOpens.push_back(code);
         EXPECT_NE(downloader, nullptr);
     }
-    void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>&) override {}
-    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>&) override {}
-    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
-                                  const protocol::base::Message&) override {}
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
 
     std::vector<int32_t> selectorOpens;
 };

@@ -162,8 +162,8 @@ class ProgrammedSource {
 };
 
 // The live channel in the daemon's full state; null when there is none yet.
-nlohmann::json liveChannel(int port) {
-    const auto state = testing_support::vrndGet("127.0.0.1", port, "/state/current?vrn=1");
+nlohmann::json liveChannel(const testing_support::VrndEngine& daemon) {
+    const auto state = daemon.get("/state/current?vrn=1");
     const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
     if (parsed.is_discarded() || !parsed.contains("channels"))
         return nullptr;
@@ -185,17 +185,14 @@ TEST(VrndLivePlayTest, AMinuteOfLivePlayReadsCleanlyAndFollowsTheProgrammeChange
     ProgrammedSource source(home.path() / "live");
     ASSERT_TRUE(window.waitListed(3));
 
-    const std::string dir = (home.path() / "engine").string();
-    fs::create_directories(dir);
-    testing_support::VrndProcess daemon(std::string(PALVUE_BIN_DIR) + "/vrnd",
-                                        "port=0&address=127.0.0.1&data_dir=" + dir + "&log_type=4&log_file=" +
-                                            dir + "/vrn.log&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9" +
-                                            "&test_report=1&test_report_address=127.0.0.1:9");
-    const int port = daemon.readPort();
-    ASSERT_GT(port, 0);
+    const fs::path dir = home.path() / "engine";
+    testing_support::VrndEngine daemon(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", dir,
+                                       "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1"
+                                       "&test_report_address=127.0.0.1:9");
+    ASSERT_GT(daemon.port, 0);
 
     // The player: ffmpeg follows the daemon's live playlist for a minute of media and records it.
-    const std::string play = "http://127.0.0.1:" + std::to_string(port) +
+    const std::string play = "http://127.0.0.1:" + std::to_string(daemon.port) +
                              "/play?enc=raw&url=" + testing_support::percentEncoded(source.url());
     const fs::path recorded = home.path() / "played.ts";
     std::atomic<bool> played{false};
@@ -219,7 +216,7 @@ TEST(VrndLivePlayTest, AMinuteOfLivePlayReadsCleanlyAndFollowsTheProgrammeChange
     std::string firstGroup, lastGroup;
     for (int seen = source.reloads(); !played; seen = source.reloads()) {
         source.waitForReload(seen, played);
-        const auto channel = liveChannel(port);
+        const auto channel = liveChannel(daemon);
         if (channel.is_null() || !channel.contains("metaData"))
             continue;
         const auto& meta = channel["metaData"];
@@ -293,7 +290,7 @@ TEST(VrndLivePlayTest, AMinuteOfLivePlayReadsCleanlyAndFollowsTheProgrammeChange
     EXPECT_EQ(lastGroup.rfind(ProgrammedSource::kNextProgramme, 0), 0u) << lastGroup;
 
     EXPECT_EQ(daemon.stop(), 0);
-    const std::string log = testing_support::readFile(fs::path(dir) / "vrn.log");
+    const std::string log = testing_support::readFile(dir / "vrn.log");
     EXPECT_NE(log.find("Meta p2p group id change from(programme-a"), std::string::npos);
 }
 

@@ -5,14 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <future>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/TestSupport.h"
@@ -22,26 +17,6 @@
 
 namespace {
 
-// The decoding times of each stream's first packets, read by ffprobe (`options` first) from `url`.
-std::map<int, std::vector<double>> packetTimes(const std::string& ffprobe, const std::string& options,
-                                               const std::string& url, std::string& out) {
-    testing_support::runCommand(ffprobe + " -v error " + options +
-                                    " -read_intervals %+#100 -show_entries packet=stream_index,dts_time -of "
-                                    "csv=p=0 '" +
-                                    url + "'",
-                                &out);
-    std::map<int, std::vector<double>> times;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos || line.substr(comma + 1) == "N/A")
-            continue;
-        times[std::atoi(line.c_str())].push_back(std::atof(line.c_str() + comma + 1));
-    }
-    return times;
-}
-
 class VrndRtlStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,46 +25,37 @@ class VrndRtlStreamTest : public ::testing::Test {
             GTEST_SKIP() << "needs nginx with its RTMP module, ffmpeg and ffprobe";
         ASSERT_TRUE(rtmp.start()) << rtmp.errorLog();
         rtmp.publish("cam1", 120);
-        const std::string dir = home.path().string();
-        daemon = std::make_unique<testing_support::VrndProcess>(
-            std::string(PALVUE_BIN_DIR) + "/vrnd",
-            "port=0&data_dir=" + dir + "&log_type=4&log_file=" + dir +
-                "/vrn.log&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&enable_rtl_stream=1");
-        port = daemon->readPort();
-        ASSERT_GT(port, 0);
+        daemon = std::make_unique<testing_support::VrndEngine>(
+            std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", home.path(),
+            "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&enable_rtl_stream=1");
+        ASSERT_GT(daemon->port, 0);
         query = "?enc=raw&url=" + testing_support::percentEncoded(rtmp.url("cam1") + "?debuglink=1");
     }
 
-    // Polls, each poll a request to a live server, with a safety net far above any real wait.
-    static bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-        }
-        return true;
+    // Plays the stream; one not published yet times its channel out, which is stopped and opened again.
+    testing_support::VrndReply playOnceReady() const {
+        testing_support::VrndReply play;
+        testing_support::pollUntil([&] {
+            play = daemon->get("/play" + query);
+            if (play.status != 200)
+                daemon->get("/play/stop" + query);
+            return play.status == 200;
+        });
+        return play;
     }
 
-    std::string local() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string local() const { return "127.0.0.1:" + std::to_string(daemon->port); }
 
     testing_support::TempHome home{false};
     testing_support::NginxRtmp rtmp;
-    std::unique_ptr<testing_support::VrndProcess> daemon;
+    std::unique_ptr<testing_support::VrndEngine> daemon;
     std::string ffprobe;
     std::string query;
-    int port = 0;
 };
 
 TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
-    // The stream may not be published yet: a channel that timed out is stopped and opened again.
-    testing_support::VrndReply play;
-    ASSERT_TRUE(waitFor([&] {
-        play = testing_support::vrndGet("127.0.0.1", port, "/play" + query);
-        if (play.status != 200)
-            testing_support::vrndGet("127.0.0.1", port, "/play/stop" + query);
-        return play.status == 200;
-    })) << play.status
-        << " " << play.body << rtmp.publisherLog();
+    const testing_support::VrndReply play = playOnceReady();
+    ASSERT_EQ(play.status, 200) << play.body << rtmp.publisherLog();
     EXPECT_NE(play.body.find("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"), std::string::npos)
         << play.body;
     EXPECT_NE(play.body.find("sprop-parameter-sets="), std::string::npos) << play.body;
@@ -115,7 +81,8 @@ TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
             << out;
         // The audio and video packets' decoding times rise and stay within the few seconds read (FLV
         // also has its metadata as a data packet of its own).
-        const auto times = packetTimes(ffprobe, options, url, out);
+        const auto times =
+            testing_support::probePacketTimes(ffprobe, options + " -read_intervals %+#100", url, &out);
         size_t media = 0;
         for (const auto& [stream, list] : times) {
             if (list.size() < 2)
@@ -143,21 +110,14 @@ TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
 }
 
 TEST_F(VrndRtlStreamTest, StoppingTheChannelEndsItsProgressiveAnswers) {
-    ASSERT_TRUE(waitFor([&] {
-        const auto play = testing_support::vrndGet("127.0.0.1", port, "/play" + query);
-        if (play.status != 200)
-            testing_support::vrndGet("127.0.0.1", port, "/play/stop" + query);
-        return play.status == 200;
-    }));
+    ASSERT_EQ(playOnceReady().status, 200);
     // The answer is read to the end of the connection, which only the channel's end brings.
-    auto stream = std::async(std::launch::async, [&] {
-        return testing_support::vrndGet("127.0.0.1", port, "/stream/live.flv" + query);
-    });
-    ASSERT_TRUE(waitFor([&] {
+    auto stream = std::async(std::launch::async, [&] { return daemon->get("/stream/live.flv" + query); });
+    ASSERT_TRUE(testing_support::pollUntil([&] {
         const std::string log = testing_support::readFile(home.path() / "vrn.log");
         return log.find("HttpPDOut") != std::string::npos && log.find("Start response") != std::string::npos;
     }));
-    EXPECT_EQ(testing_support::vrndGet("127.0.0.1", port, "/play/stop" + query).status, 200);
+    EXPECT_EQ(daemon->get("/play/stop" + query).status, 200);
     const bool ended = stream.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     // Otherwise only the daemon's end lets the read finish.
     if (!ended)

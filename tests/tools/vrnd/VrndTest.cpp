@@ -1,15 +1,9 @@
 // The engine daemon driven from outside, as a person with curl would: start, ask, signal, exit code.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -19,29 +13,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string vrndBinary() {
     return std::string(PALVUE_BIN_DIR) + "/vrnd";
-}
-
-std::string request(int port, const std::string& target) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        std::string text = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
-            reply.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return reply;
 }
 
 TEST(VrndTest, AnswersOnLoopbackAndStopsOnSigterm) {
@@ -52,11 +25,12 @@ TEST(VrndTest, AnswersOnLoopbackAndStopsOnSigterm) {
     int port = daemon.readPort();
     ASSERT_GT(port, 0);
     // The daemon announces its port once it listens; the answer is awaited on that condition.
-    std::string reply;
-    while ((reply = request(port, "/state/ok")).empty()) {
+    testing_support::VrndReply reply;
+    while ((reply = testing_support::vrndGet("127.0.0.1", port, "/state/ok")).status == 0) {
     }
-    EXPECT_NE(reply.find("200 OK"), std::string::npos);
-    EXPECT_EQ(reply.substr(reply.size() - 2), "OK");
+    EXPECT_EQ(reply.status, 200);
+    ASSERT_GE(reply.body.size(), 2u);
+    EXPECT_EQ(reply.body.substr(reply.body.size() - 2), "OK");
 
     // A second daemon on the same data folder says the engine is running and leaves.
     std::string second;

@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/sha.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
 #include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
@@ -40,28 +42,6 @@ constexpr int kPeerPiecesPerSegment = 3;
 
 using PeerReply = testing_support::VrndReply;
 
-std::string sha256Hex(const std::string& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    std::string hex;
-    for (unsigned char byte : digest) {
-        char two[3];
-        std::snprintf(two, sizeof(two), "%02x", byte);
-        hex += two;
-    }
-    return hex;
-}
-
-// The checksum a playlist gives a piece of transport stream: four words of every 188-byte packet.
-uint32_t peerTsChecksum(const std::string& data) {
-    uint32_t accumulator = 0xFFFFFFFFu;
-    for (size_t offset = 0; offset + 51 < data.size(); offset += 47) {
-        const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + offset + 4;
-        accumulator ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    return (~(accumulator + (accumulator >> 16))) & 0xFFFFu;
-}
-
 // The vod on the devserver: "/gslb" answers the playlist's place, the playlist names a P2P program
 // in the tracker's "wspeer" groups, and the segments carry distinct transport-stream-like packets.
 struct PeerVod {
@@ -73,16 +53,9 @@ struct PeerVod {
             std::to_string(::getpid()) + "\n";
         int64_t pieceId = 1;
         for (int i = 0; i < kPeerSegments; ++i) {
-            std::string data(kPeerPieceSize * kPeerPiecesPerSegment, '\0');
-            for (size_t k = 0; k < data.size(); ++k)
-                data[k] = k % 188 == 0
-                              ? '\x47'
-                              : static_cast<char>((k * 31 + static_cast<size_t>(i) * 101 + k / 188) & 0xFF);
-            for (size_t offset = 0; offset < data.size(); offset += kPeerPieceSize)
-                playlist += "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) +
-                            ",SZ=" + std::to_string(kPeerPieceSize) +
-                            ",CKS=" + std::to_string(peerTsChecksum(data.substr(offset, kPeerPieceSize))) +
-                            "\n";
+            const std::string data =
+                testing_support::tsPatternSegment(i, kPeerPieceSize * kPeerPiecesPerSegment);
+            playlist += testing_support::tsPieceLines(data, kPeerPieceSize, pieceId);
             const std::string name = "/vod/seg" + std::to_string(i) + ".ts";
             playlist += "#EXTINF:2.000,\n" + base + name + "\n";
             segmentPaths.push_back(name);
@@ -110,65 +83,43 @@ struct PeerVod {
     std::vector<std::string> segments;
 };
 
-class PeerEngine {
-  public:
-    PeerEngine(const std::string& listenAddress, const fs::path& folder, const std::string& services)
-        : address(listenAddress),
-          process_(std::string(PALVUE_BIN_DIR) + "/vrnd", startParams(listenAddress, folder, services)) {
-        port = process_.readPort();
+// A vrnd on its own loopback address and data folder that asks `services` for GSLB and selector.
+std::unique_ptr<testing_support::VrndEngine> peerEngine(const std::string& address, const fs::path& folder,
+                                                        const std::string& services) {
+    return std::make_unique<testing_support::VrndEngine>(
+        std::string(PALVUE_BIN_DIR) + "/vrnd", address, folder,
+        "&gslb_host=" + services + "&selector_host=" + services);
+}
+
+// Polls, each poll a request to a live server, with a safety net far above any real wait.
+bool peerWaitFor(const std::function<bool()>& done) {
+    return testing_support::pollUntil(done, std::chrono::seconds(90));
+}
+
+// Plays the vod as a player would: the local playlist, then every slice until it comes whole.
+std::vector<std::string> playVod(const testing_support::VrndEngine& engine, const PeerVod& vod) {
+    const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
+    PeerReply answer;
+    peerWaitFor([&] { return (answer = engine.get(target)).status == 200; });
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    std::vector<std::string> slices;
+    std::regex slice("(/play/slices/[^\\s]+)");
+    for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
+        slices.push_back((*it)[1]);
+    std::vector<std::string> played;
+    for (size_t i = 0; i < slices.size() && i < vod.segments.size(); ++i) {
+        PeerReply reply;
+        peerWaitFor([&] {
+            reply = engine.get(slices[i]);
+            return reply.status == 200 && reply.body.size() == vod.segments[i].size();
+        });
+        played.push_back(reply.body);
     }
-    int stop() { return process_.stop(); }
-    PeerReply get(const std::string& target) const { return testing_support::vrndGet(address, port, target); }
-
-    // Plays the vod as a player would: the local playlist, then every slice until it comes whole.
-    std::vector<std::string> play(const PeerVod& vod) const {
-        const std::string target = "/play?enc=raw&url=" + testing_support::percentEncoded(vod.address);
-        PeerReply answer;
-        waitFor([&] { return (answer = get(target)).status == 200; });
-        EXPECT_EQ(answer.status, 200) << answer.body;
-        std::vector<std::string> slices;
-        std::regex slice("(/play/slices/[^\\s]+)");
-        for (std::sregex_iterator it(answer.body.begin(), answer.body.end(), slice), end; it != end; ++it)
-            slices.push_back((*it)[1]);
-        std::vector<std::string> played;
-        for (size_t i = 0; i < slices.size() && i < vod.segments.size(); ++i) {
-            PeerReply reply;
-            waitFor([&] {
-                reply = get(slices[i]);
-                return reply.status == 200 && reply.body.size() == vod.segments[i].size();
-            });
-            played.push_back(reply.body);
-        }
-        return played;
-    }
-
-    // Polls, each poll a request to a live server, with a safety net far above any real wait.
-    static bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-        }
-        return true;
-    }
-
-    std::string address;
-    int port = 0;
-
-  private:
-    static std::string startParams(const std::string& address, const fs::path& folder,
-                                   const std::string& services) {
-        fs::create_directories(folder);
-        const std::string dir = folder.string();
-        return "port=0&address=" + address + "&data_dir=" + dir + "&log_type=4&log_file=" + dir +
-               "/vrn.log&gslb_host=" + services + "&selector_host=" + services;
-    }
-
-    testing_support::VrndProcess process_;
-};
+    return played;
+}
 
 // The first channel's statistics in the engine's full state view.
-nlohmann::json channelStats(const PeerEngine& engine) {
+nlohmann::json channelStats(const testing_support::VrndEngine& engine) {
     const PeerReply state = engine.get("/state/current?vrn=1");
     const auto parsed = nlohmann::json::parse(state.body, nullptr, false);
     if (parsed.is_discarded() || !parsed.contains("channels") || parsed["channels"].empty())
@@ -189,14 +140,15 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
     const std::string services = "127.0.0.1:" + std::to_string(server.port());
     PeerVod vod(server);
 
-    PeerEngine first("127.0.0.2", home.path() / "first", services);
-    ASSERT_GT(first.port, 0);
-    const auto firstPlayed = first.play(vod);
+    const auto first = peerEngine("127.0.0.2", home.path() / "first", services);
+    ASSERT_GT(first->port, 0);
+    const auto firstPlayed = playVod(*first, vod);
     ASSERT_EQ(firstPlayed.size(), vod.segments.size());
     for (size_t i = 0; i < firstPlayed.size(); ++i)
-        EXPECT_EQ(sha256Hex(firstPlayed[i]), sha256Hex(vod.segments[i])) << "first engine, segment " << i;
+        EXPECT_EQ(testing_support::sha256Hex(firstPlayed[i]), testing_support::sha256Hex(vod.segments[i]))
+            << "first engine, segment " << i;
     // The first engine has told the tracker where its share server is.
-    ASSERT_TRUE(PeerEngine::waitFor([&] { return !server.requestsFor("/vrn").empty(); }));
+    ASSERT_TRUE(peerWaitFor([&] { return !server.requestsFor("/vrn").empty(); }));
 
     // From now on the CDN answers no segment: the second engine can only get them from its peer.
     for (const auto& path : vod.segmentPaths) {
@@ -207,25 +159,26 @@ TEST(VrndWebSocketPeersTest, TheSecondEngineGetsTheVodFromItsPeerByteForByte) {
     }
     const size_t cdnRequestsBefore = server.requestsFor(vod.segmentPaths[0]).size();
 
-    PeerEngine second("127.0.0.3", home.path() / "second", services);
-    ASSERT_GT(second.port, 0);
-    const auto secondPlayed = second.play(vod);
+    const auto second = peerEngine("127.0.0.3", home.path() / "second", services);
+    ASSERT_GT(second->port, 0);
+    const auto secondPlayed = playVod(*second, vod);
     ASSERT_EQ(secondPlayed.size(), vod.segments.size());
     for (size_t i = 0; i < secondPlayed.size(); ++i)
-        EXPECT_EQ(sha256Hex(secondPlayed[i]), sha256Hex(vod.segments[i])) << "second engine, segment " << i;
+        EXPECT_EQ(testing_support::sha256Hex(secondPlayed[i]), testing_support::sha256Hex(vod.segments[i]))
+            << "second engine, segment " << i;
 
-    const auto received = channelStats(second);
+    const auto received = channelStats(*second);
     EXPECT_GT(websocketReceived(received), 0) << received.dump();
     EXPECT_EQ(received.value("totalReceiveBytes", int64_t{0}),
               static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
         << received.dump();
-    const auto sent = channelStats(first);
+    const auto sent = channelStats(*first);
     EXPECT_GT(sent["protocols"][3].value("totalSendBytes", int64_t{0}), 0) << sent.dump();
     // The second engine did ask the CDN, and was refused.
     EXPECT_GT(server.requestsFor(vod.segmentPaths[0]).size(), cdnRequestsBefore);
 
-    EXPECT_EQ(second.stop(), 0);
-    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second->stop(), 0);
+    EXPECT_EQ(first->stop(), 0);
 }
 
 std::string peerBigEndian(uint64_t value, int bytes) {
@@ -381,10 +334,10 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
         server.setOverride(path, refused);
     }
 
-    PeerEngine engine("127.0.0.3", home.path() / "engine", services);
-    ASSERT_GT(engine.port, 0);
+    const auto engine = peerEngine("127.0.0.3", home.path() / "engine", services);
+    ASSERT_GT(engine->port, 0);
     std::vector<std::string> played;
-    std::thread player([&] { played = engine.play(vod); });
+    std::thread player([&] { played = playVod(*engine, vod); });
     auto restoreCdn = [&] {
         for (size_t i = 0; i < vod.segmentPaths.size(); ++i) {
             DevServer::Override reply;
@@ -407,7 +360,7 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     // The engine's share server, as it told the tracker.
     std::smatch found;
     std::string query;
-    ASSERT_TRUE(PeerEngine::waitFor([&] {
+    ASSERT_TRUE(peerWaitFor([&] {
         const auto asked = server.requestsFor("/vrn");
         return !asked.empty() && !(query = asked.front().query).empty();
     }));
@@ -463,13 +416,14 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     player.join();
     ASSERT_EQ(played.size(), vod.segments.size());
     for (size_t i = 0; i < played.size(); ++i)
-        EXPECT_EQ(sha256Hex(played[i]), sha256Hex(vod.segments[i])) << "segment " << i;
-    const auto stats = channelStats(engine);
+        EXPECT_EQ(testing_support::sha256Hex(played[i]), testing_support::sha256Hex(vod.segments[i]))
+            << "segment " << i;
+    const auto stats = channelStats(*engine);
     EXPECT_EQ(websocketReceived(stats), 0) << stats.dump();
     EXPECT_EQ(stats.value("totalReceiveBytes", int64_t{0}),
               static_cast<int64_t>(kPeerSegments * kPeerPiecesPerSegment * kPeerPieceSize))
         << stats.dump();
-    EXPECT_EQ(engine.stop(), 0);
+    EXPECT_EQ(engine->stop(), 0);
 }
 
 }  // namespace

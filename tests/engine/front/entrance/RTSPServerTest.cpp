@@ -7,8 +7,10 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <functional>
 #include <future>
-#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "EntranceTestSupport.h"
 #include "engine/channels/rtlstream/MetadatafromRTMP.h"
@@ -296,6 +298,32 @@ class RTSPServerTest : public ::testing::Test {
         return "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/stream/live";
     }
 
+    // Looks at the server on its service thread until `holds` does; false when it never did.
+    bool onServiceUntil(const std::function<bool()>& holds) {
+        return testing_support::pollUntil(
+            [&] {
+                bool held = false;
+                server_->onServiceThread([&] { held = holds(); });
+                return held;
+            },
+            std::chrono::seconds(60));
+    }
+
+    // A DESCRIBE of the test channel sent on a thread of its own, for a channel that has not answered yet.
+    std::future<Reply> describeLater(RtspClient& client, int cseq) {
+        return std::async(std::launch::async, [this, &client, cseq] {
+            return client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: " +
+                                  std::to_string(cseq) + "\r\n\r\n");
+        });
+    }
+
+    // How many requests wait for their channel, once one does.
+    size_t parkedRequests() {
+        size_t parked = 0;
+        onServiceUntil([&] { return (parked = server_->server().notifierCount()) != 0; });
+        return parked;
+    }
+
     bool answerAtOnce_ = true;
     testing_support::TempHome home_{false};
     std::unique_ptr<entrance_testing::ServerFixture> server_;
@@ -398,11 +426,7 @@ TEST_F(RTSPServerTest, SessionOfASilentPlayerIsDetached) {
               200);
     // No receiver report ever comes back, so a sweep of the local server takes the session away.
     int detached = 0;
-    for (int round = 0; round < 600 && detached == 0; ++round) {
-        server_->onServiceThread([&] { detached = channel_->detached; });
-        if (detached == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    onServiceUntil([&] { return (detached = channel_->detached) != 0; });
     EXPECT_EQ(detached, 1);
     EXPECT_EQ(sessionCount(), 0u);
 }
@@ -445,17 +469,8 @@ TEST_F(RTSPServerTest, SetupRefusesBadPathsAndTransports) {
 TEST_F(RTSPServerTest, DescribeWaitsForTheChannelAndFollowsItsRedirect) {
     answerAtOnce_ = false;
     RtspClient client(server_->port());
-    auto pending = std::async(std::launch::async, [&] {
-        return client.request("DESCRIBE " + base() +
-                              "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 9\r\n\r\n");
-    });
-    size_t parked = 0;
-    for (int round = 0; round < 600 && parked == 0; ++round) {
-        server_->onServiceThread([&] { parked = server_->server().notifierCount(); });
-        if (parked == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(parked, 1u);
+    auto pending = describeLater(client, 9);
+    ASSERT_EQ(parkedRequests(), 1u);
     server_->onServiceThread([&] {
         channel_->answered = true;
         channel_->answerCode = 302;
@@ -494,14 +509,11 @@ TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
     // Each output leaves the channel at its first write after ffprobe went away.
     int attached = 0;
     int detached = 0;
-    for (int round = 0; round < 600 && detached < 2; ++round) {
-        server_->onServiceThread([&] {
-            attached = channel_->attached;
-            detached = channel_->detached;
-        });
-        if (detached < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    onServiceUntil([&] {
+        attached = channel_->attached;
+        detached = channel_->detached;
+        return detached >= 2;
+    });
     EXPECT_EQ(attached, 2);
     EXPECT_EQ(detached, 2);
 }
@@ -509,16 +521,8 @@ TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
 TEST_F(RTSPServerTest, ParkedDescribeOutlivesTheHousekeeping) {
     answerAtOnce_ = false;
     RtspClient client(server_->port());
-    auto pending = std::async(std::launch::async, [&] {
-        return client.request("DESCRIBE " + base() +
-                              "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 4\r\n\r\n");
-    });
-    size_t parked = 0;
-    for (int round = 0; round < 600 && parked == 0; ++round) {
-        server_->onServiceThread([&] { parked = server_->server().notifierCount(); });
-        if (parked == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    auto pending = describeLater(client, 4);
+    size_t parked = parkedRequests();
     ASSERT_EQ(parked, 1u);
     // Two rounds of the local server's 5-second housekeeping pass over the waiting request.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(11);
@@ -543,28 +547,18 @@ TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
     if (ffprobe.empty())
         GTEST_SKIP() << "ffprobe missing";
     std::string out;
-    testing_support::runCommand(
-        ffprobe +
-            " -v error -read_intervals %+12 -show_entries packet=dts_time -select_streams v "
-            "-of csv=p=0 'http://127.0.0.1:" +
-            std::to_string(server_->port()) + "/stream/live.ts?enc=raw&url=test-rt%3Alive'",
+    const auto video = testing_support::probePacketTimes(
+        ffprobe, "-read_intervals %+12 -select_streams v",
+        "http://127.0.0.1:" + std::to_string(server_->port()) + "/stream/live.ts?enc=raw&url=test-rt%3Alive",
         &out);
-    std::vector<double> times;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty() && line != "N/A")
-            times.push_back(std::atof(line.c_str()));
+    ASSERT_EQ(video.size(), 1u) << out;
+    const std::vector<double>& times = video.begin()->second;
     ASSERT_GE(times.size(), 2u) << out;
     // Ten seconds of stream is more than one housekeeping round of the local server.
     EXPECT_GE(times.back() - times.front(), 10.0) << out;
     // The output leaves the channel at its first write after ffprobe went away.
     int detached = 0;
-    for (int round = 0; round < 600 && detached == 0; ++round) {
-        server_->onServiceThread([&] { detached = channel_->detached; });
-        if (detached == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    onServiceUntil([&] { return (detached = channel_->detached) != 0; });
     EXPECT_EQ(detached, 1);
 }
 

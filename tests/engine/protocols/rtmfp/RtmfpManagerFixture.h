@@ -23,6 +23,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
 
 namespace rtmfp_peer_test {
@@ -30,7 +31,7 @@ namespace rtmfp_peer_test {
 using protocol::rtmfp::Manager;
 using protocol::rtmfp::ManagerImplv2;
 
-class Recorder : public protocol::base::EventListener {
+class Recorder : public protocol_testing::SilentListener {
   public:
     void onProtocolManagerOpen(const std::shared_ptr<protocol::base::Manager>&, int32_t code) override {
         managerOpens.push_back(code);
@@ -52,8 +53,6 @@ class Recorder : public protocol::base::EventListener {
                                        const protocol::base::StreamControlEvent& event) override {
         streamEvents.push_back(event);
     }
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
 
     std::vector<int32_t> managerOpens;
     int managerCloses = 0;

@@ -37,14 +37,8 @@ inline std::ostream& operator<<(std::ostream& out, const Control& c) {
                << c.timestamp;
 }
 
-struct ControlReader : rtmfplib_client::farpeer_invoke_handler {
+struct ControlReader : ObjectCallReader {
     std::vector<Control> calls;
-    std::unique_ptr<amf::amf_object> argument;
-    int param_count() override { return 1; }
-    amf::amf_type_base* assign_param(int, amf::amf_serialize_runtime* rt) override {
-        argument = std::make_unique<amf::amf_object>(rt, false);
-        return argument.get();
-    }
     void call(int, amf::amf_type_base**) override {
         Control c;
         argument->get_string("method", c.method);

@@ -4,14 +4,10 @@
 // messages the engine sends and sends the pipe messages a test composes, honest or hostile.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,101 +17,22 @@
 #include "source/rtmfpcomm/source/amf_io.h"
 #include "source/rtmfpstack/sources/clock.h"
 #include "source/rtmfpstack/sources/stack_v1.h"
-
-extern char** environ;
+#include "tests/support/RtmfpServerProcess.h"
 
 namespace rtmfp_peer_test {
 
 namespace amf = rtmfplib::amf;
 
 inline bool pythonServerUsable() {
-    return access("/usr/bin/python3", X_OK) == 0 &&
-           system("/usr/bin/python3 -c 'import cryptography' >/dev/null 2>&1") == 0;
+    return testing_support::rtmfpServerUsable();
 }
 
-// The Python RTMFP server: prints its port first, then one line per event.
-class ServerProcess {
+// The Python RTMFP server as the tests run it.
+class ServerProcess : public testing_support::RtmfpServerProcess {
   public:
-    ServerProcess() {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> all = {"/usr/bin/python3",
-                                        std::string(RTMFP_PEER_TEST_DIR) + "/rtmfp_server.py",
-                                        RTMFP_FIXTURE_DIR,
-                                        "--rounds",
-                                        "400000",
-                                        "--seconds",
-                                        "60"};
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        fd_ = fds[0];
-        std::string first = line();
-        port = first.rfind("PORT ", 0) == 0 ? std::stoi(first.substr(5)) : 0;
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(fd_);
-    }
-    // Blocks for the next line; empty once the server ended.
-    std::string line() {
-        std::string out;
-        while (!take(out)) {
-            char buffer[512];
-            ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                return std::string();
-            pending_.append(buffer, static_cast<size_t>(n));
-        }
-        return out;
-    }
-    // Reads what is ready; true when a line starting with `prefix` has been seen so far.
-    bool saw(const std::string& prefix) {
-        for (;;) {
-            std::string out;
-            while (take(out))
-                seen_.push_back(out);
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) != 1)
-                break;
-            char buffer[512];
-            ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            pending_.append(buffer, static_cast<size_t>(n));
-        }
-        for (const auto& l : seen_)
-            if (l.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-
-    int port = 0;
-
-  private:
-    bool take(std::string& out) {
-        size_t nl = pending_.find('\n');
-        if (nl == std::string::npos)
-            return false;
-        out = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
-        return true;
-    }
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string pending_;
-    std::vector<std::string> seen_;
+    ServerProcess()
+        : RtmfpServerProcess(std::string(RTMFP_PEER_TEST_DIR) + "/rtmfp_server.py", RTMFP_FIXTURE_DIR, 400000,
+                             60) {}
 };
 
 // One pipe message as a test writes or reads it.
@@ -223,18 +140,23 @@ inline Pipe decodePipe(const uint8_t* bytes, size_t length) {
     return p;
 }
 
+// A handler of the engine's calls whose one parameter is an object: each call's object is read into
+// `argument` before call() runs.
+struct ObjectCallReader : rtmfplib_client::farpeer_invoke_handler {
+    std::unique_ptr<amf::amf_object> argument;
+    int param_count() override { return 1; }
+    amf::amf_type_base* assign_param(int, amf::amf_serialize_runtime* rt) override {
+        argument = std::make_unique<amf::amf_object>(rt, false);
+        return argument.get();
+    }
+};
+
 // A peer on a stack of its own, connected to the server and listening on one P2P group.
 class TestPeer : public rtmfplib_client::net_status_event {
   public:
     // Reads the "pipeprocess" calls of the engine.
-    struct PipeReader : rtmfplib_client::farpeer_invoke_handler {
+    struct PipeReader : ObjectCallReader {
         std::vector<Pipe>* into = nullptr;
-        std::unique_ptr<amf::amf_object> argument;
-        int param_count() override { return 1; }
-        amf::amf_type_base* assign_param(int, amf::amf_serialize_runtime* rt) override {
-            argument = std::make_unique<amf::amf_object>(rt, false);
-            return argument.get();
-        }
         void call(int, amf::amf_type_base**) override {
             amf::amf_byte_array data(argument->runtime, false);
             argument->get_reference("data", data);

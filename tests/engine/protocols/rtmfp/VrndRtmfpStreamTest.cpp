@@ -3,23 +3,19 @@
 // second one takes a sub-stream from the first. What the second one serves still plays.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "devserver/DevServer.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/json/Reader.h"
 #include "engine/front/json/Value.h"
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
+#include "tests/engine/protocols/rtmfp/VrndPeerServices.h"
 #include "tests/engine/protocols/rtmp/RtmpFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -109,45 +105,6 @@ RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::
     };
 }
 
-// A vrnd started on `address` with real-time streams on, its port read from its first line.
-class StreamEngine {
-  public:
-    StreamEngine(const std::string& address, const fs::path& folder, int trackerPort)
-        : address(address), process_(PALVUE_VRND_BIN, startParams(address, folder, trackerPort)) {
-        port = process_.readPort();
-    }
-    httplib::Result get(const std::string& target) const {
-        httplib::Client client(address, port);
-        client.set_read_timeout(60, 0);
-        return client.Get(target);
-    }
-    // The statistics of the engine's current channel.
-    json::Value stats() const {
-        auto state = get("/state/current");
-        json::Value report;
-        json::Reader reader;
-        if (!state || !reader.parse(state->body, report, false))
-            return json::Value();
-        for (const auto& channel : report["state"]["resources"])
-            return channel["stats"];
-        return json::Value();
-    }
-
-    std::string address;
-    int port = 0;
-
-  private:
-    static std::string startParams(const std::string& address, const fs::path& folder, int trackerPort) {
-        fs::create_directories(folder);
-        return "port=0&address=" + address + "&data_dir=" + folder.string() +
-               "&selector_host=127.0.0.1:" + std::to_string(trackerPort) +
-               "&gslb_host=127.0.0.1:9&enable_rtl_stream=1&log_type=4&log_file=" +
-               (folder / "vrn.log").string();
-    }
-
-    testing_support::VrndProcess process_;
-};
-
 TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
     const std::string ffmpeg = testing_support::findTool("ffmpeg");
     const std::string ffprobe = testing_support::findTool("ffprobe");
@@ -174,17 +131,8 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
         std::atomic<bool>& stop;
         ~Stop() { stop = true; }
     } stopSources{stop};
-    rtmfp_peer_test::ServerProcess rtmfpServer;
-    ASSERT_GT(rtmfpServer.port, 0);
-    DevServer tracker;
-    ASSERT_TRUE(tracker.start());
-    DevServer::Override selector;
-    selector.body =
-        "{\"result\":\"success\",\"value\":{\"rtmfpId\":\"127.0.0.1:" + std::to_string(rtmfpServer.port) +
-        "\",\"proxyId\":\"127.0.0.1:" + std::to_string(tracker.port()) +
-        "\",\"maxPeers\":4,\"hbInterval\":30,\"p2pUploadEnabled\":true,"
-        "\"protocols\":{\"websocket\":{\"disabled\":true}}}}";
-    tracker.setOverride("/query", selector);
+    rtmfp_peer_test::VrndPeerServices services;
+    ASSERT_NO_FATAL_FAILURE(services.start(""));
 
     // Each engine serves its own sub-stream: the first the second sub-stream, the second the third.
     const std::string stream = "subshare-" + std::to_string(::getpid());
@@ -193,27 +141,26 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
                core::common::urlEncode(source.url("/live/cam1?stream_id=" + stream +
                                                   "&p2prole=" + std::to_string(role) + "&debuglink=1"));
     };
-    StreamEngine first("127.0.0.2", folder / "first", tracker.port());
-    ASSERT_GT(first.port, 0);
-    auto played = first.get("/play" + query(firstSource, 1));
-    ASSERT_TRUE(played);
-    ASSERT_EQ(played->status, 200) << played->body;
-    StreamEngine second("127.0.0.3", folder / "second", tracker.port());
-    ASSERT_GT(second.port, 0);
-    played = second.get("/play" + query(secondSource, 2));
-    ASSERT_TRUE(played);
-    ASSERT_EQ(played->status, 200) << played->body;
-    EXPECT_NE(played->body.find("m=video"), std::string::npos) << played->body;
+    const std::string streamParams = "&gslb_host=127.0.0.1:9&enable_rtl_stream=1";
+    const auto first = services.engine("127.0.0.2", folder / "first", streamParams);
+    ASSERT_GT(first->port, 0);
+    auto played = first->get("/play" + query(firstSource, 1));
+    ASSERT_EQ(played.status, 200) << played.body;
+    const auto second = services.engine("127.0.0.3", folder / "second", streamParams);
+    ASSERT_GT(second->port, 0);
+    played = second->get("/play" + query(secondSource, 2));
+    ASSERT_EQ(played.status, 200) << played.body;
+    EXPECT_NE(played.body.find("m=video"), std::string::npos) << played.body;
 
     // The first engine offers its sub-stream once it holds enough of it; the second probes it and,
     // as it keeps up, takes it over: its bytes then count as peer traffic.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(80);
     int64_t fromPeers = 0;
-    while (fromPeers <= 0 && std::chrono::steady_clock::now() < deadline) {
-        fromPeers = second.stats()["total_payload_p2p_size"].asInt64();
-        if (fromPeers <= 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    testing_support::pollUntil(
+        [&] {
+            fromPeers = rtmfp_peer_test::channelStats(*second)["total_payload_p2p_size"].asInt64();
+            return fromPeers > 0;
+        },
+        std::chrono::seconds(80));
     EXPECT_GT(fromPeers, 0);
     // The first engine served the second, which applied it to the first engine's sub-stream.
     const std::string served = testing_support::readFile(folder / "first" / "vrn.log");
@@ -223,23 +170,16 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
 
     // Its output has every video frame of the stream: none of the source's 40 ms steps is missing.
     const std::string output =
-        "'http://127.0.0.3:" + std::to_string(second.port) + "/stream/live.ts" + query(secondSource, 2) + "'";
+        "http://127.0.0.3:" + std::to_string(second->port) + "/stream/live.ts" + query(secondSource, 2);
     std::string out;
     testing_support::runCommand(
-        ffprobe + " -v error -show_entries stream=codec_name -of compact=p=0 " + output, &out);
+        ffprobe + " -v error -show_entries stream=codec_name -of compact=p=0 '" + output + "'", &out);
     EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
     EXPECT_NE(out.find("codec_name=aac"), std::string::npos) << out;
-    testing_support::runCommand(ffprobe +
-                                    " -v error -read_intervals %+4 -select_streams v:0 -show_entries "
-                                    "packet=dts_time -of csv=p=0 " +
-                                    output,
-                                &out);
-    std::vector<double> times;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty() && line != "N/A")
-            times.push_back(std::atof(line.c_str()));
+    const auto video =
+        testing_support::probePacketTimes(ffprobe, "-read_intervals %+4 -select_streams v:0", output, &out);
+    ASSERT_EQ(video.size(), 1u) << out;
+    const std::vector<double>& times = video.begin()->second;
     ASSERT_GE(times.size(), 25u) << out;
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_LT(times[i] - times[i - 1], 0.05) << "frame " << i << " of " << out;

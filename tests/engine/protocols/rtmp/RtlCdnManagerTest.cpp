@@ -17,19 +17,15 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/protocols/SilentListener.h"
 
 namespace {
 
-class RtlOpenListener : public protocol::base::EventListener {
+class RtlOpenListener : public protocol_testing::SilentListener {
   public:
     void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) override {
         opened.push_back(session);
     }
-    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>&) override {}
-    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
-                                  const protocol::base::Message&) override {}
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
     std::vector<std::shared_ptr<protocol::base::Session>> opened;
 };
 

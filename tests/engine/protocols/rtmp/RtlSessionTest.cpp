@@ -13,6 +13,7 @@
 #include "engine/protocols/base/StreamControlRequest.h"
 #include "engine/protocols/rtmp/RTMPSource.h"
 #include "engine/protocols/rtmp/RtlSession.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/engine/protocols/rtmp/RtmpFixture.h"
 #include "tests/support/LoopbackPorts.h"
 
@@ -25,7 +26,7 @@ using rtmp_testing::RecordingMedia;
 using rtmp_testing::RtmpFixture;
 using rtmp_testing::runUntil;
 
-class RecordingListener : public protocol::base::EventListener {
+class RecordingListener : public protocol_testing::SilentListener {
   public:
     void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>& session) override {
         opened.push_back(session);
@@ -33,10 +34,6 @@ class RecordingListener : public protocol::base::EventListener {
     void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>& session) override {
         closed.push_back(session);
     }
-    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
-                                  const protocol::base::Message&) override {}
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
 
     std::vector<std::shared_ptr<protocol::base::Session>> opened;
     std::vector<std::shared_ptr<protocol::base::Session>> closed;

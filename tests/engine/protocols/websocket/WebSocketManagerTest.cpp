@@ -26,6 +26,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "engine/transport/websocket/WebSocketClient.h"
 #include "engine/transport/websocket/WebSocketClientListener.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::string wsPieceBytes(int index) {
     return std::string(kWsPieceSize, static_cast<char>('k' + index));
 }
 
-class PeerEvents : public protocol::base::EventListener {
+class PeerEvents : public protocol_testing::SilentListener {
   public:
     void onProtocolManagerOpen(const std::shared_ptr<protocol::base::Manager>&, int32_t code) override {
         managerOpens.push_back(code);
@@ -64,8 +65,6 @@ class PeerEvents : public protocol::base::EventListener {
                                   const Message& message) override {
         messages.push_back(message);
     }
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
 
     std::vector<int32_t> managerOpens;
     int registrations = 0;

@@ -19,6 +19,7 @@
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/GatewayNamespaces.h"
 #include "tests/support/IoLoop.h"
 
@@ -26,17 +27,11 @@ namespace {
 
 using testing_support::GatewayNamespaces;
 
-class MappingEvents : public protocol::base::EventListener {
+class MappingEvents : public protocol_testing::SilentListener {
   public:
     void onProtocolPortMapped(const std::shared_ptr<protocol::base::Manager>&, int32_t code) override {
         codes.push_back(code);
     }
-    void onProtocolSessionOpen(const std::shared_ptr<protocol::base::Session>&) override {}
-    void onProtocolSessionClose(const std::shared_ptr<protocol::base::Session>&) override {}
-    void onProtocolSessionMessage(const std::shared_ptr<protocol::base::Session>&,
-                                  const protocol::base::Message&) override {}
-    void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>&,
-                               const std::shared_ptr<core::tarnel::HttpDownloader>&, bool) override {}
 
     std::vector<int32_t> codes;
 };
