@@ -671,6 +671,29 @@ int32_t SourceChannel::countBusyOtherPeers() const {
     }));
 }
 
+void SourceChannel::markUrgentWindow(bool actualStartTime) {
+    urgentIndex = -1;
+    if (urgentSegmentId < 0)
+        return;
+    const auto& segments = metaData_->segments;
+    int64_t sum = 0;
+    bool reached = false;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const auto& segment = segments[i];
+        if (segment.id == urgentSegmentId) {
+            urgentIndex = static_cast<int64_t>(i);
+            const int64_t start = actualStartTime ? segment.startTimeActual : segment.startTime;
+            context_->playingPosition = static_cast<int32_t>(start / 1000);
+            reached = true;
+        }
+        if (!reached)
+            continue;
+        if (sum < context_->p2pUrgentSize * 1000LL || urgentSegmentEndId <= urgentSegmentId)
+            urgentSegmentEndId = segment.id;
+        sum += segment.duration;
+    }
+}
+
 void SourceChannel::countUrgentIncomplete() {
     urgentIncompleteCount = 0;
     const auto& segments = metaData_->segments;

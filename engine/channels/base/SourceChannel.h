@@ -168,6 +168,9 @@ class SourceChannel : public Channel,
     std::shared_ptr<Peer> firstIdleStablePeer() const;
     std::shared_ptr<Peer> findOtherPeer(int32_t pieceType, int64_t pieceId) const;
     void countUrgentIncomplete();
+    // Finds the urgent segment's index and the end of the urgent window (the context's urgent size from
+    // it), and moves the playing position to the urgent segment's start (its actual start when asked).
+    void markUrgentWindow(bool actualStartTime);
     bool isStableTooSlow() const;
     int32_t countBusyOtherPeers() const;
     int64_t getUrgentWindow(int64_t factor) const;

@@ -26,24 +26,30 @@ constexpr int64_t kMaxBackoff = 5000;
 
 }  // namespace
 
-GslbOrvu::GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock,
+GslbBase::GslbBase(int32_t clientType, boost::asio::io_context& ioService, protocol::base::Clock& clock,
                    core::tarnel::Context& context, core::tarnel::MetaData& metaData,
-                   core::tarnel::Enviroment& enviroment, GslbEventListener* listener)
-    : GslbBase(kType),
+                   GslbEventListener* listener)
+    : type(clientType),
       ioService_(ioService),
       clock_(clock),
       context_(context),
       meta_(metaData),
-      enviroment_(enviroment),
       listener_(listener),
       timer_(std::make_unique<protocol::base::Timer>(ioService, clock)) {}
 
-GslbOrvu::~GslbOrvu() {
-    close();
+GslbBase::~GslbBase() = default;
+
+int64_t GslbBase::now() const {
+    return clock_.now();
 }
 
-int64_t GslbOrvu::now() const {
-    return clock_.now();
+GslbOrvu::GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock,
+                   core::tarnel::Context& context, core::tarnel::MetaData& metaData,
+                   core::tarnel::Enviroment& enviroment, GslbEventListener* listener)
+    : GslbBase(kType, ioService, clock, context, metaData, listener), enviroment_(enviroment) {}
+
+GslbOrvu::~GslbOrvu() {
+    close();
 }
 
 bool GslbOrvu::start(const std::string& url) {

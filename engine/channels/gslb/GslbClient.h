@@ -47,15 +47,16 @@ class GslbEventListener {
 
 // What a channel holds of either GSLB client: one query at a time, started with the URL the channel
 // built and stopped by the channel's close. Always owned by a shared pointer, which a pending time-out
-// keeps alive.
+// keeps alive. Both clients work on the channel's loop, clock, context and playlist model, with one timer.
 class GslbBase : public std::enable_shared_from_this<GslbBase> {
   public:
     static constexpr int32_t kRequestFailed = 52000;
     static constexpr int32_t kResponseNotJson = 52001;
     static constexpr int32_t kNoLocation = 52002;
 
-    explicit GslbBase(int32_t clientType) : type(clientType) {}
-    virtual ~GslbBase() = default;
+    GslbBase(int32_t clientType, boost::asio::io_context& ioService, protocol::base::Clock& clock,
+             core::tarnel::Context& context, core::tarnel::MetaData& metaData, GslbEventListener* listener);
+    virtual ~GslbBase();
     GslbBase(const GslbBase&) = delete;
     GslbBase& operator=(const GslbBase&) = delete;
 
@@ -73,6 +74,16 @@ class GslbBase : public std::enable_shared_from_this<GslbBase> {
     // Set by the channel when the player asked to be redirected to the playlist; the partner's client
     // takes this from its own open parameter instead.
     bool redirect = false;
+
+  protected:
+    int64_t now() const;
+
+    boost::asio::io_context& ioService_;
+    protocol::base::Clock& clock_;
+    core::tarnel::Context& context_;
+    core::tarnel::MetaData& meta_;
+    GslbEventListener* listener_;
+    std::unique_ptr<protocol::base::Timer> timer_;
 };
 
 class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
@@ -117,15 +128,8 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     void rotateAddress();
     void arm(int purpose, int64_t milliseconds);
     void onTimer(int purpose, int error);
-    int64_t now() const;
 
-    boost::asio::io_context& ioService_;
-    protocol::base::Clock& clock_;
-    core::tarnel::Context& context_;
-    core::tarnel::MetaData& meta_;
     core::tarnel::Enviroment& enviroment_;
-    GslbEventListener* listener_;
-    std::unique_ptr<protocol::base::Timer> timer_;
     std::shared_ptr<core::tarnel::HttpDownloader> downloader_;
 };
 

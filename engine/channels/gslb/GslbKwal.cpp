@@ -41,23 +41,13 @@ std::string openText(const core::tarnel::Context& context, const char* key) {
 GslbKwal::GslbKwal(boost::asio::io_context& ioService, protocol::base::Clock& clock,
                    core::tarnel::Context& context, core::tarnel::MetaData& metaData,
                    GslbEventListener* listener)
-    : GslbBase(kType),
-      tlsContext(std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client)),
-      ioService_(ioService),
-      clock_(clock),
-      context_(context),
-      meta_(metaData),
-      listener_(listener),
-      timer_(std::make_unique<protocol::base::Timer>(ioService, clock)) {
+    : GslbBase(kType, ioService, clock, context, metaData, listener),
+      tlsContext(std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client)) {
     tlsContext->set_default_verify_paths();
 }
 
 GslbKwal::~GslbKwal() {
     close();
-}
-
-int64_t GslbKwal::now() const {
-    return clock_.now();
 }
 
 bool GslbKwal::start(const std::string& url) {

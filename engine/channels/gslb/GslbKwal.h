@@ -70,14 +70,7 @@ class GslbKwal : public GslbBase, public core::tarnel::HttpsDownloaderListener {
     void sendRequest();
     bool parseResponse(const core::tarnel::HttpsDownloader& downloader);
     void onTimeout(int error);
-    int64_t now() const;
 
-    boost::asio::io_context& ioService_;
-    protocol::base::Clock& clock_;
-    core::tarnel::Context& context_;
-    core::tarnel::MetaData& meta_;
-    GslbEventListener* listener_;
-    std::unique_ptr<protocol::base::Timer> timer_;
     std::shared_ptr<core::tarnel::HttpsDownloader> httpsDownloader_;
 };
 

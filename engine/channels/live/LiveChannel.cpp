@@ -537,25 +537,7 @@ void Channel::schedule(bool shareOnly) {
     scheduleTimes[0] = at;
     refreshPeers(at, stablePeers);
     auto& segments = metaData_->segments;
-    urgentIndex = -1;
-    if (urgentSegmentId >= 0) {
-        int64_t sum = 0;
-        bool reached = false;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            const auto& segment = segments[i];
-            if (segment.id == urgentSegmentId) {
-                urgentIndex = static_cast<int64_t>(i);
-                context_->playingPosition = static_cast<int32_t>(segment.startTime / 1000);
-                reached = true;
-            }
-            if (!reached)
-                continue;
-            if (sum < context_->p2pUrgentSize * 1000LL || urgentSegmentId >= urgentSegmentEndId) {
-                urgentSegmentEndId = segment.id;
-                sum += segment.duration;
-            }
-        }
-    }
+    markUrgentWindow(false);
     if ((urgentIndex < 0 || urgentSegmentId < 0) && !segments.empty())
         urgentIndex = 0;
     countUrgentIncomplete();

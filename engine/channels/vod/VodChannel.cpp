@@ -196,24 +196,7 @@ void Channel::schedule(bool shareOnly) {
     }
     if (!shareOnly)
         onPlayerSegment(false, urgentSegmentId);
-    urgentIndex = -1;
-    if (urgentSegmentId >= 0) {
-        int32_t sum = 0;
-        bool reached = false;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            const auto& segment = segments[i];
-            if (segment.id == urgentSegmentId) {
-                urgentIndex = static_cast<int64_t>(i);
-                context_->playingPosition = static_cast<int32_t>(segment.startTimeActual / 1000);
-                reached = true;
-            }
-            if (!reached)
-                continue;
-            if (sum < context_->p2pUrgentSize * 1000 || urgentSegmentEndId <= urgentSegmentId)
-                urgentSegmentEndId = segment.id;
-            sum += static_cast<int32_t>(segment.duration);
-        }
-    }
+    markUrgentWindow(true);
     if (!shareOnly)
         refreshForSchedule(at);
     metaData_->segmentCursor = urgentSegmentId;
