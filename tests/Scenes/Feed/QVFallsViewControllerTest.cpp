@@ -858,6 +858,9 @@ TEST_F(FeedCardButtons, ShareReportsTheCardAndOpensTheSheet) {
     EXPECT_EQ(page->shareFeed, page->feedModel->items[1]);
     ASSERT_TRUE(page->shareView);
     EXPECT_EQ(page->shareView->superview(), page->view());
+    // The two reports travel on connections of their own; the second goes only once the first has
+    // arrived, so the service sees them in the order of the presses.
+    ASSERT_TRUE(runMainLoopUntil([&] { return server().requestsFor("/tovik/addshare").size() == 1; }));
     press(*page, 0, &QVFallsViewController::shareButtonAction);
     ASSERT_TRUE(runMainLoopUntil([&] { return server().requestsFor("/tovik/addshare").size() == 2; }));
     auto first = detail_test::decodeQuery(server().requestsFor("/tovik/addshare")[0].query);
