@@ -1,6 +1,7 @@
 #pragma once
-// The protocol machine behind the stack interface: one UDP socket on the core's private I/O service and
-// the sessions with their handshakes and flows, worked on by a pipeline of single-threaded stages
+// The protocol machine behind the stack interface: the arenas (an IPv4 and an IPv6 UDP socket each, one
+// arena per server session) on the core's private I/O service and the sessions with their handshakes and
+// flows, worked on by a pipeline of single-threaded stages
 // (decryption, chunk dispatch, handshakes, sessions, flows, merges, encryption, notifications) and by
 // hosting stages for all timed work (handshake retransmission and life, keepalive, idle and closing
 // deadlines, retransmission, delayed acknowledgement, linger, the retry of a failed receive). It runs
@@ -21,17 +22,17 @@ void register_v1();
 // What a test can observe of a core without reaching into it.
 struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
-    uint64_t receive_pauses = 0;     // times the reading stopped because the receive queue was full
-    size_t receive_queue_peak = 0;
-    uint16_t local_port = 0;
-    size_t flows = 0;  // send and receive flows the sessions hold, after the last step
+    size_t receive_queue_peak = 0;   // completed receives waiting for the receive stage at once
+    uint16_t local_port = 0;         // the port of the arena made last
+    size_t flows = 0;                // send and receive flows the sessions hold, after the last step
 };
 const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test
 // that steps the clock by hand steps the core until this is false).
 bool timed_work_due(const Core_Interface& core);
-// Ends the receive the core has posted with the socket error `error` (an errno value) at its next step,
-// as a failing socket would: no loopback peer can make a UDP receive fail at will.
+// Ends the receive posted on the IPv4 socket of the arena made last with the socket error `error` (an
+// errno value) at the core's next step, as a failing socket would: no loopback peer can make a UDP
+// receive fail at will.
 void fail_receive(Core_Interface& core, int error);
 
 }  // namespace rtmfplib::stack_core::st

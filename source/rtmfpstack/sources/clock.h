@@ -42,8 +42,6 @@ struct stack_settings {
     uint32_t send_linger = 130000;
     uint32_t recv_linger = 120000;
     uint32_t max_retransmission_timeout = 10000;
-    // Datagrams waiting between the socket and the receive stage; beyond it they are refused.
-    uint32_t receive_queue_limit = 256;
     // Where an arena's sockets bind; tests keep them on loopback.
     std::string bind_address_v4 = "0.0.0.0";
     std::string bind_address_v6 = "::";

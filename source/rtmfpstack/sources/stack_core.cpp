@@ -14,6 +14,7 @@
 
 #include "source/rtmfpstack/include/hostinghandler.h"
 #include "source/rtmfpstack/include/rtmfp_handlers_core.h"
+#include "source/rtmfpstack/sources/arena.h"
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/congestion.h"
 #include "source/rtmfpstack/sources/handshake.h"
@@ -48,33 +49,71 @@ std::optional<parsed_url> parse_url(const std::string& url) {
     std::string rest = url.substr(scheme.size());
     rest = rest.substr(0, rest.find('/'));
     parsed_url out;
+    // An IPv6 address is written in brackets, so that its colons are not taken for the port's.
+    size_t hostEnd = rest.size();
+    if (!rest.empty() && rest.front() == '[') {
+        size_t close = rest.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        out.host = rest.substr(1, close - 1);
+        rest = rest.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':')
+            return std::nullopt;
+        hostEnd = 0;
+    }
     size_t colon = rest.rfind(':');
-    if (colon != std::string::npos && rest.find(']') == std::string::npos) {
+    if (colon != std::string::npos) {
         std::string port = rest.substr(colon + 1);
-        rest = rest.substr(0, colon);
         if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         unsigned long p = std::stoul(port);
         if (p == 0 || p > 65535)
             return std::nullopt;
         out.port = static_cast<uint16_t>(p);
+        hostEnd = std::min(hostEnd, colon);
     }
-    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']')
-        rest = rest.substr(1, rest.size() - 2);
-    if (rest.empty())
+    if (out.host.empty())
+        out.host = rest.substr(0, hostEnd);
+    if (out.host.empty())
         return std::nullopt;
-    out.host = rest;
     return out;
 }
 
-// One received UDP datagram on its way from the socket to the receive stage. Records come from a pool,
-// so receiving allocates nothing once the pool is warm.
+// One receive buffer of an arena's socket (`family` 0 the IPv4 one, 1 the IPv6 one): posted, then
+// completed with a datagram or an error, then handed on. Records come from a pool, so receiving
+// allocates nothing once the pool is warm.
 struct datagram_in {
     stack_address from;
     udp::endpoint endpoint;
     uint32_t length = 0;
+    int error = 0;
+    uint8_t family = 0;
+    std::shared_ptr<Arena> arena;
     uint8_t buffer[2048];
-    void reset() { length = 0; }
+    void reset() {
+        from = {};
+        endpoint = udp::endpoint(udp::v4(), 0);
+        length = 0;
+        error = 0;
+        family = 0;
+        arena.reset();
+    }
+};
+
+// A server's host name on its way to the resolver of the URL session's arena and back.
+struct nameresolve {
+    std::string host;
+    int error = 0;
+    std::vector<stack_address> addresses;
+    std::shared_ptr<Arena> arena;
+    uint32_t session = 0;
+    void reset() {
+        host.clear();
+        error = 0;
+        addresses.clear();
+        arena.reset();
+        session = 0;
+    }
 };
 
 // A datagram that could not be read; it fails alone.
@@ -117,6 +156,9 @@ struct flow_notexist_fail : fixed_failure {
 };
 struct flow_invalid_fail : fixed_failure {
     flow_invalid_fail() : fixed_failure("Flow is invalid") {}
+};
+struct collection_fail : fixed_failure {
+    collection_fail() : fixed_failure("Collection failure") {}
 };
 struct no_session_fail : fixed_failure {
     no_session_fail() : fixed_failure("Session is not exist anymore") {}
@@ -168,9 +210,11 @@ struct handshake_resp {
     stack_address reply_to;
     std::variant<ihello_chunk, iikeying_chunk> msg;
     bool forwarded = false;
+    std::shared_ptr<Arena> arena;  // where the chunk came in, and the answer goes out
     void reset() {
         forwarded = false;
         msg = ihello_chunk{};
+        arena.reset();
     }
 };
 
@@ -186,17 +230,20 @@ struct flow_out {
 };
 
 // One deciphered packet on its way from the decryption to the chunk dispatch: the session it was
-// deciphered for (none when the default key served) and the sender.
+// deciphered for (none when the default key served), the sender, and for a packet under the default key
+// the arena whose socket it came in on, through which a handshake is answered.
 struct workdata_in {
     packet_buffer packet;
     uint32_t session = 0;
     bool keyed = false;
     uint32_t unread = 0;  // where the chunks not dispatched yet begin; 0 before the header was read
+    std::shared_ptr<Arena> arena;
     void reset() {
         packet.length = 0;
         session = 0;
         keyed = false;
         unread = 0;
+        arena.reset();
     }
 };
 
@@ -221,22 +268,49 @@ struct flowctrl {
 };
 
 // One packet assembled in plain text, waiting to be enciphered: with its session's keys when `keyed`,
-// else with the default key.
+// else with the default key; it leaves through `arena`'s socket of the destination's family.
 struct workdata_out {
     packet_buffer packet;
     uint32_t session = 0;
     bool keyed = false;
+    Arena* arena = nullptr;
     void reset() {
         packet.length = 0;
         session = 0;
         keyed = false;
+        arena = nullptr;
     }
 };
 
 // One enciphered datagram waiting for the socket.
 struct datagram_out {
     packet_buffer datagram;
-    void reset() { datagram.length = 0; }
+    Arena* arena = nullptr;
+    void reset() {
+        datagram.length = 0;
+        arena = nullptr;
+    }
+};
+
+// A session's use of its arena: counted in when the session is made, out when it goes, and the last
+// one out closes the arena's sockets.
+class arena_use {
+  public:
+    arena_use() = default;
+    explicit arena_use(std::shared_ptr<Arena> a) : arena_(std::move(a)) {
+        if (!impl::arena::add_session(*arena_))
+            LOG(WARNING) << "The arena could not bind all its sockets";
+    }
+    arena_use(const arena_use&) = delete;
+    arena_use& operator=(const arena_use&) = delete;
+    ~arena_use() {
+        if (arena_)
+            impl::arena::remove_session(*arena_);
+    }
+    const std::shared_ptr<Arena>& get() const { return arena_; }
+
+  private:
+    std::shared_ptr<Arena> arena_;
 };
 
 // A stage of one input and one output port, the shape of most stages of the core.
@@ -266,6 +340,7 @@ struct terminal_stage : handler_t::handler_core<handler_t::policies::out_termina
 struct core_session {
     std::unique_ptr<SessionBase> base;
     Interface_Sess_Visitor owner;
+    std::unique_ptr<arena_use> arena;
     bool bound = false;  // a session the far end opened gets its owner through a bind task
     bool url_session = false;
     uint32_t server_id = 0;  // the URL session through which a peer session was asked for
@@ -317,7 +392,7 @@ void circulate(impl::hosting_handler_t& hosting, impl::cache_queue<impl::delay_h
 class v1 final : public Core_Interface {
   public:
     v1(const impl::stack_settings& settings, const impl::clock* clk)
-        : socket_(io_), env_{settings, clk ? clk : &impl::clock::system()} {
+        : env_{settings, clk ? clk : &impl::clock::system()} {
         cc_template_.init();
         auto& failed = task_dispatcher_.input.exception;
         failed.push = [this](stack_async_op_task* t) { failed_task_q_.push(t); };
@@ -335,9 +410,10 @@ class v1 final : public Core_Interface {
     ~v1() override {
         for (auto* h : hosting_stages(*this))
             h->exit();
-        // A receive still posted when the core goes without its shutdown never completes.
-        if (receiving_)
-            datagram_in_q_.recycle(receiving_);
+        // Receives still posted when the core goes without its shutdown never complete.
+        for (datagram_in* d : posted_)
+            recv_q_.recycle(d);
+        release_retries();
     }
 
     void init(Interface_Notify_Queue* notifications) override {
@@ -349,8 +425,6 @@ class v1 final : public Core_Interface {
         identity_.generate(impl::dh_group2_prime, nullptr);
         certificate_ = impl::make_certificate(identity_.public_key());
         peer_id_ = impl::peer_id_of(certificate_);
-        secrets_ = std::make_unique<impl::cookie_secrets>(env_);
-        open_socket();
     }
 
     Interface_Task_Queue* get_task_q() override {
@@ -387,7 +461,9 @@ class v1 final : public Core_Interface {
         boost::system::error_code ec;
         for (auto* h : hosting_stages(*this))
             h->exit();
-        datagram_in_q_.clear();
+        recv_q_.clear();
+        release_retries();
+        nameresolve_q_.clear();
         task_q_.clear();
         // Every open session hears that this end is gone.
         for (auto& [sid, cs] : sessions_) {
@@ -398,15 +474,19 @@ class v1 final : public Core_Interface {
                     pw.end_chunk(chunk_type::close_ack, body);
                 });
         }
-        socket_.close(ec);
-        // A name still being resolved must not hold the shutdown up.
-        resolver_.cancel();
+        // Closing the arenas ends the receives posted on them and drops their resolvers, so that a name
+        // still being resolved does not hold the shutdown up.
+        for (auto& [sid, cs] : sessions_)
+            if (cs->arena)
+                impl::arena::stop_netio(*cs->arena->get());
         working_.reset();
         try {
             io_.run();
         } catch (const std::exception& e) {
             LOG(ERROR) << "Encounter an system error: " << e.what();
         }
+        recv_q_.clear();
+        nameresolve_q_.clear();
         sessions_.clear();
         flow_recv_q_.clear();
         workdata_in_q_.clear();
@@ -430,9 +510,12 @@ class v1 final : public Core_Interface {
     }
 
     void fail_receive(int error) {
+        auto a = newest_arena_.lock();
+        if (!a || !a->p_netio->is_open())
+            return;
         injected_error_ = error;
         boost::system::error_code ec;
-        socket_.cancel(ec);
+        a->p_netio->socket().cancel(ec);
     }
 
   private:
@@ -445,75 +528,115 @@ class v1 final : public Core_Interface {
 
     // ---- network ----
 
-    void open_socket() {
-        boost::system::error_code ec;
-        auto addr = asio::ip::make_address(env_.settings.bind_address_v4, ec);
-        if (ec)
-            addr = asio::ip::address_v4::any();
-        socket_.open(addr.is_v6() ? udp::v6() : udp::v4(), ec);
-        socket_.set_option(asio::socket_base::receive_buffer_size(impl::asio_netimpl::receive_buffer_target),
-                           ec);
-        socket_.set_option(asio::socket_base::send_buffer_size(impl::asio_netimpl::receive_buffer_target),
-                           ec);
-        socket_.bind(udp::endpoint(addr, 0), ec);
-        if (ec) {
-            LOG(ERROR) << "Bind failed: " << ec.message();
+    // The receive half of the net I/O stage: one receive into `d` on its arena's socket of its family.
+    void post_receive(datagram_in* d) {
+        impl::netmanager* nm = d->arena ? d->arena->p_netmanager.get() : nullptr;
+        impl::asio_netimpl* n = nm ? (d->family ? nm->ipv6() : nm->ipv4()) : nullptr;
+        if (!n || !n->is_open()) {
+            if (d->arena && !d->arena->closing)
+                LOG(INFO) << "current network stack not support " << (d->family ? "ipv6" : "ipv4");
+            recv_q_.recycle(d);
             return;
         }
-        counters.local_port = socket_.local_endpoint(ec).port();
-        post_receive();
-    }
-
-    void post_receive() {
-        datagram_in* d = datagram_in_q_.request();
-        receiving_ = d;
-        socket_.async_receive_from(
+        posted_.insert(d);
+        n->socket().async_receive_from(
             asio::buffer(d->buffer), d->endpoint,
-            [this, d](boost::system::error_code ec, size_t n) { on_received(d, ec, n); });
+            [this, d](boost::system::error_code ec, size_t got) { on_received(d, ec, got); });
     }
 
-    void on_received(datagram_in* d, boost::system::error_code ec, size_t n) {
-        receiving_ = nullptr;
+    void on_received(datagram_in* d, boost::system::error_code ec, size_t got) {
+        posted_.erase(d);
         if (injected_error_ && ec == asio::error::operation_aborted) {
             ec.assign(injected_error_, boost::system::system_category());
             injected_error_ = 0;
         }
-        if (ec == asio::error::operation_aborted || !socket_.is_open()) {
-            datagram_in_q_.recycle(d);
-            return;
-        }
+        d->error = ec ? ec.value() : 0;
+        d->length = ec ? 0 : static_cast<uint32_t>(got);
+        if (!ec)
+            impl::to_stack_address(d->endpoint, d->from);
         // An ICMP report that a port we sent to is closed surfaces here; the socket itself is fine, so
-        // it reads on at once.
-        if (ec == asio::error::connection_refused || ec == asio::error::connection_reset) {
-            ec.clear();
-            n = 0;
-        }
-        if (ec) {
-            // A socket that keeps failing would spin the step if it were read again at once.
-            LOG(ERROR) << "SOCKET ERROR : " << ec.value();
-            datagram_in_q_.recycle(d);
-            hand_on(recv_hosting_q_, recv_hosting_.input,
-                    [](impl::delay_hosting& r) { r.delay = receive_retry_ms; });
-            return;
-        }
-        impl::to_stack_address(d->endpoint, d->from);
-        d->length = static_cast<uint32_t>(n);
-        datagram_in_q_.push(d);
-        counters.receive_queue_peak = std::max(counters.receive_queue_peak, datagram_in_q_.size());
-        // A full queue stops the reading instead of throwing datagrams away: the rest wait in the socket's
-        // buffer until the step has worked through the queue, so a burst from an honest peer is not lost
-        // here, and a flooding one still cannot grow the queue.
-        if (datagram_in_q_.size() >= env_.settings.receive_queue_limit) {
-            receive_paused_ = true;
-            ++counters.receive_pauses;
-            return;
-        }
-        post_receive();
+        // it reads on at once, as after an empty datagram.
+        if (ec == asio::error::connection_refused || ec == asio::error::connection_reset)
+            d->error = 0;
+        recv_q_.push(d);
+        counters.receive_queue_peak = std::max(counters.receive_queue_peak, recv_q_.size());
     }
 
-    void send_datagram(const packet_buffer& d) {
-        boost::system::error_code ec;
-        socket_.send_to(asio::buffer(d.data, d.length), impl::to_endpoint(d.address), 0, ec);
+    // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: a
+    // datagram is replaced by a fresh receive before it goes on to be deciphered, so a flooding peer
+    // fills the socket's buffer, never a queue of ours.
+    int on_receive_done(datagram_in* d) {
+        if (d->error) {
+            if (!d->arena || d->arena->closing)
+                return 1;
+            // A socket that keeps failing would spin the step if it were read again at once.
+            LOG(ERROR) << "SOCKET ERROR : " << d->error;
+            d->error = 0;
+            retry_waiting_.push_back(d);
+            hand_on(recv_hosting_q_, recv_hosting_.input,
+                    [](impl::delay_hosting& r) { r.delay = receive_retry_ms; });
+            return 0;
+        }
+        if (d->length > 5) {
+            datagram_in* fresh = recv_q_.request();
+            fresh->family = d->family;
+            fresh->arena = d->arena;
+            post_receive(fresh);
+            decrypt_q_.push(d);
+            decrypt_.input.process_all();
+            return 0;
+        }
+        LOG(INFO) << "Fail pack, size " << d->length;
+        ++counters.datagrams_dropped;
+        d->length = 0;
+        post_receive(d);
+        return 0;
+    }
+
+    // The retries come due in the order they were hosted, all with the same delay.
+    int on_receive_retry() {
+        if (!retry_waiting_.empty()) {
+            datagram_in* d = retry_waiting_.front();
+            retry_waiting_.pop_front();
+            post_receive(d);
+        }
+        return 1;
+    }
+
+    void release_retries() {
+        for (datagram_in* d : retry_waiting_)
+            recv_q_.recycle(d);
+        retry_waiting_.clear();
+    }
+
+    // The name-resolution half of the net I/O stage, on the resolver of the session's arena.
+    void start_resolve(nameresolve* r) {
+        udp::resolver* resolver = r->arena->p_netmanager->resolver();
+        if (!resolver) {
+            r->error = asio::error::operation_aborted;
+            nameresolve_q_.push(r);
+            return;
+        }
+        resolver->async_resolve(r->host, "0", udp::resolver::address_configured,
+                                [this, r](boost::system::error_code e, udp::resolver::results_type found) {
+                                    r->error = e ? e.value() : 0;
+                                    for (const auto& entry : found) {
+                                        stack_address a;
+                                        impl::to_stack_address(entry.endpoint(), a);
+                                        r->addresses.push_back(a);
+                                    }
+                                    nameresolve_q_.push(r);
+                                });
+    }
+
+    // The send half of the net I/O stage.
+    void send_datagram(const datagram_out& d) {
+        impl::netmanager* nm = d.arena ? d.arena->p_netmanager.get() : nullptr;
+        impl::asio_netimpl* n = nm ? (d.datagram.address.ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
+        boost::system::error_code ec = asio::error::address_family_not_supported;
+        if (n && n->is_open())
+            n->socket().send_to(asio::buffer(d.datagram.data, d.datagram.length),
+                                impl::to_endpoint(d.datagram.address), 0, ec);
         if (ec && send_failures_++ % 10 == 0)
             LOG(WARNING) << "Send failed: " << ec.message();
     }
@@ -521,7 +644,8 @@ class v1 final : public Core_Interface {
     // Frames, pads, checksums and enciphers one packet; `add` writes the chunks and, when it returns a
     // bool, may call the packet off by returning false.
     template <typename Add>
-    void send_packet(SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc, Add add) {
+    void send_packet(Arena* via, SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc,
+                     Add add) {
         workdata_out* w = workdata_out_q_.request();
         struct give_back {
             impl::cache_queue<workdata_out>& q;
@@ -550,6 +674,7 @@ class v1 final : public Core_Interface {
         p.address = to;
         w->keyed = enc != nullptr;
         w->session = s ? s->sid : 0;
+        w->arena = via;
         guard.w = nullptr;
         workdata_out_q_.push(w);
         encrypt_.input.process_all();
@@ -567,14 +692,17 @@ class v1 final : public Core_Interface {
         }
         datagram_out* d = encrypt_.out.request();
         generate::encrypt_packet(*enc, w->packet, d->datagram);
+        d->arena = w->arena;
         encrypt_.out.push(d);
         return 1;
     }
 
+    static Arena* via(const core_session& cs) { return cs.arena ? cs.arena->get().get() : nullptr; }
+
     template <typename Add>
     void send_session(core_session& cs, Add add) {
         SessionBase& s = *cs.base;
-        send_packet(&s, s.far_address, s.far_sid, s.encryption.get(), add);
+        send_packet(via(cs), &s, s.far_address, s.far_sid, s.encryption.get(), add);
     }
 
     template <typename Rec, typename Writer>
@@ -586,14 +714,14 @@ class v1 final : public Core_Interface {
 
     void send_ihello(core_session& cs) {
         SessionBase& s = *cs.base;
-        send_packet(nullptr, s.far_address, 0, nullptr, [&](generate::packet_writer& pw) {
+        send_packet(via(cs), nullptr, s.far_address, 0, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::ihello, s.p_hs->ihello_view(), generate::write_ihello);
         });
     }
 
     void send_keying(core_session& cs) {
         SessionBase& s = *cs.base;
-        send_packet(nullptr, s.far_address, 0, nullptr, [&](generate::packet_writer& pw) {
+        send_packet(via(cs), nullptr, s.far_address, 0, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::iikeying, s.p_hs->keying_view(), generate::write_iikeying);
         });
     }
@@ -610,16 +738,8 @@ class v1 final : public Core_Interface {
     // ---- the step ----
 
     void run_stages() {
-        while (!resolved_.empty()) {
-            auto r = std::move(resolved_.front());
-            resolved_.pop_front();
-            on_resolved(r.first, r.second);
-        }
-        decrypt_.input.process_all();
-        if (receive_paused_ && socket_.is_open()) {
-            receive_paused_ = false;
-            post_receive();
-        }
+        resolved_.input.process_all();
+        iorecv_.input.process_all();
         task_dispatcher_.input.process_all();
         reap();
         counters.flows = 0;
@@ -685,6 +805,7 @@ class v1 final : public Core_Interface {
             return;
         s.close_reason = static_cast<uint32_t>(reason);
         s.state = s.sess ? SessionBase::S_CLOSED : SessionBase::S_FAILED;
+        unindex_handshake(cs);
         doomed_.insert(s.sid);
         report(cs, false);
     }
@@ -729,26 +850,24 @@ class v1 final : public Core_Interface {
         return it == sessions_.end() || doomed_.count(sid) ? nullptr : it->second.get();
     }
 
-    // A peer session whose far end already has a session with this stack, opened by either end. The
-    // stack's sessions to servers all share its one identity and are not compared.
-    bool identity_taken(const core_session& cs) {
-        for (auto& [sid, other] : sessions_) {
-            const SessionBase& o = *other->base;
-            if (other.get() == &cs || o.by_url || doomed_.count(sid))
-                continue;
-            bool keyed = !o.initiator || o.state >= SessionBase::S_KEYING_SENT;
-            if (keyed && o.hs_tag == cs.base->hs_tag)
-                return true;
-        }
-        return false;
+    // The handshake index: an initiator session under its random tag until the RHello, a peer session
+    // then under the far peer id, an accepted session under the initiator's peer id. So a far end has
+    // one peer session with this stack at most, whichever end opened it. The stack's sessions to
+    // servers all share its one identity: they leave the index at their RHello.
+    bool index_handshake(const core_session& cs) {
+        return hs_index_.emplace(cs.base->hs_tag, cs.base->sid).second;
+    }
+
+    void unindex_handshake(const core_session& cs) {
+        auto it = hs_index_.find(cs.base->hs_tag);
+        if (it != hs_index_.end() && it->second == cs.base->sid)
+            hs_index_.erase(it);
     }
 
     core_session* by_tag(const bytes& tag) {
-        for (auto& [sid, cs] : sessions_)
-            if (cs->base->initiator && cs->base->hs_tag == tag &&
-                cs->base->state == SessionBase::S_IHELLO_SENT && !doomed_.count(sid))
-                return cs.get();
-        return nullptr;
+        auto it = hs_index_.find(tag);
+        core_session* cs = it == hs_index_.end() ? nullptr : by_sid(it->second);
+        return cs && cs->base->initiator && cs->base->state == SessionBase::S_IHELLO_SENT ? cs : nullptr;
     }
 
     // ---- interface tasks ----
@@ -843,45 +962,50 @@ class v1 final : public Core_Interface {
         base->p_hs = std::make_unique<impl::handshake>(*base);
         auto& cs = add_session(std::move(base), t.session, true);
         cs.url_session = true;
-        boost::system::error_code ec;
-        auto literal = asio::ip::make_address(url->host, ec);
-        if (!ec) {
-            udp::endpoint ep(literal, url->port);
-            stack_address a;
-            impl::to_stack_address(ep, a);
-            on_resolved(cs.base->sid, {{a}, 0});
-            return;
-        }
-        uint32_t sid = cs.base->sid;
-        resolver_.async_resolve(url->host, std::to_string(url->port),
-                                [this, sid](boost::system::error_code e, udp::resolver::results_type r) {
-                                    resolve_result out{{}, e ? e.value() : 0};
-                                    for (const auto& entry : r) {
-                                        stack_address a;
-                                        impl::to_stack_address(entry.endpoint(), a);
-                                        out.first.push_back(a);
-                                    }
-                                    resolved_.emplace_back(sid, std::move(out));
-                                });
+        // Every server gets a network home of its own; the peers it introduces share it.
+        auto arena = std::make_shared<Arena>(env_, io_);
+        cs.arena = std::make_unique<arena_use>(arena);
+        newest_arena_ = arena;
+        stack_address local;
+        arena->p_netmanager->local_address(local);
+        counters.local_port = local.port;
+        auto* r = nameresolve_q_.request();
+        r->host = url->host;
+        r->arena = std::move(arena);
+        r->session = cs.base->sid;
+        start_resolve(r);
     }
 
-    using resolve_result = std::pair<std::vector<stack_address>, int>;
-
-    void on_resolved(uint32_t sid, const resolve_result& r) {
-        core_session* cs = by_sid(sid);
+    // The initiator stage, a resolved server name: the first receives on the arena's sockets, then the
+    // first IHello.
+    int on_resolved(nameresolve* r) {
+        core_session* cs = by_sid(r->session);
         if (!cs)
-            return;
-        if (r.second != 0 || r.first.empty()) {
-            finish(*cs, r.second ? r.second : reason_handshake);
-            return;
+            return 1;
+        if (r->error != 0) {
+            LOG(INFO) << "Parse host name " << r->host << " fail";
+            finish(*cs, r->error);
+            return 1;
         }
         host_handshake(*cs, 100);
-        if (!cs->base->p_hs->on_resolved(r.first)) {
+        if (!cs->base->p_hs->on_resolved(r->addresses)) {
             cs->base->close(reason_handshake);
-            return;
+            return 1;
+        }
+        if (!index_handshake(*cs)) {
+            LOG(WARNING) << "Collection failure";
+            finish(*cs, reason_handshake);
+            return 1;
+        }
+        for (uint8_t family : {1, 0}) {
+            datagram_in* d = recv_q_.request();
+            d->family = family;
+            d->arena = r->arena;
+            post_receive(d);
         }
         send_ihello(*cs);
         cs->base->p_hs->first_sent();
+        return 1;
     }
 
     void on_connect_peer(stacktask_connpeer& t) {
@@ -900,7 +1024,13 @@ class v1 final : public Core_Interface {
         base->p_hs = std::make_unique<impl::handshake>(*base);
         base->p_hs->set_near_id(peer_id_);
         auto& cs = add_session(std::move(base), t.session, true);
+        if (!index_handshake(cs)) {
+            sessions_.erase(cs.base->sid);
+            throw collection_fail();
+        }
         cs.server_id = t.server_session_id;
+        if (server->arena)
+            cs.arena = std::make_unique<arena_use>(server->arena->get());
         send_ihello(cs);
         cs.base->p_hs->first_sent();
         host_handshake(cs, 100);
@@ -1054,6 +1184,8 @@ class v1 final : public Core_Interface {
         }
         w->session = sid;
         w->keyed = keyed;
+        if (!keyed)
+            w->arena = r.arena;
         decrypt_.out.push(w);
     }
 
@@ -1085,7 +1217,7 @@ class v1 final : public Core_Interface {
             }
         }
         if (!w.keyed) {
-            on_startup_chunks(cs, reader, w.packet.address);
+            on_startup_chunks(cs, reader, w.packet.address, w.arena);
             return 1;
         }
         if (!cs)
@@ -1093,7 +1225,8 @@ class v1 final : public Core_Interface {
         return on_session_chunks(*cs, w, reader);
     }
 
-    void on_startup_chunks(core_session* target, parse::byte_reader& r, const stack_address& from) {
+    void on_startup_chunks(core_session* target, parse::byte_reader& r, const stack_address& from,
+                           const std::shared_ptr<Arena>& arena) {
         uint8_t type;
         uint16_t len;
         for (;;) {
@@ -1104,13 +1237,13 @@ class v1 final : public Core_Interface {
                 case chunk_type::ihello: {
                     ihello_chunk ih;
                     parse::read_ihello(body, ih);
-                    to_responder(std::move(ih), from, false);
+                    to_responder(std::move(ih), from, false, arena);
                     break;
                 }
                 case chunk_type::iikeying: {
                     iikeying_chunk k;
                     parse::read_iikeying(body, k);
-                    to_responder(std::move(k), from, false);
+                    to_responder(std::move(k), from, false, arena);
                     break;
                 }
                 case chunk_type::rhello: {
@@ -1149,10 +1282,12 @@ class v1 final : public Core_Interface {
     }
 
     template <typename Chunk>
-    void to_responder(Chunk&& c, const stack_address& replyTo, bool forwarded) {
+    void to_responder(Chunk&& c, const stack_address& replyTo, bool forwarded,
+                      const std::shared_ptr<Arena>& arena) {
         hand_on(handshake_resp_q_, responder_.input, [&](handshake_resp& h) {
             h.reply_to = replyTo;
             h.forwarded = forwarded;
+            h.arena = arena;
             h.msg = std::forward<Chunk>(c);
         });
     }
@@ -1164,8 +1299,9 @@ class v1 final : public Core_Interface {
             core_session* cs = by_tag(rh->tag);
             if (!cs || !cs->base->p_hs->on_rhello(*rh, h->from))
                 return 1;
+            unindex_handshake(*cs);
             impl::set_hs_tag(*cs->base);
-            if (identity_taken(*cs)) {
+            if (!cs->url_session && !index_handshake(*cs)) {
                 LOG(WARNING) << "Session duplicate";
                 impl::mark_tag_failed(*cs->base);
                 finish(*cs, reason_duplicate);
@@ -1196,37 +1332,46 @@ class v1 final : public Core_Interface {
     // The responder's handshake stage: an IHello for this end gets a cookie, an IIKeying with a good
     // cookie opens a session.
     int on_handshake_resp(handshake_resp* h) {
+        // Answers leave through the socket the chunk came in on.
+        if (!h->arena)
+            return 1;
         if (auto* ih = std::get_if<ihello_chunk>(&h->msg)) {
             bool ours = ih->epd_type == 0x0f && ih->epd_value == peer_id_;
             if (ours || (!h->forwarded && ih->epd_type == 0x0a))
-                answer_hello(ih->tag, h->reply_to);
+                answer_hello(*h->arena, ih->tag, h->reply_to);
         } else if (auto* k = std::get_if<iikeying_chunk>(&h->msg)) {
-            accept_keying(*k, h->reply_to);
+            accept_keying(h->arena, *k, h->reply_to);
         }
         return 1;
     }
 
-    void answer_hello(const bytes& tag, const stack_address& to) {
+    void answer_hello(Arena& arena, const bytes& tag, const stack_address& to) {
         rhello_chunk rh;
         rh.tag = tag;
-        rh.cookie = impl::make_cookie(*secrets_, crypt_, to);
+        rh.cookie = impl::make_cookie(arena.cookie_secrets, crypt_, to);
         rh.certificate = certificate_;
-        send_packet(nullptr, to, 0, nullptr, [&](generate::packet_writer& pw) {
+        send_packet(&arena, nullptr, to, 0, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rhello, rh, generate::write_rhello);
         });
     }
 
-    void accept_keying(const iikeying_chunk& k, const stack_address& from) {
-        if (!impl::check_cookie(*secrets_, crypt_, k.cookie, from))
+    void accept_keying(const std::shared_ptr<Arena>& arena, const iikeying_chunk& k,
+                       const stack_address& from) {
+        if (!impl::check_cookie(arena->cookie_secrets, crypt_, k.cookie, from))
             return;
-        // A repeated IIKeying (our RIKeying was lost) is answered again from the session it opened.
-        for (auto& [sid, cs] : sessions_) {
-            SessionBase& s = *cs->base;
-            if (!s.initiator && s.far_sid == k.session_id && s.far_address.same_endpoint(from) && s.p_hs &&
-                s.state == SessionBase::S_OPENLINGER) {
-                send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
-                    add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
-                });
+        // A far end with a session here already gets no second one; a repeated IIKeying (our RIKeying
+        // was lost) is answered again from the session it opened.
+        bytes peerId = impl::peer_id_of(k.certificate);
+        if (auto it = hs_index_.find(peerId); it != hs_index_.end()) {
+            core_session* cs = by_sid(it->second);
+            if (cs) {
+                SessionBase& s = *cs->base;
+                if (s.state == SessionBase::S_OPENLINGER && s.far_address.same_endpoint(from) && s.p_hs)
+                    send_packet(via(*cs), nullptr, from, s.far_sid, nullptr,
+                                [&](generate::packet_writer& pw) {
+                                    add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(),
+                                              generate::write_rikeying);
+                                });
                 return;
             }
         }
@@ -1239,7 +1384,7 @@ class v1 final : public Core_Interface {
             return;
         }
         session_options o;
-        o.peer_id = impl::peer_id_of(k.certificate);
+        o.peer_id = std::move(peerId);
         auto base = std::make_unique<SessionBase>(env_, o);
         base->dh.generate(impl::dh_group2_prime, &identity_);
         base->p_hs = std::make_unique<impl::handshake>(*base, o.peer_id);
@@ -1247,10 +1392,12 @@ class v1 final : public Core_Interface {
             return;
         base->open();
         auto& cs = add_session(std::move(base), {}, false);
+        index_handshake(cs);
+        cs.arena = std::make_unique<arena_use>(arena);
         cs.cc.init();
         host_session(cs);
         SessionBase& s = *cs.base;
-        send_packet(nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
+        send_packet(arena.get(), nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
         });
         report(cs, true);
@@ -1287,7 +1434,7 @@ class v1 final : public Core_Interface {
                     ihello_chunk ih;
                     parse::read_fihello(body, ih);
                     stack_address replyTo = ih.reply_address;
-                    to_responder(std::move(ih), replyTo, true);
+                    to_responder(std::move(ih), replyTo, true, cs.arena ? cs.arena->get() : nullptr);
                     break;
                 }
                 case chunk_type::userdata:
@@ -1943,9 +2090,6 @@ class v1 final : public Core_Interface {
 
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
-    udp::socket socket_;
-    udp::resolver resolver_{io_};
-    bool receive_paused_ = false;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;
 
     impl::stack_env env_;
@@ -1993,23 +2137,28 @@ class v1 final : public Core_Interface {
         failed_task_q_, [this](stack_async_op_task* t) { return task_failed(t); }};
     terminal_stage<stack_async_op_task> task_dispatcher_{
         task_q_, [this](stack_async_op_task* t) { return dispatch_task(t); }};
-    impl::cache_queue<datagram_in> datagram_in_q_;
+    impl::cache_queue<nameresolve> nameresolve_q_;
+    terminal_stage<nameresolve> resolved_{nameresolve_q_, [this](nameresolve* r) { return on_resolved(r); }};
+    impl::cache_queue<datagram_in> recv_q_;
+    impl::cache_single_element_queue_t<datagram_in> decrypt_q_{recv_q_.pool()};
+    terminal_stage<datagram_in> iorecv_{recv_q_, [this](datagram_in* d) { return on_receive_done(d); }};
+    std::set<datagram_in*> posted_;
+    std::deque<datagram_in*> retry_waiting_;
     impl::cache_queue<workdata_in> workdata_in_q_;
     impl::cache_queue<workdata_in> flow_recv_q_{workdata_in_q_.pool()};
     terminal_stage<workdata_in> flow_recv_{flow_recv_q_, [this](workdata_in* w) { return flow_recv_one(w); }};
     terminal_stage<workdata_in> dispatcher_{workdata_in_q_,
                                             [this](workdata_in* w) { return dispatch_one(w); }};
-    pipe_stage<datagram_in, workdata_in> decrypt_{datagram_in_q_,
+    pipe_stage<datagram_in, workdata_in> decrypt_{decrypt_q_,
                                                   [this](datagram_in* d) { return decrypt_one(d); }};
     impl::cache_queue<datagram_out> datagram_out_q_;
     terminal_stage<datagram_out> netio_send_{datagram_out_q_, [this](datagram_out* d) {
-                                                 send_datagram(d->datagram);
+                                                 send_datagram(*d);
                                                  return 1;
                                              }};
     impl::cache_queue<workdata_out> workdata_out_q_;
     pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
                                                     [this](workdata_out* w) { return encrypt_one(w); }};
-    datagram_in* receiving_ = nullptr;
     impl::cache_queue<impl::delay_hosting> hsmgr_hosting_q_;
     impl::cache_queue<impl::delay_hosting> hsmgr_q_{hsmgr_hosting_q_.pool()};
     impl::hosting_handler_t hsmgr_hosting_{io_, [this](impl::delay_hosting& d) { hsmgr_rule(d); }, env_.clk};
@@ -2034,23 +2183,26 @@ class v1 final : public Core_Interface {
     impl::cache_queue<impl::delay_hosting> recv_hosting_q_;
     impl::cache_queue<impl::delay_hosting> recv_retry_q_{recv_hosting_q_.pool()};
     impl::hosting_handler_t recv_hosting_{io_, [](impl::delay_hosting&) {}, env_.clk};
-    terminal_stage<impl::delay_hosting> recv_retry_{recv_retry_q_, [this](impl::delay_hosting*) {
-                                                        if (socket_.is_open() && !receiving_)
-                                                            post_receive();
-                                                        return 1;
-                                                    }};
+    terminal_stage<impl::delay_hosting> recv_retry_{
+        recv_retry_q_, [this](impl::delay_hosting*) { return on_receive_retry(); }};
     int injected_error_ = 0;  // the error the cancelled receive ends with (tests)
-    std::deque<std::pair<uint32_t, resolve_result>> resolved_;
+    std::weak_ptr<Arena> newest_arena_;
 
     impl::dh_context identity_;
     bytes certificate_, peer_id_;
-    std::unique_ptr<impl::cookie_secrets> secrets_;
     impl::cookie_crypt crypt_;
     std::unique_ptr<Decryption> default_dec_ = Decryption::with_default_key();
     std::unique_ptr<Encryption> default_enc_ = Encryption::with_default_key();
     impl::ccc::v1 cc_template_;
 
     std::map<uint32_t, std::unique_ptr<core_session>> sessions_;
+    // Shorter tags first, then by their bytes.
+    struct shorter_first {
+        bool operator()(const bytes& a, const bytes& b) const {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        }
+    };
+    std::map<bytes, uint32_t, shorter_first> hs_index_;
     std::set<uint32_t> doomed_;
 };
 

@@ -237,6 +237,49 @@ struct UdpSocket {
     uint16_t port = 0;
 };
 
+// Whether a UDP socket can take `port` on the loopback address of `family`; false also when the host has
+// no such address.
+bool canBind(int family, uint16_t port) {
+    int fd = socket(family, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    int ok;
+    if (family == AF_INET6) {
+        int only = 1;
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_loopback;
+        a.sin6_port = htons(port);
+        ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    close(fd);
+    return ok == 0;
+}
+
+// A server session of `st` toward a socket that never answers, which gives the stack an arena to
+// receive on for as long as the handshake lasts.
+struct SilentServerSession {
+    explicit SilentServerSession(Stack& st) : s(connectTo(st, ev, server.port)) {}
+    ~SilentServerSession() { s->release(); }
+    // Steps until the first IHello has arrived: by then the arena's receives are posted.
+    bool receiving(Stack& st) {
+        return stepUntil({&st}, [&] {
+            pollfd p{server.fd, POLLIN, 0};
+            return ::poll(&p, 1, 0) == 1;
+        });
+    }
+    UdpSocket server;
+    Events ev;
+    rtmfpstack::Session* s;
+};
+
 }  // namespace
 
 TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
@@ -375,7 +418,7 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
 TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
     Stack st;
     for (const char* bad : {"http://127.0.0.1:1935/app", "rtmfp://", "rtmfp://127.0.0.1:99999/app",
-                            "rtmfp://127.0.0.1:x/app"}) {
+                            "rtmfp://127.0.0.1:x/app", "rtmfp://no-such-host.invalid/app"}) {
         Events ev;
         auto* s = st.stack->create_session();
         s->set_listener(&ev);
@@ -523,6 +566,33 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
 }
 
+// An IIKeying repeated because our RIKeying was lost is answered again from the session it opened; no
+// second session is made for it.
+TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    int accepted = 0;
+    c.ev.acceptor = [&](rtmfpstack::Session* in) {
+        ++accepted;
+        c.incoming = in;
+        in->set_listener(&c.incomingEv);
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(c.open());
+
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
+                             "--rounds", "400", "--seconds", "30", "--message", "echo this back",
+                             "--repeat-keying"});
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "RIKEYING AGAIN"));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
+    auto [flow, bytes] = c.incomingEv.messages.front();
+    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
+    EXPECT_EQ(accepted, 1);
+}
+
 TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
@@ -578,9 +648,9 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
 TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagrams) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    auto settings = quickSettings();
-    settings.receive_queue_limit = 16;
-    Stack st(settings);
+    Stack st;
+    SilentServerSession arena(st);
+    ASSERT_TRUE(arena.receiving(st));
     // The stack is not stepped while the flood arrives, so its socket holds all it can.
     // Few enough datagrams for the socket's own buffer to hold them all.
     const uint64_t sent = 100;
@@ -588,11 +658,70 @@ TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagram
                            std::to_string(sent), "--seconds", "30"});
     ASSERT_GT(flooder.port(), 0);
     EXPECT_TRUE(readUntil(flooder, "FLOODED"));
-    // The queue stays within its bound by pausing the reading, and nothing the socket held is lost.
+    // Each socket reads its next datagram only once the one before has been dealt with, and nothing
+    // the socket held is lost.
     ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= sent; }));
     EXPECT_EQ(st.counters().datagrams_dropped, sent);
-    EXPECT_GT(st.counters().receive_pauses, 0u);
-    EXPECT_LE(st.counters().receive_queue_peak, 16u);
+    EXPECT_LE(st.counters().receive_queue_peak, 2u);
+}
+
+// Every server session gets its own pair of sockets on one port, which close with the last session
+// that uses them; the other server's session goes on.
+TEST(RtmfpStackCore, EachServerSessionHasSocketsOfItsOwnUntilItEnds) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server first, second;
+    ASSERT_GT(first.port, 0);
+    ASSERT_GT(second.port, 0);
+    Stack st;
+    Events evA, evB;
+    auto* a = connectTo(st, evA, first.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !evA.connects.empty(); }));
+    uint16_t portA = st.counters().local_port;
+    auto* b = connectTo(st, evB, second.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !evB.connects.empty(); }));
+    uint16_t portB = st.counters().local_port;
+    EXPECT_EQ(evA.connects, std::vector<int32_t>{0});
+    EXPECT_EQ(evB.connects, std::vector<int32_t>{0});
+    EXPECT_NE(portA, portB);
+    EXPECT_FALSE(canBind(AF_INET, portA));
+    EXPECT_FALSE(canBind(AF_INET, portB));
+
+    a->close();
+    ASSERT_TRUE(awaitLine({&st}, first.peer, "CLOSED"));
+    ASSERT_TRUE(stepUntil({&st}, [&] { return canBind(AF_INET, portA); }));
+    EXPECT_FALSE(canBind(AF_INET, portB));
+
+    uint64_t flow = b->new_flow();
+    ASSERT_EQ(writeText(b, st, flow, "still on its own port", true), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !evB.messages.empty(); }));
+    EXPECT_EQ(asText(evB.messages.front().second), "still on its own port");
+    a->release();
+    b->release();
+}
+
+// A server on an IPv6 address is reached through the arena's IPv6 socket, bound to the same port as
+// its IPv4 one.
+TEST(RtmfpStackCore, AServerOnIpv6IsReachedThroughTheIpv6Socket) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    if (!canBind(AF_INET6, 0))
+        GTEST_SKIP() << "no IPv6 loopback address on this host";
+    Server server({"--ipv6"});
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = st.stack->create_session();
+    ASSERT_EQ(s->set_listener(&ev), 0);
+    ASSERT_EQ(s->connect(("rtmfp://[::1]:" + std::to_string(server.port) + "/app").c_str()), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+    EXPECT_FALSE(canBind(AF_INET6, st.counters().local_port));
+    uint64_t flow = s->new_flow();
+    ASSERT_EQ(writeText(s, st, flow, "over IPv6", true), 0);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.messages.empty(); }));
+    EXPECT_EQ(asText(ev.messages.front().second), "over IPv6");
+    s->release();
 }
 
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToOpenSessions) {
@@ -820,6 +949,8 @@ TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
         SCOPED_TRACE(c.error);
         impl::manual_clock clock;
         Stack st(quickSettings(), &clock);
+        SilentServerSession arena(st);
+        ASSERT_TRUE(arena.receiving(st));
         stack_core::st::fail_receive(*st.core, c.error);
         // Too short to be a packet: the stack counts it dropped once it reads it.
         ASSERT_TRUE(UdpSocket().sendTo(st.counters().local_port, "runt", 4));

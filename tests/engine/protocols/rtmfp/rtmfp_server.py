@@ -73,12 +73,6 @@ class Server(ref.Peer):
 
 
 if __name__ == "__main__":
-    ap = ref.argparse.ArgumentParser()
-    ap.add_argument("--rounds", type=int, default=400000)
-    ap.add_argument("--seconds", type=float, default=60.0)
-    ap.add_argument("--connect", default="")
-    ap.add_argument("--craft", default="")
-    ap.add_argument("--flood", default="")
-    ap.add_argument("--url", default="rtmfp://127.0.0.1/reference")
-    ap.add_argument("--message", default="")
+    ap = ref.arguments()
+    ap.set_defaults(rounds=400000, seconds=60.0, message="")
     sys.exit(Server(ap.parse_args()).run())
