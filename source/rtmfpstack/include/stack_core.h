@@ -24,6 +24,7 @@ struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
     size_t receive_queue_peak = 0;   // completed receives waiting for the receive stage at once
     uint16_t local_port = 0;         // the port of the arena made last
+    size_t sessions = 0;             // sessions the core holds, after the last step
     size_t flows = 0;                // send and receive flows the sessions hold, after the last step
 };
 const core_counters* counters_of(const Core_Interface& core);

@@ -742,6 +742,7 @@ class v1 final : public Core_Interface {
         iorecv_.input.process_all();
         task_dispatcher_.input.process_all();
         reap();
+        counters.sessions = sessions_.size();
         counters.flows = 0;
         for (auto& [sid, cs] : sessions_)
             counters.flows += cs->send.size() + cs->recv.size();
@@ -1061,6 +1062,14 @@ class v1 final : public Core_Interface {
             notify_->push(std::move(n));
         }
         cs->held.clear();
+        // A session the far end opened: bound, it opens and the far end gets our RIKeying.
+        SessionBase& s = *cs->base;
+        if (!s.initiator && s.state == SessionBase::S_UNKNOWN) {
+            s.open();
+            cs->cc.init();
+            host_session(*cs);
+            send_rikeying(*cs);
+        }
     }
 
     void write_refused(uint32_t sid, uint64_t flow, rtmfpstack::Message* m, int32_t code) {
@@ -1367,11 +1376,7 @@ class v1 final : public Core_Interface {
             if (cs) {
                 SessionBase& s = *cs->base;
                 if (s.state == SessionBase::S_OPENLINGER && s.far_address.same_endpoint(from) && s.p_hs)
-                    send_packet(via(*cs), nullptr, from, s.far_sid, nullptr,
-                                [&](generate::packet_writer& pw) {
-                                    add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(),
-                                              generate::write_rikeying);
-                                });
+                    send_rikeying(*cs);
                 return;
             }
         }
@@ -1388,19 +1393,24 @@ class v1 final : public Core_Interface {
         auto base = std::make_unique<SessionBase>(env_, o);
         base->dh.generate(impl::dh_group2_prime, &identity_);
         base->p_hs = std::make_unique<impl::handshake>(*base, o.peer_id);
-        if (!base->p_hs->on_iikeying(k, from))
+        if (!base->p_hs->on_iikeying(k, from)) {
+            LOG(WARNING) << "Invalid IIKey, this session will be fail-lingered ";
             return;
-        base->open();
+        }
         auto& cs = add_session(std::move(base), {}, false);
         index_handshake(cs);
         cs.arena = std::make_unique<arena_use>(arena);
-        cs.cc.init();
-        host_session(cs);
+        // The owner decides: its bind opens the session, else it is given up when its handshake's life
+        // ends.
+        host_handshake(cs, cs.base->p_hs->life_deadline().ms_left(env_.now()));
+        report(cs, true);
+    }
+
+    void send_rikeying(core_session& cs) {
         SessionBase& s = *cs.base;
-        send_packet(arena.get(), nullptr, from, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
+        send_packet(via(cs), nullptr, s.far_address, s.far_sid, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rikeying, s.p_hs->rikeying_view(), generate::write_rikeying);
         });
-        report(cs, true);
     }
 
     int on_session_chunks(core_session& cs, workdata_in& w, parse::byte_reader& r) {
@@ -1854,7 +1864,8 @@ class v1 final : public Core_Interface {
     // A session that left its handshake (opened or failed) is looked at at once.
     void hsmgr_rule(impl::delay_hosting& d) {
         core_session* cs = by_sid(d.session);
-        if (!cs || (cs->base->initiator && cs->base->state >= SessionBase::S_FAILED))
+        if (!cs || (cs->base->initiator && cs->base->state >= SessionBase::S_FAILED) ||
+            (!cs->base->initiator && cs->base->state != SessionBase::S_UNKNOWN))
             d.delay = 0;
     }
 
@@ -1867,6 +1878,17 @@ class v1 final : public Core_Interface {
         // An opened session is in the session manager's hands already.
         if (state >= SessionBase::S_OPEN)
             return 1;
+        if (!s.initiator && state == SessionBase::S_UNKNOWN) {
+            auto now = env_.now();
+            if (!s.p_hs->life_deadline().reached(now)) {
+                d->delay = s.p_hs->life_deadline().ms_left(now);
+                handshake_manager_.back.push(d);
+                return 0;
+            }
+            // Its owner never bound it.
+            finish(*cs, reason_far_closed);
+            return 1;
+        }
         if (state >= SessionBase::S_IHELLO_SENT && state <= SessionBase::S_KEYING_SENT) {
             auto now = env_.now();
             if (!s.p_hs->life_deadline().reached(now)) {
@@ -2196,13 +2218,7 @@ class v1 final : public Core_Interface {
     impl::ccc::v1 cc_template_;
 
     std::map<uint32_t, std::unique_ptr<core_session>> sessions_;
-    // Shorter tags first, then by their bytes.
-    struct shorter_first {
-        bool operator()(const bytes& a, const bytes& b) const {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        }
-    };
-    std::map<bytes, uint32_t, shorter_first> hs_index_;
+    std::map<bytes, uint32_t, decltype(&impl::tag_less)> hs_index_{&impl::tag_less};
     std::set<uint32_t> doomed_;
 };
 

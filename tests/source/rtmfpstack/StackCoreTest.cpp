@@ -593,6 +593,27 @@ TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
     EXPECT_EQ(accepted, 1);
 }
 
+// A session a peer opens that the owner refuses is closed at once and leaves nothing behind.
+TEST(RtmfpStackCore, APeerSessionTheOwnerRefusesIsClosed) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    int offered = 0;
+    c.ev.acceptor = [&](rtmfpstack::Session*) {
+        ++offered;
+        return false;
+    };
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ASSERT_EQ(c.st.counters().sessions, 1u);
+
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
+                             "--rounds", "400", "--seconds", "30"});
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "CLOSED"));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.st.counters().sessions == 1; }));
+    EXPECT_EQ(offered, 1);
+}
+
 TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
