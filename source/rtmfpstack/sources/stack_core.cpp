@@ -160,6 +160,9 @@ struct flow_invalid_fail : fixed_failure {
 struct collection_fail : fixed_failure {
     collection_fail() : fixed_failure("Collection failure") {}
 };
+struct packet_crc_fail : fixed_failure {
+    packet_crc_fail() : fixed_failure("RAW packet decode failure") {}
+};
 struct no_session_fail : fixed_failure {
     no_session_fail() : fixed_failure("Session is not exist anymore") {}
 };
@@ -1173,23 +1176,18 @@ class v1 final : public Core_Interface {
     // default key when the packet starts or answers a handshake.
     void decrypt(const datagram_in& r) {
         uint32_t n = r.length;
-        if (n < 20 || (n - 4) % 16 != 0) {
-            ++counters.datagrams_dropped;
-            return;
-        }
+        if (n < 20 || (n - 4) % 16 != 0)
+            throw packet_crc_fail();
         uint32_t sid = impl::unscramble_session_id(r.buffer, n);
         core_session* cs = sid ? by_sid(sid) : nullptr;
-        if (sid != 0 && !cs) {
-            ++counters.datagrams_dropped;
-            return;
-        }
+        if (sid != 0 && !cs)
+            throw no_session_fail();
         bool keyed = cs && cs->base->decryption && cs->base->sess;
         Decryption& dec = keyed ? *cs->base->decryption : *default_dec_;
         workdata_in* w = decrypt_.out.request();
         if (!dec.decrypt_packet(r.buffer, n, r.from, w->packet)) {
             decrypt_.out.recycle(w);
-            ++counters.datagrams_dropped;
-            return;
+            throw packet_crc_fail();
         }
         w->session = sid;
         w->keyed = keyed;
