@@ -614,6 +614,57 @@ TEST(RtmfpStackCore, APeerSessionTheOwnerRefusesIsClosed) {
     EXPECT_EQ(offered, 1);
 }
 
+// A session a peer opens waits for its owner to take it; one never taken is given up when its
+// handshake's life ends, and the far end never hears our RIKeying. The core is driven without the
+// interface, which always takes or refuses at once.
+TEST(RtmfpStackCore, APeerSessionNeverTakenIsGivenUpWhenItsHandshakeEnds) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    auto settings = quickSettings();
+    settings.handshake_life = 9500;
+    impl::manual_clock clock;
+    auto core = stack_core::st::make_v1(settings, &clock);
+    Interface_Notify_Queue notes;
+    core->init(&notes);
+    const auto& counters = *stack_core::st::counters_of(*core);
+    auto stepCoreUntil = [&](const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            int status = 0;
+            if (core->poll(&status) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            notes.deliver([](uint32_t) -> stack_if::st::stack_if_session_st_v1* { return nullptr; });
+        }
+        return true;
+    };
+    auto* tasks = core->get_task_q();
+    auto connect = tasks->alloc<stack_if::stacktask_conn>();
+    connect->session_id = 2;
+    connect->url = url(server.port);
+    tasks->push(std::move(connect));
+    ASSERT_TRUE(stepCoreUntil([&] { return counters.local_port != 0; }));
+
+    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(counters.local_port), "--rounds",
+                             "400", "--seconds", "2"});
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(stepCoreUntil([&] { return counters.sessions == 2; }));
+    clock.advance(std::chrono::milliseconds(9499));
+    ASSERT_TRUE(stepCoreUntil([&] { return !stack_core::st::timed_work_due(*core); }));
+    EXPECT_EQ(counters.sessions, 2u);
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(stepCoreUntil([&] { return counters.sessions == 1; }));
+
+    EXPECT_EQ(initiator.wait(), 1);
+    std::string l;
+    while (!(l = initiator.line()).empty())
+        EXPECT_NE(l.rfind("OPEN", 0), 0u) << l;
+    core->shutdown();
+}
+
 TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
