@@ -461,7 +461,6 @@ class v1 final : public Core_Interface {
     }
 
     void shutdown() override {
-        boost::system::error_code ec;
         for (auto* h : hosting_stages(*this))
             h->exit();
         recv_q_.clear();
