@@ -72,6 +72,8 @@ struct Node {
         impl::stack_settings s;
         s.bind_address_v4 = "127.0.0.1";
         s.bind_address_v6 = "::1";
+        // The sender reaches the receiver straight by URL, with the relay in between.
+        s.answer_host_name_hellos = true;
         auto c = stack_core::st::make_v1(s);
         core = c.get();
         stack = std::make_unique<stack_if::st::v1>(std::move(c));

@@ -42,6 +42,9 @@ struct stack_settings {
     uint32_t send_linger = 130000;
     uint32_t recv_linger = 120000;
     uint32_t max_retransmission_timeout = 10000;
+    // A stack answers only the peers its server introduces (an IHello naming its peer id); tests and
+    // benchmarks that connect two stacks straight by URL let it answer host-name IHellos too.
+    bool answer_host_name_hellos = false;
     // Where an arena's sockets bind; tests keep them on loopback.
     std::string bind_address_v4 = "0.0.0.0";
     std::string bind_address_v6 = "::";

@@ -808,6 +808,8 @@ class v1 final : public Core_Interface {
             return;
         s.close_reason = static_cast<uint32_t>(reason);
         s.state = s.sess ? SessionBase::S_CLOSED : SessionBase::S_FAILED;
+        if (cs.url_session && cs.arena)
+            cs.arena->get()->identity_state = 0;
         unindex_handshake(cs);
         doomed_.insert(s.sid);
         report(cs, false);
@@ -1328,6 +1330,8 @@ class v1 final : public Core_Interface {
             if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk))
                 return 1;
             target->base->open();
+            if (target->url_session && target->arena)
+                target->arena->get()->identity_state = 2;
             target->cc.init();
             host_session(*target);
             report(*target, true);
@@ -1342,8 +1346,10 @@ class v1 final : public Core_Interface {
         if (!h->arena)
             return 1;
         if (auto* ih = std::get_if<ihello_chunk>(&h->msg)) {
-            bool ours = ih->epd_type == 0x0f && ih->epd_value == peer_id_;
-            if (ours || (!h->forwarded && ih->epd_type == 0x0a))
+            // Peers are answered once the arena's server session has opened, for it introduces them.
+            bool ours = ih->epd_type == 0x0f && ih->epd_value == peer_id_ && h->arena->identity_state == 2;
+            bool direct = !h->forwarded && ih->epd_type == 0x0a && env_.settings.answer_host_name_hellos;
+            if (ours || direct)
                 answer_hello(*h->arena, ih->tag, h->reply_to);
         } else if (auto* k = std::get_if<iikeying_chunk>(&h->msg)) {
             accept_keying(h->arena, *k, h->reply_to);

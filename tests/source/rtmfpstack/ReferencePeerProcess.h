@@ -95,17 +95,28 @@ class ReferencePeer {
         std::string l = line();
         return l.rfind("PORT ", 0) == 0 ? std::stoi(l.substr(5)) : 0;
     }
-    // Waits for the peer to stop by itself (it does within its time limit).
+    // Waits for the peer to stop by itself (it does within its time limit); its exit code.
     int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!exited_)
+            reap(0);
+        return code_;
     }
+    // True once the peer has stopped, without waiting.
+    bool ended() { return exited_ || reap(WNOHANG); }
 
   private:
+    bool reap(int options) {
+        int status = 0;
+        if (waitpid(pid_, &status, options) != pid_)
+            return false;
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
     pid_t pid_ = -1;
     int fd_ = -1;
+    int code_ = -1;
     bool exited_ = false;
     std::string pending_;
 };

@@ -202,6 +202,9 @@ struct Connected {
     int write(uint64_t flow, const std::string& text, bool first) {
         return writeText(s, st, flow, text, first);
     }
+    // Where peers reach this stack, and the peer id by which they name it.
+    std::string address() const { return "127.0.0.1:" + std::to_string(st.counters().local_port); }
+    std::string peerId() const { return hex(s->near_peer_id(), 32); }
 
     std::unique_ptr<Server> server = std::make_unique<Server>();
     Stack st;
@@ -554,8 +557,8 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
 
-    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
-                             "--rounds", "400", "--seconds", "30", "--message", "echo this back"});
+    ReferencePeer initiator({"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400",
+                             "--seconds", "30", "--message", "echo this back"});
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
     ASSERT_NE(c.incoming, nullptr);
@@ -564,6 +567,35 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     EXPECT_EQ(asText(bytes), "echo this back");
     ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
     ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
+}
+
+// A peer naming our peer id is answered through an arena only once the arena's server session has
+// opened: that server is the one that introduces peers.
+TEST(RtmfpStackCore, PeersAreAnsweredOnlyThroughAnArenaWhoseServerSessionIsOpen) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    std::string open = c.address();
+    SilentServerSession waiting(c.st);
+    ASSERT_TRUE(waiting.receiving(c.st));
+    ASSERT_NE(c.address(), open);
+
+    ReferencePeer unanswered(
+        {"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400", "--seconds", "2"});
+    ASSERT_GT(unanswered.port(), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return unanswered.ended(); }));
+    EXPECT_EQ(unanswered.wait(), 1);
+    EXPECT_EQ(c.incoming, nullptr);
+
+    ReferencePeer answered({"--connect", open, "--peer-id", c.peerId(), "--rounds", "400", "--seconds", "30",
+                            "--message", "echo this back"});
+    ASSERT_GT(answered.port(), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
+    auto [flow, bytes] = c.incomingEv.messages.front();
+    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
+    ASSERT_TRUE(awaitLine({&c.st}, answered, "ECHOED"));
 }
 
 // An IIKeying repeated because our RIKeying was lost is answered again from the session it opened; no
@@ -581,9 +613,8 @@ TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
     };
     ASSERT_NO_FATAL_FAILURE(c.open());
 
-    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
-                             "--rounds", "400", "--seconds", "30", "--message", "echo this back",
-                             "--repeat-keying"});
+    ReferencePeer initiator({"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400",
+                             "--seconds", "30", "--message", "echo this back", "--repeat-keying"});
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(awaitLine({&c.st}, initiator, "RIKEYING AGAIN"));
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
@@ -606,8 +637,8 @@ TEST(RtmfpStackCore, APeerSessionTheOwnerRefusesIsClosed) {
     ASSERT_NO_FATAL_FAILURE(c.open());
     ASSERT_EQ(c.st.counters().sessions, 1u);
 
-    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
-                             "--rounds", "400", "--seconds", "30"});
+    ReferencePeer initiator(
+        {"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400", "--seconds", "30"});
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(awaitLine({&c.st}, initiator, "CLOSED"));
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.st.counters().sessions == 1; }));
@@ -624,6 +655,8 @@ TEST(RtmfpStackCore, APeerSessionNeverTakenIsGivenUpWhenItsHandshakeEnds) {
     ASSERT_GT(server.port, 0);
     auto settings = quickSettings();
     settings.handshake_life = 9500;
+    // Nothing here reads the core's peer id, so the peer reaches it by host name.
+    settings.answer_host_name_hellos = true;
     impl::manual_clock clock;
     auto core = stack_core::st::make_v1(settings, &clock);
     Interface_Notify_Queue notes;
@@ -676,9 +709,9 @@ TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
 
     // A peer that is no server sends a Forwarded IHello, then its message; by the time its message has
     // been echoed, an answer to the first would have left long before.
-    ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(c.st.counters().local_port),
-                             "--rounds", "400", "--seconds", "30", "--message", "echo this back",
-                             "--forward-to", "127.0.0.1:" + std::to_string(target.port)});
+    ReferencePeer initiator({"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400",
+                             "--seconds", "30", "--message", "echo this back", "--forward-to",
+                             "127.0.0.1:" + std::to_string(target.port)});
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
     auto [flow, bytes] = c.incomingEv.messages.front();
@@ -705,11 +738,23 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     ASSERT_NO_FATAL_FAILURE(echo("before the crafter", true));
     uint64_t before = c.st.counters().datagrams_dropped;
 
-    ReferencePeer crafter(
-        {"--craft", "127.0.0.1:" + std::to_string(c.st.counters().local_port), "--seconds", "30"});
+    ReferencePeer crafter({"--craft", c.address(), "--peer-id", c.peerId(), "--seconds", "30"});
     ASSERT_GT(crafter.port(), 0);
+    // A host-name IHello goes before the one naming our peer id: only the second is answered.
     std::string done;
-    ASSERT_TRUE(awaitLine({&c.st}, crafter, "ANSWERED", &done));
+    bool hostNameAnswered = false;
+    ASSERT_TRUE(stepUntil({&c.st}, [&] {
+        std::string l;
+        while (crafter.try_line(l)) {
+            hostNameAnswered |= l == "HOST NAME ANSWERED";
+            if (l.rfind("ANSWERED", 0) == 0) {
+                done = l;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_FALSE(hostNameAnswered);
     // The crafter says how many of its datagrams a receiver must throw away whole.
     EXPECT_EQ(c.st.counters().datagrams_dropped - before, std::stoull(done.substr(9)));
 
