@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <variant>
 
 #include "source/rtmfpstack/include/hostinghandler.h"
@@ -276,22 +277,25 @@ struct workdata_out {
     packet_buffer packet;
     uint32_t session = 0;
     bool keyed = false;
-    Arena* arena = nullptr;
+    std::shared_ptr<Arena> arena;
     void reset() {
         packet.length = 0;
         session = 0;
         keyed = false;
-        arena = nullptr;
+        arena.reset();
     }
 };
 
-// One enciphered datagram waiting for the socket.
+// One enciphered datagram on its way out; it keeps its arena's sockets until its send has completed,
+// with `result`, the send's error value.
 struct datagram_out {
     packet_buffer datagram;
-    Arena* arena = nullptr;
+    std::shared_ptr<Arena> arena;
+    int result = 0;
     void reset() {
         datagram.length = 0;
-        arena = nullptr;
+        arena.reset();
+        result = 0;
     }
 };
 
@@ -416,6 +420,8 @@ class v1 final : public Core_Interface {
         // Receives still posted when the core goes without its shutdown never complete.
         for (datagram_in* d : posted_)
             recv_q_.recycle(d);
+        for (datagram_out* d : sending_)
+            datagram_out_q_.recycle(d);
         release_retries();
     }
 
@@ -476,6 +482,15 @@ class v1 final : public Core_Interface {
                     pw.end_chunk(chunk_type::close_ack, body);
                 });
         }
+        // The Close Acks leave before the sockets close; a socket that cannot take them within a second
+        // does not hold the shutdown up.
+        try {
+            for (int waited = 0; !sending_.empty() && waited < 200; ++waited)
+                if (io_.poll() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } catch (const std::exception& e) {
+            LOG(ERROR) << "Encounter an system error: " << e.what();
+        }
         // Closing the arenas ends the receives posted on them and drops their resolvers, so that a name
         // still being resolved does not hold the shutdown up.
         for (auto& [sid, cs] : sessions_)
@@ -489,6 +504,7 @@ class v1 final : public Core_Interface {
         }
         recv_q_.clear();
         nameresolve_q_.clear();
+        sent_q_.clear();
         sessions_.clear();
         flow_recv_q_.clear();
         workdata_in_q_.clear();
@@ -631,23 +647,35 @@ class v1 final : public Core_Interface {
                                 });
     }
 
-    // The send half of the net I/O stage.
-    void send_datagram(const datagram_out& d) {
-        impl::netmanager* nm = d.arena ? d.arena->p_netmanager.get() : nullptr;
-        impl::asio_netimpl* n = nm ? (d.datagram.address.ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
-        boost::system::error_code ec = asio::error::address_family_not_supported;
-        if (n && n->is_open())
-            n->socket().send_to(asio::buffer(d.datagram.data, d.datagram.length),
-                                impl::to_endpoint(d.datagram.address), 0, ec);
-        if (ec && send_failures_++ % 10 == 0)
-            LOG(WARNING) << "Send failed: " << ec.message();
+    // The send half of the net I/O stage: one asynchronous send on the arena's socket of the destination's
+    // family, so that no stage waits for the network. A datagram without such a socket is dropped.
+    int start_send(datagram_out* d) {
+        impl::netmanager* nm = d->arena ? d->arena->p_netmanager.get() : nullptr;
+        impl::asio_netimpl* n = nm ? (d->datagram.address.ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
+        if (!n || !n->is_open())
+            return 1;
+        sending_.insert(d);
+        n->socket().async_send_to(asio::buffer(d->datagram.data, d->datagram.length),
+                                  impl::to_endpoint(d->datagram.address),
+                                  [this, d](boost::system::error_code ec, size_t) {
+                                      sending_.erase(d);
+                                      d->result = ec ? ec.value() : 0;
+                                      sent_q_.push(d);
+                                  });
+        return 0;
+    }
+
+    int on_sent(datagram_out* d) {
+        if (d->result != 0 && send_failures_++ % 10 == 0)
+            LOG(WARNING) << "Send datagram fail " << d->result;
+        return 1;
     }
 
     // Frames, pads, checksums and enciphers one packet; `add` writes the chunks and, when it returns a
     // bool, may call the packet off by returning false.
     template <typename Add>
-    void send_packet(Arena* via, SessionBase* s, const stack_address& to, uint32_t farSid, Encryption* enc,
-                     Add add) {
+    void send_packet(const std::shared_ptr<Arena>& via, SessionBase* s, const stack_address& to,
+                     uint32_t farSid, Encryption* enc, Add add) {
         workdata_out* w = workdata_out_q_.request();
         struct give_back {
             impl::cache_queue<workdata_out>& q;
@@ -699,7 +727,10 @@ class v1 final : public Core_Interface {
         return 1;
     }
 
-    static Arena* via(const core_session& cs) { return cs.arena ? cs.arena->get().get() : nullptr; }
+    static const std::shared_ptr<Arena>& via(const core_session& cs) {
+        static const std::shared_ptr<Arena> none;
+        return cs.arena ? cs.arena->get() : none;
+    }
 
     template <typename Add>
     void send_session(core_session& cs, Add add) {
@@ -742,6 +773,7 @@ class v1 final : public Core_Interface {
     void run_stages() {
         resolved_.input.process_all();
         iorecv_.input.process_all();
+        sent_.input.process_all();
         task_dispatcher_.input.process_all();
         reap();
         counters.sessions = sessions_.size();
@@ -1350,19 +1382,19 @@ class v1 final : public Core_Interface {
             bool ours = ih->epd_type == 0x0f && ih->epd_value == peer_id_ && h->arena->identity_state == 2;
             bool direct = !h->forwarded && ih->epd_type == 0x0a && env_.settings.answer_host_name_hellos;
             if (ours || direct)
-                answer_hello(*h->arena, ih->tag, h->reply_to);
+                answer_hello(h->arena, ih->tag, h->reply_to);
         } else if (auto* k = std::get_if<iikeying_chunk>(&h->msg)) {
             accept_keying(h->arena, *k, h->reply_to);
         }
         return 1;
     }
 
-    void answer_hello(Arena& arena, const bytes& tag, const stack_address& to) {
+    void answer_hello(const std::shared_ptr<Arena>& arena, const bytes& tag, const stack_address& to) {
         rhello_chunk rh;
         rh.tag = tag;
-        rh.cookie = impl::make_cookie(arena.cookie_secrets, crypt_, to);
+        rh.cookie = impl::make_cookie(arena->cookie_secrets, crypt_, to);
         rh.certificate = certificate_;
-        send_packet(&arena, nullptr, to, 0, nullptr, [&](generate::packet_writer& pw) {
+        send_packet(arena, nullptr, to, 0, nullptr, [&](generate::packet_writer& pw) {
             add_chunk(pw, chunk_type::rhello, rh, generate::write_rhello);
         });
     }
@@ -2129,12 +2161,12 @@ class v1 final : public Core_Interface {
     //     (user data, then back to dispatcher_ for the chunks after it) -> recv_notify_
     //   owner task: task_dispatcher_ (refused ones to task_failure_) -> send_merge_, session_control_
     //   sessions opened and ended: session_control_; messages written and flows refused: send_notify_
-    //   every outgoing packet: encrypt_ -> netio_send_
+    //   every outgoing packet: encrypt_ -> netio_send_, and once its send has completed sent_
     //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
     //     with delayed acknowledgements, and flow linger; a hosting stage that reads the socket again
     //     after a receive failed
-    // Records come from pools and go back to them. The receive queue is the one that a peer fills; it
-    // is bounded by pausing the socket's reading.
+    // Records come from pools and go back to them. Each socket has one receive posted at a time, so what a
+    // peer sends waits in the socket's buffer, not in a queue of ours.
     impl::single_element_queue_t<handshake_init> handshake_init_q_;
     impl::single_element_queue_t<handshake_resp> handshake_resp_q_;
     terminal_stage<handshake_init> initiator_{handshake_init_q_,
@@ -2177,10 +2209,11 @@ class v1 final : public Core_Interface {
     pipe_stage<datagram_in, workdata_in> decrypt_{decrypt_q_,
                                                   [this](datagram_in* d) { return decrypt_one(d); }};
     impl::cache_queue<datagram_out> datagram_out_q_;
-    terminal_stage<datagram_out> netio_send_{datagram_out_q_, [this](datagram_out* d) {
-                                                 send_datagram(*d);
-                                                 return 1;
-                                             }};
+    terminal_stage<datagram_out> netio_send_{datagram_out_q_,
+                                             [this](datagram_out* d) { return start_send(d); }};
+    impl::cache_queue<datagram_out> sent_q_{datagram_out_q_.pool()};
+    terminal_stage<datagram_out> sent_{sent_q_, [this](datagram_out* d) { return on_sent(d); }};
+    std::set<datagram_out*> sending_;
     impl::cache_queue<workdata_out> workdata_out_q_;
     pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
                                                     [this](workdata_out* w) { return encrypt_one(w); }};
