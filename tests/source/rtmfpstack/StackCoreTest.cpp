@@ -205,6 +205,20 @@ struct Connected {
     // Where peers reach this stack, and the peer id by which they name it.
     std::string address() const { return "127.0.0.1:" + std::to_string(st.counters().local_port); }
     std::string peerId() const { return hex(s->near_peer_id(), 32); }
+    // The reference peer's arguments for a session to this stack at `at` that sends "echo this back".
+    std::vector<std::string> initiator(const std::string& at, std::vector<std::string> extra = {}) const {
+        std::vector<std::string> a = {"--connect", at,          "--peer-id", peerId(),    "--rounds",
+                                      "400",       "--seconds", "30",        "--message", "echo this back"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+    // Sends back the first message of the session a peer opened, and waits until the peer has it.
+    void echoTo(ReferencePeer& peer) {
+        ASSERT_TRUE(stepUntil({&st}, [&] { return !incomingEv.messages.empty(); }));
+        auto [flow, bytes] = incomingEv.messages.front();
+        ASSERT_EQ(incoming->write_kind(flow, st.message(bytes), 2), 0);
+        ASSERT_TRUE(awaitLine({&st}, peer, "ECHOED"));
+    }
 
     std::unique_ptr<Server> server = std::make_unique<Server>();
     Stack st;
@@ -557,16 +571,13 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
 
-    ReferencePeer initiator({"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400",
-                             "--seconds", "30", "--message", "echo this back"});
+    ReferencePeer initiator(c.initiator(c.address()));
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
     ASSERT_NE(c.incoming, nullptr);
     EXPECT_TRUE(c.incoming->is_open());
-    auto [flow, bytes] = c.incomingEv.messages.front();
-    EXPECT_EQ(asText(bytes), "echo this back");
-    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
-    ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
+    EXPECT_EQ(asText(c.incomingEv.messages.front().second), "echo this back");
+    ASSERT_NO_FATAL_FAILURE(c.echoTo(initiator));
 }
 
 // A peer naming our peer id is answered through an arena only once the arena's server session has
@@ -582,20 +593,15 @@ TEST(RtmfpStackCore, PeersAreAnsweredOnlyThroughAnArenaWhoseServerSessionIsOpen)
     ASSERT_TRUE(waiting.receiving(c.st));
     ASSERT_NE(c.address(), open);
 
-    ReferencePeer unanswered(
-        {"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400", "--seconds", "2"});
+    ReferencePeer unanswered(c.initiator(c.address(), {"--seconds", "2"}));
     ASSERT_GT(unanswered.port(), 0);
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return unanswered.ended(); }));
     EXPECT_EQ(unanswered.wait(), 1);
     EXPECT_EQ(c.incoming, nullptr);
 
-    ReferencePeer answered({"--connect", open, "--peer-id", c.peerId(), "--rounds", "400", "--seconds", "30",
-                            "--message", "echo this back"});
+    ReferencePeer answered(c.initiator(open));
     ASSERT_GT(answered.port(), 0);
-    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
-    auto [flow, bytes] = c.incomingEv.messages.front();
-    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
-    ASSERT_TRUE(awaitLine({&c.st}, answered, "ECHOED"));
+    ASSERT_NO_FATAL_FAILURE(c.echoTo(answered));
 }
 
 // An IIKeying repeated because our RIKeying was lost is answered again from the session it opened; no
@@ -613,14 +619,10 @@ TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
     };
     ASSERT_NO_FATAL_FAILURE(c.open());
 
-    ReferencePeer initiator({"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400",
-                             "--seconds", "30", "--message", "echo this back", "--repeat-keying"});
+    ReferencePeer initiator(c.initiator(c.address(), {"--repeat-keying"}));
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(awaitLine({&c.st}, initiator, "RIKEYING AGAIN"));
-    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
-    auto [flow, bytes] = c.incomingEv.messages.front();
-    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
-    ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
+    ASSERT_NO_FATAL_FAILURE(c.echoTo(initiator));
     EXPECT_EQ(accepted, 1);
 }
 
@@ -637,8 +639,7 @@ TEST(RtmfpStackCore, APeerSessionTheOwnerRefusesIsClosed) {
     ASSERT_NO_FATAL_FAILURE(c.open());
     ASSERT_EQ(c.st.counters().sessions, 1u);
 
-    ReferencePeer initiator(
-        {"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400", "--seconds", "30"});
+    ReferencePeer initiator(c.initiator(c.address()));
     ASSERT_GT(initiator.port(), 0);
     ASSERT_TRUE(awaitLine({&c.st}, initiator, "CLOSED"));
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return c.st.counters().sessions == 1; }));
@@ -709,14 +710,10 @@ TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
 
     // A peer that is no server sends a Forwarded IHello, then its message; by the time its message has
     // been echoed, an answer to the first would have left long before.
-    ReferencePeer initiator({"--connect", c.address(), "--peer-id", c.peerId(), "--rounds", "400",
-                             "--seconds", "30", "--message", "echo this back", "--forward-to",
-                             "127.0.0.1:" + std::to_string(target.port)});
+    ReferencePeer initiator(
+        c.initiator(c.address(), {"--forward-to", "127.0.0.1:" + std::to_string(target.port)}));
     ASSERT_GT(initiator.port(), 0);
-    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
-    auto [flow, bytes] = c.incomingEv.messages.front();
-    ASSERT_EQ(c.incoming->write_kind(flow, c.st.message(bytes), 2), 0);
-    ASSERT_TRUE(awaitLine({&c.st}, initiator, "ECHOED"));
+    ASSERT_NO_FATAL_FAILURE(c.echoTo(initiator));
     uint8_t buf[2048];
     EXPECT_LT(recv(target.fd, buf, sizeof buf, MSG_DONTWAIT), 0);
 }
