@@ -303,17 +303,13 @@ struct datagram_out {
 // one out closes the arena's sockets.
 class arena_use {
   public:
-    arena_use() = default;
     explicit arena_use(std::shared_ptr<Arena> a) : arena_(std::move(a)) {
         if (!impl::arena::add_session(*arena_))
             LOG(WARNING) << "The arena could not bind all its sockets";
     }
     arena_use(const arena_use&) = delete;
     arena_use& operator=(const arena_use&) = delete;
-    ~arena_use() {
-        if (arena_)
-            impl::arena::remove_session(*arena_);
-    }
+    ~arena_use() { impl::arena::remove_session(*arena_); }
     const std::shared_ptr<Arena>& get() const { return arena_; }
 
   private:
