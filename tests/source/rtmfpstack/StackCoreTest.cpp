@@ -280,6 +280,33 @@ bool canBind(int family, uint16_t port) {
     return ok == 0;
 }
 
+// A core without the stack object around it, for what the stack object does not let through: its
+// notifications reach the sessions they name, and sessions the far end opens are taken by nobody.
+struct BareCore {
+    explicit BareCore(const impl::stack_settings& settings, const impl::clock* clk = nullptr)
+        : core(stack_core::st::make_v1(settings, clk)) {
+        core->init(&notes);
+        tasks = core->get_task_q();
+    }
+    ~BareCore() { core->shutdown(); }
+    const stack_core::st::core_counters& counters() const { return *stack_core::st::counters_of(*core); }
+    bool stepUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            int status = 0;
+            if (core->poll(&status) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            notes.deliver([](uint32_t) -> stack_if::st::stack_if_session_st_v1* { return nullptr; });
+        }
+        return true;
+    }
+    std::unique_ptr<Core_Interface> core;
+    Interface_Notify_Queue notes;
+    Interface_Task_Queue* tasks = nullptr;
+};
+
 // A server session of `st` toward a socket that never answers, which gives the stack an arena to
 // receive on for as long as the handshake lasts.
 struct SilentServerSession {
@@ -336,6 +363,37 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
     // The owner's close: Close Request, answered by Close Ack.
     s->close();
     ASSERT_TRUE(awaitLine({&st}, server.peer, "CLOSED"));
+    s->release();
+}
+
+// The owner's close goes out as a Close Request, and once the far end has acknowledged it the core
+// reports the session closed with reason 4. The stack object keeps that report from an owner that
+// closed its session itself, so here the core carries a close task for a session that is still open.
+TEST(RtmfpStackCore, AnOwnersCloseIsReportedWithReasonFourOnceAcknowledged) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server;
+    ASSERT_GT(server.port, 0);
+    BareCore bare(quickSettings());
+    Events ev;
+    auto* s = stack_if::st::stack_if_session_st_v1::create(bare.tasks);
+    ASSERT_EQ(s->set_listener(&ev), 0);
+    ASSERT_EQ(s->connect(url(server.port).c_str()), 0);
+    ASSERT_TRUE(bare.stepUntil([&] { return !ev.connects.empty(); }));
+    ASSERT_EQ(ev.connects, std::vector<int32_t>{0});
+
+    auto close = bare.tasks->alloc<stack_if::stacktask_closesess>();
+    close->session_id = s->id();
+    bare.tasks->push(std::move(close));
+    std::string l;
+    bool requested = false;
+    ASSERT_TRUE(bare.stepUntil([&] {
+        while (server.peer.try_line(l))
+            requested |= l.rfind("CLOSED", 0) == 0;
+        return !ev.closes.empty();
+    }));
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(ev.closes, std::vector<int32_t>{4});
     s->release();
 }
 
@@ -659,44 +717,28 @@ TEST(RtmfpStackCore, APeerSessionNeverTakenIsGivenUpWhenItsHandshakeEnds) {
     // Nothing here reads the core's peer id, so the peer reaches it by host name.
     settings.answer_host_name_hellos = true;
     impl::manual_clock clock;
-    auto core = stack_core::st::make_v1(settings, &clock);
-    Interface_Notify_Queue notes;
-    core->init(&notes);
-    const auto& counters = *stack_core::st::counters_of(*core);
-    auto stepCoreUntil = [&](const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            int status = 0;
-            if (core->poll(&status) == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            notes.deliver([](uint32_t) -> stack_if::st::stack_if_session_st_v1* { return nullptr; });
-        }
-        return true;
-    };
-    auto* tasks = core->get_task_q();
-    auto connect = tasks->alloc<stack_if::stacktask_conn>();
+    BareCore bare(settings, &clock);
+    const auto& counters = bare.counters();
+    auto connect = bare.tasks->alloc<stack_if::stacktask_conn>();
     connect->session_id = 2;
     connect->url = url(server.port);
-    tasks->push(std::move(connect));
-    ASSERT_TRUE(stepCoreUntil([&] { return counters.local_port != 0; }));
+    bare.tasks->push(std::move(connect));
+    ASSERT_TRUE(bare.stepUntil([&] { return counters.local_port != 0; }));
 
     ReferencePeer initiator({"--connect", "127.0.0.1:" + std::to_string(counters.local_port), "--rounds",
                              "400", "--seconds", "2"});
     ASSERT_GT(initiator.port(), 0);
-    ASSERT_TRUE(stepCoreUntil([&] { return counters.sessions == 2; }));
+    ASSERT_TRUE(bare.stepUntil([&] { return counters.sessions == 2; }));
     clock.advance(std::chrono::milliseconds(9499));
-    ASSERT_TRUE(stepCoreUntil([&] { return !stack_core::st::timed_work_due(*core); }));
+    ASSERT_TRUE(bare.stepUntil([&] { return !stack_core::st::timed_work_due(*bare.core); }));
     EXPECT_EQ(counters.sessions, 2u);
     clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(stepCoreUntil([&] { return counters.sessions == 1; }));
+    ASSERT_TRUE(bare.stepUntil([&] { return counters.sessions == 1; }));
 
     EXPECT_EQ(initiator.wait(), 1);
     std::string l;
     while (!(l = initiator.line()).empty())
         EXPECT_NE(l.rfind("OPEN", 0), 0u) << l;
-    core->shutdown();
 }
 
 TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
