@@ -22,6 +22,8 @@ namespace {
 
 constexpr int32_t kRequestTimeout = 5000;
 constexpr int64_t kUpdateSpacing = 5000000;
+// 9999-12-31T23:59:59Z, in seconds.
+constexpr int64_t kLatestServerTime = 253402300799;
 
 int64_t deviceTime() {
     return static_cast<int64_t>(std::time(nullptr));
@@ -130,6 +132,9 @@ bool BasicAuthorization::onHttpDownloadCompleted(core::tarnel::HttpDownloader* c
                     reader.getFormattedErrorMessages().c_str());
             }
         }
+        // A time past the year 9999 is no clock's: the arithmetic on it would overflow.
+        if (value > kLatestServerTime)
+            value = 0;
         if (value > 0) {
             timer_->cancel();
             synced = true;

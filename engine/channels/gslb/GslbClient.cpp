@@ -1,6 +1,7 @@
 #include "engine/channels/gslb/GslbClient.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
@@ -195,7 +196,9 @@ bool GslbOrvu::parseResponse(const core::tarnel::HttpDownloader& downloader) {
     if (view.isMember("x-orvu-server-version") && !view["x-orvu-server-version"].asString().empty())
         serverVersion = view["x-orvu-server-version"].asString();
     context_.gslbLoadTime = now();
-    const int64_t force = view.isMember("forcegslb") ? view["forcegslb"].asInt64() : 0;
+    // Seconds from the reply, kept below the microsecond count's limit.
+    const int64_t force =
+        std::min<int64_t>(view.isMember("forcegslb") ? view["forcegslb"].asInt64() : 0, INT64_MAX / 1000000);
     context_.gslbReloadInterval = force > 120 ? force * 1000000 : 120000000;
     context_.loadGslbResponse(reply, false);
     enviroment_.syncClientInfo(context_);

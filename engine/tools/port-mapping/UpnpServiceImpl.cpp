@@ -15,6 +15,7 @@
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
+#include "engine/transport/XmlText.h"
 
 namespace tools::upnp {
 
@@ -318,8 +319,7 @@ bool UpnpServiceImpl::parseDeviceDescription(const std::string& text, const std:
                                              std::string& controlUrl) {
     Log::trace("tools::upnp::UpnpServiceImpl::parseDeviceDescription(%d)::%s", __LINE__, text.c_str());
     TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (document.Error()) {
+    if (!core::tarnel::parseXml(document, text)) {
         Log::info("tools::upnp::UpnpServiceImpl::parseDeviceDescription(%d)::parse xml failed", __LINE__);
         return false;
     }
@@ -430,8 +430,8 @@ void UpnpServiceImpl::processIgdResponse(HttpClient& client) {
 void UpnpServiceImpl::processGetExternalIpAddress(HttpClient& client) {
     if (isSuccessStatus(client.responseCode) && !client.responseBody.empty()) {
         TiXmlDocument document;
-        document.Parse(client.responseBody.c_str());
-        const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
+        const TiXmlElement* root =
+            core::tarnel::parseXml(document, client.responseBody) ? document.RootElement() : nullptr;
         const TiXmlElement* answer =
             root == nullptr ? nullptr : findFirstElement(root, "u:GetExternalIPAddressResponse");
         if (answer != nullptr) {
@@ -465,8 +465,8 @@ void UpnpServiceImpl::processGetMappedPort(HttpClient& client) {
         return;
     }
     TiXmlDocument document;
-    document.Parse(client.responseBody.c_str());
-    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
+    const TiXmlElement* root =
+        core::tarnel::parseXml(document, client.responseBody) ? document.RootElement() : nullptr;
     const TiXmlElement* entry =
         root == nullptr ? nullptr : findFirstElement(root, "u:GetGenericPortMappingEntryResponse");
     if (entry == nullptr) {

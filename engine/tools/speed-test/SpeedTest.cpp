@@ -11,6 +11,7 @@
 #include "engine/front/json/FastWriter.h"
 #include "engine/front/json/Value.h"
 #include "engine/transport/Enviroment.h"
+#include "engine/transport/XmlText.h"
 #include "engine/transport/http/HttpDownloader.h"
 
 namespace tools::speedtest {
@@ -178,8 +179,7 @@ bool SpeedTest::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
 
 void SpeedTest::readNodeList(const std::string& body) {
     TiXmlDocument document;
-    document.Parse(body.c_str());
-    if (document.Error()) {
+    if (!core::tarnel::parseXml(document, body)) {
         status = 0;
         running = false;
         Log::info("tool::speedtest::SpeedTest(%d)::parse xml failed %s", __LINE__, body.c_str());

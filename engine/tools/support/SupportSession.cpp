@@ -449,8 +449,9 @@ void SupportSession::reportLog() {
 
 void SupportSession::schedule(TimerKind kind) {
     timer_->timer.cancel();
-    const auto delay = kind == kReport ? std::chrono::milliseconds(std::max(reportInterval, 1) * 1000)
-                                       : std::chrono::milliseconds(1);
+    const auto delay = kind == kReport
+                           ? std::chrono::milliseconds(std::chrono::seconds(std::max(reportInterval, 1)))
+                           : std::chrono::milliseconds(1);
     timer_->timer.expires_after(delay);
     std::weak_ptr<SupportSession> weak = shared_from_this();
     timer_->timer.async_wait([weak, kind](const boost::system::error_code& error) {

@@ -9,6 +9,7 @@
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Text.h"
 #include "engine/transport/Url.h"
+#include "engine/transport/XmlText.h"
 #include "engine/transport/playlist/MetaData.h"
 
 namespace core::tarnel {
@@ -27,58 +28,6 @@ constexpr int64_t kMaxPieceSize = INT32_MAX / kPiecesPerSegment;
 // Rounds up without forming dataSize + pieceSize, which overflows for sizes near the int64 limit.
 int64_t pieceCountFor(int64_t dataSize, int64_t pieceSize) {
     return dataSize / pieceSize + (dataSize % pieceSize != 0 ? 1 : 0);
-}
-
-// TinyXML parses nested elements recursively, so a deep document would exhaust the stack; a
-// checksum document is two levels deep.
-constexpr int kMaxXmlDepth = 64;
-
-// Deepest element nesting of an XML text, counted without parsing it: start tags open a level,
-// end tags close one, and comments, CDATA sections, declarations and quoted attribute values are
-// skipped. Stops counting once past `limit`.
-int xmlDepth(const std::string& text, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    size_t at = 0;
-    auto skipPast = [&](const char* end) {
-        size_t found = text.find(end, at);
-        at = found == std::string::npos ? text.size() : found + std::char_traits<char>::length(end);
-    };
-    while (deepest <= limit) {
-        at = text.find('<', at);
-        if (at == std::string::npos)
-            break;
-        if (text.compare(at, 4, "<!--") == 0) {
-            skipPast("-->");
-        } else if (text.compare(at, 9, "<![CDATA[") == 0) {
-            skipPast("]]>");
-        } else if (text.compare(at, 2, "<?") == 0) {
-            skipPast("?>");
-        } else if (text.compare(at, 2, "<!") == 0) {
-            skipPast(">");
-        } else if (text.compare(at, 2, "</") == 0) {
-            depth = std::max(depth - 1, 0);
-            skipPast(">");
-        } else {
-            char quote = 0;
-            size_t i = at + 1;
-            for (; i < text.size(); ++i) {
-                char c = text[i];
-                if (quote != 0) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (i >= text.size() || text[i - 1] != '/')
-                deepest = std::max(deepest, ++depth);
-            at = i + 1;
-        }
-    }
-    return deepest;
 }
 
 }  // namespace
@@ -175,19 +124,15 @@ bool MetaData::loadXmlMeta(int64_t& pieceSize, std::map<int32_t, int32_t>& check
                            const std::string& text) {
     if (text.empty())
         return false;
-    if (xmlDepth(text, kMaxXmlDepth) > kMaxXmlDepth) {
-        core::common::Log::error(
-            "core::tarnel::MetaData(%d)::Parse xml document failed, size(%d), nesting deeper than %d levels",
-            __LINE__, static_cast<int>(text.size()), kMaxXmlDepth);
-        return false;
-    }
-    // The parser steps over a whole UTF-8 sequence at once, so text that ends inside one would take it
-    // past the terminator: the padding keeps every such step inside the buffer.
-    std::string padded = text;
-    padded.append(4, '\0');
     TiXmlDocument document;
-    document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error()) {
+    if (!parseXml(document, text)) {
+        if (!document.Error()) {
+            core::common::Log::error(
+                "core::tarnel::MetaData(%d)::Parse xml document failed, size(%d), nesting deeper than %d "
+                "levels",
+                __LINE__, static_cast<int>(text.size()), kMaxXmlDepth);
+            return false;
+        }
         core::common::Log::error(
             "core::tarnel::MetaData(%d)::Parse xml document failed, size(%d), error(id:%d, row:%d, col:%d, "
             "%s)",

@@ -111,6 +111,18 @@ TEST_F(AuthorizationTest, AJsonTimeSourceSetsTheServerTime) {
     EXPECT_TRUE(auth->synced);
 }
 
+TEST_F(AuthorizationTest, AServerTimePastAnyClockIsUnusable) {
+    source.body = "{\"stime\":9223372036854775807}";
+    auth->timeUrls[0] = source.url("/time");
+    auth->updateTime();
+    ASSERT_TRUE(runUntil([&] { return source.requestCount() == 1; }));
+    clock.advance(5'000'000);
+    ASSERT_TRUE(runUntil([&] { return auth->tryTimes == 1; }));
+    EXPECT_FALSE(auth->synced);
+    EXPECT_LT(auth->remoteServerTime, int64_t{253402300800});
+    EXPECT_NEAR(static_cast<double>(auth->serverTimeNow()), static_cast<double>(std::time(nullptr)), 5.0);
+}
+
 TEST_F(AuthorizationTest, ADateHeaderSourceIsAskedWithHead) {
     source.date = "Sun, 06 Nov 1994 08:49:37 GMT";
     auth->timeUrls[0] = source.url("/");

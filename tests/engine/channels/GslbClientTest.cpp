@@ -4,6 +4,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,7 +88,8 @@ TEST_F(GslbClientTest, ALocationLetsTheChannelAskForItsPlaylist) {
     } cases[] = {{"", 120000000},
                  {",\"forcegslb\":60", 120000000},
                  {",\"forcegslb\":120", 120000000},
-                 {",\"forcegslb\":121", 121000000}};
+                 {",\"forcegslb\":121", 121000000},
+                 {",\"forcegslb\":9223372036854775807", INT64_MAX / 1000000 * 1000000}};
     for (const auto& c : cases) {
         listener = channel_testing::GslbTestListener();
         gslb.answer(

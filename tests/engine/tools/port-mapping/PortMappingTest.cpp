@@ -348,6 +348,21 @@ TEST(UpnpGateway, StalledOrOversizedDescriptionEndsTheRun) {
     }
 }
 
+TEST(UpnpGateway, DescriptionsPastTheParsersReachAreRefused) {
+    std::string deep;
+    for (int i = 0; i < 40000; ++i)
+        deep += "<device>";
+    const std::string cases[] = {"<root>" + deep, "<root><device><deviceType>\xF0"};
+    for (const auto& text : cases) {
+        DeviceInfo info;
+        std::string type;
+        std::string control;
+        EXPECT_FALSE(UpnpServiceImpl::parseDeviceDescription(text, "http://10.0.0.1:49152/igd/desc.xml", info,
+                                                             type, control))
+            << text.substr(0, 40);
+    }
+}
+
 TEST(UpnpGateway, ControlUrlJoins) {
     const std::string device =
         "<root><device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</"

@@ -143,6 +143,14 @@ TEST_F(SpeedTestTest, MeasuresEveryListedNodeAndTimesOutASlowOne) {
 }
 
 TEST_F(SpeedTestTest, NodeListOutcomes) {
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<n>";
+        for (int i = 0; i < levels; ++i)
+            text += "</n>";
+        return text;
+    };
     struct Case {
         const char* name;
         std::string body;
@@ -152,6 +160,8 @@ TEST_F(SpeedTestTest, NodeListOutcomes) {
         {"no node list", "<root><host>h</host></root>", 1},
         {"not xml", "this is not xml <", 0},
         {"no root", "", 0},
+        {"nested 40,000 levels", nested(40000), 0},
+        {"ends inside a UTF-8 sequence", "<root><host>h</host>\xF0", 0},
     };
     for (const auto& c : cases) {
         server.nodeList = c.body;

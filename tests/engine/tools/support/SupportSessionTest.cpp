@@ -250,3 +250,18 @@ TEST(SupportMessages, FramesAndServiceNumbers) {
     EXPECT_FALSE(SupportSession::isConsoleHost(console, "wss://log.tovik.example/x"));
     EXPECT_FALSE(SupportSession::isConsoleHost("ws://10.0.0.1:80/p", "ws://10.0.0.2:80/p"));
 }
+
+TEST_F(SupportSessionTest, ALongReportIntervalFromTheConsoleIsKeptWithoutOverflow) {
+    console.reply["action"] = json::Value("createSessionResponse");
+    console.reply["errorCode"] = json::Value(0);
+    console.reply["sessionId"] = json::Value("7");
+    console.reply["reportInterval"] = json::Value(2147483647);
+
+    auto pending = api.openAsync("contact=cy&remarks=long");
+    const auto state = nlohmann::json::parse(answer(pending));
+    EXPECT_EQ(state["errorCode"], 0);
+    EXPECT_EQ(state["reportInterval"], 2147483647);
+    // Once the first report is out, the next one is scheduled the interval later.
+    ASSERT_TRUE(runUntil(io, [&] { return !console.reports.empty(); }));
+    EXPECT_EQ(session->getTotalSubmitTimes(), 1);
+}
