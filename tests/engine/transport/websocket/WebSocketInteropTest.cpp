@@ -22,22 +22,11 @@ namespace fs = std::filesystem;
 using transport_testing::LogCapture;
 using transport_testing::runUntil;
 
-// The folder holding node_modules/ws, or empty when node or npm cannot provide it.
-std::string nodeWsFolder() {
-    if (testing_support::findTool("node").empty() || testing_support::findTool("npm").empty())
-        return std::string();
-    fs::path folder = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "node-ws";
-    fs::create_directories(folder);
-    std::string command =
-        "cd '" + folder.string() +
-        "' && flock .lock sh -c 'test -f node_modules/ws/package.json || npm install --no-audit "
-        "--no-fund --no-save --silent ws' > /dev/null 2>&1";
-    testing_support::runCommand(command);
-    return fs::exists(folder / "node_modules" / "ws" / "package.json") ? folder.string() : std::string();
-}
+// Node's ws module as Debian installs it (package node-ws, brought by scripts/deps).
+const char* kNodeWs = "/usr/share/nodejs/ws";
 
 const char* kNodeClient = R"(
-const WebSocket = require(process.argv[2] + '/node_modules/ws');
+const WebSocket = require(process.argv[2]);
 const ws = new WebSocket(process.argv[3], { headers: { 'X-Test': 'node' } });
 const result = { opened: false, echoes: [], pongs: [] };
 ws.on('pong', (data) => { result.pongs.push(data.toString()); });
@@ -61,7 +50,7 @@ setTimeout(() => { console.log(JSON.stringify({ error: 'timeout', result })); pr
 
 const char* kNodeServer = R"(
 const fs = require('fs');
-const WebSocket = require(process.argv[2] + '/node_modules/ws');
+const WebSocket = require(process.argv[2]);
 const server = new WebSocket.Server({ host: '127.0.0.1', port: 0 });
 const result = { messages: [], pongs: [] };
 server.on('listening', () => {
@@ -161,9 +150,9 @@ struct ClientRecorder : WebSocketClientListener {
 class WebSocketInteropTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        wsFolder = nodeWsFolder();
-        if (wsFolder.empty())
-            GTEST_SKIP() << "node and the npm package ws are not available";
+        ASSERT_FALSE(testing_support::findTool("node").empty()) << "node is missing: run scripts/deps";
+        ASSERT_TRUE(fs::exists(fs::path(kNodeWs) / "package.json")) << "node-ws is missing: run scripts/deps";
+        wsFolder = kNodeWs;
     }
     std::string writeScript(const char* name, const char* text) {
         auto path = folder.path() / name;
