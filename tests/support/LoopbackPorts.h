@@ -7,6 +7,21 @@ namespace testing_support {
 // this returns, so a server started on it a moment later may lose a race and should try another one.
 int pickFreePort();
 
+// A port on 127.0.0.1 that refuses every connection for as long as this lives: it is bound but never
+// listens, so no other test's server can take it in the meantime (as it could a port from pickFreePort).
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // Whether something accepts a TCP connection on 127.0.0.1:`port`.
 bool loopbackAccepts(int port);
 

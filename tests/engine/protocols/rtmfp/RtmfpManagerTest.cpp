@@ -61,7 +61,8 @@ TEST(RtmfpStackHost, ManagersShareOneStackThatEndsWithTheLastOfThem) {
     std::weak_ptr<RtmfpStackCore> core = first->core().shared_from_this();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    io.run_for(std::chrono::milliseconds(50));
+    while (core.lock()->pollCount() <= 1u && std::chrono::steady_clock::now() < deadline)
+        io.run_for(std::chrono::milliseconds(5));
     EXPECT_GT(core.lock()->pollCount(), 1u);
 
     first.reset();

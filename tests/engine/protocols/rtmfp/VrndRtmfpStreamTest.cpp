@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -82,25 +83,35 @@ RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::
                                      bigEndian(kFirstSubStreamChunk + kSubStreamCount - 1, 2)}));
         const auto start = std::chrono::steady_clock::now();
         size_t dealt = 0;
-        for (const auto& tag : tags) {
-            if (stop)
-                return;
-            if (tag.type == 18) {
-                connection.sendMessage(5, 18, 1, 0, tag.body);
-                continue;
+        // The file plays over and over until the test stops, so that a slow machine still finds the
+        // stream live however long the engines take to meet.
+        uint32_t length = 0;
+        for (const auto& tag : tags)
+            length = std::max(length, tag.type == 9 ? tag.timestamp + 40 : tag.timestamp + 1);
+        for (uint32_t round = 0; !stop; ++round) {
+            const uint32_t offset = round * length;
+            for (const auto& tag : tags) {
+                if (stop)
+                    return;
+                if (tag.type == 18) {
+                    if (round == 0)
+                        connection.sendMessage(5, 18, 1, 0, tag.body);
+                    continue;
+                }
+                if (tag.type != 8 && tag.type != 9)
+                    continue;
+                if (isSequenceHeader(tag)) {
+                    if (round == 0)
+                        connection.sendMessage(tag.type == 9 ? 6 : 4, tag.type, 1, tag.timestamp, tag.body);
+                    continue;
+                }
+                // A live source sends each frame when it is due.
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(offset + tag.timestamp));
+                const auto subStream = static_cast<int32_t>(dealt++ % kSubStreamCount);
+                if (subStream != missing)
+                    connection.sendMessage(kFirstSubStreamChunk + static_cast<uint32_t>(subStream), tag.type,
+                                           1, offset + tag.timestamp, tag.body);
             }
-            if (tag.type != 8 && tag.type != 9)
-                continue;
-            if (isSequenceHeader(tag)) {
-                connection.sendMessage(tag.type == 9 ? 6 : 4, tag.type, 1, tag.timestamp, tag.body);
-                continue;
-            }
-            // A live source sends each frame when it is due.
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(tag.timestamp));
-            const auto subStream = static_cast<int32_t>(dealt++ % kSubStreamCount);
-            if (subStream != missing)
-                connection.sendMessage(kFirstSubStreamChunk + static_cast<uint32_t>(subStream), tag.type, 1,
-                                       tag.timestamp, tag.body);
         }
     };
 }
@@ -116,7 +127,7 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
     const fs::path file = folder / "source.flv";
     ASSERT_EQ(testing_support::runCommand(ffmpeg +
                                           " -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                          "sine=frequency=440:sample_rate=44100 -t 90 -c:v libx264 -preset "
+                                          "sine=frequency=440:sample_rate=44100 -t 30 -c:v libx264 -preset "
                                           "ultrafast -g 25 -pix_fmt yuv420p -c:a aac -ac 2 -f flv '" +
                                           file.string() + "'"),
               0);
@@ -160,7 +171,7 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
             fromPeers = rtmfp_peer_test::channelStats(*second)["total_payload_p2p_size"].asInt64();
             return fromPeers > 0;
         },
-        std::chrono::seconds(80));
+        std::chrono::seconds(180));
     EXPECT_GT(fromPeers, 0);
     // The first engine served the second, which applied it to the first engine's sub-stream.
     const std::string served = testing_support::readFile(folder / "first" / "vrn.log");

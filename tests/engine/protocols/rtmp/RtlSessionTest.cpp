@@ -75,10 +75,11 @@ class RtlSessionTest : public ::testing::Test {
     std::shared_ptr<StreamManager> manager = std::make_shared<StreamManager>(io, listener, clock);
     std::shared_ptr<RtlSession> session;
     RecordingMedia media;
+    testing_support::RefusingPort refusing;
 };
 
 TEST_F(RtlSessionTest, OnlyAPlayRequestStartsTheSource) {
-    openSession("rtmp://127.0.0.1:" + std::to_string(testing_support::pickFreePort()) + "/live/cam1");
+    openSession("rtmp://127.0.0.1:" + std::to_string(refusing.port()) + "/live/cam1");
     EXPECT_FALSE(session->primary);
     // The listener hears of the open through a posted call, never from inside `open`.
     EXPECT_TRUE(listener.opened.empty());
@@ -99,7 +100,7 @@ TEST_F(RtlSessionTest, OnlyAPlayRequestStartsTheSource) {
 }
 
 TEST_F(RtlSessionTest, ABrokenConnectionIsReportedAtTheNextCheck) {
-    openSession("rtmp://127.0.0.1:" + std::to_string(testing_support::pickFreePort()) + "/live/cam1");
+    openSession("rtmp://127.0.0.1:" + std::to_string(refusing.port()) + "/live/cam1");
     ASSERT_TRUE(session->sendStreamControl(request(StreamControlRequest::Play, &media)));
     auto source = session->source;
     ASSERT_NE(source, nullptr);
