@@ -293,8 +293,10 @@ TEST(UpnpGateway, StalledOrOversizedDescriptionEndsTheRun) {
         const char* name;
         bool stall;
         size_t bodyLimit;
+        // Only the stalled server is meant to run out of time; the flood must be cut by its size.
+        int timeoutMs;
     };
-    for (const auto& c : {Case{"stalled", true, 1048576}, Case{"oversized", false, 100}}) {
+    for (const auto& c : {Case{"stalled", true, 1048576, 300}, Case{"oversized", false, 100, 60000}}) {
         SCOPED_TRACE(c.name);
         asio::io_context io;
         // A server that accepts and then either says nothing or floods a long body.
@@ -328,7 +330,7 @@ TEST(UpnpGateway, StalledOrOversizedDescriptionEndsTheRun) {
         auto listener = std::make_shared<Listener>();
         auto client = std::make_shared<HttpClient>(io, listener);
         client->method = "GET";
-        client->timeoutMs = 300;
+        client->timeoutMs = c.timeoutMs;
         client->maxBodyBytes = c.bodyLimit;
         client->download("http://127.0.0.1:" + std::to_string(port) + "/desc.xml", false);
         client.reset();
