@@ -301,11 +301,11 @@ TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
     };
     idleFor(250);
     // The sweeps run on the server's 5-second tick; the test waits for their effect.
-    for (int64_t from = -1; from < 0;) {
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        int64_t from = -1;
         fixture_.onServiceThread([&] { from = channel->farDownloadFrom; });
-        if (from < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return from >= 0;
+    }));
     EXPECT_EQ(fixture_.server().notifierCount(), 1u);
     idleFor(301);
     Reply cut = reply.get();
