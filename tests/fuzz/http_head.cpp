@@ -1,6 +1,7 @@
 // The request head readers the engine's HTTP and WebSocket servers share, on a head as a client may send
 // it: request line split into method, target and protocol, the target normalised and its query decoded,
-// then each header line split and any Content-Length checked against the body limit.
+// then each header line split, any Content-Length checked against the body limit and every value read as a
+// Range against representations of several sizes.
 
 #include <cstdint>
 #include <map>
@@ -46,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int64_t length = core::tarnel::readContentLength(value, kBodyLimit);
         fuzz::require(length >= -1 && length <= kBodyLimit,
                       "a Content-Length is refused or within the limit");
+        // Whether a range is well-formed does not depend on the size, and a range that fits a
+        // representation fits every longer one.
+        core::tarnel::RangeFit previous = core::tarnel::fitByteRange(value, 0);
+        for (uint64_t size : {1ull, 100ull, 1ull << 40, ~0ull}) {
+            core::tarnel::RangeFit fit = core::tarnel::fitByteRange(value, size);
+            fuzz::require(
+                (fit == core::tarnel::RangeFit::Ignored) == (previous == core::tarnel::RangeFit::Ignored),
+                "a Range is ignored for every size or for none");
+            fuzz::require(
+                previous != core::tarnel::RangeFit::Satisfiable || fit == core::tarnel::RangeFit::Satisfiable,
+                "a Range that fits a representation fits a longer one");
+            previous = fit;
+        }
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
@@ -135,7 +136,8 @@ HttpConnection::~HttpConnection() {
 
 void HttpConnection::start() {
     closed = headerDone = quiet = reading = false;
-    peerClosed_ = false;
+    peerClosed_ = finishing_ = badFraming_ = droppingPieces_ = false;
+    producer_ = nullptr;
     keepAlive = server->keepAlive;
     maxRequests = server->maxRequests;
     pendingRequests = answeredRequests = 0;
@@ -159,6 +161,8 @@ void HttpConnection::start() {
 void HttpConnection::close() {
     closed = true;
     reading = false;
+    // What the producer holds goes now, not with the last holder of the connection.
+    producer_ = nullptr;
     boost::system::error_code ignored;
     network_->socket.shutdown(tcp::socket::shutdown_both, ignored);
     network_->socket.close(ignored);
@@ -193,7 +197,7 @@ void HttpConnection::closeAndNotify() {
 }
 
 void HttpConnection::doRead() {
-    if (closed || peerClosed_ || !network_->socket.is_open() || reading)
+    if (closed || peerClosed_ || finishing_ || !network_->socket.is_open() || reading)
         return;
     reading = true;
     auto self = shared_from_this();
@@ -237,8 +241,15 @@ bool HttpConnection::processBuffered() {
     bool wasHandling = handling_;
     handling_ = true;
     while (readLength > 0 || !input.empty()) {
-        if (outputBytes_ > kMaxQueuedOutput) {
-            // Further requests wait, unread, until the answers already queued have been written.
+        if (finishing_) {
+            // After a request whose framing was invalid, nothing that follows can be trusted.
+            input.clear();
+            readLength = 0;
+            break;
+        }
+        if (outputBytes_ > kMaxQueuedOutput || producer_) {
+            // Further requests wait, unread, until the answers already queued have been written and a
+            // produced body has ended.
             if (readLength > 0) {
                 input.append(readBuffer.data(), readLength);
                 readLength = 0;
@@ -294,7 +305,9 @@ int32_t HttpConnection::processInput() {
     if (consumed > 0 && headerDone && static_cast<int64_t>(body.size()) >= contentLength) {
         requestStartTime_ = 0;
         pendingRequests += 1;
-        if (refused_) {
+        if (badFraming_) {
+            refuseBadRequest();
+        } else if (refused_) {
             keepAlive = false;
             sendResponseWithHeaders(403, "Forbidden", "", "403 - Forbidden", {});
         } else if (server->listener == nullptr || !server->listener->onRequest(shared_from_this())) {
@@ -359,18 +372,20 @@ bool HttpConnection::parseHeader(const std::string& text) {
     // Each request on a kept-alive connection carries only its own parameters and headers.
     splitRequestTarget(url, path, params);
     headers.clear();
-    refused_ = false;
+    refused_ = badFraming_ = false;
     contentLength = 0;
     bool lengthInvalid = false;
+    int lengthLines = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string name;
         std::string value;
         splitHeaderLine(lines[i], name, value);
         headers[name] = value;
         if (name == "content-length") {
-            // A negative, unreadable or oversized length would make the body unbounded.
+            // A negative, unreadable or oversized length would make the body unbounded; a repeated one
+            // leaves open where the body ends, even when the values agree.
             int64_t parsed = readContentLength(value, kMaxBodySize);
-            if (parsed < 0) {
+            if (parsed < 0 || ++lengthLines > 1) {
                 lengthInvalid = true;
             } else {
                 contentLength = parsed;
@@ -389,9 +404,11 @@ bool HttpConnection::parseHeader(const std::string& text) {
             static_cast<int>(headers.size()), static_cast<int>(contentLength));
     }
     if (lengthInvalid) {
-        CONNECTION_LOG(error, "Invalid content length(%s) from(%s)", headers["content-length"].c_str(),
-                       client.c_str());
-        return false;
+        CONNECTION_LOG(error, "Invalid content length(%s), %d line(s), from(%s)",
+                       headers["content-length"].c_str(), lengthLines, client.c_str());
+        contentLength = 0;
+        badFraming_ = true;
+        return true;
     }
     refused_ = !originAllowed();
     if (refused_) {
@@ -422,8 +439,14 @@ bool HttpConnection::originAllowed() const {
 }
 
 void HttpConnection::doWrite() {
-    if (closed || writing_ || output_.empty() || !network_->socket.is_open())
+    if (closed || writing_ || !network_->socket.is_open())
         return;
+    if (output_.empty()) {
+        // A body that ended without a last part leaves nothing to write: what follows it comes now.
+        if (produce() && !closed && !handling_)
+            afterOutput();
+        return;
+    }
     const int socket = network_->socket.native_handle();
     // A client reading as fast as the server writes could otherwise hold the thread for the whole of a
     // large answer: after this much, the rest waits its turn behind the other connections' work.
@@ -487,8 +510,13 @@ void HttpConnection::doWrite() {
             return;
         }
         lastActiveTime = now();
+        if (written > 0)
+            writeProgressTime_ = lastActiveTime;
         consume(static_cast<size_t>(written));
         turn += static_cast<size_t>(written);
+        produce();
+        if (closed)
+            return;
     }
     if (!handling_)
         afterOutput();
@@ -528,9 +556,12 @@ void HttpConnection::afterOutput() {
         return;
     if (!output_.empty()) {
         // The socket is full: the wait for it continues the writing, and reading goes on while the
-        // answers queued stay within bounds.
-        if (outputBytes_ <= kMaxQueuedOutput)
+        // answers queued stay within bounds and no body is still being produced.
+        if (outputBytes_ <= kMaxQueuedOutput && !producer_)
             doRead();
+    } else if (finishing_) {
+        if (pendingRequests <= 0)
+            closeAndNotify();
     } else if (peerClosed_) {
         if (pendingRequests <= 0)
             closeAndNotify();
@@ -550,23 +581,101 @@ void HttpConnection::queue(std::string bytes) {
 void HttpConnection::append(std::string bytes) {
     if (bytes.empty())
         return;
-    outputBytes_ += bytes.size();
     Segment segment;
     segment.owned = std::move(bytes);
-    output_.push_back(std::move(segment));
+    push(std::move(segment));
 }
 
 void HttpConnection::append(std::shared_ptr<const std::string> bytes) {
     if (!bytes || bytes->empty())
         return;
-    outputBytes_ += bytes->size();
     Segment segment;
     segment.shared = std::move(bytes);
+    push(std::move(segment));
+}
+
+void HttpConnection::push(Segment segment) {
+    // A write stall is counted from the moment something waits to be written.
+    if (output_.empty())
+        writeProgressTime_ = now();
+    outputBytes_ += segment.size();
     output_.push_back(std::move(segment));
 }
 
 bool HttpConnection::isHeadRequest() const {
     return method == "HEAD";
+}
+
+const char* HttpConnection::answerProtocol() const {
+    return protocol.rfind("RTSP/", 0) == 0 ? "RTSP/1.0" : "HTTP/1.1";
+}
+
+void HttpConnection::refuseBadRequest() {
+    keepAlive = false;
+    finishing_ = true;
+    sendResponseWithHeaders(400, "Bad Request", "", "400 - Bad Request", {});
+}
+
+bool HttpConnection::rangeNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders,
+                                         uint64_t& completeLength) const {
+    if (code != 206)
+        return false;
+    auto range = headers.find("range");
+    if (range == headers.end())
+        return false;
+    for (const auto& [name, value] : extraHeaders) {
+        if (core::common::compareString(name, "Content-Range", true) != 0)
+            continue;
+        size_t slash = value.rfind('/');
+        if (slash == std::string::npos)
+            return false;
+        std::string lengthText = value.substr(slash + 1);
+        core::common::trim(lengthText);
+        int64_t length = readContentLength(lengthText, std::numeric_limits<int64_t>::max());
+        if (length < 0)
+            return false;
+        completeLength = static_cast<uint64_t>(length);
+        return fitByteRange(range->second, completeLength) == RangeFit::Unsatisfiable;
+    }
+    return false;
+}
+
+std::string HttpConnection::notSatisfiableHead(uint64_t completeLength) {
+    CONNECTION_LOG(info, "Client(%s), range(%s) not satisfiable for %llu bytes, answered 416", client.c_str(),
+                   headers["range"].c_str(), static_cast<unsigned long long>(completeLength));
+    std::map<std::string, std::string> range = {
+        {"Content-Range", "bytes */" + std::to_string(completeLength)}};
+    return fullResponseHead(416, "Range Not Satisfiable", "", 0, std::string(), range);
+}
+
+bool HttpConnection::produce() {
+    bool ended = false;
+    while (producer_ && outputBytes_ < kProducedLowWater) {
+        std::string part;
+        // The producer may close the connection, which lets go of it; it must outlive its own call.
+        BodyProducer producer = std::move(producer_);
+        bool more = producer(part) && !part.empty();
+        if (closed)
+            return false;
+        if (!part.empty()) {
+            if (producedChunked_) {
+                append(core::common::format("%zX\r\n", part.size()));
+                append(std::move(part));
+                append(std::string("\r\n"));
+            } else {
+                append(std::move(part));
+            }
+        }
+        if (more) {
+            producer_ = std::move(producer);
+            continue;
+        }
+        if (producedChunked_)
+            append(std::string("0\r\n\r\n"));
+        completeRequest();
+        ended = true;
+    }
+    return ended;
 }
 
 void HttpConnection::beginResponse() {
@@ -582,7 +691,7 @@ void HttpConnection::completeRequest() {
 std::string HttpConnection::responseHead(int code, const std::string& details, bool withLastModified) const {
     const std::string& date = httpDate();
     std::string head = core::common::format("%s %d %s\r\nServer: Tarnel %s/%d.%d.%d\r\nDate: %s\r\n",
-                                            protocol.c_str(), code, details.c_str(), server->name.c_str(),
+                                            answerProtocol(), code, details.c_str(), server->name.c_str(),
                                             kVersionMajor, kVersionMinor, kVersionPatch, date.c_str());
     if (withLastModified)
         head += "Last-Modified: " + date + "\r\n";
@@ -608,6 +717,13 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
     if (!content)
         content = std::make_shared<const std::string>();
     beginResponse();
+    uint64_t completeLength = 0;
+    if (rangeNotSatisfiable(code, extraHeaders, completeLength)) {
+        append(notSatisfiableHead(completeLength));
+        completeRequest();
+        doWrite();
+        return true;
+    }
     if (!quiet) {
         CONNECTION_LOG(
             trace,
@@ -666,6 +782,13 @@ bool HttpConnection::sendFileResponse(int code, const std::string& details, cons
     if (pendingRequests <= 0 || closed || (!file && length > 0))
         return false;
     beginResponse();
+    uint64_t completeLength = 0;
+    if (rangeNotSatisfiable(code, extraHeaders, completeLength)) {
+        append(notSatisfiableHead(completeLength));
+        completeRequest();
+        doWrite();
+        return true;
+    }
     if (!quiet) {
         CONNECTION_LOG(
             trace,
@@ -681,8 +804,7 @@ bool HttpConnection::sendFileResponse(int code, const std::string& details, cons
         segment.file = std::move(file);
         segment.offset = static_cast<size_t>(offset);
         segment.fileLeft = length;
-        outputBytes_ += static_cast<size_t>(length);
-        output_.push_back(std::move(segment));
+        push(std::move(segment));
     }
     doWrite();
     return true;
@@ -718,6 +840,13 @@ bool HttpConnection::sendPieceResponse(int code, const std::string& details, con
         return false;
     beginResponse();
     sendWithoutDelay();
+    uint64_t completeLength = 0;
+    if (rangeNotSatisfiable(code, extraHeaders, completeLength)) {
+        // The caller goes on sending its pieces and ends them as usual; none of them belongs here.
+        droppingPieces_ = true;
+        queue(notSatisfiableHead(completeLength));
+        return true;
+    }
     CONNECTION_LOG(
         trace,
         "Client(%s), send piece response, code(%d), details(%s), type(%s), connection(%s), data(%d/%d bytes)",
@@ -740,12 +869,13 @@ bool HttpConnection::sendPieceData(const std::string& data) {
         return false;
     lastActiveTime = now();
     if (data.empty()) {
+        droppingPieces_ = false;
         completeRequest();
         if (output_.empty() && !writing_ && !handling_)
             afterOutput();
         return true;
     }
-    if (!isHeadRequest())
+    if (!isHeadRequest() && !droppingPieces_)
         queue(data);
     return true;
 }
@@ -789,6 +919,39 @@ bool HttpConnection::sendChunkData(const std::string& data) {
         return true;
     }
     queue(core::common::format("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");
+    return true;
+}
+
+bool HttpConnection::sendProducedResponse(int code, const std::string& details,
+                                          const std::string& contentType, BodyProducer producer,
+                                          const std::map<std::string, std::string>& extraHeaders) {
+    if (pendingRequests <= 0 || closed || !producer)
+        return false;
+    // An HTTP/1.0 client knows no chunks: its body ends with the connection.
+    bool chunked = protocol != "HTTP/1.0";
+    if (!chunked) {
+        keepAlive = false;
+        finishing_ = true;
+    }
+    beginResponse();
+    if (!quiet) {
+        CONNECTION_LOG(
+            trace, "Client(%s), send produced response, code(%d), details(%s), type(%s), connection(%s)",
+            client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close");
+    }
+    std::string head = responseHead(code, details, false);
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    head += "Content-Type: " + (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n";
+    head += headerLines(extraHeaders) + "\r\n";
+    append(std::move(head));
+    if (isHeadRequest()) {
+        completeRequest();
+    } else {
+        producer_ = std::move(producer);
+        producedChunked_ = chunked;
+    }
+    doWrite();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // While more than this waits to be written, no further request is read: a client that sends
     // requests without reading the answers cannot make the connection's memory grow.
     static constexpr size_t kMaxQueuedOutput = 4194304;
+    // A produced body is asked for more while less than this waits to be written.
+    static constexpr size_t kProducedLowWater = 262144;
+
+    // Makes an answer's body part by part, on the I/O thread, when the connection has room for more:
+    // appends the next part to `part` and returns true while more follows. Returning false, or
+    // leaving `part` empty, ends the body after that part.
+    using BodyProducer = std::function<bool(std::string& part)>;
 
     HttpConnection(HttpServer* server, boost::asio::io_context* ioService);
     virtual ~HttpConnection();
@@ -64,6 +72,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                            const std::string& firstChunk,
                            const std::map<std::string, std::string>& extraHeaders);
     bool sendChunkData(const std::string& data);
+    // An answer whose body is made while it is written (chunked; to an HTTP/1.0 client, ended by the
+    // close), so that a large body is never built or held whole. The connection takes no further
+    // request and no other answer until the body has ended; HEAD gets the head and no call.
+    bool sendProducedResponse(int code, const std::string& details, const std::string& contentType,
+                              BodyProducer producer, const std::map<std::string, std::string>& extraHeaders);
 
     HttpServer* server;
     boost::asio::io_context* ioService;
@@ -96,6 +109,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool isWaiting() const { return pendingRequests <= 0 && output_.empty(); }
     // When the current request began to arrive; 0 while no byte of one has come.
     int64_t requestStartTime() const { return requestStartTime_; }
+    // Since when its queued answer has waited on the client without a byte taken; 0 when nothing waits.
+    int64_t writeStalledSince() const { return output_.empty() ? 0 : writeProgressTime_; }
 
   private:
     friend class HttpServer;
@@ -139,6 +154,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // Add bytes without starting a write, so that the parts of one answer go out in one write.
     void append(std::string bytes);
     void append(std::shared_ptr<const std::string> bytes);
+    void push(Segment segment);
     std::string fullResponseHead(int code, const std::string& details, const std::string& contentType,
                                  uint64_t length, const std::string& encoding,
                                  const std::map<std::string, std::string>& extraHeaders);
@@ -148,6 +164,17 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     void closeAndNotify();
 
     bool isHeadRequest() const;
+    // The status line's protocol: ours, in the family (HTTP or RTSP) the request used.
+    const char* answerProtocol() const;
+    // Answers a request whose framing cannot be trusted with 400 and ends the connection after it.
+    void refuseBadRequest();
+    // True when this would be a 206 answer to a Range that the representation's complete length
+    // (from the answer's Content-Range) cannot satisfy; `completeLength` then holds that length.
+    bool rangeNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders,
+                             uint64_t& completeLength) const;
+    std::string notSatisfiableHead(uint64_t completeLength);
+    // Asks the producer for parts while little is queued; true when the body ended in this call.
+    bool produce();
 
     std::unique_ptr<Network> network_;
     bool refused_ = false;
@@ -162,7 +189,17 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool handling_ = false;
     // The client has ended its sending side: once every owed answer is written, the connection closes.
     bool peerClosed_ = false;
+    // Nothing more is read or handled: the connection closes once its output is written.
+    bool finishing_ = false;
+    // The request's framing was invalid (a bad or repeated Content-Length).
+    bool badFraming_ = false;
+    // A piece answer turned into 416: its pieces are dropped until it ends.
+    bool droppingPieces_ = false;
+    BodyProducer producer_;
+    // The produced body is framed as chunks (else it ends with the connection).
+    bool producedChunked_ = false;
     int64_t requestStartTime_ = 0;
+    int64_t writeProgressTime_ = 0;
 };
 
 }  // namespace core::tarnel

@@ -1,5 +1,7 @@
 #include "engine/transport/http/HttpHead.h"
 
+#include <vector>
+
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 
@@ -43,6 +45,59 @@ void splitRequestTarget(std::string& target, std::string& path, std::map<std::st
     core::common::parseQueryString(text, raw, '&', '=', false, false, false);
     for (const auto& [key, value] : raw)
         query[core::common::urlDecode(key)] = core::common::urlDecode(value);
+}
+
+namespace {
+
+// A byte position of at most 18 digits, so that it cannot overflow; -1 when it is anything else.
+int64_t readPosition(const std::string& text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return core::common::toInt64(text, -1);
+}
+
+}  // namespace
+
+RangeFit fitByteRange(const std::string& value, uint64_t size) {
+    size_t equals = value.find('=');
+    if (equals == std::string::npos)
+        return RangeFit::Ignored;
+    std::string unit = value.substr(0, equals);
+    if (core::common::compareString(core::common::trim(unit), "bytes", true) != 0)
+        return RangeFit::Ignored;
+    std::vector<std::string> specs;
+    core::common::splitChar(value.substr(equals + 1), specs, ',', -1, false, -1);
+    bool satisfiable = false;
+    bool any = false;
+    for (auto& spec : specs) {
+        core::common::trim(spec);
+        // Empty list elements are allowed and mean nothing.
+        if (spec.empty())
+            continue;
+        size_t dash = spec.find('-');
+        if (dash == std::string::npos)
+            return RangeFit::Ignored;
+        std::string firstText = spec.substr(0, dash);
+        std::string lastText = spec.substr(dash + 1);
+        core::common::trim(firstText);
+        core::common::trim(lastText);
+        any = true;
+        if (firstText.empty()) {
+            int64_t suffix = readPosition(lastText);
+            if (suffix < 0)
+                return RangeFit::Ignored;
+            satisfiable = satisfiable || suffix > 0;
+            continue;
+        }
+        int64_t first = readPosition(firstText);
+        int64_t last = lastText.empty() ? first : readPosition(lastText);
+        if (first < 0 || last < first)
+            return RangeFit::Ignored;
+        satisfiable = satisfiable || static_cast<uint64_t>(first) < size;
+    }
+    if (!any)
+        return RangeFit::Ignored;
+    return satisfiable ? RangeFit::Satisfiable : RangeFit::Unsatisfiable;
 }
 
 }  // namespace core::tarnel

@@ -92,7 +92,9 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
                 return fail("Bind final tcp random port at address");
         }
     }
-    network_->acceptor.listen(64, error);
+    // Connections that arrive while the I/O thread is busy wait in the system's queue; a short queue
+    // would turn a burst of players into refused or retried connections.
+    network_->acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error)
         return fail("Open tcp port at address");
     if (requestedPort < 1)
@@ -159,6 +161,10 @@ bool HttpServer::detectAcceptor() {
                    static_cast<long>((current - stall) / 1000000));
         return false;
     }
+    return probeAcceptor();
+}
+
+bool HttpServer::probeAcceptor() {
     int handle = acceptorHandle_.load();
     int value = 0;
     socklen_t length = sizeof(value);
@@ -185,12 +191,20 @@ void HttpServer::startAccept() {
         [this, guard = std::weak_ptr<int>(guard_), connection](const boost::system::error_code& error) {
             if (guard.expired())
                 return;
-            onAccept(error ? error.value() : 0, error ? error.message() : std::string(),
+            onAccept(connection, error ? error.value() : 0, error ? error.message() : std::string(),
                      error == asio::error::operation_aborted);
         });
 }
 
-void HttpServer::onAccept(int error, const std::string& message, bool aborted) {
+void HttpServer::onAccept(const std::shared_ptr<HttpConnection>& connection, int error,
+                          const std::string& message, bool aborted) {
+    if (connection != pendingConnection) {
+        // An accept of a listening socket that a restart has replaced since, completed before the
+        // restart ran: its client is served, and the accept the new socket started stays the only one.
+        if (error == 0 && !closed && network_->acceptor.is_open())
+            admit(connection);
+        return;
+    }
     if (!network_->acceptor.is_open())
         return;
     if (aborted || closed)
@@ -210,28 +224,32 @@ void HttpServer::onAccept(int error, const std::string& message, bool aborted) {
             return;
         }
     } else {
-        // The sweep runs after every accept below; here it only matters when the list is full.
-        if (connections.size() >= maxConnections)
-            closeExpiredConnections();
-        if (connections.size() >= maxConnections && !makeRoom()) {
-            boost::system::error_code ignored;
-            tcp::endpoint remote = pendingConnection->network_->socket.remote_endpoint(ignored);
-            SERVER_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
-                       remote.address().to_string().c_str(), static_cast<unsigned>(remote.port()),
-                       static_cast<int>(connections.size()));
-            pendingConnection->close();
-        } else {
-            connections.push_back(pendingConnection);
-            // Starting reads the peer's address into the connection's client text, logged from there.
-            pendingConnection->start();
-            const std::string& client = pendingConnection->client;
-            SERVER_LOG(trace, "Accepted new connection(%s), type(%s)", client.c_str(),
-                       std::count(client.begin(), client.end(), ':') > 1 ? "ipv6" : "ipv4");
-        }
         pendingConnection.reset();
+        admit(connection);
     }
     startAccept();
     closeExpiredConnections();
+}
+
+void HttpServer::admit(const std::shared_ptr<HttpConnection>& connection) {
+    // The sweep runs after every accept; here it only matters when the list is full.
+    if (connections.size() >= maxConnections)
+        closeExpiredConnections();
+    if (connections.size() >= maxConnections && !makeRoom()) {
+        boost::system::error_code ignored;
+        tcp::endpoint remote = connection->network_->socket.remote_endpoint(ignored);
+        SERVER_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
+                   remote.address().to_string().c_str(), static_cast<unsigned>(remote.port()),
+                   static_cast<int>(connections.size()));
+        connection->close();
+        return;
+    }
+    connections.push_back(connection);
+    // Starting reads the peer's address into the connection's client text, logged from there.
+    connection->start();
+    const std::string& client = connection->client;
+    SERVER_LOG(trace, "Accepted new connection(%s), type(%s)", client.c_str(),
+               std::count(client.begin(), client.end(), ':') > 1 ? "ipv6" : "ipv4");
 }
 
 void HttpServer::scheduleAcceptRetry() {
@@ -249,10 +267,14 @@ bool HttpServer::makeRoom() {
     int64_t oldestTime = 0;
     for (auto it = connections.begin(); it != connections.end(); ++it) {
         const auto& connection = *it;
-        if (!connection->isWaiting())
+        // A connection preparing an answer with nothing queued yet is not held up by its client.
+        int64_t since = connection->writeStalledSince();
+        if (since == 0 && connection->isWaiting()) {
+            since = connection->requestStartTime() != 0 ? connection->requestStartTime()
+                                                        : connection->lastActiveTime;
+        }
+        if (since == 0)
             continue;
-        int64_t since =
-            connection->requestStartTime() != 0 ? connection->requestStartTime() : connection->lastActiveTime;
         if (oldest == connections.end() || since < oldestTime) {
             oldest = it;
             oldestTime = since;
@@ -262,7 +284,7 @@ bool HttpServer::makeRoom() {
         return false;
     auto connection = *oldest;
     connections.erase(oldest);
-    SERVER_LOG(info, "Close waiting connection(%s) to make room, %d connection(s) open",
+    SERVER_LOG(info, "Close stalled connection(%s) to make room, %d connection(s) open",
                connection->client.c_str(), static_cast<int>(connections.size()));
     connection->close();
     return true;
@@ -277,6 +299,16 @@ void HttpServer::closeExpiredConnections() {
             it = connections.erase(it);
             SERVER_LOG(info, "Close connection(%s), request not complete after %ld ms, %d connection(s) now",
                        connection->client.c_str(), static_cast<long>((current - requestStart) / 1000),
+                       static_cast<int>(connections.size()));
+            connection->close();
+            continue;
+        }
+        int64_t writeStalled = connection->writeStalledSince();
+        if (writeStalled != 0 && writeStalled + writeTimeout < current && connection->isOpen()) {
+            it = connections.erase(it);
+            SERVER_LOG(info,
+                       "Close connection(%s), no byte of its answer taken for %ld ms, %d connection(s) now",
+                       connection->client.c_str(), static_cast<long>((current - writeStalled) / 1000),
                        static_cast<int>(connections.size()));
             connection->close();
             continue;
@@ -321,7 +353,9 @@ void HttpServer::keepServiceAlive() {
     int64_t tick = lastTickTime.load();
     if (tick + 3000000 < current) {
         lastStallTime.store(current);
-        if (autoActive && !detectAcceptor()) {
+        // A late tick only says the thread was held up; the listening socket itself decides whether it
+        // needs reopening, since a restart drops every connection still waiting to be accepted.
+        if (autoActive && !probeAcceptor()) {
             SERVER_LOG(info, "Keep service alive timeout, time diff(%ld us) restart service again ...",
                        static_cast<long>(current - tick));
             restart();

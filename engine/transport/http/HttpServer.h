@@ -51,9 +51,13 @@ class HttpServer {
     // Microseconds a connection has to deliver a whole request, head and body, once its first byte has
     // come; a client trickling a request byte by byte cannot hold a connection for longer.
     int64_t requestTimeout = 10000000;
+    // Microseconds an answer may wait on a client that takes none of its bytes before the connection
+    // is closed; a client that reads, however slowly, is not affected.
+    int64_t writeTimeout = 60000000;
     // At most this many connections are open: when a new one comes at the limit, the connection that
-    // has waited longest for a request without owing an answer makes room for it, and when every
-    // connection is busy answering, the new one is refused, so a flood cannot exhaust descriptors.
+    // has stalled longest (waiting for a request, or with an answer its client does not take) makes
+    // room for it; when every connection is busy preparing an answer, the new one is refused, so a
+    // flood cannot exhaust descriptors.
     size_t maxConnections = 256;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
@@ -62,13 +66,18 @@ class HttpServer {
     struct Network;
 
     void startAccept();
-    void onAccept(int error, const std::string& message, bool aborted);
+    void onAccept(const std::shared_ptr<HttpConnection>& connection, int error, const std::string& message,
+                  bool aborted);
+    // Lists and starts an accepted connection, making room for it or refusing it at the limit.
+    void admit(const std::shared_ptr<HttpConnection>& connection);
+    // Whether the listening socket still answers for its options.
+    bool probeAcceptor();
     void startTimer();
     void onTimer();
     void keepServiceAlive();
     void closeExpiredConnections();
     void scheduleAcceptRetry();
-    // Closes the waiting connection that has waited longest; false when every connection is busy.
+    // Closes the connection that has stalled longest; false when every connection is busy answering.
     bool makeRoom();
 
     std::unique_ptr<Network> network_;

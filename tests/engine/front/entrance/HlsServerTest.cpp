@@ -479,7 +479,8 @@ TEST_F(HlsServerTest, LocalFilesAboveTheMemorySizeAnswerWholeByRangeAndAfterARew
     EXPECT_EQ(part.header("Content-Range"), "bytes 70001-170000/" + std::to_string(size));
     EXPECT_TRUE(part.body == bytes.substr(70001, 100000));
     Reply beyond = get(port(), target, "Range: bytes=" + std::to_string(size + 10) + "-\r\n");
-    EXPECT_EQ(beyond.status, 206);
+    EXPECT_EQ(beyond.status, 416);
+    EXPECT_EQ(beyond.header("Content-Range"), "bytes */" + std::to_string(size));
     EXPECT_EQ(beyond.body, "");
     std::reverse(bytes.begin(), bytes.end());
     testing_support::writeFile(data() / "medium.ts", bytes);

@@ -1,7 +1,11 @@
 #include "engine/transport/http/HttpServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -14,6 +18,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <thread>
@@ -87,6 +92,7 @@ struct Handler : HttpConnectionListener {
             connection->sendResponseWithHeaders(200, "OK", "application/octet-stream", mebiBody, {});
             return true;
         }
+
         if (connection->path == "/open-piece") {
             connection->sendPieceResponse(200, "OK", "application/octet-stream", "abc", 6, {});
             connection->sendPieceData("def");
@@ -108,8 +114,53 @@ struct Handler : HttpConnectionListener {
             held.push_back(connection);
             return true;
         }
+        if (connection->path == "/produced") {
+            auto next = std::make_shared<int>(0);
+            int total = std::stoi(connection->params["lines"]);
+            connection->sendProducedResponse(200, "OK", "application/vnd.apple.mpegurl",
+                                             [this, next, total](std::string& part) {
+                                                 ++producedCalls;
+                                                 for (int i = 0; i < kLinesPerPart && *next < total;
+                                                      ++i, ++*next)
+                                                     part += playlistLine(*next);
+                                                 return *next < total;
+                                             },
+                                             {});
+            return true;
+        }
+        if (connection->path == "/ranged") {
+            // Answers every Range with its last byte, as a caller clamping an offset past the end would.
+            std::map<std::string, std::string> range = {{"Content-Range", "bytes 99-99/100"}};
+            const std::string& via = connection->params["via"];
+            if (via == "piece") {
+                connection->sendPieceResponse(206, "Partial Content", "application/octet-stream", "", 1,
+                                              range);
+                connection->sendPieceData("x");
+                connection->sendPieceData("");
+            } else if (via == "file") {
+                connection->sendFileResponse(206, "Partial Content", "application/octet-stream", file, 99, 1,
+                                             range);
+            } else {
+                connection->sendResponseWithHeaders(206, "Partial Content", "application/octet-stream",
+                                                    std::make_shared<const std::string>("x"), range);
+            }
+            return true;
+        }
         return false;
     }
+    static constexpr int kLinesPerPart = 1000;
+    static std::string playlistLine(int index) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "#EXTINF:4.000,\nsegment-%06d.ts\n", index);
+        return line;
+    }
+    static std::string playlist(int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += playlistLine(i);
+        return text;
+    }
+    int producedCalls = 0;
     std::shared_ptr<const std::string> sharedBody = std::make_shared<const std::string>(300000, 's');
     std::shared_ptr<const std::string> mebiBody = std::make_shared<const std::string>(1048576, 'm');
     std::string pattern = patternBytes();
@@ -153,6 +204,7 @@ class HalfClosingClient {
             socket_.connect({asio::ip::make_address("127.0.0.1"), port}, error);
             if (!error) {
                 asio::write(socket_, asio::buffer(bytes), error);
+                sent_ = true;
                 endNow_.get_future().wait();
                 // The half-close tells the server no more bytes come, so nothing waits forever.
                 socket_.shutdown(tcp::socket::shutdown_send, error);
@@ -182,6 +234,9 @@ class HalfClosingClient {
             endNow_.set_value();
     }
 
+    // The request has been written (connected and sent, whether or not the server runs).
+    bool sent() const { return sent_; }
+
     // Serves until the server has closed the connection; returns every byte received.
     std::string finish(asio::io_context& io) {
         if (!runUntil(io, [&] { return finished_.load(); }))
@@ -196,6 +251,7 @@ class HalfClosingClient {
     tcp::socket socket_;
     std::thread worker_;
     std::atomic<bool> finished_{false};
+    std::atomic<bool> sent_{false};
     std::atomic<bool> ended_{false};
     std::promise<void> endNow_;
     std::string reply_;
@@ -377,7 +433,8 @@ TEST_F(HttpServerTest, SplitsRequestLinesAndLogsOnlyLoudPaths) {
     std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /a b HTTP/1.1\r\n\r\n");
     ASSERT_EQ(handler.requests, 1);
     EXPECT_EQ(handler.seenTargets[0], (std::array<std::string, 4>{"GET", "/a", "b HTTP/1.1", "/a"}));
-    EXPECT_EQ(reply.rfind("b HTTP/1.1 404 Not Found", 0), 0u) << reply;
+    // The status line names our protocol, whatever token the request ended with.
+    EXPECT_EQ(reply.rfind("HTTP/1.1 404 Not Found", 0), 0u) << reply;
 
     exchange(io, static_cast<uint16_t>(port), "GET //state/ok?x=%41+b&y HTTP/1.1\r\n\r\n");
     ASSERT_EQ(handler.requests, 2);
@@ -743,49 +800,85 @@ TEST_F(HttpServerTest, RequestMustBeCompleteWithinItsDeadline) {
 }
 
 TEST_F(HttpServerTest, AcceptResumesAfterRunningOutOfDescriptors) {
-    if (testing_support::findTool("curl").empty())
-        GTEST_SKIP() << "curl not installed";
     HttpServer server("HLS", io, &handler);
     server.acceptRetryMilliseconds = 100;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    // The client's socket exists before the descriptors run out, and connecting takes no new one: only
+    // the server's accept needs a descriptor, and it fails with EMFILE.
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
     rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
-    rlimit lowered = original;
-    lowered.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    // The client starts first (its shell needs descriptors here to be spawned) and waits a moment; the
-    // server's process then runs out of descriptors and its accept fails with EMFILE.
     std::atomic<bool> finished{false};
-    std::string output;
-    std::thread worker([&] {
-        testing_support::runCommand(
-            "sh -c 'sleep 0.5; ulimit -n 1024; curl -s --max-time 10 http://127.0.0.1:" +
-                std::to_string(port) + "/small' 2>&1",
-            &output);
+    std::string reply;
+    std::promise<void> go;
+    // The thread exists before the descriptors run out: starting one then could fail for want of them.
+    std::thread worker([&, start = go.get_future()] {
+        start.wait();
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::string request = "GET /small HTTP/1.1\r\n\r\n";
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::write(client, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(client, buffer, sizeof(buffer))) > 0;)
+                reply.append(buffer, static_cast<size_t>(n));
+        }
         finished = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    rlimit lowered = original;
+    lowered.rlim_cur = std::min<rlim_t>(original.rlim_cur, 256);
+    setrlimit(RLIMIT_NOFILE, &lowered);
     std::vector<int> fillers;
     for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
         fillers.push_back(fd);
-    bool failed = runUntil(
-        io, [&] { return logs.contains("Accepted new connection failed"); }, std::chrono::seconds(5));
+    go.set_value();
+    bool failed = runUntil(io, [&] { return logs.contains("Accepted new connection failed"); });
     for (int fd : fillers)
         ::close(fd);
     setrlimit(RLIMIT_NOFILE, &original);
-    runUntil(
-        io, [&] { return finished.load(); }, std::chrono::seconds(15));
+    bool answered = runUntil(io, [&] { return finished.load(); });
+    // A server that never answers must not leave the client's thread blocked.
+    ::shutdown(client, SHUT_RDWR);
     worker.join();
+    ::close(client);
     EXPECT_TRUE(failed);
-    EXPECT_EQ(output, std::string(100, 'z'));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(reply.size() > 100 && reply.compare(reply.size() - 100, 100, std::string(100, 'z')) == 0);
     EXPECT_EQ(handler.requests, 1);
     server.close();
 }
 
-TEST_F(HttpServerTest, LateWatchdogTickRestartsOnlyWhenAutoActive) {
-    for (bool autoActive : {true, false}) {
-        SCOPED_TRACE(autoActive);
+// The listening socket of a server, found among the process's descriptors by its port.
+int listeningDescriptor(uint32_t port) {
+    for (int fd = 0; fd < 65536; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof(listening);
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// A late tick says only that the I/O thread was held up: the server restarts when its listening
+// socket no longer works (here replaced under it by a file, as a suspended process may find it), and
+// only when it is to restart itself at all.
+TEST_F(HttpServerTest, ALateWatchdogTickRestartsOnlyABrokenListeningSocket) {
+    struct Case {
+        bool autoActive;
+        bool broken;
+    };
+    for (const Case& item : {Case{true, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::to_string(item.autoActive) + " " + std::to_string(item.broken));
         size_t before = logs.records().size();
         auto loggedSince = [&](const std::string& text) {
             auto records = logs.records();
@@ -794,18 +887,30 @@ TEST_F(HttpServerTest, LateWatchdogTickRestartsOnlyWhenAutoActive) {
                 [&](const std::string& record) { return record.find(text) != std::string::npos; });
         };
         HttpServer server("HLS", io, &handler);
-        server.autoActive = autoActive;
+        server.autoActive = item.autoActive;
         uint32_t port = 0;
         ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+        if (item.broken) {
+            int listening = listeningDescriptor(port);
+            ASSERT_GE(listening, 0);
+            int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::dup2(file, listening), listening);
+            ::close(file);
+        }
         // As if the process had been suspended for four seconds.
         server.lastTickTime.store(core::common::getSystemUptime() - 4000000);
-        ASSERT_TRUE(runUntil(
-            io, [&] { return server.lastStallTime.load() != 0; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(runUntil(io, [&] { return server.lastStallTime.load() != 0; }));
+        // Within three seconds of a stall the application's probe still reports it.
         EXPECT_FALSE(server.detectAcceptor());
-        EXPECT_EQ(loggedSince("Keep service alive timeout"), autoActive);
-        EXPECT_EQ(loggedSince("Restarting at address 127.0.0.1:" + std::to_string(port)), autoActive);
+        bool restarts = item.autoActive && item.broken;
+        EXPECT_EQ(loggedSince("Keep service alive timeout"), restarts);
+        EXPECT_EQ(loggedSince("Restarting at address 127.0.0.1:" + std::to_string(port)), restarts);
         EXPECT_FALSE(server.closed);
         EXPECT_EQ(server.port, port);
+        if (!item.broken || restarts) {
+            std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+            EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+        }
         server.close();
     }
 }
@@ -841,6 +946,361 @@ TEST_F(HttpServerTest, DefaultListenAddressIsLoopbackForUnparsableText) {
     EXPECT_TRUE(server.detectAcceptor());
     server.close();
     EXPECT_FALSE(server.detectAcceptor());
+}
+
+// Opens a client socket with a small window and small segments: an answer it does not read stalls
+// after its first bytes, and the system buffers of the connection stay small.
+void narrowWindow(tcp::socket& socket) {
+    socket.open(tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(4096));
+    int segment = 536;
+    ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
+}
+
+// A restart (a late watchdog tick, the application's activation) may run while the accept of the
+// socket it closes has completed and waits for its handler: that client is served, and so is every
+// later one, accepted into their own connections.
+TEST_F(HttpServerTest, ARestartWhileAnAcceptAwaitsItsHandlerServesThatClientAndLaterOnes) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    RawStream first(io, static_cast<uint16_t>(port));
+    RawStream second(io, static_cast<uint16_t>(port));
+    first.send("GET /small HTTP/1.1\r\n\r\n");
+    second.send("GET /small HTTP/1.1\r\n\r\n");
+    // One handler at a time until the first client is accepted: the accept of the second, already
+    // connected, then completes at once and waits in the queue.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.connectionCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        io.run_one_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(server.connectionCount(), 1u);
+    // The restart closes the first, listed connection with the rest of the server.
+    ASSERT_TRUE(server.restart());
+    EXPECT_TRUE(
+        runUntil(io, [&] { return second.received().find(std::string(100, 'z')) != std::string::npos; }));
+    EXPECT_EQ(second.received().rfind("HTTP/1.1 200 OK", 0), 0u) << second.received();
+    for (int i = 0; i < 3; ++i) {
+        std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
+    }
+    server.close();
+}
+
+TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    constexpr size_t kClients = 8;
+    std::vector<std::unique_ptr<HalfClosingClient>> clients;
+    // A task holds the I/O thread for five seconds while clients connect and send their requests.
+    asio::post(io, [&] {
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kClients; ++i) {
+            clients.push_back(std::make_unique<HalfClosingClient>(static_cast<uint16_t>(port),
+                                                                  "GET /small HTTP/1.1\r\n\r\n"));
+        }
+        auto allSent = [&] {
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->sent(); });
+        };
+        while (!allSent() && std::chrono::steady_clock::now() < start + std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_until(start + std::chrono::seconds(5));
+    });
+    ASSERT_TRUE(runUntil(
+        io, [&] { return clients.size() == kClients; }, std::chrono::seconds(60)));
+    for (size_t i = 0; i < kClients; ++i) {
+        std::string reply = clients[i]->finish(io);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
+    }
+    EXPECT_TRUE(logs.contains("Acceptor detect") || server.lastStallTime.load() != 0);
+    EXPECT_FALSE(logs.contains("Restarting at address"));
+    for (int i = 0; i < 3; ++i) {
+        std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
+    }
+    server.close();
+}
+
+// As many clients as the server takes ask for an answer larger than they will ever read: a new client
+// still gets in, in the place of the one stalled longest, and the write time-out ends the others.
+TEST_F(HttpServerTest, ClientsThatNeverReadCannotLockOthersOut) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
+    std::vector<std::unique_ptr<tcp::socket>> readers;
+    for (size_t i = 0; i < server.maxConnections; ++i) {
+        auto socket = std::make_unique<tcp::socket>(io);
+        narrowWindow(*socket);
+        socket->connect(endpoint);
+        asio::write(*socket, asio::buffer(std::string("GET /mebi HTTP/1.1\r\n\r\n")));
+        readers.push_back(std::move(socket));
+        ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == i + 1; }));
+    }
+    ASSERT_TRUE(runUntil(io, [&] {
+        return handler.requests == static_cast<int>(server.maxConnections) &&
+               std::all_of(server.connections.begin(), server.connections.end(),
+                           [](const auto& c) { return c->writeStalledSince() != 0; });
+    }));
+    auto longest = *std::min_element(
+        server.connections.begin(), server.connections.end(),
+        [](const auto& a, const auto& b) { return a->writeStalledSince() < b->writeStalledSince(); });
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(logs.contains("to make room"));
+    EXPECT_FALSE(longest->isOpen());
+    EXPECT_EQ(std::count(server.connections.begin(), server.connections.end(), longest), 0);
+
+    server.writeTimeout = 1000000;
+    EXPECT_TRUE(runUntil(
+        io, [&] { return server.connectionCount() == 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(logs.contains("no byte of its answer taken"));
+    server.close();
+}
+
+// A burst of connections arriving while nothing accepts waits in the system's queue, which is far
+// deeper than a few dozen connections.
+TEST_F(HttpServerTest, ABurstOfConnectionsWaitsInTheListenQueue) {
+    constexpr int kClients = 200;
+    std::string somaxconn;
+    testing_support::runCommand("cat /proc/sys/net/core/somaxconn", &somaxconn);
+    if (std::atoi(somaxconn.c_str()) < kClients)
+        GTEST_SKIP() << "the system's listen queue is limited to " << somaxconn;
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> clients;
+    for (int i = 0; i < kClients; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        int result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ASSERT_TRUE(result == 0 || errno == EINPROGRESS);
+        clients.push_back({fd, POLLOUT, 0});
+    }
+    // The I/O service does not run: every connection must complete in the queue alone.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t connected = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ::poll(clients.data(), clients.size(), 100);
+        connected = static_cast<size_t>(std::count_if(clients.begin(), clients.end(), [](const pollfd& p) {
+            return (p.revents & POLLOUT) != 0 && (p.revents & (POLLERR | POLLHUP)) == 0;
+        }));
+        if (connected == clients.size())
+            break;
+    }
+    EXPECT_EQ(connected, clients.size());
+    EXPECT_TRUE(runUntil(io, [&] { return server.connectionCount() == connected; }));
+    for (const pollfd& client : clients)
+        ::close(client.fd);
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    server.close();
+}
+
+// Answers on one kept connection split at their Content-Length: status line, head and body of each.
+struct Answer {
+    std::string status;
+    std::string head;
+    std::string body;
+};
+
+std::vector<Answer> splitAnswers(const std::string& reply) {
+    std::vector<Answer> answers;
+    for (size_t at = 0; at < reply.size();) {
+        size_t end = reply.find("\r\n\r\n", at);
+        if (end == std::string::npos)
+            break;
+        Answer answer;
+        answer.head = reply.substr(at, end + 4 - at);
+        answer.status = answer.head.substr(0, answer.head.find("\r\n"));
+        size_t lengthAt = answer.head.find("Content-Length: ");
+        size_t length = lengthAt == std::string::npos ? 0 : std::stoul(answer.head.substr(lengthAt + 16));
+        answer.body = reply.substr(end + 4, length);
+        answers.push_back(answer);
+        at = end + 4 + length;
+    }
+    return answers;
+}
+
+TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndRepeatedLengthsAreRefused) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0", "GET /small HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"unknown token", "GET /small HTTX/9.9\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"lower case", "GET /small http/1.1\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"RTSP", "OPTIONS /small RTSP/1.0\r\n\r\n", "RTSP/1.0 200 OK"},
+        {"differing lengths", "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde",
+         "HTTP/1.1 400 Bad Request"},
+        {"equal lengths", "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         "HTTP/1.1 400 Bad Request"},
+        // What a proxy reading the other length would take for a second request is not one here.
+        {"smuggled request",
+         "POST /echo HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 25\r\n\r\nGET /small HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"text length", "POST /echo HTTP/1.1\r\nContent-Length: ten\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
+    };
+    int handled = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::string reply = exchange(io, static_cast<uint16_t>(port), item.request);
+        std::vector<Answer> answers = splitAnswers(reply);
+        ASSERT_EQ(answers.size(), 1u) << reply;
+        EXPECT_EQ(answers[0].status, item.status);
+        bool refused = std::string(item.status).find("400") != std::string::npos;
+        if (refused) {
+            EXPECT_NE(answers[0].head.find("Connection: close\r\n"), std::string::npos);
+        }
+        handled += refused ? 0 : 1;
+        EXPECT_EQ(handler.requests, handled);
+    }
+    server.close();
+}
+
+// A 206 answer to a Range that starts past the end of the representation becomes 416 with the
+// representation's length, by whichever send operation it goes; the kept connection goes on with
+// the next answer right after it.
+TEST_F(HttpServerTest, UnsatisfiableRangesAreAnswered416WithTheCompleteLength) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    struct Case {
+        const char* range;
+        bool satisfiable;
+    };
+    const Case cases[] = {
+        {"bytes=100-", false},         {"bytes=500-600", false}, {"bytes=-0", false},
+        {"bytes=100-,200-300", false}, {"bytes=99-", true},      {"bytes=-10", true},
+        {"bytes=100-, 0-1", true},     {"items=500-", true},     {"bytes=abc", true},
+    };
+    for (const char* via : {"shared", "file", "piece"}) {
+        for (const auto& item : cases) {
+            SCOPED_TRACE(std::string(via) + " " + item.range);
+            std::string reply =
+                exchange(io, static_cast<uint16_t>(port),
+                         "GET /ranged?via=" + std::string(via) + " HTTP/1.1\r\nRange: " + item.range +
+                             "\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+            std::vector<Answer> answers = splitAnswers(reply);
+            ASSERT_EQ(answers.size(), 2u) << reply;
+            if (item.satisfiable) {
+                EXPECT_EQ(answers[0].status, "HTTP/1.1 206 Partial Content");
+                EXPECT_NE(answers[0].head.find("Content-Range: bytes 99-99/100\r\n"), std::string::npos);
+                EXPECT_EQ(answers[0].body, std::string(via) == "file" ? handler.pattern.substr(99, 1) : "x");
+            } else {
+                EXPECT_EQ(answers[0].status, "HTTP/1.1 416 Range Not Satisfiable");
+                EXPECT_NE(answers[0].head.find("Content-Range: bytes */100\r\n"), std::string::npos);
+                EXPECT_NE(answers[0].head.find("Content-Length: 0\r\n"), std::string::npos);
+            }
+            EXPECT_EQ(answers[1].status, "HTTP/1.1 200 OK");
+            EXPECT_EQ(answers[1].body, std::string(100, 'z'));
+            EXPECT_EQ(reply.size(), answers[0].head.size() + answers[0].body.size() + answers[1].head.size() +
+                                        answers[1].body.size());
+        }
+    }
+    server.close();
+}
+
+// The body of a chunked answer, or "" with `complete` false when its last chunk has not come.
+std::string unchunk(const std::string& text, size_t& end, bool& complete) {
+    std::string body;
+    complete = false;
+    for (size_t at = 0;;) {
+        size_t line = text.find("\r\n", at);
+        if (line == std::string::npos)
+            return body;
+        size_t size = std::stoul(text.substr(at, line - at), nullptr, 16);
+        if (size == 0) {
+            complete = text.compare(line, 4, "\r\n\r\n") == 0;
+            end = line + 4;
+            return body;
+        }
+        if (line + 2 + size + 2 > text.size())
+            return body;
+        body.append(text, line + 2, size);
+        at = line + 2 + size + 2;
+    }
+}
+
+TEST_F(HttpServerTest, ProducedBodiesAreChunkedInOrderAndMadeOnlyAsTheyAreTaken) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    constexpr int kLines = 300000;
+    const std::string expected = Handler::playlist(kLines);
+
+    // A client that does not read: the body is made no further ahead than the connection's low water.
+    tcp::socket slow(io);
+    narrowWindow(slow);
+    slow.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    asio::write(slow, asio::buffer("GET /produced?lines=" + std::to_string(kLines) + " HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(runUntil(io, [&] {
+        return server.connectionCount() == 1 &&
+               server.connections.front()->queuedOutput() >= HttpConnection::kProducedLowWater;
+    }));
+    while (io.poll() > 0) {
+    }
+    EXPECT_LT(server.connections.front()->queuedOutput(), 2 * HttpConnection::kProducedLowWater);
+    EXPECT_LT(handler.producedCalls * Handler::kLinesPerPart, kLines / 4);
+    std::string received;
+    std::array<char, 65536> buffer{};
+    std::function<void()> readMore = [&] {
+        slow.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, size_t n) {
+            received.append(buffer.data(), n);
+            if (!error)
+                readMore();
+        });
+    };
+    readMore();
+    size_t end = 0;
+    bool complete = false;
+    ASSERT_TRUE(runUntil(io, [&] {
+        size_t head = received.find("\r\n\r\n");
+        return head != std::string::npos && (unchunk(received.substr(head + 4), end, complete), complete);
+    }));
+    size_t head = received.find("\r\n\r\n");
+    EXPECT_NE(received.substr(0, head).find("Transfer-Encoding: chunked"), std::string::npos);
+    EXPECT_TRUE(unchunk(received.substr(head + 4), end, complete) == expected);
+    slow.close();
+
+    // Requests behind a produced body wait for its end; HEAD gets the head without a call.
+    int callsBefore = handler.producedCalls;
+    std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                 "GET /produced?lines=5000 HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n"
+                                 "HEAD /produced?lines=5000 HTTP/1.1\r\n\r\n");
+    head = reply.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    std::string rest = reply.substr(head + 4);
+    EXPECT_TRUE(unchunk(rest, end, complete) == Handler::playlist(5000));
+    ASSERT_TRUE(complete);
+    std::vector<Answer> after = splitAnswers(rest.substr(end));
+    ASSERT_EQ(after.size(), 2u) << rest.substr(end);
+    EXPECT_EQ(after[0].body, std::string(100, 'z'));
+    EXPECT_EQ(after[1].status, "HTTP/1.1 200 OK");
+    EXPECT_NE(after[1].head.find("Transfer-Encoding: chunked"), std::string::npos);
+    EXPECT_EQ(rest.substr(end).size(), after[0].head.size() + after[0].body.size() + after[1].head.size());
+    EXPECT_EQ(handler.producedCalls - callsBefore, 5);
+
+    // An HTTP/1.0 client gets the bare body, ended by the close, and nothing after it.
+    reply = exchange(io, static_cast<uint16_t>(port),
+                     "GET /produced?lines=5000 HTTP/1.0\r\n\r\nGET /small HTTP/1.0\r\n\r\n");
+    head = reply.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(reply.substr(0, head).find("Transfer-Encoding"), std::string::npos);
+    EXPECT_NE(reply.substr(0, head).find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(reply.substr(head + 4) == Handler::playlist(5000));
+    server.close();
 }
 
 }  // namespace
