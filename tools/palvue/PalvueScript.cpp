@@ -10,6 +10,7 @@
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/Reachability.h"
@@ -176,6 +177,9 @@ std::shared_ptr<UIView> playPageControl(const QVPlayerViewController& page, cons
     }
     if (name == "lock") {
         return page.lockButton;
+    }
+    if (name == "download") {
+        return page.bottomFunctionView ? page.bottomFunctionView->downloadButton : nullptr;
     }
     if (!page.bottomView) {
         return nullptr;
@@ -515,7 +519,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         auto control = playPageControl(*page, rest);
         if (!control) {
-            reason = "press video|back|lock|rotate|play|next";
+            reason = "press video|back|lock|rotate|play|next|download";
             return false;
         }
         if (!isShown(control)) {

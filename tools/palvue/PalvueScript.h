@@ -3,7 +3,7 @@
 // loop, so a person or a test can drive the application.
 //   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons)
 //   press CONTROL          a control without text on the play page on screen: video (the picture: shows
-//                          or hides the bars), back, lock, rotate, play, next
+//                          or hides the bars), back, lock, rotate, play, next, download (under the video)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   type TEXT              text into the first responder
 //   open URL               another app hands the application a URL

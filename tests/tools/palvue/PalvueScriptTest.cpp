@@ -19,12 +19,20 @@
 
 namespace {
 
+// A screen that turns with the device, as the play page does.
+class TurningScreen : public UIViewController {
+  public:
+    unsigned supportedInterfaceOrientations() const override {
+        return UIInterfaceOrientationMaskAllButUpsideDown;
+    }
+};
+
 class PalvueScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
         RunLoop::main().bindToCurrentThread();
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
-        window->setRootViewController(std::make_shared<UIViewController>());
+        window->setRootViewController(std::make_shared<TurningScreen>());
         window->makeKeyAndVisible();
     }
     void TearDown() override {
