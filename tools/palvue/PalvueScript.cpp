@@ -22,6 +22,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
@@ -224,9 +225,17 @@ bool tapView(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIVi
     auto bounds = view->bounds();
     auto center = view->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
     auto landed = UITouchInjector::tapAt(window, center);
-    // A label inside a cell hands the finger to the cell; anything unrelated covers the view.
-    if (!landed || !(landed == view || view->isDescendantOfView(landed.get()) ||
-                     landed->isDescendantOfView(view.get()))) {
+    // A label inside a cell hands the finger to the cell or to another view of the same cell; anything
+    // unrelated covers the view.
+    std::shared_ptr<UIView> cell;
+    for (auto v = view; v && !cell; v = v->superview()) {
+        if (std::dynamic_pointer_cast<UITableViewCell>(v)) {
+            cell = v;
+        }
+    }
+    if (!landed ||
+        !(landed == view || view->isDescendantOfView(landed.get()) ||
+          landed->isDescendantOfView(view.get()) || (cell && landed->isDescendantOfView(cell.get())))) {
         reason = "the finger landed on " + (landed ? landed->className() : std::string("nothing"));
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The event script of the headless app: one command a line, run against the key window on the main run
 // loop, so a person or a test can drive the application.
-//   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons)
+//   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons);
+//                          the finger may land on the view, what holds it, or another view of its cell
 //   press CONTROL          a control without text on the play page on screen: video (the picture: shows
 //                          or hides the bars), back, lock, rotate, play, next, download (under the video)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)

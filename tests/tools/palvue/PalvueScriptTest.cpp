@@ -13,6 +13,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/palvue/PalvueScript.h"
@@ -95,6 +97,24 @@ TEST_F(PalvueScriptTest, WithinAsksAgainUntilTheCheckHoldsOrTimeIsUp) {
                              "within soon expect layout portrait"}) {
         EXPECT_EQ(command(line), "within SECONDS expect ...") << line;
     }
+}
+
+TEST_F(PalvueScriptTest, ATapOnALabelInACellMayLandOnAnotherViewOfTheCell) {
+    // A row as the level sheets draw it: a background view, and the title above it that takes no touches.
+    auto cell = std::make_shared<UITableViewCell>();
+    cell->setFrame(CGRectMake(0, 100, 375, 44));
+    auto background = std::make_shared<UIView>(CGRectMake(0, 1, 375, 43));
+    cell->contentView()->addSubview(background);
+    auto title = std::make_shared<UILabel>(CGRectMake(0, 0, 375, 44));
+    title->setText("高清");
+    cell->contentView()->addSubview(title);
+    window->rootViewController()->view()->addSubview(cell);
+    EXPECT_EQ(command("tap 高清"), "");
+
+    // A view of something else over the label still stops the finger.
+    auto cover = std::make_shared<UIView>(CGRectMake(0, 90, 375, 80));
+    window->rootViewController()->view()->addSubview(cover);
+    EXPECT_EQ(command("tap 高清"), "the finger landed on UIView");
 }
 
 TEST_F(PalvueScriptTest, PlayPageChecksNeedAPlayPage) {
