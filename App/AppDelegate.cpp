@@ -203,6 +203,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
     if (defaults->boolForKey(QVACCompleteKey)) {
         updateJSParseRule();
         trace("launch 20: extraction rule update");
+    } else {
+        trace("launch 20: no extraction rule update, full-feature switch off");
     }
 
     // The checker's own interval; the first look is one interval after launch, and the loop keeps the timer.

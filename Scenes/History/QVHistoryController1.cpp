@@ -19,6 +19,9 @@ void QVHistoryController1::saveHistoryItemsToRemote(const std::vector<std::share
         }
     }
     uploads.push_back(std::move(pending));
+    if (uploads.size() > kKeptUploads) {
+        uploads.pop_front();
+    }
     if (completion) {
         completion();
     }

@@ -2,6 +2,7 @@
 // The process-wide play-history data source as the shell drives it. Until the history lists are built it
 // keeps what it is handed: the records given for upload and the reloads asked for.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,7 +28,9 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
         std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>&, bool)> completion,
         std::function<void()> errorProcesser);
 
-    // What it was handed, oldest first.
-    std::vector<std::vector<std::shared_ptr<QVHistoryItem>>> uploads;
+    // The last `kKeptUploads` batches it was handed, oldest first: each entry into the background hands
+    // over the whole local history, so older batches are dropped.
+    static constexpr std::size_t kKeptUploads = 20;
+    std::deque<std::vector<std::shared_ptr<QVHistoryItem>>> uploads;
     int remoteLoads = 0;
 };

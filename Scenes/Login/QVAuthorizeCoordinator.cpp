@@ -77,5 +77,9 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
                                    const std::string& url, const std::shared_ptr<UIImage>& image,
                                    const std::shared_ptr<UIViewController>& rootVC,
                                    const std::shared_ptr<QVShareDelegate>& delegate) {
-    shareInstance().shares.push_back({shareType, text, description, url, image, rootVC, delegate});
+    auto& shares = shareInstance().shares;
+    shares.push_back({shareType, text, description, url, image, rootVC, delegate});
+    if (shares.size() > kKeptShares) {
+        shares.pop_front();
+    }
 }

@@ -3,6 +3,7 @@
 // platform's SDK only while a login or share of that platform is under way and only when its scheme is
 // that platform's, so a link from any other app cannot complete a login it did not start.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,13 +57,14 @@ class QVAuthorizeCoordinator {
     bool handleOpenURL(const std::string& url);
 
     // Shares through WeChat (1 chat, 5 Moments), Weibo (2), QQ (3), QQ zone (4), SMS (6) or the pasteboard
-    // (7). No platform SDK is linked in here: each share is kept as received, in order, and the delegate
-    // hears nothing.
+    // (7). No platform SDK is linked in here: the last `kKeptShares` shares are kept as received, oldest
+    // first, and the delegate hears nothing.
     static void share(int shareType, const std::string& text, const std::string& description,
                       const std::string& url, const std::shared_ptr<UIImage>& image,
                       const std::shared_ptr<UIViewController>& rootVC,
                       const std::shared_ptr<QVShareDelegate>& delegate);
-    std::vector<QVShareRequest> shares;
+    static constexpr std::size_t kKeptShares = 50;
+    std::deque<QVShareRequest> shares;
 
   private:
     std::optional<Platform> current_;

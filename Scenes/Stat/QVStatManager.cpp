@@ -29,6 +29,9 @@ void QVStatManager::reset() {
 
 void QVStatManager::sendStat(const QVStatPairs& pairs, int type, bool tracker) {
     records.push_back({type, tracker, pairs});
+    if (records.size() > kKeptRecords) {
+        records.pop_front();
+    }
 }
 
 void QVStatManager::sendWithReference(const std::string& givenReid, const QVStatPairs& exParams, int type) {

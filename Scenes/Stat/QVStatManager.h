@@ -1,9 +1,10 @@
 #pragma once
 // The process-wide statistics state (play measurement, page views) and the least dispatch the screens need:
-// every record handed to the dispatcher is kept in order (record type, tracker flag, pairs) until the
+// the last records handed to the dispatcher are kept in order (record type, tracker flag, pairs) until the
 // statistics server and the in-house tracker take them over. Main thread only.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,7 +66,9 @@ class QVStatManager {
     // The feed cards waiting for the exposure report.
     std::vector<std::shared_ptr<QVFeedItem>> itemsRecommend;
 
-    std::vector<QVStatRecord> records;
+    // The most recent records, oldest first; older ones are dropped so a long session stays small.
+    static constexpr std::size_t kKeptRecords = 2000;
+    std::deque<QVStatRecord> records;
 
     void sendStat(const QVStatPairs& pairs, int type, bool tracker);
     // One play record with "ref" and "seid" in front of the given pairs (a given key replaces them).

@@ -3,6 +3,7 @@
 // start screen shows; with the full-feature switch granted, the extraction rule is fetched and stored too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,9 +56,12 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
 
     ASSERT_TRUE(application.launch(nlohmann::json::object()));
 
-    // Step 20 runs only with the full-feature switch granted.
+    // Step 20 updates the extraction rule only with the full-feature switch granted, and says so.
     EXPECT_EQ(launchStepNumbers(lines),
-              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}));
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "launch 20: no extraction rule update, full-feature switch off"),
+              lines.end());
     EXPECT_EQ(Orlis::instancesMade(), 1);
     EXPECT_EQ(RedDotManager::sharedInstance().updates, 0) << "the first news check is one interval away";
     auto& appearance = QVBarButtonAppearance::shared();

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/API/LevelledLogger.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/ScenesRegistration.h"
@@ -25,7 +26,8 @@ int usage() {
     std::cerr << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE]\n"
                  "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
                  "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
-                 "  --script  event script, one command a line (default: standard input)\n";
+                 "  --script  event script, one command a line (default: standard input)\n"
+                 "  PALVUE_LOG=1 shows the app's log lines\n";
     return 2;
 }
 
@@ -59,6 +61,11 @@ int main(int argc, char** argv) {
     if (!bundle.empty()) {
         Bundle::setMainBundle(std::make_shared<Bundle>(bundle));
     }
+    if (auto problem =
+            palvueBundleProblem(Bundle::mainBundle()->resourcePath(), std::getenv("PALVUE_CONFIG_KEY"))) {
+        std::cerr << *problem;
+        return 2;
+    }
     std::ifstream file;
     std::istream* in = &std::cin;
     if (script != "-") {
@@ -70,6 +77,12 @@ int main(int argc, char** argv) {
         in = &file;
     }
 
+    // The app's log lines reach the console only when asked for; errors still go to Library/Tovika.log.
+    // A stream never opened takes them and writes nothing; threads may log until the process ends.
+    if (!std::getenv("PALVUE_LOG")) {
+        static auto* noConsole = new std::ofstream;
+        LevelledLogger::defaultInstance().setConsoleStream(noConsole);
+    }
     RunLoop::main().bindToCurrentThread();
     registerScenes();
     registerStream();

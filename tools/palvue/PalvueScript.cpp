@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "App/QVRevealViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
@@ -156,9 +164,83 @@ void stackLines(const std::shared_ptr<UIViewController>& controller, int depth, 
     }
 }
 
+// The play page's controls that show no text, by the name a script gives them; "video" is the picture,
+// where a tap shows or hides the bars.
+std::shared_ptr<UIView> playPageControl(const QVPlayerViewController& page, const std::string& name) {
+    if (name == "video") {
+        return page.gestureView;
+    }
+    if (name == "back") {
+        // The full size has a back button of its own in the top bar.
+        return page.backButton && isShown(page.backButton) ? page.backButton
+               : page.topView                              ? page.topView->backButton
+                                                           : nullptr;
+    }
+    if (name == "lock") {
+        return page.lockButton;
+    }
+    if (name == "download") {
+        return page.bottomFunctionView ? page.bottomFunctionView->downloadButton : nullptr;
+    }
+    if (!page.bottomView) {
+        return nullptr;
+    }
+    if (name == "rotate") {
+        return page.bottomView->rotateButton;
+    }
+    if (name == "play") {
+        return page.bottomView->playPauseButton;
+    }
+    if (name == "next") {
+        return page.bottomView->nextEpisodeButton;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<OvPlayer> visiblePlayer() {
     auto page = std::dynamic_pointer_cast<QVPlayerViewController>(PalvueScript::visibleScreen());
     return page ? page->player : nullptr;
+}
+
+struct NamedOrientation {
+    const char* name;
+    UIDeviceOrientation orientation;
+};
+constexpr NamedOrientation kOrientations[] = {{"portrait", UIDeviceOrientation::Portrait},
+                                              {"landscape-left", UIDeviceOrientation::LandscapeLeft},
+                                              {"landscape-right", UIDeviceOrientation::LandscapeRight}};
+
+std::string orientationName(UIDeviceOrientation orientation) {
+    for (const auto& named : kOrientations) {
+        if (named.orientation == orientation) {
+            return named.name;
+        }
+    }
+    return std::to_string(static_cast<int>(orientation));
+}
+
+// A finger on the middle of the view; false when something else takes it.
+bool tapView(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIView>& view,
+             std::string& reason) {
+    auto bounds = view->bounds();
+    auto center = view->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
+    auto landed = UITouchInjector::tapAt(window, center);
+    // A label inside a cell hands the finger to the cell or to another view of the same cell; anything
+    // unrelated covers the view.
+    std::shared_ptr<UIView> cell;
+    for (auto v = view; v && !cell; v = v->superview()) {
+        if (std::dynamic_pointer_cast<UITableViewCell>(v)) {
+            cell = v;
+        }
+    }
+    if (!landed ||
+        !(landed == view || view->isDescendantOfView(landed.get()) ||
+          landed->isDescendantOfView(view.get()) || (cell && landed->isDescendantOfView(cell.get())))) {
+        reason = "the finger landed on " + (landed ? landed->className() : std::string("nothing"));
+        return false;
+    }
+    RunLoop::main().runFor(UITouchInjector::kTapPause);
+    return true;
 }
 
 bool httpAnswers200(const std::string& address, std::string& reason) {
@@ -236,6 +318,7 @@ void PalvueScript::watchPlayer() {
     }
     watchedPlayer_ = player;
     lastPlayerState_ = UINT64_MAX;
+    nextProgressSecond_ = kProgressStep;
     if (!player) {
         return;
     }
@@ -249,12 +332,35 @@ void PalvueScript::watchPlayer() {
     reportPlayerState(player->state(), player->timePlayed());
 }
 
+void PalvueScript::reportProgress() {
+    auto player = watchedPlayer_.lock();
+    if (!player || player->state() != QVPlayerViewController::kPlaying) {
+        return;
+    }
+    double played = player->timePlayed();
+    if (played < nextProgressSecond_) {
+        return;
+    }
+    // A seek may jump over several steps: one line, then the next step after where play now stands.
+    nextProgressSecond_ = (static_cast<long>(played / kProgressStep) + 1) * kProgressStep;
+    out_ << "player: state " << player->state() << ", played " << static_cast<long>(played) << " s"
+         << std::endl;
+}
+
+void PalvueScript::observe() {
+    reportScreenChange();
+    watchPlayer();
+    reportProgress();
+}
+
 void PalvueScript::reportPlayerState(std::uint64_t state, double played) {
     // The player tells every assignment; only changes are news.
     if (state == lastPlayerState_) {
         return;
     }
     lastPlayerState_ = state;
+    // The state line tells the played time too; the next progress line comes a step later.
+    nextProgressSecond_ = (static_cast<long>(played / kProgressStep) + 1) * kProgressStep;
     char line[96];
     std::snprintf(line, sizeof line, "player: state %llu, played %.1f s",
                   static_cast<unsigned long long>(state), played);
@@ -279,8 +385,7 @@ bool PalvueScript::run(std::istream& in) {
         bool quit = false;
         bool ok = runCommand(line, reason, quit);
         RunLoop::main().runUntilIdle();
-        reportScreenChange();
-        watchPlayer();
+        observe();
         if (!ok) {
             out_ << "failed at line " << number << ": " << line << ": " << reason << std::endl;
             return false;
@@ -308,19 +413,56 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         quit = true;
         return true;
     }
+    constexpr double kSlice = 0.1;
     if (command == "wait") {
         double seconds = 0;
         std::istringstream(rest) >> seconds;
         // In slices, so screens and players that come up meanwhile are reported as they come.
-        constexpr double kSlice = 0.1;
         auto& loop = RunLoop::main();
         double end = loop.now() + seconds;
         while (loop.now() < end) {
             loop.runFor(std::min(kSlice, end - loop.now()));
-            reportScreenChange();
-            watchPlayer();
+            observe();
         }
         return true;
+    }
+    if (command == "within") {
+        // Checks again every slice until the check holds, so a slow machine only takes longer.
+        std::istringstream parts(rest);
+        double seconds = 0;
+        std::string check;
+        if (!(parts >> seconds) || seconds <= 0 || !std::getline(parts >> std::ws, check) ||
+            check.rfind("expect ", 0) != 0) {
+            reason = "within SECONDS expect ...";
+            return false;
+        }
+        auto& loop = RunLoop::main();
+        double end = loop.now() + seconds;
+        for (;;) {
+            bool unused = false;
+            if (runCommand(check, reason, unused)) {
+                return true;
+            }
+            if (loop.now() >= end) {
+                reason = "not within " + rest.substr(0, rest.find(' ')) + " s: " + reason;
+                return false;
+            }
+            loop.runFor(std::min(kSlice, end - loop.now()));
+            observe();
+        }
+    }
+    if (command == "rotate") {
+        for (const auto& named : kOrientations) {
+            if (rest == named.name) {
+                UIDevice::currentDevice().setOrientation(named.orientation);
+                if (window) {
+                    window->layoutIfNeeded();
+                }
+                return true;
+            }
+        }
+        reason = "rotate portrait|landscape-left|landscape-right";
+        return false;
     }
     if (command == "dump") {
         if (rest == "views") {
@@ -351,6 +493,12 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             application.terminate();
         } else if (rest == "memory") {
             application.receiveMemoryWarning();
+        } else if (rest == "network wifi") {
+            Reachability::setNetworkStatus(ReachableViaWiFi);
+        } else if (rest == "network cellular") {
+            Reachability::setNetworkStatus(ReachableViaWWAN);
+        } else if (rest == "network none") {
+            Reachability::setNetworkStatus(NotReachable);
         } else {
             reason = "unknown event";
             return false;
@@ -363,17 +511,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
     }
     if (command == "tap") {
         if (auto view = findView(rest)) {
-            auto bounds = view->bounds();
-            auto center = view->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
-            auto landed = UITouchInjector::tapAt(window, center);
-            // A label inside a cell hands the finger to the cell; anything unrelated covers the view.
-            if (!landed || !(landed == view || view->isDescendantOfView(landed.get()) ||
-                             landed->isDescendantOfView(view.get()))) {
-                reason = "the finger landed on " + (landed ? landed->className() : std::string("nothing"));
-                return false;
-            }
-            RunLoop::main().runFor(UITouchInjector::kTapPause);
-            return true;
+            return tapView(window, view, reason);
         }
         if (auto button = findBarButton(rest)) {
             button->sendActionsForControlEvents(UIControlEventTouchUpInside);
@@ -381,6 +519,23 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         reason = "nothing shows \"" + rest + "\"";
         return false;
+    }
+    if (command == "press") {
+        auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
+        if (!page) {
+            reason = "no play page on screen";
+            return false;
+        }
+        auto control = playPageControl(*page, rest);
+        if (!control) {
+            reason = "press video|back|lock|rotate|play|next|download";
+            return false;
+        }
+        if (!isShown(control)) {
+            reason = "the " + rest + " control is hidden";
+            return false;
+        }
+        return tapView(window, control, reason);
     }
     if (command == "drag") {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0.3;
@@ -438,6 +593,54 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "http") {
             return httpAnswers200(value, reason);
         }
+        if (what == "orientation") {
+            auto now = orientationName(UIDevice::currentDevice().orientation());
+            if (now != value) {
+                reason = "the device is in " + now;
+                return false;
+            }
+            return true;
+        }
+        if (what == "layout") {
+            auto screen = visibleScreen();
+            if (!screen || (value != "portrait" && value != "landscape")) {
+                reason = screen ? "expect layout portrait|landscape" : "no screen";
+                return false;
+            }
+            auto size = screen->view()->bounds().size;
+            auto now = size.width > size.height ? "landscape" : "portrait";
+            if (now != value) {
+                reason = "the screen is laid out " + std::string(now);
+                return false;
+            }
+            return true;
+        }
+        if (what == "level") {
+            auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
+            if (!page || !page->bottomView) {
+                reason = "no play page on screen";
+                return false;
+            }
+            // The level button names the level in use, also while the bars are hidden.
+            auto shown = page->bottomView->resolutionListButton->currentTitle();
+            if (shown != value) {
+                reason = "the level is " + shown;
+                return false;
+            }
+            return true;
+        }
+        if (what == "episode") {
+            auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
+            if (!page) {
+                reason = "no play page on screen";
+                return false;
+            }
+            if (std::to_string(page->curIndex) != value) {
+                reason = "the page plays episode " + std::to_string(page->curIndex);
+                return false;
+            }
+            return true;
+        }
         if (what == "player" || what == "played") {
             auto player = visiblePlayer();
             if (!player) {
@@ -455,9 +658,28 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason = "expect screen|text|menu|http|player|played";
+        reason = "expect screen|text|menu|http|player|played|episode|level|orientation|layout";
         return false;
     }
     reason = "unknown command";
     return false;
+}
+
+std::optional<std::string> palvueBundleProblem(const std::string& bundleFolder, bool keySet) {
+    const std::string howTo =
+        "  make one for a devserver (build/bin/devserver --port 0 prints its address) with\n"
+        "    export PALVUE_CONFIG_KEY=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \\n')\n"
+        "    build/bin/mkconfig --in tools/mkconfig/loopback-config.plist --out " +
+        bundleFolder + "/Config.dat --devserver http://127.0.0.1:PORT\n    cp App/Resources/menu.json " +
+        bundleFolder +
+        "/\n"
+        "  or let tools/palvue/road SCRIPT set up a devserver, bundle and home and run the script there.\n";
+    if (!std::filesystem::exists(std::filesystem::path(bundleFolder) / "Config.dat")) {
+        return "palvue: no Config.dat in " + bundleFolder + ": the app would reach no server;\n" + howTo;
+    }
+    if (!keySet) {
+        return "palvue: PALVUE_CONFIG_KEY is not set: Config.dat is read with the key it was made with;\n" +
+               howTo;
+    }
+    return std::nullopt;
 }

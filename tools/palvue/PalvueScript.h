@@ -1,12 +1,18 @@
 #pragma once
 // The event script of the headless app: one command a line, run against the key window on the main run
 // loop, so a person or a test can drive the application.
-//   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons)
+//   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons);
+//                          the finger may land on the view, what holds it, or another view of its cell
+//   press CONTROL          a control without text on the play page on screen: video (the picture: shows
+//                          or hides the bars), back, lock, rotate, play, next, download (under the video)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   type TEXT              text into the first responder
 //   open URL               another app hands the application a URL
-//   event NAME             background, foreground, active, resign, terminate, memory
+//   event NAME             background, foreground, active, resign, terminate, memory, or the device's
+//                          network changing: network wifi|cellular|none
+//   rotate ORIENTATION     the device turns: portrait, landscape-left, landscape-right
 //   wait N                 N seconds of run-loop time
+//   within N expect ...    the check holds within N seconds of run-loop time (asked again until then)
 //   dump views | dump screens
 //   expect screen CLASS    the visible screen is of that class
 //   expect text TEXT       a visible view shows TEXT
@@ -14,15 +20,20 @@
 //   expect http URL        a GET of URL answers 200
 //   expect player STATE    the play page on screen has a player in that state (1 playing)
 //   expect played SECONDS  that player has played at least so far into its episode
+//   expect episode N       the play page on screen plays episode N (1 the first)
+//   expect level TITLE     the play page's level button names that level ("高清")
+//   expect orientation O   the device is in that orientation (as for rotate)
+//   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page is on screen, each change of its player's state writes
-// "player: state N, played S s".
+// "player: state N, played S s", and so does every further 5 s of play.
 
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -52,12 +63,22 @@ class PalvueScript {
     // Follows the player of the play page on screen (the page replaces it after a failure).
     void watchPlayer();
     void reportPlayerState(std::uint64_t state, double played);
+    // A line for every further kProgressStep seconds the watched player has played.
+    void reportProgress();
+    // What may have changed after run-loop time passed: the screen, the player and its progress.
+    void observe();
 
     std::ostream& out_;
     std::string lastScreen_;
     std::weak_ptr<OvPlayer> watchedPlayer_;
     std::uint64_t watchToken_ = 0;
     std::uint64_t lastPlayerState_ = UINT64_MAX;
+    static constexpr double kProgressStep = 5;
+    double nextProgressSecond_ = kProgressStep;
     // The player observations end with the script.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+// What a person must do before the app can reach its servers, when the bundle folder lacks "Config.dat" or
+// no key to read it is set; nothing when both are there.
+std::optional<std::string> palvueBundleProblem(const std::string& bundleFolder, bool keySet);

@@ -57,6 +57,16 @@ TEST_F(StatManager, ResetKeepsTheFirstTwoCardsSecondInFrontAndCountsThemReported
     EXPECT_TRUE(stat().itemsRecommend.empty());
 }
 
+TEST_F(StatManager, OnlyTheMostRecentRecordsAreKept) {
+    const auto kept = QVStatManager::kKeptRecords;
+    for (std::size_t i = 0; i < kept + 5; ++i) {
+        stat().sendStat({{"n", std::to_string(i)}}, QVStatManager::kRecordPageClick, false);
+    }
+    ASSERT_EQ(stat().records.size(), kept);
+    EXPECT_EQ(stat().records.front().value("n"), "5");
+    EXPECT_EQ(stat().records.back().value("n"), std::to_string(kept + 4));
+}
+
 TEST_F(StatManager, PageClickCarriesThePageChainRankAndTheGivenPairsOnTop) {
     stat().pageviewStart("00S002001", "r0", "3");
     stat().pageviewClick("00S002001_1_7", -1, "r1", {{"aid", "a"}, {"seid", "mine"}});

@@ -1,0 +1,158 @@
+// The event script's commands in process, against a window of the test's own: the device's network and
+// orientation, checks asked again until they hold, the words each command takes, and what palvue says of
+// a bundle it cannot use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+#ifdef PALVUE_HAS_SCRIPT
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "tools/palvue/PalvueScript.h"
+
+namespace {
+
+// A screen that turns with the device, as the play page does.
+class TurningScreen : public UIViewController {
+  public:
+    unsigned supportedInterfaceOrientations() const override {
+        return UIInterfaceOrientationMaskAllButUpsideDown;
+    }
+};
+
+class PalvueScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().bindToCurrentThread();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+        window->setRootViewController(std::make_shared<TurningScreen>());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+        window.reset();
+        RunLoop::main().reset();
+    }
+    // One command; the reason when it failed, "" when it held.
+    std::string command(const std::string& line) {
+        std::string reason;
+        bool quit = false;
+        return script.runCommand(line, reason, quit) ? "" : (reason.empty() ? "failed" : reason);
+    }
+
+    std::ostringstream out;
+    PalvueScript script{out};
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(PalvueScriptTest, NetworkEventsSetTheDevicesNetwork) {
+    const std::pair<const char*, NetworkStatus> cases[] = {
+        {"event network cellular", ReachableViaWWAN},
+        {"event network none", NotReachable},
+        {"event network wifi", ReachableViaWiFi},
+    };
+    for (const auto& [line, status] : cases) {
+        EXPECT_EQ(command(line), "") << line;
+        EXPECT_EQ(Reachability::networkStatus(), status) << line;
+    }
+    EXPECT_EQ(command("event network satellite"), "unknown event");
+    EXPECT_EQ(Reachability::networkStatus(), ReachableViaWiFi);
+}
+
+TEST_F(PalvueScriptTest, RotationTurnsTheDeviceAndTheScreenFollows) {
+    EXPECT_EQ(command("expect layout portrait"), "");
+    EXPECT_EQ(command("rotate landscape-left"), "");
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(command("expect orientation landscape-left"), "");
+    EXPECT_EQ(command("expect layout landscape"), "");
+    EXPECT_EQ(command("expect orientation portrait"), "the device is in landscape-left");
+    EXPECT_EQ(command("expect layout portrait"), "the screen is laid out landscape");
+    EXPECT_EQ(command("rotate landscape-right"), "");
+    EXPECT_EQ(command("expect orientation landscape-right"), "");
+    EXPECT_EQ(command("rotate portrait"), "");
+    EXPECT_EQ(command("expect layout portrait"), "");
+    EXPECT_EQ(command("rotate sideways"), "rotate portrait|landscape-left|landscape-right");
+    EXPECT_EQ(command("expect layout upright"), "expect layout portrait|landscape");
+}
+
+TEST_F(PalvueScriptTest, WithinAsksAgainUntilTheCheckHoldsOrTimeIsUp) {
+    auto turn = RunLoop::main().performAfter(
+        0.3, [] { UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft); });
+    EXPECT_EQ(command("expect orientation landscape-left"), "the device is in portrait");
+    EXPECT_EQ(command("within 60 expect orientation landscape-left"), "");
+
+    EXPECT_EQ(command("within 0.3 expect orientation portrait"),
+              "not within 0.3 s: the device is in landscape-left");
+    for (const char* line : {"within", "within 2", "within 2 tap OK", "within -1 expect layout portrait",
+                             "within soon expect layout portrait"}) {
+        EXPECT_EQ(command(line), "within SECONDS expect ...") << line;
+    }
+}
+
+TEST_F(PalvueScriptTest, ATapOnALabelInACellMayLandOnAnotherViewOfTheCell) {
+    // A row as the level sheets draw it: a background view, and the title above it that takes no touches.
+    auto cell = std::make_shared<UITableViewCell>();
+    cell->setFrame(CGRectMake(0, 100, 375, 44));
+    auto background = std::make_shared<UIView>(CGRectMake(0, 1, 375, 43));
+    cell->contentView()->addSubview(background);
+    auto title = std::make_shared<UILabel>(CGRectMake(0, 0, 375, 44));
+    title->setText("高清");
+    cell->contentView()->addSubview(title);
+    window->rootViewController()->view()->addSubview(cell);
+    EXPECT_EQ(command("tap 高清"), "");
+
+    // A view of something else over the label still stops the finger.
+    auto cover = std::make_shared<UIView>(CGRectMake(0, 90, 375, 80));
+    window->rootViewController()->view()->addSubview(cover);
+    EXPECT_EQ(command("tap 高清"), "the finger landed on UIView");
+}
+
+TEST_F(PalvueScriptTest, PlayPageChecksNeedAPlayPage) {
+    for (const char* line : {"expect episode 2", "expect player 1", "expect played 5"}) {
+        EXPECT_EQ(command(line), "no play page on screen") << line;
+    }
+}
+
+TEST_F(PalvueScriptTest, AFailedLineIsNamedAndStopsTheScript) {
+    std::istringstream in(
+        "# a comment\n\nevent network none\nwithin 0.2 expect orientation landscape-left\n"
+        "event network cellular\n");
+    EXPECT_FALSE(script.run(in));
+    EXPECT_NE(out.str().find("failed at line 4: within 0.2 expect orientation landscape-left: not within "
+                             "0.2 s: the device is in portrait"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(Reachability::networkStatus(), NotReachable) << "the line after the failure never ran";
+}
+
+TEST(PalvueBundle, AMissingConfigOrKeyIsNamedWithHowToMakeIt) {
+    testing_support::TempHome home(false);
+    auto bundle = home.path().string();
+    auto problem = palvueBundleProblem(bundle, true);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("no Config.dat in " + bundle), std::string::npos) << *problem;
+    EXPECT_NE(problem->find("mkconfig --in tools/mkconfig/loopback-config.plist --out " + bundle +
+                            "/Config.dat --devserver http://127.0.0.1:PORT"),
+              std::string::npos)
+        << *problem;
+    EXPECT_NE(problem->find("tools/palvue/road"), std::string::npos) << *problem;
+
+    testing_support::writeFile(home.path() / "Config.dat", "x");
+    problem = palvueBundleProblem(bundle, false);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("PALVUE_CONFIG_KEY is not set"), std::string::npos) << *problem;
+    EXPECT_FALSE(palvueBundleProblem(bundle, true));
+}
+
+}  // namespace
+#endif
