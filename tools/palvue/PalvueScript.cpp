@@ -18,6 +18,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/webview/PageWebView.h"
 
 namespace {
 
@@ -159,6 +160,39 @@ void stackLines(const std::shared_ptr<UIViewController>& controller, int depth, 
 std::shared_ptr<OvPlayer> visiblePlayer() {
     auto page = std::dynamic_pointer_cast<QVPlayerViewController>(PalvueScript::visibleScreen());
     return page ? page->player : nullptr;
+}
+
+std::shared_ptr<PageWebView> shownPageView(const std::shared_ptr<UIView>& root) {
+    if (auto page = std::dynamic_pointer_cast<PageWebView>(root); page && isShown(page)) {
+        return page;
+    }
+    for (const auto& subview : root->subviews()) {
+        if (auto page = shownPageView(subview)) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the web page on screen to end its load, then checks its title.
+bool pageTitled(const std::string& title, std::string& reason) {
+    auto screen = PalvueScript::visibleScreen();
+    auto page = screen && screen->isViewLoaded() ? shownPageView(screen->view()) : nullptr;
+    if (!page) {
+        reason = "no web page on screen";
+        return false;
+    }
+    RunLoop::main().runUntil([&] { return !page->isLoading(); }, 10);
+    if (page->isLoading()) {
+        reason = "the page is still loading";
+        return false;
+    }
+    if (page->loadedURLs().empty() || page->pageTitle() != title) {
+        reason = page->loadedURLs().empty() ? "the page loaded nothing"
+                                            : "the page is titled \"" + page->pageTitle() + "\"";
+        return false;
+    }
+    return true;
 }
 
 bool httpAnswers200(const std::string& address, std::string& reason) {
@@ -438,6 +472,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "http") {
             return httpAnswers200(value, reason);
         }
+        if (what == "page") {
+            return pageTitled(value, reason);
+        }
         if (what == "player" || what == "played") {
             auto player = visiblePlayer();
             if (!player) {
@@ -455,7 +492,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason = "expect screen|text|menu|http|player|played";
+        reason = "expect screen|text|menu|http|page|player|played";
         return false;
     }
     reason = "unknown command";

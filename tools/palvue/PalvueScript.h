@@ -14,6 +14,8 @@
 //   expect http URL        a GET of URL answers 200
 //   expect player STATE    the play page on screen has a player in that state (1 playing)
 //   expect played SECONDS  that player has played at least so far into its episode
+//   expect page TITLE      the screen shows a web page that has loaded, titled TITLE (its load may take
+//                          up to 10 s more)
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page is on screen, each change of its player's state writes
