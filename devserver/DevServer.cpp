@@ -98,6 +98,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     if (std::regex_match(req.path, match, tovik)) {
         // The name is letters, digits, "_" and "-" only, so it cannot leave the fixtures folder.
         if (auto fixture = readFixtureFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
+            fillHostPlaceholder(*fixture, req.get_header_value("Host"));
             body = std::move(*fixture);
         } else {
             res.status = 404;

@@ -781,11 +781,9 @@ void QVFallsViewController::previewingContextCommitViewController(
 }
 
 void QVFallsViewController::openWebPage(const QVFeedItem& card) {
-    std::string address = card.videos.empty() ? std::string() : card.videos.front()->url;
-    // Only web addresses open in the web page; anything else (a local file, another app's scheme) is refused.
-    if (!QVWebViewController::opensAddress(address)) {
-        return;
-    }
+    // The page loads only web addresses and reports an empty one; every card opens it.
+    std::string address =
+        card.videos.empty() || !card.videos.front() ? std::string() : card.videos.front()->url;
     auto web = std::make_shared<QVWebViewController>();
     web->setTitle(card.title);
     web->url = address;

@@ -182,7 +182,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void showTimeoutErrorView();
     void showWarningView();
     void showReplayView();
-    // Leaves native playback for the episode's web page (an http(s) `playPageUrl` only).
+    // Leaves native playback for the episode's web page (`playPageUrl`), while this screen is on top.
     void playInWebView();
     void removeErrorView();
 

@@ -100,6 +100,23 @@ TEST_F(DevServerTest, ServesFixtureJsonAndLogsTheExactRequest) {
     EXPECT_EQ(logged[1].header("content-type"), "application/x-www-form-urlencoded");
 }
 
+TEST_F(DevServerTest, TheFirstFeedCardLinksToAWebPageOfTheSameServer) {
+    auto c = client();
+    auto feed = c.Get("/tovik/rec");
+    ASSERT_TRUE(feed);
+    auto reply = nlohmann::json::parse(feed->body);
+    std::string link = reply["items"][0]["videos"][0].value("url", "");
+    std::string self = server.baseURL() + "/";
+    ASSERT_EQ(link.rfind(self, 0), 0u) << link;
+    EXPECT_EQ(feed->body.find("{{host}}"), std::string::npos);
+
+    auto page = c.Get(link.substr(self.size() - 1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(page->body.find("<title>长歌 第1集 - 网页播放</title>"), std::string::npos) << page->body;
+}
+
 TEST_F(DevServerTest, MissingOrUnsafeFixtureNamesGive404) {
     auto c = client();
     for (const char* path :

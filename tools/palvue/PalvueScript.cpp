@@ -26,6 +26,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/webview/PageWebView.h"
 
 namespace {
 
@@ -240,6 +241,39 @@ bool tapView(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIVi
         return false;
     }
     RunLoop::main().runFor(UITouchInjector::kTapPause);
+    return true;
+}
+
+std::shared_ptr<PageWebView> shownPageView(const std::shared_ptr<UIView>& root) {
+    if (auto page = std::dynamic_pointer_cast<PageWebView>(root); page && isShown(page)) {
+        return page;
+    }
+    for (const auto& subview : root->subviews()) {
+        if (auto page = shownPageView(subview)) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the web page on screen to end its load, then checks its title.
+bool pageTitled(const std::string& title, std::string& reason) {
+    auto screen = PalvueScript::visibleScreen();
+    auto page = screen && screen->isViewLoaded() ? shownPageView(screen->view()) : nullptr;
+    if (!page) {
+        reason = "no web page on screen";
+        return false;
+    }
+    RunLoop::main().runUntil([&] { return !page->isLoading(); }, 10);
+    if (page->isLoading()) {
+        reason = "the page is still loading";
+        return false;
+    }
+    if (page->loadedURLs().empty() || page->pageTitle() != title) {
+        reason = page->loadedURLs().empty() ? "the page loaded nothing"
+                                            : "the page is titled \"" + page->pageTitle() + "\"";
+        return false;
+    }
     return true;
 }
 
@@ -641,6 +675,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
+        if (what == "page") {
+            return pageTitled(value, reason);
+        }
         if (what == "player" || what == "played") {
             auto player = visiblePlayer();
             if (!player) {
@@ -658,7 +695,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason = "expect screen|text|menu|http|player|played|episode|level|orientation|layout";
+        reason = "expect screen|text|menu|http|page|player|played|episode|level|orientation|layout";
         return false;
     }
     reason = "unknown command";

@@ -24,6 +24,8 @@
 //   expect level TITLE     the play page's level button names that level ("高清")
 //   expect orientation O   the device is in that orientation (as for rotate)
 //   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
+//   expect page TITLE      the screen shows a web page that has loaded, titled TITLE (its load may take
+//                          up to 10 s more)
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page is on screen, each change of its player's state writes

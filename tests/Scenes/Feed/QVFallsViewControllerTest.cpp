@@ -40,6 +40,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
+#include "platform/webview/PageWebView.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -588,9 +589,10 @@ std::string cardsReply(const std::vector<std::tuple<int, int, std::string>>& car
     return nlohmann::json{{"status", "200"}, {"reid", "rk"}, {"bucket", "bk"}, {"items", items}}.dump();
 }
 
-TEST_F(FeedPage, WithTheNativePlayerOffACardOpensOnlyAWebAddressAndIsWrittenToTheHistory) {
+TEST_F(FeedPage, WithTheNativePlayerOffEveryCardOpensTheWebPageAndIsWrittenToTheHistory) {
     ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedWebHistory.sqlite"));
-    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/play/1.html"},
+    std::string page0 = server().baseURL() + "/dev/page/h5-a130";
+    reply("/tovik/rec", cardsReply({{1, 1, page0},
                                     {6, 1, "https://127.0.0.1/live.html"},
                                     {1, 1, "file:///etc/passwd"},
                                     {2, 2, "javascript:alert(1)"},
@@ -600,24 +602,29 @@ TEST_F(FeedPage, WithTheNativePlayerOffACardOpensOnlyAWebAddressAndIsWrittenToTh
     UserDefaults::standardUserDefaults()->removeObjectForKey("QVACCompleteKey");
     auto history = QVHistoryController1::shared();
     auto uploadsBefore = history->uploads.size();
-    struct Case {
-        long section;
-        const char* opened;
-    };
-    for (const auto& c : {Case{0, "http://127.0.0.1/play/1.html"}, Case{1, "https://127.0.0.1/live.html"},
-                          Case{2, nullptr}, Case{3, nullptr}, Case{4, nullptr}}) {
-        SCOPED_TRACE(c.section);
+    std::vector<std::string> opened{page0, "https://127.0.0.1/live.html", "file:///etc/passwd",
+                                    "javascript:alert(1)", ""};
+    std::vector<std::shared_ptr<QVWebViewController>> webPages;
+    for (long section = 0; section < 5; ++section) {
+        SCOPED_TRACE(section);
         auto depth = navigation->viewControllers().size();
-        page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(c.section, 0));
-        if (!c.opened) {
-            EXPECT_EQ(navigation->viewControllers().size(), depth);
-            continue;
-        }
+        page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(section, 0));
+        ASSERT_EQ(navigation->viewControllers().size(), depth + 1);
         auto web = std::dynamic_pointer_cast<QVWebViewController>(navigation->viewControllers().back());
         ASSERT_NE(web, nullptr);
-        EXPECT_EQ(web->url, c.opened);
-        EXPECT_EQ(web->title(), "卡片" + std::to_string(c.section));
+        EXPECT_EQ(web->url, opened[static_cast<size_t>(section)]);
+        EXPECT_EQ(web->title(), "卡片" + std::to_string(section));
+        webPages.push_back(web);
     }
+    // The page itself loads only web addresses, and reports an empty one.
+    for (size_t refused : {2u, 3u, 4u}) {
+        webPages[refused]->loadViewIfNeeded();
+        EXPECT_TRUE(webPages[refused]->webView()->loadedURLs().empty()) << refused;
+    }
+    auto errors = statRecords(QVStatManager::kRecordError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].value("errcode"), "a0409");
+
     auto rows = HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), "k0");
     ASSERT_EQ(rows.size(), 1u);
     auto record = rows[0]->history();
@@ -629,10 +636,8 @@ TEST_F(FeedPage, WithTheNativePlayerOffACardOpensOnlyAWebAddressAndIsWrittenToTh
     ASSERT_EQ(record->videos.size(), 1u);
     EXPECT_EQ(record->videos[0]->id, "k0_v");
     EXPECT_TRUE(record->recordDate.has_value());
-    EXPECT_EQ(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), "k1").size(), 1u);
-    for (const char* refused : {"k2", "k3", "k4"}) {
-        EXPECT_TRUE(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), refused).empty())
-            << refused;
+    for (const char* id : {"k1", "k2", "k3", "k4"}) {
+        EXPECT_EQ(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), id).size(), 1u) << id;
     }
     // Without a user nothing goes to the server.
     EXPECT_EQ(history->uploads.size(), uploadsBefore);

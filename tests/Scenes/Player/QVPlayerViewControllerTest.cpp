@@ -27,6 +27,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "stream/ExternalStreamFetcher.h"
@@ -320,6 +321,29 @@ TEST_F(PlayerScreenTest, WebPageFallBackOpensOnlyWebAddresses) {
             EXPECT_EQ(errorText(), "暂时无法播放该视频") << c.page;
         }
     }
+}
+
+TEST_F(PlayerScreenTest, LeavingForTheWebPageTurnsToPortraitAndOpensThePageOnce) {
+    openStill();
+    screen->parameterData->title = "长歌";
+    auto navigation = UINavigationController::create(screen);
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
+    // Without a known page the page still opens, and reports the empty address itself.
+    screen->playPageUrl.reset();
+    QVStatManager::defaultStat().records.clear();
+    screen->playInWebView();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::Portrait);
+    auto web = std::dynamic_pointer_cast<QVWebViewController>(navigation->topViewController());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->url, "");
+    EXPECT_EQ(web->title(), "长歌");
+    web->loadViewIfNeeded();
+    EXPECT_EQ(errorCodes(), std::vector<std::string>{"a0409"});
+    screen->playPageUrl = server().baseURL() + "/dev/page/h5-a130";
+    screen->playInWebView();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the page opens once";
 }
 
 TEST_F(PlayerScreenTest, SaveRecordKeepsOneHistoryRowPerAlbumAndNotOverAFailure) {

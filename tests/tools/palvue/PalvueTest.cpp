@@ -87,4 +87,24 @@ TEST_F(PalvueTest, AFailedStepStopsWithItsLineNamed) {
         << output;
 }
 
+TEST_F(PalvueTest, AFreshInstallsFirstCardOpensItsWebPage) {
+    std::string output;
+    int status = run(ts::readFile(ts::sourceDir() / "tools" / "palvue" / "web-page.txt"), output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("screen: QVWebViewController \"长歌\""), std::string::npos) << output;
+    EXPECT_EQ(server.requestsFor("/dev/page/h5-a130").size(), 1u);
+
+    status =
+        run("expect screen AdViewController\nwait 4\ntap 长歌\nwait 1\nexpect page 另一个标题\n", output);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(
+        output.find("failed at line 5: expect page 另一个标题: the page is titled \"长歌 第1集 - 网页播放\""),
+        std::string::npos)
+        << output;
+    status = run("expect page 长歌\n", output);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("failed at line 1: expect page 长歌: no web page on screen"), std::string::npos)
+        << output;
+}
+
 }  // namespace

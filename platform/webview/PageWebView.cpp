@@ -1,0 +1,124 @@
+#include "platform/webview/PageWebView.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionDataTask.h"
+#include "platform/webview/HTMLDocumentTitle.h"
+
+namespace {
+
+bool sameCaseless(const std::string& text, const char* lower) {
+    std::size_t i = 0;
+    for (; i < text.size() && lower[i] != '\0'; ++i) {
+        char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
+            return false;
+        }
+    }
+    return i == text.size() && lower[i] == '\0';
+}
+
+std::shared_ptr<Error> loadError(long code, const URL& url) {
+    return Error::make(URLErrorDomain, code, {{URLErrorFailingURLStringKey, url.absoluteString()}});
+}
+
+}  // namespace
+
+PageWebView::PageWebView(CGRect frame) : UIView(frame) {}
+
+PageWebView::~PageWebView() {
+    endLoad();
+}
+
+std::string PageWebView::debugText() const {
+    std::string text = request_ ? request_->url().absoluteString() : std::string();
+    if (!title_.empty()) {
+        text += " \"" + title_ + "\"";
+    }
+    return text;
+}
+
+bool PageWebView::canLoadURL(const URL& url) {
+    return !url.host().empty() && (sameCaseless(url.scheme(), "http") || sameCaseless(url.scheme(), "https"));
+}
+
+void PageWebView::endLoad() {
+    loading_ = false;
+    ++generation_;
+    if (task_) {
+        task_->cancel();
+        task_.reset();
+    }
+    if (deadline_) {
+        deadline_->invalidate();
+        deadline_.reset();
+    }
+}
+
+void PageWebView::stopLoading() {
+    endLoad();
+}
+
+void PageWebView::fail(unsigned generation, const std::shared_ptr<Error>& error) {
+    if (generation != generation_) {
+        return;
+    }
+    endLoad();
+    if (auto listener = delegate.lock()) {
+        listener->didFailLoadWithError(*this, *error);
+    }
+}
+
+void PageWebView::loadRequest(const URLRequest& request) {
+    endLoad();
+    unsigned generation = generation_;
+    std::weak_ptr<UIView> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<PageWebView>(weak.lock()); };
+    if (!canLoadURL(request.url())) {
+        // Other schemes would reach local files or other apps; the page only ever comes from the web.
+        auto error = loadError(URLErrorUnsupportedURL, request.url());
+        RunLoop::main().post([self, generation, error] {
+            if (auto view = self()) {
+                view->fail(generation, error);
+            }
+        });
+        return;
+    }
+    request_ = request;
+    loading_ = true;
+    loadedURLs_.push_back(request.url().absoluteString());
+    task_ = URLSession::sharedSession()->dataTaskWithRequest(
+        request, [self, generation](const std::string& body, std::shared_ptr<HTTPURLResponse> response,
+                                    std::shared_ptr<Error> error) {
+            auto view = self();
+            if (!view || generation != view->generation_) {
+                return;
+            }
+            if (error || !response) {
+                view->fail(generation,
+                           error ? error : loadError(URLErrorBadServerResponse, view->request_->url()));
+                return;
+            }
+            view->endLoad();
+            view->html_ = body;
+            view->title_ = documentTitleOfHTML(view->html_);
+            if (auto listener = view->delegate.lock()) {
+                listener->webViewDidFinishLoad(*view);
+            }
+        });
+    deadline_ = RunLoop::main().performAfter(loadDeadline, [self, generation] {
+        if (auto view = self()) {
+            view->fail(generation, loadError(URLErrorTimedOut, view->request_->url()));
+        }
+    });
+    if (auto listener = delegate.lock()) {
+        listener->webViewDidStartLoad(*this);
+    }
+    // A delegate may have ended or replaced the load it was told of.
+    if (generation == generation_ && task_) {
+        task_->resume();
+    }
+}
