@@ -22,7 +22,6 @@
 #include "stream/NetsStreamFetcher.h"
 #include "stream/OrvuStreamFetcher.h"
 #include "stream/QVOrvuStreamParser.h"
-#include "stream/QVVRNStatManager.h"
 
 namespace {
 
