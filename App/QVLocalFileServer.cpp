@@ -28,6 +28,8 @@ bool QVLocalFileServer::start() {
     if (isRunning()) {
         return true;
     }
+    // A server whose loop has ended (its socket failed) is cleared away before a new one binds the port.
+    stop();
     std::error_code ignored;
     std::filesystem::create_directories(impl_->root, ignored);
     auto server = std::make_unique<httplib::Server>();
@@ -54,7 +56,7 @@ bool QVLocalFileServer::start() {
     while (!raw->is_running() && !*ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
+    return isRunning();
 }
 
 void QVLocalFileServer::stop() {
@@ -69,8 +71,8 @@ void QVLocalFileServer::stop() {
 }
 
 bool QVLocalFileServer::isRunning() const {
-    // The socket listens from the bind on, so connections wait in its backlog until the loop runs.
-    return impl_->server != nullptr;
+    // Only a loop that still accepts serves: once it has ended, connections are refused.
+    return impl_->server != nullptr && impl_->server->is_running();
 }
 
 std::uint16_t QVLocalFileServer::port() const {

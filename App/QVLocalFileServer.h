@@ -14,9 +14,11 @@ class QVLocalFileServer {
     QVLocalFileServer(const QVLocalFileServer&) = delete;
     QVLocalFileServer& operator=(const QVLocalFileServer&) = delete;
 
-    // False when the folder cannot be served or the port cannot be bound. Port 0 takes a free one.
+    // False when the folder cannot be served or the port cannot be bound. Port 0 takes a free one. A server
+    // whose loop has ended is started again on its port.
     bool start();
     void stop();
+    // Whether the server accepts connections: false once its loop has ended, stopped or not.
     bool isRunning() const;
     // The bound port once running, else the configured one.
     std::uint16_t port() const;

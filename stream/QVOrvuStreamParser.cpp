@@ -5,7 +5,7 @@
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Sandbox.h"
-#include "stream/QVEngineStatistics.h"
+#include "stream/QVVRNStatManager.h"
 
 namespace {
 
@@ -54,27 +54,23 @@ void testVrnServerWithUrl(const std::optional<URL>& url, const QVOrvuURLCompleti
         completeHandler(std::nullopt, nullptr);
         return;
     }
-    auto& statistics = QVEngineStatistics::shared();
-    statistics.vrnCurrentUrl = engine->tesmarUrl(text);
-    completeHandler(URL::URLWithString(engine->playUrl(statistics.vrnCurrentUrl)), nullptr);
-    statistics.watchFlag = 1;
-    statistics.schedulePlayCheck();
+    vrnCurrentUrl() = engine->tesmarUrl(text);
+    completeHandler(URL::URLWithString(engine->playUrl(vrnCurrentUrl())), nullptr);
+    QVVRNStatManager::shared().startObserve();
 }
 
 void stopOrvuVRN() {
-    auto& statistics = QVEngineStatistics::shared();
     auto engine = GlobalSingleton::vrnEngine();
-    if (!engine || !URL::URLWithString(statistics.vrnCurrentUrl)) {
+    if (!engine || !URL::URLWithString(vrnCurrentUrl())) {
         return;
     }
-    engine->stopPlay(statistics.vrnCurrentUrl);
-    statistics.watchFlag = 0;
+    engine->stopPlay(vrnCurrentUrl());
+    QVVRNStatManager::shared().stopObserve();
 }
 
 std::optional<std::string> getErrorReport() {
-    auto& statistics = QVEngineStatistics::shared();
-    if (statistics.vrnCurrentUrl.empty()) {
-        auto message = "nil TesmarUrl: " + statistics.vrnCurrentUrl;
+    if (vrnCurrentUrl().empty()) {
+        auto message = "nil TesmarUrl: " + vrnCurrentUrl();
         QVLogger::warning([message] { return std::optional<std::string>(message); }, __func__, __FILE__,
                           __LINE__);
         return std::nullopt;
@@ -83,7 +79,7 @@ std::optional<std::string> getErrorReport() {
     if (!engine) {
         return std::nullopt;
     }
-    auto report = engine->playErrorsUrl(statistics.vrnCurrentUrl);
+    auto report = engine->playErrorsUrl(vrnCurrentUrl());
     if (report.empty()) {
         return std::nullopt;
     }

@@ -16,6 +16,7 @@
 #include "Scenes/Feed/QVToastView.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVFullScreenDownloadToast.h"
+#include "Scenes/Player/Views/QVHttpserverStart.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
@@ -99,19 +100,17 @@ std::string lastPathComponent(std::string path) {
 }
 
 // The play address of a downloaded copy: its file for an MP4 copy, else its playlist on the local file
-// server (started again once when it does not serve). None when there is no copy or no server.
+// server, which is started when it does not run. None when there is no copy.
 std::optional<URL> localPlayAddress(const QVDownloadItem& item) {
-    if (!item.destinationPath || item.destinationPath->empty()) {
-        return std::nullopt;
-    }
     if (item.fileType == QVDownloadItemType::MP4) {
-        return URL::fileURLWithPath(*item.destinationPath);
-    }
-    if (!GlobalSingleton::startHTTPServer()) {
-        GlobalSingleton::stopHTTPServer();
-        if (!GlobalSingleton::startHTTPServer()) {
+        if (!item.destinationPath || item.destinationPath->empty()) {
             return std::nullopt;
         }
+        return URL::fileURLWithPath(*item.destinationPath);
+    }
+    GlobalSingleton::startHTTPServer();
+    if (!item.destinationPath || item.destinationPath->empty()) {
+        return std::nullopt;
     }
     return URL::URLWithString(GlobalSingleton::getHTTPServerBaseUrl() + "/" +
                               lastPathComponent(*item.destinationPath) + "/" +
@@ -198,6 +197,31 @@ void QVPlayerViewController::updateDownloadLocal() {
     parameterData->downloadLocal = std::move(local);
 }
 
+void QVPlayerViewController::playLocalCopy(const QVDownloadItem& item, const URL& address) {
+    httpServerRequest->cancelRequest();
+    if (item.fileType == QVDownloadItemType::MP4) {
+        player->setVideoUrl(address);
+        return;
+    }
+    httpServerRequest->urlHeader = address.absoluteString();
+    httpServerRequest->startRequest(
+        [weak = weakSelf(), address](const std::any&, std::shared_ptr<Error> error) {
+            auto self = weak.lock();
+            // An online episode chosen meanwhile keeps the player.
+            if (!self || !self->isCurrentVideoLocal) {
+                return;
+            }
+            if (error) {
+                // The server does not answer for its own folder: a new one takes its port.
+                GlobalSingleton::stopHTTPServer();
+                if (!GlobalSingleton::startHTTPServer()) {
+                    return;
+                }
+            }
+            self->player->setVideoUrl(address);
+        });
+}
+
 bool QVPlayerViewController::playDownloadedEpisode(long index) {
     if (index < 1 || index > static_cast<long>(midArray.size())) {
         return false;
@@ -272,7 +296,7 @@ void QVPlayerViewController::goForLocalVideo(const std::string& order) {
         // No copy to read: nothing is handed to the player.
         return;
     }
-    player->setVideoUrl(address);
+    playLocalCopy(*item, *address);
     commentVid = item->vid;
     if (topView && topView->titleLabel) {
         topView->titleLabel->setText(item->vtitle);
@@ -312,7 +336,7 @@ void QVPlayerViewController::makeLocalStreamsAndGo(const std::string& order) {
     if (!address) {
         return;
     }
-    player->setVideoUrl(address);
+    playLocalCopy(*item, *address);
     commentVid = item->vid;
     if (topView && topView->titleLabel) {
         topView->titleLabel->setText(kLocalTitlePrefix + item->vtitle);

@@ -26,7 +26,6 @@ constexpr long kSmallestGridAlbum = 7;
 constexpr long kSmallestVarietyAlbum = 3;
 constexpr long kVarietyPageSize = 10;
 constexpr double kVarietyPanelVisible = 350;
-constexpr const char* kDownloadedTitlePrefix = "［本地］";
 
 // The album's episode count text as a number; text that is not a decimal number counts as no episodes.
 std::int64_t episodeCountText(const std::string& text) {
@@ -103,7 +102,8 @@ void QVPlayerViewController::closeZongyiHalfEpisoView() {
 
 void QVPlayerViewController::chooseEpisode(long n) {
     for (std::size_t i = 0; i < mockData.size(); ++i) {
-        if (static_cast<long>(i) != n) {
+        // Episodes count from 1: flag 0 stands for none and is never chosen.
+        if (static_cast<long>(i) != n || n < 1) {
             mockData[i] = false;
             continue;
         }

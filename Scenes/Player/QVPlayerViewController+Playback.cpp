@@ -9,6 +9,7 @@
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
+#include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
@@ -20,6 +21,7 @@
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/NetsStreamFetcher.h"
 #include "stream/OrvuStreamFetcher.h"
+#include "stream/QVOrvuStreamParser.h"
 
 namespace {
 
@@ -59,7 +61,6 @@ void QVPlayerViewController::episoChoosen(long index, bool isFirst) {
         });
         return;
     }
-    curIndex = index;
     std::string vid;
     if (index >= 1 && index <= static_cast<long>(midArray.size())) {
         vid = midArray[static_cast<std::size_t>(index - 1)];
@@ -67,13 +68,26 @@ void QVPlayerViewController::episoChoosen(long index, bool isFirst) {
         vid = parameterData->gvid;
     }
     if (vid == "error") {
-        vid.clear();
+        // Its page's reply lacked this episode: the one that plays keeps its place and its mark.
+        statError("a1504");
+        if (index >= 0 && static_cast<std::size_t>(index) < mockData.size()) {
+            mockData[static_cast<std::size_t>(index)] = false;
+        }
+        markCurrent();
+        showToastMessage(kDataErrorText, view(), 1);
+        return;
     }
-    if (!playDownloadedEpisode(index)) {
+    curIndex = index;
+    std::string prefix;
+    if (playDownloadedEpisode(index)) {
+        prefix = kDownloadedTitlePrefix;
+    } else {
         goForVideo(vid);
     }
-    if (detailsModel && index >= 1 && index <= static_cast<long>(detailsModel->videos.size())) {
-        setTitle(detailsModel->videos[static_cast<std::size_t>(index - 1)]->title);
+    if (detailsModel && index >= 1 && index <= static_cast<long>(detailsModel->videos.size()) &&
+        detailsModel->videos[static_cast<std::size_t>(index - 1)]) {
+        topView->titleLabel->setText(prefix +
+                                     detailsModel->videos[static_cast<std::size_t>(index - 1)]->title);
     }
 }
 
@@ -220,26 +234,22 @@ void QVPlayerViewController::playNextResolutionItem() {
     ++currentUrlIndex;
 }
 
-bool QVPlayerViewController::handToEngine(const URL& url) {
-    auto reparsed = URL::URLWithString(url.absoluteString());
-    auto engine = GlobalSingleton::vrnEngine();
-    if (!reparsed || !engine) {
-        logLine("play " + url.absoluteString() + " failured", "testVrnServerWithUrl(_:completeHandler:)",
-                __LINE__);
-        return false;
-    }
-    vrnCurrentUrl() = engine->tesmarUrl(reparsed->absoluteString());
-    auto local = URL::URLWithString(engine->playUrl(vrnCurrentUrl()));
-    logLine("------------播放log-------------", "playUrlUseVRN", __LINE__);
-    logLine("视频url: " + (local ? local->absoluteString() : std::string("nil")), "playUrlUseVRN", __LINE__);
-    player->setVideoUrl(local);
-    statPlayInit(local ? local->absoluteString() : "", "unknown");
-    if (bottomView) {
-        bottomView->setAlpha(0);
-    }
-    gestureView->setUserInteractionEnabled(false);
-    QVVRNStatManager::shared().startObserve();
-    return true;
+void QVPlayerViewController::handToEngine(const URL& url) {
+    // The engine road keeps the stream's address where every stop and error report of the process finds it.
+    testVrnServerWithUrl(url, [weak = weakSelf()](std::optional<URL> local, const std::shared_ptr<Error>&) {
+        auto self = weak.lock();
+        if (!self || !local) {
+            return;
+        }
+        logLine("------------播放log-------------", "playUrlUseVRN", __LINE__);
+        logLine("视频url: " + local->absoluteString(), "playUrlUseVRN", __LINE__);
+        self->player->setVideoUrl(local);
+        self->statPlayInit(local->absoluteString(), "unknown");
+        if (self->bottomView) {
+            self->bottomView->setAlpha(0);
+        }
+        self->gestureView->setUserInteractionEnabled(false);
+    });
 }
 
 void QVPlayerViewController::playNext() {

@@ -1,14 +1,14 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 
-#include "App/API/QVGetIndexRequest.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/Player/Views/MockVideoItem.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Player/Views/QVHttpserverStart.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
-#include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,6 +18,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIView.h"
 #include "stream/QVResolutionStreamFetcher.h"
+#include "stream/QVVRNStatManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,10 +26,20 @@ namespace {
 
 constexpr std::int32_t kFirstPlayerTimeout = 10;
 constexpr std::size_t kInitialMarks = 201;
+constexpr const char* kSampleVideoTitle = "示例视频";
+constexpr const char* kSampleVideoUrl = "http://127.0.0.1/sample/index.m3u8";
+
+std::shared_ptr<MockVideoItem> makeSampleVideo() {
+    auto item = std::make_shared<MockVideoItem>();
+    item->title = kSampleVideoTitle;
+    item->curVideoUrl = kSampleVideoUrl;
+    return item;
+}
 
 }  // namespace
 
-QVPlayerViewController::QVPlayerViewController() {
+QVPlayerViewController::QVPlayerViewController()
+    : httpServerRequest(std::make_shared<QVHttpserverStart>()), mockVideoItem(makeSampleVideo()) {
     player = OvPlayer::create();
     gestureView = QVPlayerGestureView::create();
     bufferView = QVBufferingToastView::create();
@@ -161,7 +172,7 @@ void QVPlayerViewController::viewWillAppear(bool animated) {
         const auto& episode = detailsModel->videos[static_cast<std::size_t>(curIndex - 1)];
         goForLocalVideo(episode->order);
         if (topView && topView->titleLabel) {
-            topView->titleLabel->setText("［本地］" + episode->title);
+            topView->titleLabel->setText(kDownloadedTitlePrefix + episode->title);
         }
     }
     player->play();
@@ -182,13 +193,9 @@ void QVPlayerViewController::viewWillDisappear(bool animated) {
     saveRecord();
     // The clean-up runs after the navigation has started; it holds the screen until it has run.
     auto self = std::static_pointer_cast<QVPlayerViewController>(shared_from_this());
+    // The album requests go on: a page covered during its first load (a login on top) gets its album and
+    // clears its loading cover; a page that has gone drops their replies, which hold it only weakly.
     RunLoop::main().post([self] { self->leaveCleanup(); });
-    if (detailsRequest) {
-        detailsRequest->cancelRequest();
-    }
-    if (getIndexRequest) {
-        getIndexRequest->cancelRequest();
-    }
 }
 
 void QVPlayerViewController::viewDidDisappear(bool animated) {

@@ -25,6 +25,8 @@ class QVBufferingToastView;
 class QVDetailsRequest;
 class QVGetIndexRequest;
 class QVHalfPlayerWarningView;
+class QVHttpserverStart;
+struct MockVideoItem;
 class QVPlayerNeterrorView;
 class QVPlayerReplayView;
 class QVPlayerTimeoutView;
@@ -56,6 +58,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     static constexpr const char* kCannotPlayText = "暂时无法播放该视频";
     static constexpr const char* kNoNetworkText = "网络不能用鸟，请检查网络设置";
     static constexpr const char* kLevelFailedSuffix = "播放失败，请选择其它清晰度观看";
+    // Before the top bar's title of an online album's episode that plays from its downloaded copy.
+    static constexpr const char* kDownloadedTitlePrefix = "［本地］";
     // Player states that reach `processState`.
     static constexpr std::uint64_t kLoading = 0, kPlaying = 1, kPaused = 2, kFinished = 3, kError = 99;
 
@@ -155,8 +159,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void episoChoosen(long index, bool isFirst);
     void goForVideo(const std::string& vid);
     void playNextResolutionItem();
-    // The engine's local address for a remote one; false when the address does not form a URL.
-    bool handToEngine(const URL& url);
+    // Plays a remote address through the engine's local one (nothing when the address does not form a URL).
+    void handToEngine(const URL& url);
     void playNext();
     // The step `playNext` takes once the album's source (downloads or network) is settled.
     void playNextEpisode();
@@ -230,6 +234,14 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // The first playing of an outside-site episode on this page has not been reported yet.
     bool isFeedLoogerReported = true;
     bool isFeedLoogerReported2 = true;
+
+    // Asks the local file server for a copy's playlist before the player gets it; made with the page.
+    const std::shared_ptr<QVHttpserverStart> httpServerRequest;
+    // A sample video made with the page and kept unread.
+    const std::shared_ptr<MockVideoItem> mockVideoItem;
+    // Plays a downloaded copy's address: an MP4 file at once, an HLS playlist once the local file server
+    // answers for it (a server that does not answer is started again once; when that fails nothing plays).
+    void playLocalCopy(const QVDownloadItem& item, const URL& address);
 
     bool isVideoDownloaded(const std::string& vid) const;
     void updateDownloadLocal();

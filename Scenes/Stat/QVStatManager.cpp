@@ -164,49 +164,6 @@ std::string QVStatManager::getMobPageName(const std::string& pageId) {
     return found == names.end() ? "Mob_recmand" : found->second;
 }
 
-QVVRNStatManager& QVVRNStatManager::shared() {
-    static QVVRNStatManager manager;
-    return manager;
-}
-
-void QVVRNStatManager::startObserve() {
-    observeOn = true;
-    schedule();
-}
-
-void QVVRNStatManager::stopObserve() {
-    observeOn = false;
-    if (timer_) {
-        timer_->invalidate();
-        timer_.reset();
-    }
-}
-
-void QVVRNStatManager::reset() {
-    stopObserve();
-    checks = 0;
-}
-
-void QVVRNStatManager::schedule() {
-    if (timer_) {
-        timer_->invalidate();
-    }
-    timer_ = RunLoop::main().performAfter(60, [this] {
-        if (!observeOn) {
-            return;
-        }
-        if (!vrnCurrentUrl().empty()) {
-            ++checks;
-        }
-        schedule();
-    });
-}
-
-std::string& vrnCurrentUrl() {
-    static std::string url;
-    return url;
-}
-
 double statNowMilliseconds() {
     static const double wallBase =
         static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(

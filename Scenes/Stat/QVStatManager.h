@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-class Timer;
 struct QVFeedItem;
 
 using QVStatPairs = std::vector<std::pair<std::string, std::string>>;
@@ -94,24 +93,5 @@ class QVStatManager {
     std::set<std::string> vidsRec_;
 };
 
-// Watches the engine's failures for the address being played: a check every 60 s of the main loop while
-// observing.
-class QVVRNStatManager {
-  public:
-    static QVVRNStatManager& shared();
-    bool observeOn = false;
-    // Checks made while observing.
-    int checks = 0;
-    void startObserve();
-    void stopObserve();
-    void reset();
-
-  private:
-    void schedule();
-    std::shared_ptr<Timer> timer_;
-};
-
-// The protected remote address last handed to the engine; read when the engine play is stopped.
-std::string& vrnCurrentUrl();
 // Milliseconds since 1970 on the main loop's clock base.
 double statNowMilliseconds();

@@ -10,8 +10,8 @@
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
-#include "stream/QVEngineStatistics.h"
 #include "stream/QVOrvuStreamParser.h"
+#include "stream/QVVRNStatManager.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -39,16 +39,14 @@ class OrvuStreamParserTest : public ::testing::Test {
         GlobalSingleton::setVrnEngine(VrnService::initWithParams(
             "port=0&app_id=7&auto_active=0&data_dir=" + home_.path().string() + "&log_type=0"));
         ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
-        statistics().vrnCurrentUrl.clear();
-        statistics().watchFlag = 0;
-        statistics().playCheck = nullptr;
+        watcher().reset();
     }
     void TearDown() override {
         GlobalSingleton::setVrnEngine(nullptr);
-        statistics().playCheck = nullptr;
+        watcher().reset();
         RunLoop::main().setManualClock(false);
     }
-    static QVEngineStatistics& statistics() { return QVEngineStatistics::shared(); }
+    static QVVRNStatManager& watcher() { return QVVRNStatManager::shared(); }
 
     testing_support::TempHome home_{false};
 };
@@ -83,51 +81,49 @@ TEST_F(OrvuStreamParserTest, MissingAddressesAreReportedOnceWithTheEmptyUrlError
         EXPECT_EQ(outcome.error->code(), 0);
         EXPECT_EQ(outcome.error->userInfo().value("description", ""), "empty url");
     }
-    EXPECT_EQ(statistics().watchFlag, 0);
+    EXPECT_FALSE(watcher().observeOn);
 }
 
 TEST_F(OrvuStreamParserTest, PlayWatchStopAndErrorReportFollowTheCurrentAddress) {
     auto engine = GlobalSingleton::vrnEngine();
     auto local = "http://127.0.0.1:" + std::to_string(engine->port()) + "/";
 
-    // Nothing played yet: no report, and a stop leaves the watch flag alone.
+    // Nothing played yet: no report, and a stop leaves the watch alone.
     EXPECT_FALSE(getErrorReport());
-    statistics().watchFlag = 1;
+    watcher().observeOn = true;
     stopOrvuVRN();
-    EXPECT_EQ(statistics().watchFlag, 1);
-    statistics().watchFlag = 0;
+    EXPECT_TRUE(watcher().observeOn);
+    watcher().observeOn = false;
 
     Outcome protectedAddress;
     getTesmarWithUrl(URL::URLWithString(kRemote), recordInto(protectedAddress));
     ASSERT_EQ(protectedAddress.calls, 1);
     ASSERT_TRUE(protectedAddress.url);
     EXPECT_EQ(protectedAddress.url->absoluteString(), engine->tesmarUrl(kRemote));
-    EXPECT_TRUE(statistics().vrnCurrentUrl.empty()) << "protecting alone plays nothing";
+    EXPECT_TRUE(vrnCurrentUrl().empty()) << "protecting alone plays nothing";
 
     RunLoop::main().setManualClock(true);
-    int checks = 0;
-    statistics().playCheck = [&] { ++checks; };
     Outcome play;
     testVrnServerWithUrl(URL::URLWithString(kRemote), recordInto(play));
     ASSERT_EQ(play.calls, 1);
     EXPECT_FALSE(play.error);
-    EXPECT_EQ(statistics().vrnCurrentUrl, engine->tesmarUrl(kRemote));
+    EXPECT_EQ(vrnCurrentUrl(), engine->tesmarUrl(kRemote));
     ASSERT_TRUE(play.url);
-    EXPECT_EQ(play.url->absoluteString(), engine->playUrl(statistics().vrnCurrentUrl));
+    EXPECT_EQ(play.url->absoluteString(), engine->playUrl(vrnCurrentUrl()));
     EXPECT_EQ(play.url->absoluteString().rfind(local, 0), 0u);
-    EXPECT_EQ(statistics().watchFlag, 1);
-    RunLoop::main().advance(QVEngineStatistics::kPlayCheckDelay - 1);
-    EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(watcher().observeOn);
+    RunLoop::main().advance(QVVRNStatManager::kCheckInterval - 1);
+    EXPECT_EQ(watcher().checks, 0);
     RunLoop::main().advance(1);
-    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(watcher().checks, 1);
 
     auto report = getErrorReport();
     ASSERT_TRUE(report);
-    EXPECT_EQ(*report, engine->playErrorsUrl(statistics().vrnCurrentUrl));
+    EXPECT_EQ(*report, engine->playErrorsUrl(vrnCurrentUrl()));
     EXPECT_EQ(report->rfind(local, 0), 0u);
 
     stopOrvuVRN();
-    EXPECT_EQ(statistics().watchFlag, 0);
+    EXPECT_FALSE(watcher().observeOn);
     EXPECT_TRUE(engine->ready());
 }
 

@@ -25,4 +25,8 @@ class RefusingPort {
 // Whether something accepts a TCP connection on 127.0.0.1:`port`.
 bool loopbackAccepts(int port);
 
+// Shuts down this process's listening socket on 127.0.0.1:`port`, as a socket that fails under a server
+// does: the server's accept loop ends on its own. Whether such a socket was found.
+bool failLoopbackListener(int port);
+
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include "App/API/Models/HistoryItem.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/VideoDetail/QVAccessFailView.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -147,6 +148,26 @@ TEST_F(PlayPageAlbumLoad, AccessFailureViewIsOneViewAndGoesWithTheNextGoodReply)
     page->requestDetailData(1, true);
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !page->commentVid.empty(); }));
     EXPECT_FALSE(page->acessFailView->superview());
+}
+
+// A page covered during its first load (a login shown over it) still gets its album: the loading cover goes,
+// the page takes touches again and the wanted episode starts under its title.
+TEST_F(PlayPageAlbumLoad, PageCoveredDuringItsFirstLoadStillGetsItsAlbum) {
+    open(album(true));
+    auto cover = page->view()->viewWithTag(QVPlayerViewController::kLoadingCoverTag);
+    ASSERT_TRUE(cover);
+    EXPECT_FALSE(cover->isHidden());
+    page->viewWillDisappear(false);
+    page->viewDidDisappear(false);
+
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->commentVid == "orvu12_v3"; }));
+    EXPECT_FALSE(page->bLocked);
+    EXPECT_TRUE(cover->isHidden());
+    EXPECT_EQ(page->curIndex, 3);
+    ASSERT_TRUE(page->detailsModel);
+    ASSERT_GE(page->detailsModel->videos.size(), 3u);
+    EXPECT_FALSE(page->topView->titleLabel->text().empty());
+    EXPECT_EQ(page->topView->titleLabel->text(), page->detailsModel->videos[2]->title);
 }
 
 TEST_F(PlayPageAlbumLoad, SingleVideoPlaysWithoutAnyRequest) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailZongyiView.h"
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
@@ -120,6 +122,72 @@ TEST_F(PlayPagePickers, AnErrorSlotKeepsThePlayingMarkAndSaysSo) {
     EXPECT_EQ(page->curIndex, 3);
     EXPECT_EQ(marked(page->mockData), std::vector<long>{3});
     EXPECT_TRUE(showsToast("数据错误"));
+}
+
+// Every start of an episode (first load, next episode, replay, a deep link) goes through playVideo: the top
+// bar names the episode, with the local mark when its downloaded copy plays.
+TEST_F(PlayPagePickers, StartedEpisodeIsNamedInTheTopBar) {
+    struct Case {
+        const char* name;
+        bool downloaded;
+        std::string title;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"online", false, "第5集"}, {"downloaded", true, "［本地］第5集"}}) {
+        SCOPED_TRACE(c.name);
+        show();
+        holdAlbum(20, 2, 3);
+        QVDownloadController::shared().allItems.clear();
+        if (c.downloaded) {
+            QVDownloadController::shared().allItems = {downloaded("g5", "5")};
+        }
+        page->playVideo(5, false);
+        EXPECT_EQ(page->curIndex, 5);
+        EXPECT_EQ(page->isCurrentVideoLocal, c.downloaded);
+        EXPECT_EQ(page->topView->titleLabel->text(), c.title);
+        window->setHidden(true);
+        page.reset();
+        window.reset();
+    }
+}
+
+// A slot its page's reply lacked cannot start: the episode that plays keeps its place and mark, and the
+// viewer sees only the toast, no loading spinner left turning.
+TEST_F(PlayPagePickers, StartingAnErrorSlotOnlySaysSo) {
+    show();
+    holdAlbum(20, 2, 3, {}, {1});
+    QVStatManager::defaultStat().reset();
+    page->playVideo(12, false);
+    EXPECT_EQ(page->curIndex, 3);
+    EXPECT_EQ(marked(page->mockData), std::vector<long>{3});
+    EXPECT_TRUE(showsToast("数据错误"));
+    EXPECT_TRUE(page->bufferView->isHidden());
+    EXPECT_FALSE(page->resolutionFetcher);
+    std::vector<std::string> errors;
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        if (record.type == QVStatManager::kRecordError) {
+            errors.push_back(record.value("errcode"));
+        }
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"a1504"});
+}
+
+// Episodes count from 1: a chooser reporting 0 (with or without an album) marks and plays nothing.
+TEST_F(PlayPagePickers, EpisodeZeroChoosesNothing) {
+    for (bool album : {true, false}) {
+        SCOPED_TRACE(album);
+        show();
+        if (album) {
+            holdAlbum(20, 2, 3);
+        }
+        page->halfEpisoChoose(0);
+        EXPECT_EQ(page->curIndex, album ? 3 : 1);
+        EXPECT_TRUE(marked(page->mockData).empty());
+        EXPECT_FALSE(page->resolutionFetcher);
+        window->setHidden(true);
+        page.reset();
+        window.reset();
+    }
 }
 
 TEST_F(PlayPagePickers, ALoadedEpisodePlaysAndNamesTheTopBar) {

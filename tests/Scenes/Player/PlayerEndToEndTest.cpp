@@ -19,8 +19,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
+#include "stream/QVOrvuStreamParser.h"
 #include "stream/QVResolutionStreamFetcher.h"
 #include "stream/QVStreamSecrets.h"
+#include "stream/QVVRNStatManager.h"
 #include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
@@ -133,6 +135,13 @@ TEST_F(PlayerEndToEnd, AlbumPlaysThroughTheEngineAndGoesOnToTheNextPage) {
     std::string address = screen->player->videoUrl()->absoluteString();
     std::string local = "http://127.0.0.1:" + std::to_string(engine->port()) + "/play?enc=raw&url=";
     EXPECT_EQ(address.rfind(local, 0), 0u) << address;
+    // The page's engine stream is the process's current one: the error report and the stop of the engine
+    // road name it.
+    EXPECT_EQ(address, engine->playUrl(vrnCurrentUrl()));
+    auto report = getErrorReport();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(*report, engine->playErrorsUrl(vrnCurrentUrl()));
+    EXPECT_TRUE(QVVRNStatManager::shared().observeOn);
     EXPECT_FALSE(server().requestsFor("/cdn/media/index.m3u8").empty());
     EXPECT_FALSE(server().requestsFor("/cdn/media/seg000.ts").empty());
     EXPECT_EQ(playRecords("init", "orvu14_v10"), 1u);

@@ -12,12 +12,14 @@
 #include "Scenes/Feed/QVToastView.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Player/Views/QVHttpserverStart.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -29,6 +31,7 @@
 #include "stream/QVResolutionStreamFetcher.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace {
 
@@ -94,6 +97,16 @@ class DownloadedEpisodes : public ::testing::Test {
 
     static QVDownloadController& queue() { return QVDownloadController::shared(); }
     static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
+    // Whether the player comes to hold the copy's playlist `folder`/movie_local.m3u8 on the local file
+    // server: it gets it once the server has answered for it.
+    bool playerGetsCopy(const std::string& folder) const {
+        std::string address = GlobalSingleton::getHTTPServerBaseUrl() + "/" + folder + "/" +
+                              QVPlayerViewController::kLocalPlaylistName;
+        return waitFor([&] {
+            auto url = screen->player->videoUrl();
+            return url && url->absoluteString() == address;
+        });
+    }
 
     static QVDownloadItemPtr finished(const std::string& vid, const std::string& order,
                                       QVDownloadItemType kind = QVDownloadItemType::M3U8,
@@ -195,6 +208,59 @@ TEST_F(DownloadedEpisodes, DownloadedHlsEpisodePlaysThroughTheLocalFileServer) {
     EXPECT_EQ(screen->parameterData->downloadLocal[0], copy);
 }
 
+// The probe is a plain GET of the address it is given: the playlist's text from a server that answers, an
+// error and no reply from a port where nothing listens.
+TEST_F(DownloadedEpisodes, ProbeReadsThePlaylistOrFailsWhereNothingListens) {
+    ASSERT_TRUE(GlobalSingleton::startHTTPServer());
+    int dead = testing_support::pickFreePort();
+    ASSERT_NE(dead, 0);
+    for (const auto& [base, answers] :
+         std::vector<std::pair<std::string, bool>>{{GlobalSingleton::getHTTPServerBaseUrl(), true},
+                                                   {"http://127.0.0.1:" + std::to_string(dead), false}}) {
+        SCOPED_TRACE(base);
+        auto probe = std::make_shared<QVHttpserverStart>();
+        probe->urlHeader = base + "/orvu12_v3/movie_local.m3u8";
+        bool done = false;
+        std::any reply;
+        std::shared_ptr<Error> failure;
+        probe->startRequest([&](const std::any& model, std::shared_ptr<Error> error) {
+            done = true;
+            reply = model;
+            failure = std::move(error);
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(failure == nullptr, answers);
+        const auto* text = std::any_cast<std::string>(&reply);
+        ASSERT_EQ(text != nullptr, answers);
+        if (text) {
+            EXPECT_EQ(text->rfind("#EXTM3U", 0), 0u);
+        }
+    }
+}
+
+// A local file server whose socket died under it is found before a copy plays and answers again on its port;
+// the copy plays from it.
+TEST_F(DownloadedEpisodes, KilledLocalFileServerIsStartedAgainBeforeTheCopyPlays) {
+    ASSERT_TRUE(GlobalSingleton::startHTTPServer());
+    int port = GlobalSingleton::shared()->httpServerPort;
+    ASSERT_TRUE(testing_support::failLoopbackListener(port));
+    ASSERT_TRUE(waitFor([&] { return !testing_support::loopbackAccepts(port); }));
+
+    screen = std::make_shared<QVPlayerViewController>();
+    screen->parameterData = QVDetailsParameterData{};
+    screen->parameterData->gaid = kAlbum;
+    screen->parameterData->isLocal = true;
+    screen->parameterData->downloadLocal = {finished("orvu12_v3", "3")};
+    screen->makeLocalStreamsAndGo("3");
+    EXPECT_FALSE(screen->player->videoUrl()) << "the player waits for the server's answer";
+    ASSERT_TRUE(waitFor([&] { return screen->player->state() == OvPlayer::kStatePlaying; }))
+        << screen->player->errorMessage();
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
+              "http://127.0.0.1:" + std::to_string(port) + "/orvu12_v3/movie_local.m3u8");
+    EXPECT_EQ(GlobalSingleton::shared()->httpServerPort, port);
+    EXPECT_TRUE(testing_support::loopbackAccepts(port));
+}
+
 TEST_F(DownloadedEpisodes, Mp4CopyPlaysFromItsFile) {
     auto copy = finished("orvu12_v3", "3", QVDownloadItemType::MP4);
     screen = std::make_shared<QVPlayerViewController>();
@@ -243,18 +309,16 @@ TEST_F(DownloadedEpisodes, AlbumFromTheDownloadsPlaysTheChosenOrder) {
     EXPECT_EQ(screen->curIndex, 3) << "the later of two copies with one order";
     EXPECT_EQ(screen->mockData, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(screen->shareVid, "orvu12_v3");
-    ASSERT_TRUE(screen->player->videoUrl());
-    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
-              GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v3/movie_local.m3u8");
+    EXPECT_TRUE(playerGetsCopy("orvu12_v3"));
 
     screen->makeLocalStreamsAndGo("");
     EXPECT_EQ(screen->curIndex, 1);
     EXPECT_TRUE(screen->mockData[1]);
-    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
-              GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v1/movie_local.m3u8");
+    EXPECT_TRUE(playerGetsCopy("orvu12_v1"));
 
     // No copy of that order: nothing new is played.
     screen->makeLocalStreamsAndGo("7");
+    RunLoop::main().runUntilIdle();
     EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
               GlobalSingleton::getHTTPServerBaseUrl() + "/orvu12_v1/movie_local.m3u8");
 }
@@ -569,9 +633,7 @@ TEST_F(DownloadedEpisodes, AlbumOpenedOnItsDownloadsIsBuiltFromThemAndPlaysTheWa
     EXPECT_EQ(screen->detailsModel->source, "orvu");
     EXPECT_EQ(screen->midArray, (std::vector<std::string>{"v1", "v2", "v5"}));
     EXPECT_EQ(screen->curIndex, 2);
-    ASSERT_TRUE(screen->player->videoUrl());
-    EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
-              GlobalSingleton::getHTTPServerBaseUrl() + "/v2/movie_local.m3u8");
+    EXPECT_TRUE(playerGetsCopy("v2"));
     EXPECT_EQ(screen->topView->titleLabel->text(), "[本地]第2集");
 
     // Played again, the album is rebuilt, not listed twice.
@@ -592,9 +654,7 @@ TEST_F(DownloadedEpisodes, ComingBackToADownloadedEpisodePlaysItsCopyAgainUnless
         if (userPaused) {
             EXPECT_FALSE(screen->player->videoUrl());
         } else {
-            ASSERT_TRUE(screen->player->videoUrl());
-            EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
-                      GlobalSingleton::getHTTPServerBaseUrl() + "/g3/movie_local.m3u8");
+            EXPECT_TRUE(playerGetsCopy("g3"));
             EXPECT_EQ(screen->topView->titleLabel->text(), "［本地］第3集");
         }
         window->setHidden(true);
@@ -621,17 +681,16 @@ TEST_F(DownloadedEpisodes, NextEpisodeOfAnAlbumFromTheDownloadsPlaysTheNextCopyO
         screen->view()->setFrame(CGRect{0, 0, 375, 667});
         screen->updateDownloadLocal();
         screen->makeLocalStreamsAndGo(c.playing);
-        auto before = screen->player->videoUrl();
+        ASSERT_TRUE(playerGetsCopy("v" + c.playing)) << c.playing;
         screen->playNext();
         EXPECT_EQ(screen->curIndex, c.index) << c.playing;
-        ASSERT_TRUE(screen->player->videoUrl()) << c.playing;
         if (c.next.empty()) {
-            EXPECT_EQ(screen->player->videoUrl()->absoluteString(), before->absoluteString());
+            RunLoop::main().runUntilIdle();
+            EXPECT_TRUE(playerGetsCopy("v" + c.playing));
             ASSERT_TRUE(screen->currentErrorView);
             EXPECT_EQ(screen->currentErrorView->className(), "QVPlayerReplayView");
         } else {
-            EXPECT_EQ(screen->player->videoUrl()->absoluteString(),
-                      GlobalSingleton::getHTTPServerBaseUrl() + "/" + c.next + "/movie_local.m3u8");
+            EXPECT_TRUE(playerGetsCopy(c.next)) << c.playing;
         }
         EXPECT_EQ(screen->topView->titleLabel->text(), c.title) << c.playing;
     }

@@ -32,6 +32,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "stream/ExternalStreamFetcher.h"
 #include "stream/QVStreamSecrets.h"
+#include "stream/QVVRNStatManager.h"
 #include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
