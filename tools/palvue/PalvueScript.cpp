@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <sstream>
 
+#include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
+#include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
@@ -438,6 +440,17 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "http") {
             return httpAnswers200(value, reason);
         }
+        if (what == "engine") {
+            // Asked of the engine this app started, on the port it really holds: another program may
+            // answer on the usual one.
+            auto engine = GlobalSingleton::vrnEngine();
+            int port = engine ? engine->port() : 0;
+            if (port <= 0) {
+                reason = "the engine does not run";
+                return false;
+            }
+            return httpAnswers200("http://127.0.0.1:" + std::to_string(port) + value, reason);
+        }
         if (what == "player" || what == "played") {
             auto player = visiblePlayer();
             if (!player) {
@@ -455,7 +468,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason = "expect screen|text|menu|http|player|played";
+        reason = "expect screen|text|menu|http|engine|player|played";
         return false;
     }
     reason = "unknown command";
