@@ -250,8 +250,10 @@ void HTTPTransport::Impl::add(std::shared_ptr<HTTPTransfer> transfer) {
     CURL* e = state->easy;
     const URLRequest& request = transfer->request;
     if (auto total = request.totalTimeoutInterval()) {
-        state->deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*total));
+        // Anything beyond a year is no bound worth keeping, and would overflow the clock.
+        double seconds = std::clamp(*total, 0.0, 3.2e7);
+        state->deadline = Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
     curl_easy_setopt(e, CURLOPT_URL, request.url().absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
