@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
@@ -9,7 +13,6 @@
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/PercentEncoding.h"
-#include "platform/foundation/RegularExpression.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UINavigationController.h"
@@ -17,15 +20,37 @@
 
 namespace {
 
-std::string escapedForPattern(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
-            out.push_back('\\');
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The raw value of parameter `name` in a link: the first "name=" (name without regard to case, then one or
+// more "=") at the start of the text or right after "?" or "&", running to the next "&". The fragment after
+// "#" belongs to no parameter. One pass, no backtracking: links come from other applications.
+std::optional<std::string_view> rawLinkParameter(std::string_view name, std::string_view address) {
+    address = address.substr(0, address.find('#'));
+    for (std::size_t at = 0; at + name.size() < address.size(); ++at) {
+        if (at > 0 && address[at - 1] != '&' && address[at - 1] != '?') {
+            continue;
         }
-        out.push_back(c);
+        std::size_t equals = at + name.size();
+        if (address[equals] != '=' || !equalsIgnoringCase(address.substr(at, name.size()), name)) {
+            continue;
+        }
+        auto value = address.substr(std::min(address.find_first_not_of('=', equals), address.size()));
+        return value.substr(0, value.find('&'));
     }
-    return out;
+    return std::nullopt;
+}
+
+bool holdsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 // The decimal value of a link parameter; 0 when it is missing or not a number.
@@ -127,22 +152,23 @@ void AppDelegate::processOpenURL() {
 }
 
 std::string AppDelegate::resolutionWithParameter(const std::string& name, const std::string& address) {
-    RegularExpression expression("(^|&|\\?)+" + escapedForPattern(name) + "=+([^&]*)(&|$)", true);
-    auto match = expression.firstMatch(address);
-    if (!match || match->size() < 3) {
+    auto raw = rawLinkParameter(name, address);
+    if (!raw) {
         return {};
     }
-    std::string value = (*match)[2];
-    for (auto& c : value) {
-        if (c == '+') {
-            c = ' ';
-        }
-    }
+    std::string value(*raw);
+    std::replace(value.begin(), value.end(), '+', ' ');
     // An escape that does not decode leaves the value as it came.
-    return removingPercentEncoding(value).value_or(value);
+    value = removingPercentEncoding(value).value_or(value);
+    // Ids and types are printable; a control character ("%00") would end up inside page titles and requests.
+    return holdsControlCharacter(value) ? std::string() : value;
 }
 
 void AppDelegate::handleURL(const std::string& url) {
+    if (url.size() > kMaxOpenURLLength) {
+        trace("open URL ignored: " + std::to_string(url.size()) + " bytes is longer than any link we take");
+        return;
+    }
     auto window = UIWindow::keyWindow();
     if (!window || !std::dynamic_pointer_cast<QVRevealViewController>(window->rootViewController())) {
         storedOpenURL = url;
@@ -154,7 +180,8 @@ void AppDelegate::handleURL(const std::string& url) {
         registry.handleSDKURL(url);
     }
     auto parsed = URL::URLWithString(url);
-    if (!parsed || parsed->scheme() != "tovik") {
+    // Schemes are compared without regard to case (RFC 3986).
+    if (!parsed || !equalsIgnoringCase(parsed->scheme(), "tovik")) {
         return;
     }
     auto type = resolutionWithParameter("type", url);

@@ -38,6 +38,8 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     static constexpr const char* kFromBackgroundKey = "QVFrombackground";
     static constexpr const char* kSearchHistoryKey = "search_history_key";
     static constexpr const char* kNoNetworkToast = "网络不能用鸟，请检查网络设置";
+    // Opened URLs longer than this (bytes) are ignored: no link or login callback comes near it.
+    static constexpr std::size_t kMaxOpenURLLength = 8192;
 
     AppDelegate();
     ~AppDelegate() override;

@@ -4,10 +4,12 @@
 #include <mutex>
 #include <utility>
 
+#include "App/API/LevelledLogger.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVDeviceInfo.h"
 #include "App/API/QVLogger.h"
 #include "App/API/QVMapper.h"
+#include "App/AppDelegate.h"
 #include "App/QVLocalFileServer.h"
 #include "App/QVRevealViewController.h"
 #include "App/QVShellRegistry.h"
@@ -78,7 +80,7 @@ std::any GlobalSingleton::valueForKey(const std::string& keyPath) const {
 
 std::string GlobalSingleton::engineStartParams(const std::string& documentsDirectory) {
     std::string folder = engineValue(documentsDirectory);
-    return "port=6990&riz_ar=732&auto_active=0&data_dir=" + folder +
+    return "port=" + std::to_string(kEnginePort) + "&riz_ar=732&auto_active=0&data_dir=" + folder +
            "&log_type=4&log_file=" + engineValue(documentsDirectory + "/vrn.log");
 }
 
@@ -106,6 +108,7 @@ void GlobalSingleton::setupCore() {
     std::string documents = Sandbox::documentsDirectory();
     state.engine = VrnService::initWithParams(engineStartParams(documents));
     setupLogger();
+    reportEnginePort();
     setupDB();
     setupDownloadMgr();
 }
@@ -131,8 +134,30 @@ void GlobalSingleton::setupDownloadMgr() {
     probe->startNotifier();
 }
 
+void GlobalSingleton::reportEnginePort() {
+    auto engine = globalState().engine;
+    int port = engine ? engine->port() : 0;
+    std::string line;
+    if (port == 0) {
+        line = "the streaming engine did not start";
+    } else if (port != kEnginePort) {
+        // Another program holds the usual port; whatever answers there is not our engine.
+        line = "the streaming engine listens on port " + std::to_string(port) + ": port " +
+               std::to_string(kEnginePort) + " is taken";
+    } else {
+        return;
+    }
+    QV_LOG_WARNING(line);
+    AppDelegate::trace(line);
+}
+
 void GlobalSingleton::setupDB() {
-    CoreDataStack::setupWithStoreNamed(kStoreName);
+    if (!CoreDataStack::setupWithStoreNamed(kStoreName)) {
+        std::string line = std::string("the store ") + kStoreName +
+                           " cannot be opened: play history, favourites and downloads are not kept";
+        QV_LOG_ERROR(line);
+        AppDelegate::trace(line);
+    }
 }
 
 void GlobalSingleton::clearDB() {

@@ -25,6 +25,8 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     static constexpr const char* kStartupFlagKey = "startupFlag";
     static constexpr const char* kStoreName = "CoreDataDB.sqlite";
     static constexpr std::uint16_t kDefaultHTTPServerPort = 10240;
+    // The port the engine is asked to listen on; it takes another one when this is taken.
+    static constexpr int kEnginePort = 6990;
 
     // A plain instance: no download folder, the current network status.
     GlobalSingleton();
@@ -45,6 +47,8 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     static void clearDB();
     static void clearCore();
     static void setupLogger();
+    // Logs when the engine did not start or listens on another port than kEnginePort.
+    static void reportEnginePort();
 
     // The engine start text for a documents folder: every value percent-escaped, so a folder name holding
     // "&", "=", "%" or "+" reaches the engine as it is.

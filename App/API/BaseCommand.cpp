@@ -145,8 +145,13 @@ void showNetworkActivity(bool visible) {
 std::optional<std::string> BaseCommand::sendSynchronousRequest(const URLRequest& request,
                                                                std::shared_ptr<HTTPURLResponse>* response,
                                                                std::shared_ptr<Error>* error) {
+    URLRequest bounded = request;
+    if (!bounded.totalTimeoutInterval()) {
+        bounded.setTotalTimeoutInterval(
+            QVSettings::seconds(QVSettings::kRequestTotalTimeout, QVSettings::kDefaultRequestTotalTimeout));
+    }
     showNetworkActivity(true);
-    auto reply = URLConnection::sendSynchronousRequest(request, response, error);
+    auto reply = URLConnection::sendSynchronousRequest(bounded, response, error);
     showNetworkActivity(false);
     return reply;
 }
@@ -271,4 +276,16 @@ std::shared_ptr<OperationQueue> BaseCommand::operationQueue() {
 void BaseCommand::setOperationQueue(std::shared_ptr<OperationQueue> queue) {
     std::lock_guard lock(queueMutex());
     queueSlot() = std::move(queue);
+}
+
+void BaseCommand::finishOperationQueue() {
+    std::shared_ptr<OperationQueue> queue;
+    {
+        std::lock_guard lock(queueMutex());
+        queue = std::move(queueSlot());
+    }
+    if (queue) {
+        queue->cancelAllOperations();
+        queue->waitUntilAllOperationsAreFinished();
+    }
 }

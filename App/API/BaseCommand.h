@@ -85,6 +85,9 @@ class BaseCommand : public Operation {
     // The application's command queue; the application delegate hands its own over at launch.
     static std::shared_ptr<OperationQueue> operationQueue();
     static void setOperationQueue(std::shared_ptr<OperationQueue> queue);
+    // For the end of the process, while the key tables and the logger the commands use still exist: lets
+    // no waiting command start, waits for the running ones to end and lets the queue go.
+    static void finishOperationQueue();
 
   protected:
     std::shared_ptr<BaseCommand> self();

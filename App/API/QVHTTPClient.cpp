@@ -1,5 +1,6 @@
 #include "App/API/QVHTTPClient.h"
 
+#include "App/API/QVSettings.h"
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -99,6 +100,8 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::send(const std::string& addres
     if (timeout > 0) {
         request.setTimeoutInterval(timeout);
     }
+    request.setTotalTimeoutInterval(
+        QVSettings::seconds(QVSettings::kRequestTotalTimeout, QVSettings::kDefaultRequestTotalTimeout));
     for (const auto& [field, value] : headers) {
         request.setValue(value, field);
     }

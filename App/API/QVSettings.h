@@ -14,6 +14,9 @@ class QVSettings {
     static constexpr const char* kTypedRequestTimeout = "PALVUE_TYPED_REQUEST_TIMEOUT";
     static constexpr const char* kLegacyRequestTimeout = "PALVUE_LEGACY_REQUEST_TIMEOUT";
     static constexpr const char* kCommandRequestTimeout = "PALVUE_COMMAND_REQUEST_TIMEOUT";
+    // The whole of one exchange of the request bases and commands, however steadily the reply drips in.
+    static constexpr const char* kRequestTotalTimeout = "PALVUE_REQUEST_TOTAL_TIMEOUT";
+    static constexpr double kDefaultRequestTotalTimeout = 60;
 
     static std::optional<std::string> value(const std::string& name);
     // A positive number of seconds, or `fallback` when the setting is absent or not such a number.

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,6 +147,83 @@ StoreHealth checkStore(sqlite3* db, std::string& reason) {
     return StoreHealth::Healthy;
 }
 
+// The first `columns` columns of every row a query gives, as text; none when it cannot run.
+std::optional<std::vector<std::vector<std::string>>> queryRows(sqlite3* db, const std::string& sql,
+                                                               int columns) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return std::nullopt;
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    std::vector<std::vector<std::string>> out;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        auto& row = out.emplace_back();
+        for (int i = 0; i < columns; ++i) {
+            auto text = sqlite3_column_text(stmt.get(), i);
+            row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Why the store's schema is not one this class made (empty when it is). Our stores hold only tables keyed
+// by an integer "Z_PK", with nullable columns and plain indexes; a table of another program under an
+// entity's name (other key, NOT NULL or UNIQUE columns), a view or a trigger would make saves fail.
+std::string foreignSchema(sqlite3* db) {
+    auto objects =
+        queryRows(db, "SELECT type, name FROM sqlite_master WHERE substr(name, 1, 7) <> 'sqlite_'", 2);
+    if (!objects) {
+        return "the schema cannot be read";
+    }
+    for (const auto& object : *objects) {
+        const std::string& type = object[0];
+        const std::string& name = object[1];
+        if (type == "index") {
+            continue;
+        }
+        if (type != "table") {
+            return "it holds a " + type + " \"" + name + "\"";
+        }
+        std::string table = "\"";
+        for (char c : name) {
+            table += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        table += "\"";
+        // table_info: cid, name, type, notnull, default, pk.
+        auto columns = queryRows(db, "PRAGMA table_info(" + table + ")", 6);
+        if (!columns || columns->empty()) {
+            return "table \"" + name + "\" cannot be read";
+        }
+        bool keyed = false;
+        for (const auto& column : *columns) {
+            if (column[1] == "Z_PK") {
+                keyed = column[5] == "1" && sqlite3_stricmp(column[2].c_str(), "INTEGER") == 0;
+            } else if (column[3] == "1") {
+                return "column \"" + name + "." + column[1] + "\" may not be empty";
+            }
+        }
+        if (!keyed) {
+            return "table \"" + name + "\" has no integer key \"Z_PK\"";
+        }
+        // index_list: seq, name, unique, origin, partial.
+        auto indexes = queryRows(db, "PRAGMA index_list(" + table + ")", 3);
+        if (!indexes) {
+            return "table \"" + name + "\" cannot be read";
+        }
+        for (const auto& index : *indexes) {
+            if (index[2] == "1") {
+                return "table \"" + name + "\" has the unique index \"" + index[1] + "\"";
+            }
+        }
+    }
+    return {};
+}
+
 // Moves a damaged store and its journals aside under the first free "<name>.corrupt[-n]"; returns that
 // path, or empty when the file could not be moved.
 std::filesystem::path keepAside(const std::filesystem::path& file) {
@@ -176,16 +255,32 @@ std::filesystem::path keepAside(const std::filesystem::path& file) {
 }  // namespace
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::open(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        std::fprintf(stderr, "CoreData: store %s cannot be opened: it is a folder, not a file\n",
+                     file.c_str());
+        return nullptr;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::shared_ptr<ManagedObjectContext> context(new ManagedObjectContext(file));
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(file.c_str(), &context->db_->handle, flags, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "CoreData: store %s cannot be opened: %s\n", file.c_str(),
+                         context->db_->handle ? sqlite3_errmsg(context->db_->handle) : "out of memory");
             return nullptr;
         }
         sqlite3_busy_timeout(context->db_->handle, 5000);
         sqlite3_extended_result_codes(context->db_->handle, 1);
         std::string reason;
-        switch (checkStore(context->db_->handle, reason)) {
+        auto health = checkStore(context->db_->handle, reason);
+        if (health == StoreHealth::Healthy) {
+            reason = foreignSchema(context->db_->handle);
+            if (!reason.empty()) {
+                reason = "foreign schema: " + reason;
+                health = StoreHealth::Damaged;
+            }
+        }
+        switch (health) {
             case StoreHealth::Healthy:
                 return context->db_->exec("PRAGMA foreign_keys=OFF") ? context : nullptr;
             case StoreHealth::Unavailable:
@@ -194,8 +289,8 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::open(const std::file
             case StoreHealth::Damaged:
                 break;
         }
-        // Opening a damaged store would look healthy while every fetch finds nothing and every save
-        // fails; its data is kept for inspection and the application starts over with an empty store.
+        // Opening a damaged or foreign store would look healthy while every fetch finds nothing and every
+        // save fails; its data is kept for inspection and the application starts over with an empty store.
         context.reset();
         auto aside = attempt == 0 ? keepAside(file) : std::filesystem::path();
         if (aside.empty()) {

@@ -7,6 +7,12 @@ struct RegularExpression::Impl {
     std::regex regex;
 };
 
+namespace {
+bool tooLong(const std::string& text) {
+    return text.size() > RegularExpression::kMaxTextLength;
+}
+}  // namespace
+
 RegularExpression::RegularExpression(const std::string& pattern, bool caseInsensitive) {
     auto flags = std::regex::ECMAScript;
     if (caseInsensitive) {
@@ -24,16 +30,16 @@ RegularExpression::RegularExpression(RegularExpression&&) noexcept = default;
 RegularExpression& RegularExpression::operator=(RegularExpression&&) noexcept = default;
 
 bool RegularExpression::matches(const std::string& text) const {
-    return impl_ && std::regex_match(text, impl_->regex);
+    return impl_ && !tooLong(text) && std::regex_match(text, impl_->regex);
 }
 
 bool RegularExpression::search(const std::string& text) const {
-    return impl_ && std::regex_search(text, impl_->regex);
+    return impl_ && !tooLong(text) && std::regex_search(text, impl_->regex);
 }
 
 std::optional<std::vector<std::string>> RegularExpression::firstMatch(const std::string& text) const {
     std::smatch match;
-    if (!impl_ || !std::regex_search(text, match, impl_->regex)) {
+    if (!impl_ || tooLong(text) || !std::regex_search(text, match, impl_->regex)) {
         return std::nullopt;
     }
     std::vector<std::string> groups;
@@ -44,7 +50,7 @@ std::optional<std::vector<std::string>> RegularExpression::firstMatch(const std:
 }
 
 std::size_t RegularExpression::numberOfMatches(const std::string& text) const {
-    if (!impl_) {
+    if (!impl_ || tooLong(text)) {
         return 0;
     }
     return static_cast<std::size_t>(
@@ -53,7 +59,7 @@ std::size_t RegularExpression::numberOfMatches(const std::string& text) const {
 
 std::string RegularExpression::stringByReplacingMatches(const std::string& text,
                                                         const std::string& replacement) const {
-    if (!impl_) {
+    if (!impl_ || tooLong(text)) {
         return text;
     }
     return std::regex_replace(text, impl_->regex, replacement);

@@ -1,6 +1,7 @@
 #pragma once
 // Regular expressions (ECMAScript syntax) over UTF-8 text, case-insensitive when asked. Classes such as \w
-// and case folding work on ASCII only.
+// and case folding work on ASCII only. The matcher recurses about once per character it repeats over, so
+// texts longer than kMaxTextLength match nothing rather than exhaust the stack: parse outside input by hand.
 
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 
 class RegularExpression {
   public:
+    static constexpr std::size_t kMaxTextLength = 1024;
+
     // An invalid pattern gives an object whose isValid() is false and that matches nothing.
     explicit RegularExpression(const std::string& pattern, bool caseInsensitive = false);
     ~RegularExpression();

@@ -87,6 +87,8 @@ struct Active {
     int status = 0;
     HTTPURLResponse::Headers responseHeaders;
     Clock::time_point lastActivity = Clock::now();
+    // When the whole exchange must have ended, if the request bounds it.
+    std::optional<Clock::time_point> deadline;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
 
@@ -247,6 +249,12 @@ void HTTPTransport::Impl::add(std::shared_ptr<HTTPTransfer> transfer) {
     }
     CURL* e = state->easy;
     const URLRequest& request = transfer->request;
+    if (auto total = request.totalTimeoutInterval()) {
+        // Anything beyond a year is no bound worth keeping, and would overflow the clock.
+        double seconds = std::clamp(*total, 0.0, 3.2e7);
+        state->deadline = Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
     curl_easy_setopt(e, CURLOPT_URL, request.url().absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Only web addresses: a request must never reach the file system or other protocols.
@@ -415,13 +423,17 @@ void HTTPTransport::Impl::run() {
             end(std::move(state), std::move(error), false);
         }
 
-        // Time-outs count from the last sign of life, so a slow but steady download is not cut off.
+        // Time-outs count from the last sign of life, so a slow but steady download is not cut off; a
+        // request's overall bound still ends a reply that drips forever.
         auto now = Clock::now();
         auto wait = std::chrono::milliseconds(1000);
         for (auto it = active.begin(); it != active.end();) {
             auto limit = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(it->second->transfer->timeout));
             auto deadline = it->second->lastActivity + limit;
+            if (it->second->deadline) {
+                deadline = std::min(deadline, *it->second->deadline);
+            }
             if (now >= deadline) {
                 auto state = std::move(it->second);
                 it = active.erase(it);

@@ -15,7 +15,8 @@ class HTTPURLResponse;
 class URLConnection {
   public:
     // The body of any reply that arrived (whatever its status), or nothing on failure with `error` set.
-    // A request without its own time-out waits at most 60 seconds without data.
+    // A request without its own time-out waits at most 60 seconds without data; its overall time-out, when
+    // set, bounds the whole exchange.
     static std::optional<std::string> sendSynchronousRequest(const URLRequest& request,
                                                              std::shared_ptr<HTTPURLResponse>* response,
                                                              std::shared_ptr<Error>* error);

@@ -25,6 +25,10 @@ class URLRequest {
     // Seconds without any data arriving after which the request fails as timed out. Unset: the session's.
     std::optional<double> timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
+    // Seconds the whole exchange may take, from sending to the last byte, however steadily data arrives;
+    // then it fails as timed out. Unset: no bound but the time-out without data.
+    std::optional<double> totalTimeoutInterval() const { return totalTimeout_; }
+    void setTotalTimeoutInterval(double seconds) { totalTimeout_ = seconds; }
 
     const std::string& HTTPBody() const { return body_; }
     void setHTTPBody(std::string body) { body_ = std::move(body); }
@@ -41,6 +45,7 @@ class URLRequest {
     URL url_;
     std::string method_ = "GET";
     std::optional<double> timeout_;
+    std::optional<double> totalTimeout_;
     std::string body_;
     std::vector<std::pair<std::string, std::string>> headers_;
 };

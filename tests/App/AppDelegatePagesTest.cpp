@@ -213,6 +213,22 @@ TEST_F(AppDelegatePagesTest, DeepLinksReplaceThePlayerAndGoIntoAPresentedNavigat
     EXPECT_EQ(presented->viewControllers().size(), 2u);
 }
 
+TEST_F(AppDelegatePagesTest, LinkSchemesMatchWithoutRegardToCaseAndOverLongLinksOpenNothing) {
+    UIApplication::sharedApplication().handleOpenURL("TOVIK://x?type=4&id=7#more", "");
+    auto topic = std::dynamic_pointer_cast<QVSubjectViewController1>(content()->topViewController());
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->tid, "7");
+
+    std::string id(50000, '8');
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=4&id=" + id, "");
+    EXPECT_EQ(content()->topViewController(), topic);
+    std::string fits(100, '8');
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=4&id=" + fits, "");
+    auto next = std::dynamic_pointer_cast<QVSubjectViewController1>(content()->topViewController());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->tid, fits);
+}
+
 TEST_F(AppDelegatePagesTest, DownloadsShortcutOpensOnceAndTheMenuStillReports) {
     UIApplicationShortcutItem item{"two", "缓存"};
     delegate->shortcutItem = item;

@@ -73,9 +73,31 @@ TEST(AppDelegateLinkTest, ParametersAreFoundWithoutRegardToCaseAndDecoded) {
     for (const auto& c :
          {Case{"type", "tovik://x?TYPE=4&id=42", "4"}, Case{"id", "tovik://x?TYPE=4&id=42", "42"},
           Case{"id", "tovik://x?type=1&id=a+b%20c", "a b c"}, Case{"cid", "tovik://x?type=1", ""},
-          Case{"id", "tovik://x?gid=7&id=8", "8"}, Case{"id", "tovik://x?id=%E4%B8%AD", "中"}}) {
+          Case{"id", "tovik://x?gid=7&id=8", "8"}, Case{"id", "tovik://x?id=%E4%B8%AD", "中"},
+          Case{"id", "tovik://x?type=4&id==9", "9"}, Case{"id", "id=3&type=4", "3"},
+          Case{"id", "tovik://x?type=4&id=%zz", "%zz"}, Case{"type", "tovik://x?id=1&type", ""}}) {
         EXPECT_EQ(AppDelegate::resolutionWithParameter(c.name, c.address), c.value) << c.address;
     }
+}
+
+TEST(AppDelegateLinkTest, TheFragmentAndControlCharactersStayOutOfValues) {
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* value;
+    };
+    for (const auto& c :
+         {Case{"id", "tovik://x?type=4&id=42#top", "42"}, Case{"cid", "tovik://x?type=1&id=5#cid=9", ""},
+          Case{"id", "tovik://x?type=4&id=a%23b#c", "a#b"}, Case{"id", "tovik://x?type=4&id=4%002", ""},
+          Case{"id", "tovik://x?type=4&id=a%0Ab", ""}}) {
+        EXPECT_EQ(AppDelegate::resolutionWithParameter(c.name, c.address), c.value) << c.address;
+    }
+}
+
+TEST(AppDelegateLinkTest, AVeryLongValueIsReadInOnePass) {
+    std::string id(50000, '7');
+    EXPECT_EQ(AppDelegate::resolutionWithParameter("id", "tovik://x?type=4&id=" + id + "&cid=2"), id);
+    EXPECT_EQ(AppDelegate::resolutionWithParameter("cid", "tovik://x?type=4&id=" + id + "&cid=2"), "2");
 }
 
 // One HTTP/1.1 exchange on an open socket; the reply's head and body as text.

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/API/BaseCommand.h"
 #include "App/API/LevelledLogger.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
 
     PalvueScript runner(std::cout);
     bool ok = runner.run(*in);
+    // A command still reading its reply uses process-wide tables and the logger, which end with the
+    // process: it finishes first.
+    BaseCommand::finishOperationQueue();
     GlobalSingleton::shutdown();
     application.setDelegate(nullptr);
     delegate.reset();

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <sstream>
 
+#include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/Reachability.h"
@@ -678,6 +680,17 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "page") {
             return pageTitled(value, reason);
         }
+        if (what == "engine") {
+            // Asked of the engine this app started, on the port it really holds: another program may
+            // answer on the usual one.
+            auto engine = GlobalSingleton::vrnEngine();
+            int port = engine ? engine->port() : 0;
+            if (port <= 0) {
+                reason = "the engine does not run";
+                return false;
+            }
+            return httpAnswers200("http://127.0.0.1:" + std::to_string(port) + value, reason);
+        }
         if (what == "player" || what == "played") {
             auto player = visiblePlayer();
             if (!player) {
@@ -695,7 +708,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason = "expect screen|text|menu|http|page|player|played|episode|level|orientation|layout";
+        reason = "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout";
         return false;
     }
     reason = "unknown command";

@@ -18,6 +18,7 @@
 //   expect text TEXT       a visible view shows TEXT
 //   expect menu open|closed
 //   expect http URL        a GET of URL answers 200
+//   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
 //   expect player STATE    the play page on screen has a player in that state (1 playing)
 //   expect played SECONDS  that player has played at least so far into its episode
 //   expect episode N       the play page on screen plays episode N (1 the first)

@@ -125,6 +125,9 @@ bool MainService::initialize(const std::string& text) {
                 __LINE__, port_, address.c_str());
             return false;
         }
+        if (port_ > 0 && static_cast<uint32_t>(port_) != port)
+            Log::warning("core::entrance::MainService(%d)::[%d]Port taken, listening on port %u instead",
+                         __LINE__, port_, port);
         port_ = static_cast<int32_t>(port);
         thread_ = std::make_shared<std::thread>([this] { run(); });
         Log::info(

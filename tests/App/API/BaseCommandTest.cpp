@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
@@ -17,6 +18,7 @@
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
 #include "tests/App/API/ApiTestEnvironment.h"
+#include "tests/support/DripServer.h"
 
 namespace {
 
@@ -145,6 +147,59 @@ TEST_F(BaseCommandTest, ConnectionCutGivesANetworkError) {
     runCommand();
     ASSERT_EQ(heard.names, (std::vector<std::string>{BaseCommand::kNetworkError, "fetchTestComplete"}));
     EXPECT_TRUE(heard.objects[1]->error);
+}
+
+// A command toward a server that drips its reply: the time-out without data never trips.
+class DripCommand : public BaseCommand {
+  public:
+    explicit DripCommand(std::string address) : address_(std::move(address)) {}
+    std::atomic<bool> started{false};
+    void main() override {
+        started = true;
+        std::shared_ptr<HTTPURLResponse> response;
+        std::shared_ptr<Error> failure;
+        sendSynchronousRequest(createRequestObject(address_), &response, &failure);
+        error = failure;
+    }
+
+  private:
+    std::string address_;
+};
+
+TEST_F(BaseCommandTest, AReplyThatDripsEndsAtTheOverallTimeOut) {
+    testing_support::DripServer drip;
+    ASSERT_NE(drip.port(), 0);
+    QVSettings::set(QVSettings::kRequestTotalTimeout, std::string("1"));
+    auto command = std::make_shared<DripCommand>(drip.baseURL() + "/tovik/geturl");
+    command->enqueueOperation();
+    command->waitUntilFinished();
+    QVSettings::set(QVSettings::kRequestTotalTimeout, std::nullopt);
+    ASSERT_TRUE(command->error);
+    EXPECT_TRUE(command->error->is(URLErrorDomain, URLErrorTimedOut));
+}
+
+// The end of the process: the running command ends while what it uses still exists, and no waiting
+// command starts.
+TEST_F(BaseCommandTest, FinishingTheQueueWaitsForTheRunningCommandAndStartsNoOther) {
+    testing_support::DripServer drip;
+    ASSERT_NE(drip.port(), 0);
+    QVSettings::set(QVSettings::kRequestTotalTimeout, std::string("1"));
+    auto queue = std::make_shared<OperationQueue>();
+    queue->setMaxConcurrentOperationCount(1);
+    BaseCommand::setOperationQueue(queue);
+    auto running = std::make_shared<DripCommand>(drip.baseURL() + "/tovik/geturl");
+    auto waiting = std::make_shared<DripCommand>(drip.baseURL() + "/tovik/geturl");
+    running->enqueueOperation();
+    waiting->enqueueOperation();
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return drip.connections() == 1; }));
+
+    BaseCommand::finishOperationQueue();
+    QVSettings::set(QVSettings::kRequestTotalTimeout, std::nullopt);
+    EXPECT_TRUE(running->isFinished());
+    EXPECT_TRUE(running->error);
+    EXPECT_FALSE(waiting->started);
+    EXPECT_EQ(queue->operationCount(), 0u);
+    EXPECT_NE(BaseCommand::operationQueue(), queue) << "the finished queue was let go";
 }
 
 TEST_F(BaseCommandTest, RequestCarriesOwnQueryThenNonBlankCommonParameters) {

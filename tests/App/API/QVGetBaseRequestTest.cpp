@@ -16,6 +16,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
 #include "tests/App/API/ApiTestEnvironment.h"
+#include "tests/support/DripServer.h"
 
 namespace {
 
@@ -69,7 +70,10 @@ class QVGetBaseRequestTest : public ::testing::Test {
         server().clearRequests();
         UserDefaults::standardUserDefaults()->removeObjectForKey("userinfo");
     }
-    void TearDown() override { QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt); }
+    void TearDown() override {
+        QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
+        QVSettings::set(QVSettings::kRequestTotalTimeout, std::nullopt);
+    }
 
     static QVGetBaseRequest::CompletedHandler record(Outcome& outcome) {
         return [&outcome](const std::any& model, std::shared_ptr<Error> error) {
@@ -175,6 +179,31 @@ TEST_F(QVGetBaseRequestTest, TimeOutGivesTheClientsError) {
     EXPECT_FALSE(outcome.model.has_value());
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorTimedOut));
+}
+
+// A reply that drips a byte at a time never falls silent for five seconds; the overall setting ends it, so
+// the screen gets its error view.
+TEST_F(QVGetBaseRequestTest, AReplyThatDripsEndsAtTheOverallTimeOut) {
+    testing_support::DripServer drip;
+    ASSERT_NE(drip.port(), 0);
+    QVSettings::set(QVSettings::kRequestTotalTimeout, std::string("1"));
+    auto request = std::make_shared<QVGetBaseRequest>();
+    request->urlHeader = drip.baseURL() + "/tovik/feed";
+    Outcome outcome;
+    request->startRequest(record(outcome));
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
+    EXPECT_FALSE(outcome.model.has_value());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorTimedOut));
+
+    QVSettings::set(QVSettings::kRequestTotalTimeout, std::nullopt);
+    auto plain = std::make_shared<IndexRequest>();
+    Outcome reply;
+    plain->startRequest(record(reply));
+    ASSERT_TRUE(plain->request);
+    EXPECT_EQ(plain->request->originalRequest().totalTimeoutInterval(),
+              QVSettings::kDefaultRequestTotalTimeout);
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return reply.calls == 1; }));
 }
 
 // The time-out a sent request really runs with: its own, or else its session's.

@@ -1,6 +1,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -247,6 +248,68 @@ TEST_F(ManagedObjectContextTest, DamagedStoreIsKeptAsideAndANewOneStarted) {
     testing_support::writeFile(file, healthy);
     reopen();
     EXPECT_EQ(titles(std::nullopt).size(), 400u);
+}
+
+// A sound SQLite file that another program laid out under an entity's name would take no save of ours: it
+// is kept aside like a damaged one and the application works on a new store.
+TEST_F(ManagedObjectContextTest, StoreWithAForeignSchemaIsKeptAsideAndANewOneStarted) {
+    CoreDataStack::cleanUp();
+    const auto file = CoreDataStack::storeFile("CoreDataDB.sqlite");
+    const std::string aside = file.string() + ".corrupt";
+    struct Case {
+        const char* name;
+        const char* schema;
+    };
+    const Case cases[] = {
+        {"other_key", "CREATE TABLE Note (id TEXT PRIMARY KEY, title TEXT)"},
+        {"required_column", "CREATE TABLE Note (Z_PK INTEGER PRIMARY KEY, title TEXT, owner TEXT NOT NULL)"},
+        {"unique_column", "CREATE TABLE Note (Z_PK INTEGER PRIMARY KEY, title TEXT UNIQUE)"},
+        {"view", "CREATE TABLE Base (Z_PK INTEGER PRIMARY KEY); CREATE VIEW Note AS SELECT * FROM Base"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        std::filesystem::remove(aside);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.schema, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+        sqlite3_close(db);
+
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite")) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(aside)) << c.name;
+        for (const char* title : {"a", "a"}) {
+            context()->create<Note>()->setTitle(title);
+        }
+        EXPECT_TRUE(context()->saveAndWait()) << c.name << ": " << context()->lastError();
+        reopen();
+        EXPECT_EQ(titles(std::nullopt).size(), 2u) << c.name;
+        CoreDataStack::cleanUp();
+    }
+
+    // Our own store, with its indexes and the sequence table, is not foreign.
+    std::filesystem::remove(file);
+    std::filesystem::remove(aside);
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite"));
+    context()->create<Note>()->setTitle("kept");
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(std::filesystem::exists(aside));
+}
+
+TEST_F(ManagedObjectContextTest, AStorePathThatIsAFolderSaysWhyItCannotOpen) {
+    CoreDataStack::cleanUp();
+    const auto file = CoreDataStack::storeFile("CoreDataDB.sqlite");
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");
+    testing::internal::CaptureStderr();
+    bool opened = CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(CoreDataStack::defaultContext());
+    EXPECT_NE(said.find("is a folder"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_directory(file / "inside")) << "the folder is left as it was";
+    std::filesystem::remove_all(file);
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("CoreDataDB.sqlite"));
 }
 
 TEST_F(ManagedObjectContextTest, AttributesAddedLaterBecomeColumns) {

@@ -90,4 +90,21 @@ TEST(RegularExpressionTest, CaseInsensitiveMatching) {
     EXPECT_FALSE(broken.matches("(unclosed"));
 }
 
+// The matcher recurses per repeated character: a long outside text must not take the stack down with it.
+TEST(RegularExpressionTest, TextsBeyondTheLimitMatchNothingInsteadOfExhaustingTheStack) {
+    RegularExpression value("(^|&|\\?)+id=+([^&]*)(&|$)", true);
+    std::string prefix = "tovik://x?type=1&id=";
+    std::string longest = prefix + std::string(RegularExpression::kMaxTextLength - prefix.size(), 'a');
+    auto match = value.firstMatch(longest);
+    ASSERT_TRUE(match);
+    EXPECT_EQ((*match)[2].size(), RegularExpression::kMaxTextLength - prefix.size());
+
+    std::string hostile = prefix + std::string(50000, 'a');
+    EXPECT_FALSE(value.firstMatch(hostile));
+    EXPECT_FALSE(value.search(hostile));
+    EXPECT_FALSE(value.matches(hostile));
+    EXPECT_EQ(value.numberOfMatches(hostile), 0u);
+    EXPECT_EQ(value.stringByReplacingMatches(hostile, "x"), hostile);
+}
+
 }  // namespace

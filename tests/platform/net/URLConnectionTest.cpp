@@ -7,6 +7,7 @@
 #include "devserver/DevServer.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "tests/support/DripServer.h"
 
 namespace {
 
@@ -63,6 +64,20 @@ TEST(URLConnectionTest, ReportsTimeOutAndLostConnection) {
     EXPECT_FALSE(lost.body.has_value());
     ASSERT_NE(lost.error, nullptr);
     EXPECT_EQ(lost.error->code(), URLErrorNetworkConnectionLost);
+}
+
+// A server that keeps sending a byte now and then never trips the time-out without data; the request's
+// overall time-out still ends the exchange.
+TEST(URLConnectionTest, OverallTimeOutEndsAReplyThatDrips) {
+    testing_support::DripServer drip;
+    ASSERT_NE(drip.port(), 0);
+    URLRequest request(*URL::URLWithString(drip.baseURL() + "/tovik/getindex"), 30);
+    request.setTotalTimeoutInterval(1);
+    auto result = sendFromBackground(request);
+    EXPECT_FALSE(result.body.has_value());
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(result.error->code(), URLErrorTimedOut);
+    EXPECT_EQ(drip.connections(), 1u);
 }
 
 }  // namespace

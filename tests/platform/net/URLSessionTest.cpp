@@ -8,6 +8,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "tests/support/DripServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -150,6 +151,18 @@ TEST_F(URLSessionTest, SessionTimeoutAppliesWhenTheRequestHasNone) {
             outcome.error = error;
         });
     task->resume();
+    waitFor(outcome);
+    ASSERT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.error->code(), URLErrorTimedOut);
+}
+
+TEST_F(URLSessionTest, OverallTimeOutEndsAReplyThatDrips) {
+    ts::DripServer drip;
+    ASSERT_NE(drip.port(), 0);
+    URLRequest request(*URL::URLWithString(drip.baseURL() + "/tovik/feed"), 30);
+    request.setTotalTimeoutInterval(1);
+    Outcome outcome;
+    auto task = start(request, outcome);
     waitFor(outcome);
     ASSERT_NE(outcome.error, nullptr);
     EXPECT_EQ(outcome.error->code(), URLErrorTimedOut);

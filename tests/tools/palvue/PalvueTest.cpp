@@ -107,4 +107,23 @@ TEST_F(PalvueTest, AFreshInstallsFirstCardOpensItsWebPage) {
         << output;
 }
 
+// Another program on the engine's usual port answers "/state/ok" too: the check goes to the port our engine
+// really holds, and the move is told.
+TEST_F(PalvueTest, TheEngineCheckGoesToOurEngineWhenItsPortIsTaken) {
+    // When some other program holds the port already, it plays the squatter's part.
+    DevServer squatter;
+    bool ours = squatter.start(6990);
+    DevServer::Override ok;
+    ok.status = 200;
+    ok.body = "OK";
+    squatter.setOverride("/state/ok", ok);
+    std::string output;
+    int status = run("expect engine /state/ok\nquit\n", output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("port 6990 is taken"), std::string::npos) << output;
+    if (ours) {
+        EXPECT_TRUE(squatter.requestsFor("/state/ok").empty()) << "the check reached the other program";
+    }
+}
+
 }  // namespace
