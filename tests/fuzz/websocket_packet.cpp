@@ -1,9 +1,10 @@
 // Peer packets as another WebSocket peer may send them: the decoder must stay inside the bytes it was
-// given and within its item and length limits, and whatever it accepts whole must encode and decode
-// back to the same message.
+// given and within its item and length limits, and a whole packet must encode to its own bytes and
+// decode back to the same message.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/protocols/websocket/WebSocketPacket.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -29,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         carried += url.size();
     }
     fuzz::require(carried <= accepted, "decoded bytes come from the accepted part");
-    if (accepted < size)
-        return 0;
+    // The decoder accepts every byte both of a whole packet (bytes after it are ignored) and of one cut
+    // short after a whole field; only the second encodes longer than its input, with the counts it lacks.
     const std::string encoded = Packet::encode(packet.type, message, packet.urls);
-    fuzz::require(encoded.size() <= size, "a whole packet encodes to at most its own size");
+    if (accepted < size || encoded.size() > size)
+        return 0;
+    fuzz::require(std::string_view(reinterpret_cast<const char*>(data), encoded.size()) == encoded,
+                  "a whole packet encodes to its own bytes");
     Packet again;
     fuzz::require(again.decode(encoded.data(), encoded.size()) == encoded.size(),
                   "an encoded packet reads back");

@@ -201,3 +201,38 @@ TEST(CompressionTest, SizeLimitHasItsOwnCode) {
 
 }  // namespace
 }  // namespace core::tarnel
+
+// A damaged header byte must not turn a zlib body into raw deflate data that "decodes" to other bytes:
+// every damage of either header byte fails, or (when only the informational level bits changed along
+// with a still valid check) gives the body itself.
+TEST(CompressionTest, DamagedZlibHeadersFail) {
+    std::string body = sampleBody();
+    for (int level : {1, 6, 9}) {
+        std::string packed;
+        ASSERT_EQ(deflateData(body.data(), body.size(), packed, level, false), 0);
+        for (size_t at : {0, 1}) {
+            for (int mask = 1; mask < 256; ++mask) {
+                std::string damaged = packed;
+                damaged[at] = static_cast<char>(damaged[at] ^ mask);
+                for (bool gzip : {false, true}) {
+                    std::string out;
+                    int result = inflateData(damaged.data(), damaged.size(), out, gzip);
+                    EXPECT_TRUE(result != 0 || out == body)
+                        << "level " << level << ", byte " << at << " ^ " << mask << (gzip ? ", gzip" : "");
+                }
+            }
+        }
+    }
+}
+
+// Raw deflate data is whole only when it ends where the body ends: bytes after its last block are
+// something else, so the body is refused.
+TEST(CompressionTest, RawDeflateWithTrailingBytesFails) {
+    std::string body = sampleBody();
+    std::string raw = rawDeflate(body);
+    std::string out;
+    ASSERT_EQ(inflateData(raw.data(), raw.size(), out, false), 0);
+    EXPECT_EQ(out, body);
+    std::string trailing = raw + "tail";
+    EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false), Z_DATA_ERROR);
+}
