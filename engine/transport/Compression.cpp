@@ -70,7 +70,8 @@ int deflateData(const void* data, size_t length, std::string& out, int level, bo
     return Z_OK;
 }
 
-int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize) {
+int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize,
+                bool acceptRawDeflate) {
     out.clear();
     if (length == 0)
         return Z_OK;
@@ -86,9 +87,9 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
     const auto* input = static_cast<const unsigned char*>(data);
     stream.next_in = const_cast<unsigned char*>(input);
     stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
-    // Only a "deflate" body (no gzip flag) may come as raw deflate data: some servers send that encoding
-    // without the zlib wrapping. A gzip body, or one that starts as a zlib stream, is never read again.
-    bool mayReadRaw = !gzip && !startsLikeZlib(input);
+    // Raw deflate data only when the caller expects it, and even then a body that starts as a zlib stream
+    // is one (damaged), and raw deflate data must end where the body ends.
+    bool mayReadRaw = acceptRawDeflate && !startsLikeZlib(input);
     bool readingRaw = false;
     for (;;) {
         stream.next_out = work.get();

@@ -72,8 +72,11 @@ TEST(CompressionTest, InflateAcceptsRawDeflateZlibAndGzip) {
     deflateData(body.data(), body.size(), zlibStream, 9, false);
     deflateData(body.data(), body.size(), gzipMember, 9, true);
     std::string raw = rawDeflate(body);
-    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false), 0);
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
     EXPECT_EQ(out, body);
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false), Z_DATA_ERROR) << "only when asked for";
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, true, kMaxInflatedSize, true), Z_DATA_ERROR)
+        << "never for gzip";
     EXPECT_EQ(inflateData(zlibStream.data(), zlibStream.size(), out, true), 0);
     EXPECT_EQ(out, body);
     EXPECT_EQ(inflateData(gzipMember.data(), gzipMember.size(), out, true), 0);
@@ -120,21 +123,26 @@ TEST(CompressionTest, TruncatedBodiesFail) {
         const char* name;
         const std::string& packed;
         bool gzip;
-    } cases[] = {{"zlib", zlibStream, false},
-                 {"zlib read as gzip", zlibStream, true},
-                 {"gzip", gzipMember, true},
-                 {"raw deflate", rawDeflate(body), false}};
+        bool raw;
+    } cases[] = {{"zlib", zlibStream, false, false},
+                 {"zlib read as gzip", zlibStream, true, false},
+                 {"gzip", gzipMember, true, false},
+                 {"raw deflate", rawDeflate(body), false, true}};
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         std::string out;
-        ASSERT_EQ(inflateData(item.packed.data(), item.packed.size(), out, item.gzip), 0);
+        ASSERT_EQ(
+            inflateData(item.packed.data(), item.packed.size(), out, item.gzip, kMaxInflatedSize, item.raw),
+            0);
         ASSERT_EQ(out, body);
         for (size_t cut = 1; cut < item.packed.size(); ++cut) {
-            int result = inflateData(item.packed.data(), cut, out, item.gzip);
+            int result = inflateData(item.packed.data(), cut, out, item.gzip, kMaxInflatedSize, item.raw);
             ASSERT_NE(result, 0) << "cut at " << cut << " of " << item.packed.size();
             ASSERT_NE(result, kInflateTooLarge);
         }
-        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip), Z_BUF_ERROR);
+        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip, kMaxInflatedSize,
+                              item.raw),
+                  Z_BUF_ERROR);
     }
 }
 
@@ -204,7 +212,7 @@ TEST(CompressionTest, SizeLimitHasItsOwnCode) {
 
 // A damaged header byte must not turn a zlib body into raw deflate data that "decodes" to other bytes:
 // every damage of either header byte fails, or (when only the informational level bits changed along
-// with a still valid check) gives the body itself.
+// with a still valid check) gives the body itself. Raw deflate data is read only where it is expected.
 TEST(CompressionTest, DamagedZlibHeadersFail) {
     std::string body = sampleBody();
     for (int level : {1, 6, 9}) {
@@ -231,8 +239,9 @@ TEST(CompressionTest, RawDeflateWithTrailingBytesFails) {
     std::string body = sampleBody();
     std::string raw = rawDeflate(body);
     std::string out;
-    ASSERT_EQ(inflateData(raw.data(), raw.size(), out, false), 0);
+    ASSERT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
     EXPECT_EQ(out, body);
     std::string trailing = raw + "tail";
-    EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false), Z_DATA_ERROR);
+    EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false, kMaxInflatedSize, true),
+              Z_DATA_ERROR);
 }
