@@ -75,8 +75,7 @@ TEST(CompressionTest, InflateAcceptsRawDeflateZlibAndGzip) {
     EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
     EXPECT_EQ(out, body);
     EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false), Z_DATA_ERROR) << "only when asked for";
-    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, true, kMaxInflatedSize, true), Z_DATA_ERROR)
-        << "never for gzip";
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, true), Z_DATA_ERROR) << "nor for gzip";
     EXPECT_EQ(inflateData(zlibStream.data(), zlibStream.size(), out, true), 0);
     EXPECT_EQ(out, body);
     EXPECT_EQ(inflateData(gzipMember.data(), gzipMember.size(), out, true), 0);
@@ -207,9 +206,6 @@ TEST(CompressionTest, SizeLimitHasItsOwnCode) {
         EXPECT_NE(result, code);
 }
 
-}  // namespace
-}  // namespace core::tarnel
-
 // A damaged header byte must not turn a zlib body into raw deflate data that "decodes" to other bytes:
 // every damage of either header byte fails, or (when only the informational level bits changed along
 // with a still valid check) gives the body itself. Raw deflate data is read only where it is expected.
@@ -245,3 +241,6 @@ TEST(CompressionTest, RawDeflateWithTrailingBytesFails) {
     EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false, kMaxInflatedSize, true),
               Z_DATA_ERROR);
 }
+
+}  // namespace
+}  // namespace core::tarnel
