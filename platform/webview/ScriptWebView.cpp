@@ -38,6 +38,8 @@ constexpr const char* kPageProcessVariable = "PALVUE_SCRIPT_PAGE_SOCKET";
 constexpr int kPageProcessSocket = 3;
 // How long past the time-out a run may take to unwind on its own before its process is killed.
 constexpr double kStopGrace = 1.0;
+// How long the page process may take to start: not the script's time, and slow on a loaded machine.
+constexpr double kStartLimit = 60.0;
 
 // One frame each way: kind, call id, payload length (both big-endian), payload.
 enum FrameKind : unsigned char {
@@ -48,6 +50,7 @@ enum FrameKind : unsigned char {
     kMessage,  // payload: the message
     kNoMessage,
     kRunEnd,  // payload: "1" when the run hit a limit, "2" when its call failed otherwise, else "0"
+    kReady,   // the page process has started
 };
 constexpr std::size_t kFrameHeader = 17;
 
@@ -412,6 +415,7 @@ __attribute__((constructor)) static void runAsPageProcess() {
         return;
     }
     ::unsetenv(kPageProcessVariable);
+    sendAll(kPageProcessSocket, frame(kReady, 0, ""));
     PageHeap(kPageProcessSocket).serve();
 }
 
@@ -448,9 +452,11 @@ struct ScriptWebView::Page {
     void stop();
     // Loads `page` into a new page process; a load that has to be killed leaves a page of the bridge alone.
     Outcome load(const std::string& page);
-    // Sends one command and relays what the page says until its run ends, or kills the page process when
-    // it does not end in time. `replied` tells whether call `callId` was answered.
-    Outcome exchange(const std::string& command, std::uint64_t callId, bool& replied);
+    // Sends one command (none: waits for a new page process to say it is ready) and relays what the page
+    // says until its run ends, or kills the page process when that takes more than `seconds`. `replied`
+    // tells whether call `callId` was answered.
+    Outcome exchange(const std::string& command, std::uint64_t callId, bool& replied, double seconds);
+    double runLimit() const { return limits.scriptTimeout + script_page::kStopGrace; }
     bool relay(std::uint64_t callId, bool& replied, Outcome& outcome);
     void dispatch(std::uint64_t callId, const std::string& name, const std::string& dataJSON);
 };
@@ -500,6 +506,12 @@ bool ScriptWebView::Page::start() {
     process = pid;
     socket = pair[0];
     inbox.clear();
+    // The run's time starts once the page process is there to take the command.
+    bool replied = false;
+    if (exchange("", 0, replied, script_page::kStartLimit) != Outcome::Finished) {
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -524,13 +536,14 @@ ScriptWebView::Page::Outcome ScriptWebView::Page::load(const std::string& page) 
     std::string payload =
         std::to_string(limits.scriptTimeout) + '\0' + std::to_string(limits.memoryLimit) + '\0' + page;
     bool replied = false;
-    Outcome outcome = exchange(script_page::frame(script_page::kLoad, 0, payload), 0, replied);
+    Outcome outcome = exchange(script_page::frame(script_page::kLoad, 0, payload), 0, replied, runLimit());
     if (outcome == Outcome::Killed && !page.empty()) {
         stop();
         if (start()) {
             std::string bare =
                 std::to_string(limits.scriptTimeout) + '\0' + std::to_string(limits.memoryLimit) + '\0';
-            if (exchange(script_page::frame(script_page::kLoad, 0, bare), 0, replied) == Outcome::Killed) {
+            if (exchange(script_page::frame(script_page::kLoad, 0, bare), 0, replied, runLimit()) ==
+                Outcome::Killed) {
                 stop();
             }
         }
@@ -539,13 +552,12 @@ ScriptWebView::Page::Outcome ScriptWebView::Page::load(const std::string& page) 
 }
 
 ScriptWebView::Page::Outcome ScriptWebView::Page::exchange(const std::string& command, std::uint64_t callId,
-                                                           bool& replied) {
+                                                           bool& replied, double seconds) {
     if (socket < 0) {
         return Outcome::Killed;
     }
-    auto deadline = script_page::Clock::now() +
-                    std::chrono::duration_cast<script_page::Clock::duration>(
-                        std::chrono::duration<double>(limits.scriptTimeout + script_page::kStopGrace));
+    auto deadline = script_page::Clock::now() + std::chrono::duration_cast<script_page::Clock::duration>(
+                                                    std::chrono::duration<double>(seconds));
     std::size_t written = 0;
     for (;;) {
         Outcome outcome = Outcome::Finished;
@@ -621,6 +633,9 @@ bool ScriptWebView::Page::relay(std::uint64_t callId, bool& replied, Outcome& ou
                     messages(kind == script_page::kMessage ? Reply(std::move(payload)) : std::nullopt);
                 }
                 break;
+            case script_page::kReady:
+                ended = true;
+                break;
             case script_page::kRunEnd:
                 outcome = payload == "1"   ? Outcome::Stopped
                           : payload == "2" ? Outcome::Failed
@@ -645,8 +660,8 @@ void ScriptWebView::Page::dispatch(std::uint64_t callId, const std::string& name
         // The page could never hold it: refused for the memory cap without disturbing the page.
         ++aborted;
     } else {
-        outcome =
-            exchange(script_page::frame(script_page::kCall, callId, name + '\0' + dataJSON), callId, replied);
+        outcome = exchange(script_page::frame(script_page::kCall, callId, name + '\0' + dataJSON), callId,
+                           replied, runLimit());
         if (outcome == Outcome::Stopped || outcome == Outcome::Killed) {
             ++aborted;
             // The run may have left the page half changed: it starts over. A reload that hits a limit
