@@ -89,6 +89,11 @@ void OvJavascriptParser::dealWithInit(const std::string& text) {
     JSApiIn in;
     in.requestUrl = escapedForURL(refererUrl.value_or(""));
     in.apiContent = escapedForURL(text);
+    // The reply comes from outside: one the script's heap could not even hold fails here.
+    if (in.apiContent->size() > limits_.memoryLimit) {
+        dealWithResponse(std::nullopt);
+        return;
+    }
     in.type = escapedForURL(parseType.value_or(""));
     in.jsonParam = jsonParam;
     if (!bridge_) {

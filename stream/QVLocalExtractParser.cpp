@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UTF8.h"
 #include "platform/webview/WebViewJavascriptBridge.h"
@@ -64,6 +65,16 @@ std::string QVLocalExtractParser::ruleScript() {
 void QVLocalExtractParser::parse(const std::string& page, const std::string& playUrl,
                                  const std::string& streamUrl, const std::optional<nlohmann::json>& rule,
                                  CompleteBlock completeBlock) {
+    // The page comes from outside and goes to the script as Base64 text: one the script's heap could not
+    // even hold fails here, before it is copied into the queue and the page.
+    if ((page.size() + 2) / 3 * 4 > webView_->limits().memoryLimit) {
+        RunLoop::main().post([completeBlock = std::move(completeBlock)] {
+            if (completeBlock) {
+                completeBlock(std::nullopt);
+            }
+        });
+        return;
+    }
     JSParseStreamRequest request;
     request.content = base64Encode(page);
     request.pageUrl = base64Encode(playUrl);

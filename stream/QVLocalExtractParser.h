@@ -31,7 +31,8 @@ class QVLocalExtractParser {
     QVLocalExtractParser(ScriptWebView::Limits limits, double responseTimeout);
     ~QVLocalExtractParser();
 
-    // Queues one extraction; the completion runs once on the main loop with the address found or nothing.
+    // Queues one extraction; the completion runs once on the main loop with the address found or nothing
+    // (at once for a page larger than the script's memory cap can take).
     void parse(const std::string& page, const std::string& playUrl, const std::string& streamUrl,
                const std::optional<nlohmann::json>& rule, CompleteBlock completeBlock);
 

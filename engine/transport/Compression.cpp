@@ -17,6 +17,14 @@ void appendLittleEndian32(std::string& out, uint32_t value) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// A zlib stream's first byte names the deflate method (low half 8) with a window of at most 32 KiB (high
+// half 7 or less). Raw deflate data starts with a block header instead, which no encoder writes in that
+// shape (a stored block that is not the last, with padding bits set), so such a body is a damaged zlib
+// stream, not raw deflate data.
+bool startsLikeZlib(const unsigned char* input) {
+    return (input[0] & 0x0F) == Z_DEFLATED && (input[0] >> 4) <= 7;
+}
+
 }  // namespace
 
 int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip) {
@@ -62,7 +70,8 @@ int deflateData(const void* data, size_t length, std::string& out, int level, bo
     return Z_OK;
 }
 
-int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize) {
+int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize,
+                bool acceptRawDeflate) {
     out.clear();
     if (length == 0)
         return Z_OK;
@@ -78,7 +87,10 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
     const auto* input = static_cast<const unsigned char*>(data);
     stream.next_in = const_cast<unsigned char*>(input);
     stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
-    bool retried = false;
+    // Raw deflate data only when the caller expects it, and even then a body that starts as a zlib stream
+    // is one (damaged), and raw deflate data must end where the body ends.
+    bool mayReadRaw = acceptRawDeflate && !startsLikeZlib(input);
+    bool readingRaw = false;
     for (;;) {
         stream.next_out = work.get();
         stream.avail_out = kWorkSize;
@@ -91,7 +103,9 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
             }
             out.append(reinterpret_cast<char*>(work.get()), produced);
             if (result == Z_STREAM_END) {
-                result = Z_OK;
+                // Raw deflate data has no check value: a read that ends before the body does took bytes
+                // of something else (a damaged zlib stream, say) for deflate blocks.
+                result = readingRaw && stream.avail_in != 0 ? Z_DATA_ERROR : Z_OK;
                 break;
             }
             if (stream.avail_out != 0) {
@@ -101,11 +115,11 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
             }
             continue;
         }
-        if (result == Z_DATA_ERROR && !retried && stream.total_out == 0) {
-            // Some servers send raw deflate data without the zlib header. Only a body refused before
-            // it produced anything is read again that way: a later error, such as a damaged check
-            // value, stays an error instead of decoding the zlib stream as raw data.
-            retried = true;
+        if (result == Z_DATA_ERROR && mayReadRaw && !readingRaw && stream.total_out == 0) {
+            // Raw deflate data is refused at its first byte. Only a body refused before it produced
+            // anything is read again that way: a later error, such as a damaged check value, stays an
+            // error instead of decoding the zlib stream as raw data.
+            readingRaw = true;
             result = inflateReset2(&stream, -MAX_WBITS);
             if (result != Z_OK)
                 break;

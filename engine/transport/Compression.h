@@ -14,7 +14,10 @@ inline constexpr int kInflateTooLarge = -100;
 inline constexpr size_t kMaxInflatedSize = 67108864;
 
 int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip);
+// A body that is not a zlib stream (nor, with `gzip`, a gzip member) is read as raw deflate data only
+// with `acceptRawDeflate`, for senders known to send that: raw deflate has no header or check value, so
+// a damaged zlib stream read that way would "decode" to other bytes.
 int inflateData(const void* data, size_t length, std::string& out, bool gzip,
-                size_t maxSize = kMaxInflatedSize);
+                size_t maxSize = kMaxInflatedSize, bool acceptRawDeflate = false);
 
 }  // namespace core::tarnel

@@ -370,7 +370,9 @@ bool PropertyListSerialization::propertyListWithData(std::string_view data, nloh
         return false;
     }
     bool binary = data.substr(0, 8) == "bplist00";
-    if (binary && !binaryPlistIsSafe(data)) {
+    // XML cannot hold U+0000, and the library stops the process on a string or key that holds a raw NUL.
+    bool safe = binary ? binaryPlistIsSafe(data) : data.find('\0') == std::string_view::npos;
+    if (!safe) {
         setError(error, CocoaErrorPropertyListRead,
                  "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
         return false;

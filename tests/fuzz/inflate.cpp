@@ -1,6 +1,6 @@
-// The engine's zlib and gzip decoding on any body a server may send, within an output limit; and on
-// bodies made from the input that were cut short or damaged in one byte, where success must mean the
-// original bytes came back.
+// The engine's zlib, gzip and raw deflate decoding on any body a server may send, within an output limit;
+// and on zlib and gzip bodies made from the input that were cut short or damaged in one byte, where
+// success must mean the original bytes came back.
 // Input: an option byte (bit 0 gzip; the rest picks the output limit), a position byte, then the bytes.
 
 #include <cstdint>
@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes = input.restText();
 
     std::string out;
-    if (tarnel::inflateData(bytes.data(), bytes.size(), out, gzip, limit) == 0)
-        fuzz::require(out.size() <= limit, "decoded bytes stay within the limit");
+    for (bool raw : {false, true}) {
+        if (tarnel::inflateData(bytes.data(), bytes.size(), out, gzip, limit, raw) == 0)
+            fuzz::require(out.size() <= limit, "decoded bytes stay within the limit");
+    }
 
     std::string packed;
     if (tarnel::deflateData(bytes.data(), bytes.size(), packed, 1 + position % 9, gzip) != 0 ||

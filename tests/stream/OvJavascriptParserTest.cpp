@@ -116,4 +116,24 @@ TEST_F(OvJavascriptParserTest, MissingOrFailingApiAddress) {
     EXPECT_EQ(error->code(), 1);
 }
 
+// A fetched reply larger than the script's memory cap fails the parse cleanly, and the next one works.
+TEST_F(OvJavascriptParserTest, ReplyLargerThanTheMemoryCapFails) {
+    parser->parseType = "addresses";
+    called = false;
+    parser->startParseWithCompleteBlock(
+        [this](const std::shared_ptr<JSApiOut_data>& data, std::shared_ptr<Error> e) {
+            called = true;
+            result = data;
+            error = e;
+        });
+    parser->dealWithInit(std::string(17u << 20, 'x'));
+    EXPECT_TRUE(stream_test::runMainLoopUntil([&] { return called; }));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(error);
+
+    ASSERT_TRUE(parse("addresses"));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(result && result->m3u8);
+}
+
 }  // namespace

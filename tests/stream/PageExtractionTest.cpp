@@ -173,6 +173,15 @@ TEST_F(PageExtractionTest, SilentLoopingAndHoardingScriptsTimeOutAndLeaveTheNext
     }
 }
 
+// An outside page larger than the script's memory cap fails its extraction cleanly, as a 12.5 MiB page
+// under the default 16 MiB cap would, and the next extraction still works.
+TEST_F(PageExtractionTest, PageLargerThanTheMemoryCapFailsCleanly) {
+    testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
+    QVLocalExtractParser parser(shortLimits(), 4.0);
+    EXPECT_EQ(extract(parser, std::string(6500u << 10, 'p'), {{"mode", "huge"}}), std::nullopt);
+    EXPECT_EQ(extract(parser, std::string(100u << 10, 'p'), {{"mode", "next"}}), "http://127.0.0.1/ok/next");
+}
+
 TEST_F(PageExtractionTest, ExtractionsRunOneAfterAnother) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
     QVLocalExtractParser parser(shortLimits(), 4.0);

@@ -39,7 +39,9 @@ std::string decodeByEncoding(const std::string& text, const std::string& encodin
     if (encoding == "defb64") {
         std::string packed = core::common::base64Decode(text);
         std::string inflated;
-        if (core::tarnel::inflateData(packed.data(), packed.size(), inflated, false) == 0)
+        // The address may come as a zlib stream or as raw deflate data.
+        if (core::tarnel::inflateData(packed.data(), packed.size(), inflated, false,
+                                      core::tarnel::kMaxInflatedSize, true) == 0)
             return inflated;
         return text;
     }

@@ -418,8 +418,10 @@ struct Solver::Impl {
     // A symbol that improves the objective: a negative cost at some level and none at the stronger ones.
     static Symbol enteringSymbol(const Objective& target) {
         for (auto level = target.levels.begin(); level != target.levels.end(); ++level) {
-            for (const auto& [symbol, value] : level->second.cells) {
-                if (symbol.type == SymbolType::Dummy || value >= 0.0) {
+            for (const auto& cell : level->second.cells) {
+                // A named copy: clang before 16 cannot capture a structured binding in the lambda below.
+                const Symbol& symbol = cell.first;
+                if (symbol.type == SymbolType::Dummy || cell.second >= 0.0) {
                     continue;
                 }
                 bool freeAbove = std::all_of(target.levels.begin(), level, [&](const auto& stronger) {

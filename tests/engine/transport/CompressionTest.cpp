@@ -72,8 +72,10 @@ TEST(CompressionTest, InflateAcceptsRawDeflateZlibAndGzip) {
     deflateData(body.data(), body.size(), zlibStream, 9, false);
     deflateData(body.data(), body.size(), gzipMember, 9, true);
     std::string raw = rawDeflate(body);
-    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false), 0);
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
     EXPECT_EQ(out, body);
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false), Z_DATA_ERROR) << "only when asked for";
+    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, true), Z_DATA_ERROR) << "nor for gzip";
     EXPECT_EQ(inflateData(zlibStream.data(), zlibStream.size(), out, true), 0);
     EXPECT_EQ(out, body);
     EXPECT_EQ(inflateData(gzipMember.data(), gzipMember.size(), out, true), 0);
@@ -120,21 +122,26 @@ TEST(CompressionTest, TruncatedBodiesFail) {
         const char* name;
         const std::string& packed;
         bool gzip;
-    } cases[] = {{"zlib", zlibStream, false},
-                 {"zlib read as gzip", zlibStream, true},
-                 {"gzip", gzipMember, true},
-                 {"raw deflate", rawDeflate(body), false}};
+        bool raw;
+    } cases[] = {{"zlib", zlibStream, false, false},
+                 {"zlib read as gzip", zlibStream, true, false},
+                 {"gzip", gzipMember, true, false},
+                 {"raw deflate", rawDeflate(body), false, true}};
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         std::string out;
-        ASSERT_EQ(inflateData(item.packed.data(), item.packed.size(), out, item.gzip), 0);
+        ASSERT_EQ(
+            inflateData(item.packed.data(), item.packed.size(), out, item.gzip, kMaxInflatedSize, item.raw),
+            0);
         ASSERT_EQ(out, body);
         for (size_t cut = 1; cut < item.packed.size(); ++cut) {
-            int result = inflateData(item.packed.data(), cut, out, item.gzip);
+            int result = inflateData(item.packed.data(), cut, out, item.gzip, kMaxInflatedSize, item.raw);
             ASSERT_NE(result, 0) << "cut at " << cut << " of " << item.packed.size();
             ASSERT_NE(result, kInflateTooLarge);
         }
-        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip), Z_BUF_ERROR);
+        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip, kMaxInflatedSize,
+                              item.raw),
+                  Z_BUF_ERROR);
     }
 }
 
@@ -197,6 +204,42 @@ TEST(CompressionTest, SizeLimitHasItsOwnCode) {
     for (int code : {Z_OK, Z_STREAM_END, Z_NEED_DICT, Z_ERRNO, Z_STREAM_ERROR, Z_DATA_ERROR, Z_MEM_ERROR,
                      Z_BUF_ERROR, Z_VERSION_ERROR})
         EXPECT_NE(result, code);
+}
+
+// A damaged header byte must not turn a zlib body into raw deflate data that "decodes" to other bytes:
+// every damage of either header byte fails, or (when only the informational level bits changed along
+// with a still valid check) gives the body itself. Raw deflate data is read only where it is expected.
+TEST(CompressionTest, DamagedZlibHeadersFail) {
+    std::string body = sampleBody();
+    for (int level : {1, 6, 9}) {
+        std::string packed;
+        ASSERT_EQ(deflateData(body.data(), body.size(), packed, level, false), 0);
+        for (size_t at : {0, 1}) {
+            for (int mask = 1; mask < 256; ++mask) {
+                std::string damaged = packed;
+                damaged[at] = static_cast<char>(damaged[at] ^ mask);
+                for (bool gzip : {false, true}) {
+                    std::string out;
+                    int result = inflateData(damaged.data(), damaged.size(), out, gzip);
+                    EXPECT_TRUE(result != 0 || out == body)
+                        << "level " << level << ", byte " << at << " ^ " << mask << (gzip ? ", gzip" : "");
+                }
+            }
+        }
+    }
+}
+
+// Raw deflate data is whole only when it ends where the body ends: bytes after its last block are
+// something else, so the body is refused.
+TEST(CompressionTest, RawDeflateWithTrailingBytesFails) {
+    std::string body = sampleBody();
+    std::string raw = rawDeflate(body);
+    std::string out;
+    ASSERT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
+    EXPECT_EQ(out, body);
+    std::string trailing = raw + "tail";
+    EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false, kMaxInflatedSize, true),
+              Z_DATA_ERROR);
 }
 
 }  // namespace

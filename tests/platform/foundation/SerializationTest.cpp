@@ -200,10 +200,35 @@ TEST(PropertyListReadTest, BinaryListsTheLibraryCannotTakeAreRefused) {
     EXPECT_EQ(value, (nlohmann::json{{"\u83dc", "\u5355x"}}));
 }
 
+// XML has no place for U+0000 and the library stops the process on a string or key holding a raw NUL:
+// every such list is refused with an error, as the binary form is.
+TEST(PropertyListReadTest, XmlListsHoldingNulAreRefused) {
+    const std::string cases[] = {
+        "<plist><string>a\0b</string></plist>"s,
+        "<plist><dict><key>a\0</key><string>v</string></dict></plist>"s,
+        "<plist><array><string>\0</string></array></plist>"s,
+        "<plist><data>QU\0FB</data></plist>"s,
+        "<plist><string>a</string></plist>\0"s,
+    };
+    for (const auto& data : cases) {
+        nlohmann::json value;
+        std::shared_ptr<Error> error;
+        EXPECT_FALSE(PropertyListSerialization::propertyListWithData(data, value, nullptr, &error))
+            << data.size();
+        EXPECT_TRUE(error) << data.size();
+    }
+    nlohmann::json value;
+    ASSERT_TRUE(
+        PropertyListSerialization::propertyListWithData("<plist><string>a b</string></plist>", value));
+    EXPECT_EQ(value, "a b");
+}
+
 // Ill-formed UTF-8 (from a lenient XML list, say) has no UTF-16 form: both writers put U+FFFD in its
 // place, so what they write always reads back.
 TEST(PropertyListReadTest, IllFormedTextIsWrittenReplacedAndReadsBack) {
-    const nlohmann::json value = {{"k\xFF", "a\xC3" "b"}};
+    const nlohmann::json value = {{"k\xFF",
+                                   "a\xC3"
+                                   "b"}};
     for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
         std::string data;
         ASSERT_TRUE(PropertyListSerialization::dataWithPropertyList(value, format, data));

@@ -24,6 +24,14 @@ WebViewJavascriptBridge.registerHandler("allocate", function (data, respond) {
     for (;;) { hoard.push(s); s = s + s; }
 });
 WebViewJavascriptBridge.registerHandler("throws", function (data, respond) { throw new Error("bad"); });
+WebViewJavascriptBridge.registerHandler("recurseCatching", function (data, respond) {
+    function dive() { try { dive(); } catch (e) { dive(); } }
+    dive();
+});
+WebViewJavascriptBridge.registerHandler("backtrack", function (data, respond) {
+    respond(String(/^(a|a)+$/.exec(new Array(60).join("a") + "b")));
+});
+WebViewJavascriptBridge.registerHandler("length", function (data, respond) { respond("" + data.length); });
 WebViewJavascriptBridge.registerHandler("reach", function (data, respond) {
     var names = ["Duktape", "require", "print", "alert", "XMLHttpRequest", "process", "fetch", "setTimeout"];
     var seen = [];
@@ -107,6 +115,31 @@ TEST_F(WebViewJavascriptBridgeTest, RunawayScriptsAreStoppedAndLaterCallsStillWo
     }
     EXPECT_EQ(view->abortedRuns(), 3u) << "the silent handler is answered by the bridge, not stopped";
     EXPECT_EQ(call(*bridge, "count"), "1") << "a stopped run reloads the page";
+}
+
+// Scripts the engine's own time-out check cannot stop in time: one that recurses and catches every error
+// (each throw while unwinding used to run the engine's collection rounds), and a regular expression that
+// backtracks for hours inside one native call. Each run ends near its limit, reported as stopped, and the
+// page still answers afterwards. The bound on the wait is generous; nothing is timed.
+TEST_F(WebViewJavascriptBridgeTest, HostileScriptsEndAtTheirLimit) {
+    auto bridge = makeBridge();
+    for (const char* name : {"recurseCatching", "backtrack"}) {
+        std::size_t before = view->abortedRuns();
+        EXPECT_EQ(call(*bridge, name), std::nullopt) << name;
+        EXPECT_EQ(view->abortedRuns(), before + 1) << name;
+        EXPECT_EQ(call(*bridge, "echo", name), name) << "after " << name;
+    }
+}
+
+// Data the heap could never hold is refused with no answer and counted, and the page is not disturbed.
+TEST_F(WebViewJavascriptBridgeTest, DataLargerThanTheMemoryCapIsRefused) {
+    auto bridge = makeBridge();
+    EXPECT_EQ(call(*bridge, "length", std::string(1000, 'x')), "1000");
+    EXPECT_EQ(call(*bridge, "length", std::string(9u << 20, 'x')), std::nullopt);
+    EXPECT_EQ(view->abortedRuns(), 1u);
+    EXPECT_EQ(call(*bridge, "length", std::string(6u << 20, 'x')), std::nullopt) << "fits, but not twice";
+    EXPECT_EQ(call(*bridge, "echo"), "hello");
+    EXPECT_EQ(call(*bridge, "count"), "1") << "the page was reloaded after the run over the cap";
 }
 
 TEST_F(WebViewJavascriptBridgeTest, PageSeesOnlyTheBridge) {
