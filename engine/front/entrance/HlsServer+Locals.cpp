@@ -200,12 +200,12 @@ bool HlsServer::servePlayLocals(const Request& request) {
         }
         return -1;
     };
-    // The type goes into the reply head; the path is used up to a NUL by the system, so a NUL would
-    // let the extension seen here differ from the file opened.
+    // The type goes into the reply head. The system reads the path only up to a NUL, so a path with
+    // one (or any control character) could open another file than the extension checked here says.
     if (!headerSafe(mime)) {
         code = 400;
         reason = "Invalid Mime";
-    } else if (file.find('\0') != std::string::npos || !headerSafe(file)) {
+    } else if (!headerSafe(file)) {
         code = 400;
         reason = "Invalid File Path";
     } else if (fileExt != "m3u8" && fileExt != "ts" && fileExt != "mp4") {

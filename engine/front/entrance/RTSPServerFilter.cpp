@@ -71,6 +71,14 @@ bool echoesSafely(const RTSPServerFilter::Request& request) {
     return true;
 }
 
+// Answers 400 with the reason as the body, with the CSeq an RTSP client matches answers by.
+void refuseAddress(const RTSPServerFilter::Request& request, const std::string& reason) {
+    std::map<std::string, std::string> headers;
+    if (rtspContains(request->protocol, "RTSP"))
+        headers["CSeq"] = rtspHeader(request, "cseq");
+    request->sendResponseWithHeaders(400, "Bad Request", "text/plain", "400 - " + reason, headers);
+}
+
 }  // namespace
 
 RTSPServerFilter::RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager)
@@ -134,22 +142,14 @@ void RTSPServerFilter::logRequestDetail(const Request& request) const {
 std::shared_ptr<logic::base::Channel> RTSPServerFilter::openRequestChannel(const Request& request) {
     const std::string url = HlsServer::readPlayUrl(request);
     if (std::string refusal = manager_.refusalOf(url); !refusal.empty()) {
-        std::map<std::string, std::string> headers;
-        if (rtspContains(request->protocol, "RTSP"))
-            headers["CSeq"] = rtspHeader(request, "cseq");
-        request->sendResponseWithHeaders(400, "Bad Request", "text/plain", "400 - " + refusal, headers);
+        refuseAddress(request, refusal);
         return nullptr;
     }
     auto channel =
         manager_.openChannel(url, HlsServer::queryParamsToJson(request), request->headers, &owner_, false);
-    if (!channel) {
-        // The manager makes room for a play; no channel means none could be made for this address.
-        std::map<std::string, std::string> headers;
-        if (rtspContains(request->protocol, "RTSP"))
-            headers["CSeq"] = rtspHeader(request, "cseq");
-        request->sendResponseWithHeaders(400, "Bad Request", "text/plain", "400 - play address not supported",
-                                         headers);
-    }
+    // The manager makes room for a play; no channel means none could be made for this address.
+    if (!channel)
+        refuseAddress(request, "play address not supported");
     return channel;
 }
 
