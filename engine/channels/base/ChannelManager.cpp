@@ -169,7 +169,9 @@ void Manager::onNetworkChanged() {
 int64_t Manager::tagTimeOf(const json::Value& params) {
     int64_t tagTime = 0;
     if (params.isMember("tagtime")) {
-        tagTime = params["tagtime"].asInt64() * 1000000;
+        // Seconds from a request: only those that hold as microseconds count.
+        const int64_t seconds = params["tagtime"].asInt64();
+        tagTime = seconds >= INT64_MIN / 1000000 && seconds <= INT64_MAX / 1000000 ? seconds * 1000000 : 0;
         if (tagTime > 0)
             return tagTime;
     }
@@ -191,6 +193,17 @@ int64_t Manager::tagTimeOf(const json::Value& params) {
     else if (uuid.size() >= 22)
         digits(10, 1000000);
     return tagTime < 1000000000001LL ? 0 : tagTime;
+}
+
+std::string Manager::refusalOf(const std::string& url) const {
+    if (url.empty())
+        return "play address missing";
+    const std::string scheme = schemeOf(url);
+    if (scheme.empty())
+        return "play address without scheme";
+    if (schemes_.count(scheme) == 0)
+        return core::common::format("play address scheme(%s) not supported", scheme.c_str());
+    return {};
 }
 
 std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json::Value& params,

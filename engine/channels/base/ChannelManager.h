@@ -90,6 +90,15 @@ class Channel {
     virtual void report(const json::Value& params, json::Value& out) const;
     virtual void errorState(const json::Value& params, json::Value& out) const;
 
+    // How the open goes while it has no answer: the tries that failed so far (0 while none did) and the
+    // error code and text the channel answers with should it give up.
+    struct OpenFailure {
+        int32_t tries = 0;
+        int32_t code = 0;
+        std::string details;
+    };
+    virtual OpenFailure openFailure() const { return {}; }
+
     std::string url;
     std::string id;
     int kind = Vod;
@@ -151,6 +160,8 @@ class Manager {
     Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment);
     virtual ~Manager();
 
+    // Why a play address would get no channel whatever the room: empty when it would get one.
+    std::string refusalOf(const std::string& url) const;
     // The maker and the play-address schemes its channels speak; other addresses are refused.
     void setChannelMaker(ChannelMaker maker, std::set<std::string> schemes = {"http", "https"}) {
         maker_ = std::move(maker);

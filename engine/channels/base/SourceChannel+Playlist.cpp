@@ -237,6 +237,20 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
     const std::string& body = downloader.responseBody;
     const std::string finalUrl = downloader.url.empty() ? metaData_->metaUrl : downloader.url;
     if (hlsMeta) {
+        // The play list is read and answered whole on the service thread: one far longer than any
+        // real one would hold up everything else the engine does, and is refused unread.
+        size_t segments = 0;
+        for (size_t at = body.find("#EXTINF"); at != std::string::npos && segments <= kMaxPlaylistSegments;
+             at = body.find("#EXTINF", at + 7))
+            ++segments;
+        if (segments > kMaxPlaylistSegments) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::[%s]Hls meta response of more than %d segments refused, url(%s), "
+                "channel(%s), size(%d)",
+                __LINE__, typeName().c_str(), static_cast<int>(kMaxPlaylistSegments),
+                core::tarnel::redactUrl(finalUrl).c_str(), id.c_str(), static_cast<int>(body.size()));
+            return false;
+        }
         if (!metaData_->loadM3u8(body, now() - openTime, true) || metaData_->segments.empty()) {
             core::common::Log::error(
                 "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), "

@@ -8,6 +8,7 @@
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/SourceChannel.h"
 #include "engine/channels/base/StatData.h"
+#include "engine/channels/gslb/GslbClient.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
@@ -200,6 +201,17 @@ void SourceChannel::errorState(const json::Value&, json::Value& out) const {
     }
     out["errors"] = list;
     errors.clear();
+}
+
+Channel::OpenFailure SourceChannel::openFailure() const {
+    if (answered)
+        return {};
+    if (metaTryTimes > 0)
+        return {metaTryTimes, kMetaRequestFailed, "Meta Request Failed"};
+    const int32_t gslbFailures = context_->gslbWorkValues.failures;
+    if (gslbFailures > 0)
+        return {gslbFailures, logic::gslb::GslbBase::kRequestFailed, "GSLB Request Failed"};
+    return {};
 }
 
 void SourceChannel::taskState(const json::Value&, json::Value& out) const {

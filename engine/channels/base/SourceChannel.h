@@ -85,6 +85,8 @@ class SourceChannel : public Channel,
     static constexpr int32_t kInternalProtocolFailed = 53003;
     static constexpr int32_t kMetaCacheNotFound = 53004;
     static constexpr int32_t kMaxMetaTries = 100;
+    // Segments of a play list the channel takes: some 28 hours of two-second segments.
+    static constexpr size_t kMaxPlaylistSegments = 50000;
     // The protocol index under which segments restored from the segment cache are counted.
     static constexpr int32_t kLocalCacheProtocol = 5;
     // The 21-character suffix of the engine signature, shared with the play service; a setting.
@@ -225,6 +227,7 @@ class SourceChannel : public Channel,
     void stateReport(const json::Value& params, json::Value& out) const override;
     void report(const json::Value& params, json::Value& out) const override;
     void errorState(const json::Value& params, json::Value& out) const override;
+    OpenFailure openFailure() const override;
     void olderState(json::Value& out) const override;
     void taskState(const json::Value& params, json::Value& out) const;
     void updateDownloadedDuration();

@@ -49,8 +49,21 @@ int HttpPDOut::sync() {
         return disconnect();
     if (pptr() == pbase())
         return 0;
+    // A player that stopped reading would have the stream pile up here without end: past the
+    // server's bound of waiting output it is cut, as a player gone.
+    const size_t waiting = connection_->queuedOutput();
+    if (waiting > core::tarnel::HttpConnection::kMaxQueuedOutput) {
+        core::common::Log::info(
+            "logic::rtlstream::HttpPDOut(%d)::Player(%s) reads no more, %d byte(s) waiting, cut", __LINE__,
+            connection_->client.c_str(), static_cast<int>(waiting));
+        connection_->close();
+        return disconnect();
+    }
     std::string chunk(pbase(), pptr());
     setp(buffer_.data(), buffer_.data() + buffer_.size());
+    // Handing the connection more to send is no sign of life of the player; only what it takes is.
+    const int64_t activeBefore = connection_->lastActiveTime;
+    const size_t chunkSize = chunk.size();
     bool sent;
     if (headerSent_) {
         sent = connection_->sendChunkData(chunk);
@@ -61,7 +74,11 @@ int HttpPDOut::sync() {
         headerSent_ = true;
     }
     // A connection that takes no more of this answer is as good as gone.
-    return sent ? 0 : disconnect();
+    if (!sent)
+        return disconnect();
+    if (connection_->queuedOutput() >= waiting + chunkSize)
+        connection_->lastActiveTime = activeBefore;
+    return 0;
 }
 
 void HttpPDOut::finish() {

@@ -33,15 +33,24 @@ int HttpManager::createTask(const std::string& url, const json::Value& params,
         message = "url or task id empty";
         return 0;
     }
+    std::string filePath = params.get("filepath", json::Value("")).asString();
+    if (url.size() > kMaxTextBytes || id.size() > kMaxTextBytes || filePath.size() > kMaxTextBytes) {
+        message = "url, task id or file path too long";
+        return 0;
+    }
     auto found = std::find_if(tasks_.begin(), tasks_.end(), [&](const Task& task) { return task.id == id; });
     if (found != tasks_.end() && !readd) {
         message = "task exists";
         return 0;
     }
+    if (found == tasks_.end() && tasks_.size() >= kMaxTasks) {
+        message = "too many tasks";
+        return 0;
+    }
     Task task;
     task.id = id;
     task.url = url;
-    task.filePath = params.get("filepath", json::Value("")).asString();
+    task.filePath = filePath;
     if (found != tasks_.end()) {
         *found = task;
     } else {

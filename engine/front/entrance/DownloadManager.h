@@ -23,6 +23,11 @@ namespace logic::download {
 
 class HttpManager {
   public:
+    // The list and its texts are bounded, so that a state report of it stays small enough to make
+    // at once: more tasks than a device keeps, and addresses and paths far longer than real ones.
+    static constexpr size_t kMaxTasks = 1000;
+    static constexpr size_t kMaxTextBytes = 8192;
+
     HttpManager(logic::base::Manager& channels, core::tarnel::Enviroment& enviroment,
                 logic::base::EventListener* listener);
     virtual ~HttpManager() = default;

@@ -22,6 +22,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/LocalFileCache.h"
+#include "engine/front/entrance/RequestValues.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/http/FileBody.h"
 #include "engine/transport/http/HttpConnection.h"
@@ -145,6 +146,10 @@ bool HlsServer::servePlayCaches(const Request& request) {
     auto key = request->params.find("key");
     auto mime = request->params.find("mime");
     std::string type = mime == request->params.end() ? std::string("text/plain") : mime->second;
+    if (!headerSafe(type)) {
+        request->sendResponse(400, "Bad Request", "text/plain", "400 - Invalid mime");
+        return true;
+    }
     auto found = enviroment_.keyDataCache.find(key == request->params.end() ? std::string() : key->second);
     if (found == enviroment_.keyDataCache.end()) {
         request->sendResponse(404, "Not Found", "text/plain", "Cache Not Found");
@@ -195,7 +200,15 @@ bool HlsServer::servePlayLocals(const Request& request) {
         }
         return -1;
     };
-    if (fileExt != "m3u8" && fileExt != "ts" && fileExt != "mp4") {
+    // The type goes into the reply head. The system reads the path only up to a NUL, so a path with
+    // one (or any control character) could open another file than the extension checked here says.
+    if (!headerSafe(mime)) {
+        code = 400;
+        reason = "Invalid Mime";
+    } else if (!headerSafe(file)) {
+        code = 400;
+        reason = "Invalid File Path";
+    } else if (fileExt != "m3u8" && fileExt != "ts" && fileExt != "mp4") {
         code = 403;
         reason = "File Extension Not Allow";
     } else if (file.empty()) {

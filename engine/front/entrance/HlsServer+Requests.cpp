@@ -15,6 +15,7 @@
 #include "engine/front/entrance/EngineVersion.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/LogPipe.h"
+#include "engine/front/entrance/RequestValues.h"
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/Pool.h"
@@ -38,16 +39,33 @@ std::string param(const HlsServer::Request& request, const char* name, const std
     return found == request->params.end() ? fallback : found->second;
 }
 
+constexpr int64_t kQueryIntMin = INT32_MIN;
+constexpr int64_t kQueryIntMax = INT32_MAX;
+// Seek positions in seconds: some thirty years either way, far inside what milliseconds can hold.
+constexpr double kMaxSeekSeconds = 1e9;
+
+// A number of the request, or `fallback` when it is absent or outside [low, high].
+int64_t queryNumber(const HlsServer::Request& request, const char* name, int64_t fallback,
+                    int64_t low = kQueryIntMin, int64_t high = kQueryIntMax) {
+    return integerParam(request->params, name, fallback, low, high);
+}
+
+// The same for a value of the parameters as a JSON object.
+int64_t queryNumber(const json::Value& options, const char* name, int64_t fallback,
+                    int64_t low = kQueryIntMin, int64_t high = kQueryIntMax) {
+    return readInteger(options.get(name, json::Value("")).asString(), low, high).value_or(fallback);
+}
+
 bool styledOf(const HlsServer::Request& request) {
-    return core::common::toInt(param(request, "styled"), 0) >= 1;
+    return queryNumber(request, "styled", 0) >= 1;
 }
 
 int vrnOf(const HlsServer::Request& request) {
-    return core::common::toInt(param(request, "vrn"), 0);
+    return static_cast<int>(queryNumber(request, "vrn", 0));
 }
 
 bool flagOf(const std::string& text) {
-    return text == "true" || core::common::toInt(text, 0) != 0;
+    return flagParam(text);
 }
 
 }  // namespace
@@ -65,7 +83,7 @@ bool HlsServer::serveControlParams(const Request& request) {
     std::string errorDetails;
     for (const auto& [name, value] : request->params) {
         if (name == "enviroment.networkType" || name == "set_net_type") {
-            int type = core::common::toInt(value, 0);
+            int type = static_cast<int>(readInteger(value, 0, kQueryIntMax).value_or(0));
             setNetworkType(type);
             reply[name] = json::Value(enviroment_.networkType);
         } else if (name == "enviroment.p2pEnabled" || name == "downloader.enable_pp") {
@@ -81,10 +99,11 @@ bool HlsServer::serveControlParams(const Request& request) {
             enviroment_.defaultGslbM3v = value;
             reply[name] = json::Value(value);
         } else if (name == "enviroment.downloadParallelCount") {
-            enviroment_.downloadParallelCount = std::max(core::common::toInt(value, 0), 1);
+            enviroment_.downloadParallelCount =
+                static_cast<int>(readInteger(value, 1, kQueryIntMax).value_or(1));
             reply[name] = json::Value(enviroment_.downloadParallelCount);
         } else if (name == "enviroment.downloadSaveMetaStateInterval") {
-            int interval = core::common::toInt(value, 0);
+            int interval = static_cast<int>(readInteger(value, 0, kQueryIntMax).value_or(0));
             enviroment_.downloadSaveMetaStateInterval = interval < 1 ? 30 : interval;
             reply[name] = json::Value(enviroment_.downloadSaveMetaStateInterval);
         } else if (name == "enviroment.customContextParams" || name == "enviroment.customMediaParams") {
@@ -101,15 +120,14 @@ bool HlsServer::serveControlParams(const Request& request) {
                                "invalid JSON";
             }
         } else if (name == "hls.notifyMaxSleepTime") {
-            int64_t sleep = core::common::toInt64(value, 0);
-            if (sleep > 60000000 && sleep < 300000000)
-                notifyMaxSleepTime_ = sleep;
+            notifyMaxSleepTime_ = readInteger(value, 60000001, 299999999).value_or(notifyMaxSleepTime_);
             reply[name] = json::Value(static_cast<json::Value::Int64>(notifyMaxSleepTime_));
         } else if (name == "enviroment.specialPlayerTimeOffset") {
-            enviroment_.specialPlayerTimeOffset = core::common::toInt(value, 0);
+            enviroment_.specialPlayerTimeOffset =
+                static_cast<int>(readInteger(value, kQueryIntMin, kQueryIntMax).value_or(0));
             reply[name] = json::Value(enviroment_.specialPlayerTimeOffset);
         } else if (name == "enviroment.downloadSpeedRatio") {
-            enviroment_.downloadSpeedRatio = core::common::toDouble(value, -1);
+            enviroment_.downloadSpeedRatio = readReal(value, -1, 1e6).value_or(-1);
             reply[name] = json::Value(enviroment_.downloadSpeedRatio);
         } else if (name == "enviroment.protocolCdnDisabled" || name == "enviroment.protocolRtmfpDisabled" ||
                    name == "enviroment.protocolWebsocketDisabled" ||
@@ -130,7 +148,7 @@ bool HlsServer::serveControlParams(const Request& request) {
             if (log != nullptr) {
                 bool level = name == "log.level";
                 unsigned current = static_cast<unsigned>(level ? log->getLevel() : log->getType());
-                unsigned mask = core::common::toUInt(value, current);
+                unsigned mask = static_cast<unsigned>(readInteger(value, 0, UINT32_MAX).value_or(current));
                 level ? log->setLevel(static_cast<int>(mask)) : log->setType(static_cast<int>(mask));
                 reply[name] = json::Value(mask);
             }
@@ -226,17 +244,10 @@ void HlsServer::fillSystemInfo(const json::Value& params, json::Value& out) {
         if (withUsage)
             target["usagePercent"] = json::Value(process.usagePercent);
     };
-    if (processList) {
-        std::vector<core::common::ProcessInfo> processes;
-        core::common::System::getProcessList(processes);
-        json::Value list(json::arrayValue);
-        for (const auto& process : processes) {
-            json::Value item(json::objectValue);
-            describeProcess(process, item, false);
-            list.append(item);
-        }
-        out["processes"] = list;
-    }
+    // The device's process list stays empty: other programs' command lines are not the engine's to
+    // hand to any local client.
+    if (processList)
+        out["processes"] = json::Value(json::arrayValue);
     if (currentProcess)
         describeProcess(currentProcess_, out["process"], true);
     if (networkList) {
@@ -298,11 +309,10 @@ void HlsServer::fillReport(const json::Value& options, json::Value& report, int6
     channels_->currentState(options, report);
     downloads_->channelsState(options, report);
     if (flagOf(options.get("needLogPipe", json::Value("")).asString()) && logPipe_) {
-        int32_t limit =
-            std::max(core::common::toInt(options.get("logPipeLimit", json::Value("")).asString(), 1), 1);
-        logPipe_->queryJson(core::common::toInt64(options.get("logPipeId", json::Value("")).asString(), 0),
-                            core::common::toInt64(options.get("logPipeTime", json::Value("")).asString(), 0),
-                            core::common::toInt(options.get("logPipeLevel", json::Value("")).asString(), 254),
+        int32_t limit = static_cast<int32_t>(queryNumber(options, "logPipeLimit", 1, 1));
+        logPipe_->queryJson(queryNumber(options, "logPipeId", 0, INT64_MIN, INT64_MAX),
+                            queryNumber(options, "logPipeTime", 0, INT64_MIN, INT64_MAX),
+                            static_cast<int32_t>(queryNumber(options, "logPipeLevel", 254)),
                             options.get("logPipeTags", json::Value("")).asString(),
                             options.get("logPipeFilter", json::Value("")).asString(), limit, lastLogTime,
                             report["logs"]);
@@ -359,6 +369,15 @@ bool HlsServer::serveStatePlay(const Request& request) {
         request->sendResponse(404, "Channel Not Found", "", "");
         return true;
     }
+    // A position that is no number, or none a stream can have, is refused before anything changes.
+    std::optional<double> seconds;
+    if (vrnOf(request) > 0 && request->params.count("seekpos") > 0) {
+        seconds = readReal(param(request, "seekpos"), -kMaxSeekSeconds, kMaxSeekSeconds);
+        if (!seconds) {
+            request->sendResponse(400, "Bad Request", "text/plain", "400 - Invalid seekpos");
+            return true;
+        }
+    }
     channel->activate(true);
     json::Value reply(json::objectValue);
     if (vrnOf(request) <= 0) {
@@ -368,8 +387,7 @@ bool HlsServer::serveStatePlay(const Request& request) {
         reply["errorCode"] = json::Value(0);
         channel->stateReport(params, reply["data"]);
         if (request->params.count("seekpos") > 0) {
-            int64_t position =
-                static_cast<int64_t>(core::common::toDouble(param(request, "seekpos"), 0) * 1000);
+            int64_t position = static_cast<int64_t>(*seconds * 1000);
             core::common::Log::info(
                 "core::tarnel::HlsServer(%d)::Seek player position to (%ld ms) by state/play, channel(%s)",
                 __LINE__, static_cast<long>(position), channel->id.c_str());
@@ -629,9 +647,9 @@ bool HlsServer::serveSupportState(const Request& request) {
 }
 
 bool HlsServer::serveSpeedStart(const Request& request) {
-    int size = core::common::toInt(param(request, "size"), 2);
-    int timeout = core::common::toInt(param(request, "timeout"), 100);
-    int nodes = std::min(core::common::toInt(param(request, "node"), 6), 6);
+    int size = static_cast<int>(queryNumber(request, "size", 2));
+    int timeout = static_cast<int>(queryNumber(request, "timeout", 100));
+    int nodes = static_cast<int>(queryNumber(request, "node", 6, kQueryIntMin, 6));
     bool ok = speedTest_->start(size, timeout, nodes);
     json::Value reply(json::objectValue);
     reply["result"] = json::Value(ok ? "success" : "failed");
@@ -657,10 +675,11 @@ bool HlsServer::serveLogPipe(const Request& request) {
     json::Value results(json::arrayValue);
     if (logPipe_) {
         int64_t lastTime = 0;
-        logPipe_->queryJson(
-            core::common::toInt64(param(request, "id"), 0), core::common::toInt64(param(request, "time"), 0),
-            core::common::toInt(param(request, "level"), 254), param(request, "tags"),
-            param(request, "filter"), core::common::toInt(param(request, "limit"), 1), lastTime, results);
+        logPipe_->queryJson(queryNumber(request, "id", 0, INT64_MIN, INT64_MAX),
+                            queryNumber(request, "time", 0, INT64_MIN, INT64_MAX),
+                            static_cast<int32_t>(queryNumber(request, "level", 254)), param(request, "tags"),
+                            param(request, "filter"), static_cast<int32_t>(queryNumber(request, "limit", 1)),
+                            lastTime, results);
     }
     request->sendResponse(200, "OK", "application/json", results.size() == 0 ? "[]" : results.toFastString());
     return true;
@@ -669,12 +688,13 @@ bool HlsServer::serveLogPipe(const Request& request) {
 bool HlsServer::serveLogText(const Request& request) {
     std::string text;
     if (logPipe_) {
-        logPipe_->queryText(core::common::toInt64(param(request, "time"), 0),
-                            core::common::toInt(param(request, "level"), 254), param(request, "tags"),
-                            param(request, "filter"), core::common::toInt(param(request, "limit"), 1), text);
+        logPipe_->queryText(queryNumber(request, "time", 0, INT64_MIN, INT64_MAX),
+                            static_cast<int32_t>(queryNumber(request, "level", 254)), param(request, "tags"),
+                            param(request, "filter"), static_cast<int32_t>(queryNumber(request, "limit", 1)),
+                            text);
     }
     bool previous = request->allowCompression;
-    request->allowCompression = core::common::toInt(param(request, "compress"), 1) != 0;
+    request->allowCompression = queryNumber(request, "compress", 1) != 0;
     request->sendResponse(200, "OK", "text/plain; charset=utf-8", text);
     request->allowCompression = previous;
     return true;

@@ -7,6 +7,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/entrance/HlsServer.h"
+#include "engine/front/entrance/RequestValues.h"
 
 #include "engine/front/entrance/RTSPServerFilter.h"
 #include "engine/transport/Enviroment.h"
@@ -14,10 +15,28 @@
 
 namespace core::entrance {
 
+namespace {
+
+// Failed tries of a channel's open after which its waiting players hear of the failure; the channel
+// itself tries on, for whoever asks again.
+constexpr int32_t kFailedOpenTries = 3;
+
+// A progressive stream's answer belongs to its output, which may have begun it already.
+bool isProgressive(const ChannelNotify& record) {
+    return record.connection && record.connection->protocol.find("HTTP") != std::string::npos &&
+           record.connection->path.rfind("/stream", 0) == 0;
+}
+
+// Segment ids a request may name: far from the ends of their type, so that arithmetic on them stays sound.
+constexpr int64_t kSegmentIdBound = int64_t{1} << 53;
+
+}  // namespace
+
 bool HlsServer::servePlaySlices(const Request& request) {
     json::Value params = queryParamsToJson(request);
     std::string channelId = params.get("id", json::Value("")).asString();
-    int64_t segmentId = core::common::toInt64(params.get("segment", json::Value("")).asString(), 0);
+    // An id that is no number, or none a channel can have, names no segment.
+    int64_t segmentId = integerParam(request->params, "segment", -1, -kSegmentIdBound, kSegmentIdBound);
     core::common::Log::info("core::entrance::HlsServer(%d)::Receive player request segment(%ld), channel(%s)",
                             __LINE__, static_cast<long>(segmentId), channelId.c_str());
     auto rangeHeader = request->headers.find("range");
@@ -251,6 +270,48 @@ void HlsServer::onChannelEvent(const std::shared_ptr<logic::base::Channel>& chan
     }
 }
 
+void HlsServer::answerWaiting(const ChannelNotify& record, int code, const std::string& reason,
+                              const std::string& body) {
+    const auto& connection = record.connection;
+    if (!connection)
+        return;
+    std::map<std::string, std::string> headers;
+    if (connection->protocol.find("RTSP") != std::string::npos) {
+        auto cseq = connection->headers.find("cseq");
+        headers["CSeq"] = cseq == connection->headers.end() ? std::string("1") : cseq->second;
+    }
+    // Once part of an answer has gone, only the end of the connection can tell the player.
+    if (record.sentBytes > 0 || record.nextPiece > 0 || isProgressive(record) ||
+        !connection->sendResponseWithHeaders(code, reason, "text/plain", body, headers))
+        connection->close();
+}
+
+bool HlsServer::answerFailedOpen(const ChannelNotify& record, const logic::base::Channel& channel) {
+    if (record.segmentId >= 0 || channel.answered || isProgressive(record))
+        return false;
+    const logic::base::Channel::OpenFailure failure = channel.openFailure();
+    if (failure.tries < kFailedOpenTries)
+        return false;
+    core::common::Log::info(
+        "core::entrance::HlsServer(%d)::Channel(%s) failing to open, error code(%d), %d failed tries, answer "
+        "waiting request(%s)",
+        __LINE__, channel.id.c_str(), failure.code, failure.tries, peerOf(record.connection).c_str());
+    answerWaiting(record, 502, "Bad Gateway",
+                  core::common::format("502 - %s, error code(%d), %d failed tries", failure.details.c_str(),
+                                       failure.code, failure.tries));
+    return true;
+}
+
+void HlsServer::answerFailedOpens() {
+    for (auto it = notifiers_.begin(); it != notifiers_.end();) {
+        auto channel = channels_->getChannel(it->channelId);
+        if (channel && answerFailedOpen(*it, *channel))
+            it = notifiers_.erase(it);
+        else
+            ++it;
+    }
+}
+
 void HlsServer::closeInactiveNotifiers() {
     for (auto it = notifiers_.begin(); it != notifiers_.end();) {
         auto channel = channels_->getChannel(it->channelId);
@@ -280,8 +341,9 @@ void HlsServer::closeInactiveNotifiers() {
                 "core::entrance::HlsServer(%d)::Force close inactive notifier connection(%s), channel(%s), "
                 "request(%s)",
                 __LINE__, peerOf(it->connection).c_str(), it->channelId.c_str(), path);
-            if (it->connection)
-                it->connection->close();
+            // The channel was closed under its waiting player, as when another play replaced it.
+            if (it->connection && it->connection->isOpen())
+                answerWaiting(*it, 503, "Service Unavailable", "503 - Channel closed before it answered");
             it = notifiers_.erase(it);
         }
     }
@@ -299,8 +361,12 @@ void HlsServer::checkNotifyTimeouts() {
                 "core::entrance::HlsServer(%d)::Notify from(%s) item timeout, channel(%s), segment id(%ld)",
                 __LINE__, peerOf(it->connection).c_str(), it->channelId.c_str(),
                 static_cast<long>(it->segmentId));
-            if (it->connection)
-                it->connection->close();
+            auto channel = channels_->getChannel(it->channelId);
+            auto failure = channel ? channel->openFailure() : logic::base::Channel::OpenFailure{};
+            if (it->connection && it->connection->isOpen())
+                answerWaiting(*it, 504, "Gateway Timeout",
+                              core::common::format("504 - No answer in time, error code(%d), %d failed tries",
+                                                   failure.code, failure.tries));
             it = notifiers_.erase(it);
             continue;
         }

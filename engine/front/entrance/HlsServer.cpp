@@ -1,5 +1,7 @@
 #include "engine/front/entrance/HlsServer.h"
 
+#include <cmath>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -16,6 +18,7 @@
 #include "engine/front/entrance/LocalFileCache.h"
 #include "engine/front/entrance/LogPipe.h"
 #include "engine/front/entrance/RTSPServerFilter.h"
+#include "engine/front/entrance/RequestValues.h"
 #include "engine/tools/speed-test/SpeedTest.h"
 #include "engine/transport/Compression.h"
 #include "engine/transport/Enviroment.h"
@@ -179,6 +182,7 @@ void HlsServer::onTick() {
     channels_->checkChannels();
     rtsp_->checkDetachedSessions();
     closeInactiveNotifiers();
+    answerFailedOpens();
     checkNotifyTimeouts();
     armTick();
 }
@@ -295,6 +299,13 @@ bool HlsServer::dispatchRequest(const Request& request) {
 
 void HlsServer::answerPlay(const Request& request, const std::shared_ptr<logic::base::Channel>& channel,
                            bool first) {
+    // The channel's texts come from outside: one that would break the reply head is not passed on.
+    bool redirect = channel->answerCode == 302;
+    if (!headerSafe(channel->answerReason) || !headerSafe(channel->answerContentType) ||
+        (redirect && !headerSafe(channel->answerBody))) {
+        request->sendResponse(502, "Bad Gateway", "text/plain", "502 - Invalid answer from the source");
+        return;
+    }
     if (channel->overloadProtect && channel->overloadState == 1) {
         request->sendResponse(200, "OK", "application/json", channel->overloadAnswer);
         core::common::Log::info(
@@ -319,18 +330,24 @@ void HlsServer::answerPlay(const Request& request, const std::shared_ptr<logic::
 bool HlsServer::servePlay(const Request& request) {
     json::Value params = queryParamsToJson(request);
     std::string url = readPlayUrl(request);
+    if (std::string refusal = channels_->refusalOf(url); !refusal.empty()) {
+        request->sendResponse(400, "Bad Request", "text/plain", "400 - " + refusal);
+        return true;
+    }
     channels_->checkChannels();
     auto channel = channels_->openChannel(url, params, request->headers, this, false);
+    // Channels this one replaced leave players waiting on them; they hear so now.
+    closeInactiveNotifiers();
     if (!channel) {
-        request->sendResponse(
-            403, "Forbidden", "text/plain",
-            core::common::format("403 - Channels overflow, multi(%s), now %d, max count %d",
-                                 channels_->multiMode ? "yes" : "no",
-                                 static_cast<int>(channels_->channelCount()), channels_->capacity));
+        // The manager makes room for a play; no channel means none could be made for this address.
+        request->sendResponse(400, "Bad Request", "text/plain", "400 - play address not supported");
         return true;
     }
     if (!channel->answered) {
         addNotifier(channel->id, -1, 0, 0, request);
+        // A channel that has been failing to open tells a new player so at once.
+        if (answerFailedOpen(notifiers_.back(), *channel))
+            notifiers_.pop_back();
     } else {
         answerPlay(request, channel, false);
     }
@@ -379,7 +396,9 @@ bool HlsServer::servePlayResume(const Request& request) {
 void HlsServer::seekByApi(const std::shared_ptr<DispatchEventContext>& context, const std::string& address,
                           double seconds) {
     std::string url = normalizeLocalUrl(address);
-    int64_t milliseconds = static_cast<int64_t>(seconds * 1000);
+    // Positions outside some thirty years either way, or no number at all, seek to the start.
+    int64_t milliseconds =
+        std::isfinite(seconds) && std::fabs(seconds) <= 1e9 ? static_cast<int64_t>(seconds * 1000) : 0;
     auto channel = channels_->getChannelByUrl(url);
     if (!channel)
         channel = channels_->getChannelByUrl(core::common::base64Decode(url));

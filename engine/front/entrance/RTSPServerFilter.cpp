@@ -12,6 +12,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
+#include "engine/front/entrance/RequestValues.h"
 #include "engine/transport/http/HttpConnection.h"
 
 namespace core::entrance {
@@ -42,6 +43,42 @@ std::string rtspExtension(const std::string& path) {
     return path.substr(dot + 1);
 }
 
+// Whether the request came over loopback, from a program on this device.
+bool fromLoopback(const RTSPServerFilter::Request& request) {
+    const std::string& client = request->client;
+    size_t colon = client.rfind(':');
+    std::string host = client.substr(0, colon == std::string::npos ? client.size() : colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    boost::system::error_code error;
+    auto address = boost::asio::ip::make_address(host, error);
+    if (error)
+        return false;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6());
+    return address.is_loopback();
+}
+
+// Every text of the request that its answer repeats in its head can be repeated safely.
+bool echoesSafely(const RTSPServerFilter::Request& request) {
+    if (!headerSafe(request->path))
+        return false;
+    for (const char* name : {"cseq", "session", "transport"}) {
+        auto found = request->headers.find(name);
+        if (found != request->headers.end() && !headerSafe(found->second))
+            return false;
+    }
+    return true;
+}
+
+// Answers 400 with the reason as the body, with the CSeq an RTSP client matches answers by.
+void refuseAddress(const RTSPServerFilter::Request& request, const std::string& reason) {
+    std::map<std::string, std::string> headers;
+    if (rtspContains(request->protocol, "RTSP"))
+        headers["CSeq"] = rtspHeader(request, "cseq");
+    request->sendResponseWithHeaders(400, "Bad Request", "text/plain", "400 - " + reason, headers);
+}
+
 }  // namespace
 
 RTSPServerFilter::RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager)
@@ -67,8 +104,16 @@ std::pair<int, std::string> RTSPServerFilter::parseStreamPath(const std::string&
     std::string channelId =
         path.substr(slash + 1, underscore == std::string::npos ? std::string::npos : underscore - slash - 1);
     int streamId =
-        underscore == std::string::npos ? -1 : core::common::toInt(path.substr(underscore + 1), -1);
+        underscore == std::string::npos
+            ? -1
+            : static_cast<int>(readInteger(path.substr(underscore + 1), INT32_MIN, INT32_MAX).value_or(-1));
     return {streamId, channelId};
+}
+
+bool RTSPServerFilter::mayUse(const Session& session, const Request& request) {
+    // The id is 128 random bits: whoever names it learnt it from the set-up, so any program on this
+    // device may go on with the session, as players that open a second connection do.
+    return session.owner.lock() == request || fromLoopback(request);
 }
 
 std::string RTSPServerFilter::newSessionId() {
@@ -95,22 +140,23 @@ void RTSPServerFilter::logRequestDetail(const Request& request) const {
 }
 
 std::shared_ptr<logic::base::Channel> RTSPServerFilter::openRequestChannel(const Request& request) {
-    auto channel =
-        manager_.openChannel(HlsServer::readPlayUrl(request), HlsServer::queryParamsToJson(request),
-                             request->headers, &owner_, false);
-    if (!channel) {
-        request->sendResponse(
-            403, "Forbidden", "text/plain",
-            core::common::format("403 - Channels overflow, now %d, max count %d",
-                                 static_cast<int>(manager_.channelCount()), manager_.capacity));
+    const std::string url = HlsServer::readPlayUrl(request);
+    if (std::string refusal = manager_.refusalOf(url); !refusal.empty()) {
+        refuseAddress(request, refusal);
+        return nullptr;
     }
+    auto channel =
+        manager_.openChannel(url, HlsServer::queryParamsToJson(request), request->headers, &owner_, false);
+    // The manager makes room for a play; no channel means none could be made for this address.
+    if (!channel)
+        refuseAddress(request, "play address not supported");
     return channel;
 }
 
 bool RTSPServerFilter::onRTSPRequest(const Request& request) {
     logRequestDetail(request);
     auto cseq = request->headers.find("cseq");
-    if (cseq == request->headers.end()) {
+    if (cseq == request->headers.end() || !echoesSafely(request)) {
         request->sendResponseWithHeaders(400, "Bad Request", "", "", {{"cseq", "1"}});
         return true;
     }
@@ -137,8 +183,7 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
     } else {
         std::string id = rtspHeader(request, "session");
         auto found = sessions_.find(id);
-        // A session answers only to the connection that set it up.
-        if (found == sessions_.end() || found->second.owner.lock() != request) {
+        if (found == sessions_.end() || !mayUse(found->second, request)) {
             Log::info("core::entrance::RTSPServer(%d)::%s request non-exist session: %s", __LINE__,
                       method.c_str(), id.c_str());
             request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
@@ -209,8 +254,8 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
                   entries["client_port"].c_str());
         return false;
     }
-    uint32_t rtpPort = core::common::toUInt(ports.front());
-    uint32_t second = core::common::toUInt(*std::next(ports.begin()));
+    uint32_t rtpPort = static_cast<uint32_t>(readInteger(ports.front(), 0, 65535).value_or(0));
+    uint32_t second = static_cast<uint32_t>(readInteger(*std::next(ports.begin()), 0, 65535).value_or(0));
     if (rtpPort == 0 || second == 0 || second <= rtpPort || rtpPort >= 65535) {
         Log::info("core::entrance::RTSPServer(%d)::Invalid clientport pair: %s", __LINE__,
                   entries["client_port"].c_str());
@@ -243,7 +288,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
                   id.c_str(), channelId.c_str());
     } else {
         auto found = sessions_.find(id);
-        if (found == sessions_.end() || found->second.owner.lock() != request) {
+        if (found == sessions_.end() || !mayUse(found->second, request)) {
             Log::info("core::entrance::RTSPServer(%d)::SETUP request non-exist session: %s", __LINE__,
                       id.c_str());
             request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);

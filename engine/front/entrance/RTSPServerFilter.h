@@ -1,8 +1,8 @@
 #pragma once
 // The local server's front for real-time channels: answers RTSP (OPTIONS, DESCRIBE, SETUP, PLAY,
 // TEARDOWN) over the local port with the stream going out as RTP over UDP, and progressive "/stream"
-// requests. Keeps the table of RTSP sessions; a session answers only to the connection that set it up.
-// Runs on the service thread only.
+// requests. Keeps the table of RTSP sessions; a session answers to the connection that set it up and
+// to any loopback connection that names it. Runs on the service thread only.
 
 #include <cstdint>
 #include <map>
@@ -47,7 +47,7 @@ class RTSPServerFilter {
   private:
     struct Session {
         std::shared_ptr<logic::stream::RTPOut> output;
-        // The connection that set the session up; only it may play or tear it down.
+        // The connection that set the session up.
         std::weak_ptr<core::tarnel::HttpConnection> owner;
     };
 
@@ -55,6 +55,8 @@ class RTSPServerFilter {
     bool onRTSPSetup(const Request& request, std::map<std::string, std::string>& headers);
     void logRequestDetail(const Request& request) const;
     static std::string newSessionId();
+    // Whether the request may play, set up or tear down the session it names.
+    static bool mayUse(const Session& session, const Request& request);
 
     HlsServer& owner_;
     logic::base::Manager& manager_;

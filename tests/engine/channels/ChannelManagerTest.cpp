@@ -156,6 +156,9 @@ TEST_F(ChannelManagerTest, TagTimeFromTagtimeOrUuid) {
         {"uuid", "abcdefghijkl0000000001", 0},
         {"uuid", "abcdefghijklxyz", 0},
         {"tagtime", "-3", -3000000},
+        // Seconds that do not hold as microseconds are no time.
+        {"tagtime", "99999999999999", 0},
+        {"tagtime", "-99999999999999", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(logic::base::Manager::tagTimeOf(params({{c.key, c.value}})), c.expected)

@@ -1,7 +1,11 @@
 // The progressive HTTP outputs over real connections of the engine's HTTP server on loopback, fed by the
 // fan-out: the chunked answer, the FLV and MPEG-TS bodies, late joiners and players that go away.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <cstdlib>
@@ -283,6 +287,47 @@ TEST_F(HttpOutTest, AnOutputWhosePlayerWentAwayFreesItselfAndLeavesTheFanOut) {
     push(0, avcFrame(false, {{0x41, 2}}), t);
     ASSERT_TRUE(
         runIoUntil(io, [&] { return readFlvTags(readChunked(staying.received()).body()).size() > before; }));
+}
+
+TEST_F(HttpOutTest, AStalledPlayerIsCutWhileAReadingOneGoesOn) {
+    StreamClient& reading = connect("/live/cam1.ts");
+    // A player that asks and then reads nothing, with a small receive window.
+    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int window = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string request = "GET /live/cam1.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(stalled, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    ASSERT_TRUE(runIoUntil(io, [&] { return maker.outputs.size() == 2; }));
+
+    startStream();
+    const Bytes frame = avcFrame(true, {Bytes(65536, 0x65)});
+    int64_t t = 0;
+    size_t pushed = 0;
+    // Many times the server's bound of waiting output, so that an output that keeps queueing shows.
+    const size_t enough = 16 * HttpConnection::kMaxQueuedOutput;
+    runIoUntil(
+        io,
+        [&] {
+            push(0, frame, t += 40);
+            pushed += frame.size();
+            return !maker.alive[1] || pushed > enough;
+        },
+        std::chrono::seconds(300));
+    EXPECT_FALSE(maker.alive[1]) << pushed << " bytes pushed";
+    EXPECT_TRUE(maker.alive[0]);
+
+    const size_t before = reading.size();
+    EXPECT_TRUE(runIoUntil(io, [&] {
+        push(0, frame, t += 40);
+        return reading.size() > before + 4 * frame.size();
+    }));
+    ::close(stalled);
 }
 
 TEST_F(HttpOutTest, BadMessagesLeaveBothBodiesWhole) {

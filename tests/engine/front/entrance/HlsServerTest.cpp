@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <tuple>
 
 #include "EntranceTestSupport.h"
 #include "engine/front/common/Base64.h"
@@ -91,6 +92,9 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/state/downloads?format=xml", 200, "\"type\":\"downloads\""},
         {"/state/current?vrn=1&needCurrentProcess=1", 200, "\"process\":{"},
         {"/state/current?vrn=1&needNetworkList=true", 200, "\"networks\":["},
+        // Other programs' command lines are no business of a local client.
+        {"/state/current?vrn=1&needProcessList=1", 200, "\"processes\":[]"},
+        {"/report/common?vrn=1&needProcessList=1", 200, "\"processes\":[]"},
         {"/state/play?enc=raw&url=nothing", 404, ""},
         {"/play/stop?enc=raw&url=nothing", 404, "404 - Channel Close Failed"},
         {"/play/pause?enc=raw&url=nothing", 404, "404 - Channel Pause Failed"},
@@ -104,7 +108,7 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/play/", 404, "404 - Page Not Found"},
         {"/play/file", 404, "404 - Page Not Found"},
         {"/play/local", 403, ""},
-        {"/play?enc=raw&url=nothing", 403, "403 - Channels overflow, multi(no), now 0, max count 3"},
+        {"/play?enc=raw&url=nothing", 400, "400 - play address without scheme"},
         {"/control/params", 200, "{\"errorCode\":0,\"errorDetails\":\"\"}"},
         {"/crossdomain.xml", 200, "<allow-access-from domain=\"127.0.0.1\" />"},
         {"/show-player", 200, "src='/play?enc=raw&url="},
@@ -135,7 +139,7 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/support/stop", 200, "{\"errorCode\":0}"},
         {"/speed/result?format=json", 200, "\"items\":[]"},
         {"/speed/stop", 200, "{\"result\":\"success\"}"},
-        {"/stream/live.ts", 403, "403 - Channels overflow, now 0, max count 3"},
+        {"/stream/live.ts", 400, "400 - play address missing"},
     };
     for (const auto& c : cases) {
         Reply reply = get(port(), c.target);
@@ -153,6 +157,7 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
     fs::create_directories(home_.path() / "outside");
     testing_support::writeFile(home_.path() / "outside" / "secret.ts", "secret");
     fs::create_symlink(home_.path() / "outside", data() / "link");
+    testing_support::writeFile(data() / "vrn.log", "secret log lines");
     // Links that stay inside the folder, relative and absolute, and a FIFO that must not block a read.
     fs::create_symlink("media/ok.ts", data() / "inner.ts");
     fs::create_symlink(data() / "media" / "ok.ts", data() / "absolute.ts");
@@ -167,10 +172,10 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
                "Connection: close\r\n\r\n";
     };
     const Case cases[] = {
-        {simple("/play"), 403},
-        {simple("/play?enc=bogus&url=%zz%"), 403},
-        {simple("/play?enc=defb64&url=notdeflate"), 403},
-        {simple("/play?url=" + huge), 403},
+        {simple("/play"), 400},
+        {simple("/play?enc=bogus&url=%zz%"), 400},
+        {simple("/play?enc=defb64&url=notdeflate"), 400},
+        {simple("/play?url=" + huge), 400},
         {simple("/play/slices/1.ts?id=zzz&segment=abc"), 404},
         {simple("/nope"), 404},
         {simple("/play/locals/a.ts?file=" + enc("/etc/passwd")), 403},
@@ -185,6 +190,14 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         {simple("/play/locals/a.ts?file=" + enc((data() / "media" / ".." / "media" / "ok.ts").string())),
          403},
         {simple("/play/locals/a.ts"), 403},
+        // The system reads a path up to a NUL: the extension after it is not the file's.
+        {simple("/play/locals/a.ts?file=" + enc((data() / "vrn.log").string()) + "%00.ts"), 400},
+        {simple("/play/locals/a.ts?file=" + enc((data() / "media" / "ok.ts").string()) + "%0A"), 400},
+        // A type that would end the reply head and start the attacker's own.
+        {simple("/play/locals/a.ts?mime=text%2Fhtml%0D%0ASet-Cookie%3A%20x&file=" +
+                enc((data() / "media" / "ok.ts").string())),
+         400},
+        {simple("/play/caches/k?key=k&mime=text%2Fhtml%0D%0ASet-Cookie%3A%20x"), 400},
         {simple("/play/locals/a.m3u8?file=" + enc((data() / "media" / "ok.ts").string())), 200},
         {simple("/download/add?enc=raw&url=http%3A%2F%2Fa%2Fb&filepath=" + enc("/etc/cron.d/x")), 200},
         {simple("/state/ok", "Host: evil.example\r\n"), 403},
@@ -197,6 +210,7 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         Reply reply = entrance_testing::exchange(port(), c.request);
         EXPECT_EQ(reply.status, c.status) << c.request.substr(0, 160);
         EXPECT_EQ(reply.body.find("secret"), std::string::npos);
+        EXPECT_EQ(reply.head.find("Set-Cookie"), std::string::npos);
         ASSERT_EQ(get(port(), "/state/ok").body, "OK") << "after " << c.request.substr(0, 160);
     }
     Reply refused =
@@ -312,6 +326,81 @@ TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
     EXPECT_EQ(cut.status, 0);
     waitForParked(0);
     fixture_.onServiceThread([&] { EXPECT_EQ(channel->farDownloadFrom, 1); });
+}
+
+TEST_F(HlsServerTest, NumbersOutsideTheirRangeAreRefusedOrIgnoredNeverConverted) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    const std::string address = "test-hls:" + folder.string();
+    ASSERT_EQ(get(port(), playTarget(folder) + "&tagtime=99999999999999").status, 200);
+    auto channel = fixture_.channels.at(0);
+    const std::string state = "/state/play?vrn=1&enc=raw&url=" + enc(address) + "&seekpos=";
+    struct Case {
+        std::string target;
+        int status;
+    };
+    const Case cases[] = {
+        {state + "1e300", 400},
+        {state + "-1e300", 400},
+        {state + "nan", 400},
+        {state + "inf", 400},
+        {state + "later", 400},
+        {"/play/slices/1.ts?id=" + channel->id + "&segment=99999999999999999999", 404},
+        {"/play/slices/1.ts?id=" + channel->id + "&segment=-9223372036854775808", 404},
+        {"/log/pipe?limit=99999999999&id=-99999999999999999999&time=X" + std::string(40, 'F'), 200},
+        {"/speed/result?format=json&size=1e300", 200},
+        {"/control/params?enviroment.downloadSpeedRatio=nan&log.level=99999999999", 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get(port(), c.target).status, c.status) << c.target;
+        fixture_.onServiceThread([&] { EXPECT_EQ(channel->lastSeek, -1) << c.target; });
+    }
+    EXPECT_EQ(get(port(), state + "12.5").status, 200);
+    fixture_.onServiceThread([&] { EXPECT_EQ(channel->lastSeek, 12500); });
+}
+
+TEST_F(HlsServerTest, WaitingPlayersOfAReplacedOrFailingChannelGetAStatus) {
+    fs::path first = makeFakeHls(data() / "one");
+    fs::path second = makeFakeHls(data() / "two");
+    ASSERT_EQ(get(port(), playTarget(first)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    fixture_.onServiceThread([&] { channel->holdPlayList(); });
+    auto waiting = std::async(std::launch::async, [&] { return get(port(), playTarget(first)); });
+    waitForParked(1);
+    // One channel at a time: the second play closes the first under its waiting player.
+    ASSERT_EQ(get(port(), playTarget(second)).status, 200);
+    Reply replaced = waiting.get();
+    EXPECT_EQ(replaced.status, 503);
+    EXPECT_EQ(replaced.body, "503 - Channel closed before it answered");
+    waitForParked(0);
+
+    auto failing = fixture_.channels.at(1);
+    fixture_.onServiceThread([&] { failing->holdPlayList(); });
+    auto patient = std::async(std::launch::async, [&] { return get(port(), playTarget(second)); });
+    waitForParked(1);
+    fixture_.onServiceThread([&] { failing->failure = {3, 53001, "Meta Request Failed"}; });
+    for (const Reply& reply : {patient.get(), get(port(), playTarget(second))}) {
+        EXPECT_EQ(reply.status, 502);
+        EXPECT_EQ(reply.body, "502 - Meta Request Failed, error code(53001), 3 failed tries");
+    }
+    waitForParked(0);
+}
+
+TEST_F(HlsServerTest, AChannelAnswerThatWouldBreakTheHeadIsNotPassedOn) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    for (const auto& [code, reason, body] :
+         {std::tuple{200, std::string("OK\r\nX-Injected: 1"), std::string("#EXTM3U\n")},
+          std::tuple{302, std::string("Moved"), std::string("http://a/\r\nX-Injected: 1")}}) {
+        fixture_.onServiceThread([&] {
+            channel->answerCode = code;
+            channel->answerReason = reason;
+            channel->answerBody = body;
+        });
+        Reply reply = get(port(), playTarget(folder));
+        EXPECT_EQ(reply.status, 502) << code;
+        EXPECT_EQ(reply.head.find("X-Injected"), std::string::npos) << reply.head;
+    }
 }
 
 TEST_F(HlsServerTest, AFullManagerMakesRoomForPlayButNotForSegments) {
@@ -573,6 +662,27 @@ TEST_F(HlsServerTest, DownloadTasksStayInTheDownloadFolder) {
         Reply refused = get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fw.mp4&filepath=" + enc(path));
         EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos) << path;
     }
+}
+
+TEST_F(HlsServerTest, TheDownloadListIsBoundedInLengthAndInItsTexts) {
+    const std::string longUrl = "http://a/" + std::string(logic::download::HttpManager::kMaxTextBytes, 'u');
+    Reply tooLong =
+        get(port(), "/download/add?enc=raw&url=" + enc(longUrl) + "&filepath=" + enc("movies/long.mp4"));
+    EXPECT_NE(tooLong.body.find("\"msg\":\"url, task id or file path too long\""), std::string::npos)
+        << tooLong.body;
+    for (size_t i = 0; i < logic::download::HttpManager::kMaxTasks; ++i) {
+        Reply added = get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" +
+                                      enc("movies/" + std::to_string(i) + ".mp4"));
+        ASSERT_NE(added.body.find("\"code\":1"), std::string::npos) << i << " " << added.body;
+    }
+    Reply full =
+        get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" + enc("movies/last.mp4"));
+    EXPECT_NE(full.body.find("\"msg\":\"too many tasks\""), std::string::npos) << full.body;
+    // A task already listed may still be added again.
+    Reply again =
+        get(port(), "/download/readd?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" + enc("movies/0.mp4"));
+    EXPECT_NE(again.body.find("\"code\":1"), std::string::npos) << again.body;
+    EXPECT_EQ(get(port(), "/state/downloads").body.find("last.mp4"), std::string::npos);
 }
 
 TEST_F(HlsServerTest, FfprobeReadsAFolderChannelAndALocalPlayList) {

@@ -101,7 +101,7 @@ TEST_F(MainServiceTest, ExitOnTheServiceThreadIsRefusedWithoutDeadlock) {
     });
     ASSERT_TRUE(service->initialize(startText(data())));
     EXPECT_EQ(get(static_cast<uint16_t>(service->getPort()), "/play?enc=raw&url=http://127.0.0.1:1/x").status,
-              403);
+              400);
     EXPECT_EQ(fromServiceThread, -4);
     EXPECT_EQ(vrn_stop_service(), 0);
 }

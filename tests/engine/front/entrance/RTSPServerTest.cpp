@@ -351,13 +351,22 @@ TEST_F(RTSPServerTest, FfprobeNegotiatesAndReadsTheRtpStream) {
     EXPECT_EQ(detached, 1);
 }
 
-TEST_F(RTSPServerTest, SessionsAnswerOnlyToTheirOwnConnection) {
+TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
     RtspClient first(server_->port());
     Reply options = first.request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 7\r\n\r\n");
     EXPECT_EQ(options.head.substr(0, 15), "RTSP/1.0 200 OK");
     EXPECT_EQ(options.header("CSeq"), "7");
     EXPECT_EQ(options.header("Public"), "OPTIONS,DESCRIBE,SETUP,PLAY,TEARDOWN");
     EXPECT_EQ(first.request("OPTIONS " + base() + " RTSP/1.0\r\n\r\n").status, 400);
+    // Texts an answer repeats in its head may not carry a line break of their own.
+    for (const std::string& request :
+         {"OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 8\rX-Injected: 1\r\n\r\n",
+          "OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 8\r\nSession: 1\rX-Injected: 1\r\n\r\n",
+          "OPTIONS " + base() + "/a\rX-Injected:1 RTSP/1.0\r\nCSeq: 8\r\n\r\n"}) {
+        Reply refused = first.request(request);
+        EXPECT_EQ(refused.status, 400) << request;
+        EXPECT_EQ(refused.head.find("X-Injected"), std::string::npos) << refused.head;
+    }
 
     Reply describe =
         first.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 2\r\n\r\n");
@@ -376,11 +385,13 @@ TEST_F(RTSPServerTest, SessionsAnswerOnlyToTheirOwnConnection) {
     EXPECT_EQ(session.size(), 32u);
     EXPECT_EQ(setup.header("Transport").substr(0, transport.size() + 13), transport + ";server_port=");
 
-    // A second client that names the first one's session gets nothing done.
+    // A second client that names no session of the server gets nothing done.
     RtspClient second(server_->port());
+    std::string other = session;
+    other[0] = other[0] == 'A' ? 'B' : 'A';
     for (const char* method : {"TEARDOWN", "PLAY"}) {
         Reply foreign = second.request(std::string(method) + " " + base() +
-                                       "/ RTSP/1.0\r\nCSeq: 1\r\nSession: " + session + "\r\n\r\n");
+                                       "/ RTSP/1.0\r\nCSeq: 1\r\nSession: " + other + "\r\n\r\n");
         EXPECT_EQ(foreign.status, 454) << method;
     }
     EXPECT_EQ(sessionCount(), 1u);
@@ -389,8 +400,9 @@ TEST_F(RTSPServerTest, SessionsAnswerOnlyToTheirOwnConnection) {
             .header("Allow"),
         "SETUP,PLAY,TEARDOWN");
 
+    // The id itself is the key: a player may play on over a connection of its own.
     Reply play =
-        first.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 5\r\nSession: " + session + "\r\n\r\n");
+        second.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 5\r\nSession: " + session + "\r\n\r\n");
     ASSERT_EQ(play.status, 200);
     EXPECT_EQ(play.header("RTP-Info").substr(0, 4 + base().size() + 7), "url=" + base() + "/rt1_0;");
     uint8_t packet[2048];
@@ -403,7 +415,7 @@ TEST_F(RTSPServerTest, SessionsAnswerOnlyToTheirOwnConnection) {
     EXPECT_TRUE((nalType >= 1 && nalType <= 23) || nalType == 28) << nalType;
 
     Reply teardown =
-        first.request("TEARDOWN " + base() + "/ RTSP/1.0\r\nCSeq: 6\r\nSession: " + session + "\r\n\r\n");
+        second.request("TEARDOWN " + base() + "/ RTSP/1.0\r\nCSeq: 6\r\nSession: " + session + "\r\n\r\n");
     EXPECT_EQ(teardown.status, 200);
     EXPECT_EQ(sessionCount(), 0u);
 }

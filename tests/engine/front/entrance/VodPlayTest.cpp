@@ -1,7 +1,11 @@
 // A vod address played end to end through the local API: /play answers the local playlist, its
 // slices carry the CDN's bytes, ffmpeg reads the whole stream, and /state/current shows the channel.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/channels/base/SourceChannel.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
@@ -20,6 +25,7 @@
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 
@@ -157,10 +163,99 @@ TEST_F(VodPlayTest, PlaysFromNginxWithMergedPieceRequests) {
 
 TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
     entrance_testing::EngineServer engine(folder / "data");
-    for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/a.m3u8", "rtmp://127.0.0.1/live/a"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///etc/passwd", "400 - play address scheme(file) not supported"},
+        {"ftp://127.0.0.1/a.m3u8", "400 - play address scheme(ftp) not supported"},
+        {"gopher://127.0.0.1/a", "400 - play address scheme(gopher) not supported"},
+        // Real-time streams are off unless the engine is started with them.
+        {"rtmp://127.0.0.1/live/a", "400 - play address not supported"},
+        {"/etc/passwd", "400 - play address without scheme"},
+    };
+    for (const auto& [address, text] : cases) {
         const auto answer = entrance_testing::get(
             engine.port(), std::string("/play?enc=raw&url=") + core::common::urlEncode(address));
-        EXPECT_EQ(answer.status, 403) << address;
+        EXPECT_EQ(answer.status, 400) << address;
+        EXPECT_EQ(answer.body, text) << address;
+    }
+    EXPECT_EQ(entrance_testing::get(engine.port(), "/play").body, "400 - play address missing");
+    size_t open = 1;
+    engine.onServiceThread([&] { open = engine.server().channels().channelCount(); });
+    EXPECT_EQ(open, 0u);
+}
+
+TEST_F(VodPlayTest, APlayListOfMoreSegmentsThanAnyRealOneIsRefusedUnread) {
+    if (!testing_support::NginxCdn::available())
+        GTEST_SKIP() << "nginx is not installed";
+    fs::create_directories(folder / "cdn");
+    {
+        std::ofstream out(folder / "cdn" / "endless.m3u8", std::ios::binary);
+        out << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+        for (size_t i = 0; i <= logic::base::SourceChannel::kMaxPlaylistSegments; ++i)
+            out << "#EXTINF:2.0,\ns" << i << ".ts\n";
+        out << "#EXT-X-ENDLIST\n";
+    }
+    testing_support::NginxCdn nginx;
+    ASSERT_TRUE(nginx.start(folder / "cdn"));
+    entrance_testing::EngineServer engine(folder / "data");
+    const auto answer = entrance_testing::get(
+        engine.port(), "/play?enc=raw&url=" + core::common::urlEncode(nginx.baseURL() + "/endless.m3u8"));
+    EXPECT_EQ(answer.status, 500) << answer.head;
+    EXPECT_EQ(answer.body, "Meta Response Failed");
+}
+
+// Accepts connections on 127.0.0.1 and answers each with bytes that are no HTTP, then hangs up.
+class GarbageOrigin {
+  public:
+    GarbageOrigin() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int client = ::accept(fd_, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                const char garbage[] = "\x16\x03\x01 not a reply at all\r\n\r\n";
+                ::send(client, garbage, sizeof(garbage) - 1, MSG_NOSIGNAL);
+                ::close(client);
+            }
+        });
+    }
+    ~GarbageOrigin() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(fd_);
+    }
+    int port = 0;
+
+  private:
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(VodPlayTest, AFailingOriginIsAnsweredWithTheChannelsErrorNotLeftWaiting) {
+    GarbageOrigin garbage;
+    ASSERT_GT(garbage.port, 0);
+    const int dead = testing_support::pickFreePort();
+    ASSERT_GT(dead, 0);
+    entrance_testing::EngineServer engine(folder / "data");
+    for (int port : {dead, garbage.port}) {
+        const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/movie/index.m3u8";
+        // The first player waits for the channel's failing tries; a later one learns of them at once.
+        for (int player = 0; player < 2; ++player) {
+            const auto answer =
+                entrance_testing::get(engine.port(), "/play?enc=raw&url=" + core::common::urlEncode(address));
+            EXPECT_EQ(answer.status, 502) << address << " " << answer.head;
+            EXPECT_NE(answer.body.find("Meta Request Failed, error code(53001)"), std::string::npos)
+                << answer.body;
+        }
     }
 }
 
