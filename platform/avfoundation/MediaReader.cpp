@@ -182,10 +182,10 @@ class MediaSeeker {
             double from = std::max(0.0, target - back);
             if (!seekTo(from)) {
                 // A demuxer that cannot seek is read on from where it is.
-                scan = read(target, earliest, latest);
+                scan = read(target, earliest, latest, false);
                 break;
             }
-            scan = read(target, earliest, latest);
+            scan = read(target, earliest, latest, from > 0);
             if (!std::isnan(scan.keyAtOrBefore) || from <= 0 || scan.error != 0 || scan.endOfStream) {
                 break;
             }
@@ -229,7 +229,9 @@ class MediaSeeker {
 
     // Reads until no later packet can change the landing: past the target once a key frame at or before
     // it (and not too early) is known, else up to the first key frame after it or past the latest time.
-    Scan read(double target, double earliest, double latest) {
+    // When a look further back can follow, reading stops as soon as it is past the target with no key
+    // frame at or before it.
+    Scan read(double target, double earliest, double latest, bool canLookBack) {
         Scan scan;
         while (true) {
             int result = av_read_frame(format_, packet_);
@@ -262,9 +264,8 @@ class MediaSeeker {
                     bool pastTarget = order > target + kSameTime;
                     bool keyBeforeFits =
                         !std::isnan(scan.keyAtOrBefore) && scan.keyAtOrBefore >= earliest - kSameTime;
-                    done = pastTarget && (keyBeforeFits || !std::isnan(scan.keyAfter) || order > latest);
-                    // With nothing at or before the target yet, a look further back is needed first.
-                    done = done || (pastTarget && std::isnan(scan.keyAtOrBefore) && at > target);
+                    done = pastTarget && (keyBeforeFits || !std::isnan(scan.keyAfter) || order > latest ||
+                                          (canLookBack && std::isnan(scan.keyAtOrBefore)));
                 }
             }
             av_packet_unref(packet_);

@@ -242,6 +242,7 @@ TEST_F(MediaItem, SeekLandsOnTheKeyFrameAtOrBeforeTheTargetWhenTheToleranceAllow
         {7, 10, 10, 3},
         {12.5, 10, 10, 6},
         {keys[4], 10, 10, 4},
+        {0.5, 10, 10, 0},
         // No key frame early enough: the first one after the target, else the target itself.
         {4.5, 0, 2, 3},
         {9, 0.5, 0, kAtTarget},
