@@ -139,6 +139,150 @@ class MediaInput {
     int stream_ = -1;
 };
 
+// Where a seek put the demuxer: the playback position, the span of media read while finding it, and
+// how reading ended if it did.
+struct MediaLanding {
+    double at = 0;
+    double bufferedEnd = 0;
+    bool endOfStream = false;
+    // The error that stopped reading, 0 for none.
+    int error = 0;
+};
+
+// Demuxers differ in where a seek leaves them: one with an index stops at the key frame before the
+// time asked, HLS at the first key frame whose decoding time reaches it, which B-frames and the
+// audio's earlier start put after a key frame shown at that very time. So the demuxer is only asked
+// for a place to start reading from, moved further back until the first key frame read is not after
+// the target, and the packets then read (nothing is decoded) tell where the key frames are.
+class MediaSeeker {
+  public:
+    MediaSeeker(AVFormatContext* format, int stream, double start, double duration, AVPacket* packet)
+        : format_(format),
+          stream_(stream),
+          start_(start),
+          duration_(duration),
+          packet_(packet),
+          timeBase_(format->streams[stream]->time_base) {}
+
+    // Lands on the last key frame at or before `target` when it is no more than `before` earlier, else on
+    // the first key frame after it within `after`, else on the target itself. At or past the end of the
+    // media it lands on the end.
+    MediaLanding land(double target, double before, double after) {
+        MediaLanding landing;
+        if (!std::isnan(duration_) && target >= duration_) {
+            landing.at = duration_;
+            landing.bufferedEnd = duration_;
+            landing.endOfStream = true;
+            return landing;
+        }
+        const double earliest = target - before;
+        const double latest = std::isnan(duration_) ? target + after : std::min(target + after, duration_);
+        Scan scan;
+        for (double back = 0;; back = back == 0 ? kFirstStepBack : back * 2) {
+            double from = std::max(0.0, target - back);
+            if (!seekTo(from)) {
+                // A demuxer that cannot seek is read on from where it is.
+                scan = read(target, earliest, latest, false);
+                break;
+            }
+            scan = read(target, earliest, latest, from > 0);
+            if (!std::isnan(scan.keyAtOrBefore) || from <= 0 || scan.error != 0 || scan.endOfStream) {
+                break;
+            }
+        }
+        if (!std::isnan(scan.keyAtOrBefore) && scan.keyAtOrBefore >= earliest - kSameTime) {
+            landing.at = scan.keyAtOrBefore;
+        } else if (!std::isnan(scan.keyAfter)) {
+            landing.at = scan.keyAfter;
+        } else {
+            landing.at = target;
+        }
+        landing.at = std::max(0.0, landing.at);
+        landing.bufferedEnd = std::max(landing.at, scan.end);
+        landing.endOfStream = scan.endOfStream;
+        landing.error = scan.error;
+        if (scan.endOfStream && !std::isnan(duration_)) {
+            landing.bufferedEnd = std::max(landing.bufferedEnd, duration_);
+        }
+        return landing;
+    }
+
+  private:
+    // Times within this count as the same (timestamps are rounded to their time base).
+    static constexpr double kSameTime = 1e-3;
+    static constexpr double kFirstStepBack = 1;
+
+    struct Scan {
+        double keyAtOrBefore = std::numeric_limits<double>::quiet_NaN();
+        double keyAfter = std::numeric_limits<double>::quiet_NaN();
+        double end = 0;
+        bool endOfStream = false;
+        int error = 0;
+    };
+
+    bool seekTo(double seconds) {
+        std::int64_t at =
+            av_rescale_q_rnd(static_cast<std::int64_t>(std::floor((start_ + seconds) * AV_TIME_BASE)),
+                             AV_TIME_BASE_Q, timeBase_, AV_ROUND_DOWN);
+        return av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
+    // Reads until no later packet can change the landing: past the target once a key frame at or before
+    // it (and not too early) is known, else up to the first key frame after it or past the latest time.
+    // When a look further back can follow, reading stops as soon as it is past the target with no key
+    // frame at or before it.
+    Scan read(double target, double earliest, double latest, bool canLookBack) {
+        Scan scan;
+        while (true) {
+            int result = av_read_frame(format_, packet_);
+            if (result < 0) {
+                if (result == AVERROR_EOF || (format_->pb && avio_feof(format_->pb))) {
+                    scan.endOfStream = true;
+                } else {
+                    scan.error = result;
+                }
+                return scan;
+            }
+            bool done = false;
+            if (packet_->stream_index == stream_) {
+                std::int64_t shown = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+                std::int64_t decoded = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : shown;
+                if (shown != AV_NOPTS_VALUE) {
+                    double at = shown * av_q2d(timeBase_) - start_;
+                    double order = decoded * av_q2d(timeBase_) - start_;
+                    scan.end = std::max(
+                        scan.end, at + std::max<std::int64_t>(packet_->duration, 0) * av_q2d(timeBase_));
+                    if (packet_->flags & AV_PKT_FLAG_KEY) {
+                        if (at <= target + kSameTime) {
+                            scan.keyAtOrBefore =
+                                std::isnan(scan.keyAtOrBefore) ? at : std::max(scan.keyAtOrBefore, at);
+                        } else if (at <= latest + kSameTime && std::isnan(scan.keyAfter)) {
+                            scan.keyAfter = at;
+                        }
+                    }
+                    // Later packets show no earlier than this one decodes.
+                    bool pastTarget = order > target + kSameTime;
+                    bool keyBeforeFits =
+                        !std::isnan(scan.keyAtOrBefore) && scan.keyAtOrBefore >= earliest - kSameTime;
+                    done = pastTarget && (keyBeforeFits || !std::isnan(scan.keyAfter) || order > latest ||
+                                          (canLookBack && std::isnan(scan.keyAtOrBefore)));
+                }
+            }
+            av_packet_unref(packet_);
+            if (done) {
+                return scan;
+            }
+        }
+    }
+
+    AVFormatContext* format_;
+    int stream_;
+    double start_;
+    double duration_;
+    AVPacket* packet_;
+    AVRational timeBase_;
+};
+
 }  // namespace
 
 MediaReader::Probe MediaReader::probe(const std::string& url, const std::atomic<bool>* cancelled) {
@@ -227,8 +371,6 @@ void MediaReader::run() {
     const AVRational timeBase = format->streams[input.stream()]->time_base;
     const double start = input.start();
     AVPacket* packet = av_packet_alloc();
-    bool awaitingLanding = false;
-    std::uint64_t landingFor = 0;
     while (true) {
         std::unique_lock lock(mutex_);
         waitForWork(lock);
@@ -240,23 +382,25 @@ void MediaReader::run() {
             double target = seekTarget_;
             double before = seekBefore_;
             double after = seekAfter_;
-            landingFor = state_.seekRequested;
+            std::uint64_t landingFor = state_.seekRequested;
+            double duration = state_.duration;
             lock.unlock();
-            auto at = [start](double seconds) {
-                return static_cast<std::int64_t>((start + seconds) * AV_TIME_BASE);
-            };
-            int result =
-                avformat_seek_file(format, -1, at(target - before), at(target), at(target + after), 0);
-            if (result < 0) {
-                result = av_seek_frame(format, -1, at(target), AVSEEK_FLAG_BACKWARD);
-            }
+            MediaLanding landing =
+                MediaSeeker(format, input.stream(), start, duration, packet).land(target, before, after);
             lock.lock();
-            state_.endOfStream = false;
-            state_.failed = false;
-            state_.failure.clear();
-            state_.bufferedStart = target;
-            state_.bufferedEnd = target;
-            awaitingLanding = true;
+            if (cancelled_) {
+                break;
+            }
+            state_.bytesTransferred = context.bytes();
+            state_.endOfStream = landing.endOfStream;
+            state_.failed = landing.error != 0;
+            state_.failure = landing.error != 0 ? mediaReaderErrorText(landing.error) : std::string();
+            state_.bufferedStart = landing.at;
+            state_.bufferedEnd = landing.bufferedEnd;
+            state_.seekLanded = landingFor;
+            state_.landing = landing.at;
+            lock.unlock();
+            changed_();
             continue;
         }
         lock.unlock();
@@ -277,26 +421,13 @@ void MediaReader::run() {
                 state_.failed = true;
                 state_.failure = mediaReaderErrorText(result);
             }
-            if (awaitingLanding) {
-                awaitingLanding = false;
-                state_.seekLanded = landingFor;
-                state_.landing = state_.bufferedStart;
-            }
         } else {
             if (packet->stream_index == input.stream()) {
                 std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
                 if (stamp != AV_NOPTS_VALUE) {
                     double at = std::max(0.0, stamp * av_q2d(timeBase) - start);
                     double end = at + std::max<std::int64_t>(packet->duration, 0) * av_q2d(timeBase);
-                    if (awaitingLanding) {
-                        awaitingLanding = false;
-                        state_.bufferedStart = at;
-                        state_.bufferedEnd = end;
-                        state_.seekLanded = landingFor;
-                        state_.landing = at;
-                    } else {
-                        state_.bufferedEnd = std::max(state_.bufferedEnd, end);
-                    }
+                    state_.bufferedEnd = std::max(state_.bufferedEnd, end);
                 }
             }
             av_packet_unref(packet);

@@ -86,5 +86,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // A load still under way holds the wrapper until its result has been dealt with on this loop; the
+    // wrapper's release ends the item's fetching.
+    std::weak_ptr<OvPlayer> released = player;
+    player.reset();
+    loop.runUntil([&] { return released.expired(); }, 5);
     return failed ? 1 : 0;
 }

@@ -153,6 +153,10 @@ void OvPlayer::keysLoaded(const AVURLAssetPtr& asset) {
     if (asset != asset_) {
         return;
     }
+    // A load cancelled by the watchdog ends in its time-out, which has been reported already.
+    if (asset->statusOfValueForKey("duration") == AVKeyValueStatus::Cancelled) {
+        return;
+    }
     bool durationLoaded = asset->statusOfValueForKey("duration") == AVKeyValueStatus::Loaded;
     if (!durationLoaded) {
         dealErrorWithMsg("asset duration : NO");
@@ -299,6 +303,11 @@ void OvPlayer::checkPlayableOnTimeout() {
     }
     if (player_) {
         player_->pause();
+    }
+    // A load still waiting on the network would hold the wrapper and a background thread for as long as
+    // the server keeps sending.
+    if (asset_) {
+        asset_->cancelLoading();
     }
     playPauseState_ = kStatePaused;
     dealErrorWithMsg("time out");

@@ -19,6 +19,7 @@ class MediaItem : public ::testing::Test {
     static void SetUpTestSuite() {
         home_ = new testing_support::TempHome(false);
         made_ = media_testing::makeMedia(home_->path() / "media");
+        keysMade_ = made_ && media_testing::makeKeyFrameHls(home_->path() / "media");
     }
     static void TearDownTestSuite() {
         delete home_;
@@ -67,8 +68,18 @@ class MediaItem : public ::testing::Test {
         return !std::isnan(duration) && loadedEnd(item) >= duration - 1e-3;
     }
 
+    // Plays `item` and waits until it has landed from the seek given and is ready to go on from there.
+    static bool seekAndWait(AVPlayerItem& item, double target, double before, double after) {
+        std::vector<bool> finished;
+        item.seekToTime(CMTimeMakeWithSeconds(target, 1000000), CMTimeMakeWithSeconds(before, 1000000),
+                        CMTimeMakeWithSeconds(after, 1000000), [&](bool done) { finished.push_back(done); });
+        return waitFor([&] { return !finished.empty() && item.isPlaybackLikelyToKeepUp(); }) &&
+               finished == std::vector<bool>{true};
+    }
+
     static testing_support::TempHome* home_;
     static bool made_;
+    static bool keysMade_;
     std::unique_ptr<media_testing::MediaServer> server;
     NotificationCenter::Token ended = 0;
     NotificationCenter::Token failed = 0;
@@ -79,6 +90,7 @@ class MediaItem : public ::testing::Test {
 
 testing_support::TempHome* MediaItem::home_ = nullptr;
 bool MediaItem::made_ = false;
+bool MediaItem::keysMade_ = false;
 
 }  // namespace
 
@@ -208,6 +220,109 @@ TEST_F(MediaItem, SeekRepositionsTheDemuxerWithinTheTolerance) {
         EXPECT_LE(landed, c.target + 1.001);
         EXPECT_NEAR(CMTimeGetSeconds(item->loadedTimeRanges().back().start), landed, 1e-3);
     }
+}
+
+TEST_F(MediaItem, SeekLandsOnTheKeyFrameAtOrBeforeTheTargetWhenTheToleranceAllows) {
+    if (!keysMade_) {
+        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+    }
+    const std::vector<double> keys = media_testing::keyFrameTimes(file("keys.m3u8"));
+    ASSERT_GE(keys.size(), 8u);
+    ASSERT_NEAR(keys[2], 4, 0.1);
+    constexpr int kAtTarget = -1;
+    struct Case {
+        double target;
+        double before;
+        double after;
+        // Index into `keys` of the landing, or kAtTarget.
+        int landing;
+    };
+    const Case cases[] = {
+        {4, 10, 10, keys[2] <= 4 ? 2 : 1},
+        {7, 10, 10, 3},
+        {12.5, 10, 10, 6},
+        {keys[4], 10, 10, 4},
+        {0.5, 10, 10, 0},
+        // No key frame early enough: the first one after the target, else the target itself.
+        {4.5, 0, 2, 3},
+        {9, 0.5, 0, kAtTarget},
+        {5, 0, 0, kAtTarget},
+    };
+    auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("keys.m3u8")));
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    ASSERT_TRUE(waitFor([&] { return item->isPlaybackLikelyToKeepUp(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seek to " << c.target << " -" << c.before << " +" << c.after);
+        ASSERT_TRUE(seekAndWait(*item, c.target, c.before, c.after));
+        double expected = c.landing == kAtTarget ? c.target : keys[c.landing];
+        EXPECT_NEAR(CMTimeGetSeconds(item->currentTime()), expected, 1e-3);
+        EXPECT_NEAR(CMTimeGetSeconds(item->loadedTimeRanges().back().start), expected, 1e-3);
+    }
+}
+
+TEST_F(MediaItem, SeekAtOrPastTheEndLandsOnTheEndAndEnds) {
+    if (!keysMade_) {
+        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+    }
+    struct Case {
+        double target;
+        // Asked for before the address has opened, when the item cannot know the duration yet.
+        bool early;
+    };
+    const Case cases[] = {{51, false}, {16, false}, {51, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << (c.early ? " early" : ""));
+        endings = 0;
+        auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("keys.m3u8")));
+        auto player = AVPlayer::playerWithPlayerItem(item);
+        if (!c.early) {
+            ASSERT_TRUE(waitFor([&] { return item->isPlaybackLikelyToKeepUp(); }));
+        }
+        player->play();
+        ASSERT_TRUE(seekAndWait(*item, c.target, 10, 10));
+        double duration = CMTimeGetSeconds(item->duration());
+        ASSERT_NEAR(duration, 16, 0.1);
+        EXPECT_NEAR(CMTimeGetSeconds(item->currentTime()), duration, 1e-3);
+        RunLoop::main().advance(5);
+        EXPECT_NEAR(CMTimeGetSeconds(item->currentTime()), duration, 1e-3);
+        EXPECT_EQ(endings, 1);
+        EXPECT_FALSE(item->isPlaybackBufferEmpty());
+    }
+}
+
+TEST_F(MediaItem, DroppedItemEndsItsFetchWhileTheServerStillDrips) {
+    if (!keysMade_) {
+        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+    }
+    // Dripping from the playlist on keeps the reader opening the address; from a later segment, reading.
+    const std::string dripFrom[] = {"", "keys3.ts"};
+    for (const auto& from : dripFrom) {
+        SCOPED_TRACE(from);
+        server->drip(from);
+        auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("keys.m3u8")));
+        auto player = AVPlayer::playerWithPlayerItem(item);
+        player->play();
+        ASSERT_TRUE(testing_support::pollUntil([&] { return server->openDrips() > 0; }));
+        // Joins the reader's thread.
+        player.reset();
+        item.reset();
+        EXPECT_TRUE(testing_support::pollUntil([&] { return server->openDrips() == 0; }));
+    }
+}
+
+TEST_F(MediaItem, CancelledLoadEndsWhileTheServerStillDrips) {
+    if (!keysMade_) {
+        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+    }
+    server->drip("");
+    auto asset = AVURLAsset::URLAssetWithURL(server->url("keys.m3u8"));
+    std::atomic<bool> done{false};
+    asset->loadValuesAsynchronouslyForKeys({"duration", "playable"}, [&] { done = true; });
+    ASSERT_TRUE(testing_support::pollUntil([&] { return server->openDrips() > 0; }));
+    asset->cancelLoading();
+    EXPECT_TRUE(testing_support::pollUntil([&] { return done.load(); }));
+    EXPECT_EQ(asset->statusOfValueForKey("duration"), AVKeyValueStatus::Cancelled);
+    EXPECT_TRUE(testing_support::pollUntil([&] { return server->openDrips() == 0; }));
 }
 
 TEST_F(MediaItem, ReplacedSeekAndUnreachableAddressReportAsThePhoneDoes) {

@@ -45,6 +45,48 @@ inline bool makeMedia(const std::filesystem::path& dir, int seconds = 12) {
                                        "/movie.mp4'") == 0;
 }
 
+// An HLS as a phone camera or an encoder makes it: 16 s of H.264 with B-frames (so a key frame decodes
+// before it is shown) and AAC audio that starts before the picture, in two-second segments with a key
+// frame at the start of each ("keys.m3u8", "keys0.ts" ...). False when ffmpeg or its H.264 encoder is
+// missing.
+inline bool makeKeyFrameHls(const std::filesystem::path& dir) {
+    std::string ffmpeg = testing_support::findTool("ffmpeg");
+    if (ffmpeg.empty()) {
+        return false;
+    }
+    std::filesystem::create_directories(dir);
+    std::string d = dir.string();
+    return testing_support::runCommand(
+               ffmpeg +
+               " -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=16" +
+               " -f lavfi -i sine=duration=16 -c:v libx264 -bf 2 -g 50 -keyint_min 50 -sc_threshold 0" +
+               " -c:a aac -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename '" + d + "/keys%d.ts' '" +
+               d + "/keys.m3u8'") == 0;
+}
+
+// The times at which the key frames of the video of `path` are shown, in seconds from the start of the
+// media (the earliest time of any of its streams), as ffprobe reads them.
+inline std::vector<double> keyFrameTimes(const std::filesystem::path& path) {
+    std::string ffprobe = testing_support::findTool("ffprobe");
+    std::string start;
+    std::string packets;
+    testing_support::runCommand(
+        ffprobe + " -v error -show_entries format=start_time -of csv=p=0 '" + path.string() + "'", &start);
+    testing_support::runCommand(ffprobe + " -v error -select_streams v -show_entries packet=pts_time,flags" +
+                                    " -of csv=p=0 '" + path.string() + "'",
+                                &packets);
+    std::vector<double> times;
+    std::istringstream lines(packets);
+    for (std::string line; std::getline(lines, line);) {
+        auto comma = line.find(',');
+        if (comma != std::string::npos && line.compare(comma + 1, 1, "K") == 0) {
+            times.push_back(std::atof(line.c_str()) - std::atof(start.c_str()));
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 class MediaServer {
   public:
     explicit MediaServer(std::filesystem::path root) : root_(std::move(root)) {
@@ -77,6 +119,15 @@ class MediaServer {
         throttledFrom_ = fromName;
         bytesPerSecond_ = bytesPerSecond;
     }
+    // Files whose names sort at or after `fromName` ("" for every file) go out one byte at a time, a few
+    // a second, for as long as the client reads and the server runs.
+    void drip(const std::string& fromName) {
+        std::lock_guard lock(mutex_);
+        dripFrom_ = fromName;
+        dripping_ = true;
+    }
+    // Replies now dripping to a client that is still there.
+    long openDrips() const { return openDrips_; }
     void unthrottle() {
         {
             std::lock_guard lock(mutex_);
@@ -199,12 +250,39 @@ class MediaServer {
         }
         reply += "\r\n";
         bool slow;
+        bool dripped;
         {
             std::lock_guard lock(mutex_);
             slow = !throttledFrom_.empty() && path >= throttledFrom_;
+            dripped = dripping_ && path >= dripFrom_;
         }
-        return send(fd, reply, false) &&
-               (method == "HEAD" || send(fd, body.substr(from, to - from + 1), slow));
+        if (!send(fd, reply, false)) {
+            return false;
+        }
+        if (method == "HEAD") {
+            return true;
+        }
+        return dripped ? dripOut(fd, body.substr(from, to - from + 1))
+                       : send(fd, body.substr(from, to - from + 1), slow);
+    }
+
+    bool dripOut(int fd, const std::string& data) {
+        ++openDrips_;
+        bool sent = true;
+        for (char byte : data) {
+            std::unique_lock lock(mutex_);
+            if (released_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+                sent = false;
+                break;
+            }
+            lock.unlock();
+            if (!sendAll(fd, &byte, 1)) {
+                sent = false;
+                break;
+            }
+        }
+        --openDrips_;
+        return sent;
     }
 
     bool send(int fd, const std::string& data, bool slow) {
@@ -255,6 +333,9 @@ class MediaServer {
     std::vector<std::thread> workers_;
     std::atomic<bool> stalled_{false};
     std::string throttledFrom_;
+    bool dripping_ = false;
+    std::string dripFrom_;
+    std::atomic<long> openDrips_{0};
     std::atomic<long> bytesPerSecond_{0};
     std::atomic<long> requests_{0};
 };

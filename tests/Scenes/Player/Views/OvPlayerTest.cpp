@@ -178,6 +178,24 @@ TEST_F(OvPlayerMedia, StallingServerTimesOutAfterTheDelay) {
     }
 }
 
+TEST_F(OvPlayerMedia, TimeOutEndsTheLoadWhileTheServerStillDrips) {
+    server->drip("");
+    player->setTimeout(3);
+    player->setVideoUrl(address(server->url("index.m3u8")));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return server->openDrips() > 0; }));
+    RunLoop::main().advance(3.5);
+    ASSERT_EQ(player->errorMessage(), "time out");
+    int laterErrors = 0;
+    player->addObserver(alive, "error", NSKeyValueObservingOptionNew,
+                        [&](const KeyValueChange&) { ++laterErrors; });
+    // The load holds the wrapper until it has ended and its result has been dealt with.
+    std::weak_ptr<OvPlayer> released = player;
+    player.reset();
+    EXPECT_TRUE(waitFor([&] { return released.expired(); }));
+    EXPECT_TRUE(testing_support::pollUntil([&] { return server->openDrips() == 0; }));
+    EXPECT_EQ(laterErrors, 0) << "the cancelled load adds nothing to the time-out";
+}
+
 TEST_F(OvPlayerMedia, SeekLandsWithinTheToleranceAndReturnsToPlaying) {
     const std::string urls[] = {server->url("movie.mp4"),
                                 URL::fileURLWithPath(file("movie.ts")).absoluteString(),
