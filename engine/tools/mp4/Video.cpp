@@ -82,7 +82,10 @@ void Video::closeSample() {
     if (!sample.valid || accessUnit.size == 0) {
         return;
     }
-    sample.data = accessUnit.bytes();
+    // The collected bytes become the sample's own: no copy of the frame.
+    accessUnit.buffer.resize(accessUnit.size);
+    sample.data = std::move(accessUnit.buffer);
+    accessUnit.clear();
     samples.push_back(std::move(sample));
     sample.clear();
     info.valid = true;
