@@ -5,6 +5,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "engine/tools/mp4/ListHandler.h"
 
 namespace tools::mp4tool {
@@ -72,6 +75,17 @@ class BoxWriter {
   private:
     std::string& out_;
 };
+
+// A file of many megabytes is written into fresh memory: large pages spare the system a fault for
+// every 4 KiB of it. Only advice; nothing changes where the system has none to give.
+void preferLargePages(char* data, size_t size) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin + (2u << 20)) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
 
 uint32_t truncated(double value) {
     if (!(value > 0)) {
@@ -427,6 +441,7 @@ bool Mp4Handler::convert(const MediaInfo& description, const Audio& sourceAudio,
     // Appended in file order into storage reserved once, so no byte is written twice.
     output.clear();
     output.reserve(static_cast<size_t>(headerSize + mdatPayload));
+    preferLargePages(output.data(), output.capacity());
     BoxWriter w(output);
     const size_t ftyp = w.begin("ftyp");
     w.text("isom");
