@@ -100,6 +100,10 @@ void Video::openSample() {
     sample.timestamp = timestamp;
     sample.compositionOffset = compositionOffset;
     accessUnit.reset(1024);
+    // Frames of a stream are alike in size: room for one like the last spares regrowing this one.
+    if (!samples.empty()) {
+        accessUnit.buffer.reserve(samples.back().data.size());
+    }
 }
 
 void Video::buildConfig(const H264Nalu& sps, const H264Nalu& pps) {
