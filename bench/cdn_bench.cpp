@@ -71,6 +71,7 @@ double median(std::vector<double> values) {
 
 struct Pass {
     std::vector<double> firstBytes;
+    std::vector<double> wholes;
     double total = 0;
     bool identical = true;
 };
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
             const Fetch fetch = engine ? get(static_cast<int>(port), slices[static_cast<size_t>(i)])
                                        : get(cdnPort, "/vod/" + cdn.segments()[static_cast<size_t>(i)].name);
             pass.firstBytes.push_back(fetch.firstByte);
+            pass.wholes.push_back(fetch.whole);
             pass.identical = pass.identical && fetch.body == cdn.segments()[static_cast<size_t>(i)].data;
         }
         pass.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
         "whole playlist: engine cached %.1f ms, engine first fetch %.1f ms, direct %.1f ms, ratio "
         "cached/direct %.2f, first fetch/direct %.2f\n",
         cached.total, cold.total, directTotal, cached.total / directTotal, cold.total / directTotal);
+    std::printf("whole segment (median): engine cached %.0f us, direct %.0f us\n", median(cached.wholes),
+                std::min(median(direct.wholes), median(directAgain.wholes)));
     std::printf("bytes identical: %s\n", cold.identical && cached.identical ? "yes" : "NO");
     io.stop();
     thread.join();

@@ -12,14 +12,12 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DURATION=${DURATION:-10s}
 ROUNDS=${ROUNDS:-3}
-BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
-JOBS=${JOBS:-3}
 
+source "$ROOT/bench/build_bench.sh"
+bench_build vrnd
+BUILD=$BENCH_BUILD
 source "$ROOT/bench/nginx_peer.sh"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
-  -DPALVUE_PARTS="engine/front;engine/transport;engine/protocols;engine/channels;engine/front/entrance;tools" > /dev/null
-cmake --build "$BUILD" --target vrnd -j "$JOBS" > /dev/null
 VRND="$BUILD/bin/vrnd"
 
 wait_for() {
@@ -49,6 +47,11 @@ ENGINE=$!
 PIDS+=("$ENGINE")
 for _ in $(seq 100); do grep -q "listening on port" "$WORK/vrnd.out" && break; sleep 0.1; done
 ENGINE_PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/vrnd.out")
+if [[ -z "$ENGINE_PORT" ]]; then
+  cat "$WORK/vrnd.out" >&2
+  echo "vrnd did not start listening" >&2
+  exit 1
+fi
 wait_for "http://127.0.0.1:$ENGINE_PORT/state/ok"
 
 NGINX_PORT=$(free_port)

@@ -11,15 +11,11 @@ DURATION=${DURATION:-10s}
 ROUNDS=${ROUNDS:-3}
 SIZES=${SIZES:-4096 1048576}
 CONNECTIONS=${CONNECTIONS:-1 16 64}
-BUILD=${BENCH_BUILD_DIR:-$ROOT/build-bench}
-JOBS=${JOBS:-3}
 
+source "$ROOT/bench/build_bench.sh"
+bench_build engine_server_bench
+SERVER=$BENCH_BUILD/bin/engine_server_bench
 source "$ROOT/bench/nginx_peer.sh"
-
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVUE_SANITIZE=OFF -DPALVUE_BENCH=ON -DPALVUE_TESTS=OFF \
-  -DPALVUE_PARTS="engine/front;engine/transport" > /dev/null
-cmake --build "$BUILD" --target engine_server_bench -j "$JOBS" > /dev/null
-SERVER=$(find "$BUILD" -name engine_server_bench -type f -perm -u+x | head -n 1)
 
 # Waits until the URL answers 200 with a body of the expected size.
 wait_for() {

@@ -6,20 +6,17 @@
 # two take ROUNDS turns each (default 3), the best of every side kept, so that a slow moment of the
 # machine falls on both rather than on one.
 #
-#   bench/m3u8_vs_python.sh            # builds build-bench/ (optimised, no sanitizers) when needed
-#   BUILD=other-dir SEGMENTS=5000 RUNS=50 bench/m3u8_vs_python.sh
+#   bench/m3u8_vs_python.sh            # builds build-bench/ (optimised, no sanitizers)
+#   BENCH_BUILD_DIR=other-dir SEGMENTS=5000 RUNS=50 bench/m3u8_vs_python.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build-bench}
 SEGMENTS=${SEGMENTS:-5000}
 RUNS=${RUNS:-50}
 ROUNDS=${ROUNDS:-3}
 
-if [ ! -x "$BUILD/bin/m3u8_bench" ]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
-        -DPALVUE_PARTS="engine/front;engine/transport" >/dev/null
-fi
-cmake --build "$BUILD" --target m3u8_bench >/dev/null
+source bench/build_bench.sh
+bench_build m3u8_bench
+BUILD=$BENCH_BUILD
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,11 +3,13 @@
 //
 //   ts2mp4_bench in.ts out.mp4 [runs]
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/tools/mp4/FileHandler.h"
@@ -16,9 +18,24 @@
 namespace {
 
 bool convertFile(const char* in, const char* out) {
-    std::ifstream input(in, std::ios::binary);
+    std::ifstream input(in, std::ios::binary | std::ios::ate);
     tools::mp4tool::ByteArray data;
-    data.buffer.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    // Read as the engine's download channel holds a segment: whole, in memory. Large pages spare the
+    // fault of every 4 KiB, as the converter does for the file it writes.
+    const auto length = static_cast<size_t>(input.tellg());
+    data.buffer.reserve(length);
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data.buffer.data()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data.buffer.data()) + length) & ~(page - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    data.buffer.resize(length);
+    input.seekg(0);
+    input.read(data.buffer.data(), static_cast<std::streamsize>(data.buffer.size()));
+    if (!input) {
+        return false;
+    }
     data.size = data.buffer.size();
     tools::mp4tool::FileHandler demuxer(nullptr);
     if (!demuxer.process(data)) {

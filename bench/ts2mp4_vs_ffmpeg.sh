@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Times the engine's TS-to-MP4 conversion against `ffmpeg -c copy` of the same ffmpeg-made TS (60 s of
-# H.264 and AAC), in one run, and prints the ratio. Both sides count reading the TS and writing the MP4;
+# H.264 and AAC by default), in one run, and prints the ratio. Both sides count reading the TS and writing the MP4;
 # ffmpeg also pays its process start and stream probing, which the engine's in-process converter skips.
 # Each side reports its best wall time of RUNS passes. The engine's output must decode cleanly.
 #
-#   bench/ts2mp4_vs_ffmpeg.sh          # builds build-bench/ (optimised, no sanitizers) when needed
-#   BUILD=other-dir SECONDS_OF_MEDIA=60 RUNS=10 bench/ts2mp4_vs_ffmpeg.sh
+#   bench/ts2mp4_vs_ffmpeg.sh          # builds build-bench/ (optimised, no sanitizers)
+#   bench/ts2mp4_vs_ffmpeg.sh 300      # a TS of 300 s (or SECONDS_OF_MEDIA=300)
+#   BENCH_BUILD_DIR=other-dir RUNS=10 bench/ts2mp4_vs_ffmpeg.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build-bench}
-SECONDS_OF_MEDIA=${SECONDS_OF_MEDIA:-60}
+SECONDS_OF_MEDIA=${1:-${SECONDS_OF_MEDIA:-60}}
 RUNS=${RUNS:-10}
 
-if [ ! -x "$BUILD/bin/ts2mp4_bench" ]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALVUE_SANITIZE=OFF -DPALVUE_TESTS=OFF \
-        -DPALVUE_BENCH=ON -DPALVUE_PARTS="engine/front;engine/transport;engine/tools" >/dev/null
-fi
-cmake --build "$BUILD" -j 2 --target ts2mp4_bench >/dev/null
+for tool in ffmpeg python3; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
+done
+source bench/build_bench.sh
+bench_build ts2mp4_bench
+BUILD=$BENCH_BUILD
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,8 +29,8 @@ ffmpeg -v error -y -f lavfi -i testsrc=size=1280x720:rate=25 -f lavfi -i sine=fr
 ours=$("$BUILD/bin/ts2mp4_bench" "$work/in.ts" "$work/ours.mp4" "$RUNS")
 errors=$(ffmpeg -v error -i "$work/ours.mp4" -f null - 2>&1)
 if [ -n "$errors" ]; then
-    echo "engine output does not decode cleanly:"
-    echo "$errors"
+    echo "engine output does not decode cleanly:" >&2
+    echo "$errors" >&2
     exit 1
 fi
 

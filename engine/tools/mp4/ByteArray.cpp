@@ -97,8 +97,14 @@ void ByteArray::writeRaw(const char* bytes, uint64_t length) {
     if (length == 0) {
         return;
     }
-    ensure(length);
-    std::memcpy(buffer.data() + position, bytes, length);
+    if (position > buffer.size()) {
+        buffer.resize(position);
+    }
+    // What lies past the storage is appended rather than zeroed first and then overwritten: a stream's
+    // frames are written here byte for byte.
+    const uint64_t inside = std::min<uint64_t>(length, buffer.size() - position);
+    std::memcpy(buffer.data() + position, bytes, inside);
+    buffer.append(bytes + inside, length - inside);
     position += length;
     size = std::max(size, position);
 }

@@ -20,6 +20,12 @@ struct MediaInfo {
 
 // One audio frame or video access unit; timestamp in milliseconds.
 struct MediaTag {
+    MediaTag() = default;
+    MediaTag(const MediaTag&) = default;
+    MediaTag& operator=(const MediaTag&) = default;
+    // Moves keep a track's frames from being copied whenever its sample list grows.
+    MediaTag(MediaTag&&) noexcept = default;
+    MediaTag& operator=(MediaTag&&) noexcept = default;
     virtual ~MediaTag() = default;
     void clear() { *this = MediaTag(); }
     int32_t number = 0;
@@ -35,6 +41,11 @@ struct MediaTag {
 
 // One NAL unit without its start code.
 struct H264Nalu {
+    H264Nalu() = default;
+    H264Nalu(const H264Nalu&) = default;
+    H264Nalu& operator=(const H264Nalu&) = default;
+    H264Nalu(H264Nalu&&) noexcept = default;
+    H264Nalu& operator=(H264Nalu&&) noexcept = default;
     virtual ~H264Nalu() = default;
     int type() const { return data.empty() ? 0 : static_cast<uint8_t>(data[0]) & 0x1F; }
     std::string data;

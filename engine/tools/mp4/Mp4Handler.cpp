@@ -5,11 +5,16 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "engine/tools/mp4/ListHandler.h"
 
 namespace tools::mp4tool {
 
 namespace {
+
+constexpr double kAacFrameSamples = 1024;
 
 // Seconds from 1904-01-01 (the MP4 epoch) to 1970-01-01.
 constexpr uint32_t kMp4EpochOffset = 2082844800u;
@@ -70,6 +75,17 @@ class BoxWriter {
   private:
     std::string& out_;
 };
+
+// A file of many megabytes is written into fresh memory: large pages spare the system a fault for
+// every 4 KiB of it. Only advice; nothing changes where the system has none to give.
+void preferLargePages(char* data, size_t size) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin + (2u << 20)) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
 
 uint32_t truncated(double value) {
     if (!(value > 0)) {
@@ -221,9 +237,15 @@ void Mp4Handler::collect(const Audio& sourceAudio, const Video& sourceVideo) {
         info.duration = sourceInfo.duration;
         samples.reserve(samples.size() + sourceSamples.size());
         for (const auto& source : sourceSamples) {
-            MediaTag tag = source;
+            // The frames' bytes stay with the source: convert copies them once, into the file.
+            MediaTag tag;
+            tag.number = source.number;
+            tag.valid = source.valid;
+            tag.key = source.key;
+            tag.timestamp = source.timestamp;
+            tag.compositionOffset = source.compositionOffset;
             tag.offset = bytes;
-            tag.size = static_cast<int64_t>(tag.data.size());
+            tag.size = static_cast<int64_t>(source.data.size());
             bytes += tag.size;
             samples.push_back(std::move(tag));
             if (owner != nullptr && owner->isStopped()) {
@@ -393,9 +415,9 @@ bool Mp4Handler::convert(const MediaInfo& description, const Audio& sourceAudio,
         video.info.duration = description.duration * videoTimescale;
     }
     const double videoDuration = video.info.duration;
-    const double audioDuration =
-        static_cast<double>(audioCount) *
-        std::ceil(videoDuration * audioRate / videoTimescale / static_cast<double>(audioCount));
+    // Every AAC frame carries 1024 samples at the track's rate: the audio lasts exactly that long, not
+    // as long as the video's time stamps, which stop at the start of its last frame.
+    const double audioDuration = static_cast<double>(audioCount) * kAacFrameSamples;
     audio.info.duration = audioDuration;
 
     int32_t number = 0;
@@ -416,32 +438,31 @@ bool Mp4Handler::convert(const MediaInfo& description, const Audio& sourceAudio,
     mdatPayload = audioBytes + videoBytes;
     const std::string moov = buildMoov(videoDuration, audioDuration, videoTimescale, audioRate);
 
-    output.resize(static_cast<size_t>(headerSize + mdatPayload));
-    std::string head;
-    BoxWriter w(head);
+    // Appended in file order into storage reserved once, so no byte is written twice.
+    output.clear();
+    output.reserve(static_cast<size_t>(headerSize + mdatPayload));
+    preferLargePages(output.data(), output.capacity());
+    BoxWriter w(output);
     const size_t ftyp = w.begin("ftyp");
     w.text("isom");
     w.u32(1);
     w.text("isom");
     w.end(ftyp);
-    head += moov;
-    const int64_t moovEnd = static_cast<int64_t>(head.size());
+    output += moov;
+    const int64_t moovEnd = static_cast<int64_t>(output.size());
     w.u32(static_cast<uint32_t>(headerSize - kBoxHeader - moovEnd));
     w.text("free");
-    std::memcpy(output.data(), head.data(), head.size());
+    w.zeros(static_cast<size_t>(headerSize - kBoxHeader) - output.size());
+    w.u32(static_cast<uint32_t>(kBoxHeader + mdatPayload));
+    w.text("mdat");
 
-    std::string mdatHeader;
-    BoxWriter m(mdatHeader);
-    m.u32(static_cast<uint32_t>(kBoxHeader + mdatPayload));
-    m.text("mdat");
-    std::memcpy(output.data() + headerSize - kBoxHeader, mdatHeader.data(), mdatHeader.size());
-
-    int64_t offset = headerSize;
-    for (auto* track : {&video.samples, &audio.samples}) {
-        for (auto& tag : *track) {
-            tag.offset = offset;
-            std::memcpy(output.data() + offset, tag.data.data(), tag.data.size());
-            offset += tag.size;
+    const std::pair<std::vector<MediaTag>*, const std::vector<MediaTag>*> tracks[] = {
+        {&video.samples, &sourceVideo.samples}, {&audio.samples, &sourceAudio.samples}};
+    for (const auto& [track, source] : tracks) {
+        for (size_t i = 0; i < track->size(); ++i) {
+            MediaTag& tag = (*track)[i];
+            tag.offset = static_cast<int64_t>(output.size());
+            output += (*source)[i].data;
         }
     }
     return true;

@@ -82,7 +82,10 @@ void Video::closeSample() {
     if (!sample.valid || accessUnit.size == 0) {
         return;
     }
-    sample.data = accessUnit.bytes();
+    // The collected bytes become the sample's own: no copy of the frame.
+    accessUnit.buffer.resize(accessUnit.size);
+    sample.data = std::move(accessUnit.buffer);
+    accessUnit.clear();
     samples.push_back(std::move(sample));
     sample.clear();
     info.valid = true;
@@ -97,6 +100,10 @@ void Video::openSample() {
     sample.timestamp = timestamp;
     sample.compositionOffset = compositionOffset;
     accessUnit.reset(1024);
+    // Frames of a stream are alike in size: room for one like the last spares regrowing this one.
+    if (!samples.empty()) {
+        accessUnit.buffer.reserve(samples.back().data.size());
+    }
 }
 
 void Video::buildConfig(const H264Nalu& sps, const H264Nalu& pps) {

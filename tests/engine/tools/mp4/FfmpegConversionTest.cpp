@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/tools/mp4/FileHandler.h"
 #include "engine/tools/mp4/Mp4Handler.h"
@@ -96,6 +98,43 @@ TEST_F(FfmpegConversion, SegmentBecomesPlayableMp4WithBothTracks) {
         EXPECT_EQ(audio["sample_rate"], std::to_string(c.rate));
         EXPECT_NEAR(std::stod(video["duration"].get<std::string>()), 6.0, 0.05);
         EXPECT_NEAR(std::stod(audio["duration"].get<std::string>()), 6.0, 0.1);
+    }
+}
+
+// The audio track holds every AAC frame of the TS for its full length: 1024 samples a frame, however
+// long the video track's time stamps say the segment is. The TS's audio runs from its first frame's
+// time to the end of its last frame.
+TEST_F(FfmpegConversion, AudioTrackLastsAsLongAsTheTsAudio) {
+    for (const int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const std::string ts = makeTs(60, rate, false);
+        ASSERT_FALSE(ts.empty());
+        std::string packets;
+        ASSERT_EQ(testing_support::runCommand("ffprobe -v error -select_streams a -show_entries "
+                                              "packet=pts_time,duration_time -of csv=p=0 '" +
+                                                  (home_.path() / "in.ts").string() + "'",
+                                              &packets),
+                  0);
+        std::istringstream lines(packets);
+        std::string line;
+        double first = -1;
+        double end = 0;
+        while (std::getline(lines, line)) {
+            double pts = 0;
+            double duration = 0;
+            if (std::sscanf(line.c_str(), "%lf,%lf", &pts, &duration) == 2) {
+                first = first < 0 ? pts : first;
+                end = pts + duration;
+            }
+        }
+        ASSERT_GT(first, 0);
+        const double tsAudio = end - first;
+        ASSERT_NEAR(tsAudio, 60.0, 0.1);
+
+        const nlohmann::json info = probe(convert(ts, 0));
+        ASSERT_EQ(info["streams"].size(), 2u);
+        const double frame = 1024.0 / rate;
+        EXPECT_NEAR(std::stod(info["streams"][1]["duration"].get<std::string>()), tsAudio, frame);
     }
 }
 
