@@ -567,6 +567,24 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             reason = "press video|back|lock|rotate|play|next|download";
             return false;
         }
+        // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
+        // end, since nothing on screen takes a finger while it is animated.
+        auto takesFinger = [&] {
+            if (!isShown(control)) {
+                return false;
+            }
+            auto bounds = control->bounds();
+            auto center =
+                control->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
+            auto landed = window->hitTest(center);
+            return landed && (landed == control || landed->isDescendantOfView(control.get()));
+        };
+        if (!RunLoop::main().runUntil(takesFinger, 2) && control != page->gestureView && page->gestureView &&
+            !isShown(control)) {
+            std::string ignored;
+            tapView(window, page->gestureView, ignored);
+            RunLoop::main().runUntil(takesFinger, 5);
+        }
         if (!isShown(control)) {
             reason = "the " + rest + " control is hidden";
             return false;
