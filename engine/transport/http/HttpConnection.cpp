@@ -616,6 +616,17 @@ void HttpConnection::refuseBadRequest() {
     sendResponseWithHeaders(400, "Bad Request", "", "400 - Bad Request", {});
 }
 
+bool HttpConnection::answeredNotSatisfiable(int code,
+                                            const std::map<std::string, std::string>& extraHeaders) {
+    uint64_t completeLength = 0;
+    if (!rangeNotSatisfiable(code, extraHeaders, completeLength))
+        return false;
+    append(notSatisfiableHead(completeLength));
+    completeRequest();
+    doWrite();
+    return true;
+}
+
 bool HttpConnection::rangeNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders,
                                          uint64_t& completeLength) const {
     if (code != 206)
@@ -717,13 +728,8 @@ bool HttpConnection::sendResponseWithHeaders(int code, const std::string& detail
     if (!content)
         content = std::make_shared<const std::string>();
     beginResponse();
-    uint64_t completeLength = 0;
-    if (rangeNotSatisfiable(code, extraHeaders, completeLength)) {
-        append(notSatisfiableHead(completeLength));
-        completeRequest();
-        doWrite();
+    if (answeredNotSatisfiable(code, extraHeaders))
         return true;
-    }
     if (!quiet) {
         CONNECTION_LOG(
             trace,
@@ -782,13 +788,8 @@ bool HttpConnection::sendFileResponse(int code, const std::string& details, cons
     if (pendingRequests <= 0 || closed || (!file && length > 0))
         return false;
     beginResponse();
-    uint64_t completeLength = 0;
-    if (rangeNotSatisfiable(code, extraHeaders, completeLength)) {
-        append(notSatisfiableHead(completeLength));
-        completeRequest();
-        doWrite();
+    if (answeredNotSatisfiable(code, extraHeaders))
         return true;
-    }
     if (!quiet) {
         CONNECTION_LOG(
             trace,

@@ -173,6 +173,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool rangeNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders,
                              uint64_t& completeLength) const;
     std::string notSatisfiableHead(uint64_t completeLength);
+    // Sends 416 in place of such a whole answer; true when it did.
+    bool answeredNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders);
     // Asks the producer for parts while little is queued; true when the body ended in this call.
     bool produce();
 
