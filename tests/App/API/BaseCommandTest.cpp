@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -178,25 +179,38 @@ TEST_F(BaseCommandTest, AReplyThatDripsEndsAtTheOverallTimeOut) {
     EXPECT_TRUE(command->error->is(URLErrorDomain, URLErrorTimedOut));
 }
 
+// A command that runs until the test lets it end.
+class HeldCommand : public BaseCommand {
+  public:
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
+    void main() override {
+        started = true;
+        while (!released) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
 // The end of the process: the running command ends while what it uses still exists, and no waiting
 // command starts.
 TEST_F(BaseCommandTest, FinishingTheQueueWaitsForTheRunningCommandAndStartsNoOther) {
-    testing_support::DripServer drip;
-    ASSERT_NE(drip.port(), 0);
-    QVSettings::set(QVSettings::kRequestTotalTimeout, std::string("1"));
     auto queue = std::make_shared<OperationQueue>();
     queue->setMaxConcurrentOperationCount(1);
     BaseCommand::setOperationQueue(queue);
-    auto running = std::make_shared<DripCommand>(drip.baseURL() + "/tovik/geturl");
-    auto waiting = std::make_shared<DripCommand>(drip.baseURL() + "/tovik/geturl");
+    auto running = std::make_shared<HeldCommand>();
+    auto waiting = std::make_shared<HeldCommand>();
+    waiting->released = true;
     running->enqueueOperation();
     waiting->enqueueOperation();
-    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return drip.connections() == 1; }));
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return running->started.load(); }));
 
-    BaseCommand::finishOperationQueue();
-    QVSettings::set(QVSettings::kRequestTotalTimeout, std::nullopt);
+    std::thread finisher([] { BaseCommand::finishOperationQueue(); });
+    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return waiting->isCancelled(); }));
+    EXPECT_FALSE(running->isFinished());
+    running->released = true;
+    finisher.join();
     EXPECT_TRUE(running->isFinished());
-    EXPECT_TRUE(running->error);
     EXPECT_FALSE(waiting->started);
     EXPECT_EQ(queue->operationCount(), 0u);
     EXPECT_NE(BaseCommand::operationQueue(), queue) << "the finished queue was let go";
