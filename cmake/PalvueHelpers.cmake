@@ -51,8 +51,15 @@ function(palvue_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} palvue_testing GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE <functional> <map> <memory> <string> <vector> <gtest/gtest.h>
-                            <nlohmann/json.hpp>)
+  # Every test executable shares one precompiled header: building it once per executable cost as much
+  # as a large test source each time.
+  if(NOT TARGET palvue_test_pch)
+    add_library(palvue_test_pch OBJECT ${PALVUE_CMAKE_DIR}/test_pch.cpp)
+    target_link_libraries(palvue_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
+    target_precompile_headers(palvue_test_pch PRIVATE <functional> <map> <memory> <string> <vector>
+                              <gtest/gtest.h> <nlohmann/json.hpp>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM palvue_test_pch)
   target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
