@@ -1,0 +1,1 @@
+// The source that builds the precompiled header the application libraries share.

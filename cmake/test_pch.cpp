@@ -1,0 +1,1 @@
+// The source that builds the precompiled header every test executable shares.
