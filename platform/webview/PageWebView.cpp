@@ -52,10 +52,6 @@ void PageWebView::endLoad() {
         task_->cancel();
         task_.reset();
     }
-    if (deadline_) {
-        deadline_->invalidate();
-        deadline_.reset();
-    }
 }
 
 void PageWebView::stopLoading() {
@@ -88,11 +84,15 @@ void PageWebView::loadRequest(const URLRequest& request) {
         return;
     }
     request_ = request;
+    // The whole load, however its bytes come, ends at the deadline unless the request names its own.
+    if (!request_->totalTimeoutInterval()) {
+        request_->setTotalTimeoutInterval(loadDeadline);
+    }
     loading_ = true;
     loadedURLs_.push_back(request.url().absoluteString());
     task_ = URLSession::sharedSession()->dataTaskWithRequest(
-        request, [self, generation](const std::string& body, std::shared_ptr<HTTPURLResponse> response,
-                                    std::shared_ptr<Error> error) {
+        *request_, [self, generation](const std::string& body, std::shared_ptr<HTTPURLResponse> response,
+                                      std::shared_ptr<Error> error) {
             auto view = self();
             if (!view || generation != view->generation_) {
                 return;
@@ -109,11 +109,6 @@ void PageWebView::loadRequest(const URLRequest& request) {
                 listener->webViewDidFinishLoad(*view);
             }
         });
-    deadline_ = RunLoop::main().performAfter(loadDeadline, [self, generation] {
-        if (auto view = self()) {
-            view->fail(generation, loadError(URLErrorTimedOut, view->request_->url()));
-        }
-    });
     if (auto listener = delegate.lock()) {
         listener->webViewDidStartLoad(*this);
     }

@@ -14,7 +14,6 @@
 #include "platform/uikit/UIView.h"
 #include "platform/webview/PageWebViewDelegate.h"
 
-class Timer;
 class URLSessionDataTask;
 
 class PageWebView : public UIView {
@@ -58,7 +57,6 @@ class PageWebView : public UIView {
     // Tells a late callback of an ended load from the current one.
     unsigned generation_ = 0;
     std::shared_ptr<URLSessionDataTask> task_;
-    std::shared_ptr<Timer> deadline_;
     std::string html_;
     std::string title_;
     std::vector<std::string> loadedURLs_;
