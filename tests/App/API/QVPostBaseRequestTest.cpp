@@ -24,7 +24,7 @@ class JSONRequest : public FormRequest {
     }
 };
 
-struct Outcome {
+struct PostOutcome {
     int calls = 0;
     std::any model;
     std::shared_ptr<Error> error;
@@ -36,7 +36,7 @@ class QVPostBaseRequestTest : public ::testing::Test {
         server().clearOverrides();
         server().clearRequests();
     }
-    static QVPostBaseRequest::CompletedHandler record(Outcome& outcome) {
+    static QVPostBaseRequest::CompletedHandler record(PostOutcome& outcome) {
         return [&outcome](const std::any& model, std::shared_ptr<Error> error) {
             ++outcome.calls;
             outcome.model = model;
@@ -61,7 +61,7 @@ class QVPostBaseRequestTest : public ::testing::Test {
 TEST_F(QVPostBaseRequestTest, FormBodyCarriesMergedParametersEscapedOnce) {
     auto request = std::make_shared<FormRequest>();
     request->dynamicParameters = {{"q", "a b"}, {"kind", "dyn"}, {"n", 7}, {"channel", ""}};
-    Outcome outcome;
+    PostOutcome outcome;
     request->startRequest(record(outcome));
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
     auto logged = server().requestsFor("/tovik/post");
@@ -77,7 +77,7 @@ TEST_F(QVPostBaseRequestTest, FormBodyCarriesMergedParametersEscapedOnce) {
 TEST_F(QVPostBaseRequestTest, JSONEncodingSendsOneObjectOfTexts) {
     auto request = std::make_shared<JSONRequest>();
     request->dynamicParameters = {{"q", "a b"}, {"kind", "dyn"}, {"n", 7}};
-    Outcome outcome;
+    PostOutcome outcome;
     request->startRequest(record(outcome));
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
     auto logged = server().requestsFor("/tovik/post");
@@ -91,7 +91,7 @@ TEST_F(QVPostBaseRequestTest, JSONEncodingSendsOneObjectOfTexts) {
 TEST_F(QVPostBaseRequestTest, JSONEncodingSendsBrokenUTF8Replaced) {
     auto request = std::make_shared<JSONRequest>();
     request->dynamicParameters = {{"q", std::string("a\xff")}, {"kind", std::string("\xe4\xbd")}};
-    Outcome outcome;
+    PostOutcome outcome;
     request->startRequest(record(outcome));
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
     EXPECT_FALSE(outcome.error);
@@ -107,7 +107,7 @@ TEST_F(QVPostBaseRequestTest, PostDataIsTheWholeBody) {
     auto request = std::make_shared<FormRequest>();
     request->dynamicParameters = {{"q", "a b"}};
     request->postData = nlohmann::json{{"items", {1, 2}}, {"name", "x y"}};
-    Outcome outcome;
+    PostOutcome outcome;
     request->startRequest(record(outcome));
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
     auto logged = server().requestsFor("/tovik/post");
@@ -122,7 +122,7 @@ TEST_F(QVPostBaseRequestTest, CancelCallsTheHandlerOnceWithTheCancellationError)
     slow.delaySeconds = 2;
     server().setOverride("/tovik/post", slow);
     auto request = std::make_shared<FormRequest>();
-    Outcome outcome;
+    PostOutcome outcome;
     request->startRequest(record(outcome));
     request->cancelRequest();
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));

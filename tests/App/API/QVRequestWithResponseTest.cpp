@@ -48,7 +48,7 @@ struct QVResponseEndpoint<CodeReply> {
 
 namespace {
 
-struct Outcome {
+struct ResponseOutcome {
     int replies = 0;
     int errors = 0;
     std::shared_ptr<CodeReply> reply;
@@ -94,7 +94,7 @@ class QVRequestWithResponseTest : public ::testing::Test {
         return reply;
     }
 
-    std::shared_ptr<QVRequestWithResponse<CodeReply>> make(Outcome& outcome) {
+    std::shared_ptr<QVRequestWithResponse<CodeReply>> make(ResponseOutcome& outcome) {
         auto request = std::make_shared<QVRequestWithResponse<CodeReply>>();
         request->requestCompleteWithResponse = [&outcome](std::shared_ptr<CodeReply> reply) {
             ++outcome.replies;
@@ -109,7 +109,7 @@ class QVRequestWithResponseTest : public ::testing::Test {
 };
 
 TEST_F(QVRequestWithResponseTest, GetMergesCommonAndCallerParametersInTheQuery) {
-    Outcome outcome;
+    ResponseOutcome outcome;
     auto request = make(outcome);
     request->startRequest("GET", QVParams{{"page", 3}, {"channel", "mine"}}, std::nullopt);
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.replies + outcome.errors == 1; }));
@@ -123,7 +123,7 @@ TEST_F(QVRequestWithResponseTest, GetMergesCommonAndCallerParametersInTheQuery) 
 
 TEST_F(QVRequestWithResponseTest, PostWritesEveryCommonParameterOverTheCallersAsJSON) {
     server().setOverride("/tovik/typed", bodyOverride(R"({"code":"0"})"));
-    Outcome outcome;
+    ResponseOutcome outcome;
     auto request = make(outcome);
     // The batch uploads send their records as a "data" array of objects: it must arrive as one.
     nlohmann::json records = nlohmann::json::array({{{"type", 1}, {"relatedId", "a1"}, {"action", 1}}});
@@ -145,7 +145,7 @@ TEST_F(QVRequestWithResponseTest, PostWritesEveryCommonParameterOverTheCallersAs
 
 TEST_F(QVRequestWithResponseTest, ReplyThatDoesNotMapStillReachesTheErrorHandler) {
     server().setOverride("/tovik/typed", bodyOverride("<html>oops</html>"));
-    Outcome outcome;
+    ResponseOutcome outcome;
     auto request = make(outcome);
     request->startRequest("GET", QVParams{}, std::nullopt);
     ASSERT_TRUE(api_test::runMainLoopUntil([&] { return outcome.replies + outcome.errors == 1; }));
@@ -156,7 +156,7 @@ TEST_F(QVRequestWithResponseTest, ReplyThatDoesNotMapStillReachesTheErrorHandler
 
 TEST_F(QVRequestWithResponseTest, NewStartCancelsThePreviousWithItsFailureHandling) {
     server().setOverride("/tovik/typed", delayOverride(0.3));
-    Outcome outcome;
+    ResponseOutcome outcome;
     auto request = make(outcome);
     request->startRequest("GET", QVParams{}, std::nullopt);
     request->startRequest("GET", QVParams{}, std::nullopt);

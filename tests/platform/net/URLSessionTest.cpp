@@ -15,7 +15,7 @@ namespace {
 
 namespace ts = testing_support;
 
-struct Outcome {
+struct SessionOutcome {
     bool called = false;
     bool onMainThread = false;
     std::string body;
@@ -34,7 +34,7 @@ class URLSessionTest : public ::testing::Test {
 
     URL url(const std::string& pathAndQuery) { return *URL::URLWithString(server.baseURL() + pathAndQuery); }
 
-    std::shared_ptr<URLSessionDataTask> start(URLRequest request, Outcome& outcome) {
+    std::shared_ptr<URLSessionDataTask> start(URLRequest request, SessionOutcome& outcome) {
         auto task = URLSession::sharedSession()->dataTaskWithRequest(
             std::move(request), [&outcome](const std::string& body, auto response, auto error) {
                 outcome.called = true;
@@ -47,7 +47,7 @@ class URLSessionTest : public ::testing::Test {
         return task;
     }
 
-    void waitFor(const Outcome& outcome) {
+    void waitFor(const SessionOutcome& outcome) {
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.called; }, 60));
     }
 
@@ -57,7 +57,7 @@ class URLSessionTest : public ::testing::Test {
 TEST_F(URLSessionTest, AsyncGetCompletesOnTheMainLoopWithTheReply) {
     URLRequest request(url("/tovik/getindex?gaid=1&name=%E4%B8%AD"));
     request.setValue("http://example.invalid/page", "Referer");
-    Outcome outcome;
+    SessionOutcome outcome;
     auto task = start(request, outcome);
     EXPECT_FALSE(outcome.called);
     waitFor(outcome);
@@ -84,7 +84,7 @@ TEST_F(URLSessionTest, SendsMethodBodyAndNoInjectedHeaders) {
     request.setHTTPBody("{\"text\":\"hi\"}");
     request.setValue("application/json", "Content-Type");
     request.setValue("a\r\nX-Injected: 1", "X-Note");
-    Outcome outcome;
+    SessionOutcome outcome;
     start(request, outcome);
     waitFor(outcome);
 
@@ -97,7 +97,7 @@ TEST_F(URLSessionTest, SendsMethodBodyAndNoInjectedHeaders) {
 }
 
 TEST_F(URLSessionTest, AnErrorStatusIsAReplyNotAnError) {
-    Outcome outcome;
+    SessionOutcome outcome;
     start(URLRequest(url("/dev/status/503")), outcome);
     waitFor(outcome);
     EXPECT_EQ(outcome.error, nullptr);
@@ -130,7 +130,7 @@ TEST_F(URLSessionTest, TransportFailuresMapToURLErrorCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        Outcome outcome;
+        SessionOutcome outcome;
         start(URLRequest(*URL::URLWithString(c.address), c.timeout), outcome);
         waitFor(outcome);
         ASSERT_NE(outcome.error, nullptr);
@@ -144,7 +144,7 @@ TEST_F(URLSessionTest, SessionTimeoutAppliesWhenTheRequestHasNone) {
     URLSessionConfiguration configuration;
     configuration.timeoutIntervalForRequest = 0.3;
     auto session = URLSession::sessionWithConfiguration(configuration);
-    Outcome outcome;
+    SessionOutcome outcome;
     auto task =
         session->dataTaskWithURL(url("/dev/slow?seconds=600"), [&](const std::string&, auto, auto error) {
             outcome.called = true;
@@ -161,7 +161,7 @@ TEST_F(URLSessionTest, OverallTimeOutEndsAReplyThatDrips) {
     ASSERT_NE(drip.port(), 0);
     URLRequest request(*URL::URLWithString(drip.baseURL() + "/tovik/feed"), 30);
     request.setTotalTimeoutInterval(1);
-    Outcome outcome;
+    SessionOutcome outcome;
     auto task = start(request, outcome);
     waitFor(outcome);
     ASSERT_NE(outcome.error, nullptr);
@@ -169,7 +169,7 @@ TEST_F(URLSessionTest, OverallTimeOutEndsAReplyThatDrips) {
 }
 
 TEST_F(URLSessionTest, CancelDropsTheCompletion) {
-    Outcome slow;
+    SessionOutcome slow;
     auto pending = start(URLRequest(url("/dev/slow?seconds=600")), slow);
     while (server.requestsFor("/dev/slow").empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -180,7 +180,7 @@ TEST_F(URLSessionTest, CancelDropsTheCompletion) {
     EXPECT_EQ(pending->error()->code(), URLErrorCancelled);
 
     // A reply that has already arrived but not yet been handed over is dropped as well.
-    Outcome fast;
+    SessionOutcome fast;
     auto done = start(URLRequest(url("/tovik/getindex")), fast);
     while (done->countOfBytesReceived() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -189,7 +189,7 @@ TEST_F(URLSessionTest, CancelDropsTheCompletion) {
 
     // cancel returns only once the worker has let go, so a completion, had it been posted, would be queued
     // ahead of this later one.
-    Outcome later;
+    SessionOutcome later;
     start(URLRequest(url("/tovik/getindex")), later);
     waitFor(later);
     RunLoop::main().runUntilIdle();

@@ -7,7 +7,7 @@
 namespace {
 
 // A page in the shape the extraction rules use: handlers registered by plain script.
-constexpr const char* kPage = R"HTML(<html><head></head><body><script>
+constexpr const char* kBridgePage = R"HTML(<html><head></head><body><script>
 var calls = 0;
 WebViewJavascriptBridge.registerHandler("echo", function (data, respond) { calls++; respond(data); });
 WebViewJavascriptBridge.registerHandler("count", function (data, respond) { respond("" + calls); });
@@ -56,7 +56,7 @@ class WebViewJavascriptBridgeTest : public ::testing::Test {
         auto bridge = WebViewJavascriptBridge::bridgeForWebView(
             view, [this](const std::optional<std::string>& message) { messages.push_back(message); }, 4.0);
         if (load) {
-            view->loadHTMLString(kPage);
+            view->loadHTMLString(kBridgePage);
         }
         return bridge;
     }
@@ -101,7 +101,7 @@ TEST_F(WebViewJavascriptBridgeTest, CallsBeforeTheLoadAreHeldUntilIt) {
     });
     RunLoop::main().runUntilIdle();
     EXPECT_FALSE(answered);
-    view->loadHTMLString(kPage);
+    view->loadHTMLString(kBridgePage);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 60));
     EXPECT_EQ(response, "early");
 }

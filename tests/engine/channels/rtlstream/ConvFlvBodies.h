@@ -21,6 +21,13 @@ inline Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
+inline std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The audio and video track ids the adapters under test are set up with.
+inline constexpr uint32_t kTracks[] = {0, 64};
+
 // An AVCDecoderConfigurationRecord with 4-byte NAL lengths and one SPS and one PPS.
 inline Bytes avcRecord(const Bytes& sps, const Bytes& pps) {
     Bytes out = {1, sps.size() > 1 ? sps[1] : uint8_t(0x42), 0xC0, 0x1E, 0xFF, 0xE1};

@@ -19,12 +19,6 @@ using logic::base::FrameLoss;
 using logic::rtlstream::MediafromRTMPBase;
 using logic::rtlstream::MetadatafromRTMP;
 
-const uint32_t kTracks[] = {0, 64};
-
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::string annexB(std::initializer_list<std::pair<bool, Bytes>> units) {
     std::string out;
     for (const auto& [longCode, unit] : units) {

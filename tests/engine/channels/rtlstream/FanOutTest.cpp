@@ -14,8 +14,6 @@ using namespace conv_testing;
 using logic::base::FrameLoss;
 using logic::rtlstream::RTMPSourceForMultiMediaAdapter;
 
-const uint32_t kTracks[] = {0, 64};
-
 // Writes down every call it gets, in order.
 class CallLog : public logic::base::Media {
   public:
@@ -42,10 +40,6 @@ class CallLog : public logic::base::Media {
     std::vector<std::string> calls;
     const uint8_t* lastBytes = nullptr;
 };
-
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string payload(int channel, int64_t t, int32_t subStream, const Bytes& body) {
     return "payload " + std::to_string(channel) + " " + std::to_string(t) + " " + std::to_string(subStream) +

@@ -38,8 +38,6 @@ using logic::rtlstream::RTMPSourceForMultiMediaAdapter;
 using logic::rtlstream::TSHttpOut;
 using testing_support::runIoUntil;
 
-const uint32_t kTracks[] = {0, 64};
-
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }

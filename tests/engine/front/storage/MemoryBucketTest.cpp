@@ -11,7 +11,7 @@ namespace {
 using core::storage::Bucket;
 using core::storage::MemoryBucket;
 
-constexpr int64_t kMiB = 1048576;
+constexpr int64_t kMemoryMiB = 1048576;
 
 class MemoryBucketTest : public ::testing::Test {
   protected:
@@ -35,10 +35,10 @@ TEST_F(MemoryBucketTest, OpenDropsBlocksAndTakesAShareOfMemory) {
     EXPECT_FALSE(bucket.exists("k"));
     EXPECT_EQ(bucket.dataSize(), 0);
     EXPECT_TRUE(bucket.isOpened());
-    EXPECT_GE(bucket.dataCapacity(), 30 * kMiB);
-    EXPECT_LE(bucket.dataCapacity(), 60 * kMiB);
+    EXPECT_GE(bucket.dataCapacity(), 30 * kMemoryMiB);
+    EXPECT_LE(bucket.dataCapacity(), 60 * kMemoryMiB);
     EXPECT_GE(bucket.capacityCeiling(), bucket.dataCapacity());
-    EXPECT_EQ(bucket.lowMemory(), bucket.capacityCeiling() == 30 * kMiB);
+    EXPECT_EQ(bucket.lowMemory(), bucket.capacityCeiling() == 30 * kMemoryMiB);
 }
 
 TEST_F(MemoryBucketTest, ReservedRangesReadAsZerosAndAbsentKeysAsMinusOne) {
@@ -64,41 +64,41 @@ TEST_F(MemoryBucketTest, ReservedRangesReadAsZerosAndAbsentKeysAsMinusOne) {
 }
 
 TEST_F(MemoryBucketTest, ReserveKeepsALongerBlockAndEvictsNothing) {
-    ASSERT_TRUE(writeFilled("a", 0, 20 * kMiB, 'a'));
-    ASSERT_TRUE(bucket.reserve("b", 20 * kMiB));
+    ASSERT_TRUE(writeFilled("a", 0, 20 * kMemoryMiB, 'a'));
+    ASSERT_TRUE(bucket.reserve("b", 20 * kMemoryMiB));
     EXPECT_TRUE(bucket.exists("a"));
-    EXPECT_EQ(bucket.dataSize(), 40 * kMiB);
+    EXPECT_EQ(bucket.dataSize(), 40 * kMemoryMiB);
     ASSERT_TRUE(bucket.reserve("a", 5));
-    EXPECT_EQ(bucket.read("a", 0, nullptr, 0), 20 * kMiB);
+    EXPECT_EQ(bucket.read("a", 0, nullptr, 0), 20 * kMemoryMiB);
 }
 
 TEST_F(MemoryBucketTest, WriteEvictsTheLeastRecentlyWrittenOtherBlock) {
-    ASSERT_TRUE(writeFilled("k1", 0, 12 * kMiB, '1'));
-    ASSERT_TRUE(writeFilled("k2", 0, 12 * kMiB, '2'));
+    ASSERT_TRUE(writeFilled("k1", 0, 12 * kMemoryMiB, '1'));
+    ASSERT_TRUE(writeFilled("k2", 0, 12 * kMemoryMiB, '2'));
     // Rewriting a piece of k1 makes k2 the least recently written.
     ASSERT_TRUE(bucket.write("k1", 0, "x", 1));
-    ASSERT_TRUE(writeFilled("k3", 0, 12 * kMiB, '3'));
+    ASSERT_TRUE(writeFilled("k3", 0, 12 * kMemoryMiB, '3'));
 
     EXPECT_TRUE(bucket.exists("k1"));
     EXPECT_FALSE(bucket.exists("k2"));
     EXPECT_TRUE(bucket.exists("k3"));
-    EXPECT_EQ(bucket.dataSize(), 24 * kMiB);
+    EXPECT_EQ(bucket.dataSize(), 24 * kMemoryMiB);
 }
 
 TEST_F(MemoryBucketTest, OversizedWriteEvictsEveryOtherBlockButNeverItself) {
-    ASSERT_TRUE(writeFilled("a", 0, 10 * kMiB, 'a'));
-    ASSERT_TRUE(writeFilled("b", 0, 10 * kMiB, 'b'));
-    ASSERT_TRUE(writeFilled("big", 0, 31 * kMiB, 'x'));
+    ASSERT_TRUE(writeFilled("a", 0, 10 * kMemoryMiB, 'a'));
+    ASSERT_TRUE(writeFilled("b", 0, 10 * kMemoryMiB, 'b'));
+    ASSERT_TRUE(writeFilled("big", 0, 31 * kMemoryMiB, 'x'));
     EXPECT_FALSE(bucket.exists("a"));
     EXPECT_FALSE(bucket.exists("b"));
-    EXPECT_EQ(bucket.dataSize(), 31 * kMiB);
+    EXPECT_EQ(bucket.dataSize(), 31 * kMemoryMiB);
 
-    ASSERT_TRUE(writeFilled("big", 31 * kMiB, kMiB, 'y'));
+    ASSERT_TRUE(writeFilled("big", 31 * kMemoryMiB, kMemoryMiB, 'y'));
     std::string out;
-    ASSERT_EQ(bucket.read("big", 0, out), 32 * kMiB);
+    ASSERT_EQ(bucket.read("big", 0, out), 32 * kMemoryMiB);
     EXPECT_EQ(out.front(), 'x');
     EXPECT_EQ(out.back(), 'y');
-    EXPECT_EQ(bucket.dataSize(), 32 * kMiB);
+    EXPECT_EQ(bucket.dataSize(), 32 * kMemoryMiB);
 }
 
 TEST_F(MemoryBucketTest, BlockGrowthFromUntrustedSizesIsRefused) {

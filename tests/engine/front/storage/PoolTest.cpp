@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using core::storage::Bucket;
 using core::storage::Pool;
 
-constexpr int64_t kMiB = 1048576;
+constexpr int64_t kPoolMiB = 1048576;
 
 class PoolTest : public ::testing::Test {
   protected:
@@ -87,7 +87,7 @@ TEST_F(PoolTest, MemoryCapacitySettingIsInMebibytesAndClamped) {
         int64_t expected;  // 0: the memory bucket's ceiling
     };
     for (Case c : {Case{"0", Bucket::kMinimumCapacity}, Case{"-3", Bucket::kMinimumCapacity},
-                   Case{"31", 31 * kMiB}, Case{"99999999999999", 0}}) {
+                   Case{"31", 31 * kPoolMiB}, Case{"99999999999999", 0}}) {
         SCOPED_TRACE(c.setting);
         configuration["core.storage.maxMemoryDataSize"] = c.setting;
         ASSERT_TRUE(pool.open(configuration));
@@ -117,7 +117,7 @@ TEST_F(PoolTest, CacheTakesItsFolderAndLimitsFromTheConfiguration) {
     auto cache = pool.getCacheBucket();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->directory(), (home.path() / "vrn-dcaches").string());
-    EXPECT_EQ(cache->dataCapacity(), 50 * kMiB);
+    EXPECT_EQ(cache->dataCapacity(), 50 * kPoolMiB);
     EXPECT_EQ(cache->maxItemCount(), 10000);
     EXPECT_EQ(cache->maxReserveTime(), 31 * 86400);
     pool.exit();
@@ -131,7 +131,7 @@ TEST_F(PoolTest, CacheTakesItsFolderAndLimitsFromTheConfiguration) {
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->directory(), (home.path() / "segments").string());
     EXPECT_TRUE(fs::is_directory(home.path() / "segments"));
-    EXPECT_EQ(cache->dataCapacity(), 2 * kMiB);
+    EXPECT_EQ(cache->dataCapacity(), 2 * kPoolMiB);
     EXPECT_EQ(cache->maxItemCount(), 7);
     EXPECT_EQ(cache->maxReserveTime(), 3 * 86400);
 }
