@@ -83,6 +83,7 @@ void Enviroment::load(const json::Value& config) {
     takeBool(config, "core.envoriment.liveStorageMemoryOnly", liveStorageMemoryOnly);
     takeBool(config, "core.envoriment.vodStorageMemoryOnly", vodStorageMemoryOnly);
     takeText(config, "core.envoriment.listenAddress", listenAddress);
+    takeText(config, "core.envoriment.peerListenAddress", peerListenAddress);
     takeText(config, "core.envoriment.deviceType", deviceType);
     takeText(config, "core.envoriment.osType", osType);
     takeText(config, "core.envoriment.rootDomain", rootDomain);
@@ -138,6 +139,9 @@ void Enviroment::load(const json::Value& config) {
     // loopback unless the configuration names an address explicitly.
     if (listenAddress.empty())
         listenAddress = "127.0.0.1";
+    // Serving peers on other hosts is what those servers are for.
+    if (peerListenAddress.empty())
+        peerListenAddress = "0.0.0.0";
     takeBool(config, "core.envoriment.sslAuthEnabled", sslAuthEnabled);
     dataHome = config["core.data.home"].asString();
     dataDirectory = config["core.data.directory"].asString();

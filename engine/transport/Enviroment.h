@@ -87,6 +87,9 @@ class Enviroment {
     std::string moduleVersion;
     std::string moduleId;
     std::string listenAddress;
+    // Where the servers that peers reach (the WebSocket share server, the RTMFP sockets) listen: every
+    // address unless the start text names one.
+    std::string peerListenAddress;
     std::string clientGeo;
     std::string clientGeoName;
     std::string clientIp;

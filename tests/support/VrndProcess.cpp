@@ -77,7 +77,7 @@ namespace {
 std::string engineParams(const std::string& address, const std::filesystem::path& folder,
                          const std::string& extraParams) {
     std::filesystem::create_directories(folder);
-    return "port=0&address=" + address + "&data_dir=" + folder.string() +
+    return "port=0&address=" + address + "&peer_address=" + address + "&data_dir=" + folder.string() +
            "&log_type=4&log_file=" + (folder / "vrn.log").string() + extraParams;
 }
 

@@ -1,7 +1,9 @@
 // vrnd: runs the streaming engine as a daemon so that people and tests can drive its local HTTP API
 // with curl, ffprobe or a browser. Usage: vrnd "port=6990&data_dir=DIR&log_type=4&log_file=DIR/vrn.log".
 // The engine's start values "gslb_host=HOST:PORT" and "selector_host=HOST:PORT" point the channels' node
-// pools at other services, such as the loopback devserver in tests.
+// pools at other services, such as the loopback devserver in tests. The local API listens on "address"
+// (loopback by default); the servers peers reach, the WebSocket share server and the RTMFP sockets,
+// listen on "peer_address" (every address by default).
 // Runs until SIGINT or SIGTERM, then stops the engine and exits with 0.
 
 #include <fcntl.h>

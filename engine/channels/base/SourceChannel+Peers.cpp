@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "engine/channels/base/BlockRequestSchedule.h"
 #include "engine/channels/base/Peer.h"
@@ -31,6 +32,9 @@ namespace logic::base {
 namespace {
 
 constexpr int32_t kProtocolRetry = 10000;
+// Most pieces, and most bytes of pieces, one request message from a peer is answered with.
+constexpr size_t kMaxAnsweredPieces = 32;
+constexpr int64_t kMaxAnswerBytes = 4194304;
 
 bool hasP2pPieces(const core::tarnel::MetaSegment& segment) {
     return !segment.cdnOnly;
@@ -442,11 +446,19 @@ int32_t SourceChannel::processMessageRequests(int64_t at, const std::shared_ptr<
     auto bucket = getBucket();
     int64_t bytes = 0;
     bool reset = false;
+    // A piece asked twice in one message is answered once, and one message gets no more than a few
+    // pieces and bytes, so a short request cannot make the channel read and send megabytes.
+    std::set<std::tuple<int64_t, int32_t, int64_t>> answered;
     for (const auto& request : message.requests) {
+        if (answer.responses.size() >= kMaxAnsweredPieces || bytes >= kMaxAnswerBytes)
+            break;
+        auto* segment = segmentFor(request.segmentId, request.pieceType, request.pieceId);
+        const int64_t segmentId = segment != nullptr ? segment->id : request.segmentId;
+        if (!answered.emplace(segmentId, request.pieceType, request.pieceId).second)
+            continue;
         protocol::base::MessageResponse response;
         response.pieceId = request.pieceId;
         response.pieceType = request.pieceType;
-        auto* segment = segmentFor(request.segmentId, request.pieceType, request.pieceId);
         if (segment != nullptr && hasP2pPieces(*segment) && bucket) {
             const std::string key = metaData_->channelUrl(segment->id);
             const int64_t index = segment->getPieceIndex(request.pieceType, request.pieceId);

@@ -30,6 +30,7 @@ constexpr KeyMapping kMappings[] = {
     {"vrn_home", "core.data.home"},
     {"mmdsize", "core.storage.maxMemoryDataSize"},
     {"address", "core.envoriment.listenAddress"},
+    {"peer_address", "core.envoriment.peerListenAddress"},
     {"hwtype", "core.envoriment.deviceType"},
     {"os_version", "core.envoriment.deviceSysVersion"},
     {"ostype", "core.envoriment.osType"},

@@ -159,10 +159,10 @@ const std::string& ManagerImpl::groupId() const {
 }
 
 bool ManagerImpl::init() {
-    // The stack keeps to the address the engine listens on: loopback unless the settings say otherwise.
-    const std::string& listen = owner_.pool->enviroment.listenAddress;
-    holder_ =
-        RtmfpStackHolder::instance(owner_.ioService, listen.empty() ? std::string("127.0.0.1") : listen);
+    // The stack's sockets are for peers: they listen on the engine's peer address, every address unless
+    // the settings say otherwise.
+    const std::string& listen = owner_.pool->enviroment.peerListenAddress;
+    holder_ = RtmfpStackHolder::instance(owner_.ioService, listen.empty() ? std::string("0.0.0.0") : listen);
     if (holder_->stack() != nullptr)
         return true;
     holder_.reset();

@@ -12,6 +12,7 @@
 #include "engine/protocols/base/Media.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/rtmfp/RtmfpManagerImpl.h"
+#include "engine/protocols/rtmfp/RtmfpPipeMessage.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
@@ -30,14 +31,6 @@ std::atomic<uint64_t> droppedPeerCount{0};
 
 constexpr int64_t kAmfIntegerLimit = (int64_t{1} << 29) - 1;
 constexpr int64_t kAmfNumberLimit = int64_t{1} << 53;
-
-int32_t pieceTypeFromName(const std::string& name) {
-    if (name == "TN")
-        return 0;
-    if (name == "PN")
-        return 1;
-    return -1;
-}
 
 const char* pieceTypeText(int32_t type) {
     return type == 0 ? "TN" : "PN";
@@ -70,12 +63,6 @@ uint32_t entryOf(amf::amf_serialize_runtime& runtime, amf::amf_reference_type& r
     return boost::get<T>(&runtime.values[reference.index]) != nullptr ? reference.index : amf::no_index;
 }
 
-bool memberArray(amf::amf_object& object, const char* name, amf::amf_array& out) {
-    object.get_reference(name, out);
-    out.index = entryOf<amf::array_entry>(*object.runtime, out);
-    return out.valid();
-}
-
 bool memberBytes(amf::amf_object& object, const char* name, amf::amf_byte_array& out) {
     object.get_reference(name, out);
     const uint32_t index = entryOf<amf::raw_entry>(*object.runtime, out);
@@ -87,12 +74,6 @@ bool memberBytes(amf::amf_object& object, const char* name, amf::amf_byte_array&
     return out.valid();
 }
 
-bool elementObject(amf::amf_array& array, uint32_t at, amf::amf_object& out) {
-    array.get_reference(at, out);
-    out.index = entryOf<amf::object_entry>(*array.runtime, out);
-    return out.valid();
-}
-
 std::string memberText(amf::amf_object& object, const char* name) {
     amf::amf_string probe(object.runtime, false);
     object.get_reference(name, probe);
@@ -101,17 +82,6 @@ std::string memberText(amf::amf_object& object, const char* name) {
     std::string text;
     object.get_string(name, text);
     return text;
-}
-
-int64_t decimalOf(const std::string& text, int64_t fallback) {
-    if (text.empty())
-        return fallback;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0')
-        return fallback;
-    return value;
 }
 
 }  // namespace
@@ -340,32 +310,25 @@ void Session::onPipeBytes(const uint8_t* bytes, size_t length) {
         drop(Fault::kOversized, "message above the size limit");
         return;
     }
-    amf::amf_serialize_runtime runtime;
-    amf::amf_object pipe(&runtime, false);
-    try {
-        amf::amf_reader(bytes, bytes + length).read(pipe);
-        if (entryOf<amf::object_entry>(runtime, pipe) == amf::no_index)
-            throw amf::type_unmatch_fail();
-        onPipeMessage(pipe);
-    } catch (const std::exception&) {
+    PipeMessage pipe;
+    if (!readPipeMessage(bytes, length, pipe)) {
         Log::trace("protocol::rtmfp::Session(%d)::Decoding calling parameters fail: invalid param", __LINE__);
+        return;
     }
+    onPipeMessage(pipe);
 }
 
-void Session::onPipeMessage(amf::amf_object& pipe) {
+void Session::onPipeMessage(PipeMessage& pipe) {
     if (peerTypeText_.empty()) {
-        peerTypeText_ = memberText(pipe, "clientType");
+        peerTypeText_ = pipe.clientType;
         if (peerTypeText_.empty())
             peerTypeText_ = "UN_DEF";
-        const std::string version = memberText(pipe, "version");
-        if (!version.empty())
-            peerTypeText_ += "/" + version;
-        const std::string play = memberText(pipe, "playType");
-        if (!play.empty())
-            peerPlayType_ = play;
-        const int32_t birth = pipe.get_int("birthTime", 0);
-        if (birth > 0)
-            birthTime_ = birth;
+        if (!pipe.version.empty())
+            peerTypeText_ += "/" + pipe.version;
+        if (!pipe.playType.empty())
+            peerPlayType_ = pipe.playType;
+        if (pipe.birthTime > 0)
+            birthTime_ = pipe.birthTime;
         peerType = peerTypeText_;
         description = peerTypeText_ + "." + peerPlayType_;
         if (peerTypeText_.find("PC") == std::string::npos && peerTypeText_.find("VRN") == std::string::npos) {
@@ -381,7 +344,7 @@ void Session::onPipeMessage(amf::amf_object& pipe) {
         }
     }
     messageFlag_ = false;
-    if (!readRanges(pipe) || !readItems(pipe))
+    if (!takeRanges(pipe) || !takeItems(pipe))
         return;
     idleTicks_ = 0;
     if (messageFlag_) {
@@ -392,128 +355,58 @@ void Session::onPipeMessage(amf::amf_object& pipe) {
     }
 }
 
-bool Session::readRanges(amf::amf_object& pipe) {
-    amf::amf_array lists[2] = {amf::amf_array(pipe.runtime, false), amf::amf_array(pipe.runtime, false)};
-    const bool present[2] = {memberArray(pipe, "TNList", lists[0]), memberArray(pipe, "PNList", lists[1])};
-    for (int type = 0; type < 2; ++type)
-        if (present[type] && lists[type].size() > kMaxListItems) {
-            drop(Fault::kOversized, "range list above the item limit");
-            return false;
-        }
-    if (!present[0] && !present[1])
+bool Session::takeRanges(PipeMessage& pipe) {
+    if (pipe.oversizedRanges) {
+        drop(Fault::kOversized, "range list above the item limit");
+        return false;
+    }
+    if (!pipe.hasRanges[0] && !pipe.hasRanges[1])
         return true;
     std::vector<base::MessageRange> kept;
     for (const auto& range : message_.ranges)
-        if (!(present[0] && range.pieceType == 0) && !(present[1] && range.pieceType == 1))
+        if (!(pipe.hasRanges[0] && range.pieceType == 0) && !(pipe.hasRanges[1] && range.pieceType == 1))
             kept.push_back(range);
-    for (int type = 0; type < 2; ++type) {
-        if (!present[type])
-            continue;
-        const uint32_t count = lists[type].size();
-        for (uint32_t i = 0; i < count; ++i) {
-            amf::amf_object item(pipe.runtime, false);
-            if (!elementObject(lists[type], i, item))
-                continue;
-            const int64_t start = readInteger(item, "start");
-            const int64_t end = readInteger(item, "end");
-            if (start < 0 || end < start || end - start >= INT32_MAX)
-                continue;
-            base::MessageRange range;
-            range.pieceType = type;
-            range.firstPieceId = start;
-            range.pieceCount = static_cast<int32_t>(end - start + 1);
-            kept.push_back(range);
-        }
-    }
+    for (int type = 0; type < 2; ++type)
+        kept.insert(kept.end(), pipe.ranges[type].begin(), pipe.ranges[type].end());
     message_.ranges = std::move(kept);
     messageFlag_ = true;
     return true;
 }
 
-bool Session::readItems(amf::amf_object& pipe) {
-    amf::amf_array requests(pipe.runtime, false), responses(pipe.runtime, false), peers(pipe.runtime, false);
-    const bool hasRequests = memberArray(pipe, "requetData", requests);
-    const bool hasResponses = memberArray(pipe, "sendData", responses);
-    const bool hasPeers = memberArray(pipe, "peerListArr", peers);
-    if ((hasRequests && requests.size() > kMaxListItems) ||
-        (hasResponses && responses.size() > kMaxListItems) || (hasPeers && peers.size() > kMaxListItems)) {
+bool Session::takeItems(PipeMessage& pipe) {
+    if (pipe.oversizedItems) {
         drop(Fault::kOversized, "list above the item limit");
         return false;
     }
-    std::vector<base::MessageResponse> answers;
-    if (hasResponses) {
-        const uint32_t count = responses.size();
-        for (uint32_t i = 0; i < count; ++i) {
-            amf::amf_object item(pipe.runtime, false);
-            if (!elementObject(responses, i, item))
-                continue;
-            const int32_t type = pieceTypeFromName(memberText(item, "type"));
-            const int64_t key = decimalOf(memberText(item, "key"), -1);
-            if (type < 0 || key < 0)
-                continue;
-            // Only pieces asked of this peer are taken; anything else marks a peer not to trade with.
-            if (asked_.erase({type, key}) == 0) {
-                drop(Fault::kUnrequested, "piece nobody asked for");
-                return false;
-            }
-            base::MessageResponse response;
-            response.pieceType = type;
-            response.pieceId = key;
-            amf::amf_byte_array data(pipe.runtime, false);
-            if (memberBytes(item, "data", data) && data.size() > 0) {
-                if (!pieceVerifies(type, key, data.data(), data.size())) {
-                    drop(Fault::kCorrupt, "piece that fails verification");
-                    return false;
-                }
-                response.data.assign(reinterpret_cast<const char*>(data.data()), data.size());
-            }
-            answers.push_back(std::move(response));
+    for (const auto& response : pipe.responses) {
+        // Only pieces asked of this peer are taken; anything else marks a peer not to trade with.
+        if (asked_.erase({response.pieceType, response.pieceId}) == 0) {
+            drop(Fault::kUnrequested, "piece nobody asked for");
+            return false;
+        }
+        if (!response.data.empty() &&
+            !pieceVerifies(response.pieceType, response.pieceId,
+                           reinterpret_cast<const uint8_t*>(response.data.data()), response.data.size())) {
+            drop(Fault::kCorrupt, "piece that fails verification");
+            return false;
         }
     }
-    if (hasRequests) {
+    if (pipe.hasRequests) {
         messageFlag_ = true;
-        message_.requests.clear();
-        const uint32_t count = requests.size();
-        for (uint32_t i = 0; i < count; ++i) {
-            amf::amf_object item(pipe.runtime, false);
-            if (!elementObject(requests, i, item))
-                continue;
-            const int32_t type = pieceTypeFromName(memberText(item, "type"));
-            const int64_t key = decimalOf(memberText(item, "key"), -1);
-            if (type < 0 || key < 0)
-                continue;
-            const int64_t checksum = decimalOf(memberText(item, "checksum"), 0);
-            base::MessageRequest request;
-            request.kind = 0;
-            request.segmentId = -1;
-            request.pieceId = key;
-            request.pieceType = type;
-            request.checksum = static_cast<uint32_t>(checksum);
-            message_.requests.push_back(request);
-        }
+        message_.requests = std::move(pipe.requests);
         Log::trace("protocol::rtmfp::Session(%d)::Peer ([%s]) receive %d request items", __LINE__,
                    name.c_str(), static_cast<int>(message_.requests.size()));
     }
-    if (hasResponses) {
+    if (pipe.hasResponses) {
         messageFlag_ = true;
-        message_.responses = std::move(answers);
+        message_.responses = std::move(pipe.responses);
         Log::trace("protocol::rtmfp::Session(%d)::Peer ([%s]) receive %d response items", __LINE__,
                    name.c_str(), static_cast<int>(message_.responses.size()));
     }
-    if (hasPeers) {
-        const uint32_t count = peers.size();
-        for (uint32_t i = 0; i < count; ++i) {
-            std::string id;
-            amf::amf_string probe(pipe.runtime, false);
-            peers.get_reference(i, probe);
-            if (entryOf<amf::string_entry>(*pipe.runtime, probe) == amf::no_index)
-                continue;
-            peers.get_string(i, id);
-            ManagerImpl* impl = owner_.impl();
-            if (!id.empty() && impl != nullptr)
-                impl->addPeer(id);
-        }
-    }
+    ManagerImpl* impl = owner_.impl();
+    for (const auto& id : pipe.peerIds)
+        if (impl != nullptr)
+            impl->addPeer(id);
     return true;
 }
 

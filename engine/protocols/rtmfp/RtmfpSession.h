@@ -27,6 +27,8 @@ class Media;
 
 namespace protocol::rtmfp {
 
+struct PipeMessage;
+
 class Session : public base::Session, public rtmfplib_client::rawmessage_handler {
   public:
     // Items of one list a peer may announce in one message, and bytes of one message or one piece.
@@ -86,10 +88,10 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     void onPipeCall(rtmfplib::amf::amf_object& call);
     void onStreamControl(rtmfplib::amf::amf_object& control);
     void attachSink(logic::base::Media* sink);
-    void onPipeMessage(rtmfplib::amf::amf_object& pipe);
-    // False when a list broke the limits.
-    bool readRanges(rtmfplib::amf::amf_object& pipe);
-    bool readItems(rtmfplib::amf::amf_object& pipe);
+    void onPipeMessage(PipeMessage& pipe);
+    // False when a list broke the limits or a piece was not asked for or fails verification.
+    bool takeRanges(PipeMessage& pipe);
+    bool takeItems(PipeMessage& pipe);
     void sendPipe(const base::Message* content);
     void drop(Fault fault, const char* what);
     // False when the playlist knows the piece and the bytes do not match its size or checksum.

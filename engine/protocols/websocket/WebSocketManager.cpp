@@ -163,7 +163,8 @@ bool Manager::open() {
     peerId = wsNewPeerId();
     if (context.hbInterval > 0)
         trackerInterval = context.hbInterval;
-    shareAddress = pool->enviroment.listenAddress.empty() ? "127.0.0.1" : pool->enviroment.listenAddress;
+    const std::string& listen = pool->enviroment.peerListenAddress;
+    shareAddress = listen.empty() ? "0.0.0.0" : listen;
     uint16_t port = static_cast<uint16_t>(sharePort);
     shareServer->open(shareAddress, port, true, true);
     sharePort = port;
@@ -447,6 +448,7 @@ void Manager::reportClose(const std::shared_ptr<Peer>& peer) {
 
 void Manager::checkPeers() {
     const int64_t now = clock.now();
+    pruneDroppedPeers(now);
     int32_t removed = 0;
     for (auto it = peers.begin(); it != peers.end();) {
         auto peer = it->second;
@@ -795,8 +797,18 @@ bool Manager::screenResponses(Session& session, base::Message& message) {
     return false;
 }
 
+void Manager::pruneDroppedPeers(int64_t now) {
+    std::erase_if(droppedPeers, [&](const auto& entry) { return entry.second + droppedPeerMemory <= now; });
+    while (droppedPeers.size() > maxDroppedPeers) {
+        auto oldest = std::min_element(droppedPeers.begin(), droppedPeers.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        droppedPeers.erase(oldest);
+    }
+}
+
 void Manager::dropPeer(const std::shared_ptr<Peer>& peer) {
-    droppedPeers.insert(peer->peerId);
+    droppedPeers[peer->peerId] = clock.now();
+    pruneDroppedPeers(clock.now());
     acceptedPeers.remove(peer);
     rejectedPeers.remove(peer);
     reportClose(peer);

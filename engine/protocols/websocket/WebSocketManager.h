@@ -3,13 +3,12 @@
 // share server other peers of the P2P group connect to, registers with the tracker and learns the
 // group's peers from it, keeps one session per peer up to the peer limit, and hands the channel the
 // sessions' opening, closing and piece messages. A peer that answers with pieces nobody asked it for
-// or with pieces that fail verification is cut off for the manager's lifetime.
+// or with pieces that fail verification is cut off for half an hour.
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "engine/protocols/base/Manager.h"
@@ -121,7 +120,7 @@ class Manager : public base::Manager,
     std::unique_ptr<base::Timer> trackerTimer;
     std::unique_ptr<base::Timer> checkTimer;
     std::unique_ptr<base::Timer> deferTimer;
-    // Where the share server listens: the engine's listen address, loopback unless configured.
+    // Where the share server listens: the engine's peer address, every address unless configured.
     std::string shareAddress;
     std::string localIp;
     std::string publicIp;
@@ -142,9 +141,13 @@ class Manager : public base::Manager,
     int32_t mappedPort = 0;
     int32_t trackerInterval = 30;
     int32_t mapCount = 0;
-    // Peers cut off for sending pieces nobody asked them for or that failed verification; they are
-    // neither connected to nor accepted again.
-    std::set<std::string> droppedPeers;
+    // Peers cut off for sending pieces nobody asked them for or that failed verification, with the
+    // time they were cut off; they are neither connected to nor accepted again while listed. The list
+    // forgets a peer after `droppedPeerMemory` microseconds, and its oldest entries beyond
+    // `maxDroppedPeers`, so peers making up new ids cannot grow it without end.
+    std::map<std::string, int64_t> droppedPeers;
+    int64_t droppedPeerMemory = 1800000000;
+    size_t maxDroppedPeers = 1024;
     // Pieces of those peers thrown away, and their bytes; none of them reached the channel.
     int64_t droppedPieces = 0;
     int64_t droppedBytes = 0;
@@ -165,6 +168,7 @@ class Manager : public base::Manager,
     bool screenResponses(Session& session, base::Message& message);
     bool verifyPiece(const base::MessageResponse& response) const;
     void dropPeer(const std::shared_ptr<Peer>& peer);
+    void pruneDroppedPeers(int64_t now);
     void reportClose(const std::shared_ptr<Peer>& peer);
     void rebuildExchangePacket();
     void sendExchangePacket(const std::shared_ptr<Peer>& peer, bool force);

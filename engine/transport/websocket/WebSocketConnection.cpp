@@ -73,8 +73,11 @@ void WebSocketConnection::start() {
     writeQueue.clear();
     partial.clear();
     fragments.clear();
+    fragmentCount = 0;
+    pongQueuedEnd = 0;
+    writeStartTime = 0;
     acceptTime = core::common::getCurrentTime();
-    lastActiveTime = core::common::getSystemUptime();
+    lastActiveTime = acceptUptime = core::common::getSystemUptime();
     boost::system::error_code error;
     auto peer = network_->socket.remote_endpoint(error);
     remoteEndpoint =
@@ -116,6 +119,7 @@ void WebSocketConnection::writeNext() {
     if (size == 0)
         return;
     auto self = shared_from_this();
+    writeStartTime = core::common::getSystemUptime();
     asio::async_write(network_->socket, asio::buffer(data, size),
                       [self](const boost::system::error_code& error, size_t written) {
                           self->onWrite(error ? error.value() : 0, error ? error.message() : std::string(),
@@ -127,6 +131,7 @@ void WebSocketConnection::onWrite(int error, const std::string& message, size_t 
     if (closed)
         return;
     lastActiveTime = core::common::getSystemUptime();
+    writeStartTime = 0;
     if (error != 0) {
         WSC_LOG(trace, "Write failed to(%s) (%u:%s)", remoteEndpoint.c_str(), static_cast<unsigned>(error),
                 message.c_str());
@@ -334,6 +339,12 @@ int64_t WebSocketConnection::readFrame(char* data, size_t length) {
         case WebSocketFrame::Status::Complete:
             break;
     }
+    if (!frame.masked) {
+        // Every client frame is masked (RFC 6455 5.1); one that is not comes from no browser or peer.
+        WSC_LOG(info, "Unmasked frame(%d) from(%s)", static_cast<int>(frame.opcode), remoteEndpoint.c_str());
+        closeWith(kCloseProtocolError);
+        return static_cast<int64_t>(frame.frameSize());
+    }
     if (frame.opcode >= WebSocketFrame::kClose && (!frame.fin || frame.payloadSize > 125)) {
         WSC_LOG(info, "Invalid control frame(%d), length(%lu) from(%s)", static_cast<int>(frame.opcode),
                 static_cast<unsigned long>(frame.payloadSize), remoteEndpoint.c_str());
@@ -349,11 +360,23 @@ int64_t WebSocketConnection::readFrame(char* data, size_t length) {
         return static_cast<int64_t>(frame.frameSize());
     }
     if (frame.opcode == WebSocketFrame::kPing) {
-        queue(WebSocketFrame::encodeFrame(WebSocketFrame::kPong, frame.payload,
-                                          static_cast<size_t>(frame.payloadSize), false, nullptr));
+        // While a pong is still unsent further pings get none (RFC 6455 5.5.3 allows answering only
+        // some), so a peer that pings without reading cannot pile pongs up.
+        if (writeQueue.writtenTotal() >= pongQueuedEnd) {
+            queue(WebSocketFrame::encodeFrame(WebSocketFrame::kPong, frame.payload,
+                                              static_cast<size_t>(frame.payloadSize), false, nullptr));
+            pongQueuedEnd = writeQueue.queuedTotal();
+        }
         return static_cast<int64_t>(frame.frameSize());
     }
     if (frame.opcode <= WebSocketFrame::kBinary) {
+        fragmentCount = frame.fin ? 0 : fragmentCount + 1;
+        if (fragmentCount > kMaxFragments) {
+            WSC_LOG(info, "Too many fragments(%lu) from(%s)", static_cast<unsigned long>(fragmentCount),
+                    remoteEndpoint.c_str());
+            closeWith(kCloseTooBig);
+            return static_cast<int64_t>(frame.frameSize());
+        }
         auto* listener = server->listener;
         frame.gather(fragments, [this, listener](const char* message, size_t size) {
             if (listener != nullptr)
@@ -361,6 +384,13 @@ int64_t WebSocketConnection::readFrame(char* data, size_t length) {
         });
     }
     return static_cast<int64_t>(frame.frameSize());
+}
+
+void WebSocketConnection::closeWith(uint16_t code) {
+    const char status[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    queue(WebSocketFrame::encodeFrame(WebSocketFrame::kClose, status, sizeof(status), false, nullptr));
+    closeAfterSend = true;
+    fragments.clear();
 }
 
 void WebSocketConnection::fail() {

@@ -21,9 +21,10 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 struct WebSocketServer::Network {
-    explicit Network(asio::io_context& io) : acceptor(io), retryTimer(io) {}
+    explicit Network(asio::io_context& io) : acceptor(io), retryTimer(io), sweepTimer(io) {}
     tcp::acceptor acceptor;
     asio::steady_timer retryTimer;
+    asio::steady_timer sweepTimer;
 };
 
 WebSocketServer::WebSocketServer(const std::string& serverName, asio::io_context& io,
@@ -89,6 +90,7 @@ bool WebSocketServer::open(const std::string& address, uint16_t& port, bool allo
     WSS_LOG(info, "Listen at address %s:%u successfully", shown.c_str(), static_cast<unsigned>(port));
     closed = false;
     accept();
+    scheduleSweep();
     return true;
 }
 
@@ -97,6 +99,7 @@ bool WebSocketServer::close() {
     boost::system::error_code ignored;
     network_->acceptor.close(ignored);
     network_->retryTimer.cancel();
+    network_->sweepTimer.cancel();
     pendingConnection.reset();
     auto listed = std::move(connections);
     connections.clear();
@@ -145,7 +148,7 @@ void WebSocketServer::onAccept(const std::shared_ptr<WebSocketConnection>& conne
         closeExpired();
         if (closed)
             return;
-        if (connections.size() >= maxConnections) {
+        if (connections.size() >= maxConnections && !evictUnfinished()) {
             WSS_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
                     peer.address().to_string().c_str(), static_cast<unsigned>(peer.port()),
                     static_cast<int>(connections.size()));
@@ -171,11 +174,44 @@ void WebSocketServer::scheduleAcceptRetry() {
     });
 }
 
+void WebSocketServer::scheduleSweep() {
+    network_->sweepTimer.expires_after(std::chrono::milliseconds(sweepMilliseconds));
+    std::weak_ptr<bool> alive = alive_;
+    network_->sweepTimer.async_wait([this, alive](const boost::system::error_code& error) {
+        if (alive.expired() || error || closed)
+            return;
+        closeExpired();
+        if (!closed)
+            scheduleSweep();
+    });
+}
+
+bool WebSocketServer::evictUnfinished() {
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        auto connection = *it;
+        if (connection->handshakeDone)
+            continue;
+        WSS_LOG(info, "Close connection(%s) still in its handshake to make room, %d connection(s) open",
+                connection->remoteEndpoint.c_str(), static_cast<int>(connections.size()));
+        connections.erase(it);
+        if (listener != nullptr)
+            listener->onConnectionClosed(connection.get());
+        connection->close();
+        return true;
+    }
+    return false;
+}
+
 void WebSocketServer::closeExpired() {
     int64_t now = core::common::getSystemUptime();
     std::vector<std::shared_ptr<WebSocketConnection>> expired;
     for (const auto& connection : connections) {
-        if (connection->lastActiveTime + expiry < now || !connection->isOpen())
+        const bool silent = connection->lastActiveTime + expiry < now;
+        const bool unfinished =
+            !connection->handshakeDone && connection->acceptUptime + handshakeTimeout < now;
+        const bool stalled =
+            connection->writeStartTime > 0 && connection->writeStartTime + writeTimeout < now;
+        if (silent || unfinished || stalled || !connection->isOpen())
             expired.push_back(connection);
     }
     for (const auto& connection : expired) {

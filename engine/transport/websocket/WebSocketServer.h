@@ -1,6 +1,8 @@
 #pragma once
-// Listens on a TCP port and keeps the accepted WebSocket connections; idle or closed connections are
-// swept and reported when the next connection is accepted.
+// Listens on a TCP port and keeps the accepted WebSocket connections. Connections that never finish
+// their handshake, fall silent or stop reading what is written to them are swept every second and
+// when the next connection is accepted; when the server is full, a connection still in its handshake
+// makes room for a new one.
 
 #include <cstdint>
 #include <list>
@@ -34,6 +36,12 @@ class WebSocketServer {
     std::string name;
     // Microseconds of silence after which a connection is swept.
     int64_t expiry = 300000000;
+    // Microseconds a connection may take from its accept to the end of its upgrade request.
+    int64_t handshakeTimeout = 10000000;
+    // Microseconds one write may stay unfinished before the peer counts as not reading.
+    int64_t writeTimeout = 60000000;
+    // Milliseconds between two sweeps.
+    int32_t sweepMilliseconds = 1000;
     boost::asio::io_context& ioService;
     std::list<std::shared_ptr<WebSocketConnection>> connections;
     std::shared_ptr<WebSocketConnection> pendingConnection;
@@ -52,7 +60,10 @@ class WebSocketServer {
     void onAccept(const std::shared_ptr<WebSocketConnection>& connection, int error,
                   const std::string& message);
     void scheduleAcceptRetry();
+    void scheduleSweep();
     void closeExpired();
+    // Closes the oldest connection that has not finished its handshake; false when there is none.
+    bool evictUnfinished();
 
     std::unique_ptr<Network> network_;
     // Lets accept completions that outlive the server see that it is gone.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,18 +14,21 @@ namespace core::tarnel {
 class WebSocketWriteQueue {
   public:
     static constexpr size_t kBufferSize = 10240;
-    static constexpr size_t kMaxPendingSize = 67108864;
+    // A peer that lets this much wait unread gets nothing more until it reads: the largest answer to
+    // one piece request fits below it.
+    static constexpr size_t kMaxPendingSize = 8388608;
 
     // Queues `bytes`; false (and nothing queued) when too much is already waiting.
     bool push(const std::string& bytes) {
-        if (writing_ == 0 && pending_.empty() && bytes.size() < kBufferSize - count_) {
+        if (writing_ == 0 && pendingSize() == 0 && bytes.size() < kBufferSize - count_) {
             std::memcpy(buffer_.data() + count_, bytes.data(), bytes.size());
             count_ += bytes.size();
-        } else if (pending_.size() > kMaxPendingSize) {
+        } else if (pendingSize() > kMaxPendingSize) {
             return false;
         } else {
             pending_ += bytes;
         }
+        queued_ += bytes.size();
         return true;
     }
 
@@ -34,9 +38,18 @@ class WebSocketWriteQueue {
             return {nullptr, 0};
         }
         if (count_ == 0) {
-            size_t take = std::min(kBufferSize, pending_.size());
-            std::memcpy(buffer_.data(), pending_.data(), take);
-            pending_.erase(0, take);
+            size_t take = std::min(kBufferSize, pendingSize());
+            std::memcpy(buffer_.data(), pending_.data() + taken_, take);
+            taken_ += take;
+            // The bytes already taken are dropped only once they outweigh the rest, so draining a large
+            // backlog costs its size, not its size times the number of writes.
+            if (taken_ == pending_.size()) {
+                pending_.clear();
+                taken_ = 0;
+            } else if (taken_ > pending_.size() / 2) {
+                pending_.erase(0, taken_);
+                taken_ = 0;
+            }
             count_ = take;
         }
         if (count_ == 0) {
@@ -52,13 +65,19 @@ class WebSocketWriteQueue {
         written = std::min(written, count_);
         std::memmove(buffer_.data(), buffer_.data() + written, count_ - written);
         count_ -= written;
+        written_ += written;
     }
 
-    bool isEmpty() const { return count_ == 0 && pending_.empty(); }
-    size_t pendingSize() const { return pending_.size(); }
+    bool isEmpty() const { return count_ == 0 && pendingSize() == 0; }
+    size_t pendingSize() const { return pending_.size() - taken_; }
+    // Bytes queued and bytes written since the queue was made: a reply queued when `queuedTotal` was Q
+    // has gone out once `writtenTotal` reaches Q.
+    uint64_t queuedTotal() const { return queued_; }
+    uint64_t writtenTotal() const { return written_; }
     void clear() {
-        count_ = writing_ = 0;
+        count_ = writing_ = taken_ = 0;
         pending_.clear();
+        queued_ = written_ = 0;
     }
 
   private:
@@ -66,6 +85,10 @@ class WebSocketWriteQueue {
     size_t count_ = 0;
     size_t writing_ = 0;
     std::string pending_;
+    // Bytes at the front of `pending_` already moved to the buffer.
+    size_t taken_ = 0;
+    uint64_t queued_ = 0;
+    uint64_t written_ = 0;
 };
 
 }  // namespace core::tarnel

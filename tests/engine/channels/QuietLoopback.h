@@ -1,7 +1,7 @@
 #pragma once
 // Keeps what a channel under test asks of the engine's own services on loopback, at a port nobody
-// answers on: the node pool's GSLB and selector queries and the reports. Puts the pool's defaults
-// back when it goes.
+// answers on: the node pool's GSLB and selector queries and the reports; peer servers listen on
+// loopback. Puts the pool's defaults back when it goes.
 
 #include "engine/protocols/base/Pool.h"
 #include "engine/transport/Enviroment.h"
@@ -20,6 +20,7 @@ class QuietLoopback {
     explicit QuietLoopback(core::tarnel::Enviroment& enviroment) : QuietLoopback() {
         enviroment.testReport = true;
         enviroment.testReportAddress = "127.0.0.1:9";
+        enviroment.peerListenAddress = "127.0.0.1";
     }
     ~QuietLoopback() { protocol::base::Pool::defaultSettings() = saved_; }
     QuietLoopback(const QuietLoopback&) = delete;

@@ -397,6 +397,71 @@ TEST_F(VodChannelTest, APeerGetsOurRangesAndPiecesButCannotPushUnaskedOnes) {
     EXPECT_TRUE(channel->otherPeers.empty());
 }
 
+TEST_F(VodChannelTest, ARequestFloodIsAnsweredOncePerPieceWithinTheAnswerCaps) {
+    constexpr size_t kBigPiece = 188 * 5600;
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kBigPiece * 3, 2.0), kBigPiece);
+    channel = open(cdn.gslbUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    readAll(cdn.segments().size());
+    ASSERT_TRUE(runUntil([&] {
+        clock.advance(50'000);
+        return channel->urgentIncompleteCount == 0;
+    }));
+    channel->context().p2pUploadLimit = false;
+    auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                  protocol::base::kProtocolWebsocket);
+    auto session = std::make_shared<channel_testing::RecordingSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+
+    auto request = [](int64_t segmentId, int64_t pieceId) {
+        protocol::base::MessageRequest item;
+        item.segmentId = segmentId;
+        item.pieceId = pieceId;
+        item.pieceType = 1;
+        return item;
+    };
+    struct Case {
+        const char* name;
+        std::vector<protocol::base::MessageRequest> requests;
+        std::vector<int64_t> answeredIds;
+        bool withData;
+    };
+    std::vector<Case> cases(3);
+    cases[0] = {"one piece asked 100 times, by segment and by piece alone", {}, {2}, true};
+    for (int i = 0; i < 100; ++i)
+        cases[0].requests.push_back(request(i % 2 == 0 ? 0 : -1, 2));
+    // Four pieces pass the answer's byte cap; the fifth and sixth are not read.
+    cases[1] = {"every piece", {}, {1, 2, 3, 4}, true};
+    for (int64_t id = 1; id <= 6; ++id)
+        cases[1].requests.push_back(request(id <= 3 ? 0 : 1, id));
+    cases[2] = {"a hundred unknown pieces", {}, {}, false};
+    for (int64_t id = 1000; id < 1100; ++id) {
+        cases[2].requests.push_back(request(-1, id));
+        if (cases[2].answeredIds.size() < 32)
+            cases[2].answeredIds.push_back(id);
+    }
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const size_t before = session->sent.size();
+        protocol::base::Message ask;
+        ask.requests = item.requests;
+        channel->onProtocolSessionMessage(session, ask);
+        ASSERT_EQ(session->sent.size(), before + 1);
+        const auto& responses = session->sent.back().responses;
+        ASSERT_EQ(responses.size(), item.answeredIds.size());
+        for (size_t i = 0; i < responses.size(); ++i) {
+            EXPECT_EQ(responses[i].pieceId, item.answeredIds[i]);
+            const int64_t id = item.answeredIds[i];
+            if (item.withData)
+                EXPECT_TRUE(responses[i].data ==
+                            cdn.segments()[static_cast<size_t>((id - 1) / 3)].data.substr(
+                                static_cast<size_t>((id - 1) % 3) * kBigPiece, kBigPiece));
+            else
+                EXPECT_TRUE(responses[i].data.empty());
+        }
+    }
+}
+
 TEST_F(VodChannelTest, AnswersToPeersArePacedByTheAllowedUploadSpeed) {
     // The schedule is process-wide: start from a fresh one whatever earlier tests left in it, with no
     // speed detection, which would hold answers back while the channel plays.

@@ -46,6 +46,19 @@ TEST(EnviromentTest, ListenAddressDefaultsToLoopbackWhateverTheApp) {
     EXPECT_EQ(explicitAddress.listenAddress, "0.0.0.0");
 }
 
+TEST(EnviromentTest, PeerServersListenOnEveryAddressUnlessTold) {
+    Enviroment settings;
+    settings.load(configWithApp("732"));
+    EXPECT_EQ(settings.peerListenAddress, "0.0.0.0");
+    EXPECT_EQ(settings.listenAddress, "127.0.0.1");
+    json::Value config = configWithApp("732");
+    config["core.envoriment.peerListenAddress"] = json::Value("127.0.0.7");
+    Enviroment told;
+    told.load(config);
+    EXPECT_EQ(told.peerListenAddress, "127.0.0.7");
+    EXPECT_EQ(told.listenAddress, "127.0.0.1");
+}
+
 TEST(EnviromentTest, SwitchesReadTheIntegerValueOfTexts) {
     Enviroment settings;
     json::Value config(json::objectValue);

@@ -426,6 +426,100 @@ TEST(VrndWebSocketPeersTest, HostilePeersAreCutOffWithoutHarmToThePlay) {
     EXPECT_EQ(engine->stop(), 0);
 }
 
+// The responses of a peer packet, as (piece id, data size) pairs; empty when it holds none.
+std::vector<std::pair<int64_t, size_t>> packetResponses(const std::string& packet) {
+    std::vector<std::pair<int64_t, size_t>> responses;
+    size_t at = 8 + 14 * peerReadBigEndian(packet, 4, 4);
+    at += 4 + 14 * peerReadBigEndian(packet, at, 4);
+    const uint64_t count = peerReadBigEndian(packet, at, 4);
+    at += 4;
+    for (uint64_t i = 0; i < count && at + 14 <= packet.size(); ++i) {
+        const auto id = static_cast<int64_t>(peerReadBigEndian(packet, at + 2, 8));
+        const size_t size = peerReadBigEndian(packet, at + 10, 4);
+        responses.emplace_back(id, size);
+        at += 14 + size;
+    }
+    return responses;
+}
+
+// Eight peers ask, in one 140 KB message each, for the same twelve pieces ten thousand times, while
+// 256 connections to the share server sit idle; only one of the peers reads its answer. Each peer still
+// gets in, the reader gets every piece once, and the engine's local API answers throughout.
+TEST(VrndWebSocketPeersTest, ARequestFloodAndIdleConnectionsLeaveTheEngineResponsive) {
+    testing_support::TempHome home(false);
+    DevServer server;
+    ASSERT_TRUE(server.start());
+    const std::string services = "127.0.0.1:" + std::to_string(server.port());
+    PeerVod vod(server);
+    const auto engine = peerEngine("127.0.0.3", home.path() / "engine", services);
+    ASSERT_GT(engine->port, 0);
+    ASSERT_EQ(playVod(*engine, vod).size(), vod.segments.size());
+
+    std::string query;
+    ASSERT_TRUE(peerWaitFor([&] {
+        const auto asked = server.requestsFor("/vrn");
+        return !asked.empty() && !(query = asked.back().query).empty();
+    }));
+    std::smatch found;
+    // The share server listens on the address the engine was given for peers.
+    EXPECT_NE(query.find("inip=127.0.0.3"), std::string::npos) << query;
+    ASSERT_TRUE(std::regex_search(query, found, std::regex("pid=33-[0-9a-f]+-([0-9]+)-")));
+    const int sharePort = std::stoi(found[1]);
+    ASSERT_TRUE(std::regex_search(query, found, std::regex("ckey=([^&]+)")));
+    const std::string group = percentDecoded(found[1]);
+
+    std::vector<int> idle;
+    for (int i = 0; i < 256; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(sharePort));
+        ::inet_pton(AF_INET, "127.0.0.3", &to.sin_addr);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+        idle.push_back(fd);
+    }
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } closer{idle};
+    auto stateOk = [&] { return engine->get("/state/ok").status; };
+    EXPECT_EQ(stateOk(), 200);
+
+    constexpr int kPieces = kPeerSegments * kPeerPiecesPerSegment;
+    std::string requests;
+    for (int i = 0; i < 10000; ++i)
+        requests += peerBigEndian(1, 2) + peerBigEndian(static_cast<uint64_t>(1 + i % kPieces), 8) +
+                    peerBigEndian(0, 4);
+    const std::string flood = peerBigEndian(0, 4) + peerBigEndian(0, 4) + peerBigEndian(10000, 4) + requests +
+                              peerBigEndian(0, 4) + peerBigEndian(0, 4);
+    std::vector<std::unique_ptr<HostileWirePeer>> peers;
+    for (int i = 0; i < 8; ++i) {
+        peers.push_back(std::make_unique<HostileWirePeer>(
+            "127.0.0.3", sharePort, "f100d" + std::string(26, '0') + std::to_string(i), group));
+        ASSERT_TRUE(peers.back()->upgraded) << "peer " << i;
+        std::string packet;
+        ASSERT_TRUE(peers.back()->readBinary(packet)) << "peer " << i;
+        peers.back()->sendBinary(flood);
+        EXPECT_EQ(stateOk(), 200) << "peer " << i;
+    }
+    std::vector<std::pair<int64_t, size_t>> answered;
+    std::string packet;
+    while (answered.empty() && peers.front()->readBinary(packet))
+        answered = packetResponses(packet);
+    ASSERT_EQ(answered.size(), static_cast<size_t>(kPieces));
+    for (int i = 0; i < kPieces; ++i) {
+        EXPECT_EQ(answered[static_cast<size_t>(i)].first, 1 + i);
+        EXPECT_EQ(answered[static_cast<size_t>(i)].second, kPeerPieceSize);
+    }
+    EXPECT_EQ(stateOk(), 200);
+    peers.clear();
+    EXPECT_EQ(stateOk(), 200);
+    EXPECT_EQ(engine->stop(), 0);
+}
+
 }  // namespace
 
 #endif

@@ -32,6 +32,7 @@ TEST(StartupParamsTest, MapsStartKeysToConfigurationKeys) {
         {"auto_active=true", "core.entrance.hlsServer.autoActive", "true"},
         {"unknown_key=1", "unknown_key", nullptr},
         {"address=127.0.0.2", "core.envoriment.listenAddress", "127.0.0.2"},
+        {"peer_address=127.0.0.3", "core.envoriment.peerListenAddress", "127.0.0.3"},
     };
     for (const auto& c : cases) {
         json::Value params = load(c.text);

@@ -71,7 +71,7 @@ class RtmfpManagerTest : public ::testing::Test {
         context.moduleVersion = "VRN-1.0.22";
         context.playType = "vod";
         context.deviceType = "box";
-        enviroment.listenAddress = "127.0.0.1";
+        enviroment.peerListenAddress = "127.0.0.1";
         pool = std::make_shared<protocol::base::Pool>(enviroment, context, meta, io, &listener, clock);
     }
     void TearDown() override {

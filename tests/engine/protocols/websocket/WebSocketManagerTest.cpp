@@ -77,7 +77,7 @@ class PeerEvents : public protocol_testing::SilentListener {
 struct PeerNode {
     PeerNode(boost::asio::io_context& io, const std::string& address, const std::string& tracker,
              const std::string& group) {
-        enviroment.listenAddress = address;
+        enviroment.peerListenAddress = address;
         context.trackerServerHost = tracker;
         context.playType = "vod";
         context.moduleVersion = "VRN-1.0.22";
@@ -106,7 +106,7 @@ struct PeerNode {
         manager->setMaxPeers(context.p2pMaxPeers);
     }
     std::string shareUrl() const {
-        return "ws://" + enviroment.listenAddress + ":" + std::to_string(manager->sharePort) +
+        return "ws://" + enviroment.peerListenAddress + ":" + std::to_string(manager->sharePort) +
                Session::kExchangePath;
     }
 
@@ -405,6 +405,48 @@ TEST_F(WebSocketManagerTest, AHostilePeerIsCutOffAndItsPiecesNeverReachTheChanne
     }
     EXPECT_EQ(share.manager->droppedPieces, 3);
     EXPECT_EQ(share.manager->incompletePackets, 1);
+}
+
+// The list of cut-off peers forgets its oldest entries beyond its size, and entries past their time,
+// so a forgotten peer is let in again.
+TEST_F(WebSocketManagerTest, TheCutOffListIsPrunedBySizeAndByAge) {
+    struct Case {
+        const char* name;
+        size_t maxDropped;
+        int64_t memory;
+        // Peers cut off, in order; the first is the one that comes back.
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"full list",
+         1,
+         1800000000,
+         {"a0000000000000000000000000000001", "a0000000000000000000000000000002"}},
+        {"old entry", 1024, 0, {"b0000000000000000000000000000001"}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        PeerNode& share = registeredNode(std::string("wspeer-prune-") + item.name);
+        share.manager->maxDroppedPeers = item.maxDropped;
+        share.manager->droppedPeerMemory = item.memory;
+        for (const auto& id : item.ids) {
+            const size_t opened = share.events.opened.size();
+            HostilePeer peer(io);
+            peer.identify(id, share.meta.p2pGroupId);
+            peer.client->connect(share.shareUrl());
+            ASSERT_TRUE(runUntil([&] { return share.events.opened.size() == opened + 1; }));
+            ASSERT_TRUE(peer.client->send(true, Packet::encode(0, answerWith(0, wsPieceBytes(0)), {})));
+            ASSERT_TRUE(runUntil([&] { return peer.closed; }));
+        }
+        share.manager->checkPeers();
+        EXPECT_EQ(share.manager->droppedPeers.count(item.ids.front()), 0u);
+        EXPECT_LE(share.manager->droppedPeers.size(), item.maxDropped);
+        HostilePeer back(io);
+        back.identify(item.ids.front(), share.meta.p2pGroupId);
+        back.client->connect(share.shareUrl());
+        ASSERT_TRUE(runUntil([&] { return !back.openCodes.empty(); }));
+        EXPECT_TRUE(back.upgraded());
+    }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ Outcome openManagerInClient(const GatewayNamespaces& net, bool movePublicAddress
         core::tarnel::Context context;
         core::tarnel::MetaData meta;
         MappingEvents events;
-        enviroment.listenAddress = GatewayNamespaces::kClientAddress;
+        enviroment.peerListenAddress = GatewayNamespaces::kClientAddress;
         context.trackerServerHost = tracker.start(GatewayNamespaces::kClientAddress);
         context.playType = "vod";
         context.moduleVersion = "VRN-1.0.22";

@@ -8,6 +8,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 
 #include "engine/transport/websocket/WebSocketConnection.h"
 #include "engine/transport/websocket/WebSocketFrame.h"
@@ -321,6 +322,146 @@ TEST_F(WebSocketServerTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinn
     EXPECT_TRUE(failed);
     EXPECT_EQ(failures, 1u);
     ASSERT_TRUE(runUntil(io, [&] { return server.connections.size() == 1; }));
+}
+
+}  // namespace
+}  // namespace core::tarnel
+
+namespace core::tarnel {
+namespace {
+
+// The frames a server wrote after its upgrade reply, as (first byte, payload) pairs.
+std::vector<std::pair<uint8_t, std::string>> serverFrames(const std::string& bytes) {
+    std::vector<std::pair<uint8_t, std::string>> frames;
+    size_t at = 0;
+    while (bytes.size() - at >= 2) {
+        uint64_t length = static_cast<uint8_t>(bytes[at + 1]) & 0x7F;
+        size_t head = 2;
+        if (length == 126 && bytes.size() - at >= 4) {
+            length = (static_cast<uint8_t>(bytes[at + 2]) << 8) | static_cast<uint8_t>(bytes[at + 3]);
+            head = 4;
+        } else if (length >= 126) {
+            break;
+        }
+        if (bytes.size() - at - head < length)
+            break;
+        frames.emplace_back(static_cast<uint8_t>(bytes[at]), bytes.substr(at + head, length));
+        at += head + length;
+    }
+    return frames;
+}
+
+TEST_F(WebSocketServerTest, FramesThatBreakTheRulesAreAnsweredWithACloseAndEndTheConnection) {
+    std::string fragmentFlood = maskedFrame(0x01, "start");
+    for (size_t i = 0; i < WebSocketConnection::kMaxFragments + 1; ++i)
+        fragmentFlood += maskedFrame(0x00, "");
+    fragmentFlood += maskedFrame(0x80, "end");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"unmasked binary frame", WebSocketFrame::encode(true, "abc", 3, false, nullptr), "\x03\xea"},
+        {"unmasked ping", WebSocketFrame::encodeFrame(WebSocketFrame::kPing, "p", 1, false, nullptr),
+         "\x03\xea"},
+        {"endless fragments", fragmentFlood, "\x03\xf1"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        RawClient client(io, port);
+        client.send(upgradeRequest());
+        ASSERT_TRUE(upgraded(client));
+        const size_t headerEnd = client.received().size();
+        client.send(item.bytes);
+        ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+        const auto frames = serverFrames(client.received().substr(headerEnd));
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].first, 0x88);
+        EXPECT_EQ(frames[0].second, item.status);
+    }
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_TRUE(server.connections.empty());
+}
+
+TEST_F(WebSocketServerTest, APingFloodGetsFewerPongsThanPings) {
+    recorder.echo = true;
+    RawClient client(io, port);
+    client.send(upgradeRequest());
+    ASSERT_TRUE(upgraded(client));
+    const size_t headerEnd = client.received().size();
+    constexpr size_t kPings = 5000;
+    std::string flood;
+    for (size_t i = 0; i < kPings; ++i)
+        flood += maskedFrame(0x89, "p");
+    client.send(flood + maskedFrame(0x82, "done"));
+    // The echo is queued after every pong the flood got, so once it is here they all are.
+    ASSERT_TRUE(runUntil(io, [&] {
+        const auto frames = serverFrames(client.received().substr(headerEnd));
+        return !frames.empty() && frames.back() == std::make_pair(uint8_t{0x82}, std::string("done"));
+    }));
+    size_t pongs = 0;
+    for (const auto& [first, payload] : serverFrames(client.received().substr(headerEnd))) {
+        if (first == 0x8A) {
+            EXPECT_EQ(payload, "p");
+            ++pongs;
+        }
+    }
+    EXPECT_GE(pongs, 1u);
+    EXPECT_LE(pongs, kPings / 2);
+    EXPECT_FALSE(client.ended());
+}
+
+TEST_F(WebSocketServerTest, IdleConnectionsMakeRoomForAPeerWhenTheServerIsFull) {
+    ASSERT_EQ(server.maxConnections, 256u);
+    // Room is made at once, not by the handshake time-out.
+    server.handshakeTimeout = 600000000;
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (size_t i = 0; i < server.maxConnections; ++i) {
+        idle.push_back(std::make_unique<RawClient>(io, port));
+        ASSERT_TRUE(runUntil(io, [&] { return server.connections.size() == i + 1; }));
+    }
+    RawClient peer(io, port);
+    peer.send(upgradeRequest());
+    ASSERT_TRUE(upgraded(peer));
+    EXPECT_EQ(peer.received().rfind("HTTP/1.1 101", 0), 0u);
+    EXPECT_EQ(server.connections.size(), server.maxConnections);
+    // Exactly one idle connection gave way.
+    auto ended = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& client) { return client->ended(); });
+    };
+    ASSERT_TRUE(runUntil(io, [&] { return ended() == 1; }));
+}
+
+TEST_F(WebSocketServerTest, ConnectionsThatNeverUpgradeOrStopReadingAreClosed) {
+    server.handshakeTimeout = 100000;
+    server.writeTimeout = 100000;
+    RawClient upgradedPeer(io, port);
+    upgradedPeer.send(upgradeRequest());
+    ASSERT_TRUE(upgraded(upgradedPeer));
+    // One connection says nothing, another starts its request and never ends it.
+    RawClient silent(io, port);
+    RawClient slow(io, port);
+    slow.send("GET /mtep-exchange-connection HTTP/1.1\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return silent.ended() && slow.ended(); }));
+    EXPECT_FALSE(upgradedPeer.ended());
+
+    // A peer that never reads what it is sent.
+    tcp::socket deaf(io);
+    deaf.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    boost::asio::write(deaf, boost::asio::buffer(upgradeRequest()));
+    ASSERT_TRUE(runUntil(
+        io, [&] { return server.connections.size() == 2 && server.connections.back()->handshakeDone; }));
+    auto connection = server.connections.back();
+    // Bytes keep coming until the socket's buffers are full and a write stays unfinished.
+    const std::string chunk(1 << 20, 'x');
+    ASSERT_TRUE(runUntil(io, [&] {
+        if (connection->isOpen() && connection->writeQueue.pendingSize() < chunk.size())
+            connection->send(true, chunk);
+        return !connection->isOpen();
+    }));
+    EXPECT_EQ(server.connections.size(), 1u);
+    EXPECT_FALSE(upgradedPeer.ended());
 }
 
 }  // namespace

@@ -46,3 +46,30 @@ TEST(WebSocketWriteQueue, LargeMessagesGoOutInBufferSizedWritesAndTheBacklogIsBo
     queue.clear();
     EXPECT_TRUE(queue.isEmpty());
 }
+
+TEST(WebSocketWriteQueue, ABacklogDrainsInOrderWhileMoreIsQueued) {
+    WebSocketWriteQueue queue;
+    std::string expected;
+    std::string sent;
+    for (int round = 0; round < 40; ++round) {
+        std::string part(WebSocketWriteQueue::kBufferSize * 3 + static_cast<size_t>(round), '\0');
+        for (size_t i = 0; i < part.size(); ++i)
+            part[i] = static_cast<char>('a' + (i * 7 + static_cast<size_t>(round)) % 26);
+        ASSERT_TRUE(queue.push(part));
+        expected += part;
+        // Fewer writes than pushes: the backlog grows and is drained from its front meanwhile.
+        for (int w = 0; w < 2; ++w) {
+            auto [data, size] = queue.next();
+            sent.append(data, size / 2);
+            queue.wrote(size / 2);
+        }
+    }
+    const uint64_t queued = queue.queuedTotal();
+    for (auto [data, size] = queue.next(); size != 0; std::tie(data, size) = queue.next()) {
+        sent.append(data, size);
+        queue.wrote(size);
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(queued, expected.size());
+    EXPECT_EQ(queue.writtenTotal(), expected.size());
+}
