@@ -43,6 +43,7 @@ HttpExchange::~HttpExchange() = default;
 
 void HttpExchange::resetExchange(bool redirect) {
     succeeded = headerReceived = bodyComplete = chunked = proxyInUse = false;
+    decodeFailed = false;
     resolveTimedOut = connectTimedOut = false;
     contentEncoding.clear();
     remoteAddress.clear();
@@ -377,6 +378,7 @@ void HttpExchange::decompress() {
         responseBody.swap(decoded);
         return;
     }
+    decodeFailed = true;
     EXCHANGE_LOG(
         error, "Decompress response data failed, channel(%s), result(%d), method(%s), data size(%lu)",
         channel.c_str(), result, contentEncoding.c_str(), static_cast<unsigned long>(responseBody.size()));

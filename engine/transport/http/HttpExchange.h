@@ -57,6 +57,8 @@ class HttpExchange {
     bool autoRedirect = true;
     bool acceptEncoding = true;
     bool succeeded = false;
+    // The body came with a content encoding that would not inflate, so it is not the content.
+    bool decodeFailed = false;
     int32_t responseCode = -1;
     int32_t contentLength = -1;
     int32_t redirectTimes = 0;

@@ -14,7 +14,7 @@
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/entrance/DownloadManager.h"
+#include "engine/download/HttpManager.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
