@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/download/HttpManager.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/DeviceInfo.h"
 #include "engine/front/common/Log.h"
@@ -11,7 +12,6 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/entrance/DownloadManager.h"
 #include "engine/front/entrance/EngineVersion.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/front/entrance/LogPipe.h"
@@ -307,7 +307,7 @@ void HlsServer::fillReport(const json::Value& options, json::Value& report, int6
     enviromentReport(report["enviroment"]);
     support_->getState(report["support"]);
     channels_->currentState(options, report);
-    downloads_->channelsState(options, report);
+    downloads_->getChannelStates(options, report);
     if (flagOf(options.get("needLogPipe", json::Value("")).asString()) && logPipe_) {
         int32_t limit = static_cast<int32_t>(queryNumber(options, "logPipeLimit", 1, 1));
         logPipe_->queryJson(queryNumber(options, "logPipeId", 0, INT64_MIN, INT64_MAX),
@@ -352,7 +352,7 @@ bool HlsServer::serveStateDownloads(const Request& request) {
         json::Value(static_cast<json::Value::Int64>(core::common::getTimeOfDay() / 1000000));
     reply["state"]["type"] = json::Value("downloads");
     json::Value resources(json::arrayValue);
-    downloads_->stateList(queryParamsToJson(request), resources);
+    downloads_->getDownloadStates(resources);
     reply["state"]["resources"] = resources;
     reply["errorCode"] = json::Value(0);
     sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
@@ -580,8 +580,8 @@ bool HlsServer::serveDownloadAdd(const Request& request) {
     } else {
         params["filepath"] = json::Value(target);
         std::string message;
-        int code = downloads_->createTask(url, params, request->headers, this,
-                                          request->path == "/download/readd", message);
+        int code = downloads_->createTask(url, params, request->headers, request->path == "/download/readd",
+                                          message);
         reply["state"]["code"] = json::Value(code);
         reply["state"]["msg"] = json::Value(message);
     }

@@ -9,12 +9,12 @@
 #include "engine/channels/live/LiveChannel.h"
 #include "engine/channels/rtlstream/RtlChannel.h"
 #include "engine/channels/vod/VodChannel.h"
+#include "engine/download/HttpManager.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/entrance/DownloadManager.h"
 #include "engine/front/entrance/LocalFileCache.h"
 #include "engine/front/entrance/LogPipe.h"
 #include "engine/front/entrance/RTSPServerFilter.h"
@@ -78,7 +78,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
         logic::rtlstream::Channel::maker(
             services, logic::live::Channel::maker(services, logic::vod::Channel::maker(services))),
         {"http", "https", "rtmp"});
-    downloads_ = std::make_unique<logic::download::HttpManager>(*channels_, enviroment_, this);
+    downloads_ = std::make_shared<logic::download::HttpManager>(ioService, *channels_, enviroment_, this);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService, enviroment_);
     rtsp_ = std::make_unique<RTSPServerFilter>(*this, *channels_);
 }
@@ -353,7 +353,7 @@ bool HlsServer::servePlay(const Request& request) {
     }
     channel->markPlayerRequest(core::common::getSystemUptime());
     if (enviroment_.autoDownload)
-        downloads_->suspend();
+        downloads_->suspendDownloads();
     return true;
 }
 

@@ -185,7 +185,7 @@ class HlsServer : public core::tarnel::HttpServer,
     std::shared_ptr<LogPipe> logPipe_;
     std::shared_ptr<tools::collector::SupportSession> support_;
     std::unique_ptr<logic::base::Manager> channels_;
-    std::unique_ptr<logic::download::HttpManager> downloads_;
+    std::shared_ptr<logic::download::HttpManager> downloads_;
     std::shared_ptr<tools::speedtest::SpeedTest> speedTest_;
     std::unique_ptr<RTSPServerFilter> rtsp_;
     std::list<ChannelNotify> notifiers_;

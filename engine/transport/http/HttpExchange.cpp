@@ -43,6 +43,8 @@ HttpExchange::~HttpExchange() = default;
 
 void HttpExchange::resetExchange(bool redirect) {
     succeeded = headerReceived = bodyComplete = chunked = proxyInUse = false;
+    decodeFailed = false;
+    bodyReceived = 0;
     resolveTimedOut = connectTimedOut = false;
     contentEncoding.clear();
     remoteAddress.clear();
@@ -340,6 +342,7 @@ int32_t HttpExchange::readBody(const char* data, size_t length) {
         if (length < whole)
             return 0;
         responseBody.append(data + lineLength + 2, static_cast<size_t>(size));
+        bodyReceived += size;
         return static_cast<int32_t>(whole);
     }
     if (contentLength == -1) {
@@ -350,10 +353,13 @@ int32_t HttpExchange::readBody(const char* data, size_t length) {
             return -1;
         }
         responseBody.append(data, length);
+        bodyReceived += length;
         return static_cast<int32_t>(length);
     }
-    size_t remaining = static_cast<size_t>(contentLength) > responseBody.size()
-                           ? static_cast<size_t>(contentLength) - responseBody.size()
+    // Counted apart from the held body: an owner that drains the body as it arrives still has its
+    // reply end at the announced length.
+    size_t remaining = static_cast<uint64_t>(contentLength) > bodyReceived
+                           ? static_cast<size_t>(static_cast<uint64_t>(contentLength) - bodyReceived)
                            : 0;
     size_t take = std::min(length, remaining);
     if (take > 0 && responseBody.size() + take > kMaxBodySize) {
@@ -363,7 +369,8 @@ int32_t HttpExchange::readBody(const char* data, size_t length) {
         return -1;
     }
     responseBody.append(data, take);
-    if (responseBody.size() >= static_cast<size_t>(contentLength))
+    bodyReceived += take;
+    if (bodyReceived >= static_cast<uint64_t>(contentLength))
         bodyComplete = true;
     return static_cast<int32_t>(take);
 }
@@ -377,6 +384,7 @@ void HttpExchange::decompress() {
         responseBody.swap(decoded);
         return;
     }
+    decodeFailed = true;
     EXCHANGE_LOG(
         error, "Decompress response data failed, channel(%s), result(%d), method(%s), data size(%lu)",
         channel.c_str(), result, contentEncoding.c_str(), static_cast<unsigned long>(responseBody.size()));

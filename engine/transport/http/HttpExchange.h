@@ -57,6 +57,10 @@ class HttpExchange {
     bool autoRedirect = true;
     bool acceptEncoding = true;
     bool succeeded = false;
+    // The body came with a content encoding that would not inflate, so it is not the content.
+    bool decodeFailed = false;
+    // Body bytes of the current response, whether or not the owner has drained them.
+    uint64_t bodyReceived = 0;
     int32_t responseCode = -1;
     int32_t contentLength = -1;
     int32_t redirectTimes = 0;

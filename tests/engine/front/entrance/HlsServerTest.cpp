@@ -14,7 +14,7 @@
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/entrance/DownloadManager.h"
+#include "engine/download/HttpManager.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
@@ -124,8 +124,8 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/download/offline", 200, "{}"},
         {"/download/online", 200, "{}"},
         {"/download/pause?taskid=none", 200, "{\"state\":{\"code\":0,\"msg\":\" failed\"}}"},
-        {"/download/deleteall", 200, "\" successes\""},
-        {"/download/readd?enc=raw&url=http%3A%2F%2Fa%2Fb&filepath=x.mp4", 200, "{\"state\":{\"code\":1,"},
+        {"/download/deleteall", 200, "\" failed\""},
+        {"/download/readd?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=x.mp4", 200, "{\"state\":{\"code\":1,"},
         {"/download/prefer?taskid=" + core::common::md5Hex("x.mp4", false), 200, "\" successes\""},
         {"/download/up?taskid=none", 200, "\" failed\""},
         {"/download/down?taskid=none", 200, "\" failed\""},
@@ -199,7 +199,7 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
          400},
         {simple("/play/caches/k?key=k&mime=text%2Fhtml%0D%0ASet-Cookie%3A%20x"), 400},
         {simple("/play/locals/a.m3u8?file=" + enc((data() / "media" / "ok.ts").string())), 200},
-        {simple("/download/add?enc=raw&url=http%3A%2F%2Fa%2Fb&filepath=" + enc("/etc/cron.d/x")), 200},
+        {simple("/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x")), 200},
         {simple("/state/ok", "Host: evil.example\r\n"), 403},
         {"GET /state/ok HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 403},
         {simple("/state/ok", "Origin: http://evil.example\r\n"), 403},
@@ -214,7 +214,7 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         ASSERT_EQ(get(port(), "/state/ok").body, "OK") << "after " << c.request.substr(0, 160);
     }
     Reply refused =
-        get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fb&filepath=" + enc("/etc/cron.d/x"));
+        get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x"));
     EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos);
     EXPECT_EQ(get(port(), "/state/downloads").body.find("cron"), std::string::npos);
 }
@@ -652,35 +652,35 @@ TEST_F(HlsServerTest, StateRepliesNeverShowProxyCredentials) {
 
 TEST_F(HlsServerTest, DownloadTasksStayInTheDownloadFolder) {
     Reply added =
-        get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" + enc("movies\\v.mp4"));
+        get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies\\v.mp4"));
     EXPECT_NE(added.body.find("\"code\":1"), std::string::npos) << added.body;
     Reply list = get(port(), "/state/downloads");
     EXPECT_NE(list.body.find(core::common::md5Hex("movies/v.mp4", false)), std::string::npos);
     EXPECT_NE(list.body.find((downloads() / "movies/v.mp4").string()), std::string::npos);
     for (const std::string& path :
          {std::string("../v.mp4"), (data() / "v.mp4").string(), std::string("/tmp/v.mp4")}) {
-        Reply refused = get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fw.mp4&filepath=" + enc(path));
+        Reply refused = get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fw.mp4&filepath=" + enc(path));
         EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos) << path;
     }
 }
 
 TEST_F(HlsServerTest, TheDownloadListIsBoundedInLengthAndInItsTexts) {
-    const std::string longUrl = "http://a/" + std::string(logic::download::HttpManager::kMaxTextBytes, 'u');
+    const std::string longUrl = "http://127.0.0.1:9/" + std::string(logic::download::HttpManager::kMaxTextBytes, 'u');
     Reply tooLong =
         get(port(), "/download/add?enc=raw&url=" + enc(longUrl) + "&filepath=" + enc("movies/long.mp4"));
-    EXPECT_NE(tooLong.body.find("\"msg\":\"url, task id or file path too long\""), std::string::npos)
+    EXPECT_NE(tooLong.body.find("\"code\":-4"), std::string::npos)
         << tooLong.body;
-    for (size_t i = 0; i < logic::download::HttpManager::kMaxTasks; ++i) {
-        Reply added = get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" +
+    for (size_t i = 0; i < logic::download::HttpManager::kCapacity; ++i) {
+        Reply added = get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" +
                                       enc("movies/" + std::to_string(i) + ".mp4"));
         ASSERT_NE(added.body.find("\"code\":1"), std::string::npos) << i << " " << added.body;
     }
     Reply full =
-        get(port(), "/download/add?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" + enc("movies/last.mp4"));
-    EXPECT_NE(full.body.find("\"msg\":\"too many tasks\""), std::string::npos) << full.body;
+        get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies/last.mp4"));
+    EXPECT_NE(full.body.find("{\"code\":-3,\"msg\":\"Capacity overflow\"}"), std::string::npos) << full.body;
     // A task already listed may still be added again.
     Reply again =
-        get(port(), "/download/readd?enc=raw&url=http%3A%2F%2Fa%2Fv.mp4&filepath=" + enc("movies/0.mp4"));
+        get(port(), "/download/readd?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies/0.mp4"));
     EXPECT_NE(again.body.find("\"code\":1"), std::string::npos) << again.body;
     EXPECT_EQ(get(port(), "/state/downloads").body.find("last.mp4"), std::string::npos);
 }

@@ -1,0 +1,410 @@
+#include "engine/download/Channel2.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/download/HttpClient.h"
+#include "engine/download/HttpManager.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Md5.h"
+#include "engine/front/common/Time.h"
+#include "engine/transport/Enviroment.h"
+
+namespace logic::download {
+
+struct Channel2::Timer {
+    explicit Timer(boost::asio::io_context& ioService) : timer(ioService) {}
+    boost::asio::steady_timer timer;
+};
+
+using core::common::File;
+using core::common::Log;
+
+namespace {
+
+constexpr int64_t kDataTimeout = 30000000;
+
+// The first "%s(%d)%s" name beside `path` that is free.
+std::string freeName(const std::string& path) {
+    std::string directory = File::getDirectory(path);
+    std::string name = File::getFileName(path);
+    std::string ext;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        ext = name.substr(dot);
+        name.resize(dot);
+    }
+    for (int n = 1; n <= 100000; ++n) {
+        std::string candidate = directory + "/" + name + "(" + std::to_string(n) + ")" + ext;
+        if (!File::exists(candidate))
+            return candidate;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+Channel2::Channel2(HttpManager& manager, const json::Value& params, const std::string& url, bool restored)
+    : manager_(manager),
+      params_(params),
+      url_(url),
+      taskId_(params["taskid"].asString()),
+      createTime_(core::common::getCurrentTime()),
+      timer_(std::make_unique<Timer>(manager.ioService())) {
+    dataDirectory_ = params["dataDirectory"].asString();
+    name_ = params["name"].asString();
+    fileName_ = params["filename"].asString();
+    fileExt_ = params["fileext"].asString();
+    std::string wanted = params["filepath"].asString();
+    File::normalizePath(wanted);
+    if (!wanted.empty() && wanted.back() == '/')
+        wanted += fileName_.empty() ? taskId_ : fileName_;
+    destPath_ = manager.root().confine(wanted);
+    if (destPath_.empty())
+        return;
+    if (!restored && File::exists(destPath_))
+        destPath_ = manager.root().confine(freeName(destPath_));
+    if (destPath_.empty())
+        return;
+    std::string stored = params["filepath_tmp"].asString();
+    tempPath_ = restored && !stored.empty() ? manager.root().confine(stored) : destPath_ + ".temp";
+    if (tempPath_.empty())
+        destPath_.clear();
+    if (fileName_.empty() || !restored)
+        fileName_ = File::getFileName(destPath_);
+    if (fileExt_.empty())
+        fileExt_ = File::getExtension(fileName_);
+    if (name_.empty())
+        name_ = fileName_;
+}
+
+Channel2::~Channel2() {
+    stopData();
+}
+
+bool Channel2::start() {
+    stopData();
+    state_ = kStateStarted;
+    errorCode_ = 0;
+    errorDetails_.clear();
+    retries_ = 0;
+    pausedByAction_ = false;
+    startData();
+    return true;
+}
+
+void Channel2::startData() {
+    file_.close();
+    if (pausedByAction_ || state_ != kStateStarted)
+        return;
+    std::string directory = File::getDirectory(tempPath_);
+    if (!File::exists(directory) && manager_.root().contains(directory))
+        File::createDirectories(directory, 0755, true);
+    bool resume = rangeMode_ && File::exists(tempPath_);
+    int mode =
+        resume ? File::ModeRead | File::ModeWrite | File::ModeBinary : File::ModeWrite | File::ModeBinary;
+    if (!file_.open(tempPath_, mode)) {
+        Log::error("logic::download::Channel2(%d)::Open local file failed, %d:%s, task(%s), file(%s)",
+                   __LINE__, errno, std::strerror(errno), taskId_.c_str(), tempPath_.c_str());
+        finish(51001, "Open local file failed");
+        return;
+    }
+    finishedSize_ = file_.getSize();
+    if (finishedSize_ < 0)
+        finishedSize_ = 0;
+    if (finishedSize_ > 0 && !file_.seek(finishedSize_, SEEK_SET)) {
+        finish(51006, "Seek local file failed");
+        return;
+    }
+    if (totalSize_ > 0 && finishedSize_ >= totalSize_) {
+        finish(0, "OK");
+        return;
+    }
+    if (client_) {
+        client_->close(true);
+        client_.reset();
+    }
+    client_ = std::make_shared<HttpClient>(manager_.ioService(), this);
+    firstData_ = true;
+    lastDataTime_ = core::common::getCurrentTime();
+    rangeValue_.clear();
+    if (rangeMode_ && finishedSize_ > 0) {
+        rangeValue_ = "bytes=" + std::to_string(finishedSize_) + "-";
+        client_->requestHeaders["Range"] = rangeValue_;
+    }
+    client_->keepAlive = manager_.enviroment().cdnKeepAlive;
+    client_->download(url_);
+    armDataTimer();
+}
+
+void Channel2::stopData() {
+    timer_->timer.cancel();
+    if (client_) {
+        client_->close(true);
+        client_.reset();
+    }
+    file_.close();
+    downloadRate_ = 0;
+    rangeValue_.clear();
+}
+
+void Channel2::onHttpData(HttpClient* client) {
+    if (client != client_.get() || state_ != kStateStarted)
+        return;
+    lastDataTime_ = core::common::getCurrentTime();
+    int status = client->statusCode();
+    std::string& body = client->body();
+    if (status < 200 || status > 299 || pausedByAction_ || !file_.isOpen()) {
+        body.clear();
+        return;
+    }
+    if (firstData_) {
+        firstData_ = false;
+        if (status == 200 && !rangeValue_.empty()) {
+            Log::info("logic::download::Channel2(%d)::Range not supported, reset position, task(%s)",
+                      __LINE__, taskId_.c_str());
+            rangeMode_ = false;
+            if (file_.seek(0, SEEK_SET) && file_.truncate(0))
+                finishedSize_ = 0;
+        }
+        if (totalSize_ <= 0) {
+            int64_t learned = -1;
+            if (status == 200 && client->contentLength() > 0) {
+                learned = client->contentLength();
+            } else {
+                auto range = client->responseHeaders().find("content-range");
+                if (range != client->responseHeaders().end()) {
+                    size_t slash = range->second.rfind('/');
+                    if (slash != std::string::npos)
+                        learned = std::strtoll(range->second.c_str() + slash + 1, nullptr, 10);
+                }
+            }
+            if (learned > 0) {
+                totalSize_ = learned;
+                Log::info("logic::download::Channel2(%d)::Reset file size to http size(%ld), task(%s)",
+                          __LINE__, static_cast<long>(totalSize_), taskId_.c_str());
+                manager_.saveTasks();
+            }
+        }
+    }
+    size_t take = body.size();
+    if (totalSize_ > 0 && finishedSize_ + static_cast<int64_t>(take) > totalSize_)
+        take = static_cast<size_t>(std::max<int64_t>(0, totalSize_ - finishedSize_));
+    if (take > 0 &&
+        (file_.write(body.data(), static_cast<int64_t>(take), 10240) != static_cast<int64_t>(take) ||
+         !file_.flush())) {
+        int error = errno;
+        Log::error(
+            "logic::download::Channel2(%d)::Write data to file failed(%d: %s), file(%s) failed, task(%s)",
+            __LINE__, error, std::strerror(error), tempPath_.c_str(), taskId_.c_str());
+        client_->close(true);
+        client_.reset();
+        file_.close();
+        // What was written stays for a later resume; the file is cut back to whole writes.
+        finish(File::exists(tempPath_) ? 51008 : 51007,
+               error == ENOSPC ? "no enough space left on device" : "Write data to file failed");
+        return;
+    }
+    body.clear();
+    finishedSize_ += static_cast<int64_t>(take);
+    downloadRate_ = client->speed();
+}
+
+void Channel2::onHttpComplete(HttpClient* client) {
+    if (client != client_.get() || state_ != kStateStarted)
+        return;
+    int status = client->statusCode();
+    Log::info(
+        "logic::download::Channel2(%d)::Data request complete, response code(%d), size(%ld/%ld), task(%s)",
+        __LINE__, status, static_cast<long>(finishedSize_), static_cast<long>(totalSize_), taskId_.c_str());
+    if (client->success() && status >= 200 && status <= 299) {
+        if (client->bodyUndecodable()) {
+            finish(51010, "Compressed reply could not be inflated");
+            return;
+        }
+        // A compressed reply reaches the task whole, inflated, at its end.
+        if (!client->body().empty())
+            onHttpData(client);
+        if (state_ != kStateStarted)
+            return;
+        if (totalSize_ > 0 && finishedSize_ < totalSize_) {
+            retryOrFail("Data ended before the file's size");
+            return;
+        }
+        std::string head = finishedSize_ > 0 ? std::string() : client->body().substr(0, 10);
+        finish(0, "OK");
+        return;
+    }
+    if (client->success() && status >= 400 && status <= 499 && status != 408 && status != 429) {
+        finish(51005, "Data Download Failed, response code " + std::to_string(status));
+        return;
+    }
+    retryOrFail("Data Download Failed, response code " + std::to_string(status));
+}
+
+void Channel2::retryOrFail(const std::string& reason) {
+    if (++retries_ > kMaxRetries) {
+        finish(51005, reason);
+        return;
+    }
+    Log::error("logic::download::Channel2(%d)::Data failed for task(%s), %d try times, retry again ...",
+               __LINE__, taskId_.c_str(), retries_);
+    std::weak_ptr<Channel2> weak = weak_from_this();
+    boost::asio::post(manager_.ioService(), [weak] {
+        if (auto self = weak.lock())
+            self->startData();
+    });
+}
+
+void Channel2::armDataTimer() {
+    timer_->timer.expires_after(std::chrono::seconds(10));
+    std::weak_ptr<Channel2> weak = weak_from_this();
+    timer_->timer.async_wait([weak](const boost::system::error_code& error) {
+        auto self = weak.lock();
+        if (!self || error || self->state_ != kStateStarted)
+            return;
+        if (core::common::getCurrentTime() - self->lastDataTime_ <= kDataTimeout) {
+            if (self->client_) {
+                self->client_->refreshSpeed();
+                self->downloadRate_ = self->client_->speed();
+            }
+            self->armDataTimer();
+            return;
+        }
+        self->retryOrFail("Data Download Failed, Date timeout");
+    });
+}
+
+void Channel2::finish(int code, const std::string& reason) {
+    timer_->timer.cancel();
+    file_.close();
+    if (client_) {
+        client_->close(true);
+        client_.reset();
+    }
+    errorCode_ = code;
+    errorDetails_ = reason;
+    if (code == 0) {
+        state_ = kStateFinished;
+        finishTime_ = core::common::getCurrentTime();
+        bool moved = File::rename(tempPath_, destPath_, true);
+        Log::info(
+            "logic::download::Channel2(%d)::Download OK, moved file %s when complete, task(%s), temp(%s), "
+            "dest(%s)",
+            __LINE__, moved ? "OK" : "FAILED", taskId_.c_str(), tempPath_.c_str(), destPath_.c_str());
+        if (!moved) {
+            errorCode_ = 3;
+            errorDetails_ = "Move temp file failed";
+            state_ = kStateFailed;
+        }
+    } else {
+        state_ = code == 51007 ? kStatePaused : kStateFailed;
+        Log::info("logic::download::Channel2(%d)::Download FAILED, task(%s), temp(%s), reason(%s)", __LINE__,
+                  taskId_.c_str(), tempPath_.c_str(), reason.c_str());
+        if (finishedSize_ <= 0)
+            manager_.root().removeFile(tempPath_);
+    }
+    manager_.schedule(false);
+    manager_.saveTasks();
+}
+
+bool Channel2::doAction(const std::string& action, const json::Value& params) {
+    if (action == "pause") {
+        if (state_ != kStatePending && state_ != kStateStarted)
+            return false;
+        stopData();
+        pausedByAction_ = true;
+        state_ = kStatePaused;
+        return true;
+    }
+    if (action == "resume") {
+        if (state_ == kStateStarted)
+            return true;
+        if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
+            return false;
+        (void)params;
+        state_ = kStatePending;
+        pausedByAction_ = false;
+        return true;
+    }
+    return true;
+}
+
+bool Channel2::stop() {
+    stopData();
+    return true;
+}
+
+void Channel2::suspend() {
+    stopData();
+    state_ = kStatePending;
+}
+
+bool Channel2::verifyLoaded() {
+    if (state_ == kStateStarted || state_ == kStatePending)
+        state_ = File::exists(tempPath_) || finishedSize_ == 0 ? kStatePending : kStatePaused;
+    return true;
+}
+
+void Channel2::deleteFiles() {
+    std::weak_ptr<Channel2> weak = weak_from_this();
+    auto self = shared_from_this();
+    boost::asio::post(manager_.ioService(), [self] {
+        if (File::exists(self->tempPath_) && !self->manager_.root().removeFile(self->tempPath_))
+            Log::error("logic::download::Channel2(%d)::Delete temp file failed, task(%s), path(%s)", __LINE__,
+                       self->taskId_.c_str(), self->tempPath_.c_str());
+        if (File::exists(self->destPath_) && !self->manager_.root().removeFile(self->destPath_))
+            Log::error("logic::download::Channel2(%d)::Delete file failed, task(%s), path(%s)", __LINE__,
+                       self->taskId_.c_str(), self->destPath_.c_str());
+        self->state_ = kStateRemoved;
+    });
+}
+
+void Channel2::loadJson(const json::Value& element) {
+    state_ = element["state"].asInt();
+    totalSize_ = element["size"].asInt64() != 0 ? element["size"].asInt64() : -1;
+    finishedSize_ = element["finishedSize"].asInt64();
+    createTime_ = element["createTime"].asInt64() * 1000000;
+    errorCode_ = element["errorCode"].asInt();
+    errorDetails_ = element["errorDetails"].asString();
+    finishTime_ = element["transferCompletedTime"].asInt64() * 1000000;
+}
+
+void Channel2::writeJson(json::Value& element) const {
+    using Int64 = json::Value::Int64;
+    element = json::Value(json::objectValue);
+    element["id"] = element["taskid"] = json::Value(taskId_);
+    element["name"] = json::Value(name_);
+    element["appTag"] = element["app_tag"] = params_["apptag"];
+    element["filename"] = json::Value(fileName_);
+    element["fileext"] = json::Value(fileExt_);
+    element["state"] = json::Value(state_);
+    element["stateName"] = element["state_name"] = json::Value(stateName(state_));
+    element["url"] = json::Value(url_);
+    element["filepath"] = json::Value(destPath_);
+    element["filepath_tmp"] = json::Value(tempPath_);
+    element["errorCode"] = element["error_code"] = json::Value(errorCode_);
+    element["errorDetails"] = json::Value(errorDetails_);
+    double progress = finishTime_ > 0 ? 100.0
+                      : totalSize_ > 0
+                          ? static_cast<double>(finishedSize_) * 100.0 / static_cast<double>(totalSize_)
+                          : 0.0;
+    element["progress"] = json::Value(progress);
+    element["downloadRate"] = element["download_rate"] = json::Value(static_cast<Int64>(downloadRate_));
+    element["downloadRateLastest"] = json::Value(static_cast<Int64>(downloadRate_));
+    element["size"] = json::Value(static_cast<Int64>(totalSize_ > 0 ? totalSize_ : 0));
+    element["finishedSize"] = element["finished_size"] = json::Value(static_cast<Int64>(finishedSize_));
+    element["createTime"] = element["create_time"] = json::Value(static_cast<Int64>(createTime_ / 1000000));
+    element["finishedTime"] = element["finished_time"] = element["transferCompletedTime"] =
+        json::Value(static_cast<Int64>(finishTime_ / 1000000));
+    element["removedState"] = element["removed_state"] = json::Value(0);
+    element["dataDirectory"] = json::Value(dataDirectory_);
+    element["downloadtype"] = json::Value(params_["downloadtype"].asInt());
+    element["mediatype"] = json::Value(params_["mediatype"].asString());
+    element["priority"] = json::Value(order_);
+}
+
+}  // namespace logic::download

@@ -1,0 +1,94 @@
+#pragma once
+// A download task for one file over HTTP (typically an MP4): written to "<path>.temp", resumed from the
+// temporary file's length with a Range request, moved to the requested path when complete.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/download/DownloadTask.h"
+#include "engine/download/HttpClientListener.h"
+#include "engine/front/common/File.h"
+#include "engine/front/json/Value.h"
+
+namespace logic::download {
+
+class HttpClient;
+class HttpManager;
+
+class Channel2 : public DownloadTask,
+                 public HttpClientListener,
+                 public std::enable_shared_from_this<Channel2> {
+  public:
+    // Failed data requests in a row before the task fails.
+    static constexpr int kMaxRetries = 5;
+
+    Channel2(HttpManager& manager, const json::Value& params, const std::string& url, bool restored);
+    ~Channel2();
+
+    int& state() override { return state_; }
+    bool start() override;
+    void stateJson(json::Value& element) override { writeJson(element); }
+    bool doAction(const std::string& action, const json::Value& params) override;
+    bool saveJson(json::Value& element) override {
+        writeJson(element);
+        return true;
+    }
+    bool verifyLoaded() override;
+    std::string taskId() const override { return taskId_; }
+    bool stop() override;
+    void itemJson(json::Value&, bool) override {}
+    std::string tempFilePath() const override { return tempPath_; }
+    std::string filePath() const override { return destPath_; }
+    int& order() override { return order_; }
+    void deleteFiles() override;
+    void setKeepFiles(bool) override {}
+    void pause() override {}
+    void suspend() override;
+    bool isChannel() const override { return true; }
+    void loadJson(const json::Value& element) override;
+
+    void onHttpData(HttpClient* client) override;
+    void onHttpComplete(HttpClient* client) override;
+
+  private:
+    void startData();
+    void stopData();
+    void finish(int code, const std::string& reason);
+    void retryOrFail(const std::string& reason);
+    void armDataTimer();
+    void writeJson(json::Value& element) const;
+
+    HttpManager& manager_;
+    json::Value params_;
+    std::string url_;
+    std::string taskId_;
+    std::string name_;
+    std::string fileName_;
+    std::string fileExt_;
+    std::string dataDirectory_;
+    std::string destPath_;
+    std::string tempPath_;
+    int state_ = kStatePending;
+    int order_ = 0;
+    int errorCode_ = 0;
+    std::string errorDetails_;
+    bool rangeMode_ = true;
+    bool pausedByAction_ = false;
+    bool firstData_ = true;
+    int64_t finishedSize_ = 0;
+    int64_t totalSize_ = -1;
+    int64_t createTime_ = 0;
+    int64_t finishTime_ = 0;
+    int64_t lastDataTime_ = 0;
+    int64_t downloadRate_ = 0;
+    std::string rangeValue_;
+    int retries_ = 0;
+    core::common::File file_;
+    std::shared_ptr<HttpClient> client_;
+    // A steady timer on the engine thread, kept out of this header.
+    struct Timer;
+    std::unique_ptr<Timer> timer_;
+};
+
+}  // namespace logic::download

@@ -1,0 +1,53 @@
+#pragma once
+// The one face the download manager sees of every task kind: the queue reads and writes its state
+// and order through it, starts, stops and acts on it, and asks it for its JSON element.
+
+#include <string>
+
+namespace json {
+class Value;
+}
+
+namespace logic::download {
+
+enum TaskState {
+    kStateInit = 0,
+    kStateStarted = 1,
+    kStateFinished = 2,
+    kStatePending = 3,
+    kStateFailed = 4,
+    kStatePaused = 5,
+    kStateRemoved = 6,
+    kStateConverting = 7,
+};
+
+// "unknown" for a number outside the table.
+const char* stateName(int state);
+
+class DownloadTask {
+  public:
+    virtual int& state() = 0;
+    virtual bool start() = 0;
+    virtual void stateJson(json::Value& element) = 0;
+    virtual bool doAction(const std::string& action, const json::Value& params) = 0;
+    virtual bool saveJson(json::Value& element) = 0;
+    virtual bool verifyLoaded() = 0;
+    virtual std::string taskId() const = 0;
+    // Ends every transfer; the state stays as it was.
+    virtual bool stop() = 0;
+    virtual void itemJson(json::Value& element, bool full) = 0;
+    virtual std::string tempFilePath() const = 0;
+    virtual std::string filePath() const = 0;
+    virtual int& order() = 0;
+    virtual void deleteFiles() = 0;
+    virtual void setKeepFiles(bool keep) = 0;
+    virtual void pause() = 0;
+    virtual void suspend() = 0;
+    virtual bool isChannel() const = 0;
+    virtual void loadJson(const json::Value& element) = 0;
+
+  protected:
+    ~DownloadTask() = default;
+};
+
+}  // namespace logic::download

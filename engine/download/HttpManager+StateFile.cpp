@@ -1,0 +1,182 @@
+// The state file: the whole queue rewritten after every change, read once at start.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/download/DownloadTask.h"
+#include "engine/download/HttpManager.h"
+#include "engine/front/common/File.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Text.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/json/Reader.h"
+#include "engine/transport/Enviroment.h"
+
+namespace logic::download {
+
+using core::common::Log;
+
+namespace {
+
+// Writes `text` to `path` through a temporary file in the same folder, flushed to the disk before
+// it replaces the old file, so a kill or a power cut leaves either the old save or the new one.
+bool writeWhole(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::error("logic::download::HttpManager(%d)::Open file(%s) to write failed (%u:%s)", __LINE__,
+                   temporary.c_str(), errno, std::strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t count = ::write(fd, text.data() + done, std::min<size_t>(text.size() - done, 10240));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += static_cast<size_t>(count);
+    }
+    bool ok = done == text.size() && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        Log::error("logic::download::HttpManager(%d)::Write to file(%s) failed (%u:%s)", __LINE__,
+                   path.c_str(), ok ? errno : savedErrno, std::strerror(ok ? errno : savedErrno));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HttpManager::saveTasks() {
+    if (stateFilePath_.empty() || !initialized_)
+        return false;
+    json::Value root(json::objectValue);
+    json::Value& items = root["items"] = json::Value(json::arrayValue);
+    lastSaveTime_ = core::common::getTimeOfDay();
+    root["lastSaveTime"] = json::Value(static_cast<json::Value::Int64>(lastSaveTime_));
+    for (auto& entry : tasks_) {
+        json::Value element(json::objectValue);
+        if (entry.task->isChannel()) {
+            entry.task->saveJson(element);
+        } else {
+            entry.task->itemJson(element, true);
+        }
+        items.append(element);
+    }
+    return writeWhole(stateFilePath_, root.toFastString());
+}
+
+bool HttpManager::readStateFile(const std::string& path, json::Value& items) {
+    core::common::File file;
+    if (!file.open(path, core::common::File::ModeRead | core::common::File::ModeBinary)) {
+        Log::error("logic::download::HttpManager(%d)::Open file(%s) to read failed (%u:%s)", __LINE__,
+                   path.c_str(), errno, std::strerror(errno));
+        return false;
+    }
+    // Read whole: a full queue with long addresses is larger than any fixed cap would allow.
+    std::string text;
+    while (file.read(text, 1 << 20) > 0) {
+    }
+    file.close();
+    if (text.empty()) {
+        Log::error("logic::download::HttpManager(%d)::Read from file(%s) failed (%u:%s)", __LINE__,
+                   path.c_str(), errno, std::strerror(errno));
+        return false;
+    }
+    json::Value root;
+    json::Reader reader;
+    if (!reader.parse(text, root, false) || !root.isObject()) {
+        Log::error("logic::download::HttpManager(%d)::Parse json from(%s), data(size: %d) failed", __LINE__,
+                   path.c_str(), static_cast<int>(text.size()));
+        return false;
+    }
+    lastSaveTime_ = root["lastSaveTime"].asInt64();
+    const json::Value& stored = root["items"];
+    if (!stored.isArray() || stored.size() == 0)
+        return false;
+    items = stored;
+    return true;
+}
+
+void HttpManager::relocatePaths(json::Value& params, const json::Value& element) const {
+    params["filepath"] = json::Value(element["filepath"].asString());
+    params["filepath_tmp"] = json::Value(element["filepath_tmp"].asString());
+    params["dataDirectory"] = json::Value(element["dataDirectory"].asString());
+    std::string old = element["dataDirectory"].asString();
+    if (old.empty()) {
+        Log::error("logic::download::HttpManager(%d)::can not find dataDirectory from load file", __LINE__);
+        return;
+    }
+    if (old == enviroment_.dataHome)
+        return;
+    Log::info(
+        "logic::download::HttpManager(%d)::now dataDirectory not equals old dataDirectory(%s); file "
+        "path(%s),tmp file path(%s)",
+        __LINE__, old.c_str(), element["filepath"].asCString(), element["filepath_tmp"].asCString());
+    std::string from = old;
+    std::string to = enviroment_.dataHome;
+    core::common::replaceAll(from, "\\", "/");
+    core::common::replaceAll(to, "\\", "/");
+    std::string filePath = element["filepath"].asString();
+    std::string tempPath = element["filepath_tmp"].asString();
+    core::common::replaceAll(filePath, from, to);
+    core::common::replaceAll(tempPath, from, to);
+    params["filepath"] = json::Value(filePath);
+    params["filepath_tmp"] = json::Value(tempPath);
+    params["dataDirectory"] = json::Value(enviroment_.dataHome);
+    Log::info("logic::download::HttpManager(%d)::new file path(%s),new tmp file path(%s)", __LINE__,
+              filePath.c_str(), tempPath.c_str());
+}
+
+void HttpManager::loadTasks() {
+    if (stateFilePath_.empty() || !core::common::File::exists(stateFilePath_))
+        return;
+    json::Value items(json::arrayValue);
+    readStateFile(stateFilePath_, items);
+    Log::info("logic::download::HttpManager(%d)::Loaded %d tasks from state file", __LINE__,
+              static_cast<int>(items.size()));
+    for (json::Value::ArrayIndex i = 0; i < items.size() && tasks_.size() < kCapacity; ++i) {
+        const json::Value& element = items[i];
+        if (!element.isObject())
+            continue;
+        Log::info("logic::download::HttpManager(%d)::Loaded tasks start(%d)", __LINE__, static_cast<int>(i));
+        json::Value params(json::objectValue);
+        params["taskid"] = json::Value(element["taskid"].asString());
+        params["name"] = json::Value(element["name"].asString());
+        params["filename"] = json::Value(element["filename"].asString());
+        relocatePaths(params, element);
+        params["downloadtype"] = json::Value(element["downloadtype"].asInt());
+        params["mediatype"] = json::Value(element["mediatype"].asString());
+        params["url"] = json::Value(element["url"].asString());
+        // A state file is outside input too: a task whose paths leave the download folder is dropped.
+        bool inside =
+            root_.contains(params["filepath"].asString()) &&
+            (params["filepath_tmp"].asString().empty() || root_.contains(params["filepath_tmp"].asString()));
+        if (!inside || params["taskid"].asString().empty() || params["url"].asString().empty()) {
+            Log::error(
+                "logic::download::HttpManager(%d)::Drop stored task(%s), file path(%s) outside the download "
+                "folder or incomplete",
+                __LINE__, params["taskid"].asCString(), params["filepath"].asCString());
+            continue;
+        }
+        std::string message;
+        Entry entry = makeTask(params["url"].asString(), params, true, message);
+        if (!entry.task)
+            continue;
+        entry.task->loadJson(element);
+        entry.task->verifyLoaded();
+        tasks_.push_back(entry);
+        Log::info("logic::download::HttpManager(%d)::Loaded tasks end(%d)", __LINE__, static_cast<int>(i));
+    }
+    updateOrders();
+    Log::info("logic::download::HttpManager(%d)::Loaded tasks finish", __LINE__);
+}
+
+}  // namespace logic::download

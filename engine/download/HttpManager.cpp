@@ -1,0 +1,344 @@
+#include "engine/download/HttpManager.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "engine/channels/base/Authorization.h"
+#include "engine/channels/base/ChannelManager.h"
+#include "engine/download/Channel.h"
+#include "engine/download/Channel2.h"
+#include "engine/download/DownloadTask.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Md5.h"
+#include "engine/transport/Enviroment.h"
+
+namespace logic::download {
+
+struct HttpManager::Timer {
+    explicit Timer(boost::asio::io_context& ioService) : timer(ioService) {}
+    boost::asio::steady_timer timer;
+};
+
+using core::common::Log;
+
+const char* stateName(int state) {
+    static const char* const names[] = {"init",   "started", "finished", "pending",
+                                        "failed", "paused",  "removed",  "converting"};
+    return state >= 0 && state <= 7 ? names[state] : "unknown";
+}
+
+namespace {
+
+const char* flag(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+HttpManager::HttpManager(boost::asio::io_context& ioService, logic::base::Manager& channels,
+                         core::tarnel::Enviroment& enviroment, logic::base::EventListener* listener)
+    : ioService_(ioService),
+      channels_(channels),
+      enviroment_(enviroment),
+      listener_(listener),
+      root_(enviroment.dataHome.empty() ? enviroment.dataDirectory : enviroment.dataHome),
+      autoDownload_(enviroment.autoDownload),
+      timer_(std::make_unique<Timer>(ioService)) {}
+
+HttpManager::~HttpManager() {
+    timer_->timer.cancel();
+    for (auto& entry : tasks_)
+        entry.task->stop();
+}
+
+bool HttpManager::openPlayChannels() const {
+    return channels_.channelCount() > 0;
+}
+
+bool HttpManager::initialize() {
+    root_ = DownloadRoot(enviroment_.dataHome.empty() ? enviroment_.dataDirectory : enviroment_.dataHome);
+    if (enviroment_.dataDirectory.empty())
+        return true;
+    initialized_ = true;
+    stateFilePath_ = enviroment_.dataDirectory + "/" + kStateFileName;
+    core::common::replaceAll(stateFilePath_, "\\", "/");
+    Log::info("logic::download::HttpManager(%d)::Initialize from state file(%s),auto download(%s)", __LINE__,
+              stateFilePath_.c_str(), flag(autoDownload_));
+    loadTasks();
+    if (autoDownload_ && openPlayChannels())
+        suspendDownloads();
+    schedule(true);
+    startTimer();
+    return true;
+}
+
+void HttpManager::close() {
+    timer_->timer.cancel();
+    for (auto& entry : tasks_)
+        entry.task->stop();
+    saveTasks();
+    tasks_.clear();
+    initialized_ = false;
+}
+
+HttpManager::Entry HttpManager::makeTask(const std::string& url, const json::Value& params, bool restored,
+                                         std::string& message) {
+    Entry entry;
+    if (params["downloadtype"].asInt() == 1 && params["mediatype"].asString() == "m3u8") {
+        auto task = std::make_shared<Channel>(*this, params, url, restored);
+        entry.task = task.get();
+        entry.owner = task;
+    } else {
+        // Every other kind is one file over HTTP with range resume.
+        auto task = std::make_shared<Channel2>(*this, params, url, restored);
+        entry.task = task.get();
+        entry.owner = task;
+    }
+    if (entry.task->filePath().empty()) {
+        message = "file path is invalid";
+        return Entry{};
+    }
+    return entry;
+}
+
+int HttpManager::createTask(const std::string& url, const json::Value& params,
+                            const std::map<std::string, std::string>&, bool readd, std::string& message) {
+    if (url.empty()) {
+        Log::info("logic::download::HttpManager(%d)::Invalid channel url", __LINE__);
+        message = "Invalid channel url";
+        return -2;
+    }
+    std::string filePath = params["filepath"].asString();
+    std::string taskId = params["taskid"].asString();
+    if (taskId.empty())
+        taskId = core::common::md5Hex(url, false);
+    if (filePath.empty()) {
+        Log::info("logic::download::HttpManager(%d)::Invalid file path, task id(%s) failed", __LINE__,
+                  taskId.c_str());
+        message = "file path is empty";
+        return -4;
+    }
+    for (const char* name : {"taskid", "filepath", "name", "filename", "fileext", "apptag", "mediatype"}) {
+        if (params[name].asString().size() > kMaxTextBytes || url.size() > kMaxTextBytes) {
+            message = "text too long";
+            return -4;
+        }
+    }
+    if (root_.confine(filePath).empty()) {
+        message = "file path is invalid";
+        return -4;
+    }
+    for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
+        DownloadTask* task = it->task;
+        bool same =
+            task->taskId() == taskId || (task->state() != kStateFinished && task->filePath() == filePath);
+        if (!same)
+            continue;
+        if (!readd) {
+            Log::info("logic::download::HttpManager(%d)::Already exists task, task id(%s), ignore", __LINE__,
+                      taskId.c_str());
+            message = task->state() == kStateFinished ? "file download completed" : "task already exist";
+            return task->state() == kStateFinished ? 0 : -1;
+        }
+        auto hold = it->owner;
+        task->stop();
+        tasks_.erase(it);
+        break;
+    }
+    if (tasks_.size() >= kCapacity) {
+        Log::info("logic::download::HttpManager(%d)::Capacity overflow %d item(s), add task id(%s) failed",
+                  __LINE__, static_cast<int>(tasks_.size()), taskId.c_str());
+        message = "Capacity overflow";
+        return -3;
+    }
+    json::Value taskParams = params;
+    taskParams["taskid"] = json::Value(taskId);
+    Entry entry = makeTask(url, taskParams, false, message);
+    if (!entry.task)
+        return -4;
+    tasks_.push_back(entry);
+    Log::info(
+        "logic::download::HttpManager(%d)::Add new task id(%s) OK, total %d download(s) now, auto "
+        "download(%s), start download(%s),channel count(%d)",
+        __LINE__, taskId.c_str(), static_cast<int>(tasks_.size()), flag(autoDownload_), flag(startRequested_),
+        static_cast<int>(channels_.channelCount()));
+    updateOrders();
+    schedule(false);
+    saveTasks();
+    message = "add task success";
+    return 1;
+}
+
+bool HttpManager::doAction(const std::string& action, const std::string& taskId, const json::Value& params) {
+    // Removing needs a named task: a request without one never takes a task, let alone its files.
+    bool removing = action == "remove" || action == "delete" || action == "deleteall";
+    if (removing && taskId.empty())
+        return false;
+    int affected = 0;
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        Entry entry = *it;
+        DownloadTask* task = entry.task;
+        if (!taskId.empty() && task->taskId() != taskId) {
+            ++it;
+            continue;
+        }
+        Log::info(
+            "logic::download::HttpManager(%d)::Do download action, task id(%s), action(%s), download "
+            "state(%s) ",
+            __LINE__, task->taskId().c_str(), action.c_str(), stateName(task->state()));
+        if (removing) {
+            bool deleting = action == "deleteall" || params["del_file"].asInt() == 1;
+            task->setKeepFiles(!deleting);
+            task->stop();
+            if (deleting)
+                task->deleteFiles();
+            tasks_.erase(it);
+            ++affected;
+            break;
+        }
+        if (!taskId.empty() && (action == "prefer" || action == "up" || action == "down")) {
+            ++affected;
+            if (action == "prefer") {
+                tasks_.splice(tasks_.begin(), tasks_, it);
+            } else if (action == "up" && it != tasks_.begin()) {
+                tasks_.splice(std::prev(it), tasks_, it);
+            } else if (action == "down" && std::next(it) != tasks_.end()) {
+                tasks_.splice(it, tasks_, std::next(it));
+            }
+            break;
+        }
+        if (task->doAction(action, params))
+            ++affected;
+        ++it;
+    }
+    Log::info(
+        "logic::download::HttpManager(%d)::total %d download(s) now, affect count(%d), auto download(%s), "
+        "start download(%s),channel count(%d)",
+        __LINE__, static_cast<int>(tasks_.size()), affected, flag(autoDownload_), flag(startRequested_),
+        static_cast<int>(channels_.channelCount()));
+    if (affected == 0)
+        return false;
+    updateOrders();
+    schedule(false);
+    saveTasks();
+    return true;
+}
+
+bool HttpManager::startDownload() {
+    if (autoDownload_) {
+        Log::info("logic::download::HttpManager(%d)::start download failed", __LINE__);
+        return false;
+    }
+    startRequested_ = true;
+    schedule(true);
+    Log::info("logic::download::HttpManager(%d)::start download ...", __LINE__);
+    return true;
+}
+
+bool HttpManager::stopDownload() {
+    if (autoDownload_) {
+        Log::info("logic::download::HttpManager(%d)::stop download failed", __LINE__);
+        return false;
+    }
+    Log::info("logic::download::HttpManager(%d)::stop download ...", __LINE__);
+    startRequested_ = false;
+    suspendDownloads();
+    return true;
+}
+
+void HttpManager::suspendDownloads() {
+    int suspended = 0;
+    for (auto entry : std::list<Entry>(tasks_)) {
+        if (entry.task->state() == kStateStarted) {
+            entry.task->suspend();
+            ++suspended;
+        }
+    }
+    if (suspended > 0)
+        saveTasks();
+}
+
+void HttpManager::schedule(bool save) {
+    if (tasks_.empty() || enviroment_.isNetworkUnknown())
+        return;
+    if (autoDownload_ ? openPlayChannels() : !startRequested_)
+        return;
+    uint64_t running = 0;
+    for (auto& entry : tasks_) {
+        int state = entry.task->state();
+        if (state == kStateStarted || state == kStateConverting)
+            ++running;
+    }
+    if (enviroment_.downloadParallelCount > 0)
+        parallelLimit_ = static_cast<uint64_t>(enviroment_.downloadParallelCount);
+    int started = 0;
+    for (auto entry : std::list<Entry>(tasks_)) {
+        if (running >= parallelLimit_)
+            break;
+        if (entry.task->state() != kStatePending)
+            continue;
+        entry.task->start();
+        ++running;
+        ++started;
+    }
+    if (started == 0)
+        return;
+    if (save)
+        saveTasks();
+    Log::info(
+        "logic::download::HttpManager(%d)::Schedule %d new download(s), %d downloading item(s), total %d "
+        "download(s) now",
+        __LINE__, started, static_cast<int>(running), static_cast<int>(tasks_.size()));
+}
+
+void HttpManager::getDownloadStates(json::Value& resources) {
+    for (auto& entry : tasks_) {
+        json::Value element(json::objectValue);
+        if (entry.task->isChannel()) {
+            entry.task->stateJson(element);
+        } else {
+            entry.task->itemJson(element, true);
+        }
+        resources.append(element);
+    }
+}
+
+void HttpManager::getChannelStates(const json::Value&, json::Value& report) {
+    json::Value& channels = report["channels"];
+    if (channels.isNull())
+        channels = json::Value(json::arrayValue);
+    for (auto& entry : tasks_) {
+        if (entry.task->isChannel() && entry.task->state() == kStateStarted) {
+            json::Value element(json::objectValue);
+            entry.task->stateJson(element);
+            channels.append(element);
+        }
+    }
+}
+
+void HttpManager::updateOrders() {
+    int order = 1;
+    for (auto& entry : tasks_)
+        entry.task->order() = order++;
+}
+
+void HttpManager::startTimer() {
+    timer_->timer.cancel();
+    timer_->timer.expires_after(std::chrono::seconds(5));
+    std::weak_ptr<HttpManager> weak = weak_from_this();
+    timer_->timer.async_wait([weak](const boost::system::error_code& error) {
+        auto self = weak.lock();
+        if (!self || error || !self->initialized_)
+            return;
+        self->onTimer();
+    });
+}
+
+void HttpManager::onTimer() {
+    if (autoDownload_ && openPlayChannels())
+        suspendDownloads();
+    schedule(true);
+    startTimer();
+}
+
+}  // namespace logic::download

@@ -1,0 +1,96 @@
+#pragma once
+// The engine's offline download queue: an ordered list of at most 1000 tasks behind the local API's
+// "/download/" requests, run a few at a time (none while something plays, in automatic mode), kept
+// in the state file "vrn-download-states.json" so that it survives restarts. Engine thread only.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/download/DownloadRoot.h"
+#include "engine/front/json/Value.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::tarnel {
+class Enviroment;
+}
+
+namespace logic::base {
+class EventListener;
+class Manager;
+}  // namespace logic::base
+
+namespace logic::download {
+
+class DownloadTask;
+
+class HttpManager : public std::enable_shared_from_this<HttpManager> {
+  public:
+    static constexpr size_t kCapacity = 1000;
+    // Longer texts in a request are refused: no real address, path or name comes near.
+    static constexpr size_t kMaxTextBytes = 8192;
+    static constexpr const char* kStateFileName = "vrn-download-states.json";
+
+    HttpManager(boost::asio::io_context& ioService, logic::base::Manager& channels,
+                core::tarnel::Enviroment& enviroment, logic::base::EventListener* listener);
+    ~HttpManager();
+
+    bool initialize();
+    void close();
+    int createTask(const std::string& url, const json::Value& params,
+                   const std::map<std::string, std::string>& requestHeaders, bool readd,
+                   std::string& message);
+    bool doAction(const std::string& action, const std::string& taskId, const json::Value& params);
+    bool startDownload();
+    bool stopDownload();
+    void suspendDownloads();
+    void schedule(bool save);
+    bool saveTasks();
+    void loadTasks();
+    bool readStateFile(const std::string& path, json::Value& items);
+    void getDownloadStates(json::Value& resources);
+    void getChannelStates(const json::Value& request, json::Value& report);
+    void updateOrders();
+
+    // Where tasks may write; every path they are given is confined to it.
+    const DownloadRoot& root() const { return root_; }
+    boost::asio::io_context& ioService() { return ioService_; }
+    core::tarnel::Enviroment& enviroment() { return enviroment_; }
+    size_t taskCount() const { return tasks_.size(); }
+    const std::string& stateFilePath() const { return stateFilePath_; }
+
+  private:
+    struct Entry {
+        DownloadTask* task = nullptr;
+        std::shared_ptr<void> owner;
+    };
+
+    Entry makeTask(const std::string& url, const json::Value& params, bool restored, std::string& message);
+    void relocatePaths(json::Value& params, const json::Value& element) const;
+    bool openPlayChannels() const;
+    void startTimer();
+    void onTimer();
+
+    boost::asio::io_context& ioService_;
+    logic::base::Manager& channels_;
+    core::tarnel::Enviroment& enviroment_;
+    logic::base::EventListener* listener_;
+    DownloadRoot root_;
+    int64_t lastSaveTime_ = 0;
+    uint64_t parallelLimit_ = 3;
+    bool initialized_ = false;
+    bool autoDownload_ = true;
+    bool startRequested_ = false;
+    std::string stateFilePath_;
+    std::list<Entry> tasks_;
+    // A steady timer on the engine thread, kept out of this header.
+    struct Timer;
+    std::unique_ptr<Timer> timer_;
+};
+
+}  // namespace logic::download

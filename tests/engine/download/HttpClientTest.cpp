@@ -1,0 +1,108 @@
+// The download client against a real nginx: bodies drained piece by piece still end at their length,
+// and an https address never goes out as plain HTTP.
+
+#include "engine/download/HttpClient.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/NginxCdn.h"
+#include "tests/support/Sha256.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Drain : logic::download::HttpClientListener {
+    std::string received;
+    bool done = false;
+    bool success = false;
+    int status = 0;
+    void onHttpData(logic::download::HttpClient* client) override {
+        received += client->body();
+        client->body().clear();
+    }
+    void onHttpComplete(logic::download::HttpClient* client) override {
+        received += client->body();
+        done = true;
+        success = client->success();
+        status = client->statusCode();
+    }
+};
+
+// Runs the loop until the request ends; the bound only keeps a broken client from hanging the suite.
+void runUntilDone(boost::asio::io_context& io, const Drain& drain) {
+    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!drain.done && std::chrono::steady_clock::now() < bound)
+        io.run_one_for(std::chrono::seconds(1));
+}
+
+TEST(HttpClientTest, ADrainedBodyEndsAtItsLength) {
+    if (!testing_support::NginxCdn::available())
+        GTEST_SKIP() << "needs nginx";
+    testing_support::TempHome home(false);
+    std::string data;
+    for (int i = 0; data.size() < 3 * 1024 * 1024; ++i)
+        data += std::to_string(i) + ",";
+    testing_support::writeFile(home.path() / "file.bin", data);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(home.path()));
+
+    boost::asio::io_context io;
+    Drain drain;
+    auto client = std::make_shared<logic::download::HttpClient>(io, &drain);
+    client->download(cdn.baseURL() + "/file.bin");
+    runUntilDone(io, drain);
+    ASSERT_TRUE(drain.done);
+    EXPECT_TRUE(drain.success);
+    EXPECT_EQ(drain.status, 200);
+    EXPECT_EQ(testing_support::sha256Hex(drain.received), testing_support::sha256Hex(data));
+    client->close(true);
+}
+
+TEST(HttpClientTest, AnHttpsAddressNeverGoesOutInClear) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof(address);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = ntohs(address.sin_port);
+    std::string first;
+    std::thread server([&] {
+        int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        char buffer[16];
+        ssize_t count = ::recv(connection, buffer, sizeof(buffer), 0);
+        if (count > 0)
+            first.assign(buffer, static_cast<size_t>(count));
+        ::close(connection);
+    });
+    boost::asio::io_context io;
+    Drain drain;
+    auto client = std::make_shared<logic::download::HttpClient>(io, &drain);
+    client->download("https://127.0.0.1:" + std::to_string(port) + "/secret.mp4?token=abc");
+    runUntilDone(io, drain);
+    server.join();
+    ::close(listener);
+    EXPECT_TRUE(drain.done);
+    EXPECT_FALSE(drain.success);
+    ASSERT_FALSE(first.empty());
+    // A TLS record (handshake), not a request line.
+    EXPECT_EQ(static_cast<unsigned char>(first[0]), 0x16);
+    EXPECT_EQ(first.find("GET"), std::string::npos);
+    client->close(true);
+}
+
+}  // namespace
