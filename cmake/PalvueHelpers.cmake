@@ -53,6 +53,8 @@ set(PALVUE_APP_PRECOMPILE <functional> <map> <memory> <optional> <string> <vecto
 # dominating the run, and suites still run in parallel. A suite whose cases cannot share a process is
 # named under ISOLATE and gets a test per case, "NAME:Suite.Case".
 # OWN_MAIN: the sources bring their own main() instead of GoogleTest's.
+# Its sources are compiled in batches like a library's (PALVUE_TEST_UNITY_BATCH a batch): names at file
+# scope, anonymous namespaces included, must differ between the test sources of one executable.
 function(palvue_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;ISOLATE" ${ARGN})
   if(NOT ARG_SOURCES)
