@@ -165,8 +165,9 @@ void Video::closeSample(uint64_t end) {
     unit_.resize(end);
     sample.data = std::move(unit_);
     unit_ = std::string();
-    // Frames of a stream are alike in size: room for one like the last spares regrowing the next.
-    unit_.reserve(sample.data.size());
+    // Frames of a stream are alike in size: room for one like the last, and a quarter more, spares
+    // regrowing the next.
+    unit_.reserve(sample.data.size() + sample.data.size() / 4);
     unit_ = rest;
     nalStart_ = nalStart_ >= end ? nalStart_ - end : 0;
     samples.push_back(std::move(sample));
