@@ -1073,8 +1073,15 @@ TEST_F(HttpServerTest, ClientsThatNeverReadCannotLockOthersOut) {
 // A client that stops reading while its answer keeps growing is closed as inactive once nothing has
 // been taken for the expiry time (the write stall's own limit is set far out of reach here).
 TEST_F(HttpServerTest, AnAnswerKeptGrowingForAClientThatStoppedReadingDoesNotKeepItActive) {
+    auto expiries = [&] {
+        const auto records = logs.records();
+        return std::count_if(records.begin(), records.end(), [](const std::string& record) {
+            return record.find("Close expired or inactived connection") != std::string::npos;
+        });
+    };
     for (const char* via : {"piece", "chunk"}) {
         SCOPED_TRACE(via);
+        const auto expiredBefore = expiries();
         HttpServer server("HLS", io, &handler);
         server.expireTime = 1000000;
         server.writeTimeout = int64_t{3600} * 1000000;
@@ -1106,7 +1113,7 @@ TEST_F(HttpServerTest, AnAnswerKeptGrowingForAClientThatStoppedReadingDoesNotKee
         feed();
         EXPECT_TRUE(runUntil(
             io, [&] { return server.connectionCount() == 0; }, std::chrono::seconds(30)));
-        EXPECT_TRUE(logs.contains("Close expired or inactived connection"));
+        EXPECT_EQ(expiries(), expiredBefore + 1);
         feeder.cancel();
         server.close();
         io.restart();
