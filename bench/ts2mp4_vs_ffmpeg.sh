@@ -2,7 +2,8 @@
 # Times the engine's TS-to-MP4 conversion against `ffmpeg -c copy` of the same ffmpeg-made TS (60 s of
 # H.264 and AAC by default), in one run, and prints the ratio. Both sides count reading the TS and writing the MP4;
 # ffmpeg also pays its process start and stream probing, which the engine's in-process converter skips.
-# Each side reports its best wall time of RUNS passes. The engine's output must decode cleanly.
+# Each side reports its best wall time of RUNS passes, each pass writing a new file (the last pass's
+# output is removed beforehand, outside the timing). The engine's output must decode cleanly.
 #
 #   bench/ts2mp4_vs_ffmpeg.sh          # builds build-bench/ (optimised, no sanitizers)
 #   bench/ts2mp4_vs_ffmpeg.sh 300      # a TS of 300 s (or SECONDS_OF_MEDIA=300)
@@ -35,10 +36,15 @@ if [ -n "$errors" ]; then
 fi
 
 peer=$(python3 - "$work" "$RUNS" <<'PY'
-import subprocess, sys, time
+import os, subprocess, sys, time
 work, runs = sys.argv[1], int(sys.argv[2])
 best = float("inf")
 for _ in range(runs):
+    # A new output file each run, as for the engine (see ts2mp4_bench).
+    try:
+        os.unlink(work + "/peer.mp4")
+    except FileNotFoundError:
+        pass
     start = time.perf_counter()
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", work + "/in.ts", "-c", "copy", work + "/peer.mp4"], check=True)
     best = min(best, (time.perf_counter() - start) * 1000)

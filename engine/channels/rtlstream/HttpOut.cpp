@@ -61,9 +61,6 @@ int HttpPDOut::sync() {
     }
     std::string chunk(pbase(), pptr());
     setp(buffer_.data(), buffer_.data() + buffer_.size());
-    // Handing the connection more to send is no sign of life of the player; only what it takes is.
-    const int64_t activeBefore = connection_->lastActiveTime;
-    const size_t chunkSize = chunk.size();
     bool sent;
     if (headerSent_) {
         sent = connection_->sendChunkData(chunk);
@@ -76,8 +73,6 @@ int HttpPDOut::sync() {
     // A connection that takes no more of this answer is as good as gone.
     if (!sent)
         return disconnect();
-    if (connection_->queuedOutput() >= waiting + chunkSize)
-        connection_->lastActiveTime = activeBefore;
     return 0;
 }
 

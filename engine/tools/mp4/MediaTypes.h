@@ -39,18 +39,6 @@ struct MediaTag {
     int64_t compositionOffset = 0;
 };
 
-// One NAL unit without its start code.
-struct H264Nalu {
-    H264Nalu() = default;
-    H264Nalu(const H264Nalu&) = default;
-    H264Nalu& operator=(const H264Nalu&) = default;
-    H264Nalu(H264Nalu&&) noexcept = default;
-    H264Nalu& operator=(H264Nalu&&) noexcept = default;
-    virtual ~H264Nalu() = default;
-    int type() const { return data.empty() ? 0 : static_cast<uint8_t>(data[0]) & 0x1F; }
-    std::string data;
-};
-
 // A 33-bit PES time stamp in milliseconds, computed in 32-bit arithmetic as the stored files expect:
 // bit 32 is dropped and the division truncates.
 inline int64_t pesTimeToMs(uint64_t value) {

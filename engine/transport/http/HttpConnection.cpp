@@ -866,9 +866,10 @@ bool HttpConnection::sendPieceResponse(int code, const std::string& details, con
 }
 
 bool HttpConnection::sendPieceData(const std::string& data) {
+    // Handing the connection more to send is no sign of life of the client: only the bytes the socket
+    // takes are (the write marks them), so a client that stopped reading still expires.
     if (pendingRequests <= 0 || closed)
         return false;
-    lastActiveTime = now();
     if (data.empty()) {
         droppingPieces_ = false;
         completeRequest();
@@ -902,9 +903,9 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
 }
 
 bool HttpConnection::sendChunkData(const std::string& data) {
+    // As for pieces, only what the socket takes marks the connection active.
     if (pendingRequests <= 0 || closed)
         return false;
-    lastActiveTime = now();
     if (isHeadRequest()) {
         // The head alone answers HEAD: no chunk, not even the last one, follows it.
         if (data.empty()) {

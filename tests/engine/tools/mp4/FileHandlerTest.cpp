@@ -223,3 +223,68 @@ TEST(ListHandler, StopWithoutWorkerReturnsFalse) {
     EXPECT_FALSE(handle.stop());
     EXPECT_TRUE(handle.isStopped());
 }
+
+// Start codes are found wherever the TS packets cut the stream, inside a start code too, and bytes
+// that only resemble one (zero pairs before 02 or 03, runs of zeros) stay inside their unit. The
+// expected samples come from a plain search of the whole elementary stream.
+TEST(FileHandler, StartCodesAreFoundWhereverPacketsCutTheStream) {
+    auto body = [](uint8_t header, size_t size, size_t salt) {
+        std::string s(1, static_cast<char>(header));
+        for (size_t i = 1; i < size; ++i) {
+            s.push_back(static_cast<char>(0x40 + (i * 7 + salt) % 64));
+        }
+        // Lookalikes at several offsets, so that they fall at every place of a 16-byte window.
+        const std::string lookalikes[] = {std::string("\0\0\3", 3), std::string("\0\0\2", 3),
+                                          std::string("\0\0\0\3", 4), std::string("\0\x01", 2)};
+        for (size_t i = 0; i < 4; ++i) {
+            s.insert(5 + i * 9 + salt, lookalikes[i]);
+        }
+        return s;
+    };
+    const std::string three("\0\0\1", 3);
+    const std::string four("\0\0\0\1", 4);
+    // Delimiter, IDR, a slice after a 4-byte start code, then the next sample's delimiter and slice.
+    const std::string stream = four + "\x09\xF0" + three + body(0x65, 56, 1) + four + body(0x41, 40, 4) +
+                               three + "\x09\xF0" + three + body(0x41, 30, 2);
+    // The units between start codes; a zero before a start code's own stays with the unit before it.
+    std::vector<std::string> units;
+    size_t from = std::string::npos;
+    for (size_t at = 0; (at = stream.find(three, at)) != std::string::npos; at += 3) {
+        if (from != std::string::npos) {
+            units.push_back(stream.substr(from, at - from));
+        }
+        from = at + 3;
+    }
+    units.push_back(stream.substr(from));
+    ASSERT_EQ(units.size(), 5u);
+    auto sample = [](const std::vector<std::string>& parts) {
+        std::string s;
+        for (const auto& part : parts) {
+            const auto n = static_cast<uint32_t>(part.size());
+            s += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                  static_cast<char>(n)};
+            s += part;
+        }
+        return s;
+    };
+    const std::string first = sample({units[0], units[1], units[2]});
+    const std::string second = sample({units[3], units[4]});
+
+    const std::string pes = pesPacket(0xE0, 0x80, 9000, 0, stream);
+    const size_t header = pes.size() - stream.size();
+    ASSERT_LE(stream.size(), 184u);
+    // The PES header alone in the first packet, then the stream cut after each of its bytes.
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        TsBuilder ts = withTables();
+        ts.pesSplit(TsBuilder::kVideoPid, pes, {header, cut});
+        FileHandler handler(nullptr);
+        ByteArray data = bytesOf(ts.out);
+        ASSERT_TRUE(handler.process(data)) << "cut at " << cut;
+        const auto& samples = handler.video.samples;
+        ASSERT_EQ(samples.size(), 2u) << "cut at " << cut;
+        EXPECT_EQ(samples[0].data, first) << "cut at " << cut;
+        EXPECT_EQ(samples[1].data, second) << "cut at " << cut;
+        EXPECT_TRUE(samples[0].key) << "cut at " << cut;
+        EXPECT_FALSE(samples[1].key) << "cut at " << cut;
+    }
+}

@@ -114,6 +114,17 @@ struct Handler : HttpConnectionListener {
             held.push_back(connection);
             return true;
         }
+        if (connection->path == "/endless") {
+            // An answer of pieces or chunks that the test goes on feeding through `held`.
+            if (connection->params["via"] == "chunk") {
+                connection->sendChunkResponse(200, "OK", "application/octet-stream", *mebiBody, {});
+            } else {
+                connection->sendPieceResponse(200, "OK", "application/octet-stream", *mebiBody,
+                                              uint64_t{1} << 40, {});
+            }
+            held.push_back(connection);
+            return true;
+        }
         if (connection->path == "/produced") {
             auto next = std::make_shared<int>(0);
             int total = std::stoi(connection->params["lines"]);
@@ -1056,6 +1067,58 @@ TEST_F(HttpServerTest, ClientsThatNeverReadCannotLockOthersOut) {
         io, [&] { return server.connectionCount() == 0; }, std::chrono::seconds(30)));
     EXPECT_TRUE(logs.contains("no byte of its answer taken"));
     server.close();
+}
+
+// Handing a connection more to send is no sign of life of its client; only what the client takes is.
+// A client that stops reading while its answer keeps growing is closed as inactive once nothing has
+// been taken for the expiry time (the write stall's own limit is set far out of reach here).
+TEST_F(HttpServerTest, AnAnswerKeptGrowingForAClientThatStoppedReadingDoesNotKeepItActive) {
+    auto expiries = [&] {
+        const auto records = logs.records();
+        return std::count_if(records.begin(), records.end(), [](const std::string& record) {
+            return record.find("Close expired or inactived connection") != std::string::npos;
+        });
+    };
+    for (const char* via : {"piece", "chunk"}) {
+        SCOPED_TRACE(via);
+        const auto expiredBefore = expiries();
+        HttpServer server("HLS", io, &handler);
+        server.expireTime = 1000000;
+        server.writeTimeout = int64_t{3600} * 1000000;
+        uint32_t port = 0;
+        ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+        handler.held.clear();
+        tcp::socket reader(io);
+        narrowWindow(reader);
+        reader.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+        asio::write(reader, asio::buffer("GET /endless?via=" + std::string(via) + " HTTP/1.1\r\n\r\n"));
+        ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
+        std::shared_ptr<HttpConnection> connection = handler.held.front();
+        // More of the answer every 20 ms, for as long as the connection takes it.
+        asio::steady_timer feeder(io);
+        const std::string more(4096, 'p');
+        std::function<void()> feed = [&] {
+            feeder.expires_after(std::chrono::milliseconds(20));
+            feeder.async_wait([&](const boost::system::error_code& error) {
+                if (error || connection->closed)
+                    return;
+                if (std::string(via) == "chunk") {
+                    connection->sendChunkData(more);
+                } else {
+                    connection->sendPieceData(more);
+                }
+                feed();
+            });
+        };
+        feed();
+        EXPECT_TRUE(runUntil(
+            io, [&] { return server.connectionCount() == 0; }, std::chrono::seconds(30)));
+        EXPECT_EQ(expiries(), expiredBefore + 1);
+        feeder.cancel();
+        server.close();
+        io.restart();
+        io.poll();
+    }
 }
 
 // A burst of connections arriving while nothing accepts waits in the system's queue, which is far
