@@ -1,7 +1,7 @@
 // The flows of one RTMFP session fed what a far end sends them: user data fragments (and buffer probes)
 // go to the receive flow they name, acknowledgements go to a send flow that has messages out. Every
-// acknowledgement a receive flow makes must fit the size it announced and read back as written, every
-// message it hands over must be whole, and a send flow must take any acknowledgement.
+// acknowledgement a receive flow makes must fit the size it announced and read back as written, the
+// messages it hands over must be made of received bytes, and a send flow must take any acknowledgement.
 // Input: RTMFP chunks (type, 16-bit length, body) as they follow one another in packets.
 
 #include <glog/logging.h>
