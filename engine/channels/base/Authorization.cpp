@@ -112,29 +112,11 @@ bool BasicAuthorization::onHttpDownloadCompleted(core::tarnel::HttpDownloader* c
     downloader_.reset();
     if (downloader->succeeded && downloader->responseCode == 200 &&
         (downloader->method == "HEAD" || !downloader->responseBody.empty())) {
-        int64_t value = 0;
-        if (downloader->method == "HEAD") {
-            auto date = downloader->responseHeaders.find("date");
-            std::string text = date == downloader->responseHeaders.end() ? std::string() : date->second;
-            core::common::trim(text);
-            value = text.empty() ? 0 : static_cast<int64_t>(curl_getdate(text.c_str(), nullptr));
-        } else {
-            json::Value reply;
-            json::Reader reader;
-            if (reader.parse(downloader->responseBody, reply, false) && reply.isObject()) {
-                const json::Value& view = reply;
-                value = view.isMember("stime") ? view["stime"].asInt64() : 0;
-            } else {
-                core::common::Log::error(
-                    "logic::base::BasicAuthorization(%d)::Parse server time error, content size: "
-                    "%d, error: %s",
-                    __LINE__, static_cast<int>(downloader->responseBody.size()),
-                    reader.getFormattedErrorMessages().c_str());
-            }
-        }
-        // A time past the year 9999 is no clock's: the arithmetic on it would overflow.
-        if (value > kLatestServerTime)
-            value = 0;
+        auto date = downloader->responseHeaders.find("date");
+        const int64_t value =
+            serverTimeOf(downloader->method == "HEAD",
+                         date == downloader->responseHeaders.end() ? std::string() : date->second,
+                         downloader->responseBody);
         if (value > 0) {
             timer_->cancel();
             synced = true;
@@ -154,6 +136,29 @@ bool BasicAuthorization::onHttpDownloadCompleted(core::tarnel::HttpDownloader* c
         __LINE__, downloader->responseCode, downloader->responseDetails.c_str(),
         static_cast<int>(downloader->responseBody.size()));
     return true;
+}
+
+int64_t BasicAuthorization::serverTimeOf(bool head, const std::string& dateHeader, const std::string& body) {
+    int64_t value = 0;
+    if (head) {
+        std::string text = dateHeader;
+        core::common::trim(text);
+        value = text.empty() ? 0 : static_cast<int64_t>(curl_getdate(text.c_str(), nullptr));
+    } else {
+        json::Value reply;
+        json::Reader reader;
+        if (reader.parse(body, reply, false) && reply.isObject()) {
+            const json::Value& view = reply;
+            value = view.isMember("stime") ? view["stime"].asInt64() : 0;
+        } else {
+            core::common::Log::error(
+                "logic::base::BasicAuthorization(%d)::Parse server time error, content size: "
+                "%d, error: %s",
+                __LINE__, static_cast<int>(body.size()), reader.getFormattedErrorMessages().c_str());
+        }
+    }
+    // A time past the year 9999 is no clock's: the arithmetic on it would overflow.
+    return value > kLatestServerTime ? 0 : value;
 }
 
 void BasicAuthorization::onTimeout(int error) {

@@ -58,6 +58,9 @@ class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
     std::string Encrypt(const std::string& url) const;
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+    // The server time a time source's answer gives, in seconds: the "Date" header of an answer to HEAD,
+    // else the "stime" of the JSON body; 0 when it gives none, or one past the year 9999.
+    static int64_t serverTimeOf(bool head, const std::string& dateHeader, const std::string& body);
 
     // The maker's time service host and the two fallback sources; settings with placeholder values.
     static constexpr const char* kTimeHost = "time.palvue.invalid";

@@ -129,7 +129,7 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     context_.gslbServerIp = downloader->remoteAddress;
     timer_->cancel();
     if (answered && downloader->responseCode >= 200 && downloader->responseCode <= 299) {
-        if (parseResponse(*downloader)) {
+        if (parseResponse(downloader->responseBody)) {
             quickFailures = 0;
             listener_->reportServerError(1, *downloader);
             listener_->recordServerError(1, *downloader);
@@ -175,9 +175,8 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     return true;
 }
 
-bool GslbOrvu::parseResponse(const core::tarnel::HttpDownloader& downloader) {
+bool GslbOrvu::parseResponse(const std::string& body) {
     const char* typeName = core::common::getChannelTypeName(static_cast<int>(meta_.channelType));
-    const std::string& body = downloader.responseBody;
     json::Value reply;
     json::Reader reader;
     if (!reader.parse(body, reply, false) || !reply.isObject()) {

@@ -100,6 +100,9 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     bool close() override;
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+    // Takes the service's answer into the context and the playlist model; false when it is no JSON
+    // object or names no playlist location.
+    bool parseResponse(const std::string& body);
 
     // Fallback addresses of the service, tried in turn after the URL's host; a setting.
     std::vector<std::string> backupAddresses;
@@ -122,7 +125,6 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     enum TimerPurpose { kTimeout = 1, kBackoff = 2 };
 
     void sendRequest();
-    bool parseResponse(const core::tarnel::HttpDownloader& downloader);
     // A failed try; `early` when it ended before its time-out.
     void onTimeout(bool early);
     void rotateAddress();

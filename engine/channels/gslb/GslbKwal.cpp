@@ -157,7 +157,7 @@ bool GslbKwal::onHttpsDownloadCompleted(core::tarnel::HttpsDownloader* client) {
     context_.gslbServerIp = downloader->remoteAddress;
     timer_->cancel();
     if (answered && downloader->responseCode >= 200 && downloader->responseCode <= 299) {
-        if (!parseResponse(*downloader)) {
+        if (!parseResponse(downloader->responseBody, downloader->url)) {
             char details[64];
             std::snprintf(details, sizeof(details), "GSLB Response Failed %d", context_.gslbServerErrorCode);
             listener_->respondOpen(500, details, "");
@@ -172,16 +172,15 @@ bool GslbKwal::onHttpsDownloadCompleted(core::tarnel::HttpsDownloader* client) {
     return true;
 }
 
-bool GslbKwal::parseResponse(const core::tarnel::HttpsDownloader& downloader) {
+bool GslbKwal::parseResponse(const std::string& body, const std::string& url) {
     const char* typeName = core::common::getChannelTypeName(static_cast<int>(meta_.channelType));
-    const std::string& body = downloader.responseBody;
     json::Value reply;
     json::Reader reader;
     if (!reader.parse(body, reply, false) || !reply.isObject()) {
         core::common::Log::error(
             "logic::gslb::GslbKwal(%d)::[%s]Gslb response failed, details(%s), url(%s), channel(%s), "
             "size(%d)",
-            __LINE__, typeName, reader.getFormattedErrorMessages().c_str(), downloader.url.c_str(),
+            __LINE__, typeName, reader.getFormattedErrorMessages().c_str(), url.c_str(),
             context_.channelId.c_str(), static_cast<int>(body.size()));
         if (context_.gslbServerErrorCode < 1)
             context_.gslbServerErrorCode = GslbBase::kResponseNotJson;
@@ -219,7 +218,7 @@ bool GslbKwal::parseResponse(const core::tarnel::HttpsDownloader& downloader) {
         "logic::gslb::GslbKwal(%d)::[%s]Gslb responsed, error code(%d), description(%s), meta counts(%d), "
         "url(%s), "
         "channel(%s)",
-        __LINE__, typeName, code, description.c_str(), static_cast<int>(count), downloader.url.c_str(),
+        __LINE__, typeName, code, description.c_str(), static_cast<int>(count), url.c_str(),
         context_.channelId.c_str());
     if (!meta_.metaUrl.empty() && useBackupUrl) {
         json::Value& nodes = context_.gslbResponse["nodelist"];
@@ -251,8 +250,7 @@ bool GslbKwal::parseResponse(const core::tarnel::HttpsDownloader& downloader) {
     core::common::Log::error(
         "logic::gslb::GslbKwal(%d)::[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), "
         "size(%d)",
-        __LINE__, typeName, downloader.url.c_str(), context_.channelId.c_str(),
-        static_cast<int>(body.size()));
+        __LINE__, typeName, url.c_str(), context_.channelId.c_str(), static_cast<int>(body.size()));
     if (context_.gslbServerErrorCode < 1)
         context_.gslbServerErrorCode = GslbBase::kNoLocation;
     return false;

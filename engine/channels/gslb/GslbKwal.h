@@ -65,10 +65,13 @@ class GslbKwal : public GslbBase, public core::tarnel::HttpsDownloaderListener {
     std::string sourceUrl;
     std::string requestBody;
 
+    // Takes the partner service's answer (to the request sent to `url`) into the context and the
+    // playlist model; false when it is no JSON object or names no playlist location.
+    bool parseResponse(const std::string& body, const std::string& url);
+
   private:
     void buildRequest();
     void sendRequest();
-    bool parseResponse(const core::tarnel::HttpsDownloader& downloader);
     void onTimeout(int error);
 
     std::shared_ptr<core::tarnel::HttpsDownloader> httpsDownloader_;

@@ -110,6 +110,33 @@ std::pair<int, std::string> RTSPServerFilter::parseStreamPath(const std::string&
     return {streamId, channelId};
 }
 
+RTSPServerFilter::TransportFit RTSPServerFilter::parseTransport(const std::string& transport,
+                                                                uint16_t& rtpPort) {
+    core::common::QueryMap entries;
+    core::common::parseQueryString(transport, entries, ';', '=', false, false, false);
+    if (entries.find("unicast") == entries.end() || entries.find("client_port") == entries.end()) {
+        Log::info("core::entrance::RTSPServer(%d)::Not supported transport entry: %s", __LINE__,
+                  transport.c_str());
+        return TransportFit::Unsupported;
+    }
+    std::list<std::string> ports;
+    core::common::splitList(entries["client_port"], ports, '-');
+    if (ports.size() < 2) {
+        Log::info("core::entrance::RTSPServer(%d)::Not supported clientport format: %s", __LINE__,
+                  entries["client_port"].c_str());
+        return TransportFit::Invalid;
+    }
+    uint32_t first = static_cast<uint32_t>(readInteger(ports.front(), 0, 65535).value_or(0));
+    uint32_t second = static_cast<uint32_t>(readInteger(*std::next(ports.begin()), 0, 65535).value_or(0));
+    if (first == 0 || second == 0 || second <= first || first >= 65535) {
+        Log::info("core::entrance::RTSPServer(%d)::Invalid clientport pair: %s", __LINE__,
+                  entries["client_port"].c_str());
+        return TransportFit::Invalid;
+    }
+    rtpPort = static_cast<uint16_t>(first);
+    return TransportFit::Ports;
+}
+
 bool RTSPServerFilter::mayUse(const Session& session, const Request& request) {
     // The id is 128 random bits: whoever names it learnt it from the set-up, so any program on this
     // device may go on with the session, as players that open a second connection do.
@@ -239,28 +266,14 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
         Log::info("core::entrance::RTSPServer(%d)::No transport entry found in connection header", __LINE__);
         return false;
     }
-    core::common::QueryMap entries;
-    core::common::parseQueryString(transport->second, entries, ';', '=', false, false, false);
-    if (entries.find("unicast") == entries.end() || entries.find("client_port") == entries.end()) {
-        Log::info("core::entrance::RTSPServer(%d)::Not supported transport entry: %s", __LINE__,
-                  transport->second.c_str());
+    uint16_t rtpPort = 0;
+    const TransportFit fit = parseTransport(transport->second, rtpPort);
+    if (fit == TransportFit::Unsupported) {
         request->sendResponseWithHeaders(461, "Unsupported Transport", "", "", headers);
         return true;
     }
-    std::list<std::string> ports;
-    core::common::splitList(entries["client_port"], ports, '-');
-    if (ports.size() < 2) {
-        Log::info("core::entrance::RTSPServer(%d)::Not supported clientport format: %s", __LINE__,
-                  entries["client_port"].c_str());
+    if (fit == TransportFit::Invalid)
         return false;
-    }
-    uint32_t rtpPort = static_cast<uint32_t>(readInteger(ports.front(), 0, 65535).value_or(0));
-    uint32_t second = static_cast<uint32_t>(readInteger(*std::next(ports.begin()), 0, 65535).value_or(0));
-    if (rtpPort == 0 || second == 0 || second <= rtpPort || rtpPort >= 65535) {
-        Log::info("core::entrance::RTSPServer(%d)::Invalid clientport pair: %s", __LINE__,
-                  entries["client_port"].c_str());
-        return false;
-    }
 
     std::string id = rtspHeader(request, "session");
     std::shared_ptr<logic::stream::RTPOut> output;

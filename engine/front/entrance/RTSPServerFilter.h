@@ -43,6 +43,10 @@ class RTSPServerFilter {
 
     // {stream id (-1 when none), channel id} of a stream path ".../<channel>_<stream>".
     static std::pair<int, std::string> parseStreamPath(const std::string& path);
+    // What a SETUP's Transport header asks for: Unsupported without "unicast" and "client_port", Invalid
+    // when its client ports are no ascending pair of ports; else the client's RTP port.
+    enum class TransportFit { Ports, Unsupported, Invalid };
+    static TransportFit parseTransport(const std::string& transport, uint16_t& rtpPort);
 
   private:
     struct Session {

@@ -357,7 +357,7 @@ bool Pool::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             return true;
         auto server = downloader->responseHeaders.find("server");
         selectorServerName = server == downloader->responseHeaders.end() ? std::string() : server->second;
-        if (!loadSelectorResponse(*downloader))
+        if (!loadSelectorResponse(downloader->responseBody))
             return true;
         if (redirectPending) {
             redirectCount += 1;
@@ -402,10 +402,10 @@ void Pool::onSelectorAnswer(const std::shared_ptr<core::tarnel::HttpDownloader>&
     openP2pManagers();
 }
 
-bool Pool::loadSelectorResponse(const core::tarnel::HttpDownloader& downloader) {
+bool Pool::loadSelectorResponse(const std::string& body) {
     json::Reader reader;
     json::Value reply;
-    if (!reader.parse(downloader.responseBody, reply, false) || !reply.isObject() || reply.isNull()) {
+    if (!reader.parse(body, reply, false) || !reply.isObject() || reply.isNull()) {
         Log::error("protocol::base::Pool(%d)::Parse selector response data failed:%s, channel(%s)", __LINE__,
                    reader.getFormattedErrorMessages().c_str(), channelName());
         return false;

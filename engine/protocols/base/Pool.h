@@ -109,6 +109,11 @@ class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_sha
     bool redirectPending = false;
     std::string fallbackAddress;
     std::string redirectTarget;
+    // Take a GSLB answer (the region) and a selector answer (the group's P2P settings) into the
+    // context; false when the text is no JSON object, or the selector's answer not a usable one.
+    bool loadGslbResponse(const std::string& text);
+    bool loadSelectorResponse(const std::string& body);
+
     // The "result" of the last selector answer.
     std::string selectorResult;
     // The selector's "server" reply header, or the "server" member of its answer.
@@ -120,8 +125,6 @@ class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_sha
     void onGslbTimeout();
     void onSelectorTimeout();
     void openP2pManagers();
-    bool loadGslbResponse(const std::string& text);
-    bool loadSelectorResponse(const core::tarnel::HttpDownloader& downloader);
     void onSelectorAnswer(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);
     void chooseFallbackAddress();
     // Closes the running query's downloader after logging its result with `reason`.

@@ -66,12 +66,6 @@ uint32_t bigEndian32(const uint8_t* bytes) {
            static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
-std::string readString(amf::amf_reader& reader) {
-    amf::amf0_string value;
-    reader.read(value);
-    return std::string(value.view());
-}
-
 // Hands `read` an AMF0 reader over a data or command message and the message's name; a message that
 // does not decode is logged and dropped.
 template <typename Read>
@@ -79,7 +73,7 @@ void readAmf0Message(const uint8_t* payload, uint32_t length, Read&& read) {
     try {
         amf::amf_reader reader(payload, payload + length);
         reader.set_version(0);
-        const std::string name = readString(reader);
+        const std::string name = RTMPSource::readMessageName(reader);
         read(name, reader);
     } catch (const amf::amf_fail_base& failure) {
         Log::error("protocol::cdn::RTMPSource(%d)::AMF decode failure: %s", __LINE__, failure.what());
@@ -715,7 +709,13 @@ void RTMPSource::onCommandMessage(const uint8_t* payload, uint32_t length) {
     });
 }
 
-int RTMPSource::onConnectResult(const std::string& name, amf::amf_reader& reader) {
+std::string RTMPSource::readMessageName(amf::amf_reader& reader) {
+    amf::amf0_string value;
+    reader.read(value);
+    return std::string(value.view());
+}
+
+std::string RTMPSource::readConnectCode(amf::amf_reader& reader) {
     amf::amf_serialize_runtime runtime;
     amf::amf_object command(&runtime, false);
     reader.read(command);
@@ -723,6 +723,28 @@ int RTMPSource::onConnectResult(const std::string& name, amf::amf_reader& reader
     reader.read(information);
     std::string code = "No value";
     information.get_string("code", code);
+    return code;
+}
+
+int32_t RTMPSource::readCreatedStreamId(amf::amf_reader& reader) {
+    amf::amf_serialize_runtime runtime;
+    amf::amf_object object(&runtime, false);
+    reader.try_read(object);
+    if (!object.valid()) {
+        amf::amf_null null;
+        reader.read(null);
+    }
+    amf::amf_number number;
+    reader.read(number);
+    // The id names the stream in every later message; only a whole number the field can hold is taken.
+    const double id = number.as_double();
+    if (!(id >= 1 && id <= 2147483647.0) || std::floor(id) != id)
+        return 0;
+    return static_cast<int32_t>(id);
+}
+
+int RTMPSource::onConnectResult(const std::string& name, amf::amf_reader& reader) {
+    const std::string code = readConnectCode(reader);
     Log::info("protocol::cdn::RTMPSource(%d)::RTMP connect finished: %s", __LINE__, code.c_str());
     if (name == "_result")
         return 1;
@@ -738,20 +760,10 @@ int RTMPSource::onCreateStreamResult(const std::string& name, amf::amf_reader& r
     };
     if (name != "_result")
         return fail();
-    amf::amf_serialize_runtime runtime;
-    amf::amf_object object(&runtime, false);
-    reader.try_read(object);
-    if (!object.valid()) {
-        amf::amf_null null;
-        reader.read(null);
-    }
-    amf::amf_number number;
-    reader.read(number);
-    // The id names the stream in every later message; only a whole number the field can hold is taken.
-    const double id = number.as_double();
-    if (!(id >= 1 && id <= 2147483647.0) || std::floor(id) != id)
+    const int32_t id = readCreatedStreamId(reader);
+    if (id == 0)
         return fail();
-    streamId_ = static_cast<int32_t>(id);
+    streamId_ = id;
     Log::info("protocol::cdn::RTMPSource(%d)::RTMP create stream: %lld", __LINE__,
               static_cast<long long>(streamId_));
     return 1;

@@ -58,6 +58,14 @@ class RTMPSource : public std::enable_shared_from_this<RTMPSource>, private rtmp
     logic::base::Media* setMedia(logic::base::Media* media);
     bool isConnected() const;
 
+    // Readers of the server's AMF0 messages; each throws the AMF failures of one that does not decode.
+    // The name a data or command message starts with.
+    static std::string readMessageName(rtmfplib::amf::amf_reader& reader);
+    // The "code" of a connect result's information object, "No value" when it has none.
+    static std::string readConnectCode(rtmfplib::amf::amf_reader& reader);
+    // The stream id of a createStream result: a whole number from 1 to 2^31 - 1, else 0.
+    static int32_t readCreatedStreamId(rtmfplib::amf::amf_reader& reader);
+
     State state() const { return state_; }
     int32_t streamId() const { return streamId_; }
     uint16_t subStreamMask() const { return subStreamMask_; }

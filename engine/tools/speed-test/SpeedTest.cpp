@@ -177,29 +177,25 @@ bool SpeedTest::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
     return true;
 }
 
-void SpeedTest::readNodeList(const std::string& body) {
+bool SpeedTest::parseNodeList(const std::string& body, NodeList& list) {
     TiXmlDocument document;
     if (!core::tarnel::parseXml(document, body)) {
-        status = 0;
-        running = false;
         Log::info("tool::speedtest::SpeedTest(%d)::parse xml failed %s", __LINE__, body.c_str());
-        return;
+        return false;
     }
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) {
-        status = 0;
-        running = false;
         Log::info("tool::speedtest::SpeedTest(%d)::get xml root failed %s", __LINE__, body.c_str());
-        return;
+        return false;
     }
-    host = childText(root, "host");
-    geo = childText(root, "geo");
-    ipstart = childText(root, "ipstart");
-    ipend = childText(root, "ipend");
-    desc = childText(root, "desc");
-    cases.clear();
-    if (const TiXmlElement* list = root->FirstChildElement("nodelist")) {
-        for (const TiXmlElement* node = list->FirstChildElement(); node != nullptr;
+    list.host = childText(root, "host");
+    list.geo = childText(root, "geo");
+    list.ipstart = childText(root, "ipstart");
+    list.ipend = childText(root, "ipend");
+    list.desc = childText(root, "desc");
+    list.cases.clear();
+    if (const TiXmlElement* nodes = root->FirstChildElement("nodelist")) {
+        for (const TiXmlElement* node = nodes->FirstChildElement(); node != nullptr;
              node = node->NextSiblingElement()) {
             TestCase test;
             std::string* slots[] = {&test.gone, &test.name, &test.extra1, &test.extra2, &test.extra3};
@@ -214,9 +210,25 @@ void SpeedTest::readNodeList(const std::string& body) {
             if (node->GetText() != nullptr) {
                 test.url = node->GetText();
             }
-            cases.push_back(std::move(test));
+            list.cases.push_back(std::move(test));
         }
     }
+    return true;
+}
+
+void SpeedTest::readNodeList(const std::string& body) {
+    NodeList list;
+    if (!parseNodeList(body, list)) {
+        status = 0;
+        running = false;
+        return;
+    }
+    host = std::move(list.host);
+    geo = std::move(list.geo);
+    ipstart = std::move(list.ipstart);
+    ipend = std::move(list.ipend);
+    desc = std::move(list.desc);
+    cases = std::move(list.cases);
     status = 1;
     startNextTest(current);
 }

@@ -37,6 +37,12 @@ struct TestCase {
     int64_t endTime = 0;
 };
 
+// The node list the service answers: where the device is, and the nodes to test.
+struct NodeList {
+    std::string host, geo, ipstart, ipend, desc;
+    std::vector<TestCase> cases;
+};
+
 class SpeedTest : public core::tarnel::HttpDownloaderListener,
                   public std::enable_shared_from_this<SpeedTest> {
   public:
@@ -50,6 +56,9 @@ class SpeedTest : public core::tarnel::HttpDownloaderListener,
 
     bool onHttpDownloadData(core::tarnel::HttpDownloader* client) override;
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
+
+    // Reads the service's XML answer; false when it is no XML document with a root element.
+    static bool parseNodeList(const std::string& body, NodeList& list);
 
     const std::vector<TestCase>& getCases() const { return cases; }
     int32_t getStatus() const { return status; }

@@ -322,7 +322,8 @@ void read_ack_bitmap(byte_reader r, ack_info& a, uint64_t maxAbove) {
             if (!(byte & (1 << k)))
                 continue;
             uint64_t seq = a.cumulativeAck + 2 + 8 * j + k;
-            if (seq - a.cumulativeAck > maxAbove)
+            // Past the top of the range a number would wrap around below the cumulative one.
+            if (seq - a.cumulativeAck > maxAbove || seq <= a.cumulativeAck)
                 return;
             a.ackSequences.push_back(seq);
         }

@@ -103,11 +103,11 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
     }
     if (s >= acked_seqn_next_ && (recv_list_.empty() || s > recv_list_.back().seq)) {
         uint64_t from = recv_list_.empty() ? acked_seqn_next_ : recv_list_.back().seq + 1;
-        // A number far ahead would need more placeholders than the buffer may hold: dropped.
-        if (s - from + 1 > capacity - recv_list_.size())
-            return;
-        for (uint64_t q = from; q <= s; ++q)
-            recv_list_.push_back({0, q, {}, 0, 1});
+        // A number far ahead would need more placeholders than the buffer may hold: dropped, but what
+        // its forward sequence number gave up above still moves the cumulative ack below.
+        if (s - from + 1 <= capacity - recv_list_.size())
+            for (uint64_t q = from; q <= s; ++q)
+                recv_list_.push_back({0, q, {}, 0, 1});
     }
     if (s < acked_seqn_next_) {
         ack_now_ = true;

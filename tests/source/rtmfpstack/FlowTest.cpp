@@ -445,6 +445,27 @@ TEST(RtmfpRecvFlow, AckFormAndBounds) {
     EXPECT_FALSE(q.has_message());
 }
 
+// A fragment too far ahead for the buffer is dropped, but what its forward sequence number gives up is
+// still passed: the acknowledgement never names a number at or below its cumulative one.
+TEST(RtmfpRecvFlow, DroppedFragmentStillMovesTheCumulativeAck) {
+    stack_env env;
+    recv_flow r(env, optionsFor(9));
+    std::vector<uint8_t> x = {1};
+    r.on_fragment(frag(3, 2, 2, x));  // 2 is missing
+    EXPECT_EQ(r.cumulative_ack(), 1u);
+    const uint64_t far = 100000;
+    r.on_fragment(frag(far, static_cast<uint32_t>(far - 3), 0, x));  // gives up 2 and 3
+    EXPECT_EQ(r.cumulative_ack(), 3u);
+    r.request_ack();
+    ack_info ai;
+    uint32_t size;
+    bool bitmap;
+    ASSERT_TRUE(r.take_ack(ai, size, bitmap));
+    EXPECT_EQ(ai.cumulativeAck, 3u);
+    EXPECT_EQ(ai.ackSequences, std::vector<uint64_t>{});
+    EXPECT_FALSE(r.has_message());
+}
+
 // With the buffer full behind one lost fragment, that fragment still gets in and the flow moves on; and
 // however many holes lie behind the cumulative ack, the acknowledgement stays small enough for a packet.
 TEST(RtmfpRecvFlow, FullBufferTakesTheMissingFragmentAndAcksStaySmall) {

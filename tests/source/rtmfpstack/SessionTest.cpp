@@ -291,6 +291,8 @@ TEST(RtmfpCookie, ChecksAddressAgeSizeAndSecret) {
     bool known = false;
     EXPECT_FALSE(check_cookie(secrets, crypt, shortCookie, a, &known));
     EXPECT_TRUE(known);
+    // An IIKeying may come with no cookie at all.
+    EXPECT_FALSE(check_cookie(secrets, crypt, {}, a, &known));
     clk.advance(95001ms);
     EXPECT_FALSE(check_cookie(secrets, crypt, cookie, a));
     // A new secret replaces the old one; cookies of the old one are unknown.

@@ -85,6 +85,7 @@ TEST(RtmfpAck, RangesAndBitmapOfTheSameSequences) {
 
 TEST(RtmfpAck, ReadingEdgeCases) {
     ack_info a;
+    uint8_t buf[32];
     std::vector<uint8_t> pair = {0x01, 0x05, 0x05, 0x00, 0x00};
     parse::read_ack_ranges(parse::byte_reader(pair.data(), 5), a);
     EXPECT_EQ(a.ackSequences, (std::vector<uint64_t>{7}));
@@ -99,6 +100,26 @@ TEST(RtmfpAck, ReadingEdgeCases) {
     ASSERT_FALSE(a.ackSequences.empty());
     EXPECT_LE(a.ackSequences.size(), 1000u);
     EXPECT_LE(a.ackSequences.back(), 5u + 1000u);
+
+    // A cumulative number at the top of the range leaves no room above it: no bit may name a number
+    // that wraps around below it, in either form.
+    generate::byte_writer top(buf, sizeof buf);
+    top.write_bit7var64(1);
+    top.write_bit7var(5);
+    top.write_bit7var64(UINT64_MAX - 3);
+    const uint32_t head = top.written();
+    for (const auto& [bitmap, tail] : {std::pair{true, std::vector<uint8_t>{0xFF, 0xFF}},
+                                       std::pair{false, std::vector<uint8_t>{0x00, 0x08, 0x00, 0x00}}}) {
+        SCOPED_TRACE(bitmap ? "bitmap" : "ranges");
+        generate::byte_writer body(buf + head, static_cast<uint32_t>(sizeof buf - head));
+        body.write_bytes(tail.data(), static_cast<uint32_t>(tail.size()));
+        parse::byte_reader r(buf, head + body.written());
+        if (bitmap)
+            parse::read_ack_bitmap(r, a);
+        else
+            parse::read_ack_ranges(r, a);
+        EXPECT_EQ(a.ackSequences, (std::vector<uint64_t>{UINT64_MAX - 1, UINT64_MAX}));
+    }
 }
 
 TEST(RtmfpPacket, SeventeenBytesPadToAThirtySixByteDatagram) {

@@ -1,6 +1,8 @@
-// The TS-to-MP4 conversion of a downloaded segment: the demultiplexer (PAT, PMT, PES headers, ADTS and
-// Annex B framing) and, when it found both tracks, the MP4 writer.
-// Input: the segment's bytes, as they came from the network.
+// The MP4 tool's MPEG-TS demultiplexer on a downloaded segment: PAT, PMT, then the PES payloads of
+// the AAC and H.264 streams it names, cut into samples; then, when the option asks, the samples it
+// found written out as an MP4 file as a download's conversion does.
+// Input: one option byte (bit 0: convert; bits 1-7: the requested duration in seconds), then the
+// segment's bytes.
 
 #include <cstdint>
 #include <string>
@@ -9,13 +11,15 @@
 #include "engine/tools/mp4/Mp4Handler.h"
 #include "tests/fuzz/FuzzInput.h"
 
-namespace mp4 = tools::mp4tool;
+using namespace tools::mp4tool;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    mp4::ByteArray segment;
-    segment.buffer.assign(reinterpret_cast<const char*>(data), size);
-    segment.size = size;
-    mp4::FileHandler demuxer(nullptr);
+    fuzz::FuzzInput input(data, size);
+    const uint8_t option = input.byte();
+    ByteArray segment;
+    segment.buffer = std::string(input.rest());
+    segment.size = segment.buffer.size();
+    FileHandler demuxer(nullptr);
     if (!demuxer.process(segment))
         return 0;
     for (const auto& sample : demuxer.video.samples) {
@@ -27,16 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fuzz::require(at == sample.data.size(), "video samples are whole length-prefixed units");
     }
-    mp4::Mp4Handler writer(nullptr);
-    std::string file;
-    if (!writer.convert(mp4::MediaInfo(), demuxer.audio, demuxer.video, file))
+    if ((option & 1) == 0)
+        return 0;
+    MediaInfo request;
+    request.width = 320;
+    request.height = 240;
+    request.duration = option >> 1;
+    std::string output;
+    Mp4Handler writer(nullptr);
+    if (!writer.convert(request, demuxer.audio, demuxer.video, output))
         return 0;
     size_t payload = 0;
     for (const auto& sample : demuxer.video.samples)
         payload += sample.data.size();
     for (const auto& sample : demuxer.audio.samples)
         payload += sample.data.size();
-    fuzz::require(file.size() == static_cast<size_t>(writer.headerSize) + payload,
+    fuzz::require(output.size() == static_cast<size_t>(writer.headerSize) + payload,
                   "the file is its header area and every sample once");
     return 0;
 }
