@@ -64,11 +64,18 @@ void QVPlayerViewController::setupOB() {
     clearPlayerObservations();
     std::weak_ptr<void> observer = shared_from_this();
     auto weak = weakSelf();
+    std::weak_ptr<OvPlayer> observed = player;
     playerObservations.push_back(player->addObserver(
-        observer, "state", NSKeyValueObservingOptionNew, [weak](const KeyValueChange& change) {
+        observer, "state", NSKeyValueObservingOptionNew, [weak, observed](const KeyValueChange& change) {
             auto state = std::any_cast<std::uint64_t>(change.newValue);
-            RunLoop::main().post([weak, state] {
-                if (auto self = weak.lock()) {
+            auto reporter = observed.lock();
+            std::uint64_t serial = reporter ? reporter->addressSerial() : 0;
+            RunLoop::main().post([weak, observed, serial, state] {
+                auto self = weak.lock();
+                // By this turn the page may have moved on to another address or another player: what was
+                // reported then speaks for an address nobody plays any more.
+                if (self && self->player && self->player == observed.lock() &&
+                    self->player->addressSerial() == serial) {
                     self->processState(state);
                 }
             });

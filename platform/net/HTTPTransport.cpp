@@ -83,7 +83,8 @@ struct Active {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::FILE* file = nullptr;
-    std::shared_ptr<Error> fileError;
+    // Why the body could not be taken: its file failed, or it outgrew the request's bound.
+    std::shared_ptr<Error> writeError;
     int status = 0;
     HTTPURLResponse::Headers responseHeaders;
     Clock::time_point lastActivity = Clock::now();
@@ -105,7 +106,7 @@ struct Active {
     const std::string& url() const { return transfer->request.url().absoluteString(); }
 
     bool failFile(long code) {
-        fileError = urlError(code, url());
+        writeError = urlError(code, url());
         return false;
     }
 
@@ -186,6 +187,12 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
     active.lastActivity = Clock::now();
     HTTPTransfer& transfer = *active.transfer;
     if (!transfer.filePath) {
+        auto bound = transfer.request.maxBodyBytes();
+        if (bound && transfer.body.size() + length > *bound) {
+            // Ends the exchange here, before the body grows past what the caller keeps.
+            active.writeError = urlError(URLErrorDataLengthExceedsMaximum, active.url());
+            return 0;
+        }
         transfer.body.append(data, length);
     } else if (active.writesToFile()) {
         if (!active.file && !active.openFile()) {
@@ -339,18 +346,18 @@ void HTTPTransport::Impl::endWithoutStart(const std::shared_ptr<HTTPTransfer>& t
 void HTTPTransport::Impl::end(std::unique_ptr<Active> state, std::shared_ptr<Error> error, bool cancelled) {
     curl_multi_remove_handle(multi, state->easy);
     HTTPTransfer& transfer = *state->transfer;
-    if (!error && state->writesToFile() && !state->file && !state->fileError) {
+    if (!error && state->writesToFile() && !state->file && !state->writeError) {
         // An empty body still leaves the file as the server described it.
         state->openFile();
     }
     if (state->file) {
-        if (std::fclose(state->file) != 0 && !state->fileError) {
+        if (std::fclose(state->file) != 0 && !state->writeError) {
             state->failFile(URLErrorCannotWriteToFile);
         }
         state->file = nullptr;
     }
-    if (!error && state->fileError) {
-        error = state->fileError;
+    if (!error && state->writeError) {
+        error = state->writeError;
     }
     if (state->status > 0) {
         const char* effective = nullptr;
@@ -418,7 +425,7 @@ void HTTPTransport::Impl::run() {
             active.erase(found);
             std::shared_ptr<Error> error;
             if (code != CURLE_OK) {
-                error = state->fileError ? state->fileError : urlError(urlErrorCode(code), state->url());
+                error = state->writeError ? state->writeError : urlError(urlErrorCode(code), state->url());
             }
             end(std::move(state), std::move(error), false);
         }

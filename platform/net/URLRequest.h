@@ -1,6 +1,7 @@
 #pragma once
 // An HTTP request as the app builds it before sending: address, method, time-out, header fields and body.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,11 @@ class URLRequest {
     std::optional<double> totalTimeoutInterval() const { return totalTimeout_; }
     void setTotalTimeoutInterval(double seconds) { totalTimeout_ = seconds; }
 
+    // Bytes of reply body kept in memory at most; a longer body fails the request as too long. Unset: no
+    // bound. A body written to a file is not bounded by it.
+    std::optional<std::uint64_t> maxBodyBytes() const { return maxBodyBytes_; }
+    void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
+
     const std::string& HTTPBody() const { return body_; }
     void setHTTPBody(std::string body) { body_ = std::move(body); }
 
@@ -46,6 +52,7 @@ class URLRequest {
     std::string method_ = "GET";
     std::optional<double> timeout_;
     std::optional<double> totalTimeout_;
+    std::optional<std::uint64_t> maxBodyBytes_;
     std::string body_;
     std::vector<std::pair<std::string, std::string>> headers_;
 };

@@ -88,6 +88,9 @@ void PageWebView::loadRequest(const URLRequest& request) {
     if (!request_->totalTimeoutInterval()) {
         request_->setTotalTimeoutInterval(loadDeadline);
     }
+    if (!request_->maxBodyBytes()) {
+        request_->setMaxBodyBytes(kMaxPageBytes);
+    }
     loading_ = true;
     loadedURLs_.push_back(request.url().absoluteString());
     task_ = URLSession::sharedSession()->dataTaskWithRequest(

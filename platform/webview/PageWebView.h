@@ -5,6 +5,7 @@
 // The delegate hears a load's start at once and its finish or failure later, on the main run loop; an
 // answer with an HTTP error status is a page like any other.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ class PageWebView : public UIView {
   public:
     // Seconds a load may take in all before it fails as timed out.
     static constexpr double kDefaultLoadDeadline = 60;
+    // Bytes of page kept at most; a longer page fails to load as too long. A play page's HTML is tens of
+    // KiB and the heaviest pages on the web carry one or two MiB of markup, so 4 MiB shows every real page
+    // while a server that never ends its body costs the app no more than that.
+    static constexpr std::uint64_t kMaxPageBytes = 4 * 1024 * 1024;
 
     explicit PageWebView(CGRect frame = CGRectZero);
     ~PageWebView() override;

@@ -112,6 +112,7 @@ void OvPlayer::resetProperties() {
 
 void OvPlayer::setVideoUrl(const std::optional<URL>& url) {
     videoUrl_ = url;
+    ++addressSerial_;
     setupWithUrl(url);
     setBSpeedAbleToCalculateRightNow(false);
     // An address that failed at once has nothing left to wait for.

@@ -86,6 +86,9 @@ class OvPlayer : public KeyValueObserving, public std::enable_shared_from_this<O
     double progress() const { return progress_; }
     void setProgress(double progress);
     const std::optional<URL>& videoUrl() const { return videoUrl_; }
+    // Grows by one with every address given: a report taken with one count speaks for that address
+    // alone, also when the same address is given again.
+    std::uint64_t addressSerial() const { return addressSerial_; }
     bool bCheckSpeed() const { return bCheckSpeed_; }
     void setBCheckSpeed(bool check);
     std::int32_t timeout() const { return timeout_; }
@@ -152,6 +155,7 @@ class OvPlayer : public KeyValueObserving, public std::enable_shared_from_this<O
     float volume_ = 0;
     double progress_ = 0;
     std::optional<URL> videoUrl_;
+    std::uint64_t addressSerial_ = 0;
     bool bCheckSpeed_ = false;
     std::int32_t timeout_ = 0;
     std::uint64_t state_ = 0;

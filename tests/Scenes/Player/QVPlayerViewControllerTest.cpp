@@ -120,9 +120,13 @@ class PlayerScreenTest : public player_test::PlayPageTestBase {
         screen->processState(QVPlayerViewController::kError);
     }
 
-    // A screen of an album of another site, whose addresses the player opens directly.
+    // A screen of an album of another site, whose addresses the player opens directly, over media that
+    // never answers.
     std::shared_ptr<QVPlayerViewController> openStill() {
         media->stall();
+        return openSite();
+    }
+    std::shared_ptr<QVPlayerViewController> openSite() {
         QVDetailsParameterData data;
         data.gaid = "still";
         data.cid = 2;
@@ -196,6 +200,44 @@ TEST_F(PlayerScreenTest, ErrorAtFirstStartMovesToTheNextAddress) {
     EXPECT_EQ(screen->player->videoUrl()->absoluteString(), media->url("b.m3u8"));
     EXPECT_EQ(screen->resolutionItemCount, 1);
     EXPECT_EQ(QVStatManager::defaultStat().lastVideoState, 99);
+}
+
+// The player tells one address's failure more than once (its length and its playability fail together),
+// and those reports reach the page after it has moved on: only the address that plays now may fail. An
+// episode whose last address fails still says so.
+TEST_F(PlayerScreenTest, LateFailureOfAReplacedAddressIsIgnored) {
+    struct Case {
+        std::vector<std::string> addresses;
+        // The address that ends up playing, or "" when the episode cannot play.
+        std::string plays;
+    };
+    for (const auto& c :
+         std::vector<Case>{{{"gone.m3u8", "index.m3u8"}, "index.m3u8"}, {{"gone.m3u8"}, ""}}) {
+        SCOPED_TRACE(c.addresses.size());
+        openSite();
+        std::vector<URL> urls;
+        for (const auto& name : c.addresses) {
+            urls.push_back(*URL::URLWithString(media->url(name)));
+        }
+        screen->resolutionItems =
+            std::vector<QVResolutionItemPtr>{std::make_shared<QVResolutionItem>(QVResolution::High, urls)};
+        screen->playNextResolutionItem();
+        ASSERT_TRUE(waitFor([&] {
+            const auto& player = screen->player;
+            bool plays = player->videoUrl() && player->state() == OvPlayer::kStatePlaying &&
+                         QVStatManager::defaultStat().lastVideoState == QVPlayerViewController::kPlaying;
+            return plays || screen->currentErrorView != nullptr;
+        }));
+        if (c.plays.empty()) {
+            EXPECT_EQ(errorText(), "暂时无法播放该视频");
+            continue;
+        }
+        EXPECT_EQ(errorText(), "");
+        ASSERT_TRUE(screen->player->videoUrl());
+        EXPECT_EQ(screen->player->videoUrl()->absoluteString(), media->url(c.plays));
+        EXPECT_FALSE(screen->isFirstEnterPlaying);
+        EXPECT_EQ(screen->resolutionItemCount, 1);
+    }
 }
 
 TEST_F(PlayerScreenTest, ForcedLevelThatFailsNamesTheLevel) {

@@ -179,7 +179,15 @@ TEST_F(MediaItem, NeverPlaysPastWhatArrivedAndRecoversWhenMoreComes) {
         {}, "playbackBufferEmpty", NSKeyValueObservingOptionNew,
         [&](const KeyValueChange& change) { empty.push_back(std::any_cast<bool>(change.newValue)); });
     player->play();
-    ASSERT_TRUE(waitFor([&] { return item->isPlaybackLikelyToKeepUp(); }));
+    // Play starts with two seconds in hand, while the rest of the first four segments may still be on its
+    // way (the reader asks for the next segment while it reads one). All of it must have landed before the
+    // clock runs, or a late part would refill the buffer during or right after the run. The four segments
+    // end at 4 s; the demuxer keeps a segment's last two frames (0.2 s) until the next one's packets come.
+    constexpr double kBeforeThrottle = 3.8;
+    ASSERT_TRUE(waitFor([&] {
+        return item->isPlaybackLikelyToKeepUp() && loadedEnd(*item) >= kBeforeThrottle - 1e-3;
+    })) << "arrived "
+        << loadedEnd(*item);
     double arrived = loadedEnd(*item);
     RunLoop::main().advance(30);
     EXPECT_LE(CMTimeGetSeconds(item->currentTime()), loadedEnd(*item) + 1e-6);

@@ -168,6 +168,32 @@ TEST_F(URLSessionTest, OverallTimeOutEndsAReplyThatDrips) {
     EXPECT_EQ(outcome.error->code(), URLErrorTimedOut);
 }
 
+TEST_F(URLSessionTest, ABodyLongerThanTheRequestsBoundFailsAsTooLong) {
+    DevServer::Override reply;
+    reply.body = std::string(1000, 'x');
+    server.setOverride("/sized", reply);
+    struct Case {
+        std::uint64_t bound;
+        bool kept;
+    };
+    for (const auto& c : {Case{1000, true}, Case{999, false}}) {
+        SCOPED_TRACE(c.bound);
+        URLRequest request(url("/sized"));
+        request.setMaxBodyBytes(c.bound);
+        Outcome outcome;
+        auto task = start(request, outcome);
+        waitFor(outcome);
+        if (c.kept) {
+            EXPECT_EQ(outcome.error, nullptr);
+            EXPECT_EQ(outcome.body, reply.body);
+        } else {
+            ASSERT_NE(outcome.error, nullptr);
+            EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorDataLengthExceedsMaximum));
+            EXPECT_TRUE(outcome.body.empty());
+        }
+    }
+}
+
 TEST_F(URLSessionTest, CancelDropsTheCompletion) {
     SessionOutcome slow;
     auto pending = start(URLRequest(url("/dev/slow?seconds=600")), slow);

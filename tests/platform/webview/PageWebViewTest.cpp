@@ -1,6 +1,14 @@
 #include "platform/webview/PageWebView.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "devserver/DevServer.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,6 +33,64 @@ class LoadRecorder : public PageWebViewDelegate {
         error = std::make_shared<Error>(failure);
     }
     bool ended() const { return !events.empty() && (events.back() == "finish" || events.back() == "fail"); }
+};
+
+// A hostile page on 127.0.0.1: every reply is a 200 whose body goes on, as fast as the client reads, for
+// `bodyBytes` (far past any page) or until the client goes away.
+class FloodServer {
+  public:
+    explicit FloodServer(std::uint64_t bodyBytes) : bodyBytes_(bodyBytes) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FloodServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::uint64_t sent() const { return sent_; }
+
+  private:
+    void serve() {
+        for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0) {
+                    break;
+                }
+                head.append(buffer, static_cast<std::size_t>(got));
+            }
+            std::string chunk =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                "<html><head><title>endless</title></head><body>";
+            if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+                chunk.assign(64 * 1024, 'x');
+                while (sent_<bodyBytes_&& ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL)> 0) {
+                    sent_ += chunk.size();
+                }
+            }
+            ::close(fd);
+        }
+    }
+
+    std::uint64_t bodyBytes_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<std::uint64_t> sent_{0};
+    std::thread thread_;
 };
 
 constexpr const char* kPage =
@@ -135,6 +201,21 @@ TEST_F(PageWebViewTest, ALoadThatOutlivesItsDeadlineFailsAsTimedOut) {
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail"}));
     EXPECT_TRUE(recorder->error->is(URLErrorDomain, URLErrorTimedOut));
+    EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(PageWebViewTest, APageThatNeverEndsFailsOnceItOutgrowsWhatTheViewKeeps) {
+    FloodServer flood(16 * PageWebView::kMaxPageBytes);
+    load(server.baseURL() + "/watch/1.html");
+    ASSERT_TRUE(waitForEnd());
+    recorder->events.clear();
+    view->loadDeadline = 600;
+    load(flood.url("/endless.html"));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail"}));
+    EXPECT_TRUE(recorder->error->is(URLErrorDomain, URLErrorDataLengthExceedsMaximum));
+    EXPECT_LT(flood.sent(), 16 * PageWebView::kMaxPageBytes) << "the load stopped reading";
+    EXPECT_EQ(view->pageTitle(), "远山 & 星火") << "the page shown before stays";
     EXPECT_FALSE(view->isLoading());
 }
 
