@@ -48,8 +48,8 @@ int64_t BasicAuthorization::uptimeSeconds() {
 }
 
 bool BasicAuthorization::initialize() {
-    currentUrl = "http://" + enviroment_.mapDomain(kTimeHost) + "/time";
-    timeUrls = {currentUrl, kDateSource, kTimeAddress};
+    currentUrl = "http://" + enviroment_.mapDomain(timeHost) + "/time";
+    timeUrls = {currentUrl, dateSource, timeAddress};
     return true;
 }
 

@@ -59,10 +59,12 @@ class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
 
-    // The maker's time service host and the two fallback sources; settings with placeholder values.
-    static constexpr const char* kTimeHost = "time.palvue.invalid";
-    static constexpr const char* kDateSource = "http://www.palvue.invalid/";
-    static constexpr const char* kTimeAddress = "http://192.0.2.1/time";
+    // Settings: the maker's time service host (its "/time" is asked first), a web site whose answers
+    // carry a correct "Date" header, and the time service at a fixed address. The placeholders name a
+    // closed port of this machine, so that nothing leaves it until a deployment names the real hosts.
+    static inline std::string timeHost = "127.0.0.1:9";
+    static inline std::string dateSource = "http://127.0.0.1:9/";
+    static inline std::string timeAddress = "http://127.0.0.1:9/time";
 
     size_t urlIndex = 0;
     std::vector<std::string> timeUrls;

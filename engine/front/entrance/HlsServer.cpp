@@ -74,6 +74,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     services.enviroment = &enviroment_;
     services.channelCount = [this] { return channels_->channelCount(); };
     services.streamKeys = &channels_->streamKeys();
+    services.authorization = &channels_->authorization();
     channels_->setChannelMaker(
         logic::rtlstream::Channel::maker(
             services, logic::live::Channel::maker(services, logic::vod::Channel::maker(services))),
@@ -106,7 +107,7 @@ void HlsServer::configure(const json::Value& config) {
     if (config.isMember("logic.channel.defaultMultiMode"))
         channels_->multiMode = config["logic.channel.defaultMultiMode"].asBool();
     if (config.isMember("logic.channel.playedHistoryKey"))
-        channels_->playedHistoryKey = config["logic.channel.playedHistoryKey"].asString();
+        channels_->addPlayedHistoryKey(config["logic.channel.playedHistoryKey"].asString());
     if (config.isMember("core.entrance.hlsServer.autoActive"))
         autoActive = config["core.entrance.hlsServer.autoActive"].asBool();
 }
