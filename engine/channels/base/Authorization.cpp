@@ -53,6 +53,11 @@ bool BasicAuthorization::initialize() {
     return true;
 }
 
+void BasicAuthorization::useTimeService(const std::string& host) {
+    timeHost = host;
+    timeAddress = "http://" + host + "/time";
+}
+
 bool BasicAuthorization::close() {
     timer_->cancel();
     if (downloader_) {

@@ -59,12 +59,16 @@ class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
 
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
 
+    // Names the maker's time service "HOST:PORT": its "/time" is asked first and, as the service's fixed
+    // address, third. Takes effect at `initialize`.
+    void useTimeService(const std::string& host);
+
     // Settings: the maker's time service host (its "/time" is asked first), a web site whose answers
     // carry a correct "Date" header, and the time service at a fixed address. The placeholders name a
     // closed port of this machine, so that nothing leaves it until a deployment names the real hosts.
-    static inline std::string timeHost = "127.0.0.1:9";
-    static inline std::string dateSource = "http://127.0.0.1:9/";
-    static inline std::string timeAddress = "http://127.0.0.1:9/time";
+    std::string timeHost = "127.0.0.1:9";
+    std::string dateSource = "http://127.0.0.1:9/";
+    std::string timeAddress = "http://127.0.0.1:9/time";
 
     size_t urlIndex = 0;
     std::vector<std::string> timeUrls;

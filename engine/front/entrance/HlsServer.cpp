@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "engine/channels/base/Authorization.h"
 #include "engine/channels/live/LiveChannel.h"
 #include "engine/channels/rtlstream/RtlChannel.h"
 #include "engine/channels/vod/VodChannel.h"
@@ -110,6 +111,8 @@ void HlsServer::configure(const json::Value& config) {
         channels_->addPlayedHistoryKey(config["logic.channel.playedHistoryKey"].asString());
     if (config.isMember("core.entrance.hlsServer.autoActive"))
         autoActive = config["core.entrance.hlsServer.autoActive"].asBool();
+    if (config.isMember("logic.auth.timeHost") && !config["logic.auth.timeHost"].asString().empty())
+        channels_->authorization().useTimeService(config["logic.auth.timeHost"].asString());
 }
 
 bool HlsServer::listen(const std::string& listenAddress, uint32_t& listenPort, bool allowBackup,

@@ -27,14 +27,10 @@ class NoEvents : public logic::base::EventListener {
     void onChannelEvent(const std::shared_ptr<logic::base::Channel>&, int64_t, int32_t) override {}
 };
 
-// A time service an hour ahead of this machine, on loopback, named by the time-source settings while
-// the test runs; the settings go back afterwards.
+// A time service an hour ahead of this machine, on loopback.
 class AheadTimeSource {
   public:
-    AheadTimeSource()
-        : host_(logic::base::BasicAuthorization::timeHost),
-          date_(logic::base::BasicAuthorization::dateSource),
-          address_(logic::base::BasicAuthorization::timeAddress) {
+    AheadTimeSource() {
         server_.Get("/time", [this](const httplib::Request&, httplib::Response& response) {
             hits += 1;
             response.set_content(
@@ -42,20 +38,11 @@ class AheadTimeSource {
                 "application/json");
         });
         serving_ = std::make_unique<channel_testing::Serving>(server_);
-        const std::string host = "127.0.0.1:" + std::to_string(serving_->port());
-        logic::base::BasicAuthorization::timeHost = host;
-        logic::base::BasicAuthorization::dateSource = "http://" + host + "/";
-        logic::base::BasicAuthorization::timeAddress = "http://" + host + "/time";
     }
-    ~AheadTimeSource() {
-        logic::base::BasicAuthorization::timeHost = host_;
-        logic::base::BasicAuthorization::dateSource = date_;
-        logic::base::BasicAuthorization::timeAddress = address_;
-    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(serving_->port()); }
     std::atomic<int> hits{0};
 
   private:
-    std::string host_, date_, address_;
     httplib::Server server_;
     std::unique_ptr<channel_testing::Serving> serving_;
 };
@@ -80,6 +67,7 @@ TEST(ServerTimeTest, TheGslbRequestIsSignedWithTheTimeSourcesClock) {
         services.memoryBucket->open();
         services.authorization = &manager.authorization();
         manager.setChannelMaker(logic::vod::Channel::maker(services));
+        manager.authorization().useTimeService(source.host());
         ASSERT_TRUE(manager.initialize());
 
         auto channel = manager.openChannel(cdn.gslbUrl(), json::Value(json::objectValue), {}, &events, false);
