@@ -305,6 +305,9 @@ std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json
     parsed.parse(url);
     const std::string metaType =
         params.isMember("meta_type") ? params["meta_type"].asString() : std::string();
+    const auto streamId = parsed.query.find("stream_id");
+    const bool live = (params.isMember("stream") && params["stream"].asInt() > 0) || metaType == "live" ||
+                      (streamId != parsed.query.end() && !streamId->second.empty());
     if (metaType == "live" && parsed.query.count("stream_id") == 0) {
         const size_t fragment = address.find('#');
         const size_t end = fragment == std::string::npos ? address.size() : fragment;
@@ -335,9 +338,9 @@ std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json
     }
     channels_[url] = channel;
     core::common::Log::info(
-        "logic::base::Manager(%d)::Open %s channel id(%s), group(%d), url(%s), player task(%s) OK, total %d "
-        "channel(s) now",
-        __LINE__, timeKnown ? "new" : "sync", channel->id.c_str(), group,
+        "logic::base::Manager(%d)::Open %s %s channel id(%s), group(%d), url(%s), player task(%s) OK, total "
+        "%d channel(s) now",
+        __LINE__, timeKnown ? "new" : "sync", live ? "live" : "vod", channel->id.c_str(), group,
         core::tarnel::redactUrl(url).c_str(), channel->playerTask.c_str(),
         static_cast<int>(channels_.size()));
     return channel;

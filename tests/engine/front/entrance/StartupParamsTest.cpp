@@ -32,6 +32,7 @@ TEST(StartupParamsTest, MapsStartKeysToConfigurationKeys) {
         {"auto_active=true", "core.entrance.hlsServer.autoActive", "true"},
         {"unknown_key=1", "unknown_key", nullptr},
         {"address=127.0.0.2", "core.envoriment.listenAddress", "127.0.0.2"},
+        {"time_host=127.0.0.1%3A8080", "logic.auth.timeHost", "127.0.0.1:8080"},
     };
     for (const auto& c : cases) {
         json::Value params = load(c.text);
