@@ -308,10 +308,23 @@ std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json
     const auto streamId = parsed.query.find("stream_id");
     const bool live = (params.isMember("stream") && params["stream"].asInt() > 0) || metaType == "live" ||
                       (streamId != parsed.query.end() && !streamId->second.empty());
-    if (metaType == "live" && parsed.query.count("stream_id") == 0) {
+    if (metaType == "live" && (streamId == parsed.query.end() || streamId->second.empty())) {
         const size_t fragment = address.find('#');
         const size_t end = fragment == std::string::npos ? address.size() : fragment;
-        address.insert(end, std::string(address.find('?') < end ? "&" : "?") + "stream_id=direct_live");
+        const size_t query = address.find('?');
+        // An empty "stream_id" in the query takes the value; without one the query gains it.
+        size_t empty = std::string::npos;
+        for (size_t at = query; at < end; at = address.find('&', at + 1)) {
+            if (address.compare(at + 1, 10, "stream_id=") == 0 &&
+                (at + 11 == end || address[at + 11] == '&')) {
+                empty = at + 11;
+                break;
+            }
+        }
+        if (empty != std::string::npos)
+            address.insert(empty, "direct_live");
+        else
+            address.insert(end, std::string(query < end ? "&" : "?") + "stream_id=direct_live");
     }
     if (!authorization_->synced && !enviroment_.isNetworkUnknown())
         authorization_->updateTime();

@@ -247,6 +247,10 @@ TEST_F(ChannelManagerTest, ALiveMetaTypeWithoutAStreamPlaysTheDirectLiveStream) 
         {"http://127.0.0.1/live", "live", "http://127.0.0.1/live?stream_id=direct_live"},
         {"http://127.0.0.1/live?a=1#f", "live", "http://127.0.0.1/live?a=1&stream_id=direct_live#f"},
         {"http://127.0.0.1/live?stream_id=cam1", "live", "http://127.0.0.1/live?stream_id=cam1"},
+        {"http://127.0.0.1/live?stream_id=&a=1", "live", "http://127.0.0.1/live?stream_id=direct_live&a=1"},
+        {"http://127.0.0.1/live?a=1&stream_id=", "live", "http://127.0.0.1/live?a=1&stream_id=direct_live"},
+        {"http://127.0.0.1/live?xstream_id=", "live",
+         "http://127.0.0.1/live?xstream_id=&stream_id=direct_live"},
         {"http://127.0.0.1/vod", "vod", "http://127.0.0.1/vod"},
     };
     for (const auto& c : cases) {
