@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -106,6 +107,10 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         }
     } else if (nodePoolReply(req, fixturesDir, res.status, body)) {
     } else if (rtmfpTrackerReply(req, res.status, body)) {
+    } else if (req.path == "/time") {
+        // The engine's time service: the server's clock in Unix seconds, which the engine signs play
+        // addresses with.
+        body = "{\"stime\":" + std::to_string(static_cast<long long>(std::time(nullptr))) + "}";
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {

@@ -1,8 +1,8 @@
 #pragma once
 // A loopback stand-in for the product's servers, for ./run and the tests: the "/tovik/" endpoints answer
-// from fixture JSON, files are served with byte ranges, and every request is logged so a test can check
-// what went over the wire. A test may override the reply of one path (status, delay, body, headers, or a
-// connection cut after some bytes).
+// from fixture JSON, "/time" tells the server's clock, files are served with byte ranges, and every request
+// is logged so a test can check what went over the wire. A test may override the reply of one path
+// (status, delay, body, headers, or a connection cut after some bytes).
 
 #include <cstddef>
 #include <filesystem>

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
@@ -115,6 +116,20 @@ TEST_F(DevServerTest, TheFirstFeedCardLinksToAWebPageOfTheSameServer) {
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
     EXPECT_NE(page->body.find("<title>长歌 第1集 - 网页播放</title>"), std::string::npos) << page->body;
+}
+
+// The engine's time source: a GET of "/time" with the device's "timestamp" gets the server's clock.
+TEST_F(DevServerTest, TheTimeServiceTellsTheServersClock) {
+    auto c = client();
+    const auto before = static_cast<long long>(std::time(nullptr));
+    auto res = c.Get("/time?timestamp=1500000000");
+    const auto after = static_cast<long long>(std::time(nullptr));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    auto reply = nlohmann::json::parse(res->body);
+    ASSERT_TRUE(reply["stime"].is_number_integer()) << res->body;
+    EXPECT_GE(reply["stime"].get<long long>(), before);
+    EXPECT_LE(reply["stime"].get<long long>(), after);
 }
 
 TEST_F(DevServerTest, MissingOrUnsafeFixtureNamesGive404) {

@@ -85,7 +85,10 @@ std::string engineParams(const std::string& address, const std::filesystem::path
 
 VrndEngine::VrndEngine(const std::string& binary, const std::string& address,
                        const std::filesystem::path& folder, const std::string& extraParams)
-    : address(address), process_(binary, engineParams(address, folder, extraParams)) {
+    : address(address),
+      time_(extraParams.find("time_host=") == std::string::npos ? std::make_unique<TimeService>() : nullptr),
+      process_(binary, engineParams(address, folder,
+                                    time_ ? extraParams + "&time_host=" + time_->host() : extraParams)) {
     port = process_.readPort();
 }
 

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "tests/support/TimeService.h"
 
 namespace testing_support {
 
@@ -48,6 +51,8 @@ VrndReply vrndGet(const std::string& address, int port, const std::string& targe
 
 // A vrnd listening on `address`, with its data folder and its log "vrn.log" in `folder` (made when
 // missing); `extraParams` ("&name=value...") follow. Its port is read at once: 0 when it did not start.
+// Unless `extraParams` name a "time_host", the engine learns the server time from a time service of
+// its own here, so that its channels open at once rather than after the time request's time-out.
 class VrndEngine {
   public:
     VrndEngine(const std::string& binary, const std::string& address, const std::filesystem::path& folder,
@@ -61,6 +66,7 @@ class VrndEngine {
     int port = 0;
 
   private:
+    std::unique_ptr<TimeService> time_;
     VrndProcess process_;
 };
 

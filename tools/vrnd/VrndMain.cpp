@@ -1,9 +1,11 @@
 // vrnd: runs the streaming engine as a daemon so that people and tests can drive its local HTTP API
 // with curl, ffprobe or a browser. Usage: vrnd "port=6990&data_dir=DIR&log_type=4&log_file=DIR/vrn.log".
 // The engine's start values "gslb_host=HOST:PORT" and "selector_host=HOST:PORT" point the channels' node
-// pools at other services, such as the loopback devserver in tests. The local API listens on "address"
-// (loopback by default); the servers peers reach, the WebSocket share server and the RTMFP sockets,
-// listen on "peer_address" (every address by default).
+// pools at other services, such as the loopback devserver in tests; "time_host=HOST:PORT" names the time
+// service the engine learns the server time from (the devserver answers it too). Without one that answers,
+// the first channel opens only after the time request's five-second time-out, on the device's clock.
+// The local API listens on "address" (loopback by default); the servers peers reach, the WebSocket share
+// server and the RTMFP sockets, listen on "peer_address" (every address by default).
 // Runs until SIGINT or SIGTERM, then stops the engine and exits with 0.
 
 #include <fcntl.h>

@@ -48,9 +48,14 @@ int64_t BasicAuthorization::uptimeSeconds() {
 }
 
 bool BasicAuthorization::initialize() {
-    currentUrl = "http://" + enviroment_.mapDomain(kTimeHost) + "/time";
-    timeUrls = {currentUrl, kDateSource, kTimeAddress};
+    currentUrl = "http://" + enviroment_.mapDomain(timeHost) + "/time";
+    timeUrls = {currentUrl, dateSource, timeAddress};
     return true;
+}
+
+void BasicAuthorization::useTimeService(const std::string& host) {
+    timeHost = host;
+    timeAddress = "http://" + host + "/time";
 }
 
 bool BasicAuthorization::close() {

@@ -62,10 +62,16 @@ class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
     // else the "stime" of the JSON body; 0 when it gives none, or one past the year 9999.
     static int64_t serverTimeOf(bool head, const std::string& dateHeader, const std::string& body);
 
-    // The maker's time service host and the two fallback sources; settings with placeholder values.
-    static constexpr const char* kTimeHost = "time.palvue.invalid";
-    static constexpr const char* kDateSource = "http://www.palvue.invalid/";
-    static constexpr const char* kTimeAddress = "http://192.0.2.1/time";
+    // Names the maker's time service "HOST:PORT": its "/time" is asked first and, as the service's fixed
+    // address, third. Takes effect at `initialize`.
+    void useTimeService(const std::string& host);
+
+    // Settings: the maker's time service host (its "/time" is asked first), a web site whose answers
+    // carry a correct "Date" header, and the time service at a fixed address. The placeholders name a
+    // closed port of this machine, so that nothing leaves it until a deployment names the real hosts.
+    std::string timeHost = "127.0.0.1:9";
+    std::string dateSource = "http://127.0.0.1:9/";
+    std::string timeAddress = "http://127.0.0.1:9/time";
 
     size_t urlIndex = 0;
     std::vector<std::string> timeUrls;

@@ -6,13 +6,16 @@
 #include <climits>
 #include <cstdlib>
 
+#include "engine/channels/base/Authorization.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
+#include "engine/transport/Url.h"
 #include "engine/transport/http/HttpRedaction.h"
 
 namespace logic::base {
@@ -105,7 +108,17 @@ std::string StreamKeyTable::keyFor(const std::string& platform) const {
     return key.empty() ? defaultKey_ : key;
 }
 
-Manager::Manager(boost::asio::io_context&, core::tarnel::Enviroment& enviroment) : enviroment_(enviroment) {}
+Manager::Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment,
+                 protocol::base::Clock& clock)
+    : enviroment_(enviroment) {
+    BasicAuthorization::Owner owner;
+    owner.openSyncedChannels = [this] { openSyncedChannels(); };
+    owner.channelCount = [this] { return channels_.size(); };
+    authorization_ = std::make_shared<BasicAuthorization>(ioService, clock, enviroment, std::move(owner));
+}
+
+Manager::Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment)
+    : Manager(ioService, enviroment, protocol::base::Clock::steady()) {}
 
 Manager::~Manager() {
     exit();
@@ -113,6 +126,9 @@ Manager::~Manager() {
 
 bool Manager::initialize() {
     streamKeys_.fill();
+    if (!authorization_->initialize())
+        return false;
+    requestTimeSync();
     return true;
 }
 
@@ -120,7 +136,32 @@ void Manager::exit() {
     for (auto& entry : channels_)
         entry.second->close();
     channels_.clear();
+    authorization_->close();
     streamKeys_.clear();
+}
+
+void Manager::requestTimeSync() {
+    if (authorization_->synced || enviroment_.isNetworkUnknown())
+        return;
+    authorization_->updateTime();
+}
+
+void Manager::openSyncedChannels() {
+    for (auto it = channels_.begin(); it != channels_.end();) {
+        // Opening may close other channels through the listener: step on before.
+        auto channel = it->second;
+        ++it;
+        if (channel->opened || channel->closeTime > 0)
+            continue;
+        if (!channel->open()) {
+            core::common::Log::error(
+                "logic::base::Manager(%d)::Open time synced %s channel id(%s), url(%s), player task(%s) "
+                "failed, total %d channel(s) now",
+                __LINE__, channel->typeName().c_str(), channel->id.c_str(),
+                core::tarnel::redactUrl(channel->url).c_str(), channel->playerTask.c_str(),
+                static_cast<int>(channels_.size()));
+        }
+    }
 }
 
 void Manager::checkChannels() {
@@ -163,6 +204,7 @@ void Manager::checkChannels() {
 }
 
 void Manager::onNetworkChanged() {
+    requestTimeSync();
     checkChannels();
 }
 
@@ -257,7 +299,36 @@ std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json
     }
     if (channels_.size() >= room)
         closeOverflowChannel(group);
-    auto channel = maker_(url, params, headers, listener);
+    // A live play asked for by its meta type, without a stream of its own, plays the direct live stream.
+    std::string address = url;
+    core::tarnel::Url parsed;
+    parsed.parse(url);
+    const std::string metaType =
+        params.isMember("meta_type") ? params["meta_type"].asString() : std::string();
+    const auto streamId = parsed.query.find("stream_id");
+    const bool live = (params.isMember("stream") && params["stream"].asInt() > 0) || metaType == "live" ||
+                      (streamId != parsed.query.end() && !streamId->second.empty());
+    if (metaType == "live" && (streamId == parsed.query.end() || streamId->second.empty())) {
+        const size_t fragment = address.find('#');
+        const size_t end = fragment == std::string::npos ? address.size() : fragment;
+        const size_t query = address.find('?');
+        // An empty "stream_id" in the query takes the value; without one the query gains it.
+        size_t empty = std::string::npos;
+        for (size_t at = query; at < end; at = address.find('&', at + 1)) {
+            if (address.compare(at + 1, 10, "stream_id=") == 0 &&
+                (at + 11 == end || address[at + 11] == '&')) {
+                empty = at + 11;
+                break;
+            }
+        }
+        if (empty != std::string::npos)
+            address.insert(empty, "direct_live");
+        else
+            address.insert(end, std::string(query < end ? "&" : "?") + "stream_id=direct_live");
+    }
+    if (!authorization_->synced && !enviroment_.isNetworkUnknown())
+        authorization_->updateTime();
+    auto channel = maker_(address, params, headers, listener);
     if (!channel)
         return nullptr;
     channel->groupType = group;
@@ -266,11 +337,24 @@ std::shared_ptr<Channel> Manager::openChannel(const std::string& url, const json
     channel->sequence = ++counter_;
     channel->overloadProtect = params.get("overLoadProtect", json::Value("")).asString() == "1";
     channel->activate(false);
+    channel->playerTask = params.isMember("taskid") ? params["taskid"].asString() : std::string();
+    // Until the server time is known the channel waits registered: it would sign with the device's clock.
+    const bool timeKnown = authorization_->remoteServerTime > 0;
+    if (timeKnown && !channel->open()) {
+        core::common::Log::error(
+            "logic::base::Manager(%d)::Open new channel id(%s), group(%d), url(%s), player task(%s) failed, "
+            "total %d channel(s) now",
+            __LINE__, channel->id.c_str(), group, core::tarnel::redactUrl(url).c_str(),
+            channel->playerTask.c_str(), static_cast<int>(channels_.size()));
+        channel->close();
+        return nullptr;
+    }
     channels_[url] = channel;
     core::common::Log::info(
-        "logic::base::Manager(%d)::Open new channel id(%s), group(%d), url(%s) OK, total %d "
-        "channel(s) now",
-        __LINE__, channel->id.c_str(), group, core::tarnel::redactUrl(url).c_str(),
+        "logic::base::Manager(%d)::Open %s %s channel id(%s), group(%d), url(%s), player task(%s) OK, total "
+        "%d channel(s) now",
+        __LINE__, timeKnown ? "new" : "sync", live ? "live" : "vod", channel->id.c_str(), group,
+        core::tarnel::redactUrl(url).c_str(), channel->playerTask.c_str(),
         static_cast<int>(channels_.size()));
     return channel;
 }
@@ -380,6 +464,63 @@ void Manager::olderState(json::Value& state) const {
     global["channelCount"] = json::Value(static_cast<int>(channels_.size()));
     global["channelCapacity"] = json::Value(capacity);
     state["global"] = global;
+    writeResources(state);
+}
+
+void Manager::writeResources(json::Value& reply) const {
+    json::Value& global = reply["global"];
+    global["stop_sleep_time"] = json::Value(0);
+    int64_t rate = 0;
+    for (const auto& entry : channels_) {
+        if (entry.second->opened) {
+            rate = entry.second->totals().urgentReceiveSpeed;
+            break;
+        }
+    }
+    json::Value detector(json::objectValue);
+    detector["mode"] = json::Value(2);
+    detector["download_rate"] = json::Value(rate);
+    global["range_limitation_detector"] = detector;
+    global["latest_stop_delay_time"] = json::Value(0);
+    global["latest_dispatch_delay_time"] = json::Value(0);
+    global["latest_asl_delay_time"] = json::Value(authorization_->latestDelay);
+    global["timeserver_time"] = json::Value(authorization_->remoteServerTime);
+    // Channels no longer open add what they moved to what the reply already counts.
+    json::Value& stats = reply["history_tasks"]["stats"];
+    auto sum = [&stats](const char* key, int64_t value) {
+        const json::Value& view = stats;
+        const int64_t before = view.isMember(key) ? view[key].asInt64() : 0;
+        stats[key] = json::Value(before + value);
+    };
+    for (const auto& entry : channels_) {
+        if (entry.second->opened)
+            continue;
+        const auto totals = entry.second->totals();
+        sum("total_play_size", totals.receiveBytes);
+        sum("download_slices", totals.receivePieces);
+        sum("payload_slices", totals.receivePieces);
+        sum("total_send_slices", totals.sendPieces);
+    }
+    for (const char* key : {"total_play_size", "download_slices", "payload_slices", "total_send_slices"})
+        sum(key, 0);
+    stats["payload_play_state"] = json::Value(0);
+    stats["payload_duration"] = json::Value(0);
+    stats["total_send_duration"] = json::Value(0);
+}
+
+void Manager::writeManagerState(json::Value& manager) const {
+    manager["defaultMultiMode"] = json::Value(multiMode);
+    manager["channelCapacity"] = json::Value(capacity);
+    manager["downloadCapacity"] = json::Value(static_cast<int64_t>(downloadCapacity));
+    manager["downloadParallelCount"] = json::Value(static_cast<int64_t>(downloadParallelCount));
+    manager["authSynced"] = json::Value(authorization_->remoteServerTime > 0);
+    manager["authSyncedSuccess"] = json::Value(authorization_->synced);
+    manager["authServerTimeNow"] = json::Value(authorization_->serverTimeNow());
+    manager["authRemoteServerTime"] = json::Value(authorization_->remoteServerTime);
+    manager["authAbsoluteVrnTime"] = json::Value(authorization_->absoluteTime);
+    manager["authLocalVrnTime"] = json::Value(authorization_->localTime);
+    manager["authTimeDiff"] = json::Value(authorization_->timeDiff());
+    manager["playedHistoryCount"] = json::Value(static_cast<int64_t>(playedHistoryKeys_.size()));
 }
 
 void Manager::currentState(const json::Value& params, json::Value& report) const {
@@ -387,6 +528,7 @@ void Manager::currentState(const json::Value& params, json::Value& report) const
     manager["channelCapacity"] = json::Value(capacity);
     manager["multiMode"] = json::Value(multiMode);
     manager["channelCount"] = json::Value(static_cast<int>(channels_.size()));
+    writeManagerState(manager);
     report["manager"] = manager;
     json::Value& channels = report["channels"];
     if (!channels.isArray() || channels.isNull())

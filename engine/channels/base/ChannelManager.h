@@ -1,7 +1,8 @@
 #pragma once
 // The channel face the local server uses, with its event listener, and the channel manager that
 // opens, reuses, bounds, finds, pauses and closes channels by play address. Channels come from a
-// maker; the manager hands it only addresses whose scheme the channels speak.
+// maker; the manager hands it only addresses whose scheme the channels speak, and opens what it made
+// once the server time is known, so that the channel signs its addresses with the server's clock.
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +22,13 @@ namespace core::tarnel {
 class Enviroment;
 }
 
+namespace protocol::base {
+class Clock;
+}
+
 namespace logic::base {
 
+class BasicAuthorization;
 class Channel;
 class Media;
 
@@ -57,6 +63,8 @@ class Channel {
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
+    // Starts the channel's work; false when it cannot (the manager then closes and drops it).
+    virtual bool open() { return true; }
     virtual void activate(bool reopen);
     // The parameters of an open request, given again when a later request reuses the channel.
     virtual void applyOpenParams(const json::Value&, const json::Value&,
@@ -82,6 +90,14 @@ class Channel {
     virtual bool isP2pOpened() const { return false; }
     virtual bool openP2p() { return false; }
     virtual bool closeP2p() { return false; }
+    // What the channel moved so far, for the manager's resources state.
+    struct Totals {
+        int64_t receiveBytes = 0;
+        int64_t receivePieces = 0;
+        int64_t sendPieces = 0;
+        int64_t urgentReceiveSpeed = 0;
+    };
+    virtual Totals totals() const { return {}; }
     // Adds or removes an output of a real-time stream; other channels have no outputs.
     virtual void attachOutput(Media*, bool) {}
     std::string typeName() const;
@@ -113,6 +129,10 @@ class Channel {
     std::string overloadAnswer;
     bool paused = false;
     bool opened = false;
+    // When the channel was closed (µs on its clock); 0 while it never was.
+    int64_t closeTime = 0;
+    // The player's task id of the open request, for the log.
+    std::string playerTask;
     // Channels of one group replace each other unless opened in multi mode.
     int32_t groupType = 0;
     bool fromSegmentRequest = false;
@@ -150,13 +170,17 @@ class StreamKeyTable {
     std::string defaultKey_;
 };
 
-// Makes the channel for a play address, or nothing when it cannot.
+// Makes the channel for a play address, with its open parameters applied but not yet opened, or
+// nothing when it cannot.
 using ChannelMaker = std::function<std::shared_ptr<Channel>(const std::string& url, const json::Value& params,
                                                             const std::map<std::string, std::string>& headers,
                                                             EventListener* listener)>;
 
 class Manager {
   public:
+    // Time requests and their time-outs run on `clock`.
+    Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment,
+            protocol::base::Clock& clock);
     Manager(boost::asio::io_context& ioService, core::tarnel::Enviroment& enviroment);
     virtual ~Manager();
 
@@ -169,10 +193,15 @@ class Manager {
     }
     // The tag time (µs) of open parameters: "tagtime" in seconds, else the digits inside "uuid".
     static int64_t tagTimeOf(const json::Value& params);
+    // Fills the stream keys and starts learning the server time.
     bool initialize();
     void exit();
     void checkChannels();
     void onNetworkChanged();
+    // Asks the time sources again unless the last request succeeded or there is no network.
+    void requestTimeSync();
+    // Opens the channels registered while the server time was unknown.
+    void openSyncedChannels();
 
     std::shared_ptr<Channel> openChannel(const std::string& url, const json::Value& params,
                                          const std::map<std::string, std::string>& headers,
@@ -191,12 +220,22 @@ class Manager {
     void currentState(const json::Value& params, json::Value& report) const;
 
     size_t channelCount() const { return channels_.size(); }
+    // The server time and the URL protection the channels sign their addresses with.
+    BasicAuthorization& authorization() const { return *authorization_; }
+    // The state's "manager" member.
+    void writeManagerState(json::Value& manager) const;
+    // The resources state's "global" and "history_tasks" members.
+    void writeResources(json::Value& reply) const;
+    void addPlayedHistoryKey(const std::string& key) { playedHistoryKeys_.insert(key); }
+    size_t playedHistoryCount() const { return playedHistoryKeys_.size(); }
     // Looked up by the live and real-time stream channels to sign their addresses.
     const StreamKeyTable& streamKeys() const { return streamKeys_; }
 
     int capacity = 3;
     bool multiMode = false;
-    std::string playedHistoryKey;
+    // Reported in the state only.
+    uint64_t downloadCapacity = 1000;
+    uint64_t downloadParallelCount = 1;
 
   private:
     void dropChannel(std::map<std::string, std::shared_ptr<Channel>>::iterator entry);
@@ -207,6 +246,8 @@ class Manager {
     std::map<std::string, std::shared_ptr<Channel>> channels_;
     int32_t counter_ = 0;
     StreamKeyTable streamKeys_;
+    std::shared_ptr<BasicAuthorization> authorization_;
+    std::set<std::string> playedHistoryKeys_;
 };
 
 }  // namespace logic::base

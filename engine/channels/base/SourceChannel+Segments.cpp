@@ -56,21 +56,17 @@ ChannelMaker SourceChannel::makerOf(Services services, bool withCache, MakeChann
                logic::base::EventListener* listener) -> std::shared_ptr<logic::base::Channel> {
         if (accepts && !accepts(address, params))
             return other ? other(address, params, headers, listener) : nullptr;
-        return openMade(make(address, withPoolBuckets(services, fallback, withCache), listener), services,
-                        params, headers);
+        return withOpenParams(make(address, withPoolBuckets(services, fallback, withCache), listener),
+                              services, params, headers);
     };
 }
 
-std::shared_ptr<logic::base::Channel> SourceChannel::openMade(
+std::shared_ptr<logic::base::Channel> SourceChannel::withOpenParams(
     const std::shared_ptr<SourceChannel>& channel, const Services& services, const json::Value& params,
     const std::map<std::string, std::string>& headers) {
     const json::Value custom = services.enviroment != nullptr ? services.enviroment->customContextParams
                                                               : json::Value(json::objectValue);
     channel->applyOpenParams(params, custom, headers);
-    if (!channel->open()) {
-        channel->close();
-        return nullptr;
-    }
     return channel;
 }
 

@@ -197,6 +197,8 @@ bool SourceChannel::open() {
                                                            *metaData_, settings, this);
         own->backupAddresses = services_.gslbBackupAddresses;
         own->reportClient = reportClient_.get();
+        if (auto* authorization = services_.authorization)
+            own->resyncTime = [authorization] { authorization->updateTime(); };
         gslbClient_ = std::move(own);
     }
 
@@ -423,6 +425,15 @@ void SourceChannel::postSchedule(bool shareOnly) {
 
 void SourceChannel::close() {
     closeChannel();
+}
+
+Channel::Totals SourceChannel::totals() const {
+    Totals totals;
+    totals.receiveBytes = statData_->totalReceiveBytes;
+    totals.receivePieces = statData_->totalReceivePieces;
+    totals.sendPieces = statData_->totalSendPieces;
+    totals.urgentReceiveSpeed = statData_->urgentReceiveSpeed;
+    return totals;
 }
 
 bool SourceChannel::closeChannel() {

@@ -109,6 +109,7 @@ class SourceChannel : public Channel,
     void applyGslbQueryDefaults(bool redirect);
     void close() override;
     bool closeChannel();
+    Totals totals() const override;
     void activate(bool reopen) override;
     void pause(bool buffer) override;
     void resume(bool buffer) override;
@@ -290,7 +291,6 @@ class SourceChannel : public Channel,
     // Times (µs on the channel's clock).
     int64_t createTime = 0;
     int64_t openTime = 0;
-    int64_t closeTime = 0;
     int64_t channelOpenedTime = 0;
     int64_t mediaStartTime = 0;
     int64_t lastSegmentRequestTime = 0;
@@ -357,7 +357,7 @@ class SourceChannel : public Channel,
         const std::string& address, Services services, logic::base::EventListener* listener)>;
     using AcceptsAddress = std::function<bool(const std::string& address, const json::Value& params)>;
     // What the channel kinds' makers share: addresses `accepts` takes (every one when absent) become
-    // channels of `make`, opened with the open parameters; the others go to `other`. The buckets the maker
+    // channels of `make`, given the open parameters; the others go to `other`. The buckets the maker
     // was not given come from the engine's storage pool, else from a memory bucket of the maker's own.
     static ChannelMaker makerOf(Services services, bool withCache, MakeChannel make, AcceptsAddress accepts,
                                 ChannelMaker other);
@@ -372,10 +372,10 @@ class SourceChannel : public Channel,
     // `withCache` also takes the pool's segment cache.
     static Services withPoolBuckets(Services services, const std::shared_ptr<core::storage::Bucket>& fallback,
                                     bool withCache);
-    // Applies the open parameters and opens the made channel; one that fails to open is closed and dropped.
-    static std::shared_ptr<logic::base::Channel> openMade(const std::shared_ptr<SourceChannel>& channel,
-                                                          const Services& services, const json::Value& params,
-                                                          const std::map<std::string, std::string>& headers);
+    // The made channel with the open parameters applied; the channel manager opens it.
+    static std::shared_ptr<logic::base::Channel> withOpenParams(
+        const std::shared_ptr<SourceChannel>& channel, const Services& services, const json::Value& params,
+        const std::map<std::string, std::string>& headers);
     // The default bucket, unless `memoryOnly` or there is none: then the memory bucket.
     std::shared_ptr<core::storage::Bucket> storageBucket(bool memoryOnly) const;
 

@@ -199,6 +199,8 @@ bool GslbOrvu::parseResponse(const std::string& body) {
     const int64_t force =
         std::min<int64_t>(view.isMember("forcegslb") ? view["forcegslb"].asInt64() : 0, INT64_MAX / 1000000);
     context_.gslbReloadInterval = force > 120 ? force * 1000000 : 120000000;
+    if ((context_.gslbServerErrorCode == 424 || context_.gslbServerErrorCode == 428) && resyncTime)
+        resyncTime();
     context_.loadGslbResponse(reply, false);
     enviroment_.syncClientInfo(context_);
     std::string location = view.isMember("location") ? view["location"].asString() : std::string();

@@ -4,6 +4,7 @@
 // over fallback addresses, and fills the channel's context and playlist model from the reply.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,9 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     std::string proxyHost;
     // The channel's report poster, for the stage record of the older report format; none: not sent.
     tools::collector::ReportClient* reportClient = nullptr;
+    // Asks for the server time again: the service answers 424 or 428 when the signature's time is off.
+    // Empty: the channel signs with a clock nobody synchronises.
+    std::function<void()> resyncTime;
 
     int32_t tryTimes = 0;
     int32_t proxyTryTimes = 0;

@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "engine/channels/base/Authorization.h"
 #include "engine/channels/live/LiveChannel.h"
 #include "engine/channels/rtlstream/RtlChannel.h"
 #include "engine/channels/vod/VodChannel.h"
@@ -74,6 +75,7 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     services.enviroment = &enviroment_;
     services.channelCount = [this] { return channels_->channelCount(); };
     services.streamKeys = &channels_->streamKeys();
+    services.authorization = &channels_->authorization();
     channels_->setChannelMaker(
         logic::rtlstream::Channel::maker(
             services, logic::live::Channel::maker(services, logic::vod::Channel::maker(services))),
@@ -106,9 +108,11 @@ void HlsServer::configure(const json::Value& config) {
     if (config.isMember("logic.channel.defaultMultiMode"))
         channels_->multiMode = config["logic.channel.defaultMultiMode"].asBool();
     if (config.isMember("logic.channel.playedHistoryKey"))
-        channels_->playedHistoryKey = config["logic.channel.playedHistoryKey"].asString();
+        channels_->addPlayedHistoryKey(config["logic.channel.playedHistoryKey"].asString());
     if (config.isMember("core.entrance.hlsServer.autoActive"))
         autoActive = config["core.entrance.hlsServer.autoActive"].asBool();
+    if (config.isMember("logic.auth.timeHost") && !config["logic.auth.timeHost"].asString().empty())
+        channels_->authorization().useTimeService(config["logic.auth.timeHost"].asString());
 }
 
 bool HlsServer::listen(const std::string& listenAddress, uint32_t& listenPort, bool allowBackup,

@@ -66,6 +66,7 @@ constexpr KeyMapping kMappings[] = {
     {"root_domain", "core.envoriment.rootDomain"},
     {"gslb_host", "core.protocol.gslbHost"},
     {"selector_host", "core.protocol.selectorHost"},
+    {"time_host", "logic.auth.timeHost"},
     {"dcache_enabled", "core.data.cacheEnabled"},
     {"dcache_dir", "core.data.cacheDirectory"},
     {"dcache_capacity", "core.data.cacheDataCapacity"},

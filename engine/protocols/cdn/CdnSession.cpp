@@ -1,6 +1,7 @@
 #include "engine/protocols/cdn/CdnSession.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/front/common/Log.h"
@@ -27,6 +28,16 @@ constexpr const char* kRangeTag = "cdn::range-data";
 constexpr const char* kMetaTag = "cdn::meta";
 // Failed range answers are reported at most once per this many µs after the tenth report.
 constexpr int64_t kFailureReportQuiet = 5000000;
+// Waits (µs) after a bad answer, doubled with every further one: a node that answers badly is not
+// asked again at once, nor is a segment it served badly; neither waits longer than the cap.
+constexpr int64_t kNodeBackoff = 250000;
+constexpr int64_t kSegmentBackoff = 1000000;
+constexpr int64_t kBackoffCap = 16000000;
+
+int64_t backoff(int64_t first, int32_t failures) {
+    const int32_t doublings = std::min(std::max(failures - 1, 0), 16);
+    return std::min(first << doublings, kBackoffCap);
+}
 
 base::MessageResponse failedPiece() {
     base::MessageResponse response;
@@ -373,6 +384,11 @@ bool Session::sendMessage(const base::Message& message) {
             failures.push_back(failedPiece());
             continue;
         }
+        // A segment this node gave up is not asked of it again.
+        if (segmentFailed(segment->id)) {
+            failures.push_back(failedPiece());
+            continue;
+        }
         const auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
         auto holds = [&](const RangeGroup& group) {
             return std::any_of(
@@ -416,7 +432,15 @@ void Session::requestRange() {
         return;
     if (pending_.empty())
         return;
-    auto first = pending_.begin();
+    const int64_t at = now();
+    int64_t wake = 0;
+    auto first = nextGroup(at, wake);
+    if (first == pending_.end()) {
+        // The wait shares the timer with the playlist wait of a node that is not connected yet.
+        if (connected)
+            armTimer(kRetryTimer, *timer_, static_cast<int32_t>((wake - at + 999) / 1000));
+        return;
+    }
     current_ = first->second;
     first->second.pieces.clear();
     current_.prepare(first->second);
@@ -452,6 +476,51 @@ void Session::requestRange() {
     downloader_->channel = meta().channelName + ":" + std::to_string(sessionIndex) + "-" +
                            std::to_string(current_.segmentId) + "(" + range + ")";
     downloader_->download(requestUrl(current_.url), false, false);
+}
+
+std::map<int64_t, RangeGroup>::iterator Session::nextGroup(int64_t at, int64_t& wake) {
+    if (at < nodeNotBefore_) {
+        wake = nodeNotBefore_;
+        return pending_.end();
+    }
+    wake = INT64_MAX;
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        auto retry = retries_.find(it->first);
+        if (retry == retries_.end() || retry->second.notBefore <= at)
+            return it;
+        wake = std::min(wake, retry->second.notBefore);
+    }
+    return pending_.end();
+}
+
+int32_t Session::segmentTries(int64_t segmentId) const {
+    auto retry = retries_.find(segmentId);
+    return retry == retries_.end() ? 0 : retry->second.tries;
+}
+
+void Session::noteBadAnswer(bool answered) {
+    const int64_t at = now();
+    nodeFailures_ += 1;
+    nodeNotBefore_ = at + backoff(kNodeBackoff, nodeFailures_);
+    if (!answered)
+        return;
+    auto& retry = retries_[current_.segmentId];
+    retry.tries += 1;
+    retry.notBefore = at + backoff(kSegmentBackoff, retry.tries);
+    if (retry.tries < kMaxSegmentTries)
+        return;
+    core::common::Log::error(
+        "protocol::cdn::Session(%d)::[%s]Give up segment(%ld) after %d bad answer(s), session(%s), "
+        "channel(%s)",
+        __LINE__, typeName(), static_cast<long>(current_.segmentId), retry.tries, address.c_str(),
+        meta().channelName.c_str());
+    auto waiting = pending_.find(current_.segmentId);
+    if (waiting == pending_.end())
+        return;
+    const size_t count = waiting->second.pieces.size();
+    pending_.erase(waiting);
+    if (count > 0)
+        report(std::vector<base::MessageResponse>(count, failedPiece()));
 }
 
 int64_t Session::bodyOffset(const core::tarnel::HttpDownloader& downloader) const {
@@ -603,8 +672,9 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         } else {
             deliver(*downloader, responses);
         }
-        // A body cut short ends the pieces it does not hold at once: they are scheduled again now,
-        // not after the range time-out.
+        // A body cut short ends the pieces it does not hold at once, so that they can be scheduled
+        // elsewhere now rather than after the range time-out; this node is asked for the segment again
+        // only after a wait, and a few times at most.
         if (static_cast<size_t>(current_.deliveredCount) < current_.pieces.size()) {
             core::common::Log::info(
                 "protocol::cdn::Session(%d)::[%s]Invalid response data from(%s), size(%d), "
@@ -612,6 +682,10 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
                 __LINE__, typeName(), address.c_str(), static_cast<int>(body.size()), current_.deliveredCount,
                 meta().channelName.c_str());
             appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
+            noteBadAnswer(true);
+        } else {
+            nodeFailures_ = 0;
+            retries_.erase(current_.segmentId);
         }
         if (firstData && current_.deliveredCount > 0 && manager->listener != nullptr)
             manager->listener->onProtocolSessionHttp(self, downloader, false);
@@ -619,6 +693,7 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             report(std::move(responses));
     } else {
         speed = 0;
+        noteBadAnswer(downloader->responseCode > 0);
         const int64_t at = now();
         if (!(at - lastFailureReportTime < kFailureReportQuiet && failureReports > 9)) {
             // Other nodes get ready to take over.
@@ -654,6 +729,10 @@ void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
                 own_->channelName.c_str(), metaTries, metaTries < 4 ? "retry again ..." : "meta failed");
         if (metaTries <= 3)
             requestMeta();
+        return;
+    }
+    if (timerId == kRetryTimer) {
+        requestRange();
         return;
     }
     if (downloader_) {

@@ -52,7 +52,9 @@ struct RangeGroup {
 
 class Session : public base::Session, public core::tarnel::HttpDownloaderListener {
   public:
-    enum TimerId { kMetaTimer = 1, kRangeTimer = 2 };
+    enum TimerId { kMetaTimer = 1, kRangeTimer = 2, kRetryTimer = 3 };
+    // Bad answers for one segment after which this node gives the segment up.
+    static constexpr int32_t kMaxSegmentTries = 4;
 
     // Without a location the primary session, serving the channel's own playlist from the node it
     // came from; with one a further node, which first loads its own copy of the playlist.
@@ -74,6 +76,10 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     // The channel's playlist with every segment moved to its backup URL `index` (from 0), where the
     // segment has one; the session then serves from those URLs without loading a playlist.
     void applyAttach(int32_t index);
+
+    // Bad answers this node gave for the segment so far, and whether it gave the segment up.
+    int32_t segmentTries(int64_t segmentId) const;
+    bool segmentFailed(int64_t segmentId) const { return segmentTries(segmentId) >= kMaxSegmentTries; }
 
     const RangeGroup& currentGroup() const { return current_; }
     const std::map<int64_t, RangeGroup>& pendingGroups() const { return pending_; }
@@ -111,6 +117,12 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     int64_t bodyOffset(const core::tarnel::HttpDownloader& downloader) const;
     void report(std::vector<base::MessageResponse> responses);
     std::string segmentUrl(const core::tarnel::MetaSegment& segment) const;
+    // A bad answer: the node waits longer before its next request, and when the node answered, the
+    // segment waits longer before it is asked again, until it is given up.
+    void noteBadAnswer(bool answered);
+    // The first pending group whose segment may be asked now; end() when none, with `wake` set to
+    // the earliest time one may.
+    std::map<int64_t, RangeGroup>::iterator nextGroup(int64_t at, int64_t& wake);
 
     base::Pool& pool_;
     std::unique_ptr<base::Timer> timer_;
@@ -126,6 +138,15 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     std::shared_ptr<core::tarnel::HttpDownloader> downloader_;
     RangeGroup current_;
     std::map<int64_t, RangeGroup> pending_;
+    struct Retry {
+        int32_t tries = 0;
+        int64_t notBefore = 0;
+    };
+    // Segments this node answered badly, by segment id.
+    std::map<int64_t, Retry> retries_;
+    // Bad answers in a row from this node, and when it may be asked again.
+    int32_t nodeFailures_ = 0;
+    int64_t nodeNotBefore_ = 0;
 };
 
 }  // namespace protocol::cdn

@@ -181,6 +181,18 @@ bool ReportClient::reportVendorUrl(const logic::base::VendorReportItem& item) {
 
 void ReportClient::enqueue(PendingReport report) {
     channelName_ = metaData_.channelName;
+    if (queue_.size() >= kMaxPending) {
+        droppedCount += 1;
+        // Once per run of drops is enough for the log: a stalled service drops many.
+        if (droppedCount == 1 || droppedCount % kMaxPending == 0) {
+            Log::warning(
+                "tools::collector::ReportClient(%d)::Queue full, drop oldest report(%s), %lu dropped, "
+                "channel(%s)",
+                __LINE__, queue_.front().tag.c_str(), static_cast<unsigned long>(droppedCount),
+                channelName_.c_str());
+        }
+        queue_.pop_front();
+    }
     queue_.push_back(std::move(report));
     sendNext();
 }

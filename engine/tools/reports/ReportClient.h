@@ -1,7 +1,7 @@
 #pragma once
 // Sends a channel's reports to the report service: each record becomes a pending request, queued and
 // sent one at a time over the engine's HTTP client with a 10-second limit; a failed report is logged
-// and dropped.
+// and dropped. At most kMaxPending reports wait; a further one pushes out the oldest waiting.
 
 #include <cstdint>
 #include <deque>
@@ -74,6 +74,12 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
     const core::tarnel::MetaData& metaData() const { return metaData_; }
     const std::string& baseUrl() const { return baseUrl_; }
     size_t pendingCount() const { return queue_.size(); }
+
+    // Reports waiting besides the one in flight; a report service that stalls must not make a
+    // channel hoard its reports without end.
+    static constexpr size_t kMaxPending = 64;
+    // Reports pushed out of a full queue unsent.
+    uint64_t droppedCount = 0;
 
     uint32_t trafficSequence = 1;
     uint32_t errorSequence = 1;

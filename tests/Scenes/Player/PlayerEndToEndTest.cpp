@@ -42,7 +42,8 @@ class PlayerEndToEnd : public player_test::PlayPageTestBase {
         resetPlayPage();
         setCdnMediaFolder(home_->path() / "cdn");
         GlobalSingleton::setVrnEngine(VrnService::initWithParams(
-            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string()));
+            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string() +
+            "&time_host=127.0.0.1:" + std::to_string(server().port())));
         ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
         // The play addresses are resolved on the secure play host.
         TovikAPI::sharedInstance()._hosts->securityPlay = server().baseURL();

@@ -23,6 +23,11 @@ class EmptyChannel : public Channel {
     bool segmentPieces(int64_t, std::vector<Piece>&) const override { return false; }
     int64_t firstSegmentId() const override { return -1; }
     void close() override { closed = true; }
+    bool open() override {
+        opens += 1;
+        opened = true;
+        return true;
+    }
     void activate(bool reopen) override {
         Channel::activate(reopen);
         activations.push_back(reopen);
@@ -37,6 +42,7 @@ class EmptyChannel : public Channel {
     }
 
     bool closed = false;
+    int opens = 0;
     bool p2pEnabled = true;
     bool p2pOpen = false;
     std::vector<bool> activations;
@@ -214,4 +220,73 @@ TEST_F(ChannelManagerTest, HousekeepingClosesIdleChannelsAndSilencesPeers) {
     made_[3]->activeTime = core::common::getSystemUptime();
     manager_.checkChannels();
     EXPECT_FALSE(made_[3]->p2pOpen);
+}
+
+TEST_F(ChannelManagerTest, ChannelsWaitForTheServerTimeAndOpenWhenItIsKnown) {
+    auto first = open("http://127.0.0.1/a.m3u8");
+    auto second = open("http://127.0.0.1/b.m3u8", params({{"multi", "1"}}));
+    ASSERT_TRUE(first && second);
+    // Registered, not opened: they would sign their addresses with the device's clock.
+    EXPECT_EQ(made_[0]->opens + made_[1]->opens, 0);
+    EXPECT_EQ(manager_.channelCount(), 2u);
+    EXPECT_EQ(manager_.getChannelByUrl("http://127.0.0.1/a.m3u8"), first);
+    manager_.openSyncedChannels();
+    EXPECT_EQ(made_[0]->opens, 1);
+    EXPECT_EQ(made_[1]->opens, 1);
+    // Opened channels are not opened again by a later synchronisation.
+    manager_.openSyncedChannels();
+    EXPECT_EQ(made_[0]->opens, 1);
+}
+
+TEST_F(ChannelManagerTest, ALiveMetaTypeWithoutAStreamPlaysTheDirectLiveStream) {
+    const struct {
+        const char* url;
+        const char* metaType;
+        const char* made;
+    } cases[] = {
+        {"http://127.0.0.1/live", "live", "http://127.0.0.1/live?stream_id=direct_live"},
+        {"http://127.0.0.1/live?a=1#f", "live", "http://127.0.0.1/live?a=1&stream_id=direct_live#f"},
+        {"http://127.0.0.1/live?stream_id=cam1", "live", "http://127.0.0.1/live?stream_id=cam1"},
+        {"http://127.0.0.1/live?stream_id=&a=1", "live", "http://127.0.0.1/live?stream_id=direct_live&a=1"},
+        {"http://127.0.0.1/live?a=1&stream_id=", "live", "http://127.0.0.1/live?a=1&stream_id=direct_live"},
+        {"http://127.0.0.1/live?xstream_id=", "live",
+         "http://127.0.0.1/live?xstream_id=&stream_id=direct_live"},
+        {"http://127.0.0.1/vod", "vod", "http://127.0.0.1/vod"},
+    };
+    for (const auto& c : cases) {
+        auto channel = open(c.url, params({{"meta_type", c.metaType}}));
+        ASSERT_TRUE(channel) << c.url;
+        EXPECT_EQ(made_.back()->url, c.made);
+        // The player finds it under the address it asked for.
+        EXPECT_EQ(manager_.getChannelByUrl(c.url), channel) << c.url;
+    }
+}
+
+TEST_F(ChannelManagerTest, TheStateTellsTheManagerAndItsTimeAndTheChannelsNoLongerOpen) {
+    for (const char* key : {"k1", "k2", "k1"})
+        manager_.addPlayedHistoryKey(key);
+    json::Value report(json::objectValue);
+    manager_.currentState(json::Value(json::objectValue), report);
+    const json::Value& manager = report["manager"];
+    EXPECT_EQ(manager["playedHistoryCount"].asInt64(), 2);
+    EXPECT_EQ(manager["defaultMultiMode"].asBool(), false);
+    EXPECT_EQ(manager["channelCapacity"].asInt(), 3);
+    EXPECT_EQ(manager["downloadCapacity"].asInt64(), 1000);
+    EXPECT_EQ(manager["downloadParallelCount"].asInt64(), 1);
+    EXPECT_FALSE(manager["authSynced"].asBool());
+    EXPECT_FALSE(manager["authSyncedSuccess"].asBool());
+    EXPECT_EQ(manager["authTimeDiff"].asInt64(), -1);
+
+    open("http://127.0.0.1/a.m3u8");
+    json::Value state(json::objectValue);
+    state["history_tasks"]["stats"]["total_play_size"] = json::Value(static_cast<int64_t>(5));
+    manager_.olderState(state);
+    const json::Value& view = state;
+    EXPECT_EQ(view["global"]["range_limitation_detector"]["mode"].asInt(), 2);
+    EXPECT_EQ(view["global"]["timeserver_time"].asInt64(), 0);
+    EXPECT_EQ(view["global"]["stop_sleep_time"].asInt(), 0);
+    // Sums start from what the reply already holds.
+    EXPECT_EQ(view["history_tasks"]["stats"]["total_play_size"].asInt64(), 5);
+    EXPECT_EQ(view["history_tasks"]["stats"]["download_slices"].asInt64(), 0);
+    EXPECT_EQ(view["resources"].size(), 1u);
 }

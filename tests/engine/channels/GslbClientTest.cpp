@@ -218,3 +218,22 @@ TEST_F(GslbClientTest, ASilentServiceTimesOutOnTheClockAndIsAskedAgainAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(GslbClientTest, A424Or428AsksForTheServerTimeAgainAndStillSucceeds) {
+    const struct {
+        int ercode;
+        int resyncs;
+    } cases[] = {{0, 0}, {424, 1}, {428, 1}, {444, 0}};
+    for (const auto& c : cases) {
+        listener = channel_testing::GslbTestListener();
+        int resyncs = 0;
+        client->resyncTime = [&resyncs] { ++resyncs; };
+        gslb.answer(
+            200, "{\"ercode\":" + std::to_string(c.ercode) + ",\"location\":\"http://127.0.0.1:1/a.m3u8\"}");
+        client->start(gslb.url());
+        ASSERT_TRUE(runUntil([&] { return settled(); })) << c.ercode;
+        EXPECT_EQ(resyncs, c.resyncs) << c.ercode;
+        EXPECT_EQ(listener.metaRequests, 1) << c.ercode;
+        client->resyncTime = nullptr;
+    }
+}

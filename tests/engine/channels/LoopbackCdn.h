@@ -114,9 +114,10 @@ class LoopbackCdn {
                     [this](const httplib::Request& request, httplib::Response& response) {
                         serveSegment(request, response);
                     });
-        server_.Get("/gslb", [this](const httplib::Request&, httplib::Response& response) {
+        server_.Get("/gslb", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex_);
             gslbHits_ += 1;
+            gslbSignTimes_.push_back(request.get_param_value("vrntm"));
             std::string nodes = "{\"name\":\"PRIMARY\",\"location\":\"" + playlistUrl() + "\"}";
             for (const auto& extra : extraNodes_)
                 nodes += ",{\"name\":\"SECOND\",\"location\":\"" + extra + "\"}";
@@ -164,6 +165,11 @@ class LoopbackCdn {
     int gslbHits() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return gslbHits_;
+    }
+    // The "vrntm" of every GSLB request, as sent.
+    std::vector<std::string> gslbSignTimes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return gslbSignTimes_;
     }
 
   private:
@@ -226,6 +232,7 @@ class LoopbackCdn {
     std::vector<std::string> log_;
     int playlistHits_ = 0;
     int gslbHits_ = 0;
+    std::vector<std::string> gslbSignTimes_;
     std::unique_ptr<channel_testing::Serving> serving_;
 };
 

@@ -188,4 +188,57 @@ TEST_F(CdnNginxTest, AServerErrorFailsEveryPieceOfTheRange) {
     EXPECT_EQ(cdn.requestsFor("/fail503/seg0.ts")[0].status, 503);
 }
 
+// A node that answers a segment badly, asked again at once for every piece it fails, as a channel with
+// no other source asks: the node is asked again only after growing waits, and after a few bad answers
+// it gives the segment up instead of being asked for ever.
+TEST_F(CdnNginxTest, ASegmentAnsweredBadlyIsAskedAFewTimesThenGivenUp) {
+    struct Case {
+        const char* path;
+        const char* what;
+    };
+    for (const Case& item : {Case{"/short.ts", "a file shorter than the playlist says"},
+                             Case{"/fail503/seg0.ts", "a server error"}}) {
+        SCOPED_TRACE(item.what);
+        TearDown();
+        cdn.stop();
+        meta = core::tarnel::MetaData();
+        listener.responses.clear();
+        openOn(item.path);
+        const int64_t segment = meta.segments[0].id;
+        size_t answered = 0;
+        auto askAgain = [&] {
+            Message message;
+            for (; answered < listener.responses.size(); ++answered) {
+                const auto& response = listener.responses[answered];
+                if (response.pieceId < 0 || !response.data.empty())
+                    continue;
+                MessageRequest again;
+                again.segmentId = response.segmentId;
+                again.pieceId = response.pieceId;
+                message.requests.push_back(again);
+            }
+            if (!message.requests.empty())
+                session->sendMessage(message);
+        };
+        request({1, 2, 3});
+        // Thirty seconds of the session's clock, a tenth of a second at a time.
+        for (int step = 0; step < 300; ++step) {
+            ASSERT_TRUE(runUntil([&] { return !session->currentGroup().active; }));
+            askAgain();
+            clock.advance(100'000);
+            io.restart();
+            io.poll();
+        }
+        ASSERT_TRUE(runUntil([&] { return !session->currentGroup().active; }));
+        EXPECT_TRUE(session->segmentFailed(segment));
+        EXPECT_EQ(cdn.requestsFor(item.path).size(),
+                  static_cast<size_t>(protocol::cdn::Session::kMaxSegmentTries));
+        // Once given up, the segment's pieces come back at once without a request.
+        const size_t before = listener.responses.size();
+        request({2});
+        ASSERT_EQ(listener.responses.size(), before + 1);
+        EXPECT_EQ(listener.responses.back().pieceId, -1);
+    }
+}
+
 }  // namespace

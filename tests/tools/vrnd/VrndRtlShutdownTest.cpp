@@ -12,6 +12,7 @@
 
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeService.h"
 #include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
@@ -36,7 +37,8 @@ class VrndRtlShutdownTest : public ::testing::Test {
         daemon = std::make_unique<testing_support::VrndProcess>(
             std::string(PALVUE_BIN_DIR) + "/vrnd",
             "port=0&data_dir=" + dir + "&log_type=4&log_file=" + dir +
-                "/vrn.log&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&enable_rtl_stream=1");
+                "/vrn.log&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&enable_rtl_stream=1&time_host=" +
+                time.host());
         port = daemon->readPort();
         ASSERT_GT(port, 0);
         query = "?enc=raw&url=" + testing_support::percentEncoded(rtmp.url("cam1") + "?debuglink=1");
@@ -55,6 +57,7 @@ class VrndRtlShutdownTest : public ::testing::Test {
 
     testing_support::TempHome home{false};
     testing_support::NginxRtmp rtmp;
+    testing_support::TimeService time;
     std::unique_ptr<testing_support::VrndProcess> daemon;
     std::string query;
     int port = 0;

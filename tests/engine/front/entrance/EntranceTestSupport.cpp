@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/channels/base/Authorization.h"
 #include "engine/front/common/Text.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,6 +168,7 @@ ServerFixture::ServerFixture(const std::filesystem::path& dataDir, const std::fi
     enviroment_.dataHome = downloadDir.empty() ? dataDir.string() : downloadDir.string();
     server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
     server_->channels().setChannelMaker(folderChannelMaker(&channels), {"test-hls"});
+    server_->channels().authorization().useTimeService(time_.host());
     port_ = serveOnLoopback(*server_, io_, thread_);
 }
 
@@ -176,6 +178,7 @@ ServerFixture::ServerFixture(const std::filesystem::path& dataDir, EngineChannel
     enviroment_.testReport = true;
     enviroment_.testReportAddress = "127.0.0.1:9";
     server_ = std::make_shared<core::entrance::HlsServer>(io_, 0, enviroment_, nullptr);
+    server_->channels().authorization().useTimeService(time_.host());
     port_ = serveOnLoopback(*server_, io_, thread_);
 }
 

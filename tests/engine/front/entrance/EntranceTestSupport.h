@@ -16,6 +16,7 @@
 #include "engine/channels/base/ChannelManager.h"
 #include "engine/front/entrance/HlsServer.h"
 #include "engine/transport/Enviroment.h"
+#include "tests/support/TimeService.h"
 
 namespace entrance_testing {
 
@@ -76,7 +77,8 @@ logic::base::ChannelMaker folderChannelMaker(std::vector<std::shared_ptr<FolderC
 // Listens on an ephemeral port of 127.0.0.1 and runs `io` on `thread` until it is stopped; the port.
 uint16_t serveOnLoopback(core::entrance::HlsServer& server, boost::asio::io_context& io, std::thread& thread);
 
-// A local server on 127.0.0.1 with a fresh environment whose data folder is `dataDir`.
+// A local server on 127.0.0.1 with a fresh environment whose data folder is `dataDir`; it learns the
+// server time from a loopback time service, so that its channels open at once.
 class ServerFixture {
   public:
     explicit ServerFixture(const std::filesystem::path& dataDir,
@@ -99,6 +101,7 @@ class ServerFixture {
     ServerFixture(const std::filesystem::path& dataDir, EngineChannels);
 
   private:
+    testing_support::TimeService time_;
     boost::asio::io_context io_;
     core::tarnel::Enviroment enviroment_;
     std::shared_ptr<core::entrance::HlsServer> server_;

@@ -28,6 +28,7 @@
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeService.h"
 
 namespace {
 
@@ -118,8 +119,10 @@ TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
         GTEST_SKIP() << "ffmpeg is not available";
     // No piece lines: every segment is one piece of unknown size, fetched whole.
     channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 0);
-    const std::string text = "port=0&data_dir=" + (folder / "data").string() +
-                             "&log_type=0&test_report=1&test_report_address=127.0.0.1:9";
+    testing_support::TimeService time;
+    const std::string text =
+        "port=0&data_dir=" + (folder / "data").string() +
+        "&log_type=0&test_report=1&test_report_address=127.0.0.1:9&time_host=" + time.host();
     ASSERT_EQ(vrn_start_service(text.c_str(), "palvue"), 2);
     const int port = vrn_service_port();
     playsIdentically(static_cast<uint16_t>(port), cdn.playlistUrl(), cdn, folder / "started.ts");

@@ -34,14 +34,15 @@ class VrndPeerServices {
         tracker.setOverride("/query", selector);
     }
 
-    // A vrnd on its own loopback `address` and data `folder` that asks this selector; `extraParams` as
-    // VrndEngine takes them.
+    // A vrnd on its own loopback `address` and data `folder` that asks this selector, and the devserver
+    // for the server time; `extraParams` as VrndEngine takes them.
     std::unique_ptr<testing_support::VrndEngine> engine(const std::string& address,
                                                         const std::filesystem::path& folder,
                                                         const std::string& extraParams = std::string()) {
         return std::make_unique<testing_support::VrndEngine>(
             PALVUE_VRND_BIN, address, folder,
-            "&selector_host=127.0.0.1:" + std::to_string(tracker.port()) + extraParams);
+            "&selector_host=127.0.0.1:" + std::to_string(tracker.port()) +
+                "&time_host=127.0.0.1:" + std::to_string(tracker.port()) + extraParams);
     }
 
     ServerProcess rtmfpServer;

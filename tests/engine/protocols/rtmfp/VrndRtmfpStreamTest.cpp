@@ -68,12 +68,18 @@ bool isSequenceHeader(const FlvTag& tag) {
     return (tag.body[0] >> 4) == 10 && tag.body[1] == 0;
 }
 
+bool isKeyFrame(const FlvTag& tag) {
+    return tag.type == 9 && !tag.body.empty() && (tag.body[0] >> 4) == 1;
+}
+
 // An RTMP source that announces sub-streams and deals the media out over them in turn, at the pace
 // of the file's time stamps; the codec configuration comes on chunk streams of no sub-stream. It can
-// leave one sub-stream out, so that only a peer can give it.
+// leave one sub-stream out, so that only a peer can give it. Every source made with one `epoch` plays
+// the same live stream: a connection joins it at the last key frame due, so engines that connect at
+// different times still get the same frame at the same time stamp, on the same sub-stream.
 RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::atomic<bool>& stop,
-                                    int32_t missing = -1) {
-    return [&tags, &stop, missing](RtmpFixture::Connection& connection) {
+                                    std::chrono::steady_clock::time_point epoch, int32_t missing = -1) {
+    return [&tags, &stop, epoch, missing](RtmpFixture::Connection& connection) {
         if (!connection.acceptPlay())
             return;
         connection.setChunkSize(60000, false);
@@ -81,33 +87,43 @@ RtmpFixture::Script subStreamSource(const std::vector<FlvTag>& tags, const std::
         connection.sendMessage(2, 4, 0, 0,
                                join({bigEndian(70, 2), bigEndian(kFirstSubStreamChunk, 2),
                                      bigEndian(kFirstSubStreamChunk + kSubStreamCount - 1, 2)}));
-        const auto start = std::chrono::steady_clock::now();
-        size_t dealt = 0;
         // The file plays over and over until the test stops, so that a slow machine still finds the
         // stream live however long the engines take to meet.
         uint32_t length = 0;
-        for (const auto& tag : tags)
+        size_t frames = 0;
+        for (const auto& tag : tags) {
             length = std::max(length, tag.type == 9 ? tag.timestamp + 40 : tag.timestamp + 1);
-        for (uint32_t round = 0; !stop; ++round) {
+            if (tag.type == 18)
+                connection.sendMessage(5, 18, 1, 0, tag.body);
+            else if ((tag.type == 8 || tag.type == 9) && isSequenceHeader(tag))
+                connection.sendMessage(tag.type == 9 ? 6 : 4, tag.type, 1, 0, tag.body);
+            else if (tag.type == 8 || tag.type == 9)
+                ++frames;
+        }
+        const auto due =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch)
+                .count();
+        uint32_t round = static_cast<uint32_t>(due / length);
+        size_t from = 0;
+        for (size_t i = 0; i < tags.size() && round * length + tags[i].timestamp <= due; ++i) {
+            if (isKeyFrame(tags[i]) && !isSequenceHeader(tags[i]))
+                from = i;
+        }
+        for (; !stop; ++round, from = 0) {
             const uint32_t offset = round * length;
-            for (const auto& tag : tags) {
+            size_t frame = 0;
+            for (size_t i = 0; i < tags.size(); ++i) {
                 if (stop)
                     return;
-                if (tag.type == 18) {
-                    if (round == 0)
-                        connection.sendMessage(5, 18, 1, 0, tag.body);
+                const FlvTag& tag = tags[i];
+                if ((tag.type != 8 && tag.type != 9) || isSequenceHeader(tag))
                     continue;
-                }
-                if (tag.type != 8 && tag.type != 9)
+                const size_t dealt = round * frames + frame++;
+                if (i < from)
                     continue;
-                if (isSequenceHeader(tag)) {
-                    if (round == 0)
-                        connection.sendMessage(tag.type == 9 ? 6 : 4, tag.type, 1, tag.timestamp, tag.body);
-                    continue;
-                }
                 // A live source sends each frame when it is due.
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(offset + tag.timestamp));
-                const auto subStream = static_cast<int32_t>(dealt++ % kSubStreamCount);
+                std::this_thread::sleep_until(epoch + std::chrono::milliseconds(offset + tag.timestamp));
+                const auto subStream = static_cast<int32_t>(dealt % kSubStreamCount);
                 if (subStream != missing)
                     connection.sendMessage(kFirstSubStreamChunk + static_cast<uint32_t>(subStream), tag.type,
                                            1, offset + tag.timestamp, tag.body);
@@ -135,9 +151,10 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
     ASSERT_GT(tags.size(), 1000u);
 
     std::atomic<bool> stop{false};
-    RtmpFixture firstSource(subStreamSource(tags, stop));
+    const auto epoch = std::chrono::steady_clock::now();
+    RtmpFixture firstSource(subStreamSource(tags, stop, epoch));
     // The second engine's source lacks the sub-stream the first engine serves.
-    RtmpFixture secondSource(subStreamSource(tags, stop, 1));
+    RtmpFixture secondSource(subStreamSource(tags, stop, epoch, 1));
     struct Stop {
         std::atomic<bool>& stop;
         ~Stop() { stop = true; }

@@ -390,3 +390,19 @@ TEST(ReportRecords, FormBodyRedaction) {
     EXPECT_EQ(redactFormBody("a=1&token=abc&uid=u1&key2=x"), "a=1&token=***&uid=***&key2=***");
     EXPECT_EQ(redactFormBody(""), "");
 }
+
+TEST_F(ReportClientTest, AFullQueuePushesOutItsOldestReports) {
+    constexpr size_t kExtra = 5;
+    const size_t total = 1 + ReportClient::kMaxPending + kExtra;
+    // The first goes in flight at once; the others wait, and the five oldest of them are pushed out.
+    for (size_t i = 0; i < total; ++i)
+        client->sendUrl("/r?n=" + std::to_string(i));
+    EXPECT_EQ(client->pendingCount(), ReportClient::kMaxPending);
+    EXPECT_EQ(client->droppedCount, kExtra);
+    const auto got = waitFor(1 + ReportClient::kMaxPending);
+    ASSERT_EQ(got.size(), 1 + ReportClient::kMaxPending);
+    EXPECT_EQ(got[0].query, "n=0");
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i].query, "n=" + std::to_string(i + kExtra)) << i;
+    EXPECT_EQ(client->pendingCount(), 0u);
+}
