@@ -180,7 +180,7 @@ TEST_F(URLSessionTest, ABodyLongerThanTheRequestsBoundFailsAsTooLong) {
         SCOPED_TRACE(c.bound);
         URLRequest request(url("/sized"));
         request.setMaxBodyBytes(c.bound);
-        Outcome outcome;
+        SessionOutcome outcome;
         auto task = start(request, outcome);
         waitFor(outcome);
         if (c.kept) {
