@@ -171,7 +171,9 @@ static uint32_t be32(const uint8_t* p) {
 
 uint32_t unscramble_session_id(const uint8_t* datagram, uint32_t length) {
     uint8_t b[12] = {};
-    std::memcpy(b, datagram, length < 12 ? length : 12);
+    // An empty field (a cookie left out) comes with no storage at all.
+    if (length)
+        std::memcpy(b, datagram, length < 12 ? length : 12);
     return be32(b) ^ be32(b + 4) ^ be32(b + 8);
 }
 

@@ -291,6 +291,8 @@ TEST(RtmfpCookie, ChecksAddressAgeSizeAndSecret) {
     bool known = false;
     EXPECT_FALSE(check_cookie(secrets, crypt, shortCookie, a, &known));
     EXPECT_TRUE(known);
+    // An IIKeying may carry no cookie at all.
+    EXPECT_FALSE(check_cookie(secrets, crypt, {}, a));
     clk.advance(95001ms);
     EXPECT_FALSE(check_cookie(secrets, crypt, cookie, a));
     // A new secret replaces the old one; cookies of the old one are unknown.
