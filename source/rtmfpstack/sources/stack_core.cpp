@@ -1355,8 +1355,12 @@ class v1 final : public Core_Interface {
                 LOG(WARNING) << "Could not find associated session to open";
                 return 1;
             }
-            if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk))
+            if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk)) {
+                // A far end whose terms this end cannot meet: the owner hears it now, not at the time-out.
+                if (target->base->state == SessionBase::S_FAILED)
+                    finish(*target, reason_handshake);
                 return 1;
+            }
             target->base->open();
             if (target->url_session && target->arena)
                 target->arena->get()->identity_state = 2;

@@ -1126,3 +1126,24 @@ TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
         EXPECT_EQ(st.counters().datagrams_dropped, 1u);
     }
 }
+
+// This stack neither sends nor checks HMACs or session sequence numbers: a server that asks for either
+// is refused at the handshake, rather than given a session that would carry nothing.
+class RtmfpStackNegotiation : public testing::TestWithParam<const char*> {};
+
+TEST_P(RtmfpStackNegotiation, AServerAskingForWhatTheStackCannotSendIsRefusedAtTheHandshake) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server({GetParam()});
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    EXPECT_EQ(ev.connects, std::vector<int32_t>{14});
+    EXPECT_FALSE(s->is_open());
+    s->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RtmfpStackNegotiation,
+                         testing::Values("--ask-hmac", "--ask-sequence-numbers"));
