@@ -1167,10 +1167,20 @@ class v1 final : public Core_Interface {
         }
     }
 
+    // Closes both directions of an owner's flow: the far end's flow that it answers is refused, which
+    // the far end hears at once in a Flow Exception Report beside the flow's acknowledgement, and our
+    // own flow ends after its queued messages.
     void on_close_flow(stacktask_closeflow& t) {
         core_session* cs = by_sid(t.session_id);
-        if (!cs)
+        if (!cs || !cs->base->is_open())
             return;
+        if (t.associated_recv_flow >= 0) {
+            auto* r = flow_by_id(cs->recv, static_cast<uint64_t>(t.associated_recv_flow));
+            if (r && r->state() == impl::flow::S_OPEN) {
+                r->refuse(0);
+                send_acks(*cs);
+            }
+        }
         if (auto* f = owner_flow(*cs, t.flow)) {
             f->close();
             pump(*cs);
@@ -1779,13 +1789,24 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs.recv) {
             if (!f->ack_ready())
                 continue;
+            // A refused flow's every acknowledgement comes with the refusal, so that a sender that lost
+            // one report hears it again with the acknowledgement of whatever it sends next.
+            flow_exception_chunk refusal;
+            refusal.flow_id = id;
+            refusal.code = f->exception_code();
+            bool refused = f->state() == impl::flow::S_REFUSED;
+            uint32_t reserved =
+                refused ? 3 + generate::bit7var_size(id) + generate::bit7var_size(refusal.code) : 0;
+            uint32_t room = pw.writer().room();
             ack_info a;
             bool bitmap;
-            if (!f->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a, bitmap)) {
+            if (!f->take_ack_if_fits(room > 3 + reserved ? room - 3 - reserved : 0, a, bitmap)) {
                 more = true;
                 continue;
             }
             wrote = true;
+            if (refused)
+                add_chunk(pw, chunk_type::flow_exception, refusal, generate::write_flow_exception);
             add_chunk(
                 pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
                 [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });

@@ -1147,3 +1147,30 @@ TEST_P(RtmfpStackNegotiation, AServerAskingForWhatTheStackCannotSendIsRefusedAtT
 
 INSTANTIATE_TEST_SUITE_P(Options, RtmfpStackNegotiation,
                          testing::Values("--ask-hmac", "--ask-sequence-numbers"));
+
+// The owner's close of a flow the far end opened refuses it on the wire: the far end hears a Flow
+// Exception Report, and what it sends on regardless is acknowledged with the report again, never
+// delivered.
+TEST(RtmfpStackCore, ClosingAFlowTheFarEndOpenedRefusesItOnTheWire) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ReferencePeer initiator(c.initiator(c.address(), {"--after-exception", "sent after the refusal"}));
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
+    ASSERT_NE(c.incoming, nullptr);
+    c.incoming->close_flow(c.incomingEv.messages.front().first);
+    std::string report;
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "FLOW EXCEPTION ", &report));
+    EXPECT_EQ(report, "FLOW EXCEPTION 1 0");
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "FLOW EXCEPTION AGAIN 1 0"));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return initiator.ended(); }));
+    EXPECT_EQ(initiator.wait(), 0);
+    // What the last step noted reaches the owner in the next one.
+    int status = 0;
+    c.st.stack->poll(&status);
+    ASSERT_EQ(c.incomingEv.messages.size(), 1u);
+    EXPECT_EQ(asText(c.incomingEv.messages.front().second), "echo this back");
+}
