@@ -346,7 +346,8 @@ struct core_session {
     std::unique_ptr<arena_use> arena;
     bool bound = false;  // a session the far end opened gets its owner through a bind task
     bool url_session = false;
-    uint32_t server_id = 0;  // the URL session through which a peer session was asked for
+    uint32_t server_id = 0;         // the URL session through which a peer session was asked for
+    impl::byte_budget recv_budget;  // what its receive flows hold; counted in the stack's too
     std::map<uint64_t, std::unique_ptr<impl::send_flow>> send;
     std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
     std::map<uint64_t, std::unique_ptr<impl::recv_flow>> recv;
@@ -776,6 +777,8 @@ class v1 final : public Core_Interface {
         counters.flows = 0;
         for (auto& [sid, cs] : sessions_)
             counters.flows += cs->send.size() + cs->recv.size();
+        counters.recv_buffered = recv_budget_.used;
+        counters.recv_buffered_peak = std::max(counters.recv_buffered_peak, recv_budget_.used);
     }
 
     // ---- notifications ----
@@ -973,6 +976,8 @@ class v1 final : public Core_Interface {
         cs->owner = std::move(owner);
         cs->bound = bound;
         cs->cc = cc_template_;
+        cs->recv_budget.limit = env_.settings.session_recv_buffer;
+        cs->recv_budget.parent = &recv_budget_;
         auto& slot = sessions_[cs->base->sid];
         slot = std::move(cs);
         return *slot;
@@ -1666,6 +1671,7 @@ class v1 final : public Core_Interface {
             impl::flow_options o;
             o.session_id = cs.base->sid;
             o.flow_id = c.flow_id;
+            o.budget = &cs.recv_budget;
             f = std::make_unique<impl::recv_flow>(env_, o);
         }
         f->on_fragment(c);
@@ -2274,6 +2280,8 @@ class v1 final : public Core_Interface {
     std::unique_ptr<Encryption> default_enc_ = Encryption::with_default_key();
     impl::ccc::v1 cc_template_;
 
+    // What the receive flows of all sessions hold; declared before the sessions, which give it back.
+    impl::byte_budget recv_budget_{0, env_.settings.stack_recv_buffer, nullptr};
     std::map<uint32_t, std::unique_ptr<core_session>> sessions_;
     std::map<bytes, uint32_t, decltype(&impl::tag_less)> hs_index_{&impl::tag_less};
     std::set<uint32_t> doomed_;

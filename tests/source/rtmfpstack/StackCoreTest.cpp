@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
@@ -22,6 +23,11 @@
 #include "source/rtmfpstack/sources/stack_v1.h"
 #include "tests/source/rtmfpstack/LossyRelay.h"
 #include "tests/source/rtmfpstack/ReferencePeerProcess.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's own count of the bytes allocated and not freed (its allocator replaces malloc's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace rtmfplib;
 using rtmfp_test::LossyRelay;
@@ -1173,4 +1179,35 @@ TEST(RtmfpStackCore, ClosingAFlowTheFarEndOpenedRefusesItOnTheWire) {
     c.st.stack->poll(&status);
     ASSERT_EQ(c.incomingEv.messages.size(), 1u);
     EXPECT_EQ(asText(c.incomingEv.messages.front().second), "echo this back");
+}
+
+namespace {
+
+// The bytes the process has allocated and not freed.
+int64_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+
+}  // namespace
+
+// A tiny fragment numbered far ahead on each of many flows costs the stack about its own size, not room
+// for every number before it, and the stack goes on serving the peer at once.
+TEST(RtmfpStackCore, FragmentsFarAheadCostOnlyWhatArrived) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    int64_t before = allocatedBytes();
+    ReferencePeer initiator(c.initiator(c.address(), {"--far-fragments", "200", "--rounds", "4000"}));
+    ASSERT_GT(initiator.port(), 0);
+    // The far fragments went out ahead of the message, on the same socket.
+    ASSERT_NO_FATAL_FAILURE(c.echoTo(initiator));
+    EXPECT_LT(allocatedBytes() - before, int64_t(8) << 20);
+    EXPECT_GT(c.st.counters().recv_buffered_peak, 200u);
+    EXPECT_LT(c.st.counters().recv_buffered_peak, size_t(64) << 10);
 }
