@@ -61,6 +61,13 @@ bool send_flow::has_data(bool firstInPacket) {
            (active_.empty() && forward_update_wanted_ && peer_cum_ack_ < forward_);
 }
 
+bool send_flow::in_flight() const {
+    for (size_t i = first_unfinished(); i < active_.size(); ++i)
+        if (active_[i].state == F_INFLIGHT)
+            return true;
+    return false;
+}
+
 void send_flow::cut_fragment(uint32_t limit) {
     if (pending_.empty() || limit == 0)
         return;
@@ -105,7 +112,11 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         uint32_t cap = first_chunk_size_ > 2 * env_.settings.base_unit
                            ? first_chunk_size_ - 2 * env_.settings.base_unit
                            : first_chunk_size_;
-        cut_fragment(std::min(d, cap));
+        // A window smaller than a fragment but not closed still takes a fragment cut to its size.
+        uint32_t limit = std::min(d, cap);
+        if (peer_window_ > 0 && peer_window_ < limit)
+            limit = peer_window_;
+        cut_fragment(limit);
         find_next_to_send(next_to_send_);
     }
     out = userdata_chunk{};
@@ -114,7 +125,11 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         uint32_t l = f.end - f.start;
         // A lost fragment fills a hole that the far end keeps room for even with its buffer full;
         // holding it back for want of window would leave that buffer full for good.
-        if (f.state == F_NEW && peer_window_ < l)
+        // A window too small for the next fragment is probed, as RFC 7016 has it, with that fragment alone
+        // once nothing else is in flight: its acknowledgement tells the window anew. Without the probe a
+        // receiver that advertises no room while it puts a message together waits for data that never
+        // comes.
+        if (f.state == F_NEW && peer_window_ < l && in_flight())
             return window_full;
         if (d < l)
             return no_room;

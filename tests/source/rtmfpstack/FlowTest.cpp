@@ -215,6 +215,35 @@ TEST(RtmfpSendFlow, ALostFragmentGoesAgainWhenTheFarEndHasNoRoomLeft) {
     EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);
 }
 
+// A window that cannot take the next fragment is probed with that one fragment once nothing is in
+// flight; one smaller than a fragment but not closed gets a fragment cut to its size.
+TEST(RtmfpSendFlow, ASmallOrClosedWindowIsProbed) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    f.write(makeMessage(1, 100, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    acknowledge(f, 1, 0, 1);  // delivered, and no room left
+    f.write(makeMessage(2, 10000, 0));
+    ASSERT_TRUE(f.has_data(true));
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 2u);
+    f.has_data(false);
+    EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);  // the probe is in flight
+
+    acknowledge(f, 1, 0, 2);
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 3u);
+    acknowledge(f, 1, 1, 3);  // room for 1024 bytes
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.data_length, 1024u);
+    f.has_data(false);
+    EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);
+}
+
 TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     stack_env env;
     // Normal close after everything was sent: an empty final fragment with ABN and FIN.
@@ -244,17 +273,21 @@ TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
 
     // Close while the last fragment is cut but could not go (window full): it still gets FIN.
     send_flow w(env, optionsFor(3));
-    w.write(makeMessage(1, 1100, 0));
+    w.write(makeMessage(1, 2048, 0));  // exactly the window the flow starts with
     w.write(makeMessage(2, 1100, 0));
     w.has_data(true);
-    ASSERT_EQ(w.next_chunk(1200, true, c), send_flow::produced);
-    w.has_data(false);
-    ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::window_full);
+    int result;
+    uint64_t sent = 0;
+    while ((result = w.next_chunk(1200, sent == 0, c)) == send_flow::produced) {
+        sent = c.sequenceId;
+        w.has_data(false);
+    }
+    ASSERT_EQ(result, send_flow::window_full);
     w.close();
     acknowledge(w, 3, 100);
     w.has_data(false);
     ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::produced);
-    EXPECT_EQ(c.sequenceId, 2u);
+    EXPECT_EQ(c.sequenceId, sent + 1);
     EXPECT_TRUE(c.fin);
 
     // An exception close notifies what was pending with code 4 and empties the list.

@@ -1211,3 +1211,20 @@ TEST(RtmfpStackCore, FragmentsFarAheadCostOnlyWhatArrived) {
     EXPECT_GT(c.st.counters().recv_buffered_peak, 200u);
     EXPECT_LT(c.st.counters().recv_buffered_peak, size_t(64) << 10);
 }
+
+// A receiver whose buffer holds less than a message advertises no room while it puts the message
+// together: the sender probes the closed window with one fragment at a time instead of stalling for good.
+TEST(RtmfpStackCore, ALargeMessageReachesAReceiverWithASmallWindow) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.server = std::make_unique<Server>(std::vector<std::string>{"--window", "65536", "--no-echo"});
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    uint64_t flow = c.s->new_flow();
+    ASSERT_EQ(c.write(flow, std::string(2u << 20, 'w'), true), 0);
+    std::string received;
+    ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "RECEIVED ", &received));
+    EXPECT_EQ(received, "RECEIVED 2097152");
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.written.empty(); }));
+    EXPECT_EQ(c.ev.written.front().second, 0u);
+}
