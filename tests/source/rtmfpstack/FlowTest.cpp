@@ -244,6 +244,27 @@ TEST(RtmfpSendFlow, ASmallOrClosedWindowIsProbed) {
     EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);
 }
 
+// The room an acknowledgement advertises was measured before the fragments sent after the last one it
+// acknowledges arrived: those still take their share, or every repeated acknowledgement would let the
+// flow send a window more.
+TEST(RtmfpSendFlow, FragmentsNotYetSeenCountAgainstTheAdvertisedWindow) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    acknowledge(f, 1, 100);
+    for (uint32_t i = 1; i <= 5; ++i)
+        f.write(makeMessage(i, 1000, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    for (int sent = 0; sent < 5; ++sent) {
+        ASSERT_EQ(f.next_chunk(1200, sent == 0, c), send_flow::produced);
+        f.has_data(false);
+    }
+    acknowledge(f, 1, 4, 2);  // 4096 bytes of room, seen up to 2: 3, 4 and 5 are on their way
+    EXPECT_EQ(f.peer_window(), 4096u - 3000u);
+    acknowledge(f, 1, 4, 2, {4});  // 3 is missing, not on its way: only 5 still counts
+    EXPECT_EQ(f.peer_window(), 4096u - 1000u);
+}
+
 TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     stack_env env;
     // Normal close after everything was sent: an empty final fragment with ABN and FIN.
