@@ -1,6 +1,7 @@
 // One flow carrying 64 MiB between two of our stacks on loopback, directly and through a relay that
 // loses 2% of the datagrams, beside a plain TCP copy of the same bytes on loopback in the same run.
-// Prints MB/s, the processor time of the process during each transfer and the ratio to TCP.
+// Prints MB/s, the processor time of the process during each transfer, that time per MiB and the ratio
+// to TCP.
 //
 //   build-bench/bin/rtmfp_bench [MiB]
 
@@ -235,21 +236,28 @@ double mbps(const Result& r) {
     return r.seconds > 0 ? r.bytes / 1048576.0 / r.seconds : 0;
 }
 
+// Processor time of the whole process (both stacks, or both ends of the TCP copy) per MiB delivered.
+double cpuPerMib(const Result& r) {
+    return r.bytes > 0 ? r.cpu * 1000.0 / (r.bytes / 1048576.0) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     size_t total = mib * 1048576;
     Result tcp = tcpCopy(total);
-    std::printf("tcp copy          %6.1f MB/s  cpu %.2f s  (%zu MiB)\n", mbps(tcp), tcp.cpu, mib);
+    std::printf("tcp copy          %6.1f MB/s  cpu %.2f s  %.2f ms/MiB  (%zu MiB)\n", mbps(tcp), tcp.cpu,
+                cpuPerMib(tcp), mib);
     std::fflush(stdout);
     for (double loss : {0.0, 2.0}) {
         Result r = rtmfpCopy(total, loss, std::chrono::seconds(300));
         std::printf(
-            "rtmfp %3.0f%% loss    %6.2f MB/s  cpu %.2f s  %.1f MiB delivered in %.1f s%s  ratio to tcp "
-            "%.4f\n",
-            loss, mbps(r), r.cpu, r.bytes / 1048576.0, r.seconds, r.complete ? "" : " (bound reached)",
-            mbps(tcp) > 0 ? mbps(r) / mbps(tcp) : 0.0);
+            "rtmfp %3.0f%% loss    %6.2f MB/s  cpu %.2f s  %.2f ms/MiB  %.1f MiB delivered in %.1f s%s  "
+            "ratio to "
+            "tcp %.4f\n",
+            loss, mbps(r), r.cpu, cpuPerMib(r), r.bytes / 1048576.0, r.seconds,
+            r.complete ? "" : " (bound reached)", mbps(tcp) > 0 ? mbps(r) / mbps(tcp) : 0.0);
         std::fflush(stdout);
     }
     return 0;

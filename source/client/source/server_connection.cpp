@@ -53,6 +53,33 @@ void server_connection_impl::connect(const char* url) {
     session_ = stack_->create_session();
     session_->set_listener(this);
     session_->connect(url);
+    // The handshake gives up within its life, but a server that opens the session and never answers
+    // the connect command would leave the connection connecting for good.
+    std::weak_ptr<server_connection_impl> weak = shared_from_this();
+    stack_->run_after(connect_timeout_ms_, [weak] {
+        if (auto self = weak.lock())
+            self->connect_timed_out();
+    });
+}
+
+void server_connection_impl::connect_timed_out() {
+    lock();
+    bool pending = !connected_ && !failed_;
+    unlock();
+    if (!pending)
+        return;
+    LOG(INFO) << "connect to server " << url_ << " timed out";
+    fail_connect(110);
+}
+
+void server_connection_impl::fail_connect(int code) {
+    lock();
+    failed_ = true;
+    unlock();
+    if (session_)
+        session_->close();
+    if (listener_)
+        listener_->on_server_connection(code);
 }
 
 const uint8_t* server_connection_impl::peer_id() {
@@ -127,7 +154,11 @@ peer_stream* server_connection_impl::create_stream() {
 void server_connection_impl::on_connect(int32_t code) {
     LOG(INFO) << "connect to server " << code;
     if (code != 0) {
-        if (listener_)
+        lock();
+        bool reported = failed_;
+        failed_ = true;
+        unlock();
+        if (listener_ && !reported)
             listener_->on_server_connection(code);
         return;
     }
@@ -140,14 +171,24 @@ void server_connection_impl::on_close(int32_t reason) {
     LOG(INFO) << "disconnect from server " << reason;
     if (!listener_)
         return;
-    if (connected_)
+    lock();
+    bool connected = connected_, reported = failed_;
+    failed_ = !connected;
+    unlock();
+    if (connected)
         listener_->on_disconnected(nullptr, reason);
-    else
+    else if (!reported)
         listener_->on_server_connection(reason != 0 ? reason : 111);
 }
 
 void server_connection_impl::on_flow_closed(int32_t code, uint64_t flow) {
     LOG(INFO) << "Flow " << flow << " is closed: " << code;
+    // The server refused the flow of the connect command: it will never answer it.
+    lock();
+    bool refused = flow == control_flow && !connected_ && !failed_;
+    unlock();
+    if (refused)
+        fail_connect(-1);
 }
 
 void server_connection_impl::on_flow_open(uint64_t flow, const uint32_t*) {
@@ -171,7 +212,9 @@ void server_connection_impl::on_message(uint64_t flow, rtmfpstack::Message* msg,
         m.data.assign(msg->data(), msg->data() + msg->size());
     lock();
     try {
-        if (!connected_) {
+        if (failed_) {
+            // A late answer to a connect that has been given up.
+        } else if (!connected_) {
             std::string code;
             connect_reply reply = read_connect_result(m, code);
             if (reply == connect_reply::failure) {

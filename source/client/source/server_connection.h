@@ -105,6 +105,9 @@ class server_connection_impl final : public server_connection,
             lock_->unlock();
     }
     lock_object* lock_object_ptr() const { return lock_; }
+    // How long a connect may take, from `connect` to the server's answer, before it fails with 110.
+    void set_connect_timeout(uint32_t ms) { connect_timeout_ms_ = ms; }
+    static constexpr uint32_t default_connect_timeout_ms = 95000;
     rtmfplib::rtmfpstack* stack() const { return stack_; }
     rtmfplib::rtmfpstack::Session* session() const { return session_; }
     // Listen name → listener, and the live peer sessions; both under the lock.
@@ -114,6 +117,9 @@ class server_connection_impl final : public server_connection,
   private:
     // Hands a built message to the session on the control flow; false when the session refused it.
     bool write(const rtmfplib::flow_message& m, int32_t kind);
+    // Ends a connect that has not succeeded: the session goes and the listener hears `code`, once.
+    void fail_connect(int code);
+    void connect_timed_out();
 
     rtmfplib::rtmfpstack* stack_;
     net_status_event* listener_ = nullptr;
@@ -123,6 +129,8 @@ class server_connection_impl final : public server_connection,
     std::vector<std::string> addresses_;
     std::string url_;
     bool connected_ = false;
+    bool failed_ = false;  // the connect's failure has been reported
+    uint32_t connect_timeout_ms_ = default_connect_timeout_ms;
 };
 
 }  // namespace rtmfplib_client

@@ -26,6 +26,8 @@ struct core_counters {
     uint16_t local_port = 0;         // the port of the arena made last
     size_t sessions = 0;             // sessions the core holds, after the last step
     size_t flows = 0;                // send and receive flows the sessions hold, after the last step
+    size_t recv_buffered = 0;        // bytes the receive flows of all sessions hold, after the last step
+    size_t recv_buffered_peak = 0;   // the most they held after any step
 };
 const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test

@@ -42,6 +42,11 @@ struct stack_settings {
     uint32_t send_linger = 130000;
     uint32_t recv_linger = 120000;
     uint32_t max_retransmission_timeout = 10000;
+    // Bytes a receive flow holds out of order (its advertised window), and what the receive flows of one
+    // session and of the whole stack may hold at most, messages being put together included.
+    uint32_t recv_flow_window = 4u << 20;
+    size_t session_recv_buffer = 16u << 20;
+    size_t stack_recv_buffer = 64u << 20;
     // A stack answers only the peers its server introduces (an IHello naming its peer id); tests and
     // benchmarks that connect two stacks straight by URL let it answer host-name IHellos too.
     bool answer_host_name_hellos = false;

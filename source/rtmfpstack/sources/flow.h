@@ -2,6 +2,7 @@
 // What send and receive flows share: the common flow record, the flow key, the metadata signatures
 // that name a flow's kind, and the messages that flows carry.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,35 @@ using message_ptr = std::shared_ptr<flow_message>;
 
 namespace impl {
 
+// Bytes that receive flows hold, counted against a limit here and, through `parent`, against the limits
+// of what holds this (a session's flows, then the whole stack), so that no far end can make the stack
+// keep more than it allows.
+struct byte_budget {
+    size_t used = 0;
+    size_t limit = SIZE_MAX;
+    byte_budget* parent = nullptr;
+    bool fits(size_t n) const {
+        for (const byte_budget* b = this; b; b = b->parent)
+            if (b->used + n > b->limit)
+                return false;
+        return true;
+    }
+    size_t free() const {
+        size_t f = SIZE_MAX;
+        for (const byte_budget* b = this; b; b = b->parent)
+            f = std::min(f, b->used < b->limit ? b->limit - b->used : 0);
+        return f;
+    }
+    void take(size_t n) {
+        for (byte_budget* b = this; b; b = b->parent)
+            b->used += n;
+    }
+    void give(size_t n) {
+        for (byte_budget* b = this; b; b = b->parent)
+            b->used -= n;
+    }
+};
+
 struct flow_options {
     uint32_t session_id = 0;
     uint64_t flow_id = 0;
@@ -29,6 +59,7 @@ struct flow_options {
     const int32_t* metadata_kind = nullptr;
     uint32_t user_index = 0;
     uint32_t local_index = 0;
+    byte_budget* budget = nullptr;  // a receive flow's: what it holds counts there too
 };
 
 class flow {

@@ -53,6 +53,18 @@ bool has_simple_scheme_option(const std::vector<uint8_t>& options) {
     return found;
 }
 
+// Whether the far end's nonce asks this end to send HMACs (0x1a) or session sequence numbers (0x1e), or
+// says that it sends them itself (flags 0x01 and 0x04 of RFC 7425); this stack does neither, so such a
+// session could carry nothing. An offer to send them on request (0x02) asks nothing.
+bool asks_for_unsupported_options(const std::vector<uint8_t>& options) {
+    bool asks = false;
+    for_each_option(options, [&](uint32_t type, parse::byte_reader& v) {
+        if ((type == 0x1a || type == 0x1e) && v.left() && (v.read_u8() & 0x05))
+            asks = true;
+    });
+    return asks;
+}
+
 std::vector<uint8_t> make_initiator_nonce() {
     std::vector<uint8_t> n;
     uint8_t random[64];
@@ -268,6 +280,12 @@ bool handshake::on_iikeying(const iikeying_chunk& k, const stack_address& from) 
         s_.state = SessionBase::S_FAILED;
         return false;
     }
+    if (asks_for_unsupported_options(k.nonce)) {
+        LOG(WARNING)
+            << "The far end asks for HMACs or session sequence numbers, which this end does not send";
+        s_.state = SessionBase::S_FAILED;
+        return false;
+    }
     keys_.scheme = has_simple_scheme_option(k.nonce) ? 1 : 0;
     responder_nonce_ = make_responder_nonce(keys_.scheme == 1);
     responder_signature_ = {signature_byte};
@@ -286,6 +304,12 @@ bool handshake::on_rikeying(const rikeying_chunk& r) {
     s_.far_sid = r.session_id;
     if (s_.dh.secret().empty() && !find_public_key(r.nonce)) {
         LOG(ERROR) << "Could not find dh pub number from far end, quit";
+        return false;
+    }
+    if (asks_for_unsupported_options(r.nonce)) {
+        LOG(WARNING)
+            << "The far end asks for HMACs or session sequence numbers, which this end does not send";
+        s_.state = SessionBase::S_FAILED;
         return false;
     }
     keys_.scheme = has_simple_scheme_option(r.nonce) ? 1 : 0;

@@ -78,6 +78,7 @@ void mark_tag_failed(SessionBase& s);
 
 // Option lists of certificates and nonces: the simple-scheme request is option 0x63 of one byte.
 bool has_simple_scheme_option(const std::vector<uint8_t>& options);
+bool asks_for_unsupported_options(const std::vector<uint8_t>& options);
 std::vector<uint8_t> make_initiator_nonce();
 std::vector<uint8_t> make_responder_nonce(bool simpleScheme);
 

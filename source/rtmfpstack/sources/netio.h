@@ -32,7 +32,7 @@ class asio_netimpl {
     bool ipv4() const { return ipv4_; }
     boost::asio::ip::udp::socket& socket() { return socket_; }
 
-    static constexpr int receive_buffer_target = 524288;
+    static constexpr int receive_buffer_target = 4 << 20;
 
   private:
     boost::asio::ip::udp::socket socket_;

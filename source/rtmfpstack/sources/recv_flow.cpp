@@ -8,18 +8,45 @@ namespace rtmfplib::impl {
 
 using generate::bit7var_size;
 
-recv_flow::recv_flow(const stack_env& env, const flow_options& o) : flow(env, o, 0) {
+recv_flow::recv_flow(const stack_env& env, const flow_options& o) : flow(env, o, 0), budget_(o.budget) {
     LOG(INFO) << "Recv flow " << flow_id_ << "/" << session_id_ << " is created";
 }
 
 recv_flow::~recv_flow() {
+    release(held_);
     LOG(INFO) << "Recv flow " << flow_id_ << "/" << session_id_ << " is released";
 }
 
-recv_flow::entry* recv_flow::at(uint64_t seq) {
-    if (recv_list_.empty() || seq < recv_list_.front().seq || seq > recv_list_.back().seq)
-        return nullptr;
-    return &recv_list_[static_cast<size_t>(seq - recv_list_.front().seq)];
+void recv_flow::hold(size_t n) {
+    held_ += n;
+    if (budget_)
+        budget_->take(n);
+}
+
+void recv_flow::release(size_t n) {
+    held_ -= n;
+    if (budget_)
+        budget_->give(n);
+}
+
+// Out of order, a fragment must fit the flow's window; the one the cumulative acknowledgement waits for
+// is taken beyond it, for a message larger than the window could never be put together otherwise. Both
+// stay within what the flow, its session and the stack may hold.
+bool recv_flow::admit(uint64_t seq, size_t cost) const {
+    if (held_ + cost > env_.settings.session_recv_buffer || (budget_ && !budget_->fits(cost)))
+        return false;
+    return seq == acked_seqn_next_ || ahead_bytes_ + cost <= env_.settings.recv_flow_window;
+}
+
+uint32_t recv_flow::window_blocks() const {
+    size_t window = env_.settings.recv_flow_window;
+    size_t room = window > ahead_bytes_ ? window - ahead_bytes_ : 0;
+    size_t flowRoom =
+        env_.settings.session_recv_buffer > held_ ? env_.settings.session_recv_buffer - held_ : 0;
+    room = std::min(room, flowRoom);
+    if (budget_)
+        room = std::min(room, budget_->free());
+    return static_cast<uint32_t>(std::min<size_t>(room / 1024, 0xFFFFFFFFu));
 }
 
 void recv_flow::on_fragment(const userdata_chunk& c) {
@@ -34,7 +61,8 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
     uint32_t st = state_.load();
     if (st == S_LINGER) {
         ack_now_ = true;
-        recompute_ack();
+        mark_ack();
+        check_final();
         return;
     }
     if (st == S_REFUSED) {
@@ -43,15 +71,12 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         if (c.fin)
             final_seqn_ = s;
         ack_now_ = true;
-        recompute_ack();
+        mark_ack();
+        check_final();
         return;
     }
     if (st != S_OPEN)
         return;
-    if (c.fin) {
-        ack_now_ = true;
-        final_seqn_ = s;
-    }
     if (c.opt) {
         if (c.option_flags & (1u << 16)) {
             acked_seqn_next_ = std::max(acked_seqn_next_, s + 1);
@@ -64,195 +89,163 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
             associated_ = c.return_flow_id;
         ack_now_ = true;
     }
-    if (messages_.size() > 4096) {
-        messages_.erase(messages_.begin(), messages_.begin() + delivered_);
-        delivered_ = 0;
-    }
-    if (recv_list_.size() > 4096) {
-        uint64_t keepFrom = delivered_ < messages_.size() ? messages_[delivered_].first : acked_seqn_next_;
-        while (!recv_list_.empty() && recv_list_.front().seq < keepFrom) {
-            size_t n =
-                static_cast<size_t>(std::min<uint64_t>(keepFrom - recv_list_.front().seq, recv_list_.size()));
-            recv_list_.erase(recv_list_.begin(), recv_list_.begin() + static_cast<long>(n));
-        }
-    }
-    // A full list still takes fragments that fill its holes: refusing those would stall an honest flow
-    // for good. Only growth is refused, below.
-    if (recv_list_.size() >= capacity && (recv_list_.empty() || s > recv_list_.back().seq))
-        return;
-    if (!recv_list_.empty() && recv_list_.back().seq >= acked_seqn_next_) {
-        ack_now_ = true;
-        VLOG(4) << "GAP 1 " << (recv_list_.back().seq - acked_seqn_next_);
-    }
-    uint64_t f = s - o;
-    if (f >= acked_seqn_next_) {
-        if (recv_list_.empty()) {
-            acked_seqn_next_ = f + 1;
-        } else {
-            for (uint64_t q = acked_seqn_next_; q <= f; ++q) {
-                entry* e = at(q);
-                if (!e)
-                    break;
-                if (e->missing) {
-                    e->missing = 0;
-                    e->abandoned = 1;
-                    e->data.clear();
-                }
-            }
-        }
-    }
-    if (s >= acked_seqn_next_ && (recv_list_.empty() || s > recv_list_.back().seq)) {
-        uint64_t from = recv_list_.empty() ? acked_seqn_next_ : recv_list_.back().seq + 1;
-        // A number far ahead would need more placeholders than the buffer may hold: dropped, but what
-        // its forward sequence number gave up above still moves the cumulative ack below.
-        if (s - from + 1 <= capacity - recv_list_.size())
-            for (uint64_t q = from; q <= s; ++q)
-                recv_list_.push_back({0, q, {}, 0, 1});
-    }
     if (s < acked_seqn_next_) {
         ack_now_ = true;
         if (s != acked_seqn_next_ - 1 || o != 0)
             VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated to an old segment";
-    } else if (entry* e = at(s)) {
-        if (e->missing) {
-            e->missing = 0;
-            e->fragment_control = c.fragment_control;
-            e->abandoned = c.abn;
-            if (c.abn)
-                ack_now_ = true;
-        } else {
+    } else if (ahead_.count(s)) {
+        ack_now_ = true;
+        VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated";
+    } else {
+        size_t cost = entry_cost + (c.abn ? 0 : c.data_length);
+        // No room: dropped, as if lost; the sender hears the window and sends it again.
+        if (!admit(s, cost))
+            return;
+        entry& e = ahead_[s];
+        e.fragment_control = c.fragment_control;
+        e.abandoned = c.abn;
+        if (!c.abn)
+            e.data.assign(c.data, c.data + c.data_length);
+        ahead_bytes_ += cost;
+        hold(cost);
+        if (c.abn)
             ack_now_ = true;
-            VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated";
+    }
+    if (c.fin) {
+        ack_now_ = true;
+        final_seqn_ = s;
+    }
+    // Everything up to the forward sequence number that has not arrived is given up by the sender.
+    uint64_t forward = s - o;
+    for (;;) {
+        auto it = ahead_.begin();
+        if (it != ahead_.end() && it->first == acked_seqn_next_) {
+            consume(it->second);
+            ahead_.erase(it);
+            ++acked_seqn_next_;
+            continue;
         }
-        if (!e->abandoned)
-            e->data.assign(c.data, c.data + c.data_length);
-    }
-    while (entry* e = at(acked_seqn_next_)) {
-        if (e->missing)
+        if (acked_seqn_next_ > forward)
             break;
-        if (e->fragment_control == 0 || e->fragment_control == 1)
-            messages_.push_back({e->seq, none64});
-        if ((e->fragment_control == 0 || e->fragment_control == 2) && !messages_.empty() &&
-            messages_.back().last == none64 && messages_.size() > delivered_)
-            messages_.back().last = e->seq;
-        if (e->abandoned && messages_.size() > delivered_ && messages_.back().last >= e->seq)
-            messages_.pop_back();
-        ++acked_seqn_next_;
+        abandon_partial();
+        acked_seqn_next_ = it != ahead_.end() ? std::min(it->first, forward + 1) : forward + 1;
     }
-    recompute_ack();
-    if (final_seqn_ != none64 && final_seqn_ < acked_seqn_next_) {
+    mark_ack();
+    check_final();
+    if (state_.load() == S_LINGER) {
         ack_now_ = true;
         return;
     }
-    if (!recv_list_.empty() && recv_list_.back().seq >= acked_seqn_next_) {
+    if (!ahead_.empty()) {
         ack_now_ = true;
-        VLOG(4) << "GAP 2 " << (recv_list_.back().seq - acked_seqn_next_);
+        VLOG(4) << "GAP " << (ahead_.rbegin()->first - acked_seqn_next_);
     }
-    if (recv_list_.size() > capacity - 2)
+    if (window_blocks() == 0)
         ack_now_ = true;
-    if (ack_now_)
-        VLOG(4) << "ack now";
 }
 
-void recv_flow::recompute_ack() {
+void recv_flow::consume(entry& e) {
+    size_t n = e.data.size();
+    ahead_bytes_ -= entry_cost + n;
+    release(entry_cost);
+    if (e.abandoned) {
+        release(n);
+        abandon_partial();
+        return;
+    }
+    switch (e.fragment_control) {
+        case 0:
+            abandon_partial();
+            complete_.push_back(std::move(e.data));
+            return;
+        case 1:
+            abandon_partial();
+            partial_ = std::move(e.data);
+            in_message_ = true;
+            return;
+        default:
+            break;
+    }
+    if (!in_message_) {
+        // The rest of a message whose start was given up.
+        release(n);
+        return;
+    }
+    partial_.insert(partial_.end(), e.data.begin(), e.data.end());
+    if (e.fragment_control == 2) {
+        complete_.push_back(std::move(partial_));
+        partial_ = {};
+        in_message_ = false;
+    }
+}
+
+void recv_flow::abandon_partial() {
+    if (!in_message_)
+        return;
+    release(partial_.size());
+    partial_ = {};
+    in_message_ = false;
+}
+
+void recv_flow::check_final() {
+    if (final_seqn_ == none64 || final_seqn_ >= acked_seqn_next_)
+        return;
+    if (state_.load() != S_LINGER)
+        LOG(INFO) << "Recv flow " << flow_id_ << "/" << session_id_ << " enter linger state";
+    state_ = S_LINGER;
+    enter_linger(env_.settings.recv_linger);
+}
+
+void recv_flow::compute_ack() {
+    ack_dirty_ = false;
     ack_list_.clear();
     bitmap_ = false;
-    ack_size_ = bit7var_size(flow_id_) + bit7var_size(capacity) + bit7var_size(acked_seqn_next_ - 1);
-    ack_fresh_ = true;
-    if (final_seqn_ != none64 && final_seqn_ < acked_seqn_next_) {
-        LOG(INFO) << "Recv flow " << flow_id_ << "/" << session_id_ << " enter linger state";
-        state_ = S_LINGER;
-        enter_linger(env_.settings.recv_linger);
-    }
-    if (recv_list_.empty() || recv_list_.back().seq + 1 == acked_seqn_next_)
-        return;
-    LOG_IF(FATAL, acked_seqn_next_ > recv_list_.back().seq)
-        << "Assert failed: acked_seqn_next <= recv_list.back().sequenceId";
+    ack_size_ = bit7var_size(flow_id_) + bit7var_size(window_blocks()) + bit7var_size(acked_seqn_next_ - 1);
     // An acknowledgement that cannot fit into a packet is never sent, and the sender then learns nothing:
     // past this many bytes of ranges or bitmap the acknowledgement reports only the numbers before.
     constexpr uint32_t maxAckBody = 1024;
     uint32_t ranges = 0;
     uint64_t run = 0;
-    bool runMissing = true;
-    uint64_t last = acked_seqn_next_ - 1;
-    for (uint64_t q = acked_seqn_next_; q <= recv_list_.back().seq; ++q) {
-        const entry& e = *at(q);
-        bool missing = e.missing != 0;
-        if (missing != runMissing) {
-            if (!missing &&
-                (ranges + bit7var_size(run - 1) > maxAckBody || ((q - acked_seqn_next_) >> 3) >= maxAckBody))
-                break;
-            ranges += bit7var_size(run - 1);
+    uint64_t prev = acked_seqn_next_ - 1;
+    for (const auto& [q, e] : ahead_) {
+        if (q > prev + 1) {
+            if (run)
+                ranges += bit7var_size(run - 1);
             run = 0;
-            runMissing = missing;
+            uint64_t hole = q - prev - 1;
+            if (ranges + bit7var_size(hole - 1) > maxAckBody || ((q - acked_seqn_next_) >> 3) >= maxAckBody)
+                break;
+            ranges += bit7var_size(hole - 1);
         }
         ++run;
-        if (!missing) {
-            ack_list_.push_back(q);
-            last = q;
-        }
+        ack_list_.push_back(q);
+        prev = q;
     }
-    if (!runMissing)
+    if (ack_list_.empty())
+        return;
+    if (run)
         ranges += bit7var_size(run - 1);
-    uint32_t bitmapSize = static_cast<uint32_t>(((last - acked_seqn_next_ + 1) >> 3) + 1);
+    uint32_t bitmapSize = static_cast<uint32_t>(((ack_list_.back() - acked_seqn_next_ + 1) >> 3) + 1);
     bitmap_ = ranges >= bitmapSize;
     ack_size_ += std::min(ranges, bitmapSize);
 }
 
 void recv_flow::request_ack() {
     ack_now_ = true;
-    if (!ack_fresh_)
-        recompute_ack();
-}
-
-bool recv_flow::has_message() const {
-    return delivered_ < messages_.size() && messages_[delivered_].last != none64;
+    mark_ack();
 }
 
 bool recv_flow::take_message(std::vector<uint8_t>& out) {
-    if (!has_message())
+    if (complete_.empty())
         return false;
-    message_span m = messages_[delivered_++];
-    LOG_IF(FATAL, m.last >= acked_seqn_next_) << "Assert failed: msg_seqend < acked_seqn_next";
-    if (recv_list_.empty() || recv_list_.front().seq > m.first) {
-        LOG(ERROR) << "Flow " << flow_id_ << "/" << session_id_
-                   << " have unmatched recving list for pending message framgment " << m.first << "-"
-                   << m.last;
-        return false;
-    }
-    size_t total = 0;
-    for (uint64_t q = m.first; q <= m.last; ++q) {
-        entry* e = at(q);
-        if (!e) {
-            LOG(ERROR) << "Flow " << flow_id_ << "/" << session_id_
-                       << " have wrong recving list entry with the pending message spefication " << m.first
-                       << "-" << m.last << " without expected entry";
-            return false;
-        }
-        if ((q == m.first && (e->fragment_control == 2 || e->fragment_control == 3)) ||
-            (q == m.last && (e->fragment_control == 1 || e->fragment_control == 3)) || e->abandoned) {
-            LOG(ERROR) << "Flow " << flow_id_ << "/" << session_id_
-                       << " have wrong recving list entry with the pending message spefication " << m.first
-                       << "-" << m.last << " at seq " << q;
-            return false;
-        }
-        total += e->data.size();
-    }
-    size_t base = out.size();
-    out.resize(base + total);
-    for (uint64_t q = m.first; q <= m.last; ++q) {
-        entry* e = at(q);
-        std::copy(e->data.begin(), e->data.end(), out.begin() + static_cast<long>(base));
-        base += e->data.size();
-        // The data is handed over; the entry stays to keep the numbers consecutive.
-        std::vector<uint8_t>().swap(e->data);
-    }
-    if (delivered_ == messages_.size()) {
-        messages_.clear();
-        delivered_ = 0;
-    }
-    if (m.last == recv_list_.back().seq)
-        recv_list_.clear();
+    std::vector<uint8_t>& m = complete_.front();
+    size_t n = m.size();
+    if (out.empty())
+        out.swap(m);
+    else
+        out.insert(out.end(), m.begin(), m.end());
+    complete_.pop_front();
+    release(n);
     first_message_ = false;
     return true;
 }
@@ -260,37 +253,43 @@ bool recv_flow::take_message(std::vector<uint8_t>& out) {
 void recv_flow::refuse(uint16_t code) {
     LOG(INFO) << "Recv Flow " << flow_id_ << "/" << session_id_ << " is closed with " << code;
     exception_code_ = code;
-    recv_list_.clear();
-    messages_.clear();
-    delivered_ = 0;
+    ahead_.clear();
+    partial_ = {};
+    in_message_ = false;
+    complete_.clear();
+    ahead_bytes_ = 0;
+    release(held_);
     state_ = S_REFUSED;
-    recompute_ack();
+    mark_ack();
+    check_final();
 }
 
 bool recv_flow::take_ack(ack_info& a, uint32_t& size, bool& bitmap) {
     if (!ack_fresh_)
         return false;
+    if (ack_dirty_)
+        compute_ack();
     ack_fresh_ = false;
     a.flow_id = flow_id_;
-    a.buffer_blocks_available = capacity - static_cast<uint32_t>(recv_list_.size());
+    a.buffer_blocks_available = window_blocks();
     a.cumulativeAck = acked_seqn_next_ - 1;
     a.ackSequences = std::move(ack_list_);
     ack_list_.clear();
+    ack_dirty_ = true;
     size = ack_size_;
     bitmap = bitmap_;
     return true;
 }
 
 bool recv_flow::take_ack_if_fits(uint32_t space, ack_info& a, bool& bitmap) {
-    if (!ack_fresh_ || ack_size_ > space)
+    if (!ack_fresh_)
         return false;
-    ack_fresh_ = false;
-    a.flow_id = flow_id_;
-    a.buffer_blocks_available = capacity - static_cast<uint32_t>(recv_list_.size());
-    a.cumulativeAck = acked_seqn_next_ - 1;
-    a.ackSequences = ack_list_;
-    bitmap = bitmap_;
-    return true;
+    if (ack_dirty_)
+        compute_ack();
+    if (ack_size_ > space)
+        return false;
+    uint32_t size;
+    return take_ack(a, size, bitmap);
 }
 
 }  // namespace rtmfplib::impl

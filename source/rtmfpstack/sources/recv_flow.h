@@ -1,6 +1,11 @@
 #pragma once
-// A receive flow: files the far end's fragments in sequence order, recognises whole messages and hands
-// them over in order, and keeps what the flow's acknowledgement must say. Its buffer is bounded.
+// A receive flow: files the far end's fragments in sequence order, puts whole messages together and
+// hands them over in order, and keeps what the flow's acknowledgement must say. It holds only what has
+// arrived (a number far ahead costs one entry, not the numbers before it), and every byte it holds
+// counts against its window and the budgets of its session and stack.
+
+#include <deque>
+#include <map>
 
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/flow.h"
@@ -9,7 +14,8 @@ namespace rtmfplib::impl {
 
 class recv_flow : public flow {
   public:
-    static constexpr uint32_t capacity = 16383;
+    // What one held fragment costs beside its bytes (its entry in the list of fragments out of order).
+    static constexpr size_t entry_cost = 64;
 
     recv_flow(const stack_env& env, const flow_options& o);
     ~recv_flow() override;
@@ -17,8 +23,8 @@ class recv_flow : public flow {
     void on_fragment(const userdata_chunk& c);
     void request_ack();
     bool ack_now() const { return ack_now_; }
-    bool has_message() const;
-    // Appends the next complete message to `out`; false when the list cannot yield it.
+    bool has_message() const { return !complete_.empty(); }
+    // Appends the next complete message to `out`; false when there is none.
     bool take_message(std::vector<uint8_t>& out);
     void refuse(uint16_t code);
     bool ack_ready() const { return ack_fresh_; }
@@ -26,32 +32,45 @@ class recv_flow : public flow {
     bool take_ack_if_fits(uint32_t space, ack_info& a, bool& bitmap);
     bool first_message() const { return first_message_; }
     uint64_t cumulative_ack() const { return acked_seqn_next_ - 1; }
-    size_t buffered_entries() const { return recv_list_.size(); }
+    // Fragments held out of order, and all bytes held (those, a message being put together, and
+    // messages not taken yet), as counted against the budgets.
+    size_t buffered_entries() const { return ahead_.size(); }
+    size_t buffered_bytes() const { return held_; }
+    // The window the acknowledgement advertises, in blocks of 1024 bytes.
+    uint32_t window_blocks() const;
 
   private:
     struct entry {
         uint8_t fragment_control;
-        uint64_t seq;
-        std::vector<uint8_t> data;
         uint8_t abandoned;
-        uint8_t missing;
-    };
-    struct message_span {
-        uint64_t first;
-        uint64_t last;  // none64 while the last fragment is missing
+        std::vector<uint8_t> data;
     };
 
-    entry* at(uint64_t seq);
-    void recompute_ack();
+    bool admit(uint64_t seq, size_t cost) const;
+    void hold(size_t n);
+    void release(size_t n);
+    // Takes the fragment that the cumulative acknowledgement reached next into the message under way.
+    void consume(entry& e);
+    void abandon_partial();
+    void advance();
+    void check_final();
+    void mark_ack() { ack_fresh_ = true, ack_dirty_ = true; }
+    void compute_ack();
+
+    byte_budget* budget_;
+    size_t held_ = 0;
+    size_t ahead_bytes_ = 0;
+    std::map<uint64_t, entry> ahead_;  // fragments past the first missing number
+    std::vector<uint8_t> partial_;
+    bool in_message_ = false;
+    std::deque<std::vector<uint8_t>> complete_;
 
     std::vector<uint64_t> ack_list_;
     bool bitmap_ = true;
     uint32_t ack_size_ = 0;
+    bool ack_dirty_ = true;
     uint64_t acked_seqn_next_ = 0;
     uint64_t final_seqn_ = none64;
-    std::vector<entry> recv_list_;
-    std::vector<message_span> messages_;
-    uint32_t delivered_ = 0;
     bool ack_now_ = false;
     bool ack_fresh_ = false;
     bool first_message_ = true;

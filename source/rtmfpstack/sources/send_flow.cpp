@@ -50,15 +50,26 @@ bool send_flow::has_data(bool firstInPacket) {
         if (!recycling_)
             LOG(INFO) << "Flow " << flow_id_ << "/" << session_id_ << " do a recycle";
         recycling_ = true;
-        active_.erase(active_.begin(), active_.begin() + static_cast<long>(first_unfinished()));
+        size_t done = first_unfinished();
+        active_.erase(active_.begin(), active_.begin() + static_cast<long>(done));
+        next_to_send_ = next_to_send_ > done ? next_to_send_ - done : 0;
     } else {
         recycling_ = false;
     }
-    find_next_to_send(first_unfinished());
+    // Nothing before the cursor waits to be sent (a fragment found lost moves it back), so the search
+    // goes on from there rather than over every fragment in flight, for every chunk.
+    find_next_to_send(next_to_send_);
     if (firstInPacket)
         forward_update_wanted_ = true;
     return !pending_.empty() || next_to_send_ < active_.size() ||
            (active_.empty() && forward_update_wanted_ && peer_cum_ack_ < forward_);
+}
+
+bool send_flow::in_flight() const {
+    for (size_t i = first_unfinished(); i < active_.size(); ++i)
+        if (active_[i].state == F_INFLIGHT)
+            return true;
+    return false;
 }
 
 void send_flow::cut_fragment(uint32_t limit) {
@@ -105,7 +116,13 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         uint32_t cap = first_chunk_size_ > 2 * env_.settings.base_unit
                            ? first_chunk_size_ - 2 * env_.settings.base_unit
                            : first_chunk_size_;
-        cut_fragment(std::min(d, cap));
+        // A window smaller than a fragment but not closed, with nothing in flight to open it further,
+        // takes a fragment cut to its size. One that fragments in flight have used up waits for their
+        // acknowledgements instead: cutting to it would send ever smaller fragments.
+        uint32_t limit = std::min(d, cap);
+        if (peer_window_ > 0 && peer_window_ < limit && !in_flight())
+            limit = peer_window_;
+        cut_fragment(limit);
         find_next_to_send(next_to_send_);
     }
     out = userdata_chunk{};
@@ -114,7 +131,11 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         uint32_t l = f.end - f.start;
         // A lost fragment fills a hole that the far end keeps room for even with its buffer full;
         // holding it back for want of window would leave that buffer full for good.
-        if (f.state == F_NEW && peer_window_ < l)
+        // A window too small for the next fragment is probed, as RFC 7016 has it, with that fragment alone
+        // once nothing else is in flight: its acknowledgement tells the window anew. Without the probe a
+        // receiver that advertises no room while it puts a message together waits for data that never
+        // comes.
+        if (f.state == F_NEW && peer_window_ < l && in_flight())
             return window_full;
         if (d < l)
             return no_room;
@@ -200,11 +221,26 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
             } else if (f.state == F_INFLIGHT && f.sent_at < latest && ++f.nacks == 3) {
                 VLOG(3) << "Nak packet " << f.seq;
                 f.state = F_LOST;
+                next_to_send_ = std::min(next_to_send_, i);
                 ++credits;
                 loss = true;
             }
         }
     }
+    // The far end computed its room before the fragments sent after the last it acknowledges arrived:
+    // those take their share of it still. Counting them keeps the flow from sending past the window on
+    // every acknowledgement that repeats the same room.
+    uint64_t highest =
+        a.ackSequences.empty() ? a.cumulativeAck : std::max(a.cumulativeAck, a.ackSequences.back());
+    uint64_t unseen = 0;
+    if (!active_.empty()) {
+        uint64_t first = active_.front().seq;
+        for (size_t i = highest >= first ? static_cast<size_t>(highest - first + 1) : 0; i < active_.size();
+             ++i)
+            if (active_[i].state == F_INFLIGHT && active_[i].msg)
+                unseen += active_[i].end - active_[i].start;
+    }
+    peer_window_ = peer_window_ > unseen ? static_cast<uint32_t>(peer_window_ - unseen) : 0;
     if (c) {
         if (loss)
             c->on_loss();
@@ -251,6 +287,7 @@ bool send_flow::on_timeout() {
         if (f.state != F_INFLIGHT)
             continue;
         f.state = F_LOST;
+        next_to_send_ = std::min(next_to_send_, i);
         f.nacks = 0;
         if (f.msg)
             peer_window_ += f.end - f.start;

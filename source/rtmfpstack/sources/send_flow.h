@@ -54,6 +54,7 @@ class send_flow : public flow {
     };
 
     size_t first_unfinished() const;
+    bool in_flight() const;
     void cut_fragment(uint32_t limit);
     void finish_prefix();
     void close_impl(bool exceptional);

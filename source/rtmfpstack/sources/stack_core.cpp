@@ -346,7 +346,8 @@ struct core_session {
     std::unique_ptr<arena_use> arena;
     bool bound = false;  // a session the far end opened gets its owner through a bind task
     bool url_session = false;
-    uint32_t server_id = 0;  // the URL session through which a peer session was asked for
+    uint32_t server_id = 0;         // the URL session through which a peer session was asked for
+    impl::byte_budget recv_budget;  // what its receive flows hold; counted in the stack's too
     std::map<uint64_t, std::unique_ptr<impl::send_flow>> send;
     std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
     std::map<uint64_t, std::unique_ptr<impl::recv_flow>> recv;
@@ -776,6 +777,8 @@ class v1 final : public Core_Interface {
         counters.flows = 0;
         for (auto& [sid, cs] : sessions_)
             counters.flows += cs->send.size() + cs->recv.size();
+        counters.recv_buffered = recv_budget_.used;
+        counters.recv_buffered_peak = std::max(counters.recv_buffered_peak, recv_budget_.used);
     }
 
     // ---- notifications ----
@@ -973,6 +976,8 @@ class v1 final : public Core_Interface {
         cs->owner = std::move(owner);
         cs->bound = bound;
         cs->cc = cc_template_;
+        cs->recv_budget.limit = env_.settings.session_recv_buffer;
+        cs->recv_budget.parent = &recv_budget_;
         auto& slot = sessions_[cs->base->sid];
         slot = std::move(cs);
         return *slot;
@@ -1167,10 +1172,20 @@ class v1 final : public Core_Interface {
         }
     }
 
+    // Closes both directions of an owner's flow: the far end's flow that it answers is refused, which
+    // the far end hears at once in a Flow Exception Report beside the flow's acknowledgement, and our
+    // own flow ends after its queued messages.
     void on_close_flow(stacktask_closeflow& t) {
         core_session* cs = by_sid(t.session_id);
-        if (!cs)
+        if (!cs || !cs->base->is_open())
             return;
+        if (t.associated_recv_flow >= 0) {
+            auto* r = flow_by_id(cs->recv, static_cast<uint64_t>(t.associated_recv_flow));
+            if (r && r->state() == impl::flow::S_OPEN) {
+                r->refuse(0);
+                send_acks(*cs);
+            }
+        }
         if (auto* f = owner_flow(*cs, t.flow)) {
             f->close();
             pump(*cs);
@@ -1355,8 +1370,12 @@ class v1 final : public Core_Interface {
                 LOG(WARNING) << "Could not find associated session to open";
                 return 1;
             }
-            if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk))
+            if (target->base->state != SessionBase::S_KEYING_SENT || !target->base->p_hs->on_rikeying(*rk)) {
+                // A far end whose terms this end cannot meet: the owner hears it now, not at the time-out.
+                if (target->base->state == SessionBase::S_FAILED)
+                    finish(*target, reason_handshake);
                 return 1;
+            }
             target->base->open();
             if (target->url_session && target->arena)
                 target->arena->get()->identity_state = 2;
@@ -1652,6 +1671,7 @@ class v1 final : public Core_Interface {
             impl::flow_options o;
             o.session_id = cs.base->sid;
             o.flow_id = c.flow_id;
+            o.budget = &cs.recv_budget;
             f = std::make_unique<impl::recv_flow>(env_, o);
         }
         f->on_fragment(c);
@@ -1775,13 +1795,24 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs.recv) {
             if (!f->ack_ready())
                 continue;
+            // A refused flow's every acknowledgement comes with the refusal, so that a sender that lost
+            // one report hears it again with the acknowledgement of whatever it sends next.
+            flow_exception_chunk refusal;
+            refusal.flow_id = id;
+            refusal.code = f->exception_code();
+            bool refused = f->state() == impl::flow::S_REFUSED;
+            uint32_t reserved =
+                refused ? 3 + generate::bit7var_size(id) + generate::bit7var_size(refusal.code) : 0;
+            uint32_t room = pw.writer().room();
             ack_info a;
             bool bitmap;
-            if (!f->take_ack_if_fits(pw.writer().room() > 3 ? pw.writer().room() - 3 : 0, a, bitmap)) {
+            if (!f->take_ack_if_fits(room > 3 + reserved ? room - 3 - reserved : 0, a, bitmap)) {
                 more = true;
                 continue;
             }
             wrote = true;
+            if (refused)
+                add_chunk(pw, chunk_type::flow_exception, refusal, generate::write_flow_exception);
             add_chunk(
                 pw, bitmap ? chunk_type::ack_bitmap : chunk_type::ack_ranges, a,
                 [&](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, bitmap); });
@@ -2249,6 +2280,8 @@ class v1 final : public Core_Interface {
     std::unique_ptr<Encryption> default_enc_ = Encryption::with_default_key();
     impl::ccc::v1 cc_template_;
 
+    // What the receive flows of all sessions hold; declared before the sessions, which give it back.
+    impl::byte_budget recv_budget_{0, env_.settings.stack_recv_buffer, nullptr};
     std::map<uint32_t, std::unique_ptr<core_session>> sessions_;
     std::map<bytes, uint32_t, decltype(&impl::tag_less)> hs_index_{&impl::tag_less};
     std::set<uint32_t> doomed_;

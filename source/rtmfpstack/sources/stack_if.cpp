@@ -8,6 +8,33 @@
 
 namespace rtmfplib {
 
+void rtmfpstack::run_after(uint32_t ms, std::function<void()> fn) {
+    std::lock_guard<std::mutex> g(timers_lock_);
+    timers_.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), std::move(fn));
+}
+
+uint32_t rtmfpstack::run_due() {
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard<std::mutex> g(timers_lock_);
+        if (timers_.empty())
+            return 0;
+        auto now = std::chrono::steady_clock::now();
+        for (auto it = timers_.begin(); it != timers_.end();) {
+            if (it->first > now) {
+                ++it;
+                continue;
+            }
+            due.push_back(std::move(it->second));
+            it = timers_.erase(it);
+        }
+    }
+    // Run outside the lock: a callback may arm the next one.
+    for (auto& fn : due)
+        fn();
+    return static_cast<uint32_t>(due.size());
+}
+
 using namespace stack_if;
 using stack_if::st::stack_if_session_st_v1;
 

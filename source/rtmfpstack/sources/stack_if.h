@@ -5,6 +5,7 @@
 // notifications to sessions. Sessions and messages own themselves until their user calls `release`.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -76,6 +77,18 @@ class rtmfpstack {
     virtual uint32_t deliver_notifies(int* status) = 0;
     virtual Session* open_responder_session(uint32_t id) = 0;
     virtual ~rtmfpstack() = default;
+
+    // Runs `fn` in the first step taken once `ms` have passed, on the stepping thread, as the listeners
+    // are called; `fn` holds what it needs and finds out itself whether that is still there.
+    void run_after(uint32_t ms, std::function<void()> fn);
+
+  protected:
+    // Runs the callbacks of `run_after` that are due; how many ran.
+    uint32_t run_due();
+
+  private:
+    std::mutex timers_lock_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> timers_;
 };
 
 // Implemented by the owner of a session; called on the stack's stepping thread.

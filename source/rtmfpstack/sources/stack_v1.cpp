@@ -52,6 +52,7 @@ uint32_t v1::poll(int* status) {
     }
     try {
         uint32_t n = deliver_notifies(status);
+        n += run_due();
         return n + core_->poll(status);
     } catch (const handler_t::handler_failure&) {
         *status = 14;

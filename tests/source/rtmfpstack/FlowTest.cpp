@@ -215,6 +215,56 @@ TEST(RtmfpSendFlow, ALostFragmentGoesAgainWhenTheFarEndHasNoRoomLeft) {
     EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);
 }
 
+// A window that cannot take the next fragment is probed with that one fragment once nothing is in
+// flight; one smaller than a fragment but not closed gets a fragment cut to its size.
+TEST(RtmfpSendFlow, ASmallOrClosedWindowIsProbed) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    f.write(makeMessage(1, 100, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    acknowledge(f, 1, 0, 1);  // delivered, and no room left
+    f.write(makeMessage(2, 10000, 0));
+    ASSERT_TRUE(f.has_data(true));
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 2u);
+    f.has_data(false);
+    EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);  // the probe is in flight
+
+    acknowledge(f, 1, 0, 2);
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.sequenceId, 3u);
+    acknowledge(f, 1, 1, 3);  // room for 1024 bytes
+    f.has_data(true);
+    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
+    EXPECT_EQ(c.data_length, 1024u);
+    f.has_data(false);
+    EXPECT_EQ(f.next_chunk(1200, false, c), send_flow::window_full);
+}
+
+// The room an acknowledgement advertises was measured before the fragments sent after the last one it
+// acknowledges arrived: those still take their share, or every repeated acknowledgement would let the
+// flow send a window more.
+TEST(RtmfpSendFlow, FragmentsNotYetSeenCountAgainstTheAdvertisedWindow) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    acknowledge(f, 1, 100);
+    for (uint32_t i = 1; i <= 5; ++i)
+        f.write(makeMessage(i, 1000, 0));
+    userdata_chunk c;
+    f.has_data(true);
+    for (int sent = 0; sent < 5; ++sent) {
+        ASSERT_EQ(f.next_chunk(1200, sent == 0, c), send_flow::produced);
+        f.has_data(false);
+    }
+    acknowledge(f, 1, 4, 2);  // 4096 bytes of room, seen up to 2: 3, 4 and 5 are on their way
+    EXPECT_EQ(f.peer_window(), 4096u - 3000u);
+    acknowledge(f, 1, 4, 2, {4});  // 3 is missing, not on its way: only 5 still counts
+    EXPECT_EQ(f.peer_window(), 4096u - 1000u);
+}
+
 TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
     stack_env env;
     // Normal close after everything was sent: an empty final fragment with ABN and FIN.
@@ -244,17 +294,21 @@ TEST(RtmfpSendFlow, ClosingAlwaysEndsInOneFinalFragment) {
 
     // Close while the last fragment is cut but could not go (window full): it still gets FIN.
     send_flow w(env, optionsFor(3));
-    w.write(makeMessage(1, 1100, 0));
+    w.write(makeMessage(1, 2048, 0));  // exactly the window the flow starts with
     w.write(makeMessage(2, 1100, 0));
     w.has_data(true);
-    ASSERT_EQ(w.next_chunk(1200, true, c), send_flow::produced);
-    w.has_data(false);
-    ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::window_full);
+    int result;
+    uint64_t sent = 0;
+    while ((result = w.next_chunk(1200, sent == 0, c)) == send_flow::produced) {
+        sent = c.sequenceId;
+        w.has_data(false);
+    }
+    ASSERT_EQ(result, send_flow::window_full);
     w.close();
     acknowledge(w, 3, 100);
     w.has_data(false);
     ASSERT_EQ(w.next_chunk(1200, false, c), send_flow::produced);
-    EXPECT_EQ(c.sequenceId, 2u);
+    EXPECT_EQ(c.sequenceId, sent + 1);
     EXPECT_TRUE(c.fin);
 
     // An exception close notifies what was pending with code 4 and empties the list.
@@ -369,7 +423,9 @@ TEST(RtmfpRecvFlow, ReassemblesOutOfOrderAndAcknowledges) {
     ASSERT_TRUE(r.take_ack(ai, size, bitmap));
     EXPECT_EQ(ai.cumulativeAck, 1u);
     EXPECT_EQ(ai.ackSequences, (std::vector<uint64_t>{3}));
-    EXPECT_EQ(ai.buffer_blocks_available, recv_flow::capacity - 3);
+    // The window less what is held out of order: fragment 3.
+    EXPECT_EQ(ai.buffer_blocks_available,
+              (env.settings.recv_flow_window - recv_flow::entry_cost - c.size()) / 1024);
     r.on_fragment(frag(2, 2, 3, b));
     ASSERT_TRUE(r.has_message());
     std::vector<uint8_t> out;
@@ -426,11 +482,14 @@ TEST(RtmfpRecvFlow, AckFormAndBounds) {
     EXPECT_TRUE(bitmap);  // ranges 4 bytes, bitmap 1
     EXPECT_EQ(size, 1u + 2u + 1u + 1u);
 
-    // A number far past the buffer is dropped rather than allocated for.
+    // A number far ahead costs its own entry and nothing for the numbers before it; one that could not
+    // come from a flow that started at 1 is dropped.
+    size_t before = r.buffered_bytes();
     r.on_fragment(frag(1u << 20, 1u << 20, 0, x));
-    EXPECT_LT(r.buffered_entries(), size_t(recv_flow::capacity));
+    EXPECT_EQ(r.buffered_entries(), 4u);
+    EXPECT_EQ(r.buffered_bytes(), before + recv_flow::entry_cost + 1);
     r.on_fragment(frag(~0ull, 0, 0, x));
-    EXPECT_LT(r.buffered_entries(), 20u);
+    EXPECT_EQ(r.buffered_entries(), 4u);
 
     // An unknown mandatory option refuses the flow; later fragments are acknowledged and dropped.
     recv_flow q(env, optionsFor(9));
@@ -466,26 +525,32 @@ TEST(RtmfpRecvFlow, DroppedFragmentStillMovesTheCumulativeAck) {
     EXPECT_FALSE(r.has_message());
 }
 
-// With the buffer full behind one lost fragment, that fragment still gets in and the flow moves on; and
-// however many holes lie behind the cumulative ack, the acknowledgement stays small enough for a packet.
-TEST(RtmfpRecvFlow, FullBufferTakesTheMissingFragmentAndAcksStaySmall) {
+// With the window full behind lost fragments, more fragments out of order are dropped, the missing ones
+// still get in and the flow moves on; and however many holes lie behind the cumulative ack, the
+// acknowledgement stays small enough for a packet.
+TEST(RtmfpRecvFlow, AFullWindowStillTakesTheMissingFragmentsAndAcksStaySmall) {
     stack_env env;
+    env.settings.recv_flow_window = 64 * 1024;
     recv_flow r(env, optionsFor(9));
     std::vector<uint8_t> x = {1};
-    // Every other number is missing from 2 on, then the list is filled to its capacity.
-    for (uint64_t s = 1; s <= recv_flow::capacity; ++s)
-        if (s == 1 || s % 2 == 1 || s > 4000)
-            r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
-    EXPECT_EQ(r.buffered_entries(), size_t(recv_flow::capacity));
+    r.on_fragment(frag(1, 1, 0, x));
+    // Every even number is lost.
+    for (uint64_t s = 3; s <= 4000; s += 2)
+        r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
+    size_t held = r.buffered_entries();
+    EXPECT_EQ(held, 64 * 1024 / (recv_flow::entry_cost + 1));
+    EXPECT_EQ(r.window_blocks(), 0u);
     ack_info ai;
     bool bitmap;
     ASSERT_TRUE(r.take_ack_if_fits(1200, ai, bitmap));
     EXPECT_EQ(ai.cumulativeAck, 1u);
+    EXPECT_EQ(ai.buffer_blocks_available, 0u);
     EXPECT_FALSE(ai.ackSequences.empty());
 
     for (uint64_t s = 2; s <= 4000; s += 2)
         r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
-    EXPECT_EQ(r.cumulative_ack(), uint64_t(recv_flow::capacity));
+    // Up to the first odd number that found the window full.
+    EXPECT_EQ(r.cumulative_ack(), 2 * held + 2);
 }
 
 namespace {
@@ -713,4 +778,38 @@ TEST(RtmfpSendFlow, OptionsGoWithEveryChunkUntilTheFirstFragmentIsDone) {
     ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
     EXPECT_EQ(c.opt, 0);
     EXPECT_EQ(c.fsn_offset, 3u);  // sequence 4 above forward number 1
+}
+
+// What receive flows hold is bounded per session and for the whole stack, a message being put together
+// included: a far end that sends one endless message in order gets no further than the bounds, the
+// windows then advertise nothing, and what a flow held is given back when it goes.
+TEST(RtmfpRecvFlow, SessionAndStackBoundWhatFlowsHold) {
+    stack_env env;
+    byte_budget stack{0, 10 * 1024, nullptr};
+    byte_budget sessionA{0, 8 * 1024, &stack}, sessionB{0, 8 * 1024, &stack};
+    flow_options oa = optionsFor(9), ob = optionsFor(9);
+    oa.budget = &sessionA;
+    ob.budget = &sessionB;
+    auto a = std::make_unique<recv_flow>(env, oa);
+    recv_flow b(env, ob);
+    std::vector<uint8_t> kilobyte(1000, 7);
+    // The session's bound stops the first flow, the stack's the second.
+    for (uint64_t s = 1; s <= 40; ++s)
+        a->on_fragment(frag(s, static_cast<uint32_t>(s), s == 1 ? 1 : 3, kilobyte));
+    EXPECT_LE(sessionA.used, sessionA.limit);
+    EXPECT_GT(sessionA.used, sessionA.limit - 1100);
+    for (uint64_t s = 1; s <= 40; ++s)
+        b.on_fragment(frag(s, static_cast<uint32_t>(s), s == 1 ? 1 : 3, kilobyte));
+    EXPECT_LE(stack.used, stack.limit);
+    EXPECT_GT(stack.used, stack.limit - 1100);
+    EXPECT_EQ(stack.used, sessionA.used + sessionB.used);
+    EXPECT_EQ(sessionB.used, b.buffered_bytes());
+    EXPECT_EQ(a->window_blocks(), 0u);
+    EXPECT_EQ(b.window_blocks(), 0u);
+    EXPECT_FALSE(a->has_message());
+    a.reset();
+    EXPECT_EQ(sessionA.used, 0u);
+    EXPECT_EQ(stack.used, sessionB.used);
+    b.refuse(0);
+    EXPECT_EQ(stack.used, 0u);
 }

@@ -21,6 +21,11 @@ class LossyRelay {
     LossyRelay(uint16_t serverPort, double lossPercent, std::chrono::seconds life = std::chrono::seconds(180))
         : loss_(lossPercent), life_(life) {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        // One socket carries both directions: with the default buffer a burst overflows it, and the relay
+        // would lose far more than its share, in runs.
+        int buffer = 4 << 20;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

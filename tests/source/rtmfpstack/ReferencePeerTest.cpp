@@ -38,9 +38,9 @@ stack_address loopback(uint16_t port) {
     return stack_address::ipv4(0x7F000001, port);
 }
 
-class UdpSocket {
+class PeerUdpSocket {
   public:
-    UdpSocket() {
+    PeerUdpSocket() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -50,7 +50,7 @@ class UdpSocket {
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
     }
-    ~UdpSocket() { close(fd_); }
+    ~PeerUdpSocket() { close(fd_); }
     uint16_t port() const { return port_; }
     int fd() const { return fd_; }
     void send(const packet_buffer& d) {
@@ -86,7 +86,7 @@ class UdpSocket {
 
 // Sends the chunks of one packet: startup (default key, no session) or in the session.
 template <typename Fn>
-void sendPacket(UdpSocket& sock, SessionBase* s, const stack_address& to, uint32_t farSid, Fn addChunks) {
+void sendPacket(PeerUdpSocket& sock, SessionBase* s, const stack_address& to, uint32_t farSid, Fn addChunks) {
     packet_buffer p;
     if (s && s->sess)
         generate::begin_session_packet(p, s->sess.get());
@@ -131,7 +131,7 @@ struct SessionFlows {
         return *f;
     }
 
-    void onChunks(parse::byte_reader& r, SessionBase& s, UdpSocket& sock) {
+    void onChunks(parse::byte_reader& r, SessionBase& s, PeerUdpSocket& sock) {
         uint8_t type;
         uint16_t len;
         userdata_chunk prev;
@@ -192,7 +192,7 @@ struct SessionFlows {
         });
     }
 
-    void flush(SessionBase& s, UdpSocket& sock) {
+    void flush(SessionBase& s, PeerUdpSocket& sock) {
         for (auto& [id, f] : send) {
             bool first = true;
             while (f->has_data(first)) {
@@ -226,7 +226,7 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
     ReferencePeer peer({"--rounds", "200", "--seconds", "30"});
     int port = peer.port();
     ASSERT_GT(port, 0);
-    UdpSocket sock;
+    PeerUdpSocket sock;
     stack_env env;
     session_options o;
     o.sid = 2;
@@ -323,7 +323,7 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
 TEST(RtmfpReferencePeer, TheReferenceInitiatorOpensASessionWithUs) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    UdpSocket sock;
+    PeerUdpSocket sock;
     stack_env env;
     dh_context identity;
     ASSERT_TRUE(identity.init(dh_group2_prime, 2));
@@ -456,7 +456,7 @@ class Endpoint {
                 out.push_back(m);
         return out;
     }
-    UdpSocket& socket() { return sock_; }
+    PeerUdpSocket& socket() { return sock_; }
     bool sawRedirect = false, sawForwardedHello = false;
 
     void handle(const std::vector<uint8_t>& dgram, const stack_address& from) {
@@ -588,7 +588,7 @@ class Endpoint {
         return nullptr;
     }
 
-    UdpSocket sock_;
+    PeerUdpSocket sock_;
     stack_env env_;
     cookie_secrets secrets_;
     cookie_crypt crypt_;

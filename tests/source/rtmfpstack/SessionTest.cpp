@@ -337,3 +337,37 @@ TEST(RtmfpCrypto, HexBytesForLogs) {
     hex_bytes(none, {});
     EXPECT_EQ(none.str(), "");
 }
+
+// What a far end's nonce may say of HMACs (0x1a) and session sequence numbers (0x1e): an offer is fine,
+// a request or a promise to send them is not, for this end does neither.
+TEST(RtmfpHandshake, NoncesAskingForHmacsOrSequenceNumbersAreRefused) {
+    const struct {
+        std::vector<uint8_t> options;
+        bool refused;
+    } cases[] = {
+        {{0x03, 0x1a, 0x02, 0x0a, 0x02, 0x1e, 0x02}, false},  // what our own initiator offers
+        {{0x03, 0x1a, 0x00, 0x00, 0x02, 0x1e, 0x00}, false},
+        {{0x03, 0x1a, 0x01, 0x0a}, true},
+        {{0x03, 0x1a, 0x04, 0x0a}, true},
+        {{0x02, 0x1e, 0x01}, true},
+        {{0x02, 0x1e, 0x05}, true},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(asks_for_unsupported_options(c.options), c.refused) << testing::PrintToString(c.options);
+
+    stack_env env;
+    session_options o;
+    SessionBase s(env, o);
+    dh_context id, far;
+    ASSERT_TRUE(id.init(dh_group2_prime, 2));
+    ASSERT_TRUE(far.init(dh_group2_prime, 2));
+    ASSERT_TRUE(s.dh.generate(dh_group2_prime, &id));
+    s.p_hs = std::make_unique<handshake>(s, std::vector<uint8_t>(32, 3));
+    iikeying_chunk k;
+    k.session_id = 2;
+    k.certificate = make_certificate(far.public_key());
+    k.nonce = {0x03, 0x1a, 0x01, 0x0a};
+    EXPECT_FALSE(s.p_hs->on_iikeying(k, stack_address::ipv4(1, 1)));
+    EXPECT_EQ(s.state.load(), SessionBase::S_FAILED);
+}

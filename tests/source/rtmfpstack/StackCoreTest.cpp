@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
@@ -22,6 +23,11 @@
 #include "source/rtmfpstack/sources/stack_v1.h"
 #include "tests/source/rtmfpstack/LossyRelay.h"
 #include "tests/source/rtmfpstack/ReferencePeerProcess.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's own count of the bytes allocated and not freed (its allocator replaces malloc's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace rtmfplib;
 using rtmfp_test::LossyRelay;
@@ -1125,4 +1131,100 @@ TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
         ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 1; }));
         EXPECT_EQ(st.counters().datagrams_dropped, 1u);
     }
+}
+
+// This stack neither sends nor checks HMACs or session sequence numbers: a server that asks for either
+// is refused at the handshake, rather than given a session that would carry nothing.
+class RtmfpStackNegotiation : public testing::TestWithParam<const char*> {};
+
+TEST_P(RtmfpStackNegotiation, AServerAskingForWhatTheStackCannotSendIsRefusedAtTheHandshake) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server({GetParam()});
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    Events ev;
+    auto* s = connectTo(st, ev, server.port);
+    ASSERT_TRUE(stepUntil({&st}, [&] { return !ev.connects.empty(); }));
+    EXPECT_EQ(ev.connects, std::vector<int32_t>{14});
+    EXPECT_FALSE(s->is_open());
+    s->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RtmfpStackNegotiation,
+                         testing::Values("--ask-hmac", "--ask-sequence-numbers"));
+
+// The owner's close of a flow the far end opened refuses it on the wire: the far end hears a Flow
+// Exception Report, and what it sends on regardless is acknowledged with the report again, never
+// delivered.
+TEST(RtmfpStackCore, ClosingAFlowTheFarEndOpenedRefusesItOnTheWire) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ReferencePeer initiator(c.initiator(c.address(), {"--after-exception", "sent after the refusal"}));
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.incomingEv.messages.empty(); }));
+    ASSERT_NE(c.incoming, nullptr);
+    c.incoming->close_flow(c.incomingEv.messages.front().first);
+    std::string report;
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "FLOW EXCEPTION ", &report));
+    EXPECT_EQ(report, "FLOW EXCEPTION 1 0");
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "FLOW EXCEPTION AGAIN 1 0"));
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return initiator.ended(); }));
+    EXPECT_EQ(initiator.wait(), 0);
+    // What the last step noted reaches the owner in the next one.
+    int status = 0;
+    c.st.stack->poll(&status);
+    ASSERT_EQ(c.incomingEv.messages.size(), 1u);
+    EXPECT_EQ(asText(c.incomingEv.messages.front().second), "echo this back");
+}
+
+namespace {
+
+// The bytes the process has allocated and not freed.
+int64_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+
+}  // namespace
+
+// A tiny fragment numbered far ahead on each of many flows costs the stack about its own size, not room
+// for every number before it, and the stack goes on serving the peer at once.
+TEST(RtmfpStackCore, FragmentsFarAheadCostOnlyWhatArrived) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    int64_t before = allocatedBytes();
+    ReferencePeer initiator(c.initiator(c.address(), {"--far-fragments", "200", "--rounds", "4000"}));
+    ASSERT_GT(initiator.port(), 0);
+    // The far fragments went out ahead of the message, on the same socket.
+    ASSERT_NO_FATAL_FAILURE(c.echoTo(initiator));
+    EXPECT_LT(allocatedBytes() - before, int64_t(8) << 20);
+    EXPECT_GT(c.st.counters().recv_buffered_peak, 200u);
+    EXPECT_LT(c.st.counters().recv_buffered_peak, size_t(64) << 10);
+}
+
+// A receiver whose buffer holds less than a message advertises no room while it puts the message
+// together: the sender probes the closed window with one fragment at a time instead of stalling for good.
+TEST(RtmfpStackCore, ALargeMessageReachesAReceiverWithASmallWindow) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.server = std::make_unique<Server>(std::vector<std::string>{"--window", "65536", "--no-echo"});
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    uint64_t flow = c.s->new_flow();
+    ASSERT_EQ(c.write(flow, std::string(2u << 20, 'w'), true), 0);
+    std::string received;
+    ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "RECEIVED ", &received));
+    EXPECT_EQ(received, "RECEIVED 2097152");
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.written.empty(); }));
+    EXPECT_EQ(c.ev.written.front().second, 0u);
 }

@@ -1,0 +1,83 @@
+// The server connection over a real stack against the independent Python reference server on
+// 127.0.0.1: a connect the server never answers, or refuses, ends in a reported failure.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "source/client/source/server_connection.h"
+#include "source/rtmfpstack/sources/stack_v1.h"
+#include "tests/source/rtmfpstack/ReferencePeerProcess.h"
+
+using namespace rtmfplib;
+using rtmfp_test::ReferencePeer;
+using rtmfp_test::referencePeerUsable;
+
+namespace {
+
+struct Outcomes : rtmfplib_client::net_status_event {
+    std::vector<int> connections;
+    void on_server_connection(int code) override { connections.push_back(code); }
+    void on_peer_stream(rtmfplib_client::peer_stream*, int) override {}
+    void on_disconnected(rtmfplib_client::client_object_base*, int) override {}
+};
+
+struct Case {
+    const char* serverOption;
+    int code;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.serverOption;
+}
+
+class RtmfpServerConnectionFailure : public testing::TestWithParam<Case> {};
+
+TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    ReferencePeer server({"--rounds", "4000", "--seconds", "60", GetParam().serverOption});
+    int port = server.port();
+    ASSERT_GT(port, 0);
+    impl::stack_settings settings;
+    settings.bind_address_v4 = "127.0.0.1";
+    settings.bind_address_v6 = "::1";
+    uint32_t version = 1, generation = 1;
+    int32_t kind = 0;
+    rtmfpstack* stack = make_rtmfpstack(&version, &generation, &kind, &settings);
+    ASSERT_NE(stack, nullptr);
+    Outcomes outcomes;
+    auto* connection = static_cast<rtmfplib_client::server_connection_impl*>(
+        rtmfplib_client::create_server_connection(stack));
+    connection->set_listener(&outcomes);
+    connection->set_connect_timeout(1000);
+    auto started = std::chrono::steady_clock::now();
+    connection->connect(("rtmfp://127.0.0.1:" + std::to_string(port) + "/app").c_str());
+    // The bound is for a stack that went astray; the failure comes after about a second at most.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (outcomes.connections.empty() && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (stack->poll(&status) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(outcomes.connections, std::vector<int>{GetParam().code});
+    EXPECT_FALSE(connection->is_connected());
+    // Nothing more is reported, also by a step taken after the time-out of a refused connect was due.
+    auto due = started + std::chrono::milliseconds(1000);
+    int status = 0;
+    do {
+        stack->poll(&status);
+    } while (std::chrono::steady_clock::now() <= due);
+    stack->poll(&status);
+    EXPECT_EQ(outcomes.connections.size(), 1u);
+    connection->release();
+    release_rtmfpstack(stack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, RtmfpServerConnectionFailure,
+                         testing::Values(Case{"--ignore-connect", 110}, Case{"--refuse-connect", -1}));
+
+}  // namespace
