@@ -203,14 +203,16 @@ TEST_F(VrnServiceTest, DownloadListFillsFromTheEngineReply) {
     auto service = VrnService::initWithParams(startText());
     ASSERT_TRUE(service->ready());
     VrnDownloads downloads(service, "tag&1", "");
-    EXPECT_TRUE(downloads.add("http://cdn/a b.mp4?x=1", "movies/a&b #1.mp4", "desc&name", ""));
+    // A closed loopback port: the engine really starts the task, and it must not leave this machine.
+    EXPECT_TRUE(downloads.add("http://127.0.0.1:9/a b.mp4?x=1", "movies/a&b #1.mp4", "desc&name", ""));
     downloads.readXml();
     auto items = downloads.items();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].url_, "http://cdn/a b.mp4?x=1");
+    EXPECT_EQ(items[0].url_, "http://127.0.0.1:9/a b.mp4?x=1");
     EXPECT_EQ(items[0].filepath_, (home_.path() / "movies/a&b #1.mp4").string());
     EXPECT_FALSE(items[0].taskid_.empty());
-    EXPECT_EQ(items[0].stateName_, "pending");
+    // Queued or already started, by how soon the engine's scheduler ran.
+    EXPECT_TRUE(items[0].stateName_ == "pending" || items[0].stateName_ == "started") << items[0].stateName_;
 
     EXPECT_TRUE(downloads.remove(items[0]));
     downloads.startListener();
