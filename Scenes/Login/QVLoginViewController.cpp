@@ -1,11 +1,11 @@
 #include "Scenes/Login/QVLoginViewController.h"
 
 #include "App/API/BaseCommand.h"
-#include "platform/foundation/UserDefaults.h"
+#include "App/API/QVUserSession.h"
 
 void QVLoginViewController::viewDidDisappear(bool animated) {
     InterstitialNavigationController::viewDidDisappear(animated);
-    bool loggedIn = UserDefaults::standardUserDefaults()->stringForKey("userinfo").has_value();
+    bool loggedIn = QVUserSession::isLoggedIn();
     for (const auto& command : triggeringCommands()) {
         if (loggedIn) {
             command->enqueueOperation();

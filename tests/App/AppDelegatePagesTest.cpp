@@ -14,6 +14,7 @@
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVRootMenuRequest.h"
+#include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
@@ -67,7 +68,7 @@ class AppDelegatePagesTest : public ::testing::Test {
         defaults->setString(
             testing_support::readFile(DevServer::defaultFixturesDir() / "tovik" / "channellist.json"),
             QVRootMenuRequest::kStoreKey);
-        defaults->removeObjectForKey("userinfo");
+        QVUserSession::clear();
         defaults->removeObjectForKey(AppDelegate::QVACCompleteKey);
         Reachability::setNetworkStatus(ReachableViaWiFi);
         delegate = std::make_shared<AppDelegate>();
@@ -178,7 +179,7 @@ TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
     login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
-    UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userNme":"a"})", "userinfo");
+    QVUserSession::storeText(R"({"token":"t","userNme":"a"})");
     login->finishLogin(true);
     ASSERT_EQ(content()->viewControllers().size(), 2u);
     auto list = std::dynamic_pointer_cast<QVEditableViewController>(content()->topViewController());
@@ -355,16 +356,16 @@ TEST_F(AppDelegatePagesTest, BecomingActiveReloadsTheServerHistoryOnlyForAUserWi
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before);
 
-    defaults->setString(R"({"userName":"x"})", "userinfo");
+    QVUserSession::storeText(R"({"userName":"x"})");
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before) << "a user without a token";
 
     history->refreshFlag = false;
-    defaults->setString(R"({"token":"t","userName":"x"})", "userinfo");
+    QVUserSession::storeText(R"({"token":"t","userName":"x"})");
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before + 1);
     EXPECT_TRUE(history->refreshFlag);
-    defaults->removeObjectForKey("userinfo");
+    QVUserSession::clear();
 }
 
 TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgroundAndLogoutUploadHistory) {
@@ -498,7 +499,7 @@ TEST_F(AppDelegatePagesTest, CommandsNeedingLoginRunAgainOnceAUserIsStored) {
     delegate->loginNeeded(
         Notification(BaseCommand::kLoginRequired, std::make_shared<CountingCommand>(&runs)));
     ASSERT_TRUE(shell_test::runUntil([this] { return delegate->loginViewController->displayed; }));
-    UserDefaults::standardUserDefaults()->setString(R"({"token":"t"})", "userinfo");
+    QVUserSession::storeText(R"({"token":"t"})");
     reveal->dismissViewControllerAnimated(false);
     ASSERT_TRUE(shell_test::runUntil([&] { return runs == 1; }));
     EXPECT_FALSE(delegate->loginViewController->displayed);
