@@ -9,6 +9,11 @@
 
 struct QVUserinfoModel;
 
+// Posted, with no object, after a login stored its record ("login", then QVUserPostNotiName.Login) and
+// before a logout removes it ("willLogout").
+inline constexpr const char* QVLoginNotification = "login";
+inline constexpr const char* QVWillLogoutNotification = "willLogout";
+
 class QVUserSession {
   public:
     static constexpr const char* kUserinfoKey = "userinfo";

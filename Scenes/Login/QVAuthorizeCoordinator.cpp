@@ -83,3 +83,13 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
         shares.pop_front();
     }
 }
+
+void QVAuthorizeCoordinator::reportShareResult(bool success) {
+    auto& shares = shareInstance().shares;
+    if (shares.empty()) {
+        return;
+    }
+    if (auto delegate = shares.back().delegate.lock()) {
+        delegate->shareCompleteWithResult(success);
+    }
+}

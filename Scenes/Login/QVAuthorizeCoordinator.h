@@ -36,6 +36,22 @@ struct QVShareRequest {
 
 class QVAuthorizeCoordinator {
   public:
+    // The target of the pending login or share; the raw values are what the login sends as its "type".
+    enum AuthorizeType {
+        authorizeTypeWeChat = 1,
+        authorizeTypeQQ = 2,
+        authorizeTypeSina = 3,
+        authorizeTypeQQZone = 4,
+        authorizeTypeWeChatFriend = 5,
+        authorizeTypeSms = 6,
+        authorizeTypeCopy = 7
+    };
+    enum HandleOpenUrlType { Login = 1, Share = 2 };
+    AuthorizeType authorizeState = authorizeTypeQQ;
+    HandleOpenUrlType handleType = Login;
+    // Tells the delegate of the latest share how it ended, when that delegate still exists.
+    static void reportShareResult(bool success);
+
     enum class Platform { WeChat, Weibo, QQLogin, QQShare };
     // What the SDK does with a callback that reached it.
     using SDKHandler = std::function<void(const std::string& url)>;
