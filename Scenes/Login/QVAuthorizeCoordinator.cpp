@@ -1,7 +1,9 @@
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
 #include "App/API/QVSettings.h"
+#include "Scenes/Login/QVWeChatAuthorizeManager.h"
 #include "platform/foundation/URL.h"
+#include "platform/sdk/WXApi.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ QVAuthorizeCoordinator& QVAuthorizeCoordinator::shareInstance() {
 
 void QVAuthorizeCoordinator::registerApp() {
     authorizeRegistered() = true;
+    QVWeChatAuthorizeManager::shareInstance()->registerApp();
 }
 
 bool QVAuthorizeCoordinator::isRegistered() {
@@ -58,6 +61,11 @@ void QVAuthorizeCoordinator::setSDKHandler(Platform platform, SDKHandler handler
 }
 
 bool QVAuthorizeCoordinator::handleOpenURL(const std::string& url) {
+    if (authorizeRegistered() &&
+        (authorizeState == authorizeTypeWeChat || authorizeState == authorizeTypeWeChatFriend) &&
+        WXApi::handleOpenURL(url, *QVWeChatAuthorizeManager::shareInstance())) {
+        return true;
+    }
     if (!current_ || !authorizeRegistered()) {
         return false;
     }

@@ -55,7 +55,7 @@ void QVWeChatAuthorizeManager::registerApp() {
 }
 
 void QVWeChatAuthorizeManager::handleOpenURL(const std::string& url) {
-    WXApi::handleOpenURL(url, *shareInstance());
+    WXApi::handleOpenURL(url, *this);
 }
 
 void QVWeChatAuthorizeManager::authorize(UserinfoHandler completion) {
@@ -85,7 +85,8 @@ void QVWeChatAuthorizeManager::onAuthResp(const SendAuthResp& response) {
     QVWeChatTokenRequest token;
     token.code = response.code;
     QVTextParams query;
-    for (const auto& [key, value] : QVMapper<QVWeChatTokenRequest>::toObject(token).items()) {
+    auto fields = QVMapper<QVWeChatTokenRequest>::toObject(token);
+    for (const auto& [key, value] : fields.items()) {
         if (value.is_string()) {
             query[key] = value.get<std::string>();
         }

@@ -74,6 +74,7 @@ TEST_F(QVUserinfoViewControllerTest, RowsShowTheStoredRecord) {
     QVUserSession::storeText(R"({"token":"t","userNme":"小明","gender":"女","age":"1990"})");
     auto page = std::make_shared<QVUserinfoViewController>();
     auto navigation = UINavigationController::create(page);
+    page->view();
     page->viewWillAppear(false);
     EXPECT_TRUE(showsText(page->view(), "小明"));
     EXPECT_TRUE(showsText(page->view(), "女"));
