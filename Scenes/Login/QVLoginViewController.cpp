@@ -2,6 +2,7 @@
 
 #include "App/API/BaseCommand.h"
 #include "App/API/QVUserSession.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
 
 void QVLoginViewController::viewDidDisappear(bool animated) {
     InterstitialNavigationController::viewDidDisappear(animated);
@@ -14,5 +15,11 @@ void QVLoginViewController::viewDidDisappear(bool animated) {
         }
     }
     setTriggeringCommands({});
+    // The next presentation starts afresh on the login screen with no number typed.
+    popToRootViewControllerAnimated(false);
+    if (auto root = std::dynamic_pointer_cast<QVInitialLoginViewController>(topViewController())) {
+        root->phoneNumberTextField->setText("");
+        root->setPhoneNumberString("");
+    }
     displayed = false;
 }
