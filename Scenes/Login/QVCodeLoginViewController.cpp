@@ -7,7 +7,6 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/API/QVUserRequests.h"
-#include "App/View/UIBarButtonItem+QV.h"
 #include "Scenes/Login/QVLoginSupport.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/CALayer.h"
@@ -133,7 +132,7 @@ void QVCodeLoginViewController::setupUI() {
 
     login_support::addAgreementLine(shared_from_this(), {(width - 300) / 2, 199.5 + 40 + 15, 300, 35});
     navigationItem()->leftBarButtonItems =
-        navigationBackButtonItems(weak, act(&QVCodeLoginViewController::leftAction), "");
+        login_support::backItems(weak, act(&QVCodeLoginViewController::leftAction));
     // The keyboard opens with the page.
     smsCodeTextField->becomeFirstResponder();
 }

@@ -5,7 +5,6 @@
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/API/QVUserRequests.h"
 #include "App/API/QVUserSession.h"
-#include "App/View/UIBarButtonItem+QV.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Login/QVCodeLoginViewController.h"
 #include "Scenes/Login/QVLoginSupport.h"
@@ -76,7 +75,7 @@ void QVInitialLoginViewController::setupUI() {
         };
     };
     navigationItem()->leftBarButtonItems =
-        navigationBackButtonItems(weak, act(&QVInitialLoginViewController::leftAction), "");
+        login_support::backItems(weak, act(&QVInitialLoginViewController::leftAction));
     login_support::setPageTitle(*this, "登录");
 
     double width = view()->bounds().size.width;

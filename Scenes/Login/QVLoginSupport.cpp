@@ -3,6 +3,7 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVUserSession.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "App/View/UIBarButtonItem+QV.h"
 #include "App/View/UIImage+QV.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVProtocolViewController.h"
@@ -26,6 +27,16 @@ void setPageTitle(UIViewController& page, const std::string& title, bool bold) {
             .font = bold ? UIFont::boldSystemFontOfSize(18) : UIFont::systemFontOfSize(18),
             .foregroundColor = UIColor::colorWithHexString("#444444")};
     }
+}
+
+std::vector<UIBarButtonItemPtr> backItems(const std::weak_ptr<void>& target, UIControl::Action action) {
+    auto items = navigationBackButtonItems(target, std::move(action), "");
+    for (const auto& item : items) {
+        if (item->customView) {
+            item->customView->accessibilityLabel = "返回";
+        }
+    }
+    return items;
 }
 
 void toast(const std::string& message) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIControl.h"
 
 class UIButton;
 class UILabel;
@@ -19,6 +21,8 @@ namespace login_support {
 // The page's title, and the navigation bar's title look: "#444444" in the system font of 18 (bold when
 // asked).
 void setPageTitle(UIViewController& page, const std::string& title, bool bold = false);
+// The application's back items, the button labelled "返回" for those who cannot see its icon.
+std::vector<UIBarButtonItemPtr> backItems(const std::weak_ptr<void>& target, UIControl::Action action);
 // A text-only toast on the key window for 1 s, letting touches through.
 void toast(const std::string& message);
 // The main red button of a login page, disabled, with its title.

@@ -4,6 +4,7 @@
 #include "Scenes/Login/QVLoginSupport.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/webview/PageWebView.h"
 
 void QVProtocolViewController::viewDidLoad() {
@@ -16,4 +17,11 @@ void QVProtocolViewController::viewDidLoad() {
         webView->loadRequest(URLRequest(*url));
     }
     view()->addSubview(webView);
+    std::weak_ptr<UIViewController> weak = shared_from_this();
+    navigationItem()->leftBarButtonItems = login_support::backItems(weak, [weak](UIControl&) {
+        auto self = weak.lock();
+        if (auto navigation = self ? self->navigationController() : nullptr) {
+            navigation->popViewControllerAnimated(true);
+        }
+    });
 }
