@@ -65,7 +65,7 @@ bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& bo
     static const char* kPaths[] = {"/tovik/smcode",     "/tovik/login",      "/tovik/logout",
                                    "/tovik/modifyuser", "/tovik/fileupload", "/sns/oauth2/access_token",
                                    "/sns/userinfo",     "/dev/sms/code",     "/dev/sms/expire",
-                                   "/dev/user"};
+                                   "/dev/user",         "/2/users/show.json"};
     bool ours = false;
     for (const char* known : kPaths) {
         ours = ours || path == known;
@@ -186,6 +186,15 @@ bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& bo
                               {"openid", secret("wechatOpenId")},
                               {"scope", "snsapi_userinfo"}}
                    .dump();
+    } else if (path == "/2/users/show.json") {
+        if (param(req, "access_token") != secret("weiboAccessToken") ||
+            param(req, "uid") != secret("weiboUid")) {
+            body = nlohmann::json{{"error", "invalid_access_token"}, {"error_code", 21332}}.dump();
+            return true;
+        }
+        auto user = readFixtureFile(fixturesDir_ / "user" / "weibo-user.json").value_or("{}");
+        fillHostPlaceholder(user, req.get_header_value("Host"));
+        body = user;
     } else if (path == "/sns/userinfo") {
         if (param(req, "access_token") != secret("wechatAccessToken") ||
             param(req, "openid") != secret("wechatOpenId")) {

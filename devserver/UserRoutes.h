@@ -6,10 +6,12 @@
 //   /tovik/modifyuser      needs the token of a logged-in user; changes that user's profile
 //   /tovik/fileupload      a multipart POST whose part "upload" is image/jpeg, at most 2 MiB
 //   /sns/oauth2/access_token, /sns/userinfo   the WeChat open API (fixtures/user/)
+//   /2/users/show.json     the Weibo open API's profile of "uid" for its "access_token" (fixtures/user/)
 //   /dev/sms/code?phone_number=N    the code last issued for N (what the phone would receive)
 //   /dev/sms/expire?phone_number=N  makes that code expired
 //   /dev/user?token=T               the profile the service holds for T
-// The test secrets (salt, WeChat app id and secret) are in fixtures/user/secrets.json.
+// The test secrets (salt, WeChat app id and secret, Weibo token and user id) are in
+// fixtures/user/secrets.json.
 
 #include <filesystem>
 #include <map>

@@ -9,11 +9,15 @@
 #include "Scenes/Login/QVCodeLoginViewController.h"
 #include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/Login/QVProtocolViewController.h"
+#include "Scenes/Login/QVQQAuthorizeManager.h"
+#include "Scenes/Login/QVSinaAuthorizeManager.h"
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/TencentOpenAPI.h"
 #include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -55,6 +59,12 @@ void QVInitialLoginViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     if (WXApi::isWXAppInstalled()) {
         shareItems.push_back({"10 分享微信好友", "微信", 0, 0, 0});
+    }
+    if (WeiboSDK::isWeiboAppInstalled()) {
+        shareItems.push_back({"10 分享微博", "微博", 0, 0, 1});
+    }
+    if (QQApi::isQQInstalled()) {
+        shareItems.push_back({"10 分享qq", "QQ", 0, 0, 2});
     }
     setupUI();
 }
@@ -187,10 +197,18 @@ void QVInitialLoginViewController::authorizeLoginAction(int actionType) {
             QVWeChatAuthorizeManager::shareInstance()->authorize(completion);
             return;
         case 2:
-            login_support::toast("抱歉，您未安装微博客户端");
+            if (!WeiboSDK::isWeiboAppInstalled()) {
+                login_support::toast("抱歉，您未安装微博客户端");
+                return;
+            }
+            QVSinaAuthorizeManager::shareInstance()->authorize(completion);
             return;
         case 3:
-            login_support::toast("抱歉，您未安装QQ客户端");
+            if (!QQApi::isQQInstalled()) {
+                login_support::toast("抱歉，您未安装QQ客户端");
+                return;
+            }
+            QVQQAuthorizeManager::shareInstance()->authorize(completion);
             return;
         default:
             return;
@@ -200,8 +218,12 @@ void QVInitialLoginViewController::authorizeLoginAction(int actionType) {
 void QVInitialLoginViewController::getUserInfoContent(const std::shared_ptr<QVUserinfoModel>& profile) {
     auto wechat = QVWeChatAuthorizeManager::shareInstance();
     wechat->loginSuccessfulHandler = nullptr;
-    // Cleared on the next turn: this very call may be running inside the closure being cleared.
-    DispatchQueue::main().async([wechat] { wechat->myUserinfo = nullptr; });
+    // Cleared on the next turn: this very call may be running inside one of the closures being cleared.
+    DispatchQueue::main().async([wechat] {
+        wechat->myUserinfo = nullptr;
+        QVSinaAuthorizeManager::shareInstance()->myUserinfo = nullptr;
+        QVQQAuthorizeManager::shareInstance()->myUserinfo = nullptr;
+    });
     if (profile && profile->userName && profile->gender && profile->imageUrl && profile->openId) {
         loginRequestWith(*profile);
         return;

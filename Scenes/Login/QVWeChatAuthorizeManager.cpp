@@ -10,6 +10,7 @@
 #include "App/API/QVHTTPClient.h"
 #include "App/API/QVMapper.h"
 #include "App/API/QVSettings.h"
+#include "App/View/UIImage+QV.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
 namespace {
@@ -140,4 +141,47 @@ void QVWeChatAuthorizeManager::userinfoRequestDidFinish(const QVWeChatUserinfo_I
     if (myUserinfo) {
         myUserinfo(user);
     }
+}
+
+namespace {
+
+void shareToScene(int scene, const std::string& title, const std::string& description, const std::string& url,
+                  const std::shared_ptr<UIImage>& image, const std::shared_ptr<QVShareDelegate>& delegate) {
+    QVAuthorizeCoordinator::setShareResultDelegate(delegate);
+    int pending = QVAuthorizeCoordinator::shareInstance().authorizeState;
+    if (!WXApi::isWXAppInstalled()) {
+        if (auto listener = QVAuthorizeCoordinator::shareResultDelegate()) {
+            listener->appNotInstalledForShareType(pending);
+        }
+        return;
+    }
+    if (!WXApi::isWXAppSupportApi()) {
+        if (auto listener = QVAuthorizeCoordinator::shareResultDelegate()) {
+            listener->appNotSupportedForShareType(pending);
+        }
+        return;
+    }
+    SendMessageToWXReq request;
+    request.bText = false;
+    request.scene = scene;
+    request.title = title;
+    request.description = description;
+    request.url = url;
+    request.thumbImage = image ? imageWithImage(*image, {100, 100}) : nullptr;
+    WXApi::sendReq(request);
+}
+
+}  // namespace
+
+void QVWeChatAuthorizeManager::shareToWeChat(const std::string& title, const std::string& description,
+                                             const std::string& url, const std::shared_ptr<UIImage>& image,
+                                             const std::shared_ptr<QVShareDelegate>& delegate) {
+    shareToScene(0, title, description, url, image, delegate);
+}
+
+void QVWeChatAuthorizeManager::shareToWeChatFriends(const std::string& title, const std::string& description,
+                                                    const std::string& url,
+                                                    const std::shared_ptr<UIImage>& image,
+                                                    const std::shared_ptr<QVShareDelegate>& delegate) {
+    shareToScene(1, title, description, url, image, delegate);
 }

@@ -12,6 +12,8 @@
 
 #include "platform/sdk/WXApi.h"
 
+class QVShareDelegate;
+class UIImage;
 struct QVUserinfoModel;
 struct QVWeChatTokenRequest_Item;
 struct QVWeChatUserinfo_Item;
@@ -35,6 +37,15 @@ class QVWeChatAuthorizeManager : public WXApiDelegate,
     void getUserinfo();
     // The state of the attempt under way; none when no answer is awaited.
     const std::optional<std::string>& pendingState() const { return pendingState_; }
+
+    // Chats get the link as a video, Moments as a web page; a missing or too old WeChat is told to the
+    // delegate instead.
+    static void shareToWeChat(const std::string& title, const std::string& description,
+                              const std::string& url, const std::shared_ptr<UIImage>& image,
+                              const std::shared_ptr<QVShareDelegate>& delegate);
+    static void shareToWeChatFriends(const std::string& title, const std::string& description,
+                                     const std::string& url, const std::shared_ptr<UIImage>& image,
+                                     const std::shared_ptr<QVShareDelegate>& delegate);
 
     void onAuthResp(const SendAuthResp& response) override;
     void onMessageResp(const SendMessageToWXResp& response) override;

@@ -2,11 +2,14 @@
 
 #include <mutex>
 
-#include "platform/foundation/CharacterSet.h"
-#include "platform/foundation/PercentEncoding.h"
+#include "platform/sdk/SDKStandIn.h"
+
 #include "platform/foundation/URLComponents.h"
 
 namespace {
+
+using sdk_stand_in::encoded;
+using sdk_stand_in::keep;
 
 struct WXState {
     std::mutex mutex;
@@ -20,17 +23,6 @@ struct WXState {
 WXState& wx() {
     static WXState state;
     return state;
-}
-
-// Requests kept for inspection; a long session must not grow them without end.
-constexpr std::size_t kKeptRequests = 50;
-
-template <typename T>
-void keep(std::vector<T>& list, const T& item) {
-    list.push_back(item);
-    if (list.size() > kKeptRequests) {
-        list.erase(list.begin());
-    }
 }
 
 }  // namespace
@@ -128,11 +120,8 @@ std::optional<std::string> WXApi::authAnswerURL(const std::string& code, int err
     if (wx().auths.empty() || !wx().appId) {
         return std::nullopt;
     }
-    return "wx" + *wx().appId +
-           "://oauth?code=" + addingPercentEncoding(code, CharacterSet::URLUnreservedCharacterSet()) +
-           "&state=" +
-           addingPercentEncoding(wx().auths.back().state, CharacterSet::URLUnreservedCharacterSet()) +
-           "&errCode=" + std::to_string(errCode);
+    return "wx" + *wx().appId + "://oauth?code=" + encoded(code) +
+           "&state=" + encoded(wx().auths.back().state) + "&errCode=" + std::to_string(errCode);
 }
 
 std::string WXApi::shareAnswerURL(int errCode) {

@@ -5,9 +5,12 @@
 // handleOpenURL takes only URLs of the registered app's scheme. Debug logging is off and cannot be turned
 // on, so tokens never reach a log.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class UIImage;
 
 struct SendAuthReq {
     std::string scope;
@@ -16,10 +19,12 @@ struct SendAuthReq {
 
 struct SendMessageToWXReq {
     bool bText = false;
+    // 0 a chat (the link as a video), 1 Moments (the link as a web page).
     int scene = 0;
     std::string title;
     std::string description;
     std::string url;
+    std::shared_ptr<UIImage> thumbImage;
 };
 
 struct SendAuthResp {
