@@ -35,6 +35,7 @@
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -172,16 +173,23 @@ TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     auto login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
     EXPECT_EQ(content()->viewControllers().size(), 1u);
-    login->finishLogin(false);
-    EXPECT_EQ(content()->viewControllers().size(), 1u) << "a cancelled login opens nothing";
+    // The back button: the login screens close with nobody logged in.
+    login->leftAction();
+    login.reset();
     ASSERT_TRUE(shell_test::runUntil([this] { return !reveal->presentedViewController(); }));
+    // The screen told what waited for it on the main queue when it went; a later turn comes after that.
+    bool drained = false;
+    DispatchQueue::main().async([&] { drained = true; });
+    ASSERT_TRUE(shell_test::runUntil([&] { return drained; }));
+    EXPECT_EQ(content()->viewControllers().size(), 1u) << "a cancelled login opens nothing";
 
     menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
     login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
     QVUserSession::storeText(R"({"token":"t","userNme":"a"})");
-    login->finishLogin(true);
-    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    login->leftAction();
+    login.reset();
+    ASSERT_TRUE(shell_test::runUntil([this] { return content()->viewControllers().size() == 2u; }));
     auto list = std::dynamic_pointer_cast<QVEditableViewController>(content()->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->dataSource, QVFavoriteController::shared());

@@ -14,7 +14,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecureStore.h"
-#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/support/TestSupport.h"
@@ -31,19 +30,6 @@ bool showsText(const std::shared_ptr<UIView>& view, const std::string& text) {
         }
     }
     return false;
-}
-
-std::shared_ptr<UIButton> buttonTitled(const std::shared_ptr<UIView>& view, const std::string& title) {
-    if (auto button = std::dynamic_pointer_cast<UIButton>(view);
-        button && button->accessibilityLabel == title) {
-        return button;
-    }
-    for (const auto& child : view->subviews()) {
-        if (auto found = buttonTitled(child, title)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 class QVUserinfoViewControllerTest : public ::testing::Test {
@@ -76,6 +62,7 @@ TEST_F(QVUserinfoViewControllerTest, RowsShowTheStoredRecord) {
     auto navigation = UINavigationController::create(page);
     page->view();
     page->viewWillAppear(false);
+    page->tableView->layoutIfNeeded();
     EXPECT_TRUE(showsText(page->view(), "小明"));
     EXPECT_TRUE(showsText(page->view(), "女"));
     EXPECT_TRUE(showsText(page->view(), "90后"));
@@ -93,9 +80,8 @@ TEST_F(QVUserinfoViewControllerTest, LogoutWithoutANetworkStillEndsTheSession) {
     auto navigation = UINavigationController::create(root);
     auto page = std::make_shared<QVUserinfoViewController>();
     navigation->pushViewController(page, false);
-    auto logout = buttonTitled(page->view(), "退出登录");
-    ASSERT_TRUE(logout);
-    logout->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    page->view();
+    page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath::indexPathForRow(0, 2));
 
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() == root; }, 60));
     EXPECT_EQ(posted,
