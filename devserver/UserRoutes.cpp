@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 
 #include "devserver/FixtureFile.h"
 
@@ -52,6 +53,8 @@ struct UserRoutes::State {
     std::map<std::string, Code> codes;
     // token -> profile as the service holds it
     std::map<std::string, nlohmann::json> users;
+    // The accounts that logged in before: "<type>:<phone or open id>".
+    std::set<std::string> accounts;
     int nextUid = 1000;
 };
 
@@ -138,7 +141,9 @@ bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& bo
         profile["uid"] = state.nextUid++;
         profile["token"] = token;
         profile["age"] = "0";
-        profile["is_first"] = 1;
+        // 0 marks the first login of an account.
+        bool first = state.accounts.insert(type + ":" + (type == "0" ? phone : param(req, "openid"))).second;
+        profile["is_first"] = first ? 0 : 1;
         state.users[token] = profile;
         body = nlohmann::json{{"code", "0"}, {"cost", 1}, {"msg", ""}, {"data", profile}}.dump();
     } else if (path == "/tovik/logout") {

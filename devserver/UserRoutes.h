@@ -1,7 +1,8 @@
 #pragma once
 // The devserver's stand-in for the user service and the WeChat open API, with the state a login needs:
 //   /tovik/smcode          issues a 6-digit code for "phone_number" (valid until expired)
-//   /tovik/login           type 0: "phone_number" + "sm_code"; types 1-3: "openid" signed with the salt
+//   /tovik/login           type 0: "phone_number" + "sm_code"; types 1-3: "openid" signed with the salt;
+//                          "is_first" is 0 on an account's first login, 1 after
 //   /tovik/logout          accepts any token
 //   /tovik/modifyuser      needs the token of a logged-in user; changes that user's profile
 //   /tovik/fileupload      a multipart POST whose part "upload" is image/jpeg, at most 2 MiB

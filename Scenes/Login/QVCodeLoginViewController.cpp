@@ -8,6 +8,7 @@
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/API/QVUserRequests.h"
 #include "Scenes/Login/QVLoginSupport.h"
+#include "Scenes/UserCenter/QVChangeHeadIconView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -232,10 +234,21 @@ void QVCodeLoginViewController::loginAction() {
         if (!self) {
             return;
         }
+        // A first login is offered the head picture the service matched, once the login pages are gone.
+        auto proposeHeadPicture = [first = data.isFirst] {
+            auto window = UIWindow::keyWindow();
+            auto root = window ? window->rootViewController() : nullptr;
+            if (!first || !root) {
+                return;
+            }
+            auto proposal = std::make_shared<QVChangeHeadIconView>(root->view()->frame());
+            proposal->build();
+            root->view()->addSubview(proposal);
+        };
         if (auto navigation = self->navigationController()) {
-            navigation->dismissViewControllerAnimated(true);
+            navigation->dismissViewControllerAnimated(true, proposeHeadPicture);
         } else {
-            self->dismissViewControllerAnimated(true);
+            self->dismissViewControllerAnimated(true, proposeHeadPicture);
         }
         self->smsCodeTextField->resignFirstResponder();
         if (self->loginSuccessfulHandler) {

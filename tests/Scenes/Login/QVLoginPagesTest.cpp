@@ -18,6 +18,7 @@
 #include "Scenes/Login/QVLoginViewController.h"
 #include "Scenes/Login/QVProtocolViewController.h"
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
+#include "Scenes/UserCenter/QVChangeHeadIconView.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -111,9 +112,9 @@ class LoginPages : public ::testing::Test {
     }
     // The phone typed on the first page and "下一步" tapped: the SMS-code page on top.
     std::shared_ptr<QVCodeLoginViewController> openCodePage(
-        const std::shared_ptr<QVInitialLoginViewController>& screen) {
+        const std::shared_ptr<QVInitialLoginViewController>& screen, const std::string& phone = kPhone) {
         screen->phoneNumberTextField->becomeFirstResponder();
-        screen->phoneNumberTextField->typeText(kPhone);
+        screen->phoneNumberTextField->typeText(phone);
         screen->nextButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
         auto stack = screen->navigationController();
         EXPECT_TRUE(runMainLoopUntil([&] {
@@ -200,6 +201,35 @@ TEST_F(LoginPages, APhoneLoginStoresTheUserAndPostsTheLoginInOrder) {
     screen.reset();
     ASSERT_TRUE(runMainLoopUntil([&] { return outcomes.size() == 2; }));
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(LoginPages, OnlyAFirstLoginIsOfferedTheMatchedHeadPicture) {
+    const std::string phone = "13500135000";
+    auto proposal = [&]() -> std::shared_ptr<QVChangeHeadIconView> {
+        for (const auto& view : root->view()->subviews()) {
+            if (auto shown = std::dynamic_pointer_cast<QVChangeHeadIconView>(view)) {
+                return shown;
+            }
+        }
+        return nullptr;
+    };
+    for (bool first : {true, false}) {
+        QVUserSession::clear();
+        auto screen = presentLogin();
+        auto page = openCodePage(screen, phone);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !issuedCode(phone).empty(); }));
+        logIn(page, issuedCode(phone));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !root->presentedViewController(); }));
+        if (!first) {
+            EXPECT_FALSE(proposal());
+            break;
+        }
+        ASSERT_TRUE(proposal()) << "the first login";
+        EXPECT_EQ(proposal()->nameLabel->text(), "用户5000");
+        EXPECT_EQ(proposal()->frame(), root->view()->frame());
+        proposal()->iknowAction();
+        EXPECT_FALSE(proposal());
+    }
 }
 
 TEST_F(LoginPages, ARefusedCodeShowsTheServicesMessageUntilTheCodeIsEdited) {
