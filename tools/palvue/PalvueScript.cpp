@@ -26,7 +26,9 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
+#include "platform/sdk/TencentOpenAPI.h"
 #include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeiboSDK.h"
 #include "platform/security/SecureStore.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -596,23 +598,49 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
     }
     if (command == "sdk") {
         std::istringstream parts(rest);
-        std::string platform, action, code;
-        parts >> platform >> action >> code;
-        if (platform == "wechat" && action == "installed") {
-            WXApi::setInstalled(true);
-            return true;
-        }
-        if (platform == "wechat" && action == "answer" && !code.empty()) {
-            auto answer = WXApi::authAnswerURL(code);
-            if (!answer) {
-                reason = "WeChat was asked for nothing";
+        std::string platform, action, first, second;
+        parts >> platform >> action >> first >> second;
+        std::optional<std::string> answer;
+        if (action == "installed") {
+            if (platform == "wechat") {
+                WXApi::setInstalled(true);
+            } else if (platform == "qq") {
+                QQApi::setInstalled(true);
+            } else if (platform == "weibo") {
+                WeiboSDK::setInstalled(true);
+            } else {
+                reason = "sdk wechat|qq|weibo installed";
                 return false;
             }
-            UIApplication::sharedApplication().handleOpenURL(*answer, "com.tencent.xin");
             return true;
         }
-        reason = "sdk wechat installed | sdk wechat answer CODE";
-        return false;
+        if (action == "profile" && platform == "qq") {
+            // nickname, then gender; the picture lies on the devserver.
+            const auto& hosts = TovikAPI::sharedInstance()._hosts;
+            TencentOAuth::setUserInfo(std::map<std::string, std::string>{
+                {"nickname", first},
+                {"gender", second},
+                {"figureurl_qq_2", (hosts ? hosts->user : std::string()) + "/dev/bytes/256"}});
+            return true;
+        }
+        if (action == "answer" && platform == "wechat" && !first.empty()) {
+            answer = WXApi::authAnswerURL(first);
+        } else if (action == "answer" && platform == "qq" && !second.empty()) {
+            answer = TencentOAuth::authAnswerURL(first, second);
+        } else if (action == "answer" && platform == "weibo" && !second.empty()) {
+            answer = WeiboSDK::authAnswerURL(first, second);
+        } else {
+            reason =
+                "sdk wechat|qq|weibo installed, sdk wechat answer CODE, sdk qq|weibo answer TOKEN ID, "
+                "sdk qq profile NICKNAME GENDER";
+            return false;
+        }
+        if (!answer) {
+            reason = platform + " was asked for nothing";
+            return false;
+        }
+        UIApplication::sharedApplication().handleOpenURL(*answer, platform);
+        return true;
     }
     if (command == "sms") {
         std::istringstream parts(rest);

@@ -28,8 +28,10 @@
 //                          up to 10 s more)
 //   sms PHONE              types the SMS code the devserver's user service last sent to PHONE
 //   sms expire PHONE       the user service lets that code expire
-//   sdk wechat installed   the WeChat app counts as installed (before the login screen is made)
+//   sdk wechat|qq|weibo installed   that app counts as installed (before the login screen is made)
 //   sdk wechat answer CODE the WeChat app agrees to the last authorization request with CODE
+//   sdk qq|weibo answer TOKEN ID   QQ or Weibo agrees with that token and open id (QQ) or user id (Weibo)
+//   sdk qq profile NICKNAME GENDER the profile the QQ app gives
 //   expect session stored|empty   the secure store's file holds a user record, or none
 //   expect posted NAMES    the login and logout notifications posted since the last such check, in
 //                          order, separated by spaces (empty for none)
