@@ -25,6 +25,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/vendor/UMeng.h"
 
 namespace {
 
@@ -72,6 +73,12 @@ void QVInitialLoginViewController::viewDidLoad() {
 void QVInitialLoginViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     view()->setBackgroundColor(UIColor::whiteColor());
+    MobClick::beginLogPageView("Mob_login");
+}
+
+void QVInitialLoginViewController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    MobClick::endLogPageView("Mob_login");
 }
 
 void QVInitialLoginViewController::setupUI() {

@@ -46,6 +46,7 @@ class QVInitialLoginViewController : public UIViewController, public UITextField
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     void leftAction();
     void seeAgreementContentAction();
