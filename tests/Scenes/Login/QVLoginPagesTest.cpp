@@ -204,7 +204,10 @@ TEST_F(LoginPages, APhoneLoginStoresTheUserAndPostsTheLoginInOrder) {
 }
 
 TEST_F(LoginPages, OnlyAFirstLoginIsOfferedTheMatchedHeadPicture) {
-    const std::string phone = "13500135000";
+    // A number the devserver has not seen in this process, however often the test runs.
+    static int round = 0;
+    const std::string last = std::to_string(5000 + round++);
+    const std::string phone = "1350013" + last;
     auto proposal = [&]() -> std::shared_ptr<QVChangeHeadIconView> {
         for (const auto& view : root->view()->subviews()) {
             if (auto shown = std::dynamic_pointer_cast<QVChangeHeadIconView>(view)) {
@@ -225,7 +228,7 @@ TEST_F(LoginPages, OnlyAFirstLoginIsOfferedTheMatchedHeadPicture) {
             break;
         }
         ASSERT_TRUE(proposal()) << "the first login";
-        EXPECT_EQ(proposal()->nameLabel->text(), "用户5000");
+        EXPECT_EQ(proposal()->nameLabel->text(), "用户" + last);
         EXPECT_EQ(proposal()->frame(), root->view()->frame());
         proposal()->iknowAction();
         EXPECT_FALSE(proposal());
