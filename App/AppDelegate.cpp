@@ -8,6 +8,7 @@
 #include "App/API/Models/QVRootMenuItem.h"
 #include "App/API/QVLogger.h"
 #include "App/API/QVSettings.h"
+#include "App/API/QVUserSession.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "App/InterstitialNavigationController.h"
@@ -105,6 +106,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
 
     GlobalSingleton::setIsJustStartUp(true);
     trace("launch 3: just started up");
+
+    QVUserSession::migrateFromUserDefaults();
 
     auto& registry = QVShellRegistry::shared();
     if (registry.startTracker) {

@@ -9,6 +9,7 @@
 #include "App/API/QVDeviceInfo.h"
 #include "App/API/QVLogger.h"
 #include "App/API/QVMapper.h"
+#include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/QVLocalFileServer.h"
 #include "App/QVRevealViewController.h"
@@ -250,21 +251,15 @@ std::string GlobalSingleton::presentSpeedString(float bytesPerSecond) {
 }
 
 std::shared_ptr<QVUserinfoModel> GlobalSingleton::userinfoModel() {
-    auto text = UserDefaults::standardUserDefaults()->stringForKey(kUserinfoKey);
-    if (!text) {
-        return nullptr;
-    }
-    return QVMapper<QVUserinfoModel>::fromJSONString(*text);
+    return QVUserSession::storedUser();
 }
 
 void GlobalSingleton::setupUserinfo(const std::shared_ptr<QVUserinfoModel>& user) {
-    auto defaults = UserDefaults::standardUserDefaults();
     if (user) {
-        defaults->setString(QVMapper<QVUserinfoModel>::toJSONString(*user, true), kUserinfoKey);
+        QVUserSession::store(*user);
     } else {
-        defaults->removeObjectForKey(kUserinfoKey);
+        QVUserSession::removeUser();
     }
-    defaults->synchronize();
 }
 
 int GlobalSingleton::isNewUser() {

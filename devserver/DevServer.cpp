@@ -9,6 +9,7 @@
 #include "devserver/PagedFixtures.h"
 #include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/StreamRoutes.h"
+#include "devserver/UserRoutes.h"
 #include "devserver/WebSocketTrackerRoutes.h"
 
 #include <algorithm>
@@ -59,9 +60,10 @@ std::string DevServer::LoggedRequest::header(const std::string& name) const {
 }
 
 struct DevServer::Impl {
-    explicit Impl(std::filesystem::path dir) : fixturesDir(std::move(dir)) {}
+    explicit Impl(std::filesystem::path dir) : fixturesDir(std::move(dir)), users(fixturesDir) {}
 
     std::filesystem::path fixturesDir;
+    UserRoutes users;
     LoopbackHttpServer server;
     bool running = false;
     int port = 0;
@@ -92,6 +94,9 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
+    if (users.reply(req, res.status, body)) {
+        return;
+    }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
         pagedFixtureReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
         return;

@@ -2,17 +2,15 @@
 
 #include "App/API/LevelledLogger.h"
 #include "App/API/QVSettings.h"
+#include "App/API/QVUserSession.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLSessionDataTask.h"
 
 bool handleResponseCode(std::int64_t code) {
     if (code == 100004 || code == 100005 || code == 100006) {
-        auto defaults = UserDefaults::standardUserDefaults();
-        defaults->removeObjectForKey("userinfo");
-        defaults->synchronize();
+        QVUserSession::clear();
         auto& center = NotificationCenter::defaultCenter();
         center.postNotificationName(QVLogoutNotification, nullptr,
                                     nlohmann::json{{"message", "服务异常，你的账号下线，请重新登"}});

@@ -19,6 +19,7 @@ class URLSessionDataTask;
 inline constexpr const char* QVLogoutNotification = "logout";
 struct QVUserPostNotiName {
     static constexpr const char* Logout = "QVUserPostNotiName.Logout";
+    static constexpr const char* Login = "QVUserPostNotiName.Login";
 };
 
 // True exactly when `code` is 0. Codes 100004 to 100006 mean the server ended the login: the stored user

@@ -12,6 +12,7 @@
 #include "App/API/QVLocationManager.h"
 #include "App/API/QVMapper.h"
 #include "App/API/QVSettings.h"
+#include "App/API/QVUserSession.h"
 #include "platform/crypto/AESCipher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/CharacterSet.h"
@@ -342,11 +343,7 @@ QVTextParams TovikAPI::refreshedParams() {
 }
 
 std::shared_ptr<QVUserinfoModel> TovikAPI::storedUser() {
-    auto text = UserDefaults::standardUserDefaults()->stringForKey("userinfo");
-    if (!text) {
-        return nullptr;
-    }
-    return QVMapper<QVUserinfoModel>::fromJSONString(*text);
+    return QVUserSession::storedUser();
 }
 
 std::string TovikAPI::storedUserToken() {

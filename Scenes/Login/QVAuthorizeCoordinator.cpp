@@ -1,9 +1,19 @@
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
 #include "App/API/QVSettings.h"
+#include "Scenes/Login/QVQQAuthorizeManager.h"
+#include "Scenes/Login/QVSinaAuthorizeManager.h"
+#include "Scenes/Login/QVWeChatAuthorizeManager.h"
 #include "platform/foundation/URL.h"
+#include "platform/sdk/WXApi.h"
+#include "platform/uikit/UIPasteboard.h"
 
 namespace {
+
+std::weak_ptr<QVShareDelegate>& latestShareDelegate() {
+    static std::weak_ptr<QVShareDelegate> delegate;
+    return delegate;
+}
 
 bool& authorizeRegistered() {
     static bool registered = false;
@@ -26,6 +36,9 @@ QVAuthorizeCoordinator& QVAuthorizeCoordinator::shareInstance() {
 
 void QVAuthorizeCoordinator::registerApp() {
     authorizeRegistered() = true;
+    QVQQAuthorizeManager::shareInstance()->registerApp();
+    QVSinaAuthorizeManager::shareInstance()->registerApp();
+    QVWeChatAuthorizeManager::shareInstance()->registerApp();
 }
 
 bool QVAuthorizeCoordinator::isRegistered() {
@@ -58,6 +71,28 @@ void QVAuthorizeCoordinator::setSDKHandler(Platform platform, SDKHandler handler
 }
 
 bool QVAuthorizeCoordinator::handleOpenURL(const std::string& url) {
+    if (authorizeRegistered()) {
+        bool taken = false;
+        switch (authorizeState) {
+            case authorizeTypeWeChat:
+            case authorizeTypeWeChatFriend:
+                taken = WXApi::handleOpenURL(url, *QVWeChatAuthorizeManager::shareInstance());
+                break;
+            case authorizeTypeSina:
+                taken = QVSinaAuthorizeManager::shareInstance()->handleOpenURL(url);
+                break;
+            case authorizeTypeQQ:
+            case authorizeTypeQQZone:
+                taken = QVQQAuthorizeManager::shareInstance()->handleOpenURL(url);
+                break;
+            case authorizeTypeSms:
+            case authorizeTypeCopy:
+                break;
+        }
+        if (taken) {
+            return true;
+        }
+    }
     if (!current_ || !authorizeRegistered()) {
         return false;
     }
@@ -77,9 +112,56 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
                                    const std::string& url, const std::shared_ptr<UIImage>& image,
                                    const std::shared_ptr<UIViewController>& rootVC,
                                    const std::shared_ptr<QVShareDelegate>& delegate) {
-    auto& shares = shareInstance().shares;
+    if (shareType < 1 || shareType > 7) {
+        return;
+    }
+    auto& coordinator = shareInstance();
+    auto& shares = coordinator.shares;
     shares.push_back({shareType, text, description, url, image, rootVC, delegate});
     if (shares.size() > kKeptShares) {
         shares.pop_front();
+    }
+    static constexpr AuthorizeType kStates[] = {
+        authorizeTypeWeChat,       authorizeTypeSina, authorizeTypeQQ,  authorizeTypeQQZone,
+        authorizeTypeWeChatFriend, authorizeTypeSms,  authorizeTypeCopy};
+    coordinator.authorizeState = kStates[shareType - 1];
+    if (shareType <= 5 && !image) {
+        return;
+    }
+    switch (shareType) {
+        case 1:
+            QVWeChatAuthorizeManager::shareToWeChat(text, description, url, image, delegate);
+            break;
+        case 2:
+            QVSinaAuthorizeManager::shareToSina(text, description, url, image, delegate);
+            break;
+        case 3:
+            QVQQAuthorizeManager::shareToQQ(text, description, url, image, delegate);
+            break;
+        case 4:
+            QVQQAuthorizeManager::shareToQQZone(text, description, url, image, delegate);
+            break;
+        case 5:
+            QVWeChatAuthorizeManager::shareToWeChatFriends(description, "", url, image, delegate);
+            break;
+        case 7:
+            UIPasteboard::generalPasteboard().setString(url);
+            break;
+        default:
+            break;
+    }
+}
+
+void QVAuthorizeCoordinator::setShareResultDelegate(const std::shared_ptr<QVShareDelegate>& delegate) {
+    latestShareDelegate() = delegate;
+}
+
+std::shared_ptr<QVShareDelegate> QVAuthorizeCoordinator::shareResultDelegate() {
+    return latestShareDelegate().lock();
+}
+
+void QVAuthorizeCoordinator::reportShareResult(bool success) {
+    if (auto delegate = shareResultDelegate()) {
+        delegate->shareCompleteWithResult(success);
     }
 }

@@ -36,12 +36,32 @@ struct QVShareRequest {
 
 class QVAuthorizeCoordinator {
   public:
+    // The target of the pending login or share; the raw values are what the login sends as its "type".
+    enum AuthorizeType {
+        authorizeTypeWeChat = 1,
+        authorizeTypeQQ = 2,
+        authorizeTypeSina = 3,
+        authorizeTypeQQZone = 4,
+        authorizeTypeWeChatFriend = 5,
+        authorizeTypeSms = 6,
+        authorizeTypeCopy = 7
+    };
+    enum HandleOpenUrlType { Login = 1, Share = 2 };
+    AuthorizeType authorizeState = authorizeTypeQQ;
+    HandleOpenUrlType handleType = Login;
+    // Tells the delegate of the latest share how it ended, when that delegate still exists.
+    static void reportShareResult(bool success);
+    // The delegate of the latest share: every share sets it, also to none.
+    static void setShareResultDelegate(const std::shared_ptr<QVShareDelegate>& delegate);
+    static std::shared_ptr<QVShareDelegate> shareResultDelegate();
+
     enum class Platform { WeChat, Weibo, QQLogin, QQShare };
     // What the SDK does with a callback that reached it.
     using SDKHandler = std::function<void(const std::string& url)>;
 
     static QVAuthorizeCoordinator& shareInstance();
-    // Registers the three SDKs with the application's identifiers; their callback schemes follow from them.
+    // Registers the QQ, Weibo and WeChat SDKs, in that order, with the application's identifiers; their
+    // callback schemes follow from them.
     static void registerApp();
     static bool isRegistered();
 
@@ -53,12 +73,15 @@ class QVAuthorizeCoordinator {
     std::optional<Platform> operationInProgress() const { return current_; }
     void setSDKHandler(Platform platform, SDKHandler handler);
 
-    // Passes the URL to the SDK of the operation under way when the URL belongs to it; true when it did.
+    // Passes the URL to the SDK of the pending target (by authorizeState; nothing for SMS and copy), which
+    // takes only its own app's callbacks, else to the handler of the operation under way when the URL
+    // belongs to it; true when one took it.
     bool handleOpenURL(const std::string& url);
 
-    // Shares through WeChat (1 chat, 5 Moments), Weibo (2), QQ (3), QQ zone (4), SMS (6) or the pasteboard
-    // (7). No platform SDK is linked in here: the last `kKeptShares` shares are kept as received, oldest
-    // first, and the delegate hears nothing.
+    // Shares through WeChat (1 chat, 5 Moments: the description as title), Weibo (2), QQ (3), QQ zone (4)
+    // (each only with a picture; their managers tell the delegate the outcome), SMS (6, not offered here:
+    // no message composer exists) or the pasteboard (7, the link). The last `kKeptShares` shares are kept
+    // as received, oldest first.
     static void share(int shareType, const std::string& text, const std::string& description,
                       const std::string& url, const std::shared_ptr<UIImage>& image,
                       const std::shared_ptr<UIViewController>& rootVC,

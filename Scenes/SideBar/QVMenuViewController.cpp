@@ -6,6 +6,7 @@
 #include "App/API/QVLogger.h"
 #include "App/API/QVMapper.h"
 #include "App/API/QVRootMenuRequest.h"
+#include "App/API/QVUserSession.h"
 #include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
 #include "Scenes/SideBar/MenuItemCell.h"
@@ -23,8 +24,7 @@ namespace {
 constexpr const char* kLoggedOutAvatar = "5-1 菜单头像区默认未登录";
 
 std::shared_ptr<QVUserinfoModel> menuStoredUser() {
-    auto text = UserDefaults::standardUserDefaults()->stringForKey("userinfo");
-    return text ? QVMapper<QVUserinfoModel>::fromJSONString(*text) : nullptr;
+    return QVUserSession::storedUser();
 }
 
 }  // namespace

@@ -1,12 +1,252 @@
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVRequestWithResponseBase.h"
+#include "App/API/QVUploadUserHeadRequest.h"
+#include "App/API/QVUserRequests.h"
+#include "App/API/QVUserSession.h"
+#include "App/API/UtilUser.h"
+#include "App/View/WebImageLoader.h"
+#include "Scenes/History/QVHistoryController1.h"
+#include "Scenes/Login/QVLoginSupport.h"
+#include "Scenes/UserCenter/QVChoicePages.h"
+#include "Scenes/UserCenter/QVUserNameViewController.h"
+#include "Scenes/UserCenter/QVUserinfoCell.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 
 void QVUserinfoViewController::viewDidLoad() {
-    std::string text = "个人资料";
-    setTitle(text);
-    auto label = std::make_shared<UILabel>(CGRect{0, 64, view()->bounds().size.width, 44});
-    label->setText(text);
-    label->textAlignment = NSTextAlignment::Center;
-    view()->addSubview(label);
+    UIViewController::viewDidLoad();
+    login_support::setPageTitle(*this, "用户信息");
+    tableView = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
+    tableView->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+    tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
+    auto self = std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    tableView->setDataSource(self);
+    tableView->setDelegate(self);
+    view()->addSubview(tableView);
+    mockModel[0][3] =
+        UtilUser::getAgeDesc(QVUserSession::storedUser() ? QVUserSession::storedUser()->age : std::nullopt);
+}
+
+void QVUserinfoViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    initUserInfo();
+    if (tableView) {
+        tableView->reloadData();
+    }
+}
+
+void QVUserinfoViewController::initUserInfo() {
+    auto user = QVUserSession::storedUser();
+    if (!user) {
+        return;
+    }
+    mockModel[0][0] = user->imageUrl.value_or("");
+    mockModel[0][1] = user->userName.value_or("");
+    mockModel[0][2] = user->gender.value_or("");
+    mockModel[0][3] = UtilUser::getAgeDesc(user->age);
+    mockModel[1][0] = user->phoneNumber ? *user->phoneNumber : " ";
+}
+
+long QVUserinfoViewController::numberOfRowsInSection(UITableView&, long section) {
+    return static_cast<long>(titleModel[static_cast<std::size_t>(section)].size());
+}
+
+UITableViewCellPtr QVUserinfoViewController::cellForRowAtIndexPath(UITableView& table,
+                                                                   const NSIndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(table.dequeueReusableCellWithIdentifier("cell"));
+    if (!cell) {
+        cell = std::make_shared<QVUserinfoCell>(UITableViewCellStyle::Subtitle, "cell");
+    }
+    auto section = static_cast<std::size_t>(indexPath.section());
+    auto row = static_cast<std::size_t>(indexPath.row());
+    cell->titleLabel->setText(titleModel[section][row]);
+    cell->contentLabel->setText(mockModel[section][row]);
+    cell->contentView()->setClipsToBounds(true);
+    cell->state = QVUserinfoCell::CellState::Normal;
+    cell->titleLabel->setHidden(false);
+    cell->contentLabel->setHidden(false);
+    cell->nextImageView->setHidden(false);
+    cell->userHeaderButton->setHidden(true);
+    cell->logoutLabel->setHidden(true);
+    if (section == 0 && row == 0) {
+        cell->state = QVUserinfoCell::CellState::UserHeader;
+        cell->contentLabel->setHidden(true);
+        cell->userHeaderButton->setHidden(false);
+        const auto& address = mockModel[0][0];
+        if (address.rfind("http", 0) == 0) {
+            std::weak_ptr<UIButton> button = cell->userHeaderButton;
+            WebImageLoader::sharedLoader()->loadImageWithURL(
+                address, [button](UIImagePtr image, std::shared_ptr<Error>, bool) {
+                    if (auto shown = button.lock(); shown && image) {
+                        shown->setImage(image, UIControlStateNormal);
+                    }
+                });
+        }
+    } else if (section == 1) {
+        cell->state = QVUserinfoCell::CellState::PhoneNumber;
+        cell->nextImageView->setHidden(true);
+    } else if (section == 2) {
+        cell->state = QVUserinfoCell::CellState::Logout;
+        cell->titleLabel->setHidden(true);
+        cell->contentLabel->setHidden(true);
+        cell->nextImageView->setHidden(true);
+        cell->logoutLabel->setHidden(false);
+    }
+    return cell;
+}
+
+std::optional<double> QVUserinfoViewController::heightForRowAtIndexPath(UITableView&,
+                                                                        const NSIndexPath& indexPath) {
+    if (indexPath.section() == 0 && indexPath.row() == 0) {
+        return 80;
+    }
+    return indexPath.section() == 1 && phoneCollapsed() ? 0.01 : 44;
+}
+
+std::optional<double> QVUserinfoViewController::heightForHeaderInSection(UITableView&, long section) {
+    return section == 1 && phoneCollapsed() ? 0.01 : 10;
+}
+
+std::optional<double> QVUserinfoViewController::heightForFooterInSection(UITableView&, long section) {
+    return section == 1 && phoneCollapsed() ? 0.01 : 10;
+}
+
+void QVUserinfoViewController::didSelectRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) {
+    if (indexPath.section() == 0) {
+        switch (indexPath.row()) {
+            case 1:
+                editName();
+                break;
+            case 2:
+                editSex();
+                break;
+            case 3:
+                editAge();
+                break;
+            default:
+                break;
+        }
+    } else if (indexPath.section() == 2) {
+        // On the next turn, as a table row's selection would.
+        std::weak_ptr<QVUserinfoViewController> weak =
+            std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+        DispatchQueue::main().async([weak] {
+            if (auto self = weak.lock()) {
+                self->requestForLogout();
+            }
+        });
+    }
+}
+
+void QVUserinfoViewController::editName() {
+    auto page = std::make_shared<QVUserNameViewController>();
+    page->nameString = mockModel[0][1];
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(page, true);
+    }
+}
+
+void QVUserinfoViewController::editSex() {
+    auto page = std::make_shared<QVSetSexViewController>();
+    page->sexString = mockModel[0][2];
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(page, true);
+    }
+}
+
+void QVUserinfoViewController::editAge() {
+    auto page = std::make_shared<QVEditAgeViewController>();
+    page->setTitle(mockModel[0][3]);
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(page, true);
+    }
+}
+
+void QVUserinfoViewController::setupRequest(const std::string& jpeg) {
+    MBProgressHUD::showHUDAddedTo(view(), true);
+    if (uploadUserHeadRequest) {
+        uploadUserHeadRequest->cancelRequest();
+    }
+    uploadUserHeadRequest = std::make_shared<QVUploadUserHeadRequest>();
+    uploadUserHeadRequest->userHeaderImage = jpeg;
+    std::weak_ptr<QVUserinfoViewController> weak =
+        std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    uploadUserHeadRequest->startRequest(
+        [weak](const std::optional<std::string>& file, std::shared_ptr<Error> error) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            MBProgressHUD::hideHUDForView(self->view(), true);
+            if (error || !file) {
+                return;
+            }
+            if (self->userinfoRequest) {
+                self->userinfoRequest->cancelRequest();
+            }
+            MBProgressHUD::showHUDAddedTo(self->view(), true);
+            auto user = QVUserSession::storedUser();
+            self->userinfoRequest = std::make_shared<QVUpdataUserinfoRequest>();
+            self->userinfoRequest->dynamicParameters = {
+                {"img", *file}, {"token", user ? user->token.value_or("") : std::string()}};
+            self->userinfoRequest->startRequest(
+                [weak, user, address = *file](const std::any& model, std::shared_ptr<Error> failure) {
+                    auto page = weak.lock();
+                    if (!page) {
+                        return;
+                    }
+                    MBProgressHUD::hideHUDForView(page->view(), true);
+                    auto reply = std::any_cast<QVUpdataUserinfoModel>(&model);
+                    if (failure || !reply) {
+                        return;
+                    }
+                    if (reply->code != 0) {
+                        login_support::toast(reply->msg);
+                        return;
+                    }
+                    login_support::toast("头像修改成功");
+                    if (user) {
+                        user->imageUrl = address;
+                        QVUserSession::store(*user);
+                        QVHistoryController1::shared()->loadHistoryItemsFromRemote(
+                            [](const std::vector<std::shared_ptr<QVHistoryItem>>&, bool) {}, nullptr);
+                    } else {
+                        QVUserSession::removeUser();
+                    }
+                    UserDefaults::standardUserDefaults()->synchronize();
+                    page->initUserInfo();
+                    page->tableView->reloadData();
+                });
+        });
+}
+
+void QVUserinfoViewController::requestForLogout() {
+    if (logoutRequest) {
+        logoutRequest->cancelRequest();
+    }
+    auto& center = NotificationCenter::defaultCenter();
+    // While the record, and with it the token, still exists: the shell uploads the local history.
+    center.postNotificationName(QVWillLogoutNotification);
+    // The server is told with the token still in the common parameters; its answer changes nothing here,
+    // so an unreachable server cannot keep the user logged in on this device.
+    logoutRequest = std::make_shared<QVLogoutRequest>();
+    logoutRequest->startRequest([](const std::any&, std::shared_ptr<Error>) {});
+    std::weak_ptr<UIViewController> weak = shared_from_this();
+    DispatchQueue::main().async([weak] {
+        auto self = weak.lock();
+        if (auto navigation = self ? self->navigationController() : nullptr) {
+            navigation->popViewControllerAnimated(true);
+        }
+    });
+    QVUserSession::clear();
+    center.postNotificationName(QVUserPostNotiName::Logout);
+    center.postNotificationName(QVLogoutNotification);
 }

@@ -1,13 +1,59 @@
 #pragma once
-// The profile page. Until the user centre is built it shows only its name.
+// The profile page of the logged-in user: head picture, nickname, sex, age and phone from the stored record,
+// the pages that change nickname, sex and age, a new head picture (uploaded, then written into the
+// profile), and the logout. Logging out always ends the session on this device, also without a network:
+// the server is told when it can be reached, but the stored record and outside tokens are removed whatever
+// it answers.
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewDataSource.h"
+#include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
 
-class QVUserinfoViewController : public UIViewController {
+class QVLogoutRequest;
+class QVUpdataUserinfoRequest;
+class QVUploadUserHeadRequest;
+
+class QVUserinfoViewController : public UIViewController,
+                                 public UITableViewDataSource,
+                                 public UITableViewDelegate {
   public:
     std::string className() const override { return "QVUserinfoViewController"; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // Row texts from the stored record (head picture address, nickname, sex, age group, phone).
+    void initUserInfo();
+    void editName();
+    void editSex();
+    void editAge();
+    // Uploads the cropped head picture (JPEG bytes), then writes its address into the profile; the stored
+    // record changes only once the service accepted it.
+    void setupRequest(const std::string& jpeg);
+    void requestForLogout();
+
+    long numberOfSectionsInTableView(UITableView&) override { return 3; }
+    long numberOfRowsInSection(UITableView&, long section) override;
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(UITableView&, long section) override;
+    std::optional<double> heightForFooterInSection(UITableView&, long section) override;
+    void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) override;
+
+    std::shared_ptr<QVUpdataUserinfoRequest> userinfoRequest;
+    std::shared_ptr<QVUploadUserHeadRequest> uploadUserHeadRequest;
+    std::shared_ptr<QVLogoutRequest> logoutRequest;
+    std::shared_ptr<UITableView> tableView;
+    const std::vector<std::vector<std::string>> titleModel{
+        {"头像", "昵称", "性别", "年龄"}, {"手机号"}, {"退出登录"}};
+    std::vector<std::vector<std::string>> mockModel{
+        {"5-1 菜单头像区默认未登录", "占位符", "男", ""}, {" "}, {"退出登录"}};
+
+  private:
+    bool phoneCollapsed() const { return mockModel[1][0].empty(); }
 };

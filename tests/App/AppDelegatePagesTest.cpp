@@ -14,6 +14,7 @@
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVRootMenuRequest.h"
+#include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
@@ -34,6 +35,7 @@
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -67,7 +69,7 @@ class AppDelegatePagesTest : public ::testing::Test {
         defaults->setString(
             testing_support::readFile(DevServer::defaultFixturesDir() / "tovik" / "channellist.json"),
             QVRootMenuRequest::kStoreKey);
-        defaults->removeObjectForKey("userinfo");
+        QVUserSession::clear();
         defaults->removeObjectForKey(AppDelegate::QVACCompleteKey);
         Reachability::setNetworkStatus(ReachableViaWiFi);
         delegate = std::make_shared<AppDelegate>();
@@ -171,16 +173,23 @@ TEST_F(AppDelegatePagesTest, FavouritesWhileLoggedOutAskForLoginFirst) {
     auto login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
     EXPECT_EQ(content()->viewControllers().size(), 1u);
-    login->finishLogin(false);
-    EXPECT_EQ(content()->viewControllers().size(), 1u) << "a cancelled login opens nothing";
+    // The back button: the login screens close with nobody logged in.
+    login->leftAction();
+    login.reset();
     ASSERT_TRUE(shell_test::runUntil([this] { return !reveal->presentedViewController(); }));
+    // The screen told what waited for it on the main queue when it went; a later turn comes after that.
+    bool drained = false;
+    DispatchQueue::main().async([&] { drained = true; });
+    ASSERT_TRUE(shell_test::runUntil([&] { return drained; }));
+    EXPECT_EQ(content()->viewControllers().size(), 1u) << "a cancelled login opens nothing";
 
     menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFavourites, 0));
     login = std::dynamic_pointer_cast<QVInitialLoginViewController>(delegate->loginVC.lock());
     ASSERT_TRUE(login);
-    UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userNme":"a"})", "userinfo");
-    login->finishLogin(true);
-    ASSERT_EQ(content()->viewControllers().size(), 2u);
+    QVUserSession::storeText(R"({"token":"t","userNme":"a"})");
+    login->leftAction();
+    login.reset();
+    ASSERT_TRUE(shell_test::runUntil([this] { return content()->viewControllers().size() == 2u; }));
     auto list = std::dynamic_pointer_cast<QVEditableViewController>(content()->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->dataSource, QVFavoriteController::shared());
@@ -355,16 +364,16 @@ TEST_F(AppDelegatePagesTest, BecomingActiveReloadsTheServerHistoryOnlyForAUserWi
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before);
 
-    defaults->setString(R"({"userName":"x"})", "userinfo");
+    QVUserSession::storeText(R"({"userName":"x"})");
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before) << "a user without a token";
 
     history->refreshFlag = false;
-    defaults->setString(R"({"token":"t","userName":"x"})", "userinfo");
+    QVUserSession::storeText(R"({"token":"t","userName":"x"})");
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before + 1);
     EXPECT_TRUE(history->refreshFlag);
-    defaults->removeObjectForKey("userinfo");
+    QVUserSession::clear();
 }
 
 TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgroundAndLogoutUploadHistory) {
@@ -498,7 +507,7 @@ TEST_F(AppDelegatePagesTest, CommandsNeedingLoginRunAgainOnceAUserIsStored) {
     delegate->loginNeeded(
         Notification(BaseCommand::kLoginRequired, std::make_shared<CountingCommand>(&runs)));
     ASSERT_TRUE(shell_test::runUntil([this] { return delegate->loginViewController->displayed; }));
-    UserDefaults::standardUserDefaults()->setString(R"({"token":"t"})", "userinfo");
+    QVUserSession::storeText(R"({"token":"t"})");
     reveal->dismissViewControllerAnimated(false);
     ASSERT_TRUE(shell_test::runUntil([&] { return runs == 1; }));
     EXPECT_FALSE(delegate->loginViewController->displayed);

@@ -5,20 +5,31 @@
 #include <filesystem>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "App/API/QVUserSession.h"
+#include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
+#include "Scenes/SideBar/QVMenuViewController.h"
+#include "Scenes/SideBar/UserSettingView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "engine/front/wrapper/VrnService.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
+#include "platform/sdk/TencentOpenAPI.h"
+#include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeiboSDK.h"
+#include "platform/security/SecureStore.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
@@ -38,6 +49,9 @@ std::string shownText(const UIView& view) {
     }
     if (auto* button = dynamic_cast<const UIButton*>(&view)) {
         return button->currentTitle();
+    }
+    if (auto* field = dynamic_cast<const UITextField*>(&view); field && !field->secureTextEntry) {
+        return field->text();
     }
     return {};
 }
@@ -279,6 +293,36 @@ bool pageTitled(const std::string& title, std::string& reason) {
     return true;
 }
 
+// The body of a GET of `address` when it answers 200.
+std::optional<std::string> httpBody(const std::string& address) {
+    auto url = URL::URLWithString(address);
+    if (!url) {
+        return std::nullopt;
+    }
+    bool done = false;
+    std::optional<std::string> body;
+    auto task = URLSession::sharedSession()->dataTaskWithRequest(
+        URLRequest(*url), [&](const std::string& data, std::shared_ptr<HTTPURLResponse> response,
+                              std::shared_ptr<Error> error) {
+            done = true;
+            if (response && !error && response->statusCode() == 200) {
+                body = data;
+            }
+        });
+    task->resume();
+    RunLoop::main().runUntil([&] { return done; }, 10);
+    return body;
+}
+
+// A test helper of the devserver's user service ("/dev/sms/code", ...) asked about one phone number.
+std::optional<std::string> userServiceHelper(const std::string& path, const std::string& phone) {
+    const auto& hosts = TovikAPI::sharedInstance()._hosts;
+    if (!hosts || hosts->user.empty()) {
+        return std::nullopt;
+    }
+    return httpBody(hosts->user + path + "?phone_number=" + phone);
+}
+
 bool httpAnswers200(const std::string& address, std::string& reason) {
     auto url = URL::URLWithString(address);
     if (!url) {
@@ -306,7 +350,18 @@ bool httpAnswers200(const std::string& address, std::string& reason) {
 
 }  // namespace
 
-PalvueScript::PalvueScript(std::ostream& out) : out_(out) {}
+PalvueScript::PalvueScript(std::ostream& out) : out_(out) {
+    for (const char* name : kSessionNotifications) {
+        notificationTokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
+            name, {}, [this, name](const Notification&) { posted_.push_back(name); }));
+    }
+}
+
+PalvueScript::~PalvueScript() {
+    for (auto token : notificationTokens_) {
+        NotificationCenter::defaultCenter().removeObserver(token);
+    }
+}
 
 std::shared_ptr<UIViewController> PalvueScript::visibleScreen() {
     auto window = UIWindow::keyWindow();
@@ -541,6 +596,77 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         return true;
     }
+    if (command == "sdk") {
+        std::istringstream parts(rest);
+        std::string platform, action, first, second;
+        parts >> platform >> action >> first >> second;
+        std::optional<std::string> answer;
+        if (action == "installed") {
+            if (platform == "wechat") {
+                WXApi::setInstalled(true);
+            } else if (platform == "qq") {
+                QQApi::setInstalled(true);
+            } else if (platform == "weibo") {
+                WeiboSDK::setInstalled(true);
+            } else {
+                reason = "sdk wechat|qq|weibo installed";
+                return false;
+            }
+            return true;
+        }
+        if (action == "profile" && platform == "qq") {
+            // nickname, then gender; the picture lies on the devserver.
+            const auto& hosts = TovikAPI::sharedInstance()._hosts;
+            TencentOAuth::setUserInfo(std::map<std::string, std::string>{
+                {"nickname", first},
+                {"gender", second},
+                {"figureurl_qq_2", (hosts ? hosts->user : std::string()) + "/dev/bytes/256"}});
+            return true;
+        }
+        if (action == "answer" && platform == "wechat" && !first.empty()) {
+            answer = WXApi::authAnswerURL(first);
+        } else if (action == "answer" && platform == "qq" && !second.empty()) {
+            answer = TencentOAuth::authAnswerURL(first, second);
+        } else if (action == "answer" && platform == "weibo" && !second.empty()) {
+            answer = WeiboSDK::authAnswerURL(first, second);
+        } else {
+            reason =
+                "sdk wechat|qq|weibo installed, sdk wechat answer CODE, sdk qq|weibo answer TOKEN ID, "
+                "sdk qq profile NICKNAME GENDER";
+            return false;
+        }
+        if (!answer) {
+            reason = platform + " was asked for nothing";
+            return false;
+        }
+        UIApplication::sharedApplication().handleOpenURL(*answer, platform);
+        return true;
+    }
+    if (command == "sms") {
+        std::istringstream parts(rest);
+        std::string first, phone;
+        parts >> first >> phone;
+        if (first == "expire") {
+            if (!userServiceHelper("/dev/sms/expire", phone)) {
+                reason = "the user service did not answer";
+                return false;
+            }
+            return true;
+        }
+        auto reply = userServiceHelper("/dev/sms/code", first);
+        auto parsed = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("code") || !parsed["code"].is_string()) {
+            reason = "no code was sent to " + first;
+            return false;
+        }
+        auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
+        if (!field) {
+            reason = "no text field is editing";
+            return false;
+        }
+        field->typeText(parsed["code"].get<std::string>());
+        return true;
+    }
     if (!window) {
         reason = "no window";
         return false;
@@ -602,6 +728,15 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         UITouchInjector::drag(window, {x1, y1}, {x2, y2}, seconds);
         return true;
     }
+    if (command == "clear") {
+        auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
+        if (!field || !field->isClearButtonVisible()) {
+            reason = field ? "the field shows no clear button" : "no text field is editing";
+            return false;
+        }
+        field->pressClearButton();
+        return true;
+    }
     if (command == "type") {
         auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
         if (!field) {
@@ -629,8 +764,25 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             return true;
         }
         if (what == "text") {
+            // A backslash and "n" in the script stand for a line break of a text on more than one line.
+            for (auto at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1)) {
+                value.replace(at, 2, "\n");
+            }
             if (!findView(value)) {
                 reason = "nothing shows \"" + value + "\"";
+                return false;
+            }
+            return true;
+        }
+        if (what == "menu" && value.rfind("user ", 0) == 0) {
+            auto reveal = std::dynamic_pointer_cast<QVRevealViewController>(window->rootViewController());
+            auto menu = reveal ? std::dynamic_pointer_cast<QVMenuViewController>(reveal->menuViewController)
+                               : nullptr;
+            auto label = menu && menu->headerView ? menu->headerView->userNameLabel.lock() : nullptr;
+            auto name = value.substr(5);
+            if (!label || label->text() != name) {
+                reason =
+                    label ? "the menu's header shows \"" + label->text() + "\"" : "the menu has no header";
                 return false;
             }
             return true;
@@ -646,6 +798,33 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         if (what == "http") {
             return httpAnswers200(value, reason);
+        }
+        if (what == "session") {
+            // Read afresh from the file, as the next launch would.
+            bool stored = SecureStore(SecureStore::standard()->path())
+                              .stringForKey(QVUserSession::kUserinfoKey)
+                              .has_value();
+            if (value != "stored" && value != "empty") {
+                reason = "expect session stored|empty";
+                return false;
+            }
+            if (stored != (value == "stored")) {
+                reason = stored ? "a session is stored" : "no session is stored";
+                return false;
+            }
+            return true;
+        }
+        if (what == "posted") {
+            std::string seen;
+            for (const auto& name : posted_) {
+                seen += (seen.empty() ? "" : " ") + name;
+            }
+            if (seen != value) {
+                reason = "posted: " + (seen.empty() ? std::string("nothing") : seen);
+                return false;
+            }
+            posted_.clear();
+            return true;
         }
         if (what == "orientation") {
             auto now = orientationName(UIDevice::currentDevice().orientation());
@@ -726,7 +905,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason = "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout";
+        reason =
+            "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout|session|"
+            "posted";
         return false;
     }
     reason = "unknown command";

@@ -7,6 +7,7 @@
 //                          or hides the bars), back, lock, rotate, play, next, download (under the video)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   type TEXT              text into the first responder
+//   clear                  the clear button of the text field being edited
 //   open URL               another app hands the application a URL
 //   event NAME             background, foreground, active, resign, terminate, memory, or the device's
 //                          network changing: network wifi|cellular|none
@@ -15,18 +16,25 @@
 //   within N expect ...    the check holds within N seconds of run-loop time (asked again until then)
 //   dump views | dump screens
 //   expect screen CLASS    the visible screen is of that class
-//   expect text TEXT       a visible view shows TEXT
-//   expect menu open|closed
-//   expect http URL        a GET of URL answers 200
-//   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
-//   expect player STATE    the play page on screen has a player in that state (1 playing)
-//   expect played SECONDS  that player has played at least so far into its episode
-//   expect episode N       the play page on screen plays episode N (1 the first)
+//   expect text TEXT       a visible label, button or text field shows TEXT (a backslash and "n" for a line
+//   break) expect menu open|closed expect http URL        a GET of URL answers 200 expect engine PATH     a
+//   GET of PATH on the port of the engine this app started answers 200 expect player STATE    the play page
+//   on screen has a player in that state (1 playing) expect played SECONDS  that player has played at least
+//   so far into its episode expect episode N       the play page on screen plays episode N (1 the first)
 //   expect level TITLE     the play page's level button names that level ("高清")
 //   expect orientation O   the device is in that orientation (as for rotate)
 //   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
 //   expect page TITLE      the screen shows a web page that has loaded, titled TITLE (its load may take
 //                          up to 10 s more)
+//   sms PHONE              types the SMS code the devserver's user service last sent to PHONE
+//   sms expire PHONE       the user service lets that code expire
+//   sdk wechat|qq|weibo installed   that app counts as installed (before the login screen is made)
+//   sdk wechat answer CODE the WeChat app agrees to the last authorization request with CODE
+//   sdk qq|weibo answer TOKEN ID   QQ or Weibo agrees with that token and open id (QQ) or user id (Weibo)
+//   sdk qq profile NICKNAME GENDER the profile the QQ app gives
+//   expect session stored|empty   the secure store's file holds a user record, or none
+//   expect posted NAMES    the login and logout notifications posted since the last such check, in
+//                          order, separated by spaces (empty for none)
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page is on screen, each change of its player's state writes
@@ -39,6 +47,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class OvPlayer;
 class UIViewController;
@@ -47,6 +56,9 @@ class UIView;
 class PalvueScript {
   public:
     explicit PalvueScript(std::ostream& out);
+    ~PalvueScript();
+    PalvueScript(const PalvueScript&) = delete;
+    PalvueScript& operator=(const PalvueScript&) = delete;
 
     // Runs commands until the end, a quit or a failed command; false when a command failed (the line
     // "failed at line N: COMMAND: reason" has been written).
@@ -72,6 +84,10 @@ class PalvueScript {
     void observe();
 
     std::ostream& out_;
+    static constexpr const char* kSessionNotifications[] = {"login", "QVUserPostNotiName.Login", "willLogout",
+                                                            "QVUserPostNotiName.Logout", "logout"};
+    std::vector<std::string> posted_;
+    std::vector<std::uint64_t> notificationTokens_;
     std::string lastScreen_;
     std::weak_ptr<OvPlayer> watchedPlayer_;
     std::uint64_t watchToken_ = 0;

@@ -10,6 +10,7 @@
 #include "App/API/QVHTTPClient.h"
 #include "App/API/QVMapper.h"
 #include "App/API/QVSettings.h"
+#include "App/API/QVUserSession.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/UserDefaults.h"
@@ -68,7 +69,7 @@ class QVGetBaseRequestTest : public ::testing::Test {
     void SetUp() override {
         server().clearOverrides();
         server().clearRequests();
-        UserDefaults::standardUserDefaults()->removeObjectForKey("userinfo");
+        QVUserSession::clear();
     }
     void TearDown() override {
         QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
@@ -118,7 +119,7 @@ TEST_F(QVGetBaseRequestTest, SendsCommonThenFixedThenDynamicParametersWithEmptyV
 }
 
 TEST_F(QVGetBaseRequestTest, TokenOfTheStoredUserIsSent) {
-    UserDefaults::standardUserDefaults()->setString(R"({"token":"secret-token","userNme":"u"})", "userinfo");
+    QVUserSession::storeText(R"({"token":"secret-token","userNme":"u"})");
     auto request = std::make_shared<IndexRequest>();
     Outcome outcome;
     request->startRequest(record(outcome));

@@ -9,6 +9,7 @@
 #include "App/API/Models/QVHistoryListResponse.h"
 #include "App/API/Models/QVHistorySyncResponse.h"
 
+#include "App/API/QVUserSession.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -60,7 +61,7 @@ class QVRequestWithResponseTest : public ::testing::Test {
     void SetUp() override {
         server().clearOverrides();
         server().clearRequests();
-        UserDefaults::standardUserDefaults()->removeObjectForKey("userinfo");
+        QVUserSession::clear();
     }
     // Sends one request of reply type T with `body` as the reply of `path`; the mapped reply, or none when
     // the error handler was called (its error then in `error`).
@@ -227,7 +228,7 @@ TEST(HandleResponseCode, ServerEndedLoginLogsOut) {
          {CodeCase{0, true, false}, CodeCase{100003, false, false}, CodeCase{100004, false, true},
           CodeCase{100005, false, true}, CodeCase{100006, false, true}, CodeCase{100007, false, false}}) {
         auto defaults = UserDefaults::standardUserDefaults();
-        defaults->setString(R"({"token":"t"})", "userinfo");
+        QVUserSession::storeText(R"({"token":"t"})");
         std::vector<std::string> heard;
         std::string message;
         int token = 0;
@@ -238,7 +239,7 @@ TEST(HandleResponseCode, ServerEndedLoginLogsOut) {
                     if (n.name() == QVLogoutNotification) {
                         message = n.userInfo().value("message", "");
                         // Observers already find the user gone.
-                        EXPECT_FALSE(UserDefaults::standardUserDefaults()->stringForKey("userinfo"));
+                        EXPECT_FALSE(QVUserSession::storedText());
                     }
                 });
         }
@@ -247,10 +248,10 @@ TEST(HandleResponseCode, ServerEndedLoginLogsOut) {
         if (c.logout) {
             EXPECT_EQ(heard, (std::vector<std::string>{"logout", "QVUserPostNotiName.Logout"})) << c.code;
             EXPECT_EQ(message, "服务异常，你的账号下线，请重新登");
-            EXPECT_FALSE(defaults->stringForKey("userinfo"));
+            EXPECT_FALSE(QVUserSession::storedText());
         } else {
             EXPECT_TRUE(heard.empty()) << c.code;
-            EXPECT_TRUE(defaults->stringForKey("userinfo"));
+            EXPECT_TRUE(QVUserSession::storedText());
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "App/API/Models/QVFeedResponse.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVSettings.h"
+#include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
@@ -850,8 +851,11 @@ TEST_F(FeedCardButtons, FavourWhileLoggedOutAddsAfterTheLogin) {
     EXPECT_FALSE(button->isSelected());
     auto login = std::dynamic_pointer_cast<QVInitialLoginViewController>(shell.delegate->loginVC.lock());
     ASSERT_NE(login, nullptr) << "the login screen is shown";
-    login->finishLogin(true);
-    EXPECT_TRUE(button->isSelected());
+    // A user logs in and the login screens close; what waited for the login goes on once they are gone.
+    QVUserSession::storeText(R"({"token":"t","userId":7})");
+    login->leftAction();
+    login.reset();
+    ASSERT_TRUE(runMainLoopUntil([&] { return button->isSelected(); }));
     ASSERT_TRUE(runMainLoopUntil([&] { return stored("k0"); }));
     EXPECT_TRUE(button->isSelected());
 }

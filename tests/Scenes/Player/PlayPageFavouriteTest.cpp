@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "App/API/Models/CollectedAids.h"
+#include "App/API/QVUserSession.h"
 #include "App/QVShellRegistry.h"
 #include "Scenes/Player/QVFavorModel.h"
 #include "Scenes/Player/Views/PlayerPopShadowLayer.h"
@@ -27,11 +28,11 @@ class PlayPageFavourite : public PlayPageTest {
         std::filesystem::remove(CoreDataStack::storeFile(kStore));
         ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(kStore));
         QVFavorModel::shared().reset();
-        UserDefaults::standardUserDefaults()->setString(R"({"token":"t","userName":"a"})", "userinfo");
+        QVUserSession::storeText(R"({"token":"t","userName":"a"})");
     }
     void TearDown() override {
         QVFavorModel::shared().reset();
-        UserDefaults::standardUserDefaults()->removeObjectForKey("userinfo");
+        QVUserSession::clear();
         detail_test::server().clearOverrides();
         QVShellRegistry::shared().initialLoginScreen = nullptr;
         PlayPageTest::TearDown();
@@ -153,7 +154,7 @@ TEST_F(PlayPageFavourite, MoreMenuFavouriteRowTogglesLikeTheBarButton) {
 }
 
 TEST_F(PlayPageFavourite, WithoutAUserTheLoginScreenComesFirst) {
-    UserDefaults::standardUserDefaults()->removeObjectForKey("userinfo");
+    QVUserSession::clear();
     auto login = std::make_shared<UIViewController>();
     QVShellRegistry::shared().initialLoginScreen = [login] { return login; };
     openAlbum();

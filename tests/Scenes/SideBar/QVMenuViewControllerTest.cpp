@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/API/QVRootMenuRequest.h"
+#include "App/API/QVUserSession.h"
 #include "Scenes/SideBar/MenuItemCell.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/SideBar/UserSettingView.h"
@@ -158,7 +159,7 @@ TEST_F(QVMenuViewControllerTest, HeaderShowsTheLoginTipUntilAUserIsStored) {
     auto name = menu->headerView->userNameLabel.lock();
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(), QVMenuViewController::loginTipString);
-    UserDefaults::standardUserDefaults()->setString(R"({"userNme":"小明","token":"t"})", "userinfo");
+    QVUserSession::storeText(R"({"userNme":"小明","token":"t"})");
     NotificationCenter::defaultCenter().postNotificationName("login");
     EXPECT_EQ(name->text(), "小明");
     NotificationCenter::defaultCenter().postNotificationName("logout");

@@ -1,0 +1,29 @@
+#include "App/API/UtilUser.h"
+
+#include <map>
+
+std::string UtilUser::getAgeDesc(const std::optional<std::string>& age) {
+    static const std::map<std::string, std::string> groups = {
+        {"1960", "60后及以前"}, {"1970", "70后"}, {"1980", "80后"},       {"1985", "85后"}, {"1990", "90后"},
+        {"1995", "95后"},       {"2000", "00后"}, {"2005", "05后及以后"}, {"0", "保密"}};
+    if (!age) {
+        return "错误";
+    }
+    auto found = groups.find(*age);
+    return found == groups.end() ? "错误" : found->second;
+}
+
+std::string UtilUser::getAge(const std::optional<std::string>& age) {
+    if (!age || age->empty() || *age == "0") {
+        return "保密";
+    }
+    return *age;
+}
+
+std::string UtilUser::getShareDesc(const std::string& title, const std::string& url) {
+    return "我在Palvue免费观看《" + title + "》" + url + "【分享来自@Palvue官网】";
+}
+
+std::string UtilUser::getAboutShareDesc() {
+    return "发现一个免费看大片的APP，还可以语音聊天哦！一起来吧！";
+}

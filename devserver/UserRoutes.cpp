@@ -1,0 +1,214 @@
+#include "devserver/UserRoutes.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+
+#include "devserver/FixtureFile.h"
+
+namespace {
+
+constexpr std::size_t kMaxUploadBytes = 2 * 1024 * 1024;
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
+}
+
+std::string param(const httplib::Request& req, const char* key) {
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+std::string randomDigits(int count) {
+    std::random_device device;
+    std::string digits;
+    for (int i = 0; i < count; ++i) {
+        digits += static_cast<char>('0' + device() % 10);
+    }
+    return digits;
+}
+
+std::string answer(const std::string& code, const std::string& msg) {
+    return nlohmann::json{{"code", code}, {"cost", 1}, {"msg", msg}}.dump();
+}
+
+}  // namespace
+
+struct UserRoutes::State {
+    struct Code {
+        std::string code;
+        bool expired = false;
+    };
+    std::map<std::string, Code> codes;
+    // token -> profile as the service holds it
+    std::map<std::string, nlohmann::json> users;
+    // The accounts that logged in before: "<type>:<phone or open id>".
+    std::set<std::string> accounts;
+    int nextUid = 1000;
+};
+
+UserRoutes::UserRoutes(std::filesystem::path fixturesDir)
+    : fixturesDir_(std::move(fixturesDir)), state_(std::make_unique<State>()) {}
+
+UserRoutes::~UserRoutes() = default;
+
+bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& body) {
+    const auto& path = req.path;
+    static const char* kPaths[] = {"/tovik/smcode",     "/tovik/login",      "/tovik/logout",
+                                   "/tovik/modifyuser", "/tovik/fileupload", "/sns/oauth2/access_token",
+                                   "/sns/userinfo",     "/dev/sms/code",     "/dev/sms/expire",
+                                   "/dev/user",         "/2/users/show.json"};
+    bool ours = false;
+    for (const char* known : kPaths) {
+        ours = ours || path == known;
+    }
+    if (!ours) {
+        return false;
+    }
+    auto secretsText = readFixtureFile(fixturesDir_ / "user" / "secrets.json");
+    auto secrets = nlohmann::json::parse(secretsText.value_or("{}"), nullptr, false);
+    auto secret = [&](const char* key) {
+        return secrets.is_object() ? secrets.value(key, "") : std::string();
+    };
+    status = 200;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& state = *state_;
+    auto phone = param(req, "phone_number");
+
+    if (path == "/tovik/smcode") {
+        if (phone.empty()) {
+            body = answer("100001", "手机号不能为空");
+            return true;
+        }
+        state.codes[phone] = {randomDigits(6), false};
+        body = answer("0", "");
+    } else if (path == "/dev/sms/code") {
+        auto found = state.codes.find(phone);
+        body = found == state.codes.end() ? "{}" : nlohmann::json{{"code", found->second.code}}.dump();
+    } else if (path == "/dev/sms/expire") {
+        auto found = state.codes.find(phone);
+        if (found != state.codes.end()) {
+            found->second.expired = true;
+        }
+        body = "{}";
+    } else if (path == "/dev/user") {
+        auto found = state.users.find(param(req, "token"));
+        body = found == state.users.end() ? "{}" : found->second.dump();
+    } else if (path == "/tovik/login") {
+        auto type = param(req, "type");
+        nlohmann::json profile;
+        if (type == "0") {
+            auto found = state.codes.find(phone);
+            if (found == state.codes.end() || found->second.code != param(req, "sm_code")) {
+                body = answer("100010", "验证码错误");
+                return true;
+            }
+            if (found->second.expired) {
+                body = answer("100011", "验证码已失效");
+                return true;
+            }
+            state.codes.erase(found);
+            profile = {{"nick_name", "用户" + phone.substr(phone.size() > 4 ? phone.size() - 4 : 0)},
+                       {"sex", 2},
+                       {"img_url", ""}};
+        } else if (type == "1" || type == "2" || type == "3") {
+            auto salt = secret("loginSalt");
+            auto openid = param(req, "openid");
+            if (openid.empty() || param(req, "signature") != md5Hex(salt + openid + salt)) {
+                body = answer("100020", "签名错误");
+                return true;
+            }
+            auto sex = param(req, "sex");
+            profile = {{"nick_name", param(req, "user_name")},
+                       {"sex", sex.empty() ? 2 : std::atoi(sex.c_str())},
+                       {"img_url", param(req, "img_url")}};
+        } else {
+            body = answer("100002", "登录类型错误");
+            return true;
+        }
+        auto token = "tk-" + randomDigits(16);
+        profile["uid"] = state.nextUid++;
+        profile["token"] = token;
+        profile["age"] = "0";
+        // 0 marks the first login of an account.
+        bool first = state.accounts.insert(type + ":" + (type == "0" ? phone : param(req, "openid"))).second;
+        profile["is_first"] = first ? 0 : 1;
+        state.users[token] = profile;
+        body = nlohmann::json{{"code", "0"}, {"cost", 1}, {"msg", ""}, {"data", profile}}.dump();
+    } else if (path == "/tovik/logout") {
+        state.users.erase(param(req, "token"));
+        body = nlohmann::json{{"code", "0"}, {"cost", 1}, {"data", nlohmann::json::object()}}.dump();
+    } else if (path == "/tovik/modifyuser") {
+        auto found = state.users.find(param(req, "token"));
+        if (found == state.users.end()) {
+            body = nlohmann::json{{"code", 100005}, {"msg", "登录已失效"}}.dump();
+            return true;
+        }
+        for (const char* key : {"nick_name", "gender", "age", "img"}) {
+            if (req.has_param(key)) {
+                found->second[key] = req.get_param_value(key);
+            }
+        }
+        body = nlohmann::json{{"code", 0}, {"cost", 1}, {"msg", ""}}.dump();
+    } else if (path == "/tovik/fileupload") {
+        if (req.method != "POST" || !req.has_file("upload")) {
+            status = 400;
+            body = nlohmann::json{{"state", 0}, {"msg", "no upload part"}}.dump();
+            return true;
+        }
+        auto part = req.get_file_value("upload");
+        if (part.content_type != "image/jpeg" || part.content.size() > kMaxUploadBytes ||
+            part.content.rfind("\xFF\xD8", 0) != 0) {
+            status = 400;
+            body = nlohmann::json{{"state", 0}, {"msg", "not a JPEG picture"}}.dump();
+            return true;
+        }
+        body = nlohmann::json{{"state", 1},
+                              {"file", "http://" + req.get_header_value("Host") + "/dev/bytes/" +
+                                           std::to_string(part.content.size())}}
+                   .dump();
+    } else if (path == "/sns/oauth2/access_token") {
+        if (param(req, "appid") != secret("wechatAppId") || param(req, "secret") != secret("wechatSecret") ||
+            param(req, "code") != secret("wechatAuthCode") ||
+            param(req, "grant_type") != "authorization_code") {
+            body = nlohmann::json{{"errcode", 40029}, {"errmsg", "invalid code"}}.dump();
+            return true;
+        }
+        body = nlohmann::json{{"access_token", secret("wechatAccessToken")},
+                              {"expires_in", 7200},
+                              {"refresh_token", "wx-refresh"},
+                              {"openid", secret("wechatOpenId")},
+                              {"scope", "snsapi_userinfo"}}
+                   .dump();
+    } else if (path == "/2/users/show.json") {
+        if (param(req, "access_token") != secret("weiboAccessToken") ||
+            param(req, "uid") != secret("weiboUid")) {
+            body = nlohmann::json{{"error", "invalid_access_token"}, {"error_code", 21332}}.dump();
+            return true;
+        }
+        auto user = readFixtureFile(fixturesDir_ / "user" / "weibo-user.json").value_or("{}");
+        fillHostPlaceholder(user, req.get_header_value("Host"));
+        body = user;
+    } else if (path == "/sns/userinfo") {
+        if (param(req, "access_token") != secret("wechatAccessToken") ||
+            param(req, "openid") != secret("wechatOpenId")) {
+            body = nlohmann::json{{"errcode", 40003}, {"errmsg", "invalid openid"}}.dump();
+            return true;
+        }
+        auto user = readFixtureFile(fixturesDir_ / "user" / "wechat-user.json").value_or("{}");
+        fillHostPlaceholder(user, req.get_header_value("Host"));
+        body = user;
+    }
+    return true;
+}

@@ -1,0 +1,274 @@
+// The profile page's editing against the devserver's user service: nickname, sex, age and head picture
+// reach the service with their exact keys and, once accepted, the stored record and the page; a refusal
+// leaves the old values and shows the service's reason; the nickname is checked before anything is sent.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "App/API/Models/QVServerTokenRequest_Item.h"
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVHTTPClient.h"
+#include "App/API/QVUserRequests.h"
+#include "App/API/QVUserSession.h"
+#include "Scenes/UserCenter/QVChoicePages.h"
+#include "Scenes/UserCenter/QVUserNameViewController.h"
+#include "Scenes/UserCenter/QVUserinfoCell.h"
+#include "Scenes/UserCenter/QVUserinfoViewController.h"
+#include "devserver/DevServer.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+
+namespace {
+
+using detail_test::runMainLoopUntil;
+using detail_test::server;
+
+nlohmann::json devGet(const std::string& path, const QVTextParams& query) {
+    std::optional<std::string> text;
+    bool done = false;
+    QVHTTPClient::defaultClient().request("GET", server().baseURL() + path, query,
+                                          QVHTTPClient::ParameterEncoding::URL, {}, 10,
+                                          [&](const std::optional<std::string>& body, auto, auto) {
+                                              text = body;
+                                              done = true;
+                                          });
+    EXPECT_TRUE(runMainLoopUntil([&] { return done; }));
+    return nlohmann::json::parse(text.value_or("{}"), nullptr, false);
+}
+
+// A phone login through the user service; the record stored as the login pages store it.
+void logIn(const std::string& phone) {
+    bool sent = false;
+    auto sms = std::make_shared<QVSmsCodeRequest>();
+    sms->dynamicParameters = {{"phone_number", phone}, {"area", "86"}};
+    sms->startRequest([&](const std::any&, std::shared_ptr<Error>) { sent = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return sent; }));
+    auto code = devGet("/dev/sms/code", {{"phone_number", phone}}).value("code", "");
+    std::shared_ptr<QVServerTokenRequest_Item> reply;
+    auto login = std::make_shared<QVLoginRequest>();
+    login->dynamicParameters = {{"type", 0}, {"phone_number", phone}, {"area", "86"}, {"sm_code", code}};
+    bool done = false;
+    login->startRequest([&](const std::any& model, std::shared_ptr<Error>) {
+        if (auto item = std::any_cast<std::shared_ptr<QVServerTokenRequest_Item>>(&model)) {
+            reply = *item;
+        }
+        done = true;
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
+    ASSERT_TRUE(reply && reply->dataKey);
+    QVUserinfoModel user;
+    user.token = reply->dataKey->tokenKey;
+    user.userName = reply->dataKey->userName;
+    user.gender = "保密";
+    user.age = "0";
+    user.phoneNumber = phone;
+    QVUserSession::store(user);
+}
+
+std::shared_ptr<UILabel> labelShowing(const std::shared_ptr<UIView>& view, const std::string& text) {
+    if (auto label = std::dynamic_pointer_cast<UILabel>(view);
+        label && !label->isHidden() && label->text() == text) {
+        return label;
+    }
+    for (const auto& child : view->subviews()) {
+        if (auto found = labelShowing(child, text)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class ProfileEditing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        server().clearRequests();
+        QVUserSession::clear();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        window->setHidden(true);
+        QVUserSession::clear();
+    }
+    // The profile page on screen, then the editing page of `row` pushed over it.
+    template <typename Page>
+    std::shared_ptr<Page> openRow(long row) {
+        profile->viewWillAppear(false);
+        profile->didSelectRowAtIndexPath(*profile->tableView, NSIndexPath::indexPathForRow(row, 0));
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] { return std::dynamic_pointer_cast<Page>(navigation->topViewController()) != nullptr; }));
+        auto page = std::dynamic_pointer_cast<Page>(navigation->topViewController());
+        page->view();
+        return page;
+    }
+    std::shared_ptr<UIButton> confirm(UIViewController& page) {
+        return std::dynamic_pointer_cast<UIButton>(
+            page.navigationItem()->rightBarButtonItems.back()->customView);
+    }
+    bool backOnProfile() {
+        return runMainLoopUntil([&] { return navigation->topViewController() == profile; });
+    }
+    std::string shownRow(long row) {
+        profile->viewWillAppear(false);
+        profile->tableView->layoutIfNeeded();
+        auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(
+            profile->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        return cell ? cell->contentLabel->text() : "";
+    }
+
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    std::shared_ptr<QVUserinfoViewController> profile = std::make_shared<QVUserinfoViewController>();
+    std::shared_ptr<UINavigationController> navigation = UINavigationController::create(profile);
+};
+
+TEST_F(ProfileEditing, EachFieldReachesTheServiceUnderItsKeyAndThenTheRecord) {
+    logIn("13700137000");
+    auto token = *QVUserSession::storedUser()->token;
+
+    auto name = openRow<QVUserNameViewController>(1);
+    EXPECT_EQ(name->userNameTextField->text(), "用户7000");
+    name->userNameTextField->setText("新名字");
+    name->userNameTextField->typeText("ab");
+    confirm(*name)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(backOnProfile());
+
+    auto sex = openRow<QVSetSexViewController>(2);
+    EXPECT_FALSE(sex->mockModel[2]) << "the stored 保密 is marked";
+    sex->didSelectRowAtIndexPath(*sex->tableView, NSIndexPath::indexPathForRow(1, 0));
+    confirm(*sex)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(backOnProfile());
+
+    auto age = openRow<QVEditAgeViewController>(3);
+    EXPECT_EQ(age->curAge->ageId, "0");
+    age->didSelectRowAtIndexPath(*age->tableView, NSIndexPath::indexPathForRow(4, 0));
+    confirm(*age)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(backOnProfile());
+
+    auto sent = server().requestsFor("/tovik/modifyuser");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(detail_test::decodeQuery(sent[0].query)["nick_name"], "新名字ab");
+    EXPECT_EQ(detail_test::decodeQuery(sent[1].query)["gender"], "1");
+    EXPECT_EQ(detail_test::decodeQuery(sent[2].query)["age"], "1990");
+    auto held = devGet("/dev/user", {{"token", token}});
+    EXPECT_EQ(held.value("nick_name", ""), "新名字ab");
+    EXPECT_EQ(held.value("gender", ""), "1");
+    EXPECT_EQ(held.value("age", ""), "1990");
+
+    auto user = QVUserSession::storedUser();
+    EXPECT_EQ(user->userName, "新名字ab");
+    EXPECT_EQ(user->gender, "女");
+    EXPECT_EQ(user->age, "1990");
+    EXPECT_EQ(shownRow(1), "新名字ab");
+    EXPECT_EQ(shownRow(2), "女");
+    EXPECT_EQ(shownRow(3), "90后");
+}
+
+TEST_F(ProfileEditing, ARefusedChangeKeepsTheOldValueAndSaysWhy) {
+    // A session the service no longer knows: it refuses every change.
+    QVUserSession::storeText(R"({"token":"gone","userNme":"老名字","gender":"男","age":"1980"})");
+    auto name = openRow<QVUserNameViewController>(1);
+    name->userNameTextField->setText("新的名字");
+    confirm(*name)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(runMainLoopUntil([&] { return labelShowing(window, "登录已失效") != nullptr; }));
+    EXPECT_EQ(navigation->topViewController(), name) << "the page stays";
+    navigation->popViewControllerAnimated(false);
+
+    auto sex = openRow<QVSetSexViewController>(2);
+    sex->didSelectRowAtIndexPath(*sex->tableView, NSIndexPath::indexPathForRow(1, 0));
+    auto button = confirm(*sex);
+    button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(button->isUserInteractionEnabled()) << "no second tap while the first is under way";
+    ASSERT_TRUE(runMainLoopUntil([&] { return button->isUserInteractionEnabled(); }));
+    EXPECT_EQ(navigation->topViewController(), sex);
+    navigation->popViewControllerAnimated(false);
+
+    EXPECT_EQ(server().requestsFor("/tovik/modifyuser").size(), 2u);
+    auto user = QVUserSession::storedUser();
+    EXPECT_EQ(user->userName, "老名字");
+    EXPECT_EQ(user->gender, "男");
+    EXPECT_EQ(shownRow(1), "老名字");
+    EXPECT_EQ(shownRow(2), "男");
+}
+
+TEST_F(ProfileEditing, ANewHeadPictureIsUploadedAndThenWrittenIntoTheProfile) {
+    logIn("13600136000");
+    auto token = *QVUserSession::storedUser()->token;
+    profile->view();
+    // Not a picture: the upload is refused and nothing else is asked or changed.
+    profile->setupRequest("plain text");
+    ASSERT_TRUE(runMainLoopUntil([&] { return server().requestsFor("/tovik/fileupload").size() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return MBProgressHUD::HUDForView(profile->view()) == nullptr; }));
+    EXPECT_TRUE(server().requestsFor("/tovik/modifyuser").empty());
+
+    profile->setupRequest(std::string("\xFF\xD8\xFF\xE0", 4) + std::string(64, 'j'));
+    ASSERT_TRUE(runMainLoopUntil([] {
+        auto user = QVUserSession::storedUser();
+        return user && user->imageUrl && user->imageUrl->find("/dev/bytes/") != std::string::npos;
+    }));
+    auto sent = server().requestsFor("/tovik/modifyuser");
+    ASSERT_EQ(sent.size(), 1u);
+    auto query = detail_test::decodeQuery(sent[0].query);
+    EXPECT_EQ(query["img"], *QVUserSession::storedUser()->imageUrl);
+    EXPECT_EQ(query["token"], token);
+    EXPECT_EQ(devGet("/dev/user", {{"token", token}}).value("img", ""), query["img"]);
+}
+
+TEST_F(ProfileEditing, TheNicknameIsCheckedWhileTypedAndBeforeItIsSent) {
+    QVUserSession::storeText(R"({"token":"t","userNme":"ab"})");
+    auto name = openRow<QVUserNameViewController>(1);
+    auto field = name->userNameTextField;
+    struct Typed {
+        std::string before;
+        std::string typed;
+        std::string after;
+    };
+    const std::string thirty(30, 'a');
+    const std::string fifteenChinese = [] {
+        std::string text;
+        for (int i = 0; i < 15; ++i) {
+            text += "中";
+        }
+        return text;
+    }();
+    for (const auto& item : std::vector<Typed>{{"ab", "c_1", "abc_1"},
+                                               {thirty, "b", thirty},
+                                               {fifteenChinese, "文", fifteenChinese},
+                                               {"ab", " ", "ab"},
+                                               {"ab", "-", "ab"},
+                                               {"ab", "😀", "ab"},
+                                               {"", "➋", "➋"}}) {
+        field->setText(item.before);
+        field->insertText(item.typed);
+        EXPECT_EQ(field->text(), item.after)
+            << "typing \"" << item.typed << "\" after \"" << item.before << "\"";
+    }
+
+    struct Submitted {
+        std::string text;
+        bool sent;
+    };
+    for (const auto& item : std::vector<Submitted>{{"", false},
+                                                   {"abc", false},
+                                                   {"中文", false},
+                                                   {std::string(31, 'a'), false},
+                                                   {"ab\tcd", false},
+                                                   {"ab cd", false},
+                                                   {"➋abc", false},
+                                                   {"名字名字", true},
+                                                   {"Élan_2", true}}) {
+        name->userinfoRequest.reset();
+        field->setText(item.text);
+        name->rightAction();
+        EXPECT_EQ(name->userinfoRequest != nullptr, item.sent) << "\"" << item.text << "\"";
+        if (name->userinfoRequest) {
+            name->userinfoRequest->cancelRequest();
+        }
+    }
+}
+
+}  // namespace
