@@ -91,17 +91,21 @@ TEST_F(MsgProcTest, FailedSaveKeepsTheMessageInMemoryAndSavesItLater) {
 
 TEST_F(MsgProcTest, StoreKeepsItsBoundByRemovingTheOldestAndSaysSo) {
     nwStatus_ = -1;
+    // Settings are read while the processor runs, so each bound gets a processor of its own.
     setenv("PALVUE_TRACKER_STORE_MAX_FILES", "3", 1);
-    orlis::MsgProc proc([this] { return nwStatus_.load(); });
-    for (int n = 0; n < 5; ++n) {
-        proc.putInQueue(numberedEvent(n));
+    {
+        orlis::MsgProc proc([this] { return nwStatus_.load(); });
+        for (int n = 0; n < 5; ++n) {
+            proc.putInQueue(numberedEvent(n));
+        }
+        ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle() && proc.queuedCount() == 0; }));
     }
-    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle() && proc.queuedCount() == 0; }));
     EXPECT_EQ(storedCount(), 3u);
     EXPECT_TRUE(logged("store full, removed oldest"));
 
     setenv("PALVUE_TRACKER_STORE_MAX_FILES", "100", 1);
     setenv("PALVUE_TRACKER_STORE_MAX_BYTES", "40", 1);
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
     proc.putInQueue(numberedEvent(5));
     ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle() && proc.queuedCount() == 0; }));
     int64_t bytes = 0;
