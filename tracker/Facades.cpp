@@ -23,12 +23,13 @@ void ORL_Ver::setVersion(int major, int minor, int patch, const std::string& bui
     }
 }
 
-ORL_VideoPlay::ORL_VideoPlay(const std::string& appId, const std::string& runId, const orlis::Version& version,
-                             const std::string& widgetId) {
+ORL_VideoPlay::ORL_VideoPlay(const std::string& appId, const std::string& runId,
+                             const orlis::Version& version, const std::string& widgetId) {
     mvp_.initialise(appId, runId, version, widgetId);
 }
 
-ORL_MusicPlay::ORL_MusicPlay(const std::string& appId, const std::string& runId, const orlis::Version& version) {
+ORL_MusicPlay::ORL_MusicPlay(const std::string& appId, const std::string& runId,
+                             const orlis::Version& version) {
     mmp_.initialise(appId, runId, version);
 }
 

@@ -123,10 +123,12 @@ bool RequestMsg<Request>::saveToLocal() {
         path = UnsentStore::write(typeIndex_, pri, ext, bytes);
     }
     if (!saveFormat_.empty()) {
-        logLine(name_, saveFormat_.c_str(), "saveToLocal", path.empty() ? UnsentStore::folder(typeIndex_, pri, ext).c_str() : path.c_str());
+        logLine(name_, saveFormat_.c_str(), "saveToLocal",
+                path.empty() ? UnsentStore::folder(typeIndex_, pri, ext).c_str() : path.c_str());
     }
     if (path.empty()) {
-        logLine(name_, "%s:Failed to write msg:%s", "saveToLocal", UnsentStore::folder(typeIndex_, pri, ext).c_str());
+        logLine(name_, "%s:Failed to write msg:%s", "saveToLocal",
+                UnsentStore::folder(typeIndex_, pri, ext).c_str());
         return false;
     }
     return true;
@@ -139,8 +141,7 @@ template class RequestMsg<msg::PlayRequest>;
 template class RequestMsg<msg::MusicPlayRequest>;
 template class RequestMsg<msg::WidgetRequest>;
 
-EnvMsg::EnvMsg(const Environment& env, int ext, int pri)
-    : RequestMsg(ext, pri, "EnvMsg", 0, "") {
+EnvMsg::EnvMsg(const Environment& env, int ext, int pri) : RequestMsg(ext, pri, "EnvMsg", 0, "") {
     request_.set_start_id(env.startId);
     request_.set_current_time(static_cast<uint64_t>(env.timestamp));
     request_.set_start_time(static_cast<uint64_t>(env.bootTime));
@@ -192,12 +193,14 @@ AppMsg::AppMsg(App& app, int ext, int pri) : RequestMsg(ext, pri, "AppMsg", 1, "
     valid_ = true;
 }
 
-AppMsg::AppMsg(const msg::AppRequest& stored, int ext, int pri) : RequestMsg(ext, pri, "AppMsg", 1, "%s:appmsg:%s") {
+AppMsg::AppMsg(const msg::AppRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "AppMsg", 1, "%s:appmsg:%s") {
     request_ = stored;
     valid_ = true;
 }
 
-EventMsg::EventMsg(const Event& event, int ext, int pri) : RequestMsg(ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {
+EventMsg::EventMsg(const Event& event, int ext, int pri)
+    : RequestMsg(ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {
     request_.set_current_time(static_cast<uint64_t>(event.timestamp));
     request_.set_app_id(event.appId);
     request_.set_event_id(event.id);

@@ -27,7 +27,10 @@ template <class Request>
 class RequestMsg : public MsgBase {
   public:
     RequestMsg(int ext, int pri, std::string name, int typeIndex, std::string saveFormat)
-        : MsgBase(ext, pri), name_(std::move(name)), typeIndex_(typeIndex), saveFormat_(std::move(saveFormat)) {}
+        : MsgBase(ext, pri),
+          name_(std::move(name)),
+          typeIndex_(typeIndex),
+          saveFormat_(std::move(saveFormat)) {}
 
     int sendToServer() override;
     bool saveToLocal() override;

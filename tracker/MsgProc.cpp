@@ -96,7 +96,8 @@ bool MsgProc::idle() const {
 
 bool MsgProc::pause() {
     std::unique_lock<std::mutex> lock(wake_);
-    return !wakeup_.wait_for(lock, std::chrono::milliseconds(TrackerSettings::pauseMs()), [this] { return stop_; });
+    return !wakeup_.wait_for(lock, std::chrono::milliseconds(TrackerSettings::pauseMs()),
+                             [this] { return stop_; });
 }
 
 void MsgProc::queueLoop() {
@@ -185,7 +186,8 @@ void MsgProc::saveMsg(std::unique_ptr<MsgBase>& msg) {
     std::lock_guard<std::mutex> lock(unsavedLock_);
     logLine("MsgProc2", "save failed, %s kept in memory for another try", msg->className().c_str());
     if (unsaved_.size() >= kMaxUnsaved) {
-        logLine("MsgProc2", "too many unsaved messages, dropped the oldest %s", unsaved_.front()->className().c_str());
+        logLine("MsgProc2", "too many unsaved messages, dropped the oldest %s",
+                unsaved_.front()->className().c_str());
         unsaved_.pop_front();
     }
     unsaved_.push_back(std::move(msg));
@@ -273,8 +275,8 @@ bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext) {
     for (const auto& file : files) {
         int status = nwStatus_();
         if (!gateOpen(pri, status)) {
-            logLine("MsgProc2", "%s:network disconnect,pri:%d,nwstatus:%d", "-[MsgProc sndCachedfiles:pr:ex:pa:]",
-                    pri, status);
+            logLine("MsgProc2", "%s:network disconnect,pri:%d,nwstatus:%d",
+                    "-[MsgProc sndCachedfiles:pr:ex:pa:]", pri, status);
             return false;
         }
         logLine("MsgProc2", "sndCachedfiles:%s", file.path.c_str());

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "tracker/Config.h"
 #include "tracker/ConUtil.h"
+#include "tracker/Config.h"
 #include "tracker/Environment.h"
 #include "tracker/MsgKinds.h"
 #include "tracker/MsgProc.h"

@@ -77,8 +77,9 @@ bool olderFirst(const StoredFile& a, const StoredFile& b) {
 }  // namespace
 
 const std::vector<std::string>& UnsentStore::kindFolders() {
-    static const std::vector<std::string> folders = {"EnvironmentRequest", "AppRequest",       "EventRequest",
-                                                     "VideoPlayRequest",   "MusicPlayRequest", "WidgetRequest"};
+    static const std::vector<std::string> folders = {"EnvironmentRequest", "AppRequest",
+                                                     "EventRequest",       "VideoPlayRequest",
+                                                     "MusicPlayRequest",   "WidgetRequest"};
     return folders;
 }
 
@@ -162,7 +163,8 @@ std::vector<StoredFile> UnsentStore::list(int typeIndex, int pri, int ext) {
 std::vector<int> UnsentStore::extensions(int typeIndex, int pri) {
     std::vector<int> found;
     std::error_code error;
-    std::string dir = root() + "/" + kindFolders().at(static_cast<size_t>(typeIndex)) + "/" + std::to_string(pri);
+    std::string dir =
+        root() + "/" + kindFolders().at(static_cast<size_t>(typeIndex)) + "/" + std::to_string(pri);
     fs::directory_iterator it(dir, error);
     if (error) {
         return found;
@@ -211,8 +213,8 @@ int UnsentStore::removeUnknown() {
         }
         for (const auto& pri : fs::directory_iterator(kind.path(), error)) {
             int value = 0;
-            if (!pri.is_directory(error) || !folderNumber(pri.path().filename().string(), value) || value < 0 ||
-                value > 1) {
+            if (!pri.is_directory(error) || !folderNumber(pri.path().filename().string(), value) ||
+                value < 0 || value > 1) {
                 drop(pri.path());
                 continue;
             }
@@ -266,7 +268,8 @@ int UnsentStore::migrateLegacy() {
             }
             for (const auto& extEntry : exts) {
                 int ext = 0;
-                if (!extEntry.is_directory(error) || !folderNumber(extEntry.path().filename().string(), ext)) {
+                if (!extEntry.is_directory(error) ||
+                    !folderNumber(extEntry.path().filename().string(), ext)) {
                     continue;
                 }
                 for (const auto& file : fs::directory_iterator(extEntry.path(), error)) {

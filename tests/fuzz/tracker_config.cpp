@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string body = input.restText();
     orlis::TrackerConfig config;
     config.apply(body);
-    fuzz::require(config.getExt() >= orlis::TrackerConfig::kMinExt && config.getExt() <= orlis::TrackerConfig::kMaxExt,
-                  "ext within its range");
+    fuzz::require(
+        config.getExt() >= orlis::TrackerConfig::kMinExt && config.getExt() <= orlis::TrackerConfig::kMaxExt,
+        "ext within its range");
     fuzz::require(config.getInterval() >= orlis::TrackerConfig::kMinInterval &&
                       config.getInterval() <= orlis::TrackerConfig::kMaxInterval,
                   "interval within its range");

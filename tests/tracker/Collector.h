@@ -23,12 +23,12 @@ struct Frame {
 class Collector {
   public:
     enum class Mode {
-        Ack,          // reads the frame, answers 0 and more bytes
-        Nack,         // reads the frame, answers 1
-        Garbage,      // reads the frame, answers bytes that are no acknowledgement
-        CloseEarly,   // reads the header only and closes without a word
-        Drip,         // reads one byte a second and never answers
-        Silent,       // accepts and never reads
+        Ack,         // reads the frame, answers 0 and more bytes
+        Nack,        // reads the frame, answers 1
+        Garbage,     // reads the frame, answers bytes that are no acknowledgement
+        CloseEarly,  // reads the header only and closes without a word
+        Drip,        // reads one byte a second and never answers
+        Silent,      // accepts and never reads
     };
 
     explicit Collector(Mode mode = Mode::Ack);

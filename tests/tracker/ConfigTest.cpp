@@ -14,18 +14,20 @@ namespace {
 class ConfigService {
   public:
     ConfigService() {
-        server_.Get("/orlis_home/config/query", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(lock_);
-            lastImei_ = request.get_param_value("imei");
-            if (drip_) {
-                response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    return sink.write("{", 1);
-                });
-                return;
-            }
-            response.set_content(body_, "application/json");
-        });
+        server_.Get("/orlis_home/config/query",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        std::lock_guard<std::mutex> lock(lock_);
+                        lastImei_ = request.get_param_value("imei");
+                        if (drip_) {
+                            response.set_chunked_content_provider(
+                                "application/json", [](size_t, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                    return sink.write("{", 1);
+                                });
+                            return;
+                        }
+                        response.set_content(body_, "application/json");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         testing_support::pollUntil([this] { return server_.is_running(); });

@@ -47,9 +47,9 @@ TEST_F(MsgProcTest, CollectorDownStoresAndTheStoreGoesOutInOrderWhenItIsBack) {
 
     collector_->start();
     proc.procMsg();
-    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 6 && storedCount() == 0; }));
-    EXPECT_EQ(eventIds(collector_->frames()),
-              (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5"}));
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return collector_->frameCount() == 6 && storedCount() == 0; }));
+    EXPECT_EQ(eventIds(collector_->frames()), (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5"}));
 }
 
 TEST_F(MsgProcTest, NoNetworkStoresWithoutTryingAndCellularHoldsWifiOnlyMessages) {
@@ -70,7 +70,8 @@ TEST_F(MsgProcTest, NoNetworkStoresWithoutTryingAndCellularHoldsWifiOnlyMessages
 
     nwStatus_ = 1;
     proc.procMsg();
-    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 3 && storedCount() == 0; }));
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return collector_->frameCount() == 3 && storedCount() == 0; }));
 }
 
 TEST_F(MsgProcTest, FailedSaveKeepsTheMessageInMemoryAndSavesItLater) {

@@ -143,10 +143,12 @@ TEST_F(OrlisTest, ProtocDecodesAPayloadFromTheWire) {
     auto file = home_->path() / "payload.bin";
     testing_support::writeFile(file, frames[0].payload);
     std::string out;
-    ASSERT_EQ(testing_support::runCommand(protoc + " --decode=msg.EventRequest --proto_path=" TRACKER_PROTO_DIR
-                                                   " EventRequest.proto < " + file.string(),
-                                          &out),
-              0);
+    ASSERT_EQ(
+        testing_support::runCommand(
+            protoc + " --decode=msg.EventRequest --proto_path=" TRACKER_PROTO_DIR " EventRequest.proto < " +
+                file.string(),
+            &out),
+        0);
     EXPECT_NE(out.find("app_id: \"app_palvue_cli\""), std::string::npos) << out;
     EXPECT_NE(out.find("event_id: \"searchRes\""), std::string::npos) << out;
     EXPECT_NE(out.find("result: \"Success\""), std::string::npos) << out;
