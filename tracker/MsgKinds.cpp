@@ -144,15 +144,31 @@ template class RequestMsg<msg::WidgetRequest>;
 EnvMsg::EnvMsg(const Environment& env, int ext, int pri) : RequestMsg(ext, pri, "EnvMsg", 0, "") {
     request_.set_start_id(env.startId);
     request_.set_current_time(static_cast<uint64_t>(env.timestamp));
-    request_.set_start_time(static_cast<uint64_t>(env.bootTime));
+    if (!env.startId.empty()) {
+        request_.set_start_time(static_cast<uint64_t>(env.bootTime));
+    }
     request_.set_hardware_type(getHardwareType());
-    request_.set_product_model(env.model);
-    request_.set_os_type(osTypeName(env.osType));
-    fillVersion(request_.mutable_os_version(), env.osVersion);
+    if (!env.model.empty()) {
+        request_.set_product_model(env.model);
+    }
+    std::string osType = osTypeName(env.osType);
+    if (!osType.empty()) {
+        request_.set_os_type(osType);
+    }
+    request_.set_is_root(false);
+    if (env.osVersion.hasRequiredFields()) {
+        fillVersion(request_.mutable_os_version(), env.osVersion);
+    }
     request_.set_network_type(env.networkTypeName());
+    // The collector knows no battery: its status -1 travels as the all-ones unsigned value.
+    request_.set_battery_status(static_cast<uint32_t>(-1));
     auto* card = request_.add_cards();
-    card->set_imei(env.imei);
-    request_.set_device_id(env.imei);
+    if (!env.imei.empty()) {
+        card->set_imei(env.imei);
+        logLine("EnvMsg", "%s:set_imei:%s", "EnvMsg", env.imei.c_str());
+    }
+    addProperty(request_.mutable_props(), "battery_charging", "false");
+    addProperty(request_.mutable_props(), "app_info", "");
     valid_ = true;
 }
 

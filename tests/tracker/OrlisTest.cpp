@@ -60,7 +60,16 @@ TEST_F(OrlisTest, LaunchPagePlayAndErrorReachTheCollectorWithTheirFields) {
     ASSERT_TRUE(env.ParseFromString(frames[0].payload));
     EXPECT_EQ(env.start_id(), orlis::getStartId());
     EXPECT_EQ(env.os_type(), "iOS");
+    EXPECT_TRUE(env.has_is_root());
+    EXPECT_EQ(env.network_type(), "UNKNOWN");
+    EXPECT_EQ(env.battery_status(), 0xFFFFFFFFu);
+    EXPECT_FALSE(env.has_device_id());
     ASSERT_EQ(env.cards_size(), 1);
+    EXPECT_EQ(env.cards(0).imei(), orlis::getStartId().substr(0, orlis::getStartId().find('_')));
+    ASSERT_GE(env.props_size(), 2);
+    EXPECT_EQ(env.props(0).key(), "battery_charging");
+    EXPECT_EQ(env.props(0).value(), "false");
+    EXPECT_EQ(env.props(1).key(), "app_info");
 
     msg::AppRequest launch;
     ASSERT_TRUE(launch.ParseFromString(frames[1].payload));
