@@ -25,28 +25,39 @@ size_t collectBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// A number, or text holding one, as a 64-bit value; nothing when it is neither.
-std::optional<long long> integerAt(const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        return value.get<long long>();
+// A number, or text holding one, as a 64-bit value into `out`; false when it is neither.
+bool integerAt(const nlohmann::json* value, long long& out) {
+    if (!value) {
+        return false;
     }
-    if (value.is_number_float()) {
-        double number = value.get<double>();
+    if (value->is_number_unsigned()) {
+        auto number = value->get<unsigned long long>();
+        out = number > 9000000000000000000ULL ? 9000000000000000000LL : static_cast<long long>(number);
+        return true;
+    }
+    if (value->is_number_integer()) {
+        out = value->get<long long>();
+        return true;
+    }
+    if (value->is_number_float()) {
+        double number = value->get<double>();
         if (number >= -9.2e18 && number <= 9.2e18) {
-            return static_cast<long long>(number);
+            out = static_cast<long long>(number);
+            return true;
         }
-        return std::nullopt;
+        return false;
     }
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
+    if (value->is_string()) {
+        const std::string& text = value->get_ref<const std::string&>();
         errno = 0;
         char* end = nullptr;
         long long parsed = std::strtoll(text.c_str(), &end, 10);
         if (end != text.c_str() && *end == '\0' && errno == 0) {
-            return parsed;
+            out = parsed;
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 const nlohmann::json* child(const nlohmann::json* node, const char* key) {
@@ -139,16 +150,16 @@ void TrackerConfig::apply(const std::string& body) {
     const nlohmann::json* intervalNode = child(child(value, "sync"), "interval");
     const nlohmann::json* extNode = child(value, "ext");
     // A value that is missing, unreadable or out of range is refused and the one before kept.
-    auto interval = intervalNode ? integerAt(*intervalNode) : std::nullopt;
-    auto ext = extNode ? integerAt(*extNode) : std::nullopt;
-    if (interval && *interval >= kMinInterval && *interval <= kMaxInterval) {
-        interval_ = static_cast<int>(*interval);
+    long long interval = 0;
+    long long ext = 0;
+    if (integerAt(intervalNode, interval) && interval >= kMinInterval && interval <= kMaxInterval) {
+        interval_ = static_cast<int>(interval);
         logText("Config::getInfo interval:%d", interval_.load());
     } else {
         logText("Config::getInfo interval refused, keeping %d", interval_.load());
     }
-    if (ext && *ext >= kMinExt && *ext <= kMaxExt) {
-        ext_ = static_cast<int>(*ext);
+    if (integerAt(extNode, ext) && ext >= kMinExt && ext <= kMaxExt) {
+        ext_ = static_cast<int>(ext);
         logText("Config::getInfo ext:%d", ext_.load());
     } else {
         logText("Config::getInfo ext refused, keeping %d", ext_.load());
