@@ -18,10 +18,18 @@ namespace orlis {
 
 namespace {
 
-std::mutex gTrackerUtilMutex;
-std::string gStartId;
-std::string gHardwareType;
-std::function<void(const std::string&)> gLogSink;
+// The tracker's worker threads outlive static destruction at exit, so what they read here never goes away.
+struct TrackerGlobals {
+    std::mutex mutex;
+    std::string startId;
+    std::string hardwareType;
+    std::function<void(const std::string&)> logSink;
+};
+
+TrackerGlobals& globals() {
+    static auto* shared = new TrackerGlobals;
+    return *shared;
+}
 
 std::string formatted(const char* format, va_list args) {
     va_list copy;
@@ -40,8 +48,8 @@ std::string formatted(const char* format, va_list args) {
 void emit(const std::string& line) {
     std::function<void(const std::string&)> sink;
     {
-        std::lock_guard<std::mutex> lock(gTrackerUtilMutex);
-        sink = gLogSink;
+        std::lock_guard<std::mutex> lock(globals().mutex);
+        sink = globals().logSink;
     }
     if (std::getenv("PALVUE_LOG")) {
         std::cerr << line << "\n";
@@ -157,28 +165,28 @@ void logText(const char* format, ...) {
 }
 
 void setLogSink(std::function<void(const std::string&)> sink) {
-    std::lock_guard<std::mutex> lock(gTrackerUtilMutex);
-    gLogSink = std::move(sink);
+    std::lock_guard<std::mutex> lock(globals().mutex);
+    globals().logSink = std::move(sink);
 }
 
 void setStartId(const std::string& text) {
-    std::lock_guard<std::mutex> lock(gTrackerUtilMutex);
-    gStartId = text;
+    std::lock_guard<std::mutex> lock(globals().mutex);
+    globals().startId = text;
 }
 
 std::string getStartId() {
-    std::lock_guard<std::mutex> lock(gTrackerUtilMutex);
-    return gStartId;
+    std::lock_guard<std::mutex> lock(globals().mutex);
+    return globals().startId;
 }
 
 void setHardwareType(const std::string& text) {
-    std::lock_guard<std::mutex> lock(gTrackerUtilMutex);
-    gHardwareType = text;
+    std::lock_guard<std::mutex> lock(globals().mutex);
+    globals().hardwareType = text;
 }
 
 std::string getHardwareType() {
-    std::lock_guard<std::mutex> lock(gTrackerUtilMutex);
-    return gHardwareType;
+    std::lock_guard<std::mutex> lock(globals().mutex);
+    return globals().hardwareType;
 }
 
 std::string TrackerSettings::collectorHost() {

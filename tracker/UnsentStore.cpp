@@ -77,10 +77,11 @@ bool olderFirst(const StoredFile& a, const StoredFile& b) {
 }  // namespace
 
 const std::vector<std::string>& UnsentStore::kindFolders() {
-    static const std::vector<std::string> folders = {"EnvironmentRequest", "AppRequest",
-                                                     "EventRequest",       "VideoPlayRequest",
-                                                     "MusicPlayRequest",   "WidgetRequest"};
-    return folders;
+    // Read by the processor's threads, which may still run while the process exits.
+    static const auto* folders =
+        new std::vector<std::string>{"EnvironmentRequest", "AppRequest",       "EventRequest",
+                                     "VideoPlayRequest",   "MusicPlayRequest", "WidgetRequest"};
+    return *folders;
 }
 
 std::string UnsentStore::root() {
