@@ -28,6 +28,26 @@ ORL_VideoPlay::ORL_VideoPlay(const std::string& appId, const std::string& runId,
     mvp_.initialise(appId, runId, version, widgetId);
 }
 
+std::string ORL_VideoPlay::getType() const {
+    return orlis::playTypeName(mvp_.type);
+}
+
+void ORL_VideoPlay::setBitStreamwithType(int code) {
+    mvp_.bitStream = orlis::bitStreamName(code);
+}
+
+std::string ORL_VideoPlay::getUserType() const {
+    return orlis::userTypeName(mvp_.userType);
+}
+
+std::string ORL_VideoPlay::getNetworkModel() const {
+    return orlis::networkModelName(mvp_.networkModel);
+}
+
+void ORL_VideoPlay::switchBitStreamwithType(int code) {
+    mvp_.switchBitStream(orlis::bitStreamName(code));
+}
+
 ORL_MusicPlay::ORL_MusicPlay(const std::string& appId, const std::string& runId,
                              const orlis::Version& version) {
     mmp_.initialise(appId, runId, version);

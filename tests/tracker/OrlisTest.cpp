@@ -33,14 +33,14 @@ TEST_F(OrlisTest, LaunchPagePlayAndErrorReachTheCollectorWithTheirFields) {
     root.reportEvt(page);
 
     auto play = app->createVideoPlay();
-    orlis::VideoPlay& session = *play->mpvideoplay();
-    session.videoId = "vid42";
-    session.type = 1;
-    session.phase("start_init");
-    session.startPlay(1);
-    session.sendHeartbeat(15, 5);
+    const orlis::VideoPlay& session = *play->mpvideoplay();
+    play->setVideoId("vid42");
+    play->setPlayType(1);
+    play->startInit();
+    play->startPlay(1);
+    play->sendHeartbeat(15, 5);
     root.reportVplay(play);
-    session.failed(20, 18, "http 404");
+    play->failedwithCauseErr(20, 18, "http 404");
     root.reportVplay(play);
     root.reportVplay(play);  // nothing new: no message
 
