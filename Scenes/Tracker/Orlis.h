@@ -1,12 +1,4 @@
 #pragma once
-// The process-wide analytics tracker, made on the first call of sharedOrlis. Until the tracker is built it
-// only counts how often it was made.
+// The screens reach the analytics tracker's root through this header.
 
-class Orlis {
-  public:
-    static Orlis& sharedOrlis();
-    static int instancesMade();
-
-  private:
-    Orlis();
-};
+#include "tracker/Orlis.h"

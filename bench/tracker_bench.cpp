@@ -1,0 +1,203 @@
+// The tracker's send path against the bare wire: N events reported through the message processor to a
+// loopback collector (one connection and one acknowledgement per message, as the protocol has it, with
+// the pause between messages set to 0), beside the same encoded frames written back to back over one
+// TCP connection to the same kind of reader. Prints both rates, their ratio and the peak memory growth
+// of the tracker run. Usage: tracker_bench [events=200000]
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EventRequest.pb.h"
+#include "tracker/MsgKinds.h"
+#include "tracker/MsgProc.h"
+#include "tracker/MsgSender.h"
+
+namespace {
+
+using BenchClock = std::chrono::steady_clock;
+
+long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::atol(line.c_str() + std::string(field).size());
+        }
+    }
+    return 0;
+}
+
+int listener(int& port) {
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(sock, 1024);
+    socklen_t size = sizeof addr;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &size);
+    port = ntohs(addr.sin_port);
+    return sock;
+}
+
+bool readAll(int sock, char* into, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = recv(sock, into + got, size - got, 0);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads frames from one connection until it closes; acknowledges each when asked to.
+long readFrames(int client, bool acknowledge) {
+    long frames = 0;
+    std::vector<char> payload(20000);
+    char header[7];
+    while (readAll(client, header, sizeof header)) {
+        uint32_t length = (uint32_t(uint8_t(header[3])) << 24) | (uint32_t(uint8_t(header[4])) << 16) |
+                          (uint32_t(uint8_t(header[5])) << 8) | uint32_t(uint8_t(header[6]));
+        if (length > payload.size() || !readAll(client, payload.data(), length)) {
+            break;
+        }
+        ++frames;
+        if (acknowledge) {
+            char ack = 0;
+            send(client, &ack, 1, MSG_NOSIGNAL);
+            break;
+        }
+    }
+    return frames;
+}
+
+std::string eventBytes(long n) {
+    msg::EventRequest event;
+    event.set_current_time(static_cast<uint64_t>(1700000000000 + n));
+    event.set_app_id("app_ios_palvue");
+    event.set_event_id("expose");
+    event.set_start_id("0123456789ABCDEF0123456789ABCDEF_1700000000000");
+    event.set_hardware_type("iPhone");
+    auto* prop = event.add_props();
+    prop->set_key("app_run_id");
+    prop->set_value("FEDCBA9876543210FEDCBA9876543210");
+    prop = event.add_props();
+    prop->set_key("page");
+    prop->set_value("channel_" + std::to_string(n % 50));
+    std::string bytes;
+    event.SerializeToString(&bytes);
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long events = argc > 1 ? std::atol(argv[1]) : 200000;
+    int port = 0;
+    int server = listener(port);
+    setenv("PALVUE_TRACKER_HOST", "127.0.0.1", 1);
+    setenv("PALVUE_TRACKER_PORT", std::to_string(port).c_str(), 1);
+    setenv("PALVUE_TRACKER_PAUSE_MS", "0", 1);
+    if (!std::getenv("PALVUE_HOME")) {
+        setenv("PALVUE_HOME", "/tmp/tracker_bench_home", 1);
+    }
+
+    // The tracker: one connection per message, acknowledged.
+    std::atomic<long> received{0};
+    std::atomic<bool> serving{true};
+    std::thread collector([&] {
+        while (serving) {
+            pollfd item{server, POLLIN, 0};
+            if (poll(&item, 1, 100) <= 0) {
+                continue;
+            }
+            int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            received += readFrames(client, true);
+            close(client);
+        }
+    });
+    long rssBefore = statusKb("VmRSS:");
+    long peak = rssBefore;
+    auto start = BenchClock::now();
+    {
+        orlis::MsgProc proc([] { return 1; });
+        for (long n = 0; n < events; ++n) {
+            msg::EventRequest event;
+            event.ParseFromString(eventBytes(n));
+            proc.putInQueue(new orlis::EventMsg(event, 2, 1));
+            // Keep the backlog under the processor's spill mark, so every message is sent, not stored.
+            while (proc.queuedCount() >= orlis::MsgProc::kSpillBacklog / 2) {
+                std::this_thread::yield();
+            }
+            if (n % 1000 == 0) {
+                peak = std::max(peak, statusKb("VmRSS:"));
+            }
+        }
+        while (received < events) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    double trackerSeconds = std::chrono::duration<double>(BenchClock::now() - start).count();
+    peak = std::max(peak, statusKb("VmRSS:"));
+    serving = false;
+    collector.join();
+
+    // The bare loop: the same frames over one connection.
+    std::atomic<long> bareReceived{0};
+    std::thread reader([&] {
+        int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        bareReceived = readFrames(client, false);
+        close(client);
+    });
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    auto bareStart = BenchClock::now();
+    for (long n = 0; n < events; ++n) {
+        std::string frame = orlis::buildFrame(5, 2, eventBytes(n));
+        size_t sent = 0;
+        while (sent < frame.size()) {
+            ssize_t wrote = send(sock, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0) {
+                break;
+            }
+            sent += static_cast<size_t>(wrote);
+        }
+    }
+    shutdown(sock, SHUT_WR);
+    reader.join();
+    double bareSeconds = std::chrono::duration<double>(BenchClock::now() - bareStart).count();
+    close(sock);
+    close(server);
+
+    double trackerRate = static_cast<double>(received.load()) / trackerSeconds;
+    double bareRate = static_cast<double>(bareReceived.load()) / bareSeconds;
+    std::printf("events %ld\n", events);
+    std::printf("tracker  %ld frames in %.2f s: %.0f events/s\n", received.load(), trackerSeconds,
+                trackerRate);
+    std::printf("bare     %ld frames in %.2f s: %.0f events/s\n", bareReceived.load(), bareSeconds, bareRate);
+    std::printf("ratio tracker/bare %.4f\n", trackerRate / bareRate);
+    std::printf("tracker peak RSS growth %ld KiB (before %ld KiB)\n", peak - rssBefore, rssBefore);
+    return received == events && bareReceived == events ? 0 : 1;
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "tests/tracker/TrackerFixture.h"
+#include "tracker/Facades.h"
+#include "tracker/MsgKinds.h"
+
+namespace tracker_test {
+namespace {
+
+TEST(TrackerBuilderTest, VideoPlayReportsOnlyWhatChangedAndCallerAloneIsNothingNew) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    auto play = app->createVideoPlay();
+    orlis::VideoPlay& core = *play->mpvideoplay();
+    core.caller = "feed";
+    EXPECT_FALSE(orlis::VideoPlayMsg(core, 2, 1).isValid());
+
+    core.videoId = "v1";
+    core.videoLength = 0;
+    core.type = 9;
+    orlis::VideoPlayMsg first(core, 2, 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.request().vid(), "v1");
+    EXPECT_TRUE(first.request().has_length());
+    EXPECT_EQ(first.request().length(), 0u);
+    EXPECT_TRUE(first.request().has_type());
+    EXPECT_EQ(first.request().type(), "");
+    EXPECT_EQ(core.videoLength, -1);
+    EXPECT_EQ(core.type, 0);
+    ASSERT_GE(first.request().props_size(), 2);
+    EXPECT_EQ(first.request().props(0).key(), "caller");
+    EXPECT_EQ(first.request().props(first.request().props_size() - 1).key(), "app_run_id");
+
+    EXPECT_FALSE(orlis::VideoPlayMsg(core, 2, 1).isValid());
+    EXPECT_EQ(core.caller, "feed");
+}
+
+TEST(TrackerBuilderTest, AppReportCarriesAUserIdThatIsNotTheTokenItWasGiven) {
+    const std::string token = "secret-session-token-0123456789";
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->login(token);
+    app->run();
+    orlis::AppMsg report(*app->mpapp(), 2, 1);
+    ASSERT_TRUE(report.isValid());
+    std::string bytes;
+    ASSERT_TRUE(report.request().SerializeToString(&bytes));
+    EXPECT_EQ(bytes.find(token), std::string::npos);
+    EXPECT_FALSE(report.request().user_id().empty());
+    // Stable: the same user gives the same id in another record.
+    auto again = ORL_App::initAppwithStr("app_other");
+    again->login(token);
+    orlis::AppMsg second(*again->mpapp(), 2, 1);
+    EXPECT_EQ(second.request().user_id(), report.request().user_id());
+    EXPECT_EQ(second.request().actions(0).action_des(), report.request().user_id());
+    // Nothing new: no report, and the user stays.
+    EXPECT_FALSE(orlis::AppMsg(*app->mpapp(), 2, 1).isValid());
+    EXPECT_EQ(app->mpapp()->userId, report.request().user_id());
+}
+
+TEST(TrackerBuilderTest, EventCopiesItsRecordWithIdentityBeforeItsOwnProperties) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->getVersion()->setVersion("5.1.1");
+    auto event = app->createEventwithEnum(13);
+    event->mpevt()->addProp("url", "x");
+    event->mpevt()->result = 7;
+    orlis::EventMsg report(*event->mpevt(), 2, 1);
+    const auto& request = report.request();
+    EXPECT_EQ(request.event_id(), "exception");
+    EXPECT_TRUE(request.has_result());
+    EXPECT_EQ(request.result(), "");
+    ASSERT_EQ(request.props_size(), 3);
+    EXPECT_EQ(request.props(0).key(), "app_version");
+    EXPECT_EQ(request.props(0).value(), "5.1.1");
+    EXPECT_EQ(request.props(1).key(), "app_run_id");
+    EXPECT_EQ(request.props(1).value(), app->getRunId());
+    EXPECT_EQ(request.props(2).key(), "ERR:url");
+}
+
+TEST(TrackerBuilderTest, StoredBytesThatAreNoCompleteMessageGiveNoHolder) {
+    msg::AppRequest request;
+    request.set_current_time(1);
+    request.set_app_id("a");
+    std::string bytes;
+    ASSERT_TRUE(request.SerializeToString(&bytes));
+    EXPECT_EQ(bytes, std::string("\x08\x01\x12\x01\x61", 5));
+    std::unique_ptr<orlis::MsgBase> holder(orlis::holderFromStored(1, bytes, 2, 1));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->className(), "AppMsg");
+    for (const std::string& damaged : {std::string(), bytes.substr(0, 3), std::string("\x08\x01", 2)}) {
+        EXPECT_EQ(orlis::holderFromStored(1, damaged, 2, 1), nullptr);
+    }
+    EXPECT_EQ(orlis::holderFromStored(9, bytes, 2, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace tracker_test

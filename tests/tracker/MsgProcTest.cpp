@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/Sandbox.h"
+#include "tests/tracker/TrackerFixture.h"
+#include "tracker/MsgKinds.h"
+#include "tracker/MsgProc.h"
+#include "tracker/UnsentStore.h"
+
+namespace tracker_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+orlis::EventMsg* numberedEvent(int n, int pri = 1, int ext = 2) {
+    msg::EventRequest event;
+    event.set_current_time(static_cast<uint64_t>(1000 + n));
+    event.set_app_id("app");
+    event.set_event_id("e" + std::to_string(n));
+    return new orlis::EventMsg(event, ext, pri);
+}
+
+std::vector<std::string> eventIds(const std::vector<Frame>& frames) {
+    std::vector<std::string> ids;
+    for (const auto& frame : frames) {
+        msg::EventRequest event;
+        ids.push_back(event.ParseFromString(frame.payload) ? event.event_id() : "?");
+    }
+    return ids;
+}
+
+size_t storedCount() {
+    return orlis::UnsentStore::all().size();
+}
+
+using MsgProcTest = TrackerFixture;
+
+TEST_F(MsgProcTest, CollectorDownStoresAndTheStoreGoesOutInOrderWhenItIsBack) {
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    for (int n = 0; n < 6; ++n) {
+        proc.putInQueue(numberedEvent(n));
+    }
+    ASSERT_TRUE(testing_support::pollUntil([&] { return storedCount() == 6 && proc.idle(); }));
+    EXPECT_TRUE(logged("server connection error"));
+    EXPECT_EQ(collector_->frameCount(), 0u);
+
+    collector_->start();
+    proc.procMsg();
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return collector_->frameCount() == 6 && storedCount() == 0; }));
+    EXPECT_EQ(eventIds(collector_->frames()), (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5"}));
+}
+
+TEST_F(MsgProcTest, NoNetworkStoresWithoutTryingAndCellularHoldsWifiOnlyMessages) {
+    nwStatus_ = -1;
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.putInQueue(numberedEvent(1));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return storedCount() == 1 && proc.idle(); }));
+    EXPECT_EQ(collector_->connections(), 0);
+
+    nwStatus_ = 0;
+    proc.putInQueue(numberedEvent(2, 1));
+    proc.putInQueue(numberedEvent(3, 0));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 1 && proc.idle(); }));
+    EXPECT_TRUE(logged("procQue err nwstatus:0,msgpri:1"));
+    EXPECT_EQ(eventIds(collector_->frames()), std::vector<std::string>{"e3"});
+    EXPECT_EQ(storedCount(), 2u);
+
+    nwStatus_ = 1;
+    proc.procMsg();
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return collector_->frameCount() == 3 && storedCount() == 0; }));
+}
+
+TEST_F(MsgProcTest, FailedSaveKeepsTheMessageInMemoryAndSavesItLater) {
+    nwStatus_ = -1;
+    // A file where the store's folder should be: nothing can be written under it.
+    std::string root = orlis::UnsentStore::root();
+    testing_support::writeFile(root, "in the way");
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.putInQueue(numberedEvent(7));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.unsavedCount() == 1 && proc.idle(); }));
+    EXPECT_TRUE(logged("kept in memory"));
+
+    fs::remove(root);
+    proc.putInQueue(numberedEvent(8));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return storedCount() == 2 && proc.idle(); }));
+    EXPECT_EQ(proc.unsavedCount(), 0u);
+}
+
+TEST_F(MsgProcTest, StoreKeepsItsBoundByRemovingTheOldestAndSaysSo) {
+    nwStatus_ = -1;
+    // Settings are read while the processor runs, so each bound gets a processor of its own.
+    setenv("PALVUE_TRACKER_STORE_MAX_FILES", "3", 1);
+    {
+        orlis::MsgProc proc([this] { return nwStatus_.load(); });
+        for (int n = 0; n < 5; ++n) {
+            proc.putInQueue(numberedEvent(n));
+        }
+        ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle() && proc.queuedCount() == 0; }));
+    }
+    EXPECT_EQ(storedCount(), 3u);
+    EXPECT_TRUE(logged("store full, removed oldest"));
+
+    setenv("PALVUE_TRACKER_STORE_MAX_FILES", "100", 1);
+    setenv("PALVUE_TRACKER_STORE_MAX_BYTES", "40", 1);
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.putInQueue(numberedEvent(5));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle() && proc.queuedCount() == 0; }));
+    int64_t bytes = 0;
+    for (const auto& file : orlis::UnsentStore::all()) {
+        bytes += file.bytes;
+    }
+    EXPECT_LE(bytes, 40);
+
+    nwStatus_ = 1;
+    collector_->start();
+    proc.procMsg();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return storedCount() == 0 && proc.idle(); }));
+    auto ids = eventIds(collector_->frames());
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), "e5");
+}
+
+// Files the resend pass would never visit, damaged files and the store of earlier builds under the
+// caches folder: each is sent or removed, none left to grow.
+TEST_F(MsgProcTest, EveryFileInTheStoreIsResentOrRemoved) {
+    std::string root = orlis::UnsentStore::root();
+    auto put = [](const std::string& path, const std::string& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        testing_support::writeFile(path, bytes);
+    };
+    auto serialized = [](int n) {
+        std::string bytes;
+        std::unique_ptr<orlis::EventMsg> holder(numberedEvent(n));
+        holder->request().SerializeToString(&bytes);
+        return bytes;
+    };
+    put(root + "/Bogus/1/2/100", serialized(0));
+    put(root + "/EventRequest/2/2/100", serialized(0));
+    put(root + "/EventRequest/1/abc/100", serialized(0));
+    put(root + "/EventRequest/1/2/notanumber", serialized(0));
+    put(root + "/EventRequest/1/2/.part-100", serialized(0));
+    put(root + "/EventRequest/1/2/101", serialized(1).substr(0, 4));
+    put(root + "/EventRequest/1/2/102", serialized(2));
+    put(root + "/EventRequest/1/7/103", serialized(3));
+    put(root + "/EventRequest/1/2/104", std::string(30000, 'x'));
+    put(orlis::UnsentStore::legacyRoot() + "/EventRequest/1/2/99", serialized(4));
+
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.procMsg();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 3 && proc.idle(); }));
+    auto frames = collector_->frames();
+    EXPECT_EQ(eventIds(frames), (std::vector<std::string>{"e4", "e2", "e3"}));
+    EXPECT_EQ(frames[2].ext, 7);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            left.push_back(entry.path().string());
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_FALSE(fs::exists(orlis::UnsentStore::legacyRoot()));
+}
+
+TEST_F(MsgProcTest, UnacknowledgedMessageIsRetriedTwiceThenDropped) {
+    collector_->setMode(Collector::Mode::Nack);
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.putInQueue(numberedEvent(1));
+    // Each pass retries once; ask for passes until the third failed acknowledgement drops the message.
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        if (!proc.idle()) {
+            return false;
+        }
+        if (logged("procRcvErr:delete msg")) {
+            return true;
+        }
+        proc.procMsg();
+        return false;
+    }));
+    EXPECT_TRUE(logged("receive error,time:2"));
+    EXPECT_EQ(proc.retryCount(), 0u);
+    EXPECT_EQ(storedCount(), 0u);
+    EXPECT_EQ(collector_->frameCount(), 3u);
+}
+
+// A collector that accepts and never reads: whatever the app reports, what the tracker holds in memory
+// stays bounded; the rest waits in the bounded store.
+TEST_F(MsgProcTest, CollectorThatNeverReadsDoesNotGrowMemory) {
+    setenv("PALVUE_TRACKER_IO_TIMEOUT_MS", "50", 1);
+    setenv("PALVUE_TRACKER_STORE_MAX_FILES", "200", 1);
+    collector_->setMode(Collector::Mode::Silent);
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    size_t largest = 0;
+    for (int n = 0; n < 2500; ++n) {
+        proc.putInQueue(numberedEvent(n));
+        largest = std::max(largest, proc.queuedCount());
+    }
+    EXPECT_LE(largest, orlis::MsgProc::kMaxQueued);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.queuedCount() == 0; }));
+    EXPECT_LE(proc.retryCount(), orlis::MsgProc::kMaxRetries);
+    EXPECT_LE(storedCount(), 200u);
+    EXPECT_TRUE(logged("queue full, dropped the oldest"));
+}
+
+}  // namespace
+}  // namespace tracker_test

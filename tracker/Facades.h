@@ -1,0 +1,181 @@
+#pragma once
+// The objects the application holds for tracker records: each owns its record by value and hands the
+// report a pointer to it (mpapp, mpvideoplay, ...). Versions and actions handed out by an app record
+// point into it and must not outlive it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tracker/App.h"
+#include "tracker/Event.h"
+#include "tracker/MusicPlay.h"
+#include "tracker/VideoPlay.h"
+#include "tracker/Widget.h"
+
+class ORL_Ver {
+  public:
+    ORL_Ver() : mpver_(&mver_) {}
+    explicit ORL_Ver(orlis::Version* shown) : mpver_(shown) {}
+    void setVersion(const std::string& text);
+    void setVersion(int major, int minor, int patch);
+    void setVersion(int major, int minor, int patch, const std::string& build);
+    std::string toString() const { return mpver_ ? mpver_->toString() : std::string(); }
+    bool hasRequiredFields() const { return mpver_ && mpver_->hasRequiredFields(); }
+    orlis::Version* mpver() const { return mpver_; }
+    void setMpver(orlis::Version* shown) { mpver_ = shown; }
+
+  private:
+    orlis::Version mver_;
+    orlis::Version* mpver_;
+};
+
+// One video-play session: its pending attributes, properties and actions until the next report.
+class ORL_VideoPlay {
+  public:
+    ORL_VideoPlay(const std::string& appId, const std::string& runId, const orlis::Version& version,
+                  const std::string& widgetId = {});
+    orlis::VideoPlay* mpvideoplay() { return mpvideoplay_; }
+    void setMpvideoplay(orlis::VideoPlay* record) { mpvideoplay_ = record; }
+
+    const std::string& getId() const { return mvp_.id; }
+    const std::string& getAppId() const { return mvp_.appId; }
+    const std::string& getWidgetId() const { return mvp_.widgetId; }
+    const std::string& getAppRunId() const { return mvp_.appRunId; }
+    std::string getAppVersion() const { return mvp_.appVersion(); }
+    int64_t getCurTime() const { return mvp_.timestamp; }
+
+    void setVideoId(const std::string& id) { mvp_.videoId = id; }
+    const std::string& getVideoId() const { return mvp_.videoId; }
+    void setVideoLength(int length) { mvp_.videoLength = length; }
+    int getVideoLength() const { return mvp_.videoLength; }
+    void setUrl(const std::string& url) { mvp_.url = url; }
+    const std::string& getUrl() const { return mvp_.url; }
+    void setFrom(const std::string& from) { mvp_.from = from; }
+    const std::string& getFrom() const { return mvp_.from; }
+    void setPlayerVersion(const std::string& version) { mvp_.playerVersion = version; }
+    const std::string& getPlayerVersion() const { return mvp_.playerVersion; }
+    void setStation(const std::string& station) { mvp_.station = station; }
+    const std::string& getStation() const { return mvp_.station; }
+    void setLiveId(const std::string& liveId) { mvp_.liveId = liveId; }
+    const std::string& getLiveId() const { return mvp_.liveId; }
+    void setPlayType(int type) { mvp_.type = type; }
+    int getPlayType() const { return mvp_.type; }
+    std::string getType() const;
+    void setBitStream(const std::string& stream) { mvp_.bitStream = stream; }
+    void setBitStreamwithType(int code);
+    const std::string& getBitStream() const { return mvp_.bitStream; }
+    void setUserType(int type) { mvp_.userType = type; }
+    std::string getUserType() const;
+    void setNetworkModel(int model) { mvp_.networkModel = model; }
+    std::string getNetworkModel() const;
+    void setCaller(const std::string& caller) { mvp_.caller = caller; }
+    const std::string& getCaller() const { return mvp_.caller; }
+
+    void addPropwithStr(const std::string& key, const std::string& value) { mvp_.addProp(key, value); }
+    void addPropwithEnum(int code, const std::string& value) { mvp_.addPropCode(code, value); }
+    orlis::PropertyMap getProps() const { return mvp_.props; }
+
+    void launch() { mvp_.phase("launch"); }
+    void startInit() { mvp_.phase("start_init"); }
+    void endInit() { mvp_.phase("end_Init"); }
+    void startUserCenter() { mvp_.phase("start_user_center"); }
+    void endUserCenter() { mvp_.phase("end_user_center"); }
+    void startTheatreChain() { mvp_.phase("start_theatre_chain"); }
+    void endTheatreChain() { mvp_.phase("end_theatre_chain"); }
+    void startAD() { mvp_.phase("start_ad"); }
+    void endAD() { mvp_.phase("end_ad"); }
+    void startMediaSource() { mvp_.phase("start_media_source"); }
+    void endMediaSource() { mvp_.phase("end_media_source"); }
+    void startGslb() { mvp_.phase("start_gslb"); }
+    void endGslb() { mvp_.phase("end_gslb"); }
+    void startCload() { mvp_.phase("start_cload"); }
+    void endCload() { mvp_.phase("end_cload"); }
+    void startPlay(int startType) { mvp_.startPlay(startType); }
+    void switchBitStreamwithType(int code);
+    void switchBitStreamwithStr(const std::string& stream) { mvp_.switchBitStream(stream); }
+    void switchStation(const std::string& station) { mvp_.switchStation(station); }
+    void switchNetworkModel(int model) { mvp_.switchNetworkModel(model); }
+    void sendHeartbeat(int progress, int interval) { mvp_.sendHeartbeat(progress, interval); }
+    void moveTo(int from, int to, int operation) { mvp_.moveTo(from, to, operation); }
+    void beginBuffer(int progress, int cause) { mvp_.beginBuffer(progress, cause); }
+    void endBuffer() { mvp_.phase("endBuffer"); }
+    void cancel(int progress) { mvp_.cancel(progress); }
+    void finish() { mvp_.phase("finish"); }
+    void failedwithCause(int progress, int cause) { mvp_.failed(progress, cause); }
+    void failedwithStr(int progress, const std::string& cause) { mvp_.failed(progress, cause); }
+    void failedwithCauseErr(int progress, int cause, const std::string& errMsg) {
+        mvp_.failed(progress, cause, errMsg);
+    }
+    void failedwithStrErr(int progress, const std::string& cause, const std::string& errMsg) {
+        mvp_.failed(progress, cause, errMsg);
+    }
+    void pause(int progress) { mvp_.pause(progress); }
+    void resume(int progress) { mvp_.resume(progress); }
+    void addAction(int progress, const std::string& name, int duration,
+                   const orlis::PropertyMap& props = {}) {
+        mvp_.addAction(progress, name, duration, props);
+    }
+    void startPhase(const std::string& name) { mvp_.phase("ext_start_" + name); }
+    void endPhase(const std::string& name) { mvp_.phase("ext_end_" + name); }
+
+  private:
+    orlis::VideoPlay mvp_;
+    orlis::VideoPlay* mpvideoplay_ = &mvp_;
+};
+
+class ORL_MusicPlay {
+  public:
+    ORL_MusicPlay(const std::string& appId, const std::string& runId, const orlis::Version& version);
+    orlis::MusicPlay* mpMusicPlay() { return &mmp_; }
+
+  private:
+    orlis::MusicPlay mmp_;
+};
+
+class ORL_Event {
+  public:
+    ORL_Event(const std::string& appId, const std::string& runId, const orlis::Version& version,
+              const std::string& widgetId, const std::string& eventId);
+    orlis::Event* mpevt() { return &mevt_; }
+
+  private:
+    orlis::Event mevt_;
+};
+
+class ORL_Widget {
+  public:
+    ORL_Widget(const std::string& appId, const std::string& runId, const orlis::Version& version,
+               const std::string& widgetId);
+    orlis::Widget* mpwdt() { return &mwdt_; }
+
+  private:
+    orlis::Widget mwdt_;
+};
+
+class ORL_App {
+  public:
+    // By name; a reserved app or component name is kept as "ERR:" and the name.
+    static std::shared_ptr<ORL_App> initAppwithStr(const std::string& name);
+    static std::shared_ptr<ORL_App> initAppwithEnum(int code);
+    static std::shared_ptr<ORL_App> initAppwithOvUI(int code);
+
+    orlis::App* mpapp() { return &mapp_; }
+    // A view of the app's own version: setting through it changes the app.
+    std::shared_ptr<ORL_Ver> getVersion() { return std::make_shared<ORL_Ver>(&mapp_.version); }
+    void run() { mapp_.run(); }
+    void ready() { mapp_.ready(); }
+    void login(const std::string& userId) { mapp_.login(userId); }
+    void logout() { mapp_.logout(); }
+    const std::string& getId() const { return mapp_.id; }
+    const std::string& getRunId() const { return mapp_.runId; }
+
+    std::shared_ptr<ORL_Event> createEventwithEnum(int code);
+    std::shared_ptr<ORL_Event> createEventwithStr(const std::string& eventId);
+    std::shared_ptr<ORL_Widget> createWidget(const std::string& widgetId);
+    std::shared_ptr<ORL_VideoPlay> createVideoPlay();
+    std::shared_ptr<ORL_MusicPlay> createMusicPlay();
+
+  private:
+    orlis::App mapp_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Base of the six message holders: one report as a request message, its extension value and priority,
+// one delivery attempt (sendToServer) and one write into the unsent store (saveToLocal).
+
+#include <string>
+
+namespace orlis {
+
+enum SendResult {
+    kSent = 0,
+    kNoConnection = 1,
+    kNotSent = 2,
+    kNotAcknowledged = 3,
+    // The payload does not fit one frame: it can never be delivered, so it is neither stored nor retried.
+    kTooLarge = 4,
+};
+
+class MsgBase {
+  public:
+    MsgBase(int ext, int pri) : ext(ext), pri(pri) {}
+    virtual ~MsgBase() = default;
+
+    virtual int sendToServer() = 0;
+    virtual bool saveToLocal() = 0;
+    // The kind's index in the store walk (0 environment ... 5 widget) and its class name.
+    virtual int typeIndex() const = 0;
+    virtual const std::string& className() const = 0;
+
+    int ext;
+    int pri;
+};
+
+}  // namespace orlis

@@ -1,0 +1,415 @@
+#include "tracker/MsgKinds.h"
+
+#include <sstream>
+
+#include "tracker/App.h"
+#include "tracker/Environment.h"
+#include "tracker/Event.h"
+#include "tracker/MsgSender.h"
+#include "tracker/MusicPlay.h"
+#include "tracker/TrackerTables.h"
+#include "tracker/TrackerUtil.h"
+#include "tracker/UnsentStore.h"
+#include "tracker/VideoPlay.h"
+#include "tracker/Widget.h"
+
+namespace orlis {
+
+namespace {
+
+template <class Repeated>
+void addProperty(Repeated* props, const std::string& key, const std::string& value) {
+    auto* prop = props->Add();
+    prop->set_key(key);
+    prop->set_value(value);
+}
+
+template <class Repeated>
+void addProperties(Repeated* props, const PropertyMap& map) {
+    for (const auto& [key, value] : map) {
+        addProperty(props, key, value);
+    }
+}
+
+template <class Repeated>
+void addActions(Repeated* actions, const std::vector<Action>& acts) {
+    for (const auto& act : acts) {
+        auto* action = actions->Add();
+        action->set_current_time(static_cast<uint64_t>(act.timestamp));
+        action->set_action_name(act.action);
+        if (!act.des.empty()) {
+            action->set_action_des(act.des);
+        }
+        addProperties(action->mutable_props(), act.props);
+    }
+}
+
+template <class Repeated>
+void addAppIdentity(Repeated* props, const std::string& appVersion, const std::string& runId) {
+    if (!appVersion.empty()) {
+        addProperty(props, "app_version", appVersion);
+    }
+    addProperty(props, "app_run_id", runId);
+}
+
+void fillVersion(msg::CommonMsg_Version* out, const Version& version) {
+    if (!version.version.empty()) {
+        out->set_version(version.version);
+        return;
+    }
+    out->set_major(static_cast<uint32_t>(version.major));
+    out->set_minor(static_cast<uint32_t>(version.minor));
+    out->set_patch(static_cast<uint32_t>(version.patch));
+    if (!version.build.empty()) {
+        out->set_build(version.build);
+    }
+}
+
+template <class Request>
+MsgBase* rebuilt(const std::string& bytes, int ext, int pri) {
+    Request request;
+    if (!request.ParseFromString(bytes)) {
+        return nullptr;
+    }
+    if constexpr (std::is_same_v<Request, msg::EnvironmentRequest>) {
+        return new EnvMsg(request, ext, pri);
+    } else if constexpr (std::is_same_v<Request, msg::AppRequest>) {
+        return new AppMsg(request, ext, pri);
+    } else if constexpr (std::is_same_v<Request, msg::EventRequest>) {
+        return new EventMsg(request, ext, pri);
+    } else if constexpr (std::is_same_v<Request, msg::PlayRequest>) {
+        return new VideoPlayMsg(request, ext, pri);
+    } else if constexpr (std::is_same_v<Request, msg::MusicPlayRequest>) {
+        return new MusicPlayMsg(request, ext, pri);
+    } else {
+        return new WidgetMsg(request, ext, pri);
+    }
+}
+
+}  // namespace
+
+template <class Request>
+int RequestMsg<Request>::sendToServer() {
+    MsgSender sender;
+    if (!sender.ConSvr()) {
+        return kNoConnection;
+    }
+    addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
+    std::string payload;
+    if (!request_.IsInitialized() || !request_.SerializeToString(&payload)) {
+        logLine(name_, "%s:message incomplete, dropped", "sendToServer");
+        return kTooLarge;
+    }
+    if (payload.size() > kFrameLimit - kFrameHeader) {
+        logLine(name_, "%s:message of %zu bytes exceeds the frame, dropped", "sendToServer", payload.size());
+        return kTooLarge;
+    }
+    if (!sender.SendMsg(frameType(typeIndex_), ext, payload)) {
+        return kNotSent;
+    }
+    if (sender.RcvRsp() != 0) {
+        logLine(name_, "%s:receive error", "sendToServer");
+        return kNotAcknowledged;
+    }
+    return kSent;
+}
+
+template <class Request>
+bool RequestMsg<Request>::saveToLocal() {
+    std::string bytes;
+    bool serialized = request_.IsInitialized() && request_.SerializeToString(&bytes);
+    std::string path;
+    if (serialized) {
+        path = UnsentStore::write(typeIndex_, pri, ext, bytes);
+    }
+    if (!saveFormat_.empty()) {
+        logLine(name_, saveFormat_.c_str(), "saveToLocal",
+                path.empty() ? UnsentStore::folder(typeIndex_, pri, ext).c_str() : path.c_str());
+    }
+    if (path.empty()) {
+        logLine(name_, "%s:Failed to write msg:%s", "saveToLocal",
+                UnsentStore::folder(typeIndex_, pri, ext).c_str());
+        return false;
+    }
+    return true;
+}
+
+template class RequestMsg<msg::EnvironmentRequest>;
+template class RequestMsg<msg::AppRequest>;
+template class RequestMsg<msg::EventRequest>;
+template class RequestMsg<msg::PlayRequest>;
+template class RequestMsg<msg::MusicPlayRequest>;
+template class RequestMsg<msg::WidgetRequest>;
+
+EnvMsg::EnvMsg(const Environment& env, int ext, int pri) : RequestMsg(ext, pri, "EnvMsg", 0, "") {
+    request_.set_start_id(env.startId);
+    request_.set_current_time(static_cast<uint64_t>(env.timestamp));
+    if (!env.startId.empty()) {
+        request_.set_start_time(static_cast<uint64_t>(env.bootTime));
+    }
+    request_.set_hardware_type(getHardwareType());
+    if (!env.model.empty()) {
+        request_.set_product_model(env.model);
+    }
+    std::string osType = osTypeName(env.osType);
+    if (!osType.empty()) {
+        request_.set_os_type(osType);
+    }
+    request_.set_is_root(false);
+    if (env.osVersion.hasRequiredFields()) {
+        fillVersion(request_.mutable_os_version(), env.osVersion);
+    }
+    request_.set_network_type(env.networkTypeName());
+    // The collector knows no battery: its status -1 travels as the all-ones unsigned value.
+    request_.set_battery_status(static_cast<uint32_t>(-1));
+    auto* card = request_.add_cards();
+    if (!env.imei.empty()) {
+        card->set_imei(env.imei);
+        logLine("EnvMsg", "%s:set_imei:%s", "EnvMsg", env.imei.c_str());
+    }
+    addProperty(request_.mutable_props(), "battery_charging", "false");
+    addProperty(request_.mutable_props(), "app_info", "");
+    valid_ = true;
+}
+
+EnvMsg::EnvMsg(const msg::EnvironmentRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "EnvMsg", 0, "") {
+    request_ = stored;
+    valid_ = true;
+}
+
+AppMsg::AppMsg(App& app, int ext, int pri) : RequestMsg(ext, pri, "AppMsg", 1, "%s:appmsg:%s") {
+    bool changed = false;
+    if (app.userHolder) {
+        request_.set_user_id(app.userId);
+        app.userHolder = false;
+        changed = true;
+    }
+    if (app.storeHolder) {
+        request_.set_app_store(app.appstore);
+        app.storeHolder = false;
+        changed = true;
+    }
+    if (!app.acts.empty()) {
+        addActions(request_.mutable_actions(), app.acts);
+        app.acts.clear();
+        changed = true;
+    }
+    bool hadProps = !app.props.empty();
+    addProperties(request_.mutable_props(), app.props);
+    app.props.clear();
+    if (!hadProps && !changed) {
+        return;
+    }
+    request_.set_current_time(static_cast<uint64_t>(app.timestamp));
+    request_.set_app_id(app.id);
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
+    addAppIdentity(request_.mutable_props(), app.appVersion(), app.runId);
+    valid_ = true;
+}
+
+AppMsg::AppMsg(const msg::AppRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "AppMsg", 1, "%s:appmsg:%s") {
+    request_ = stored;
+    valid_ = true;
+}
+
+EventMsg::EventMsg(const Event& event, int ext, int pri)
+    : RequestMsg(ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {
+    request_.set_current_time(static_cast<uint64_t>(event.timestamp));
+    request_.set_app_id(event.appId);
+    request_.set_event_id(event.id);
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
+    if (!event.widgetId.empty()) {
+        request_.set_widget_id(event.widgetId);
+    }
+    if (!event.pushId.empty()) {
+        request_.set_push_id(event.pushId);
+    }
+    if (event.result != -1) {
+        request_.set_result(resultName(event.result));
+    }
+    addAppIdentity(request_.mutable_props(), event.appVersion(), event.appRunId);
+    addProperties(request_.mutable_props(), event.props);
+    valid_ = true;
+}
+
+EventMsg::EventMsg(const msg::EventRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {
+    request_ = stored;
+    valid_ = true;
+}
+
+VideoPlayMsg::VideoPlayMsg(VideoPlay& play, int ext, int pri)
+    : RequestMsg(ext, pri, "VideoPlayMsg", 3, "%s:vpmsg:%s") {
+    bool changed = false;
+    auto* props = request_.mutable_props();
+    if (!play.videoId.empty()) {
+        request_.set_vid(play.videoId);
+        play.videoId.clear();
+        changed = true;
+    }
+    if (play.videoLength >= 0) {
+        request_.set_length(static_cast<uint32_t>(play.videoLength));
+        play.videoLength = -1;
+        changed = true;
+    }
+    if (play.type != 0) {
+        request_.set_type(playTypeName(play.type));
+        play.type = 0;
+        changed = true;
+    }
+    auto moveText = [&](std::string& field, auto setter) {
+        if (!field.empty()) {
+            setter(field);
+            field.clear();
+            changed = true;
+        }
+    };
+    moveText(play.bitStream, [&](const std::string& v) { request_.set_stream(v); });
+    moveText(play.url, [&](const std::string& v) { request_.set_url(v); });
+    moveText(play.from, [&](const std::string& v) { request_.set_from(v); });
+    moveText(play.playerVersion, [&](const std::string& v) { addProperty(props, "version", v); });
+    moveText(play.station, [&](const std::string& v) { addProperty(props, "station", v); });
+    moveText(play.liveId, [&](const std::string& v) { addProperty(props, "liveId", v); });
+    if (play.userType != 0) {
+        addProperty(props, "userType", userTypeName(play.userType));
+        play.userType = 0;
+        changed = true;
+    }
+    if (play.networkModel != 0) {
+        addProperty(props, "networkType", networkModelName(play.networkModel));
+        play.networkModel = 0;
+        changed = true;
+    }
+    if (!play.caller.empty()) {
+        addProperty(props, "caller", play.caller);
+    }
+    if (!play.acts.empty()) {
+        addActions(request_.mutable_actions(), play.acts);
+        play.acts.clear();
+        changed = true;
+    }
+    bool hadProps = !play.props.empty();
+    addProperties(props, play.props);
+    play.props.clear();
+    if (!hadProps && !changed) {
+        return;
+    }
+    request_.set_current_time(static_cast<uint64_t>(play.timestamp));
+    request_.set_play_id(play.id);
+    request_.set_app_id(play.appId);
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
+    if (!play.widgetId.empty()) {
+        request_.set_widget_id(play.widgetId);
+    }
+    addAppIdentity(props, play.appVersion(), play.appRunId);
+    valid_ = true;
+}
+
+VideoPlayMsg::VideoPlayMsg(const msg::PlayRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "VideoPlayMsg", 3, "%s:vpmsg:%s") {
+    request_ = stored;
+    valid_ = true;
+}
+
+MusicPlayMsg::MusicPlayMsg(MusicPlay& play, int ext, int pri)
+    : RequestMsg(ext, pri, "MusicPlayMsg", 4, "%s:mpmsg:%s") {
+    bool changed = false;
+    if (!play.songId.empty() && !play.songIdReported) {
+        request_.set_song_id(play.songId);
+        play.songIdReported = true;
+        changed = true;
+    }
+    auto moveText = [&](std::string& field, auto setter) {
+        if (!field.empty()) {
+            setter(field);
+            field.clear();
+            changed = true;
+        }
+    };
+    moveText(play.albumId, [&](const std::string& v) { request_.set_album_id(v); });
+    if (play.musicLength >= 1) {
+        request_.set_length(static_cast<uint32_t>(play.musicLength));
+        play.musicLength = -1;
+        changed = true;
+    }
+    moveText(play.bitStream, [&](const std::string& v) { request_.set_bit_stream(v); });
+    moveText(play.from, [&](const std::string& v) { request_.set_from(v); });
+    moveText(play.station, [&](const std::string& v) { request_.set_station_id(v); });
+    if (play.nwModel != 0) {
+        request_.set_network(networkModelName(play.nwModel));
+        play.nwModel = 0;
+        changed = true;
+    }
+    moveText(play.preMusicId, [&](const std::string& v) { request_.set_pre_play_id(v); });
+    if (!play.acts.empty()) {
+        addActions(request_.mutable_actions(), play.acts);
+        play.acts.clear();
+        changed = true;
+    }
+    bool hadProps = !play.props.empty();
+    addProperties(request_.mutable_props(), play.props);
+    play.props.clear();
+    if (!hadProps && !changed) {
+        return;
+    }
+    request_.set_current_time(static_cast<uint64_t>(play.timestamp));
+    request_.set_play_id(play.id);
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
+    request_.set_app_id(play.appId);
+    if (!play.widgetId.empty()) {
+        request_.set_widget_id(play.widgetId);
+    }
+    addAppIdentity(request_.mutable_props(), play.appVersion(), play.appRunId);
+    valid_ = true;
+}
+
+MusicPlayMsg::MusicPlayMsg(const msg::MusicPlayRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "MusicPlayMsg", 4, "%s:mpmsg:%s") {
+    request_ = stored;
+    valid_ = true;
+}
+
+WidgetMsg::WidgetMsg(const Widget& widget, int ext, int pri)
+    : RequestMsg(ext, pri, "WidgetMsg", 5, "%s:wdgmsg:%s") {
+    request_.set_current_time(static_cast<uint64_t>(widget.timestamp));
+    request_.set_app_id(widget.appId);
+    request_.set_widget_id(widget.id);
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
+    addAppIdentity(request_.mutable_props(), widget.appVersion(), widget.appRunId);
+    addProperties(request_.mutable_props(), widget.props);
+    valid_ = true;
+}
+
+WidgetMsg::WidgetMsg(const msg::WidgetRequest& stored, int ext, int pri)
+    : RequestMsg(ext, pri, "WidgetMsg", 5, "%s:wdgmsg:%s") {
+    request_ = stored;
+    valid_ = true;
+}
+
+MsgBase* holderFromStored(int typeIndex, const std::string& bytes, int ext, int pri) {
+    switch (typeIndex) {
+        case 0:
+            return rebuilt<msg::EnvironmentRequest>(bytes, ext, pri);
+        case 1:
+            return rebuilt<msg::AppRequest>(bytes, ext, pri);
+        case 2:
+            return rebuilt<msg::EventRequest>(bytes, ext, pri);
+        case 3:
+            return rebuilt<msg::PlayRequest>(bytes, ext, pri);
+        case 4:
+            return rebuilt<msg::MusicPlayRequest>(bytes, ext, pri);
+        case 5:
+            return rebuilt<msg::WidgetRequest>(bytes, ext, pri);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace orlis

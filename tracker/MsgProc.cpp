@@ -1,0 +1,383 @@
+#include "tracker/MsgProc.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tracker/ConUtil.h"
+#include "tracker/MsgKinds.h"
+#include "tracker/MsgSender.h"
+#include "tracker/TrackerUtil.h"
+#include "tracker/UnsentStore.h"
+
+namespace orlis {
+
+namespace {
+
+// A stored file larger than one frame can never be sent; it is not read into memory.
+constexpr std::uintmax_t kLargestStoredFile = kFrameLimit;
+
+}  // namespace
+
+MsgProc& MsgProc::sharedMsgProc() {
+    static MsgProc* shared = new MsgProc([] { return currentNwStatus(); });
+    return *shared;
+}
+
+MsgProc::MsgProc(std::function<int()> nwStatus) : nwStatus_(std::move(nwStatus)) {
+    logText("MsgProc2 Init");
+    queueThread_ = std::thread([this] { queueLoop(); });
+    cacheThread_ = std::thread([this] { cacheLoop(); });
+}
+
+MsgProc::~MsgProc() {
+    {
+        std::lock_guard<std::mutex> lock(wake_);
+        stop_ = true;
+    }
+    wakeup_.notify_all();
+    queueThread_.join();
+    cacheThread_.join();
+}
+
+bool MsgProc::gateOpen(int pri, int nwStatus) {
+    if (pri == 0) {
+        return nwStatus == 0 || nwStatus == 1;
+    }
+    return pri == 1 && nwStatus == 1;
+}
+
+bool MsgProc::putInQueue(MsgBase* msg) {
+    std::unique_ptr<MsgBase> owned(msg);
+    {
+        std::lock_guard<std::mutex> lock(mlock_);
+        if (msgque_.size() >= kMaxQueued) {
+            logLine("MsgProc2", "queue full, dropped the oldest %s", msgque_.front()->className().c_str());
+            msgque_.pop_front();
+        }
+        msgque_.push_back(std::move(owned));
+    }
+    {
+        std::lock_guard<std::mutex> lock(wake_);
+        ++passes_;
+    }
+    wakeup_.notify_all();
+    return true;
+}
+
+void MsgProc::procMsg() {
+    {
+        std::lock_guard<std::mutex> lock(wake_);
+        ++passes_;
+        delayedPass_ = true;
+    }
+    wakeup_.notify_all();
+}
+
+size_t MsgProc::queuedCount() const {
+    std::lock_guard<std::mutex> lock(mlock_);
+    return msgque_.size();
+}
+
+size_t MsgProc::retryCount() const {
+    std::lock_guard<std::mutex> lock(mlockerr_);
+    return mremsg_.size();
+}
+
+size_t MsgProc::unsavedCount() const {
+    std::lock_guard<std::mutex> lock(unsavedLock_);
+    return unsaved_.size();
+}
+
+bool MsgProc::idle() const {
+    std::lock_guard<std::mutex> lock(wake_);
+    return passes_ == 0 && !queueBusy_ && !cacheBusy_ && queuedCount() == 0;
+}
+
+bool MsgProc::pause() {
+    std::unique_lock<std::mutex> lock(wake_);
+    return !wakeup_.wait_for(lock, std::chrono::milliseconds(TrackerSettings::pauseMs()),
+                             [this] { return stop_; });
+}
+
+void MsgProc::queueLoop() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(wake_);
+            wakeup_.wait(lock, [this] { return stop_ || queuedCount() > 0; });
+            if (stop_) {
+                return;
+            }
+            queueBusy_ = true;
+        }
+        procQue();
+        queueBusy_ = false;
+    }
+}
+
+void MsgProc::cacheLoop() {
+    for (;;) {
+        bool delayed = false;
+        {
+            std::unique_lock<std::mutex> lock(wake_);
+            wakeup_.wait(lock, [this] { return stop_ || passes_ > 0; });
+            if (stop_) {
+                return;
+            }
+            // Passes asked for while one was waiting find nothing more to do than this one will.
+            passes_ = 0;
+            delayed = delayedPass_;
+            delayedPass_ = false;
+            cacheBusy_ = true;
+        }
+        if (!delayed || pause()) {
+            procRcvErr();
+            procCached();
+        }
+        cacheBusy_ = false;
+    }
+}
+
+void MsgProc::procQue() {
+    std::unique_ptr<MsgBase> msg;
+    size_t backlog = 0;
+    {
+        std::lock_guard<std::mutex> lock(mlock_);
+        if (msgque_.empty()) {
+            return;
+        }
+        msg = std::move(msgque_.front());
+        msgque_.pop_front();
+        backlog = msgque_.size();
+    }
+    retryUnsaved();
+    int status = nwStatus_();
+    if (status == -1) {
+        saveMsg(msg);
+        return;
+    }
+    if (backlog >= kSpillBacklog) {
+        // Reports arrive faster than the collector takes them: keep them on disk, not in memory.
+        saveMsg(msg);
+        return;
+    }
+    if (gateOpen(msg->pri, status)) {
+        sndMsg(msg);
+    } else {
+        logText("procQue err nwstatus:%d,msgpri:%d", status, msg->pri);
+        saveMsg(msg);
+    }
+    pause();
+}
+
+void MsgProc::saveMsg(std::unique_ptr<MsgBase>& msg) {
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        saved = msg->saveToLocal();
+        if (saved) {
+            UnsentStore::prune(TrackerSettings::storeMaxFiles(), TrackerSettings::storeMaxBytes());
+        }
+    }
+    if (saved) {
+        msg.reset();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(unsavedLock_);
+    logLine("MsgProc2", "save failed, %s kept in memory for another try", msg->className().c_str());
+    if (unsaved_.size() >= kMaxUnsaved) {
+        logLine("MsgProc2", "too many unsaved messages, dropped the oldest %s",
+                unsaved_.front()->className().c_str());
+        unsaved_.pop_front();
+    }
+    unsaved_.push_back(std::move(msg));
+}
+
+void MsgProc::retryUnsaved() {
+    std::deque<std::unique_ptr<MsgBase>> pending;
+    {
+        std::lock_guard<std::mutex> lock(unsavedLock_);
+        pending.swap(unsaved_);
+    }
+    while (!pending.empty()) {
+        auto msg = std::move(pending.front());
+        pending.pop_front();
+        saveMsg(msg);
+    }
+}
+
+void MsgProc::sndMsg(std::unique_ptr<MsgBase>& msg) {
+    switch (msg->sendToServer()) {
+        case kSent:
+            logText("msg send success");
+            msg.reset();
+            break;
+        case kNoConnection:
+            logText("server connection error");
+            saveMsg(msg);
+            break;
+        case kNotSent:
+            logText("send error");
+            saveMsg(msg);
+            break;
+        case kNotAcknowledged:
+            logText("receive error");
+            addRetry(std::move(msg));
+            break;
+        default:
+            msg.reset();
+            break;
+    }
+}
+
+void MsgProc::addRetry(std::unique_ptr<MsgBase> msg) {
+    {
+        std::lock_guard<std::mutex> lock(mlockerr_);
+        if (mremsg_.size() < kMaxRetries) {
+            mremsg_.push_back({std::move(msg), 1});
+            return;
+        }
+    }
+    // The retry list is full: the message waits in the store instead.
+    saveMsg(msg);
+}
+
+void MsgProc::procCached() {
+    if (!storeTidied_) {
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        UnsentStore::migrateLegacy();
+        UnsentStore::removeUnknown();
+        UnsentStore::prune(TrackerSettings::storeMaxFiles(), TrackerSettings::storeMaxBytes());
+        storeTidied_ = true;
+    }
+    retryUnsaved();
+    for (int type = 0; type < static_cast<int>(UnsentStore::kindFolders().size()); ++type) {
+        for (int pri = 0; pri <= 1; ++pri) {
+            if (!gateOpen(pri, nwStatus_())) {
+                continue;
+            }
+            for (int ext : UnsentStore::extensions(type, pri)) {
+                if (!sndCachedfiles(type, pri, ext)) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext) {
+    namespace fs = std::filesystem;
+    std::vector<StoredFile> files;
+    {
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        files = UnsentStore::list(typeIndex, pri, ext);
+    }
+    for (const auto& file : files) {
+        int status = nwStatus_();
+        if (!gateOpen(pri, status)) {
+            logLine("MsgProc2", "%s:network disconnect,pri:%d,nwstatus:%d",
+                    "-[MsgProc sndCachedfiles:pr:ex:pa:]", pri, status);
+            return false;
+        }
+        logLine("MsgProc2", "sndCachedfiles:%s", file.path.c_str());
+        std::string bytes;
+        bool readable = false;
+        {
+            std::lock_guard<std::mutex> lock(mlockfile_);
+            std::error_code error;
+            auto size = fs::file_size(file.path, error);
+            if (error) {
+                continue;  // Gone since the listing (pruned): nothing to send.
+            }
+            if (size <= kLargestStoredFile) {
+                std::ifstream in(file.path, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                readable = static_cast<bool>(in) || in.eof();
+            }
+        }
+        std::unique_ptr<MsgBase> msg(readable ? holderFromStored(typeIndex, bytes, ext, pri) : nullptr);
+        std::error_code error;
+        if (!msg) {
+            logLine("MsgProc2", "%s:damaged file removed:%s", "sndCachedfiles", file.path.c_str());
+            std::lock_guard<std::mutex> lock(mlockfile_);
+            fs::remove(file.path, error);
+            continue;
+        }
+        int result = msg->sendToServer();
+        auto removeFile = [&] {
+            std::lock_guard<std::mutex> lock(mlockfile_);
+            bool removed = fs::remove(file.path, error);
+            logLine("MsgProc2", removed ? "%s:del file:%s success" : "%s:del file:%s error", "sndCachedfiles",
+                    file.path.c_str());
+        };
+        switch (result) {
+            case kSent:
+                logLine("MsgProc2", "%s:send local success", "sndCachedfiles");
+                removeFile();
+                break;
+            case kNoConnection:
+                logLine("MsgProc2", "%s:connection server error", "sndCachedfiles");
+                // Later files wait too, so the store goes out in order once the collector is back.
+                return false;
+            case kNotSent:
+                logLine("MsgProc2", "%s:send msg error", "sndCachedfiles");
+                return false;
+            case kNotAcknowledged:
+                logLine("MsgProc2", "%s:receive error", "sndCachedfiles");
+                addRetry(std::move(msg));
+                removeFile();
+                break;
+            default:
+                removeFile();
+                break;
+        }
+        if (!pause()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void MsgProc::procRcvErr() {
+    if (nwStatus_() == -1) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mlockerr_);
+    for (auto it = mremsg_.begin(); it != mremsg_.end();) {
+        if (!gateOpen(it->msg->pri, nwStatus_())) {
+            ++it;
+            continue;
+        }
+        int result = it->msg->sendToServer();
+        bool remove = false;
+        switch (result) {
+            case kSent:
+                logLine("MsgProc2", "%s:send fail msg success", "-[MsgProc procRcvErr]");
+                remove = true;
+                break;
+            case kNoConnection:
+                logLine("MsgProc2", "%s:connection server error", "-[MsgProc procRcvErr]");
+                break;
+            case kNotSent:
+                logLine("MsgProc2", "%s:send msg error", "-[MsgProc procRcvErr]");
+                break;
+            case kNotAcknowledged:
+                ++it->errTimes;
+                logLine("MsgProc2", "%s:receive error,time:%d", "-[MsgProc procRcvErr]", it->errTimes);
+                if (it->errTimes >= 3) {
+                    logText("procRcvErr:delete msg");
+                    remove = true;
+                }
+                break;
+            default:
+                remove = true;
+                break;
+        }
+        it = remove ? mremsg_.erase(it) : std::next(it);
+        if (!pause()) {
+            return;
+        }
+    }
+}
+
+}  // namespace orlis

@@ -1,0 +1,196 @@
+#include "tracker/MsgSender.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "tracker/TrackerUtil.h"
+
+namespace orlis {
+
+namespace {
+
+using SenderClock = std::chrono::steady_clock;
+
+int remainingMs(SenderClock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SenderClock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for the event until the deadline; false on time-out or error.
+bool waitFor(int sock, short events, SenderClock::time_point deadline) {
+    for (;;) {
+        pollfd item{sock, events, 0};
+        int ready = poll(&item, 1, remainingMs(deadline));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+std::string buildFrame(uint8_t type, int ext, const std::string& payload) {
+    if (payload.size() > kFrameLimit - kFrameHeader) {
+        return {};
+    }
+    std::string frame;
+    frame.reserve(kFrameHeader + payload.size());
+    uint32_t length = static_cast<uint32_t>(payload.size());
+    frame += static_cast<char>(type);
+    frame += static_cast<char>(1);
+    frame += static_cast<char>(static_cast<uint8_t>(ext & 0xFF));
+    frame += static_cast<char>((length >> 24) & 0xFF);
+    frame += static_cast<char>((length >> 16) & 0xFF);
+    frame += static_cast<char>((length >> 8) & 0xFF);
+    frame += static_cast<char>(length & 0xFF);
+    frame += payload;
+    return frame;
+}
+
+MsgSender::MsgSender() : MsgSender(TrackerSettings::collectorHost(), TrackerSettings::collectorPort()) {}
+
+MsgSender::MsgSender(const std::string& host, int port) : host_(host), port_(port) {
+    timeoutMs_ = TrackerSettings::ioTimeoutMs();
+    if (host_.empty()) {
+        return;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host_.c_str(), nullptr, &hints, &found) == 0 && found) {
+        auto* in = reinterpret_cast<sockaddr_in*>(found->ai_addr);
+        address_ = in->sin_addr.s_addr;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        host_ = text;
+        resolved_ = true;
+    }
+    if (found) {
+        freeaddrinfo(found);
+    }
+}
+
+MsgSender::~MsgSender() {
+    closeSocket();
+}
+
+void MsgSender::closeSocket() {
+    if (sock_ >= 0) {
+        ::close(sock_);
+        sock_ = -1;
+    }
+}
+
+bool MsgSender::ConSvr() {
+    closeSocket();
+    if (!resolved_) {
+        // No address to try: nothing is sent anywhere, not even to the all-ones address.
+        logLine(name_, "%s:sock connect error:%d", "ConSvr", EHOSTUNREACH);
+        return false;
+    }
+    sock_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (sock_ < 0) {
+        return false;
+    }
+    linger off{0, 0};
+    int result = setsockopt(sock_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    if (result != 0) {
+        logLine(name_, "%s:Connect error setsockopt:%d", "ConSvr", result);
+        closeSocket();
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = address_;
+    auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
+    int error = 0;
+    if (connect(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            if (!waitFor(sock_, POLLOUT, deadline)) {
+                error = ETIMEDOUT;
+            } else {
+                socklen_t size = sizeof error;
+                if (getsockopt(sock_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+                    error = errno;
+                }
+            }
+        }
+    }
+    if (error != 0) {
+        logLine(name_, "%s:sock connect error:%d", "ConSvr", error);
+        closeSocket();
+        return false;
+    }
+    return true;
+}
+
+bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
+    std::string frame = buildFrame(type, ext, payload);
+    if (frame.empty() || sock_ < 0) {
+        logLine(name_, "%s:sock send error", "SendMsg");
+        closeSocket();
+        return false;
+    }
+    auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
+    size_t sent = 0;
+    while (sent < frame.size()) {
+        ssize_t wrote = send(sock_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (wrote > 0) {
+            sent += static_cast<size_t>(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(sock_, POLLOUT, deadline)) {
+            continue;
+        }
+        logLine(name_, "%s:sock send error", "SendMsg");
+        closeSocket();
+        return false;
+    }
+    return true;
+}
+
+int MsgSender::RcvRsp() {
+    char buffer[20];
+    buffer[0] = 1;
+    if (sock_ < 0) {
+        return -1;
+    }
+    auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
+    for (;;) {
+        ssize_t got = recv(sock_, buffer, sizeof buffer, 0);
+        if (got >= 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(sock_, POLLIN, deadline)) {
+            continue;
+        }
+        logLine(name_, "sock read error");
+        closeSocket();
+        return -1;
+    }
+    closeSocket();
+    return static_cast<int8_t>(buffer[0]);
+}
+
+}  // namespace orlis

@@ -1,0 +1,48 @@
+#pragma once
+// The unsent-message store: <Documents>/Unsent/<kind folder>/<pri>/<ext>/<milliseconds>, one serialized
+// request per file. Files are written whole or not at all (temporary name, then rename), and the store is
+// kept within a count and a byte bound by removing the oldest files, which the log reports.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orlis {
+
+struct StoredFile {
+    std::string path;
+    int typeIndex = 0;
+    int pri = 0;
+    int ext = 0;
+    int64_t stamp = 0;
+    int64_t bytes = 0;
+};
+
+class UnsentStore {
+  public:
+    // The kind folders by type index.
+    static const std::vector<std::string>& kindFolders();
+    // <Documents>/Unsent.
+    static std::string root();
+    // The store of earlier builds under the caches folder, read once on upgrade.
+    static std::string legacyRoot();
+    static std::string folder(int typeIndex, int pri, int ext);
+
+    // Writes the bytes under a fresh name in the folder; the path written, or "" on failure.
+    static std::string write(int typeIndex, int pri, int ext, const std::string& bytes);
+    // The files of one folder, oldest first; leftovers of interrupted writes are removed.
+    static std::vector<StoredFile> list(int typeIndex, int pri, int ext);
+    // Every stored file, oldest first.
+    static std::vector<StoredFile> all();
+    // The numeric extension folders present under a kind and priority.
+    static std::vector<int> extensions(int typeIndex, int pri);
+    // Removes what no resend pass would ever visit: unknown kind folders, priorities other than 0 and 1,
+    // extension folders that are no number, stray files. Returns how many entries went.
+    static int removeUnknown();
+    // Removes the oldest files until both bounds hold; returns how many went.
+    static int prune(int maxFiles, int64_t maxBytes);
+    // Moves the files of the legacy store into this one.
+    static int migrateLegacy();
+};
+
+}  // namespace orlis

@@ -1,0 +1,16 @@
+#include "tracker/Widget.h"
+
+#include "tracker/TrackerUtil.h"
+
+namespace orlis {
+
+void Widget::initialise(const std::string& app, const std::string& runId, const Version& version,
+                        const std::string& widget) {
+    appId = app;
+    appRunId = runId;
+    appVer = version;
+    id = widget;
+    timestamp = nowMs();
+}
+
+}  // namespace orlis

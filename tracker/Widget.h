@@ -1,0 +1,25 @@
+#pragma once
+// The widget record: one widget of an app and its properties; reported whole every time.
+
+#include <cstdint>
+#include <string>
+
+#include "tracker/Action.h"
+#include "tracker/Version.h"
+
+namespace orlis {
+
+struct Widget {
+    int64_t timestamp = 0;
+    std::string appId;
+    std::string appRunId;
+    Version appVer;
+    std::string id;
+    PropertyMap props;
+
+    void initialise(const std::string& app, const std::string& runId, const Version& version,
+                    const std::string& widget);
+    std::string appVersion() const { return appVer.reportText(); }
+};
+
+}  // namespace orlis
