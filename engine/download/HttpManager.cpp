@@ -8,8 +8,10 @@
 #include "engine/download/Channel.h"
 #include "engine/download/Channel2.h"
 #include "engine/download/DownloadTask.h"
+#include "engine/download/HttpItem.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/Text.h"
 #include "engine/transport/Enviroment.h"
 
 namespace logic::download {
@@ -84,7 +86,16 @@ void HttpManager::close() {
 HttpManager::Entry HttpManager::makeTask(const std::string& url, const json::Value& params, bool restored,
                                          std::string& message) {
     Entry entry;
-    if (params["downloadtype"].asInt() == 1 && params["mediatype"].asString() == "m3u8") {
+    if (params["downloadtype"].asInt() != 1) {
+        auto task = std::make_shared<HttpItem>(*this);
+        if (!restored && !task->fill(url, params)) {
+            message = "file path is invalid";
+            return Entry{};
+        }
+        entry.task = task.get();
+        entry.owner = task;
+        return entry;
+    } else if (params["mediatype"].asString() == "m3u8") {
         auto task = std::make_shared<Channel>(*this, params, url, restored);
         entry.task = task.get();
         entry.owner = task;

@@ -72,6 +72,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
 
     Entry makeTask(const std::string& url, const json::Value& params, bool restored, std::string& message);
     void relocatePaths(json::Value& params, const json::Value& element) const;
+    void loadItem(const json::Value& element);
     bool openPlayChannels() const;
     void startTimer();
     void onTimer();
