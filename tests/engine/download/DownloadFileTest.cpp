@@ -14,12 +14,14 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
@@ -433,6 +435,116 @@ TEST_F(DownloadFileTest, AnMp4ResumesByByteOffsetAfterAKill) {
     // It asks from exactly what the file held at the kill.
     EXPECT_EQ(std::stoull(resume.range.substr(6)), before);
     EXPECT_EQ(static_cast<size_t>(resume.bodyBytes) + std::stoull(resume.range.substr(6)), data.size());
+}
+
+// The query of a request head's target, decoded enough for the test's plain values.
+std::map<std::string, std::string> queryOf(const std::string& head) {
+    std::map<std::string, std::string> query;
+    size_t begin = head.find('?');
+    size_t end = head.find(' ', begin);
+    if (begin == std::string::npos || end == std::string::npos)
+        return query;
+    std::string text = head.substr(begin + 1, end - begin - 1);
+    for (size_t at = 0; at <= text.size();) {
+        size_t next = text.find('&', at);
+        std::string pair = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos)
+            query[pair.substr(0, equals)] = pair.substr(equals + 1);
+        if (next == std::string::npos)
+            break;
+        at = next + 1;
+    }
+    return query;
+}
+
+std::string itemTarget(const std::string& url, const fs::path& path, const std::string& extra = "") {
+    return "/download/add?enc=raw&taskid=i1&url=" + percentEncoded(url) +
+           "&filepath=" + percentEncoded(path.string()) + extra;
+}
+
+TEST_F(DownloadFileTest, AnOtherTypeFetchesTheFileStraightBesideAnExistingOne) {
+    const std::string data = randomBytes(700000, 5);
+    testing_support::writeFile(cdnRoot() / "a.mp4", data);
+    ASSERT_TRUE(cdn_.start(cdnRoot()));
+    testing_support::writeFile(downloadRoot() / "a.mp4", "older");
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    auto added =
+        engine.get(itemTarget(cdn_.baseURL() + "/a.mp4", downloadRoot() / "a.mp4", "&downloadtype=0"));
+    EXPECT_NE(added.body.find("\"code\":1"), std::string::npos) << added.body;
+    json::Value task = waitForState(engine, {"finished", "failed"});
+    EXPECT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
+    EXPECT_EQ(task["filePath"].asString(), (fs::canonical(downloadRoot()) / "a(1).mp4").string());
+    EXPECT_EQ(task["protocol"].asString(), "http");
+    EXPECT_EQ(readFile(downloadRoot() / "a.mp4"), "older");
+    EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "a(1).mp4")),
+              testing_support::sha256Hex(data));
+}
+
+// A partner address is first sent signed to its meta service, whose XML names the data address; the data
+// then comes in ranges of 2 MiB. The secret of the signature is a start setting that no log shows.
+TEST_F(DownloadFileTest, APartnerFileIsSignedThenFetchedInTwoMebibyteRanges) {
+    const std::string data = randomBytes(5 << 20, 6);
+    testing_support::writeFile(cdnRoot() / "part.bin", data);
+    ASSERT_TRUE(cdn_.start(cdnRoot()));
+    const std::string secret = "k7Secret";
+    std::atomic<int> goodSignatures{0};
+    auto metaService = [&](bool withPlayUrl) {
+        return [&, withPlayUrl](const std::string& head, int) {
+            auto query = queryOf(head);
+            std::string sign = "stream=" + query["stream"] + "&timestamp=" + query["timestamp"] +
+                               "&vrsVideoInfoId=" + query["vrsVideoInfoId"] + secret;
+            bool signedWell = core::common::md5Hex(sign, false) == query["sig"];
+            goodSignatures += signedWell ? 1 : 0;
+            std::string body =
+                "<?xml version=\"1.0\"?><root><data>" +
+                (withPlayUrl && signedWell ? "<playUrl>\n " + cdn_.baseURL() + "/part.bin </playUrl>"
+                                           : std::string()) +
+                "</data></root>";
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        };
+    };
+    const std::string extra = "&filesize=" + std::to_string(data.size());
+    {
+        ScriptedServer meta(metaService(true));
+        testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(),
+                                           params() + "&download_meta_secret=" + secret);
+        ASSERT_GT(engine.port, 0);
+        engine.get(
+            itemTarget(meta.url("/meta?stream=s1&vrsVideoInfoId=42"), downloadRoot() / "part.bin", extra));
+        json::Value task = waitForState(engine, {"finished", "failed"});
+        EXPECT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
+        EXPECT_EQ(goodSignatures.load(), 1);
+        engine.stop();
+    }
+    EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "part.bin")),
+              testing_support::sha256Hex(data));
+    std::vector<std::string> ranges;
+    for (const auto& request : cdn_.requestsFor("/part.bin"))
+        ranges.push_back(request.range);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-2097151", "bytes=2097152-4194303",
+                                                "bytes=4194304-" + std::to_string(data.size() - 1)}));
+    std::string log = readFile(dataDir() / "vrn.log");
+    EXPECT_NE(log.find("real data url"), std::string::npos);
+    EXPECT_EQ(log.find(secret), std::string::npos);
+
+    // Restarted, the queue comes back from the state file; a meta reply without a play address fails.
+    ScriptedServer meta(metaService(false));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_meta_secret=" + secret);
+    ASSERT_GT(engine.port, 0);
+    json::Value kept = waitForState(engine, {"finished"});
+    EXPECT_EQ(kept["filePath"].asString(), (fs::canonical(downloadRoot()) / "part.bin").string());
+    engine.get("/download/remove?taskid=i1");
+    engine.get(
+        itemTarget(meta.url("/meta?stream=s2&vrsVideoInfoId=43"), downloadRoot() / "other.bin", extra));
+    json::Value task = waitForState(engine, {"finished", "failed"});
+    EXPECT_EQ(task["stateName"].asString(), "failed");
+    EXPECT_EQ(task["errorCode"].asInt(), 4);
+    EXPECT_EQ(task["errorDetails"].asString(), "Get data url failed");
+    EXPECT_FALSE(fs::exists(downloadRoot() / "other.bin"));
 }
 
 }  // namespace
