@@ -1,6 +1,7 @@
 #include "engine/download/HttpManager.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "engine/channels/base/Authorization.h"
@@ -302,16 +303,54 @@ void HttpManager::schedule(bool save) {
         __LINE__, started, static_cast<int>(running), static_cast<int>(tasks_.size()));
 }
 
+void HttpManager::describe(DownloadTask* task, json::Value& element) {
+    if (task->isChannel()) {
+        task->stateJson(element);
+    } else {
+        task->itemJson(element, true);
+    }
+}
+
 void HttpManager::getDownloadStates(json::Value& resources) {
     for (auto& entry : tasks_) {
         json::Value element(json::objectValue);
-        if (entry.task->isChannel()) {
-            entry.task->stateJson(element);
-        } else {
-            entry.task->itemJson(element, true);
-        }
+        describe(entry.task, element);
         resources.append(element);
     }
+}
+
+struct HttpManager::Listing {
+    std::vector<Entry> entries;
+    size_t next = 0;
+    std::string text;
+    std::function<void(std::string)> done;
+};
+
+void HttpManager::listDownloadStates(std::function<void(std::string elements)> done) {
+    auto listing = std::make_shared<Listing>();
+    listing->entries.assign(tasks_.begin(), tasks_.end());
+    listing->done = std::move(done);
+    continueListing(listing);
+}
+
+void HttpManager::continueListing(const std::shared_ptr<Listing>& listing) {
+    size_t end = std::min(listing->entries.size(), listing->next + kListBatch);
+    for (; listing->next < end; ++listing->next) {
+        json::Value element(json::objectValue);
+        describe(listing->entries[listing->next].task, element);
+        if (!listing->text.empty())
+            listing->text += ',';
+        listing->text += element.toFastString();
+    }
+    if (listing->next >= listing->entries.size()) {
+        listing->done(std::move(listing->text));
+        return;
+    }
+    std::weak_ptr<HttpManager> weak = weak_from_this();
+    boost::asio::post(ioService_, [weak, listing] {
+        if (auto self = weak.lock())
+            self->continueListing(listing);
+    });
 }
 
 void HttpManager::getChannelStates(const json::Value&, json::Value& report) {
