@@ -105,12 +105,13 @@ std::string HttpItem::makeFreePath(const std::string& path) {
     size_t dot = base.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
     std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
-    if (!stem.empty() && stem.back() == ')') {
-        size_t open = stem.rfind('(');
-        bool digits = open != std::string::npos && open + 2 < stem.size() + 1;
-        for (size_t i = open + 1; digits && i + 1 < stem.size(); ++i)
-            digits = std::isdigit(static_cast<unsigned char>(stem[i])) != 0;
-        if (digits && open + 1 < stem.size() - 1)
+    // "a(1)" continues as "a(2)", not "a(1)(1)".
+    size_t open = stem.rfind('(');
+    if (!stem.empty() && stem.back() == ')' && open != std::string::npos && open + 2 < stem.size()) {
+        bool digits = true;
+        for (size_t i = open + 1; i + 1 < stem.size(); ++i)
+            digits = digits && std::isdigit(static_cast<unsigned char>(stem[i])) != 0;
+        if (digits)
             stem.resize(open);
     }
     for (int n = 1; n <= 100000; ++n) {
