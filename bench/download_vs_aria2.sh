@@ -29,7 +29,11 @@ BUILD=$BENCH_BUILD
 source "$ROOT/bench/nginx_peer.sh"
 VRND="$BUILD/bin/vrnd"
 # A vrnd that a failed run left behind is stopped on exit, before the peer's own clean-up.
-trap '[[ -f "$WORK/engine.pid" ]] && kill "$(cat "$WORK/engine.pid")" 2> /dev/null; cleanup' EXIT
+stop_all() {
+  if [[ -f "$WORK/engine.pid" ]]; then kill "$(cat "$WORK/engine.pid")" 2> /dev/null || true; fi
+  cleanup
+}
+trap stop_all EXIT
 
 now() { date +%s.%N; }
 encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
