@@ -219,8 +219,22 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
             }
             break;
         }
-        if (task->doAction(action, params))
+        if (!task->isChannel() && (action == "pause" || action == "resume")) {
+            // A file item is paused or made pending here; a state that forbids the action ends the walk.
+            int state = task->state();
+            bool allowed = action == "pause"
+                               ? state == kStatePending || state == kStateStarted
+                               : state == kStatePaused || state == kStateFailed || state == kStatePending;
+            if (!allowed)
+                break;
+            if (action == "pause")
+                task->pause();
+            else
+                task->state() = kStatePending;
             ++affected;
+        } else if (!task->isChannel() || task->doAction(action, params)) {
+            ++affected;
+        }
         ++it;
     }
     Log::info(

@@ -547,6 +547,36 @@ TEST_F(DownloadFileTest, APartnerFileIsSignedThenFetchedInTwoMebibyteRanges) {
     EXPECT_FALSE(fs::exists(downloadRoot() / "other.bin"));
 }
 
+TEST_F(DownloadFileTest, AnOtherTypePausesAndResumesFromWhereItStopped) {
+    const std::string data = randomBytes(3 << 20, 7);
+    testing_support::writeFile(cdnRoot() / "slow.bin", data);
+    testing_support::NginxCdn::Options options;
+    options.serverConfig = "    limit_rate 1m;\n";
+    ASSERT_TRUE(cdn_.start(cdnRoot(), options));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path target = downloadRoot() / "slow.bin";
+    engine.get(itemTarget(cdn_.baseURL() + "/slow.bin", target));
+    fs::path temp = target.string() + ".tmp";
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        std::error_code error;
+        return fs::file_size(temp, error) >= (512u << 10) && !error;
+    }));
+    EXPECT_NE(engine.get("/download/pause?taskid=i1").body.find("\"code\":1"), std::string::npos);
+    json::Value paused = waitForState(engine, {"paused"});
+    EXPECT_EQ(paused["stateName"].asString(), "paused") << engine.get("/state/downloads").body;
+    const auto held = fs::file_size(temp);
+    ASSERT_LT(held, data.size());
+    // A paused task cannot be paused again.
+    EXPECT_EQ(engine.get("/download/pause?taskid=i1").body.find("\"code\":1"), std::string::npos);
+    EXPECT_NE(engine.get("/download/resume?taskid=i1").body.find("\"code\":1"), std::string::npos);
+    json::Value task = waitForState(engine, {"finished", "failed"});
+    EXPECT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
+    EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return cdn_.requestsFor("/slow.bin").size() == 2; }));
+    EXPECT_EQ(cdn_.requestsFor("/slow.bin").back().range, "bytes=" + std::to_string(held) + "-");
+}
+
 }  // namespace
 
 #endif
