@@ -87,6 +87,37 @@ std::string metaPlayUrl(const std::string& body, const std::string& taskId, cons
     return text;
 }
 
+bool isBase64(const std::string& text) {
+    if (text.empty() || text.size() % 4 != 0)
+        return false;
+    size_t padding = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        if (padding > 0 || !(std::isalnum(c) || c == '+' || c == '/'))
+            return false;
+    }
+    return padding <= 2;
+}
+
+bool isUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size() || (length == 1 && c < 0x20 && c != '\t'))
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 HttpItem::HttpItem(HttpManager& manager)
@@ -127,8 +158,13 @@ bool HttpItem::fill(const std::string& url, const json::Value& params) {
     state_ = kStatePending;
     taskId_ = params["taskid"].asString();
     name_ = params["name"].asString();
-    if (params["enc"].asString() == "base64")
-        name_ = core::common::base64Decode(name_);
+    // Callers that ask for Base64 addresses do not all encode the name too: only a name that is Base64
+    // and decodes to UTF-8 text is taken decoded.
+    if (params["enc"].asString() == "base64" && isBase64(name_)) {
+        std::string decoded = core::common::base64Decode(name_);
+        if (!decoded.empty() && isUtf8(decoded))
+            name_ = decoded;
+    }
     fileName_ = params["filename"].asString();
     filePath_ = params["filepath"].asString();
     fileExt_ = params["fileext"].asString();

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/front/common/Base64.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
 #include "tests/support/NginxCdn.h"
@@ -480,6 +481,22 @@ TEST_F(DownloadFileTest, AnOtherTypeFetchesTheFileStraightBesideAnExistingOne) {
     EXPECT_EQ(readFile(downloadRoot() / "a.mp4"), "older");
     EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "a(1).mp4")),
               testing_support::sha256Hex(data));
+
+    // With "enc=base64" a Base64 name is decoded; a caller that sent its name plain keeps it as sent.
+    const std::string url = percentEncoded(core::common::base64Encode(cdn_.baseURL() + "/a.mp4"));
+    struct Case {
+        const char* sent;
+        const char* listed;
+    };
+    const Case cases[] = {{"ZGVzYw%3D%3D", "desc"}, {"desc%26name", "desc&name"}, {"%2F%2F8%3D", "//8="}};
+    for (const auto& c : cases) {
+        engine.get("/download/add?enc=base64&taskid=n&filepath=" +
+                   percentEncoded((downloadRoot() / "n.mp4").string()) + "&name=" + c.sent + "&url=" + url);
+        json::Value list = listDownloads(engine);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[1u]["name"].asString(), c.listed);
+        engine.get("/download/delete?taskid=n&del_file=1");
+    }
 }
 
 // A partner address is first sent signed to its meta service, whose XML names the data address; the data

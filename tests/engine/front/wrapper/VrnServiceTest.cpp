@@ -210,7 +210,9 @@ TEST_F(VrnServiceTest, DownloadListFillsFromTheEngineReply) {
     EXPECT_EQ(items[0].url_, "http://cdn/a b.mp4?x=1");
     EXPECT_EQ(items[0].filepath_, (home_.path() / "movies/a&b #1.mp4").string());
     EXPECT_FALSE(items[0].taskid_.empty());
-    EXPECT_EQ(items[0].stateName_, "pending");
+    // With a network and nothing playing, the queue starts the task at once; either way it is waiting or
+    // running.
+    EXPECT_TRUE(items[0].stateName_ == "pending" || items[0].stateName_ == "started") << items[0].stateName_;
 
     EXPECT_TRUE(downloads.remove(items[0]));
     downloads.startListener();
