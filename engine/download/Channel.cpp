@@ -518,10 +518,10 @@ void Channel::loadJson(const json::Value& element) {
     state_ = element["state"].asInt();
     size_ = element["size"].asInt64();
     receivedBytes_ = element["finishedSize"].asInt64();
-    createTime_ = element["createTime"].asInt64() * 1000000;
+    createTime_ = storedMicros(element["createTime"].asInt64());
     errorCode_ = element["errorCode"].asInt();
     errorDetails_ = element["errorDetails"].asString();
-    finishedTime_ = element["finishedTime"].asInt64() * 1000000;
+    finishedTime_ = storedMicros(element["finishedTime"].asInt64());
 }
 
 bool Channel::saveJson(json::Value& element) {

@@ -161,8 +161,35 @@ void Channel2::onHttpData(HttpClient* client) {
         body.clear();
         return;
     }
+    const auto& headers = client->responseHeaders();
+    auto encoding = headers.find("content-encoding");
+    // The client hands a compressed reply over only at its end, inflated: its lengths count the
+    // compressed bytes, the body it holds is the whole file.
+    bool compressed =
+        encoding != headers.end() && !encoding->second.empty() && encoding->second != "identity";
     if (firstData_) {
         firstData_ = false;
+        if (status == 206 && !rangeValue_.empty() && !compressed) {
+            auto range = headers.find("content-range");
+            int64_t from = -1;
+            if (range != headers.end()) {
+                size_t at = range->second.find_first_of("0123456789");
+                if (at != std::string::npos)
+                    from = std::strtoll(range->second.c_str() + at, nullptr, 10);
+            }
+            if (from != finishedSize_) {
+                // Writing these bytes at our offset would splice a wrong piece into the file.
+                Log::error(
+                    "logic::download::Channel2(%d)::Range reply starts at %ld, asked for %ld, task(%s)",
+                    __LINE__, static_cast<long>(from), static_cast<long>(finishedSize_), taskId_.c_str());
+                body.clear();
+                client_->close(true);
+                client_.reset();
+                file_.close();
+                retryOrFail("Range reply does not start at the asked offset");
+                return;
+            }
+        }
         if (status == 200 && !rangeValue_.empty()) {
             Log::info("logic::download::Channel2(%d)::Range not supported, reset position, task(%s)",
                       __LINE__, taskId_.c_str());
@@ -172,11 +199,14 @@ void Channel2::onHttpData(HttpClient* client) {
         }
         if (totalSize_ <= 0) {
             int64_t learned = -1;
-            if (status == 200 && client->contentLength() > 0) {
+            if (compressed) {
+                if (status == 200)
+                    learned = finishedSize_ + static_cast<int64_t>(body.size());
+            } else if (status == 200 && client->contentLength() > 0) {
                 learned = client->contentLength();
             } else {
-                auto range = client->responseHeaders().find("content-range");
-                if (range != client->responseHeaders().end()) {
+                auto range = headers.find("content-range");
+                if (range != headers.end()) {
                     size_t slash = range->second.rfind('/');
                     if (slash != std::string::npos)
                         learned = std::strtoll(range->second.c_str() + slash + 1, nullptr, 10);
@@ -225,7 +255,12 @@ void Channel2::onHttpComplete(HttpClient* client) {
             finish(51010, "Compressed reply could not be inflated");
             return;
         }
-        // A compressed reply reaches the task whole, inflated, at its end.
+        // A body still held here was not handed over piece by piece: a compressed reply, whole and
+        // inflated. A playlist in its place is not the file asked for.
+        if (status == 200 && client->body().substr(0, 10).find("EXTM3U") != std::string::npos) {
+            finish(51009, "Not Mp4");
+            return;
+        }
         if (!client->body().empty())
             onHttpData(client);
         if (state_ != kStateStarted)
@@ -234,7 +269,6 @@ void Channel2::onHttpComplete(HttpClient* client) {
             retryOrFail("Data ended before the file's size");
             return;
         }
-        std::string head = finishedSize_ > 0 ? std::string() : client->body().substr(0, 10);
         finish(0, "OK");
         return;
     }
@@ -350,7 +384,6 @@ bool Channel2::verifyLoaded() {
 }
 
 void Channel2::deleteFiles() {
-    std::weak_ptr<Channel2> weak = weak_from_this();
     auto self = shared_from_this();
     boost::asio::post(manager_.ioService(), [self] {
         if (File::exists(self->tempPath_) && !self->manager_.root().removeFile(self->tempPath_))
@@ -367,10 +400,10 @@ void Channel2::loadJson(const json::Value& element) {
     state_ = element["state"].asInt();
     totalSize_ = element["size"].asInt64() != 0 ? element["size"].asInt64() : -1;
     finishedSize_ = element["finishedSize"].asInt64();
-    createTime_ = element["createTime"].asInt64() * 1000000;
+    createTime_ = storedMicros(element["createTime"].asInt64());
     errorCode_ = element["errorCode"].asInt();
     errorDetails_ = element["errorDetails"].asString();
-    finishTime_ = element["transferCompletedTime"].asInt64() * 1000000;
+    finishTime_ = storedMicros(element["transferCompletedTime"].asInt64());
 }
 
 void Channel2::writeJson(json::Value& element) const {

@@ -2,6 +2,7 @@
 // The one face the download manager sees of every task kind: the queue reads and writes its state
 // and order through it, starts, stops and acts on it, and asks it for its JSON element.
 
+#include <cstdint>
 #include <string>
 
 namespace json {
@@ -23,6 +24,12 @@ enum TaskState {
 
 // "unknown" for a number outside the table.
 const char* stateName(int state);
+
+// Whole seconds of a stored element as microseconds; a value no clock reaches (a damaged or hostile state
+// file) reads as 0.
+inline int64_t storedMicros(int64_t seconds) {
+    return seconds > 0 && seconds < (int64_t{1} << 40) ? seconds * 1000000 : 0;
+}
 
 class DownloadTask {
   public:

@@ -140,6 +140,11 @@ int HttpClient::statusCode() const {
     return exchange ? exchange->responseCode : -1;
 }
 
+std::string HttpClient::reason() const {
+    auto* exchange = transport_->exchange();
+    return exchange ? exchange->responseDetails : std::string();
+}
+
 int64_t HttpClient::contentLength() const {
     auto* exchange = transport_->exchange();
     return exchange ? exchange->contentLength : -1;

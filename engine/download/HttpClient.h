@@ -43,6 +43,8 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     // Results, read in the listener's calls.
     bool success() const;
     int statusCode() const;
+    // The status line's reason text.
+    std::string reason() const;
     int64_t contentLength() const;
     // The final address after redirects.
     std::string url() const;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/download/DownloadTask.h"
+#include "engine/download/HttpItem.h"
 #include "engine/download/HttpManager.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
@@ -135,6 +136,32 @@ void HttpManager::relocatePaths(json::Value& params, const json::Value& element)
               filePath.c_str(), tempPath.c_str());
 }
 
+void HttpManager::loadItem(const json::Value& element) {
+    auto item = std::make_shared<HttpItem>(*this);
+    item->loadJson(element);
+    // Its paths were confined while loading: one that left the download folder reads empty.
+    if (item->filePath().empty() || item->tempFilePath().empty() || item->taskId().empty()) {
+        Log::error(
+            "logic::download::HttpManager(%d)::Drop stored task(%s), file path(%s) outside the download "
+            "folder or incomplete",
+            __LINE__, element["id"].asCString(), element["filePath"].asCString());
+        return;
+    }
+    int& state = item->state();
+    if (state == kStateStarted || state == kStatePending) {
+        if (core::common::File::exists(item->tempFilePath())) {
+            state = kStatePending;
+        } else {
+            Log::error("logic::download::HttpManager(%d):: temp path (%s) is not exist, state(%s), task(%s)",
+                       __LINE__, item->tempFilePath().c_str(), stateName(state), item->taskId().c_str());
+            state = kStatePaused;
+        }
+    } else if (state < kStateInit || state > kStateConverting) {
+        state = kStatePaused;
+    }
+    tasks_.push_back(Entry{item.get(), item});
+}
+
 void HttpManager::loadTasks() {
     if (stateFilePath_.empty() || !core::common::File::exists(stateFilePath_))
         return;
@@ -147,6 +174,12 @@ void HttpManager::loadTasks() {
         if (!element.isObject())
             continue;
         Log::info("logic::download::HttpManager(%d)::Loaded tasks start(%d)", __LINE__, static_cast<int>(i));
+        if (element["downloadtype"].asInt() != 1) {
+            loadItem(element);
+            Log::info("logic::download::HttpManager(%d)::Loaded tasks end(%d)", __LINE__,
+                      static_cast<int>(i));
+            continue;
+        }
         json::Value params(json::objectValue);
         params["taskid"] = json::Value(element["taskid"].asString());
         params["name"] = json::Value(element["name"].asString());

@@ -1,6 +1,7 @@
 #include "engine/download/HttpManager.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "engine/channels/base/Authorization.h"
@@ -8,8 +9,10 @@
 #include "engine/download/Channel.h"
 #include "engine/download/Channel2.h"
 #include "engine/download/DownloadTask.h"
+#include "engine/download/HttpItem.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/Text.h"
 #include "engine/transport/Enviroment.h"
 
 namespace logic::download {
@@ -84,7 +87,16 @@ void HttpManager::close() {
 HttpManager::Entry HttpManager::makeTask(const std::string& url, const json::Value& params, bool restored,
                                          std::string& message) {
     Entry entry;
-    if (params["downloadtype"].asInt() == 1 && params["mediatype"].asString() == "m3u8") {
+    if (params["downloadtype"].asInt() != 1) {
+        auto task = std::make_shared<HttpItem>(*this);
+        if (!restored && !task->fill(url, params)) {
+            message = "file path is invalid";
+            return Entry{};
+        }
+        entry.task = task.get();
+        entry.owner = task;
+        return entry;
+    } else if (params["mediatype"].asString() == "m3u8") {
         auto task = std::make_shared<Channel>(*this, params, url, restored);
         entry.task = task.get();
         entry.owner = task;
@@ -207,8 +219,22 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
             }
             break;
         }
-        if (task->doAction(action, params))
+        if (!task->isChannel() && (action == "pause" || action == "resume")) {
+            // A file item is paused or made pending here; a state that forbids the action ends the walk.
+            int state = task->state();
+            bool allowed = action == "pause"
+                               ? state == kStatePending || state == kStateStarted
+                               : state == kStatePaused || state == kStateFailed || state == kStatePending;
+            if (!allowed)
+                break;
+            if (action == "pause")
+                task->pause();
+            else
+                task->state() = kStatePending;
             ++affected;
+        } else if (!task->isChannel() || task->doAction(action, params)) {
+            ++affected;
+        }
         ++it;
     }
     Log::info(
@@ -291,16 +317,54 @@ void HttpManager::schedule(bool save) {
         __LINE__, started, static_cast<int>(running), static_cast<int>(tasks_.size()));
 }
 
+void HttpManager::describe(DownloadTask* task, json::Value& element) {
+    if (task->isChannel()) {
+        task->stateJson(element);
+    } else {
+        task->itemJson(element, true);
+    }
+}
+
 void HttpManager::getDownloadStates(json::Value& resources) {
     for (auto& entry : tasks_) {
         json::Value element(json::objectValue);
-        if (entry.task->isChannel()) {
-            entry.task->stateJson(element);
-        } else {
-            entry.task->itemJson(element, true);
-        }
+        describe(entry.task, element);
         resources.append(element);
     }
+}
+
+struct HttpManager::Listing {
+    std::vector<Entry> entries;
+    size_t next = 0;
+    std::string text;
+    std::function<void(std::string)> done;
+};
+
+void HttpManager::listDownloadStates(std::function<void(std::string elements)> done) {
+    auto listing = std::make_shared<Listing>();
+    listing->entries.assign(tasks_.begin(), tasks_.end());
+    listing->done = std::move(done);
+    continueListing(listing);
+}
+
+void HttpManager::continueListing(const std::shared_ptr<Listing>& listing) {
+    size_t end = std::min(listing->entries.size(), listing->next + kListBatch);
+    for (; listing->next < end; ++listing->next) {
+        json::Value element(json::objectValue);
+        describe(listing->entries[listing->next].task, element);
+        if (!listing->text.empty())
+            listing->text += ',';
+        listing->text += element.toFastString();
+    }
+    if (listing->next >= listing->entries.size()) {
+        listing->done(std::move(listing->text));
+        return;
+    }
+    std::weak_ptr<HttpManager> weak = weak_from_this();
+    boost::asio::post(ioService_, [weak, listing] {
+        if (auto self = weak.lock())
+            self->continueListing(listing);
+    });
 }
 
 void HttpManager::getChannelStates(const json::Value&, json::Value& report) {

@@ -4,6 +4,7 @@
 // in the state file "vrn-download-states.json" so that it survives restarts. Engine thread only.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -54,6 +55,11 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     void loadTasks();
     bool readStateFile(const std::string& path, json::Value& items);
     void getDownloadStates(json::Value& resources);
+    // The elements of getDownloadStates as JSON text, comma-separated, handed to `done` once built. The
+    // list is built a batch of tasks per turn of the engine loop, so a long queue never holds the thread
+    // for long; the queue is taken as it stands at the call. `done` is not called when the manager goes
+    // first.
+    void listDownloadStates(std::function<void(std::string elements)> done);
     void getChannelStates(const json::Value& request, json::Value& report);
     void updateOrders();
 
@@ -70,8 +76,14 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
         std::shared_ptr<void> owner;
     };
 
+    static constexpr size_t kListBatch = 50;
+    struct Listing;
+    void continueListing(const std::shared_ptr<Listing>& listing);
+    void describe(DownloadTask* task, json::Value& element);
+
     Entry makeTask(const std::string& url, const json::Value& params, bool restored, std::string& message);
     void relocatePaths(json::Value& params, const json::Value& element) const;
+    void loadItem(const json::Value& element);
     bool openPlayChannels() const;
     void startTimer();
     void onTimer();

@@ -108,6 +108,7 @@ void Enviroment::load(const json::Value& config) {
     takeInt(config, "core.envoriment.downloadConcurrents", downloadConcurrents);
     takeBool(config, "core.envoriment.downloadCheckSpace", downloadCheckSpace);
     takeBool(config, "core.envoriment.autoDownload", autoDownload);
+    takeText(config, "core.envoriment.downloadMetaSecret", downloadMetaSecret);
     takeBool(config, "core.envoriment.trafficReport", trafficReport);
     takeBool(config, "core.envoriment.playFrameStageReport", playFrameStageReport);
     takeBool(config, "core.envoriment.showOrvuCks", showOrvuCks);

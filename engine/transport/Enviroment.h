@@ -107,6 +107,8 @@ class Enviroment {
     double downloadSpeedRatio = -1.0;
     int32_t downloadParallelCount = 0;
     bool autoDownload = true;
+    // Appended to a partner download's meta request before it is signed; a secret, never logged.
+    std::string downloadMetaSecret;
     int32_t downloadSaveMetaStateInterval = 15;
     int32_t downloadCopyPrimary = 1;
     int32_t downloadConcurrents = 4;

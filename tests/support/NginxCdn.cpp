@@ -46,7 +46,7 @@ std::string config(const fs::path& prefix, const fs::path& root, const NginxCdn:
          << "    listen 127.0.0.1:" << port << ";\n"
          << "    root " << root.string() << ";\n"
          << (options.honourRange ? "" : "    max_ranges 0;\n") << "    location /fail503/ { return 503; }\n"
-         << "  }\n"
+         << options.serverConfig << "  }\n"
          << "}\n";
     return conf.str();
 }

@@ -17,6 +17,8 @@ class NginxCdn {
         // False: nginx ignores Range and answers every request with the whole file (200).
         bool honourRange = true;
         bool keepAlive = true;
+        // Directives added to the server block as they are, e.g. a rate limit or a compressed location.
+        std::string serverConfig;
     };
     // One line of the access log.
     struct LoggedRequest {

@@ -351,11 +351,21 @@ bool HlsServer::serveStateDownloads(const Request& request) {
     reply["module"]["currentTime"] =
         json::Value(static_cast<json::Value::Int64>(core::common::getTimeOfDay() / 1000000));
     reply["state"]["type"] = json::Value("downloads");
-    json::Value resources(json::arrayValue);
-    downloads_->getDownloadStates(resources);
-    reply["state"]["resources"] = resources;
+    reply["state"]["resources"] = json::Value(json::arrayValue);
     reply["errorCode"] = json::Value(0);
-    sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
+    // A full queue is a long list: it is built a batch at a time and goes out once whole.
+    std::string text = reply.toFastString();
+    static const std::string kEmpty = "\"resources\":[]";
+    size_t at = text.find(kEmpty);
+    downloads_->listDownloadStates([request, text, at](std::string elements) {
+        std::string body = text;
+        if (at != std::string::npos)
+            body.insert(at + kEmpty.size() - 1, elements);
+        bool previous = request->allowCompression;
+        request->allowCompression = false;
+        request->sendResponse(200, "OK", kJsonUtf8, body);
+        request->allowCompression = previous;
+    });
     return true;
 }
 

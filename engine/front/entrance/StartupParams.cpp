@@ -55,6 +55,7 @@ constexpr KeyMapping kMappings[] = {
     {"download_concurrents", "core.envoriment.downloadConcurrents"},
     {"download_check_space", "core.envoriment.downloadCheckSpace"},
     {"auto_download", "core.envoriment.autoDownload"},
+    {"download_meta_secret", "core.envoriment.downloadMetaSecret"},
     {"traffic_report", "core.envoriment.trafficReport"},
     {"play_frame_stage_report", "core.envoriment.playFrameStageReport"},
     {"cdn_quality_report", "core.envoriment.cdnQualityReport"},
@@ -162,7 +163,9 @@ std::string redactStartupText(const std::string& text) {
             continue;
         }
         std::string value = core::common::urlDecode(pairs[i].substr(equals + 1));
-        std::string hidden = redactAddress(value);
+        // The download meta secret signs requests; it is never shown, not even in part.
+        std::string hidden = pairs[i].compare(0, equals, "download_meta_secret") == 0 ? std::string("***")
+                                                                                      : redactAddress(value);
         out += hidden == value ? pairs[i] : pairs[i].substr(0, equals + 1) + hidden;
     }
     return out;

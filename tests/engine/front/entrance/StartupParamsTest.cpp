@@ -94,6 +94,7 @@ TEST(StartupParamsTest, RedactionHidesTheUserPartOfAddresses) {
         {"proxy=http%3A%2F%2Fuser%3Asecret%40proxy%3A8080", "proxy=http://***@proxy:8080"},
         {"port=6990&data_dir=/tmp/x", "port=6990&data_dir=/tmp/x"},
         {"proxy=http://host/path@x", "proxy=http://host/path@x"},
+        {"port=1&download_meta_secret=abc%26def&x=2", "port=1&download_meta_secret=***&x=2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::entrance::redactStartupText(c.text), c.expected) << c.text;
