@@ -6,6 +6,8 @@
 #include "App/API/QVUserRequests.h"
 #include "App/API/QVUserSession.h"
 #include "App/API/UtilUser.h"
+#include "App/View/ImageLoader.h"
+#include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVLoginSupport.h"
@@ -17,9 +19,15 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
+
+QVUserinfoViewController::~QVUserinfoViewController() {
+    showBgView->removeFromSuperview();
+}
 
 void QVUserinfoViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
@@ -31,6 +39,17 @@ void QVUserinfoViewController::viewDidLoad() {
     tableView->setDataSource(self);
     tableView->setDelegate(self);
     view()->addSubview(tableView);
+    if (auto window = UIWindow::keyWindow()) {
+        showBgView->setFrame(window->frame());
+        showBgView->setAlpha(0);
+        showBgView->setBackgroundColor(UIColor::blackColor());
+        window->addSubview(showBgView);
+        picturePreviewView = QVPicturePreviewView::create(CGRectZero);
+        picturePreviewView->setBackgroundColor(UIColor::blackColor());
+        picturePreviewView->setClipsToBounds(true);
+        picturePreviewView->delegate = self;
+        showBgView->addSubview(picturePreviewView);
+    }
     mockModel[0][3] =
         UtilUser::getAgeDesc(QVUserSession::storedUser() ? QVUserSession::storedUser()->age : std::nullopt);
 }
@@ -80,6 +99,17 @@ UITableViewCellPtr QVUserinfoViewController::cellForRowAtIndexPath(UITableView& 
         cell->state = QVUserinfoCell::CellState::UserHeader;
         cell->contentLabel->setHidden(true);
         cell->userHeaderButton->setHidden(false);
+        std::weak_ptr<QVUserinfoViewController> weakPage =
+            std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+        cell->userHeaderButton->removeTarget(nullptr, UIControlEventTouchUpInside);
+        cell->userHeaderButton->addTarget(
+            weakPage,
+            [weakPage](UIControl& sender) {
+                if (auto page = weakPage.lock()) {
+                    page->picturePreviewAction(sender);
+                }
+            },
+            UIControlEventTouchUpInside);
         const auto& address = mockModel[0][0];
         if (address.rfind("http", 0) == 0) {
             std::weak_ptr<UIButton> button = cell->userHeaderButton;
@@ -168,6 +198,44 @@ void QVUserinfoViewController::editAge() {
     if (auto navigation = navigationController()) {
         navigation->pushViewController(page, true);
     }
+}
+
+void QVUserinfoViewController::picturePreviewAction(UIView& headButton) {
+    auto user = QVUserSession::storedUser();
+    if (!user || !user->imageUrl || user->imageUrl->rfind("http", 0) != 0 || !picturePreviewView) {
+        return;
+    }
+    std::weak_ptr<QVUserinfoViewController> weak =
+        std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    std::weak_ptr<UIView> weakButton = headButton.shared_from_this();
+    ImageLoader::sharedLoader()->imageForUrl(
+        *user->imageUrl, [weak, weakButton](UIImagePtr image, const std::string&) {
+            auto self = weak.lock();
+            auto button = weakButton.lock();
+            auto window = UIWindow::keyWindow();
+            if (!self || !button || !window || !self->picturePreviewView) {
+                return;
+            }
+            if (!image) {
+                image = imageWithName("5-1 菜单头像区默认未登录");
+            }
+            auto start = button->convertRectToView(button->bounds(), window.get());
+            self->picturePreviewView->setFrame(start);
+            self->picturePreviewView->imageView->setImage(image);
+            self->showBgView->setAlpha(1);
+            auto screen = window->bounds().size;
+            auto size = image ? image->size() : CGSize{1, 1};
+            double height = size.width > 0 ? size.height * screen.width / size.width : screen.width;
+            auto preview = self->picturePreviewView;
+            UIView::animateWithDuration(0.3, [preview, screen, height] {
+                preview->setFrame({0, (screen.height - height) / 2, screen.width, height});
+            });
+        });
+}
+
+void QVUserinfoViewController::closePicturePreviewView() {
+    auto backdrop = showBgView;
+    UIView::animateWithDuration(0.3, [backdrop] { backdrop->setAlpha(0); });
 }
 
 void QVUserinfoViewController::setupRequest(const std::string& jpeg) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Feed/QVPicturePreviewView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -20,8 +21,11 @@ class QVUploadUserHeadRequest;
 
 class QVUserinfoViewController : public UIViewController,
                                  public UITableViewDataSource,
-                                 public UITableViewDelegate {
+                                 public UITableViewDelegate,
+                                 public QVPicturePreviewViewDelegate {
   public:
+    // Takes the enlarged picture's backdrop out of the window.
+    ~QVUserinfoViewController() override;
     std::string className() const override { return "QVUserinfoViewController"; }
 
     void viewDidLoad() override;
@@ -36,6 +40,10 @@ class QVUserinfoViewController : public UIViewController,
     // record changes only once the service accepted it.
     void setupRequest(const std::string& jpeg);
     void requestForLogout();
+    // Shows the stored head picture enlarged over the window, grown from the head button; only for an
+    // http(s) address.
+    void picturePreviewAction(UIView& headButton);
+    void closePicturePreviewView() override;
 
     long numberOfSectionsInTableView(UITableView&) override { return 3; }
     long numberOfRowsInSection(UITableView&, long section) override;
@@ -49,6 +57,9 @@ class QVUserinfoViewController : public UIViewController,
     std::shared_ptr<QVUploadUserHeadRequest> uploadUserHeadRequest;
     std::shared_ptr<QVLogoutRequest> logoutRequest;
     std::shared_ptr<UITableView> tableView;
+    // The black backdrop of the enlarged picture, kept transparent in the key window while unused.
+    std::shared_ptr<UIView> showBgView = std::make_shared<UIView>();
+    std::shared_ptr<QVPicturePreviewView> picturePreviewView;
     const std::vector<std::vector<std::string>> titleModel{
         {"头像", "昵称", "性别", "年龄"}, {"手机号"}, {"退出登录"}};
     std::vector<std::vector<std::string>> mockModel{

@@ -118,7 +118,9 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
         if (!navigation) {
             return;
         }
+        // A later pop may have brought the outgoing screen back on top before this transition ended.
         if (outgoing && outgoing != incoming && outgoing->isViewLoaded() &&
+            outgoing != navigation->topViewController() &&
             std::find(navigation->stack_.begin(), navigation->stack_.end(), outgoing) !=
                 navigation->stack_.end()) {
             outgoing->view()->removeFromSuperview();

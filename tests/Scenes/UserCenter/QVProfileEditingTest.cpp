@@ -15,12 +15,14 @@
 #include "Scenes/UserCenter/QVUserinfoCell.h"
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "devserver/DevServer.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -88,8 +90,9 @@ class ProfileEditing : public ::testing::Test {
         detail_test::useDetailBundle();
         server().clearRequests();
         QVUserSession::clear();
-        window->setRootViewController(navigation);
+        // Key before the profile page loads, as in the application.
         window->makeKeyAndVisible();
+        window->setRootViewController(navigation);
     }
     void TearDown() override {
         window->setHidden(true);
@@ -216,6 +219,37 @@ TEST_F(ProfileEditing, ANewHeadPictureIsUploadedAndThenWrittenIntoTheProfile) {
     EXPECT_EQ(query["img"], *QVUserSession::storedUser()->imageUrl);
     EXPECT_EQ(query["token"], token);
     EXPECT_EQ(devGet("/dev/user", {{"token", token}}).value("img", ""), query["img"]);
+}
+
+TEST_F(ProfileEditing, TheHeadPictureOpensEnlargedAcrossTheScreenWidth) {
+    DevServer::Override picture;
+    picture.body = testing_support::pngHeader(200, 100);
+    picture.contentType = "image/png";
+    server().setOverride("/pictures/head.png", picture);
+    QVUserSession::storeText(
+        nlohmann::json{{"token", "t"}, {"imageUrl", server().baseURL() + "/pictures/head.png"}}.dump());
+    profile->viewWillAppear(false);
+    profile->tableView->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(
+        profile->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->userHeaderButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(runMainLoopUntil([&] { return profile->showBgView->alpha() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return profile->picturePreviewView->frame().origin.x == 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return profile->picturePreviewView->frame().size.width == 375; }));
+    EXPECT_EQ(profile->picturePreviewView->frame(), (CGRect{0, (667 - 187.5) / 2, 375, 187.5}));
+    profile->closePicturePreviewView();
+    ASSERT_TRUE(runMainLoopUntil([&] { return profile->showBgView->alpha() == 0; }));
+
+    // An address that is not http(s) opens nothing.
+    QVUserSession::storeText(R"({"token":"t","imageUrl":"file:///tmp/head.png"})");
+    profile->viewWillAppear(false);
+    profile->picturePreviewAction(*cell->userHeaderButton);
+    bool drained = false;
+    RunLoop::main().post([&] { drained = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return drained; }));
+    EXPECT_EQ(profile->showBgView->alpha(), 0);
+    server().clearOverrides();
 }
 
 TEST_F(ProfileEditing, TheNicknameIsCheckedWhileTypedAndBeforeItIsSent) {

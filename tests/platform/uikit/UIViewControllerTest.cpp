@@ -141,6 +141,20 @@ TEST_F(NavigationTest, AnimatedPopTellsTheLeavingScreenFirstAndDetachesItAtTheEn
     EXPECT_EQ(detail->view()->superview(), nullptr);
 }
 
+TEST_F(NavigationTest, APopBeforeThePushHasEndedKeepsTheScreenBackOnTop) {
+    auto home = std::make_shared<Screen>("home", log);
+    auto detail = std::make_shared<Screen>("detail", log);
+    auto navigation = UINavigationController::create(home);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    navigation->pushViewController(detail, true);
+    navigation->popViewControllerAnimated(true);
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(navigation->topViewController(), home);
+    EXPECT_EQ(home->view()->superview(), navigation->view()) << "the ended push must not take it away";
+    EXPECT_EQ(detail->view()->superview(), nullptr);
+}
+
 TEST_F(NavigationTest, TheEdgePanPopsTheTopScreenWhenItGoesFarEnough) {
     double width = UIScreen::mainScreen().bounds().size.width;
     struct Case {
