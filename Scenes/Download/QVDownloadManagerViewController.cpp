@@ -113,14 +113,33 @@ void QVDownloadListPage::viewDidDisappear(bool animated) {
 }
 
 void QVDownloadListPage::reloadRows() {
+    newRows_.clear();
+    newRowsIdentity_ = editing ? "editing" : "";
+    buildRows(104);
+    if (newRowsIdentity_ == rowsIdentity_ && newRows_.size() == rows_.size()) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            auto shown = std::dynamic_pointer_cast<UILabel>(rows_[i]);
+            auto fresh = std::dynamic_pointer_cast<UILabel>(newRows_[i]);
+            if (shown && fresh && shown->text() != fresh->text()) {
+                shown->setText(fresh->text());
+            }
+        }
+        newRows_.clear();
+        return;
+    }
     for (const auto& row : rows_) {
         row->removeFromSuperview();
     }
-    rows_.clear();
-    buildRows(104);
+    rows_ = std::move(newRows_);
+    newRows_.clear();
+    rowsIdentity_ = newRowsIdentity_;
+    for (const auto& row : rows_) {
+        view()->addSubview(row);
+    }
 }
 
-std::shared_ptr<UIButton> QVDownloadListPage::addRowButton(const std::string& title, double x, double y,
+std::shared_ptr<UIButton> QVDownloadListPage::addRowButton(const std::string& title,
+                                                           const std::string& identity, double x, double y,
                                                            double width, std::function<void()> action) {
     auto button = std::make_shared<UIButton>(CGRect{x, y, width, 30});
     button->setTitle(title, UIControlStateNormal);
@@ -132,16 +151,16 @@ std::shared_ptr<UIButton> QVDownloadListPage::addRowButton(const std::string& ti
             RunLoop::main().post(action);
         },
         UIControlEventTouchUpInside, title);
-    view()->addSubview(button);
-    rows_.push_back(button);
+    newRows_.push_back(button);
+    newRowsIdentity_ += "|" + title + ":" + identity;
     return button;
 }
 
 void QVDownloadListPage::addRowLabel(const std::string& text, double x, double y, double width) {
     auto label = std::make_shared<UILabel>(CGRect{x, y, width, 30});
     label->setText(text);
-    view()->addSubview(label);
-    rows_.push_back(label);
+    newRows_.push_back(label);
+    newRowsIdentity_ += "|label";
 }
 
 void QVDownloadManagerViewController::viewDidLoad() {
@@ -161,7 +180,7 @@ void QVDownloadManagerViewController::buildRows(double top) {
     double y = top;
     for (const auto& album : albums) {
         std::string aid = album.aid;
-        addRowButton(album.title.empty() ? aid : album.title, 10, y, 240, [weak, aid] {
+        addRowButton(album.title.empty() ? aid : album.title, aid, 10, y, 240, [weak, aid] {
             auto self = weak.lock();
             if (!self) {
                 return;
@@ -182,7 +201,7 @@ void QVDownloadManagerViewController::buildRows(double top) {
             std::to_string(album.itemList.size()) + "个视频 · 已完成" + std::to_string(finished) + running,
             10, y + 28, 300);
         if (editing) {
-            addRowButton("删除", view()->bounds().size.width - 70, y, 60, [aid] {
+            addRowButton("删除", aid, view()->bounds().size.width - 70, y, 60, [weak, aid] {
                 auto& queue = QVDownloadController::shared();
                 for (const auto& item : QVDownloadManagerItem::albumsOf(queue.allItems)) {
                     if (item.aid == aid) {
@@ -190,6 +209,9 @@ void QVDownloadManagerViewController::buildRows(double top) {
                             queue.deleteItem(episode);
                         }
                     }
+                }
+                if (auto self = std::dynamic_pointer_cast<QVDownloadListPage>(weak.lock())) {
+                    self->reloadRows();
                 }
             });
         }
@@ -226,34 +248,37 @@ void QVDownloadAlbumViewController::buildRows(double top) {
             default:
                 action = "暂停";
         }
-        addRowButton(action, view()->bounds().size.width - 140, y, 60, [weak, episode, action] {
-            auto item = episode.lock();
-            if (!item) {
-                return;
-            }
-            auto& queue = QVDownloadController::shared();
-            if (action == "播放") {
-                if (auto self = std::dynamic_pointer_cast<QVDownloadAlbumViewController>(weak.lock())) {
-                    self->play(item);
+        addRowButton(
+            action, item->key + "/" + item->vid, view()->bounds().size.width - 140, y, 60,
+            [weak, episode, action] {
+                auto item = episode.lock();
+                if (!item) {
+                    return;
                 }
-            } else if (action == "暂停") {
-                queue.pauseItem(item);
-            } else {
-                queue.resumeItem(item);
-            }
-            if (auto self = std::dynamic_pointer_cast<QVDownloadListPage>(weak.lock())) {
-                self->reloadRows();
-            }
-        });
-        if (editing) {
-            addRowButton("删除", view()->bounds().size.width - 70, y, 60, [weak, episode] {
-                if (auto item = episode.lock()) {
-                    QVDownloadController::shared().deleteItem(item);
+                auto& queue = QVDownloadController::shared();
+                if (action == "播放") {
+                    if (auto self = std::dynamic_pointer_cast<QVDownloadAlbumViewController>(weak.lock())) {
+                        self->play(item);
+                    }
+                } else if (action == "暂停") {
+                    queue.pauseItem(item);
+                } else {
+                    queue.resumeItem(item);
                 }
                 if (auto self = std::dynamic_pointer_cast<QVDownloadListPage>(weak.lock())) {
                     self->reloadRows();
                 }
             });
+        if (editing) {
+            addRowButton("删除", item->key + "/" + item->vid, view()->bounds().size.width - 70, y, 60,
+                         [weak, episode] {
+                             if (auto item = episode.lock()) {
+                                 QVDownloadController::shared().deleteItem(item);
+                             }
+                             if (auto self = std::dynamic_pointer_cast<QVDownloadListPage>(weak.lock())) {
+                                 self->reloadRows();
+                             }
+                         });
         }
         y += kDownloadRowHeight;
     }

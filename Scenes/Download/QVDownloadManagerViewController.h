@@ -28,7 +28,9 @@ struct QVDownloadManagerItem {
     static std::vector<QVDownloadManagerItem> albumsOf(const std::vector<QVDownloadItemPtr>& items);
 };
 
-// What the two pages share: the edit button, the rows rebuilt from the queue every second while shown.
+// What the two pages share: the edit button, the rows read again from the queue every second while shown.
+// Rows whose buttons stay the same keep their views and only change their texts, so a finger on a button
+// is not lost to the refresh.
 class QVDownloadListPage : public UIViewController {
   public:
     bool editing = false;
@@ -44,13 +46,17 @@ class QVDownloadListPage : public UIViewController {
 
   protected:
     virtual void buildRows(double top) = 0;
-    std::shared_ptr<UIButton> addRowButton(const std::string& title, double x, double y, double width,
-                                           std::function<void()> action);
+    // `identity` names what the button acts on; a button of another identity makes the rows new.
+    std::shared_ptr<UIButton> addRowButton(const std::string& title, const std::string& identity, double x,
+                                           double y, double width, std::function<void()> action);
     void addRowLabel(const std::string& text, double x, double y, double width);
 
   private:
     std::shared_ptr<UIButton> editButton_;
     std::vector<std::shared_ptr<UIView>> rows_;
+    std::string rowsIdentity_;
+    std::vector<std::shared_ptr<UIView>> newRows_;
+    std::string newRowsIdentity_;
     std::shared_ptr<Timer> refresh_;
 };
 

@@ -27,6 +27,11 @@
 //   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
 //   expect page TITLE      the screen shows a web page that has loaded, titled TITLE (its load may take
 //                          up to 10 s more)
+//   expect download N STATUS   the download queue's item N (1 the first) is waiting, preparing,
+//                          downloading, paused, finished or failed
+//   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
+//                          folders being those the store names
+//   expect offline         the play page's player reads from the local file server
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page is on screen, each change of its player's state writes
