@@ -463,7 +463,9 @@ void QVDownloadController::refreshFromEngine() {
             if (task.contains("finishedSize") && task["finishedSize"].is_number_integer()) {
                 item->totalBytes = task["finishedSize"].get<std::uint64_t>();
             }
-            std::string state = task.value("stateName", std::string());
+            std::string state = task.contains("stateName") && task["stateName"].is_string()
+                                    ? task["stateName"].get<std::string>()
+                                    : std::string();
             if (state == "finished") {
                 finish(item);
             } else if (state == "failed") {
