@@ -2,12 +2,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "App/API/Models/DownloadItem.h"
 #include "App/GlobalSingleton.h"
+#include "engine/front/wrapper/VrnHttp.h"
+#include "engine/front/wrapper/VrnService.h"
+#include "engine/front/wrapper/VrnUrl.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "stream/ExternalStreamFetcher.h"
+#include "stream/NetsStreamFetcher.h"
+#include "stream/OrvuStreamFetcher.h"
 #include "stream/QVResolution.h"
 
 namespace {
@@ -24,6 +36,126 @@ E enumFromRaw(std::int64_t raw, E fallback) {
         }
     }
     return fallback;
+}
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLocalPlaylist = "movie_local.m3u8";
+constexpr const char* kEnginePlaylist = "index.m3u8";
+constexpr const char* kDownloadStateNotification = "PN_feedback_download_satte";
+constexpr double kPollSeconds = 1.0;
+
+// The engine's local API root, empty while no engine runs.
+std::string engineRoot() {
+    auto engine = GlobalSingleton::vrnEngine();
+    int port = engine ? engine->port() : 0;
+    return port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string();
+}
+
+// One request to the engine's local API; its JSON answer, or a discarded value when none came.
+nlohmann::json askEngine(const std::string& target) {
+    std::string root = engineRoot();
+    if (root.empty()) {
+        return nlohmann::json::value_t::discarded;
+    }
+    VrnReply reply = vrnGet(root + target, 10);
+    if (!reply.body) {
+        return nlohmann::json::value_t::discarded;
+    }
+    return nlohmann::json::parse(*reply.body, nullptr, false);
+}
+
+int answerCode(const nlohmann::json& answer) {
+    if (!answer.is_object() || !answer.contains("state") || !answer["state"].is_object()) {
+        return -100;
+    }
+    const auto& code = answer["state"]["code"];
+    return code.is_number_integer() ? code.get<int>() : -100;
+}
+
+bool engineAction(const std::string& action, const std::string& taskId, const std::string& extra = "") {
+    return answerCode(askEngine("/download/" + action + "?taskid=" + vrnEscapeUrl(taskId) + extra)) == 1;
+}
+
+std::string downloadFolder() {
+    return GlobalSingleton::shared()->downloadFolderPath.value_or("");
+}
+
+// True when `path` names something strictly inside the download folder, whatever links or ".." it holds.
+bool insideDownloadFolder(const std::string& path) {
+    std::string root = downloadFolder();
+    if (root.empty() || path.empty()) {
+        return false;
+    }
+    std::error_code error;
+    fs::path base = fs::weakly_canonical(root, error);
+    if (error) {
+        return false;
+    }
+    fs::path target = fs::weakly_canonical(path, error);
+    if (error || target == base) {
+        return false;
+    }
+    auto [end, _] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    return end == base.end();
+}
+
+// The play address of the level asked for, else of the best level below it, else of the first level.
+std::optional<std::string> addressForLevel(const std::vector<QVResolutionItemPtr>& levels,
+                                           std::optional<QVResolution> wanted) {
+    QVResolutionItemPtr best;
+    for (const auto& level : levels) {
+        if (!level || level->urlList.empty()) {
+            continue;
+        }
+        if (!best) {
+            best = level;
+        }
+        if (!wanted) {
+            break;
+        }
+        if (level->resolution == *wanted) {
+            best = level;
+            break;
+        }
+        int index = qv_resolution::index(level->resolution);
+        if (index < qv_resolution::index(*wanted) &&
+            (qv_resolution::index(best->resolution) > qv_resolution::index(*wanted) ||
+             index > qv_resolution::index(best->resolution))) {
+            best = level;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return best->urlList.front().absoluteString();
+}
+
+void findAddressThroughFetcher(const QVDownloadItemPtr& item, QVDownloadController::AddressAnswer answer) {
+    std::shared_ptr<QVResolutionStreamFetcher> fetcher;
+    if (item->source == "orvu") {
+        fetcher = std::make_shared<OrvuStreamFetcher>(item->vid, StreamType::m3u8);
+    } else if (item->source == "nets") {
+        fetcher = std::make_shared<NetsStreamFetcher>(item->vid, StreamType::m3u8);
+    } else {
+        fetcher = std::make_shared<ExternalStreamFetcher>(item->vid, StreamType::m3u8);
+    }
+    // The fetcher lives until it has answered; the holder, not the fetcher's own completion, keeps it.
+    auto holder = std::make_shared<std::shared_ptr<QVResolutionStreamFetcher>>(fetcher);
+    auto wanted = item->exspectResolution;
+    fetcher->startFetch([holder, wanted, answer](const std::shared_ptr<Error>&) {
+        auto done = std::exchange(*holder, nullptr);
+        std::optional<std::string> address;
+        if (done && done->resolutionItems) {
+            address = addressForLevel(*done->resolutionItems, wanted);
+        }
+        answer(address);
+    });
+}
+
+void postDownloadState(const char* state) {
+    NotificationCenter::defaultCenter().postNotificationName(kDownloadStateNotification,
+                                                             std::make_shared<std::string>(state));
 }
 
 }  // namespace
@@ -136,10 +268,10 @@ DownLoadConfig& DownLoadConfig::defaultConfig() {
     return config;
 }
 
-QVDownloadController::QVDownloadController() {
-    if (auto folder = GlobalSingleton::shared()->downloadFolderPath; folder && !folder->empty()) {
+QVDownloadController::QVDownloadController() : addressFinder(findAddressThroughFetcher) {
+    if (auto folder = downloadFolder(); !folder.empty()) {
         std::error_code ignored;
-        std::filesystem::create_directories(*folder, ignored);
+        fs::create_directories(folder, ignored);
     }
     loadFromDB();
 }
@@ -147,6 +279,18 @@ QVDownloadController::QVDownloadController() {
 QVDownloadController& QVDownloadController::shared() {
     static QVDownloadController controller;
     return controller;
+}
+
+std::string QVDownloadController::itemFolderName(const std::string& aid, const std::string& vid) {
+    std::string name = aid + "_" + vid;
+    for (char& c : name) {
+        bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-';
+        if (!kept) {
+            c = '-';
+        }
+    }
+    return name;
 }
 
 void QVDownloadController::loadFromDB() {
@@ -158,6 +302,18 @@ void QVDownloadController::loadFromDB() {
     }
     for (auto& record : context->findAll<DownloadItem>()) {
         allItems.push_back(std::make_shared<QVDownloadItem>(record));
+    }
+    // A transfer that ran when the process ended goes on where the engine left it.
+    for (auto& item : allItems) {
+        if (item->status == QVDownloadItemStatus::Prepare ||
+            item->status == QVDownloadItemStatus::Downloading) {
+            if (!currentItem) {
+                start(item);
+            } else {
+                item->status = QVDownloadItemStatus::Unstart;
+                item->saveToDB();
+            }
+        }
     }
 }
 
@@ -203,7 +359,169 @@ void QVDownloadController::setViedoWatched(const std::string& aid, const std::st
 void QVDownloadController::start(const QVDownloadItemPtr& item) {
     currentItem = item;
     item->status = QVDownloadItemStatus::Prepare;
+    item->failure.clear();
+    if (item->key.empty()) {
+        item->key = itemFolderName(item->aid, item->vid);
+    }
+    if (!downloadFolder().empty()) {
+        item->destinationPath = downloadFolder() + "/" + itemFolderName(item->aid, item->vid);
+        item->fileType = QVDownloadItemType::M3U8;
+    }
     item->saveToDB();
+    // Without an engine the item stays prepared, and goes on once one runs and the queue is asked again.
+    if (engineRoot().empty()) {
+        return;
+    }
+    // A task the engine already holds (a paused one, or one of an earlier process) just goes on.
+    if (engineAction("resume", item->key)) {
+        item->status = QVDownloadItemStatus::Downloading;
+        item->saveToDB();
+        keepPolling();
+        return;
+    }
+    if (!addressFinder) {
+        return;
+    }
+    std::weak_ptr<QVDownloadItem> weak = item;
+    addressFinder(item, [this, weak](std::optional<std::string> address) {
+        auto item = weak.lock();
+        // The item may have been paused or deleted while its address was being found.
+        if (!item || currentItem != item || item->status != QVDownloadItemStatus::Prepare) {
+            return;
+        }
+        if (!address || address->empty()) {
+            fail(item, "no address to download");
+            return;
+        }
+        handToEngine(item, *address);
+    });
+}
+
+void QVDownloadController::handToEngine(const QVDownloadItemPtr& item, const std::string& address) {
+    if (!item->destinationPath || !insideDownloadFolder(*item->destinationPath)) {
+        fail(item, "the download folder is not usable");
+        return;
+    }
+    auto answer =
+        askEngine("/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=" + vrnEscapeUrl(item->key) +
+                  "&filepath=" + vrnEscapeUrl(*item->destinationPath) +
+                  "&name=" + vrnEscapeUrl(item->vtitle) + "&url=" + vrnEscapeUrl(address));
+    int code = answerCode(answer);
+    // 1 added, 0 already downloaded, -1 already queued.
+    if (code != 1 && code != 0 && code != -1) {
+        std::string why = answer.is_object() && answer.contains("state") && answer["state"].contains("msg") &&
+                                  answer["state"]["msg"].is_string()
+                              ? answer["state"]["msg"].get<std::string>()
+                              : std::string("the engine did not take the download");
+        fail(item, why);
+        return;
+    }
+    item->status = QVDownloadItemStatus::Downloading;
+    item->saveToDB();
+    postDownloadState("5");
+    keepPolling();
+}
+
+void QVDownloadController::keepPolling() {
+    if (poll_ && poll_->isValid()) {
+        return;
+    }
+    poll_ = RunLoop::main().scheduleTimer(kPollSeconds, true, [this](Timer&) { refreshFromEngine(); });
+}
+
+void QVDownloadController::refreshFromEngine() {
+    bool running = false;
+    for (const auto& item : allItems) {
+        running = running || item->status == QVDownloadItemStatus::Downloading;
+    }
+    if (!running) {
+        if (poll_) {
+            poll_->invalidate();
+            poll_.reset();
+        }
+        return;
+    }
+    auto answer = askEngine("/state/downloads");
+    if (!answer.is_object() || !answer.contains("state") || !answer["state"].is_object() ||
+        !answer["state"].contains("resources") || !answer["state"]["resources"].is_array()) {
+        return;
+    }
+    // The list may change under the walk: finishing starts the next item.
+    auto items = allItems;
+    for (const auto& task : answer["state"]["resources"]) {
+        if (!task.is_object() || !task.contains("taskid") || !task["taskid"].is_string()) {
+            continue;
+        }
+        std::string id = task["taskid"].get<std::string>();
+        for (const auto& item : items) {
+            if (item->key != id || item->status != QVDownloadItemStatus::Downloading) {
+                continue;
+            }
+            if (task.contains("progress") && task["progress"].is_number()) {
+                item->progress = task["progress"].get<double>();
+            }
+            if (task.contains("finishedSize") && task["finishedSize"].is_number_integer()) {
+                item->totalBytes = task["finishedSize"].get<std::uint64_t>();
+            }
+            std::string state = task.contains("stateName") && task["stateName"].is_string()
+                                    ? task["stateName"].get<std::string>()
+                                    : std::string();
+            if (state == "finished") {
+                finish(item);
+            } else if (state == "failed") {
+                int error = task.contains("errorCode") && task["errorCode"].is_number_integer()
+                                ? task["errorCode"].get<int>()
+                                : 0;
+                fail(item, "the download failed (error " + std::to_string(error) + ")");
+            }
+        }
+    }
+}
+
+void QVDownloadController::finish(const QVDownloadItemPtr& item) {
+    // The local file server hands the copy out under the playlist name the players ask for; the segments
+    // sit beside it under the names the engine's playlist uses.
+    fs::path folder = *item->destinationPath;
+    std::error_code error;
+    fs::copy_file(folder / kEnginePlaylist, folder / kLocalPlaylist, fs::copy_options::overwrite_existing,
+                  error);
+    if (error) {
+        fail(item, "the downloaded playlist cannot be copied: " + error.message());
+        return;
+    }
+    item->status = QVDownloadItemStatus::Finished;
+    item->progress = 100;
+    item->downloadResolution = item->exspectResolution;
+    item->finishTime =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    item->saveToDB();
+    if (currentItem == item) {
+        currentItem.reset();
+        startNext();
+    }
+}
+
+void QVDownloadController::fail(const QVDownloadItemPtr& item, const std::string& why) {
+    item->status = QVDownloadItemStatus::Failured;
+    item->failure = why;
+    item->saveToDB();
+    postDownloadState("6");
+    if (currentItem == item) {
+        currentItem.reset();
+        startNext();
+    }
+}
+
+void QVDownloadController::startNext() {
+    if (currentItem) {
+        return;
+    }
+    for (auto& item : allItems) {
+        if (item->status == QVDownloadItemStatus::Unstart) {
+            start(item);
+            return;
+        }
+    }
 }
 
 void QVDownloadController::stopAll(bool autoPause) {
@@ -212,6 +530,9 @@ void QVDownloadController::stopAll(bool autoPause) {
         auto status = item->status;
         if (status == QVDownloadItemStatus::Unstart || status == QVDownloadItemStatus::Prepare ||
             status == QVDownloadItemStatus::Downloading) {
+            if (status == QVDownloadItemStatus::Downloading) {
+                engineAction("pause", item->key);
+            }
             item->status = QVDownloadItemStatus::Paused;
             item->autoPauseFlag = autoPause;
             item->saveToDB();
@@ -227,13 +548,54 @@ void QVDownloadController::resumeAutoPauseItems() {
             item->saveToDB();
         }
     }
-    if (currentItem) {
+    startNext();
+}
+
+void QVDownloadController::pauseItem(const QVDownloadItemPtr& item) {
+    if (!item || item->status == QVDownloadItemStatus::Finished) {
         return;
     }
-    for (auto& item : allItems) {
-        if (item->status == QVDownloadItemStatus::Unstart) {
-            start(item);
-            return;
-        }
+    if (item->status == QVDownloadItemStatus::Downloading) {
+        engineAction("pause", item->key);
+    }
+    item->cancelDownload();
+    if (currentItem == item) {
+        currentItem.reset();
+        startNext();
+    }
+}
+
+void QVDownloadController::resumeItem(const QVDownloadItemPtr& item) {
+    if (!item ||
+        (item->status != QVDownloadItemStatus::Paused && item->status != QVDownloadItemStatus::Failured)) {
+        return;
+    }
+    item->autoPauseFlag = false;
+    item->status = QVDownloadItemStatus::Unstart;
+    item->saveToDB();
+    startNext();
+}
+
+void QVDownloadController::deleteItem(const QVDownloadItemPtr& item) {
+    auto found = std::find(allItems.begin(), allItems.end(), item);
+    if (!item || found == allItems.end()) {
+        return;
+    }
+    if (!item->key.empty()) {
+        engineAction("delete", item->key, "&del_file=1");
+    }
+    // The engine takes the files it wrote; what is left of the folder (the local playlist) goes here.
+    if (item->destinationPath && insideDownloadFolder(*item->destinationPath)) {
+        std::error_code ignored;
+        fs::remove_all(*item->destinationPath, ignored);
+    }
+    allItems.erase(found);
+    if (auto context = CoreDataStack::defaultContext(); context && item->record()) {
+        context->deleteObject(item->record());
+        context->saveAndWait();
+    }
+    if (currentItem == item) {
+        currentItem.reset();
+        startNext();
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The download queue: every download the user asked for, kept in the store so it survives the process, with
 // its status, the auto-pause flag of network changes and what the player needs to play a finished copy
-// (folder or file, its kind and level). Main thread only. Transfers themselves are not made here yet; an
-// item that would run is only marked as the current one.
+// (folder or file, its kind and level). Main thread only. The transfers are the engine's: the current item
+// is handed to its download queue over the local API, and its progress is read back from the engine until
+// it finishes or fails. One item downloads at a time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,10 @@ class QVDownloadItem {
     double finishTime = 0;
     double playTime = 0;
     std::uint64_t totalBytes = 0;
+    // Percent downloaded, as the engine last reported it; not stored.
+    double progress = 0;
+    // Why the engine gave the item up, when it did; not stored.
+    std::string failure;
 
     void setStatusRawValue(std::int64_t raw);
     // Stops the item as paused (nothing for a finished one) and saves it.
@@ -70,8 +76,15 @@ class DownLoadConfig {
     bool allowDownload3G = false;
 };
 
+class Timer;
+
 class QVDownloadController {
   public:
+    // Finds the address to download for an item and answers once on the main loop, with none when there
+    // is no address.
+    using AddressAnswer = std::function<void(std::optional<std::string> address)>;
+    using AddressFinder = std::function<void(const QVDownloadItemPtr& item, AddressAnswer answer)>;
+
     // Created on first use: makes the download folder and loads the stored items.
     static QVDownloadController& shared();
 
@@ -92,7 +105,30 @@ class QVDownloadController {
     // Auto-paused items wait again; the first waiting item becomes the current one when none is.
     void resumeAutoPauseItems();
 
+    // The user's pause: the engine stops the transfer and the next waiting item starts.
+    void pauseItem(const QVDownloadItemPtr& item);
+    // The user's resume: the item waits again, and starts when none is current.
+    void resumeItem(const QVDownloadItemPtr& item);
+    // Removes the engine's task, the item's folder and its stored record.
+    void deleteItem(const QVDownloadItemPtr& item);
+    // Reads the engine's tasks once and moves the items on: progress, finished, failed.
+    void refreshFromEngine();
+
+    // The folder a download of that album and episode lies in: a child of the download folder whose name
+    // keeps only letters, digits, "_" and "-".
+    static std::string itemFolderName(const std::string& aid, const std::string& vid);
+
+    // How addresses are found; by default through the play-address fetcher of the item's source.
+    AddressFinder addressFinder;
+
   private:
     QVDownloadController();
     void start(const QVDownloadItemPtr& item);
+    void startNext();
+    void handToEngine(const QVDownloadItemPtr& item, const std::string& address);
+    void finish(const QVDownloadItemPtr& item);
+    void fail(const QVDownloadItemPtr& item, const std::string& why);
+    void keepPolling();
+
+    std::shared_ptr<Timer> poll_;
 };

@@ -6,11 +6,13 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "App/API/QVUserSession.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
@@ -19,6 +21,7 @@
 #include "Scenes/SideBar/UserSettingView.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "engine/front/wrapper/VrnService.h"
+#include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
@@ -488,6 +491,101 @@ bool PalvueScript::run(std::istream& in) {
     return true;
 }
 
+namespace {
+
+const char* downloadStatusWord(QVDownloadItemStatus status) {
+    switch (status) {
+        case QVDownloadItemStatus::Unstart:
+            return "waiting";
+        case QVDownloadItemStatus::Prepare:
+            return "preparing";
+        case QVDownloadItemStatus::Downloading:
+            return "downloading";
+        case QVDownloadItemStatus::Paused:
+            return "paused";
+        case QVDownloadItemStatus::Finished:
+            return "finished";
+        case QVDownloadItemStatus::Failured:
+            return "failed";
+    }
+    return "unknown";
+}
+
+// "N WORD": the queue's item N (1 the first) is in that status.
+bool downloadIs(const std::string& value, std::string& reason) {
+    std::istringstream parts(value);
+    std::size_t position = 0;
+    std::string word;
+    parts >> position >> word;
+    const auto& items = QVDownloadController::shared().allItems;
+    if (position < 1 || position > items.size()) {
+        reason = "the queue holds " + std::to_string(items.size()) + " downloads";
+        return false;
+    }
+    std::string now = downloadStatusWord(items[position - 1]->status);
+    if (now != word) {
+        reason = "download " + std::to_string(position) + " is " + now;
+        if (!items[position - 1]->failure.empty()) {
+            reason += ": " + items[position - 1]->failure;
+        }
+        return false;
+    }
+    return true;
+}
+
+// "N": the queue, the store file read on its own and the download folder all hold N downloads, and the
+// folders on disk are exactly those the stored rows name.
+bool downloadsAgree(const std::string& value, std::string& reason) {
+    std::size_t wanted = std::strtoul(value.c_str(), nullptr, 10);
+    auto queued = QVDownloadController::shared().allItems.size();
+    if (queued != wanted) {
+        reason = "the queue holds " + std::to_string(queued);
+        return false;
+    }
+    auto file = CoreDataStack::storeFile(GlobalSingleton::kStoreName);
+    sqlite3* db = nullptr;
+    std::vector<std::string> named;
+    std::size_t rows = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT \"destinationPath\" FROM \"DownloadItem\"", -1, &query, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(query) == SQLITE_ROW) {
+                ++rows;
+                auto text = sqlite3_column_text(query, 0);
+                std::string path = text ? reinterpret_cast<const char*>(text) : "";
+                if (!path.empty()) {
+                    named.push_back(std::filesystem::path(path).filename().string());
+                }
+            }
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    if (rows != wanted) {
+        reason = "the store file holds " + std::to_string(rows) + " downloads";
+        return false;
+    }
+    std::vector<std::string> folders;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             GlobalSingleton::shared()->downloadFolderPath.value_or(""), error)) {
+        if (entry.is_directory()) {
+            folders.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(named.begin(), named.end());
+    std::sort(folders.begin(), folders.end());
+    if (named != folders) {
+        reason = "the download folder holds " + std::to_string(folders.size()) +
+                 " folders, the store names " + std::to_string(named.size());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool& quit) {
     std::istringstream words(line);
     std::string command;
@@ -905,9 +1003,19 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return true;
         }
-        reason =
+        if (what == "download") {
+            return downloadIs(value, reason);
+        }
+        if (what == "downloads") {
+            return downloadsAgree(value, reason);
+        }
+        if (what == "offline") {
+            auto player = visiblePlayer();
+            std::string local = GlobalSingleton::getHTTPServerBaseUrl() + "/";
+            if (!player || !player->videoUrl() || player->videoUrl()->absoluteString().rfind(local, 0) != 0) {
+                reason =
             "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout|session|"
-            "posted";
+            "posted|download|downloads|offline";
         return false;
     }
     reason = "unknown command";

@@ -35,6 +35,11 @@
 //   expect session stored|empty   the secure store's file holds a user record, or none
 //   expect posted NAMES    the login and logout notifications posted since the last such check, in
 //                          order, separated by spaces (empty for none)
+//   expect download N STATUS   the download queue's item N (1 the first) is waiting, preparing,
+//                          downloading, paused, finished or failed
+//   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
+//                          folders being those the store names
+//   expect offline         the play page's player reads from the local file server
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page is on screen, each change of its player's state writes
