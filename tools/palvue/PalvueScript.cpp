@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include "App/API/QVUserSession.h"
 #include "App/API/TovikAPI.h"
@@ -1013,7 +1013,14 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             auto player = visiblePlayer();
             std::string local = GlobalSingleton::getHTTPServerBaseUrl() + "/";
             if (!player || !player->videoUrl() || player->videoUrl()->absoluteString().rfind(local, 0) != 0) {
-                reason =
+                reason = player && player->videoUrl()
+                             ? "the player reads " + player->videoUrl()->absoluteString()
+                             : "no player with an address on screen";
+                return false;
+            }
+            return true;
+        }
+        reason =
             "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout|session|"
             "posted|download|downloads|offline";
         return false;
