@@ -9,6 +9,7 @@
 #include "App/API/QVDeviceInfo.h"
 #include "App/API/QVLogger.h"
 #include "App/API/QVMapper.h"
+#include "App/API/QVSettings.h"
 #include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/QVLocalFileServer.h"
@@ -81,8 +82,13 @@ std::any GlobalSingleton::valueForKey(const std::string& keyPath) const {
 
 std::string GlobalSingleton::engineStartParams(const std::string& documentsDirectory) {
     std::string folder = engineValue(documentsDirectory);
-    return "port=" + std::to_string(kEnginePort) + "&riz_ar=732&auto_active=0&data_dir=" + folder +
-           "&log_type=4&log_file=" + engineValue(documentsDirectory + "/vrn.log");
+    std::string params = "port=" + std::to_string(kEnginePort) +
+                         "&riz_ar=732&auto_active=0&data_dir=" + folder +
+                         "&log_type=4&log_file=" + engineValue(documentsDirectory + "/vrn.log");
+    if (auto timeHost = QVSettings::value(kEngineTimeHostSetting); timeHost && !timeHost->empty()) {
+        params += "&time_host=" + engineValue(*timeHost);
+    }
+    return params;
 }
 
 void GlobalSingleton::setupCore() {

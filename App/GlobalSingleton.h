@@ -27,6 +27,9 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     static constexpr std::uint16_t kDefaultHTTPServerPort = 10240;
     // The port the engine is asked to listen on; it takes another one when this is taken.
     static constexpr int kEnginePort = 6990;
+    // The setting naming the time service (HOST:PORT) the engine learns the server time from; without it
+    // the engine keeps its own default.
+    static constexpr const char* kEngineTimeHostSetting = "PALVUE_ENGINE_TIME_HOST";
 
     // A plain instance: no download folder, the current network status.
     GlobalSingleton();
@@ -51,7 +54,8 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     static void reportEnginePort();
 
     // The engine start text for a documents folder: every value percent-escaped, so a folder name holding
-    // "&", "=", "%" or "+" reaches the engine as it is.
+    // "&", "=", "%" or "+" reaches the engine as it is. Names the time service of the setting
+    // kEngineTimeHostSetting when it is set.
     static std::string engineStartParams(const std::string& documentsDirectory);
     static std::shared_ptr<VrnService> vrnEngine();
     // Holds `engine` as the process-wide wrapper; the one held before is released only after, so an engine

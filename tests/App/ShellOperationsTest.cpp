@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "App/API/Models/DownloadItem.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVSettings.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadController.h"
@@ -46,9 +48,12 @@ TEST(GlobalSingletonTextTest, SizesAndSpeeds) {
 }
 
 TEST(GlobalSingletonEngineTest, StartTextNamesTheDocumentsFolderAndItsLog) {
+    const auto kept = QVSettings::value(GlobalSingleton::kEngineTimeHostSetting);
+    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
     EXPECT_EQ(
         GlobalSingleton::engineStartParams("/A/Documents"),
         "port=6990&riz_ar=732&auto_active=0&data_dir=/A/Documents&log_type=4&log_file=/A/Documents/vrn.log");
+    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, kept);
 }
 
 TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged) {
@@ -62,6 +67,30 @@ TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged
         EXPECT_EQ(params["log.file"].asString(), folder + "/vrn.log");
         EXPECT_EQ(params["core.entrance.hlsServer.port"].asInt(), 6990) << folder;
     }
+}
+
+TEST(GlobalSingletonEngineTest, TimeServiceOfTheSettingReachesTheEngine) {
+    const auto kept = QVSettings::value(GlobalSingleton::kEngineTimeHostSetting);
+    struct Case {
+        std::optional<std::string> setting;
+        const char* timeHost;  // none: the engine keeps its default
+    };
+    for (const auto& c :
+         {Case{"127.0.0.1:8080", "127.0.0.1:8080"}, Case{"time.example:80", "time.example:80"},
+          Case{"", nullptr}, Case{std::nullopt, nullptr}}) {
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, c.setting);
+        json::Value params;
+        std::string local;
+        core::entrance::loadStartupParams(GlobalSingleton::engineStartParams("/A/Documents"),
+                                          "/nonexistent/vrn.config", params, local);
+        if (c.timeHost) {
+            EXPECT_EQ(params["logic.auth.timeHost"].asString(), c.timeHost);
+        } else {
+            EXPECT_FALSE(params.isMember("logic.auth.timeHost")) << c.setting.value_or("(unset)");
+        }
+        EXPECT_EQ(params["core.data.directory"].asString(), "/A/Documents");
+    }
+    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, kept);
 }
 
 TEST(AppDelegateLinkTest, ParametersAreFoundWithoutRegardToCaseAndDecoded) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "App/API/QVSettings.h"
+#include "App/GlobalSingleton.h"
 #include "Scenes/ScenesRegistration.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
@@ -62,10 +65,15 @@ class ShellEnvironment : public ::testing::Environment {
                                    bundleDir / "menu.json");
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kShellTestKeyHex));
+        // The engines the app starts learn the server time from the devserver instead of waiting out the
+        // time-out of a time service that does not answer.
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting,
+                        "127.0.0.1:" + std::to_string(gShellServer->port()));
         registerScenes();
         registerStream();
     }
     void TearDown() override {
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
         gShellServer->stop();
         gShellServer.reset();
         Bundle::setMainBundle(nullptr);

@@ -6,6 +6,7 @@
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/rtmfp/RtmfpManagerImpl.h"
+#include "engine/protocols/rtmfp/RtmfpSelectorReply.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -235,7 +236,7 @@ bool ManagerImplv1::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
     return true;
 }
 
-int32_t ManagerImplv1::readSelector(const std::string& body) {
+int32_t readSelectorReply(const std::string& body, SelectorReply& out) {
     if (body.empty()) {
         Log::error("protocol::rtmfp::ManagerImplv1(%d)::selector response failed: no content", __LINE__);
         return -2;
@@ -259,8 +260,8 @@ int32_t ManagerImplv1::readSelector(const std::string& body) {
                 __LINE__);
             return -2;
         }
-        for (auto [tag, target] : {std::pair<const char*, std::string*>{"rtmfpId", &serverAddress_},
-                                   std::pair<const char*, std::string*>{"proxyId", &gatherAddress_}}) {
+        for (auto [tag, target] : {std::pair<const char*, std::string*>{"rtmfpId", &out.serverAddress},
+                                   std::pair<const char*, std::string*>{"proxyId", &out.gatherAddress}}) {
             const std::string text = v1Text(value, tag);
             if (text.empty()) {
                 Log::error(
@@ -273,20 +274,18 @@ int32_t ManagerImplv1::readSelector(const std::string& body) {
                        text.c_str());
             *target = text;
         }
-        auto& context = owner_.pool->context;
         if (value.isMember("maxPeers") && v1IsNumber(value["maxPeers"]))
-            context.p2pMaxPeers = value["maxPeers"].asInt();
-        owner_.maxPeers = context.p2pMaxPeers;
+            out.maxPeers = value["maxPeers"].asInt();
         if (value.isMember("urgentSize") && v1IsNumber(value["urgentSize"]))
-            context.p2pUrgentSize = value["urgentSize"].asInt();
+            out.urgentSize = value["urgentSize"].asInt();
         if (value.isMember("fetchRate") && v1IsNumber(value["fetchRate"]))
-            context.p2pFetchRate = value["fetchRate"].asDouble();
+            out.fetchRate = value["fetchRate"].asDouble();
         return 0;
     }
     if (result == "redirect") {
         const std::string target = v1Text(value, "mselectorId");
         if (!target.empty()) {
-            selectorAddress_ = target;
+            out.redirect = target;
             Log::info("protocol::rtmfp::ManagerImplv1(%d)::selector is redirected to %s", __LINE__,
                       target.c_str());
             return -1;
@@ -304,6 +303,28 @@ int32_t ManagerImplv1::readSelector(const std::string& body) {
     Log::error("protocol::rtmfp::ManagerImplv1(%d)::selector response failed: unexpect response type(%s)",
                __LINE__, result.c_str());
     return -2;
+}
+
+int32_t ManagerImplv1::readSelector(const std::string& body) {
+    SelectorReply reply;
+    const int32_t code = readSelectorReply(body, reply);
+    if (!reply.serverAddress.empty())
+        serverAddress_ = reply.serverAddress;
+    if (!reply.gatherAddress.empty())
+        gatherAddress_ = reply.gatherAddress;
+    if (!reply.redirect.empty())
+        selectorAddress_ = reply.redirect;
+    if (code == 0) {
+        auto& context = owner_.pool->context;
+        if (reply.maxPeers)
+            context.p2pMaxPeers = *reply.maxPeers;
+        owner_.maxPeers = context.p2pMaxPeers;
+        if (reply.urgentSize)
+            context.p2pUrgentSize = *reply.urgentSize;
+        if (reply.fetchRate)
+            context.p2pFetchRate = *reply.fetchRate;
+    }
+    return code;
 }
 
 int32_t ManagerImplv1::readGather(const std::string& body) {

@@ -1666,6 +1666,7 @@ class v1 final : public Core_Interface {
         if (!f) {
             if (cs.recv.size() > RecvFlows::max_flows) {
                 cs.recv.erase(c.flow_id);
+                refuse_unadmitted(cs, c);
                 return;
             }
             impl::flow_options o;
@@ -1679,6 +1680,24 @@ class v1 final : public Core_Interface {
             host_linger(cs, 1, c.flow_id, *f);
         if (f->has_message())
             flow_news(recv_outret_q_, recv_notify_, cs, c.flow_id, false);
+    }
+
+    // A far end that holds every receive-flow slot of the session open hears that a further flow is
+    // refused, with the fragment acknowledged as for any refused flow, so that it closes that flow instead
+    // of sending it for ever. Nothing of the flow is kept: each fragment it sends again is answered alike.
+    void refuse_unadmitted(core_session& cs, const userdata_chunk& c) {
+        LOG(WARNING) << "Too many flows in session " << cs.base->sid << ", flow " << c.flow_id << " refused";
+        flow_exception_chunk refusal;
+        refusal.flow_id = c.flow_id;
+        ack_info a;
+        a.flow_id = c.flow_id;
+        a.cumulativeAck = c.sequenceId;
+        send_session(cs, [&](generate::packet_writer& pw) {
+            add_chunk(pw, chunk_type::flow_exception, refusal, generate::write_flow_exception);
+            add_chunk(pw, chunk_type::ack_ranges, a,
+                      [](generate::byte_writer& w, const ack_info& i) { generate::write_ack(w, i, false); });
+            return true;
+        });
     }
 
     // The notification stage of receive flows: each complete message, in order, becomes a message object

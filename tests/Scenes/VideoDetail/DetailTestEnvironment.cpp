@@ -6,9 +6,12 @@
 #include <any>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
+#include "App/GlobalSingleton.h"
 #include "Scenes/VideoDetail/QVDetailsRequest.h"
 #include "devserver/DevServer.h"
 #include "platform/crypto/AESCipher.h"
@@ -92,10 +95,15 @@ class Environment : public ::testing::Environment {
         gBundle = std::make_shared<Bundle>(dir.string());
         Bundle::setMainBundle(gBundle);
         QVSettings::set(QVSettings::kConfigKey, std::string(kKeyHex));
+        // The engines the app starts learn the server time from the devserver instead of waiting out the
+        // time-out of a time service that does not answer.
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting,
+                        "127.0.0.1:" + std::to_string(gServer->port()));
         // Loaded now, while the detail bundle is the main bundle.
         TovikAPI::sharedInstance();
     }
     void TearDown() override {
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
         gServer->stop();
         gServer.reset();
         Bundle::setMainBundle(nullptr);

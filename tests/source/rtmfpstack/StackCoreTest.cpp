@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "source/rtmfpstack/include/stack_core.h"
+#include "source/rtmfpstack/sources/flow_containers.h"
 #include "source/rtmfpstack/sources/stack_v1.h"
 #include "tests/source/rtmfpstack/LossyRelay.h"
 #include "tests/source/rtmfpstack/ReferencePeerProcess.h"
@@ -1210,6 +1211,25 @@ TEST(RtmfpStackCore, FragmentsFarAheadCostOnlyWhatArrived) {
     EXPECT_LT(allocatedBytes() - before, int64_t(8) << 20);
     EXPECT_GT(c.st.counters().recv_buffered_peak, 200u);
     EXPECT_LT(c.st.counters().recv_buffered_peak, size_t(64) << 10);
+}
+
+// A far end holding every receive-flow slot of a session open hears that its next flow is refused, instead
+// of sending that flow in vain for ever; the session stays open.
+TEST(RtmfpStackCore, AFlowBeyondTheSessionsLimitIsRefusedOnTheWire) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Connected c;
+    c.acceptPeers();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ReferencePeer initiator(c.initiator(
+        c.address(), {"--far-fragments", std::to_string(RecvFlows::max_flows), "--rounds", "4000"}));
+    ASSERT_GT(initiator.port(), 0);
+    std::string report;
+    ASSERT_TRUE(awaitLine({&c.st}, initiator, "FLOW EXCEPTION ", &report));
+    EXPECT_EQ(report, "FLOW EXCEPTION 1 0") << "the message's flow, after the ones that fill the slots";
+    ASSERT_NE(c.incoming, nullptr);
+    EXPECT_TRUE(c.incoming->is_open());
+    EXPECT_TRUE(c.incomingEv.messages.empty());
 }
 
 // A receiver whose buffer holds less than a message advertises no room while it puts the message

@@ -1,6 +1,6 @@
 // A vod played through the engine daemon reports its stages, device index and traffic to the report
 // service. Every request of the daemon goes through a loopback proxy started here: it passes the CDN's
-// requests on to nginx, records the reports and refuses every other host.
+// requests on to nginx, records the reports, tells the server time and refuses every other host.
 
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +35,9 @@ namespace fs = std::filesystem;
 
 // The report service's address as the daemon is told it; only the proxy ever sees the name.
 constexpr const char* kReportAddress = "reports.loopback:8080";
+// The time service's address as the daemon is told it: the proxy answers its "/time" with this machine's
+// clock, so the play need not wait for the time request to time out.
+constexpr const char* kTimeAddress = "time.loopback:8080";
 
 struct Report {
     std::string method;
@@ -75,7 +79,7 @@ std::map<std::string, std::string> formFields(const std::string& text, bool deco
 }
 
 // The daemon's HTTP proxy on 127.0.0.1: the CDN's requests go on to nginx, reports are recorded and
-// answered 200, anything else gets 404.
+// answered 200, the time service's "/time" gets the clock, anything else gets 404.
 class LoopbackProxy {
   public:
     explicit LoopbackProxy(int cdnPort)
@@ -103,6 +107,10 @@ class LoopbackProxy {
     std::vector<Report> reports() {
         std::lock_guard<std::mutex> lock(mutex_);
         return reports_;
+    }
+    int timesTold() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return timesTold_;
     }
 
   private:
@@ -135,6 +143,14 @@ class LoopbackProxy {
             response.set_content(answer->body, answer->get_header_value("Content-Type"));
             return;
         }
+        if (host == kTimeAddress && rest.rfind("/time", 0) == 0) {
+            response.set_content(
+                "{\"stime\":" + std::to_string(static_cast<int64_t>(std::time(nullptr))) + "}",
+                "application/json");
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++timesTold_;
+            return;
+        }
         if (host != kReportAddress) {
             response.status = 404;
             return;
@@ -161,6 +177,7 @@ class LoopbackProxy {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Report> reports_;
+    int timesTold_ = 0;
 };
 
 // A field's value, or a text naming the missing key.
@@ -227,7 +244,7 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
         std::string(PALVUE_BIN_DIR) + "/vrnd",
         "port=0&data_dir=" + data + "&log_type=4&log_file=" + data + "/vrn.log&proxy=http://127.0.0.1:" +
             std::to_string(proxy.port()) + "&test_report=1&test_report_address=" + kReportAddress +
-            "&play_frame_stage_report=" + (quality ? "1" : "0"));
+            "&play_frame_stage_report=" + (quality ? "1" : "0") + "&time_host=" + kTimeAddress);
     ASSERT_GT(daemon.readPort(), 0);
 
     const std::string address = cdn.baseURL() + "/index.m3u8?uid=viewer-7&token=tok-7";
@@ -263,6 +280,10 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
     }
     EXPECT_EQ(daemon.stop(), 0);
     const auto reports = proxy.reports();
+    // The server time came from the time service instead of after its request's time-out.
+    EXPECT_GE(proxy.timesTold(), 1);
+    EXPECT_EQ(testing_support::readFile(fs::path(data) / "vrn.log").find("Get server time timeout"),
+              std::string::npos);
 
     // Bytes nginx sent for the segments, and the requests that fetched them.
     int64_t served = 0;
