@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "App/View/QVSwipeCellNotifications.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -14,8 +15,6 @@ class UIScreenEdgePanGestureRecognizer;
 class UINavigationController;
 
 inline constexpr const char* QVShowRootMenuNotification = "Show Root Menu NOtification";
-inline constexpr const char* QVSwipeCellEditingBeganNotification = "QVSwipeCellEditingBegan";
-inline constexpr const char* QVSwipeCellEditingEndedNotification = "QVSwipeCellEditingEnded";
 
 class QVRevealViewController : public UIViewController, public UIGestureRecognizerDelegate {
   public:
