@@ -176,13 +176,14 @@ void QVHistoryController1::addHistoryItem(const std::shared_ptr<QVHistoryItem>& 
                                   {"source", item->source},
                                   {"duration", std::to_string(item->duration)}};
     std::weak_ptr<QVHistoryController1> weak = shared();
-    request->startRequest([weak, item](const std::any& model, std::shared_ptr<Error> error) {
-        auto code = error ? std::nullopt : historyReplyCode(model);
-        auto self = weak.lock();
-        if (code && self && handleResponseCode(*code)) {
-            self->markSynced({item});
-        }
-    });
+    request->startRequest(
+        [weak, item, owner = currentOwner()](const std::any& model, std::shared_ptr<Error> error) {
+            auto code = error ? std::nullopt : historyReplyCode(model);
+            auto self = weak.lock();
+            if (code && self && handleResponseCode(*code)) {
+                self->markSynced({item}, owner);
+            }
+        });
     addRequest = request;
 }
 
@@ -196,9 +197,10 @@ void QVHistoryController1::saveHistoryItemsToRemote(const std::vector<std::share
         }
     }
     std::weak_ptr<QVHistoryController1> weak = shared();
-    sendSyncRequest(own, 0, [weak, own, completion](bool accepted) {
+    // The rows belong to whoever sent them, also when the reply comes after a logout.
+    sendSyncRequest(own, 0, [weak, own, completion, owner = currentOwner()](bool accepted) {
         if (auto self = weak.lock(); self && accepted) {
-            self->markSynced(own);
+            self->markSynced(own, owner);
         }
         if (completion) {
             completion(accepted);
@@ -294,15 +296,18 @@ void QVHistoryController1::sendSyncRequest(const std::vector<std::shared_ptr<QVH
     syncRequest = request;
 }
 
-void QVHistoryController1::markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items) {
+void QVHistoryController1::markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                                      const std::string& owner) {
     auto context = CoreDataStack::defaultContext();
     if (!context) {
         return;
     }
-    const auto owner = currentOwner();
     for (const auto& item : items) {
-        if (auto row =
-                item && !item->videos.empty() ? dbHistoryObject(historyVideoId(*item), item->id) : nullptr) {
+        auto row =
+            item && !item->videos.empty() ? storedRow(historyVideoId(*item), item->id, owner) : nullptr;
+        auto stored = row ? row->history() : nullptr;
+        // A record changed since it was sent is not on the server yet: a logout must keep it.
+        if (stored && *stored == *item) {
             row->setSyncFlag(1);
             row->setOwnerID(owner);
         }
@@ -401,11 +406,16 @@ std::vector<std::shared_ptr<QVHistoryItem>> QVHistoryController1::allHistoryItem
 
 std::shared_ptr<HistoryItem> QVHistoryController1::dbHistoryObject(const std::string& videoId,
                                                                    const std::string& albumId) {
+    return storedRow(videoId, albumId, currentOwner());
+}
+
+std::shared_ptr<HistoryItem> QVHistoryController1::storedRow(const std::string& videoId,
+                                                             const std::string& albumId,
+                                                             const std::string& owner) {
     auto context = CoreDataStack::defaultContext();
     if (!context) {
         return nullptr;
     }
-    const auto owner = currentOwner();
     // The record id column is indexed; a stand-alone video's row has an empty one and is told apart by the
     // whole id of its current video.
     for (const auto& row : context->findAll<HistoryItem>(Predicate::equals("recordID", albumId))) {

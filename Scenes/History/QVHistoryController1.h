@@ -61,7 +61,10 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
   private:
     void sendSyncRequest(const std::vector<std::shared_ptr<QVHistoryItem>>& items, int action,
                          std::function<void(bool accepted)> completion);
-    void markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items);
+    // Marks the rows of `owner` that still hold exactly the sent records as on the server.
+    void markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items, const std::string& owner);
+    std::shared_ptr<HistoryItem> storedRow(const std::string& videoId, const std::string& albumId,
+                                           const std::string& owner);
 
     std::shared_ptr<QVGetBaseRequest> addRequest;
     std::shared_ptr<QVPostBaseRequest> syncRequest;

@@ -112,6 +112,27 @@ TEST_F(HistorySyncTest, BatchUploadSendsTheBodyAndMarksRowsSynced) {
     }
 }
 
+TEST_F(HistorySyncTest, UploadAnsweredAfterALogoutMarksTheSendersRowsOnly) {
+    syncLogIn(7);
+    auto album = syncRecord("a1", "v1");
+    auto changed = syncRecord("a2", "v2");
+    history->addItemsToDB({album, changed});
+    std::optional<bool> accepted;
+    history->saveHistoryItemsToRemote({album, changed}, [&](bool ok) { accepted = ok; });
+    // Watched on while the upload was under way: the newer position is not on the server.
+    auto newer = syncRecord("a2", "v2", 9.0);
+    newer->playTime = 200;
+    history->addItemsToDB({newer});
+    GlobalSingleton::setupUserinfo(nullptr);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return accepted.has_value(); }));
+    EXPECT_TRUE(*accepted);
+    for (const auto& row : context->findAll<HistoryItem>()) {
+        auto record = row->history();
+        EXPECT_EQ(row->ownerID(), "7") << record->id;
+        EXPECT_EQ(row->syncFlag(), record->id == "a1" ? 1 : 0) << record->id;
+    }
+}
+
 TEST_F(HistorySyncTest, RefusedUploadLeavesRowsUnsynced) {
     syncLogIn(7);
     auto album = syncRecord("a1", "v1");
