@@ -364,6 +364,8 @@ TEST_F(AppDelegatePagesTest, BecomingActiveReloadsTheServerHistoryOnlyForAUserWi
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before + 1);
     EXPECT_TRUE(history->refreshFlag);
+    // The merge of the reply ends the load; it must not land in a later test's store.
+    EXPECT_TRUE(shell_test::runUntil([&] { return !history->refreshFlag; }));
     defaults->removeObjectForKey("userinfo");
 }
 
