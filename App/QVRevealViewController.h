@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "App/View/QVSwipeCell.h"
+#include "App/View/QVSwipeCellNotifications.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/View/QVSwipeCellNotifications.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -14,9 +15,6 @@
 class MASConstraint;
 class QVCellSwipeButton;
 class QVSwipeCell;
-
-inline constexpr const char* QVSwipeCellEditingBeganNotification = "QVSwipeCellEditingBegan";
-inline constexpr const char* QVSwipeCellEditingEndedNotification = "QVSwipeCellEditingEnded";
 
 // Told before and after a cell shows or hides its buttons; each call is optional.
 class QVSwipeCellDelegate {

@@ -1,57 +1,502 @@
 #include "Scenes/History/QVHistoryController1.h"
 
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
 #include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVDateTransform.h"
+#include "App/API/QVGetBaseRequest.h"
+#include "App/API/QVLogger.h"
+#include "App/API/QVMapper.h"
+#include "App/API/QVPostBaseRequest.h"
+#include "App/API/QVRequestWithResponseBase.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/History/QVHistoryRecord.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
+
+namespace {
+
+class QVHistoryRequest : public QVGetBaseRequest {
+  public:
+    explicit QVHistoryRequest(const std::string& path) {
+        const auto& hosts = TovikAPI::sharedInstance()._hosts;
+        urlHeader = (hosts ? hosts->user : std::string()) + path;
+    }
+};
+
+// The logged-in user's token; empty when nobody is logged in.
+std::string historyToken() {
+    auto user = GlobalSingleton::userinfoModel();
+    return user && user->token ? *user->token : std::string();
+}
+
+// The reply's "code" as a whole number; none when the reply has none or it is not one.
+std::optional<std::int64_t> historyReplyCode(const std::any& model) {
+    const auto* text = std::any_cast<std::string>(&model);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto reply = nlohmann::json::parse(*text, nullptr, false);
+    if (!reply.is_object()) {
+        return std::nullopt;
+    }
+    auto code = reply.find("code");
+    if (code == reply.end()) {
+        return std::nullopt;
+    }
+    if (code->is_number_integer()) {
+        return code->get<std::int64_t>();
+    }
+    if (code->is_string()) {
+        const auto& digits = code->get_ref<const std::string&>();
+        std::int64_t value = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc() && end == digits.data() + digits.size()) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string historyRowText(const nlohmann::json& row, const char* key) {
+    auto found = row.find(key);
+    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// A whole number given as a JSON number or as decimal text; none otherwise.
+std::optional<std::int64_t> historyRowNumber(const nlohmann::json& row, const char* key) {
+    auto found = row.find(key);
+    if (found == row.end()) {
+        return std::nullopt;
+    }
+    if (found->is_number_integer()) {
+        return found->get<std::int64_t>();
+    }
+    if (found->is_string()) {
+        const auto& digits = found->get_ref<const std::string&>();
+        std::int64_t value = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc() && end == digits.data() + digits.size()) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// A server row as a record; none for a row without a video id or of an unknown kind.
+std::shared_ptr<QVHistoryItem> historyFromServerRow(const nlohmann::json& row) {
+    if (!row.is_object()) {
+        return nullptr;
+    }
+    auto vid = historyRowText(row, "gvid");
+    auto type = historyRowNumber(row, "content_type");
+    if (vid.empty() || !type || (*type != 1 && *type != 2)) {
+        return nullptr;
+    }
+    auto record = QVMapper<QVHistoryItem>::fromJSONString("{}");
+    record->image = historyRowText(row, "image");
+    auto finished = row.find("is_end");
+    record->isFinished = finished != row.end() && finished->is_boolean() && finished->get<bool>();
+    record->duration = historyRowNumber(row, "duration").value_or(0);
+    record->playTime = static_cast<double>(historyRowNumber(row, "play_time").value_or(0));
+    if (auto stamp = row.find("timestamp"); stamp != row.end()) {
+        record->recordDate = QVDateTransform().transformFromJSON(*stamp);
+    }
+    record->contentType = *type == 1 ? QVHistoryItemContentType::Album : QVHistoryItemContentType::Video;
+    record->id = historyRowText(row, "id");
+    record->episodeNum = historyRowNumber(row, "episo_latest").value_or(1);
+    auto video = std::make_shared<QVPlayableItem>();
+    video->id = vid;
+    if (record->contentType == QVHistoryItemContentType::Video) {
+        record->url = historyRowText(row, "url");
+        record->title = historyRowText(row, "title");
+    } else {
+        video->title = historyRowText(row, "title");
+        video->url = historyRowText(row, "url");
+    }
+    record->videos.push_back(video);
+    record->channelId = std::to_string(historyRowNumber(row, "category_id").value_or(0));
+    record->label = historyRowText(row, "category_name");
+    record->source = historyRowText(row, "source");
+    return record;
+}
+
+// Readies a server record to replace the local one; false when the local one is newer and stays. The
+// server's row never takes progress away from the same episode.
+bool historyMergeServerRecord(QVHistoryItem& record, const QVHistoryItem& local) {
+    if (local.recordDate && (!record.recordDate || *local.recordDate > *record.recordDate)) {
+        return false;
+    }
+    if (record.image.empty()) {
+        record.image = local.image;
+    }
+    if (record.title.empty()) {
+        record.title = local.title;
+    }
+    auto localVideo = historyCurrentVideo(local);
+    if (!record.videos.empty() && record.videos.front()->title.empty() && !local.videos.empty()) {
+        record.videos.front()->title = local.videos.front()->title;
+    }
+    if (localVideo && historyVideoId(record) == localVideo->id && record.playTime < local.playTime &&
+        record.playTime <= 0) {
+        record.playTime = local.playTime;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::shared_ptr<QVHistoryController1> QVHistoryController1::shared() {
     static auto controller = std::make_shared<QVHistoryController1>();
     return controller;
 }
 
-void QVHistoryController1::saveHistoryItemsToRemote(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
-                                                    std::function<void()> completion) {
-    std::vector<std::shared_ptr<QVHistoryItem>> pending;
-    for (const auto& item : items) {
-        if (item) {
-            pending.push_back(item);
-        }
-    }
-    uploads.push_back(std::move(pending));
-    if (uploads.size() > kKeptUploads) {
-        uploads.pop_front();
-    }
-    if (completion) {
-        completion();
-    }
-}
-
-void QVHistoryController1::loadHistoryItemsFromRemote(
-    std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>&, bool)> completion,
-    std::function<void()>) {
-    ++remoteLoads;
-    if (completion) {
-        completion({}, false);
-    }
-}
-
 void QVHistoryController1::addHistoryItem(const std::shared_ptr<QVHistoryItem>& item) {
     if (!item) {
         return;
     }
-    if (auto context = CoreDataStack::defaultContext()) {
-        auto rows = item->id.empty() || item->contentType == QVHistoryItemContentType::Video
-                        ? HistoryItem::findByVideoID(*context, item->videos.empty() || !item->videos.front()
-                                                                   ? std::string()
-                                                                   : item->videos.front()->id)
-                        : HistoryItem::findByRecordID(*context, item->id);
-        auto row = rows.empty() ? context->create<HistoryItem>() : rows.front();
+    addItemsToDB({item});
+    auto token = historyToken();
+    if (token.empty()) {
+        return;
+    }
+    if (addRequest) {
+        addRequest->cancelRequest();
+    }
+    auto request = std::make_shared<QVHistoryRequest>("/tovik/syncplayrecord");
+    request->dynamicParameters = {{"token", token},
+                                  {"id", historyVideoId(*item)},
+                                  {"cid", item->channelId},
+                                  {"aid", item->id},
+                                  {"playtime", std::to_string(static_cast<std::int64_t>(item->playTime))},
+                                  {"source", item->source},
+                                  {"duration", std::to_string(item->duration)}};
+    std::weak_ptr<QVHistoryController1> weak = shared();
+    request->startRequest(
+        [weak, item, owner = currentOwner()](const std::any& model, std::shared_ptr<Error> error) {
+            auto code = error ? std::nullopt : historyReplyCode(model);
+            auto self = weak.lock();
+            if (code && self && handleResponseCode(*code)) {
+                self->markSynced({item}, owner);
+            }
+        });
+    addRequest = request;
+}
+
+void QVHistoryController1::saveHistoryItemsToRemote(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                                                    std::function<void(bool)> completion) {
+    // Only the current user's records (and the device's) go, never those another user left behind.
+    std::vector<std::shared_ptr<QVHistoryItem>> own;
+    for (const auto& item : items) {
+        if (item && !item->videos.empty() && dbHistoryObject(historyVideoId(*item), item->id)) {
+            own.push_back(item);
+        }
+    }
+    std::weak_ptr<QVHistoryController1> weak = shared();
+    // The rows belong to whoever sent them, also when the reply comes after a logout.
+    sendSyncRequest(own, 0, [weak, own, completion, owner = currentOwner()](bool accepted) {
+        if (auto self = weak.lock(); self && accepted) {
+            self->markSynced(own, owner);
+        }
+        if (completion) {
+            completion(accepted);
+        }
+    });
+}
+
+void QVHistoryController1::removeHistoryItems(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                                              std::function<void(bool)> completion) {
+    struct Removed {
+        std::string json;
+        std::string owner;
+        double syncFlag;
+    };
+    std::vector<Removed> removed;
+    std::vector<std::shared_ptr<QVHistoryItem>> gone;
+    for (const auto& item : items) {
+        if (!item || item->videos.empty()) {
+            continue;
+        }
+        if (auto row = dbHistoryObject(historyVideoId(*item), item->id)) {
+            removed.push_back({row->jsonPresentation(), row->ownerID(), row->syncFlag()});
+            if (auto stored = row->history()) {
+                gone.push_back(stored);
+            }
+        }
+    }
+    removeItemsFromDB(items);
+    if (historyToken().empty() || gone.empty()) {
+        return;
+    }
+    sendSyncRequest(gone, 1, [removed, completion](bool accepted) {
+        auto context = CoreDataStack::defaultContext();
+        if (!accepted && context) {
+            for (const auto& row : removed) {
+                auto restored = context->create<HistoryItem>();
+                restored->setJsonPresentation(row.json);
+                restored->setOwnerID(row.owner);
+                restored->setSyncFlag(row.syncFlag);
+            }
+            context->saveAndWait();
+        }
+        if (completion) {
+            completion(accepted);
+        }
+    });
+}
+
+void QVHistoryController1::sendSyncRequest(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                                           int action, std::function<void(bool)> completion) {
+    if (historyToken().empty() || items.empty()) {
+        return;
+    }
+    auto data = nlohmann::json::array();
+    for (const auto& item : items) {
+        nlohmann::json entry = {
+            {"cid", item->channelId},
+            {"playTime", static_cast<std::int64_t>(item->playTime)},
+            {"updateTime",
+             std::to_string(item->recordDate ? static_cast<std::int64_t>(std::floor(
+                                                   item->recordDate->time_since_epoch().count() * 1000))
+                                             : 0)},
+            {"source", item->source},
+            {"durationTime", item->duration},
+            {"action", action}};
+        if (item->contentType == QVHistoryItemContentType::Album) {
+            entry["aid"] = item->id;
+            entry["vid"] = historyVideoId(*item);
+        }
+        data.push_back(std::move(entry));
+    }
+    if (syncRequest) {
+        // The replaced request's handler hears the cancellation; it must not count as the server's answer.
+        syncRequest->completedHandler = nullptr;
+        syncRequest->cancelRequest();
+    }
+    auto request = std::make_shared<QVPostBaseRequest>();
+    const auto& hosts = TovikAPI::sharedInstance()._hosts;
+    request->urlHeader = (hosts ? hosts->user : std::string()) + "/tovik/batchplayrecord";
+    request->postData = nlohmann::json{{"data", std::move(data)}};
+    request->startRequest([completion](const std::any& model, std::shared_ptr<Error> error) {
+        auto code = error ? std::nullopt : historyReplyCode(model);
+        // No answer counts as a refusal: a delete must not be lost on one side only.
+        bool accepted = code && handleResponseCode(*code);
+        if (!accepted) {
+            QVLogger::error([] { return std::optional<std::string>("sync to remote failured"); }, __func__,
+                            __FILE__, __LINE__);
+        }
+        if (completion) {
+            completion(accepted);
+        }
+    });
+    syncRequest = request;
+}
+
+void QVHistoryController1::markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                                      const std::string& owner) {
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return;
+    }
+    for (const auto& item : items) {
+        auto row =
+            item && !item->videos.empty() ? storedRow(historyVideoId(*item), item->id, owner) : nullptr;
+        auto stored = row ? row->history() : nullptr;
+        // A record changed since it was sent is not on the server yet: a logout must keep it.
+        if (stored && *stored == *item) {
+            row->setSyncFlag(1);
+            row->setOwnerID(owner);
+        }
+    }
+    context->saveAndWait();
+}
+
+void QVHistoryController1::loadHistoryItemsFromRemote(
+    std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>&, bool)> completion,
+    std::function<void()> errorProcesser) {
+    ++remoteLoads;
+    if (listRequest) {
+        listRequest->cancelRequest();
+    }
+    auto request = std::make_shared<QVHistoryRequest>("/tovik/playlist");
+    const auto start = refreshFlag ? 0 : static_cast<std::int64_t>(allHistoryItems().size());
+    request->dynamicParameters = {
+        {"token", historyToken()}, {"start", std::to_string(start)}, {"limit", std::to_string(pageSize)}};
+    std::weak_ptr<QVHistoryController1> weak = shared();
+    request->startRequest(
+        [weak, completion, errorProcesser](const std::any& model, std::shared_ptr<Error> error) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            const auto* text = std::any_cast<std::string>(&model);
+            auto reply = text && !error ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+            if (!reply.is_object()) {
+                if (errorProcesser) {
+                    errorProcesser();
+                }
+                return;
+            }
+            std::size_t rows = 0;
+            std::vector<std::shared_ptr<QVHistoryItem>> merged;
+            if (auto items = reply.find("items"); items != reply.end() && items->is_array()) {
+                rows = items->size();
+                for (const auto& row : *items) {
+                    if (auto record = historyFromServerRow(row)) {
+                        if (auto local = self->historyItemWith(historyItemId(*record))) {
+                            if (!historyMergeServerRecord(*record, *local)) {
+                                continue;
+                            }
+                        }
+                        merged.push_back(record);
+                    }
+                }
+            }
+            self->addItemsToDB(merged, true);
+            self->refreshFlag = false;
+            if (completion) {
+                completion(self->allHistoryItems(), rows < static_cast<std::size_t>(self->pageSize));
+            }
+        });
+    listRequest = request;
+}
+
+std::string QVHistoryController1::currentOwner() {
+    auto user = GlobalSingleton::userinfoModel();
+    if (!user) {
+        return {};
+    }
+    if (user->userId) {
+        return std::to_string(*user->userId);
+    }
+    return user->openId.value_or("");
+}
+
+namespace {
+
+// Whether a row is seen by `owner`: its own rows and the device's (made while nobody was logged in).
+bool historyRowVisible(const HistoryItem& row, const std::string& owner) {
+    auto rowOwner = row.ownerID();
+    return rowOwner.empty() || rowOwner == owner;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<QVHistoryItem>> QVHistoryController1::allHistoryItems() {
+    std::vector<std::shared_ptr<QVHistoryItem>> items;
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return items;
+    }
+    const auto owner = currentOwner();
+    for (const auto& row : context->findAll<HistoryItem>()) {
+        if (!historyRowVisible(*row, owner)) {
+            continue;
+        }
+        if (auto item = row->history()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+std::shared_ptr<HistoryItem> QVHistoryController1::dbHistoryObject(const std::string& videoId,
+                                                                   const std::string& albumId) {
+    return storedRow(videoId, albumId, currentOwner());
+}
+
+std::shared_ptr<HistoryItem> QVHistoryController1::storedRow(const std::string& videoId,
+                                                             const std::string& albumId,
+                                                             const std::string& owner) {
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return nullptr;
+    }
+    // The record id column is indexed; a stand-alone video's row has an empty one and is told apart by the
+    // whole id of its current video.
+    for (const auto& row : context->findAll<HistoryItem>(Predicate::equals("recordID", albumId))) {
+        if (!historyRowVisible(*row, owner)) {
+            continue;
+        }
+        if (!albumId.empty()) {
+            return row;
+        }
+        auto stored = row->history();
+        if (stored && !stored->videos.empty() && historyVideoId(*stored) == videoId) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<QVHistoryItem> QVHistoryController1::historyItemWith(const std::string& itemId) {
+    // Ids may hold "_" themselves: a split whose record gives back the whole identity wins over one that only
+    // finds the album (an album's row is found whatever episode it holds).
+    std::shared_ptr<QVHistoryItem> albumOnly;
+    for (const auto& [videoId, albumId] : historyItemIdCandidates(itemId)) {
+        auto row = dbHistoryObject(videoId, albumId);
+        auto item = row ? row->history() : nullptr;
+        if (!item) {
+            continue;
+        }
+        if (historyItemId(*item) == videoId + "_" + albumId) {
+            return item;
+        }
+        if (!albumOnly) {
+            albumOnly = item;
+        }
+    }
+    return albumOnly;
+}
+
+void QVHistoryController1::addItemsToDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                                        bool synced) {
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return;
+    }
+    const auto owner = currentOwner();
+    for (const auto& item : items) {
+        if (!item) {
+            continue;
+        }
+        if (!item->videos.empty()) {
+            if (auto row = dbHistoryObject(historyVideoId(*item), item->id)) {
+                if (auto stored = row->history()) {
+                    if (item->image.empty()) {
+                        item->image = stored->image;
+                    }
+                    if (item->title.empty()) {
+                        item->title = stored->title;
+                    }
+                }
+                context->deleteObject(row);
+            }
+        }
+        auto row = context->create<HistoryItem>();
         row->setHistory(*item);
-        row->setSyncFlag(0);
-        context->saveAndWait();
+        row->setOwnerID(owner);
+        row->setSyncFlag(synced ? 1 : 0);
     }
-    if (GlobalSingleton::userinfoModel()) {
-        saveHistoryItemsToRemote({item}, nullptr);
+    context->saveAndWait();
+}
+
+void QVHistoryController1::removeItemsFromDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items) {
+    auto context = CoreDataStack::defaultContext();
+    if (!context) {
+        return;
     }
+    for (const auto& item : items) {
+        if (!item || item->videos.empty()) {
+            continue;
+        }
+        if (auto row = dbHistoryObject(historyVideoId(*item), item->id)) {
+            context->deleteObject(row);
+        }
+    }
+    context->saveAndWait();
 }

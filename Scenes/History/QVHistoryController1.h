@@ -1,14 +1,18 @@
 #pragma once
-// The process-wide play-history data source as the shell drives it. Until the history lists are built it
-// keeps what it is handed: the records given for upload and the reloads asked for.
+// The process-wide play history: the records on the device, kept per user, and their sync with the user's
+// history on the server (single records, batches to upload or delete, pages of the server's list).
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App/API/Models/QVHistoryItem.h"
 #include "Scenes/History/QVEditableViewController.h"
+
+class HistoryItem;
+class QVGetBaseRequest;
+class QVPostBaseRequest;
 
 class QVHistoryController1 : public QVEditableViewControllerDelegate {
   public:
@@ -17,20 +21,52 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
     long pageSize = 50;
     bool refreshFlag = true;
 
-    // Uploads the records not yet on the server, then runs `completion` when there is one.
+    // The user the records on screen belong to: the logged-in user's id, empty when nobody is logged in.
+    // Records made while nobody was logged in belong to the device and are seen by whoever logs in.
+    static std::string currentOwner();
+
+    // Every record the current user sees, in the store's order.
+    std::vector<std::shared_ptr<QVHistoryItem>> allHistoryItems();
+    // The stored row of the record with this current video id and album id: an album's record by its album
+    // id alone, a stand-alone video's by its video id. Rows of another user are not found.
+    std::shared_ptr<HistoryItem> dbHistoryObject(const std::string& videoId, const std::string& albumId);
+    // The record of an identity ("video id_album id").
+    std::shared_ptr<QVHistoryItem> historyItemWith(const std::string& itemId);
+    // Stores the records for the current user, each in place of the stored record of the same album or video
+    // (keeping its picture and title when the new one has none), and saves once. `synced` marks records the
+    // server already holds.
+    void addItemsToDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items, bool synced = false);
+    // Deletes the stored rows of the records and saves once.
+    void removeItemsFromDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items);
+
+    // Uploads the stored records of the current user as a batch when a user is logged in; the server's
+    // acceptance marks them synced (so a logout may drop them). `completion` hears whether it accepted them.
     void saveHistoryItemsToRemote(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
-                                  std::function<void()> completion);
-    // Keeps the record in the local store, in place of the stored one of the same album, and hands it to the
-    // upload when a user is logged in.
+                                  std::function<void(bool)> completion);
+    // Stores the record and, for a logged-in user, sends it to the server.
     void addHistoryItem(const std::shared_ptr<QVHistoryItem>& item);
-    // Reloads the server's play history.
+    // Removes the records here and, for a logged-in user, on the server; when the server refuses or does
+    // not answer, the removed rows come back and `completion` hears false.
+    void removeHistoryItems(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
+                            std::function<void(bool)> completion);
+    // Loads one page of the server's history, merges it into the store and reports the whole local history
+    // and whether the server has no more.
     void loadHistoryItemsFromRemote(
         std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>&, bool)> completion,
         std::function<void()> errorProcesser);
 
-    // The last `kKeptUploads` batches it was handed, oldest first: each entry into the background hands
-    // over the whole local history, so older batches are dropped.
-    static constexpr std::size_t kKeptUploads = 20;
-    std::deque<std::vector<std::shared_ptr<QVHistoryItem>>> uploads;
+    // Loads started, for the shell's checks.
     int remoteLoads = 0;
+
+  private:
+    void sendSyncRequest(const std::vector<std::shared_ptr<QVHistoryItem>>& items, int action,
+                         std::function<void(bool accepted)> completion);
+    // Marks the rows of `owner` that still hold exactly the sent records as on the server.
+    void markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items, const std::string& owner);
+    std::shared_ptr<HistoryItem> storedRow(const std::string& videoId, const std::string& albumId,
+                                           const std::string& owner);
+
+    std::shared_ptr<QVGetBaseRequest> addRequest;
+    std::shared_ptr<QVPostBaseRequest> syncRequest;
+    std::shared_ptr<QVGetBaseRequest> listRequest;
 };

@@ -6,23 +6,15 @@
 
 #include "App/API/Models/HistoryItem.h"
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
-#include "platform/coredata/CoreDataStack.h"
 
 namespace {
 
 // The decimal value of a text; 0 when it does not start with a number.
 std::int64_t historyNumber(const std::string& text) {
     return std::strtoll(text.c_str(), nullptr, 10);
-}
-
-// The stored row of a record: by album id, or by video id for a single video.
-std::shared_ptr<HistoryItem> storedHistoryRow(ManagedObjectContext& context, const std::string& albumId,
-                                              const std::string& videoId) {
-    auto rows = albumId.empty() ? HistoryItem::findByVideoID(context, videoId)
-                                : HistoryItem::findByRecordID(context, albumId);
-    return rows.empty() ? nullptr : rows.front();
 }
 
 }  // namespace
@@ -42,10 +34,7 @@ void QVPlayerViewController::saveRecord() {
     if (static_cast<long>(album.videos.size()) < curIndex || (albumId.empty() && album.videos.empty())) {
         return;
     }
-    auto context = CoreDataStack::defaultContext();
-    if (!context) {
-        return;
-    }
+    auto history = QVHistoryController1::shared();
     QVHistoryItem item;
     item.id = albumId;
     item.contentType = albumId.empty() ? QVHistoryItemContentType::Video : QVHistoryItemContentType::Album;
@@ -69,7 +58,7 @@ void QVPlayerViewController::saveRecord() {
     item.image = episode->image.empty() ? album.image : episode->image;
     item.source = album.source;
     item.channelId = std::to_string(album.categoryId);
-    auto stored = storedHistoryRow(*context, albumId, episode->gvid);
+    auto stored = history->dbHistoryObject(episode->gvid, albumId);
     if (player && player->timePlayed() > 0) {
         item.playTime = player->timePlayed();
     } else if (auto previous = stored ? stored->history() : nullptr) {
@@ -78,8 +67,5 @@ void QVPlayerViewController::saveRecord() {
         item.playTime = 1;
     }
     item.recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
-    auto row = stored ? stored : context->create<HistoryItem>();
-    row->setHistory(item);
-    row->setSyncFlag(0);
-    context->saveAndWait();
+    history->addHistoryItem(std::make_shared<QVHistoryItem>(std::move(item)));
 }

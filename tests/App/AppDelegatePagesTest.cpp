@@ -373,6 +373,8 @@ TEST_F(AppDelegatePagesTest, BecomingActiveReloadsTheServerHistoryOnlyForAUserWi
     delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
     EXPECT_EQ(history->remoteLoads, before + 1);
     EXPECT_TRUE(history->refreshFlag);
+    // The merge of the reply ends the load; it must not land in a later test's store.
+    EXPECT_TRUE(shell_test::runUntil([&] { return !history->refreshFlag; }));
     QVUserSession::clear();
 }
 
@@ -383,32 +385,49 @@ TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgro
     for (const char* id : {"a1", "a2"}) {
         QVHistoryItem record;
         record.id = id;
+        auto video = std::make_shared<QVPlayableItem>();
+        video->id = std::string(id) + "v";
+        record.videos.push_back(video);
         context->create<HistoryItem>()->setHistory(record);
     }
     ASSERT_TRUE(context->saveAndWait());
     auto defaults = UserDefaults::standardUserDefaults();
+    defaults->setString(R"({"token":"t","userId":5})", "userinfo");
     auto& keywords = QVSearchHistoryManager::shared().keywords;
-    auto history = QVHistoryController1::shared();
-    auto sentIds = [&] {
+    auto& server = shell_test::server();
+    server.clearRequests();
+    auto sentIds = [&](std::size_t batches) {
         std::vector<std::string> ids;
-        for (const auto& record : history->uploads.back()) {
-            ids.push_back(record->id);
+        EXPECT_TRUE(shell_test::runUntil(
+            [&] { return server.requestsFor("/tovik/batchplayrecord").size() == batches; }));
+        auto sent = server.requestsFor("/tovik/batchplayrecord");
+        if (sent.size() != batches) {
+            return ids;
+        }
+        auto body = nlohmann::json::parse(sent.back().body, nullptr, false);
+        for (const auto& record : body["data"]) {
+            ids.push_back(record.value("aid", ""));
         }
         std::sort(ids.begin(), ids.end());
         return ids;
     };
 
     keywords = {"甄嬛传", "琅琊榜"};
-    history->uploads.clear();
     UIApplication::sharedApplication().enterBackground();
     EXPECT_TRUE(defaults->boolForKey(AppDelegate::kFromBackgroundKey));
     EXPECT_EQ(defaults->stringArrayForKey(AppDelegate::kSearchHistoryKey), keywords);
-    ASSERT_EQ(history->uploads.size(), 1u);
-    EXPECT_EQ(sentIds(), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(sentIds(1), (std::vector<std::string>{"a1", "a2"}));
 
     delegate->willLogoutHandler();
-    ASSERT_EQ(history->uploads.size(), 2u);
-    EXPECT_EQ(sentIds(), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(sentIds(2), (std::vector<std::string>{"a1", "a2"}));
+    // Once the server has them, a logout may drop them.
+    ASSERT_TRUE(shell_test::runUntil([&] {
+        auto rows = context->findAll<HistoryItem>();
+        return std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row->syncFlag() != 0; });
+    }));
+    defaults->removeObjectForKey("userinfo");
+    delegate->logoutHandler();
+    EXPECT_TRUE(context->findAll<HistoryItem>().empty());
 
     keywords = {"琅琊榜"};
     delegate->applicationWillTerminate(UIApplication::sharedApplication());

@@ -601,8 +601,6 @@ TEST_F(FeedPage, WithTheNativePlayerOffEveryCardOpensTheWebPageAndIsWrittenToThe
     auto page = loadedPage();
     auto navigation = UINavigationController::create(page);
     UserDefaults::standardUserDefaults()->removeObjectForKey("QVACCompleteKey");
-    auto history = QVHistoryController1::shared();
-    auto uploadsBefore = history->uploads.size();
     std::vector<std::string> opened{page0, "https://127.0.0.1/live.html", "file:///etc/passwd",
                                     "javascript:alert(1)", ""};
     std::vector<std::shared_ptr<QVWebViewController>> webPages;
@@ -641,7 +639,7 @@ TEST_F(FeedPage, WithTheNativePlayerOffEveryCardOpensTheWebPageAndIsWrittenToThe
         EXPECT_EQ(HistoryItem::findByRecordID(*CoreDataStack::defaultContext(), id).size(), 1u) << id;
     }
     // Without a user nothing goes to the server.
-    EXPECT_EQ(history->uploads.size(), uploadsBefore);
+    EXPECT_EQ(requestCount("/tovik/syncplayrecord"), 0u);
     CoreDataStack::cleanUp();
 }
 

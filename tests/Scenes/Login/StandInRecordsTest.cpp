@@ -1,8 +1,7 @@
-// The share list and the history uploads stand in for services not linked in here; a long session must not
-// make them grow without end, so only the most recent entries are kept.
+// The share list stands in for a service not linked in here; a long session must not make it grow without
+// end, so only the most recent entries are kept.
 #include <gtest/gtest.h>
 
-#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
 namespace {
@@ -18,21 +17,6 @@ TEST(StandInRecords, TheShareListKeepsTheLastShares) {
     EXPECT_EQ(shares.front().text, "share 3");
     EXPECT_EQ(shares.back().text, "share " + std::to_string(kept + 2));
     shares.clear();
-}
-
-TEST(StandInRecords, TheHistoryUploadKeepsTheLastBatches) {
-    auto history = QVHistoryController1::shared();
-    history->uploads.clear();
-    const auto kept = QVHistoryController1::kKeptUploads;
-    for (std::size_t i = 0; i < kept + 3; ++i) {
-        auto item = std::make_shared<QVHistoryItem>();
-        item->id = "record " + std::to_string(i);
-        history->saveHistoryItemsToRemote({item}, nullptr);
-    }
-    ASSERT_EQ(history->uploads.size(), kept);
-    EXPECT_EQ(history->uploads.front().front()->id, "record 3");
-    EXPECT_EQ(history->uploads.back().front()->id, "record " + std::to_string(kept + 2));
-    history->uploads.clear();
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The favourites list page and the favourite-album id list as read from the user service's replies.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/API/Models/QVCollectionIDResponse.h"
+#include "App/API/Models/QVFavorItem.h"
+
+// One page of the favourites list, its entries made list items.
+struct QVFavorItemModel {
+    std::string status;
+    std::vector<QVFavorItem> items;
+    std::int64_t data_count = 0;
+};
+
+// The page of a "/tovik/collectionlist" reply; none when the reply is not a JSON object. Dates are written
+// as days of the device's time zone unless `timeZoneOffset` (seconds east of UTC) is given.
+std::optional<QVFavorItemModel> favorListPage(const std::string& replyText,
+                                              std::optional<int> timeZoneOffset = std::nullopt);
+// The reply of "/tovik/collectionidlist"; none unless its status is the text "200".
+std::optional<QVCollectionIDResponse> favorAlbumIds(const std::string& replyText);
