@@ -392,7 +392,7 @@ TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgro
     }
     ASSERT_TRUE(context->saveAndWait());
     auto defaults = UserDefaults::standardUserDefaults();
-    defaults->setString(R"({"token":"t","userId":5})", "userinfo");
+    QVUserSession::storeText(R"({"token":"t","userId":5})");
     auto& keywords = QVSearchHistoryManager::shared().keywords;
     auto& server = shell_test::server();
     server.clearRequests();
@@ -425,7 +425,7 @@ TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgro
         auto rows = context->findAll<HistoryItem>();
         return std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row->syncFlag() != 0; });
     }));
-    defaults->removeObjectForKey("userinfo");
+    QVUserSession::removeUser();
     delegate->logoutHandler();
     EXPECT_TRUE(context->findAll<HistoryItem>().empty());
 
