@@ -1,8 +1,5 @@
 #include "engine/download/Channel.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include "engine/download/HttpClient.h"
 #include "engine/download/HttpClientListener.h"
 #include "engine/download/HttpManager.h"
+#include "engine/download/WholeFile.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Time.h"
@@ -27,34 +25,6 @@ using Int64 = json::Value::Int64;
 namespace {
 
 constexpr int64_t kMaxIndexBytes = 5242880;
-
-// Replaces `path` with `text` through a temporary file, so a kill leaves the old or the new one.
-bool replaceFile(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::error("logic::download::Channel(%d)::Open index file(%s) to write failed (%u:%s)", __LINE__,
-                   temporary.c_str(), errno, std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t count = ::write(fd, text.data() + done, std::min<size_t>(text.size() - done, 10240));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        done += static_cast<size_t>(count);
-    }
-    ::close(fd);
-    if (done != text.size() || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        Log::error("logic::download::Channel(%d)::Write %d bytes to index file(%s) failed (%u:%s)", __LINE__,
-                   static_cast<int>(text.size()), path.c_str(), errno, std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 std::string freeDirectory(const std::string& path) {
     for (int n = 1; n <= 100000; ++n) {
@@ -447,7 +417,7 @@ bool Channel::saveIndex(const std::string& reason) {
             json::Value(static_cast<Int64>(segment.completedTime > 0 ? segment.completedSize : 0));
         entry["pieces"] = json::Value(json::objectValue);
     }
-    bool ok = replaceFile(indexPath_, root.toFastString());
+    bool ok = writeWholeFile(indexPath_, root.toFastString());
     Log::trace("logic::download::Channel(%d)::save meta state for task(%s), from(%s)", __LINE__,
                taskId_.c_str(), reason.c_str());
     return ok;
@@ -511,7 +481,7 @@ bool Channel::verifyLoaded() {
 bool Channel::writeLocalPlaylist() {
     if (!File::exists(itemDirectory_))
         return true;
-    return replaceFile(playlistPath_, meta_.m3u8Text);
+    return writeWholeFile(playlistPath_, meta_.m3u8Text);
 }
 
 void Channel::loadJson(const json::Value& element) {

@@ -1,14 +1,12 @@
 // The state file: the whole queue rewritten after every change, read once at start.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "engine/download/DownloadTask.h"
 #include "engine/download/HttpItem.h"
 #include "engine/download/HttpManager.h"
+#include "engine/download/WholeFile.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
@@ -19,41 +17,6 @@
 namespace logic::download {
 
 using core::common::Log;
-
-namespace {
-
-// Writes `text` to `path` through a temporary file in the same folder, flushed to the disk before
-// it replaces the old file, so a kill or a power cut leaves either the old save or the new one.
-bool writeWhole(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::error("logic::download::HttpManager(%d)::Open file(%s) to write failed (%u:%s)", __LINE__,
-                   temporary.c_str(), errno, std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t count = ::write(fd, text.data() + done, std::min<size_t>(text.size() - done, 10240));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        done += static_cast<size_t>(count);
-    }
-    bool ok = done == text.size() && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        Log::error("logic::download::HttpManager(%d)::Write to file(%s) failed (%u:%s)", __LINE__,
-                   path.c_str(), ok ? errno : savedErrno, std::strerror(ok ? errno : savedErrno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool HttpManager::saveTasks() {
     if (stateFilePath_.empty() || !initialized_)
@@ -71,7 +34,7 @@ bool HttpManager::saveTasks() {
         }
         items.append(element);
     }
-    return writeWhole(stateFilePath_, root.toFastString());
+    return writeWholeFile(stateFilePath_, root.toFastString());
 }
 
 bool HttpManager::readStateFile(const std::string& path, json::Value& items) {
