@@ -378,7 +378,7 @@ TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgro
     }
     ASSERT_TRUE(context->saveAndWait());
     auto defaults = UserDefaults::standardUserDefaults();
-    auto& keywords = QVSearchHistoryManager::shared().keywords;
+    auto& keywords = QVSearchHistoryManager::shared().items;
     auto history = QVHistoryController1::shared();
     auto sentIds = [&] {
         std::vector<std::string> ids;

@@ -12,7 +12,7 @@
 
 namespace {
 
-class Recorder : public QVHalfsizeEpisoViewDelegate {
+class HalfsizeViewRecorder : public QVHalfsizeEpisoViewDelegate {
   public:
     std::vector<long> chosen, asked;
     int closes = 0;
@@ -79,7 +79,7 @@ class HalfsizeEpisoView : public ::testing::Test {
     detail_test::DiagnosticsRecorder diagnostics;
     std::shared_ptr<UIWindow> window;
     QVHalfsizeEpisoViewPtr view;
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<HalfsizeViewRecorder> recorder = std::make_shared<HalfsizeViewRecorder>();
 };
 
 TEST_F(HalfsizeEpisoView, ShowsTheLongAlbumFromTheServerAndMovesThePlayingMark) {
@@ -157,13 +157,14 @@ TEST_F(HalfsizeEpisoView, FoldingAndUnfoldingALoadedSectionMovesExactlyItsRows) 
     EXPECT_EQ(cellAt(1, 2)->buttonArray->at(2)->tag, 75);
 }
 
-struct ShapeCase {
+struct HalfsizeShapeCase {
     long episodes;
     std::vector<long> rows;
     long lastRowButtons;
 };
 
-class HalfsizeEpisoShapes : public HalfsizeEpisoView, public ::testing::WithParamInterface<ShapeCase> {};
+class HalfsizeEpisoShapes : public HalfsizeEpisoView,
+                            public ::testing::WithParamInterface<HalfsizeShapeCase> {};
 
 TEST_P(HalfsizeEpisoShapes, SectionsRowsAndButtonsNeverPassTheEpisodes) {
     const auto& c = GetParam();
@@ -185,9 +186,10 @@ TEST_P(HalfsizeEpisoShapes, SectionsRowsAndButtonsNeverPassTheEpisodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HalfsizeEpisoShapes,
-                         ::testing::Values(ShapeCase{0, {}, 0}, ShapeCase{1, {1}, 1}, ShapeCase{60, {10}, 6},
-                                           ShapeCase{61, {10, 1}, 1}, ShapeCase{125, {10, 10, 1}, 5},
-                                           ShapeCase{130, {10, 10, 2}, 4}),
+                         ::testing::Values(HalfsizeShapeCase{0, {}, 0}, HalfsizeShapeCase{1, {1}, 1},
+                                           HalfsizeShapeCase{60, {10}, 6}, HalfsizeShapeCase{61, {10, 1}, 1},
+                                           HalfsizeShapeCase{125, {10, 10, 1}, 5},
+                                           HalfsizeShapeCase{130, {10, 10, 2}, 4}),
                          [](const auto& info) { return "E" + std::to_string(info.param.episodes); });
 
 TEST_F(HalfsizeEpisoView, AlbumWhoseListEndsEarlyShowsOnlyWhatItHas) {
