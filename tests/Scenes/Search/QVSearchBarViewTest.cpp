@@ -58,9 +58,11 @@ TEST_F(SearchBarPage, OnlyTheReplyForTheLatestTextIsShownWhenAnEarlierReplyIsSlo
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return shownList() != nullptr; }));
     EXPECT_EQ(QVSearchSuggestModel::shared().keyWord, "长歌");
 
-    // A reply held as long as the first, asked for after it, arrives after it: once it is in, the first
-    // reply has had every chance to reach the bar.
-    server.setOverride("/tovik/suggest", slow);
+    // A reply held twice as long as the first, asked for after it, arrives after it: once it is in, the
+    // first reply has had every chance to reach the bar.
+    DevServer::Override slower;
+    slower.delaySeconds = 2;
+    server.setOverride("/tovik/suggest", slower);
     auto probe = std::make_shared<QVSearchSuggestRequest>();
     probe->dynamicParameters = {{"q", "probe"}};
     bool probed = false;
@@ -110,6 +112,9 @@ TEST_F(SearchBarPage, RepliesThatCannotBeShownHideTheListAndEmptyingTheFieldCanc
     bar->searchField->deleteBackward();
     EXPECT_TRUE(bar->searchField->text().empty());
     EXPECT_TRUE(bar->searchField->rightView->isHidden());
+    DevServer::Override slower;
+    slower.delaySeconds = 2;
+    server.setOverride("/tovik/suggest", slower);
     auto probe = std::make_shared<QVSearchSuggestRequest>();
     probe->dynamicParameters = {{"q", "probe"}};
     bool probed = false;
