@@ -194,7 +194,7 @@ void registerScenes() {
     registry.allowCellularDownloads = [] { DownLoadConfig::defaultConfig().allowDownload3G = true; };
     registry.startTracker = [] { Orlis::sharedOrlis(); };
     registry.updateRedDot = [] { RedDotManager::sharedInstance().update(); };
-    registry.searchHistoryKeywords = [] { return QVSearchHistoryManager::shared().keywords; };
+    registry.searchHistoryKeywords = [] { return QVSearchHistoryManager::shared().items; };
     registry.showSearchPage = showSearchPage;
     registry.showVoiceSearch = showVoiceSearch;
     registry.historyScreen = [] {

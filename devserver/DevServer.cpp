@@ -8,6 +8,7 @@
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
 #include "devserver/RtmfpTrackerRoutes.h"
+#include "devserver/SearchRoutes.h"
 #include "devserver/StreamRoutes.h"
 #include "devserver/UserRoutes.h"
 #include "devserver/WebSocketTrackerRoutes.h"
@@ -98,7 +99,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         return;
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
-        pagedFixtureReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
+        pagedFixtureReply(fixturesDir, req, body) || searchRouteReply(fixturesDir, req, body) ||
+        webSocketTrackerReply(req, res.status, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {

@@ -1,5 +1,7 @@
 #include "Scenes/Search/QVSearchHistoryManager.h"
 
+#include <algorithm>
+
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "platform/foundation/UserDefaults.h"
@@ -14,7 +16,25 @@ QVSearchHistoryManager& QVSearchHistoryManager::shared() {
 QVSearchHistoryManager::QVSearchHistoryManager() {
     if (auto stored =
             UserDefaults::standardUserDefaults()->stringArrayForKey(AppDelegate::kSearchHistoryKey)) {
-        keywords = *stored;
+        items = *stored;
+    }
+}
+
+void QVSearchHistoryManager::addKeyword(const std::string& keyword) {
+    std::string clean;
+    clean.reserve(keyword.size());
+    for (char c : keyword) {
+        if (c != '\x01' && c != '\x02') {
+            clean += c;
+        }
+    }
+    // Only the first equal entry goes: a stored list that already repeats a keyword keeps its length.
+    if (auto found = std::find(items.begin(), items.end(), clean); found != items.end()) {
+        items.erase(found);
+    }
+    items.insert(items.begin(), std::move(clean));
+    if (items.size() > kMaxItems) {
+        items.pop_back();
     }
 }
 

@@ -3,6 +3,7 @@
 // "search_history_key" when made), the search page and voice search on it. Until search is built the page
 // shows only its title and voice search records that it was started.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,19 @@
 
 class QVSearchHistoryManager {
   public:
+    static constexpr std::size_t kMaxItems = 10;
+
+    // The one manager of the process, loaded on its first use.
     static QVSearchHistoryManager& shared();
-
-    std::vector<std::string> keywords;
-
-  private:
+    // A manager holding the list stored under "search_history_key" when that is an array of texts.
     QVSearchHistoryManager();
+
+    // Puts the keyword, without highlight marks, at the front; an equal entry further back moves rather
+    // than repeats, and the list is cut back to ten when it grows past them.
+    void addKeyword(const std::string& keyword);
+
+    // Newest first. The shell stores it when the application goes to the background or terminates.
+    std::vector<std::string> items;
 };
 
 class QVSearchViewController : public UIViewController {

@@ -393,7 +393,7 @@ TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgro
     ASSERT_TRUE(context->saveAndWait());
     auto defaults = UserDefaults::standardUserDefaults();
     QVUserSession::storeText(R"({"token":"t","userId":5})");
-    auto& keywords = QVSearchHistoryManager::shared().keywords;
+    auto& keywords = QVSearchHistoryManager::shared().items;
     auto& server = shell_test::server();
     server.clearRequests();
     auto sentIds = [&](std::size_t batches) {
