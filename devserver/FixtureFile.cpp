@@ -1,5 +1,7 @@
 #include "devserver/FixtureFile.h"
 
+#include <openssl/evp.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -20,4 +22,17 @@ void fillHostPlaceholder(std::string& text, const std::string& hostHeader) {
          at = text.find(kPlaceholder, at + address.size())) {
         text.replace(at, kPlaceholder.size(), address);
     }
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
 }
