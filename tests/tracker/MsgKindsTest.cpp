@@ -75,6 +75,38 @@ TEST(TrackerBuilderTest, EventCopiesItsRecordWithIdentityBeforeItsOwnProperties)
     EXPECT_EQ(request.props(2).key(), "ERR:url");
 }
 
+TEST(TrackerBuilderTest, MusicPlayReportsASongOnceAndNoZeroLength) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    auto play = app->createMusicPlay();
+    orlis::MusicPlay& core = *play->mpMusicPlay();
+    core.setSongId("song1");
+    core.musicLength = 0;
+    orlis::MusicPlayMsg first(core, 2, 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.request().song_id(), "song1");
+    EXPECT_FALSE(first.request().has_length());
+    EXPECT_EQ(core.musicLength, 0);
+    EXPECT_FALSE(orlis::MusicPlayMsg(core, 2, 1).isValid());
+    core.setSongId("song2");
+    EXPECT_EQ(orlis::MusicPlayMsg(core, 2, 1).request().song_id(), "song2");
+}
+
+TEST(TrackerBuilderTest, WidgetReportsItsWholeStateEveryTime) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    auto widget = app->createWidget("w1");
+    widget->mpwdt()->props.emplace("k", "v");
+    for (int report = 0; report < 2; ++report) {
+        orlis::WidgetMsg message(*widget->mpwdt(), 2, 1);
+        ASSERT_TRUE(message.isValid());
+        const auto& request = message.request();
+        EXPECT_EQ(request.widget_id(), "w1");
+        EXPECT_EQ(request.app_id(), "app_test");
+        ASSERT_EQ(request.props_size(), 2);
+        EXPECT_EQ(request.props(0).key(), "app_run_id");
+        EXPECT_EQ(request.props(1).key(), "k");
+    }
+}
+
 TEST(TrackerBuilderTest, StoredBytesThatAreNoCompleteMessageGiveNoHolder) {
     msg::AppRequest request;
     request.set_current_time(1);
