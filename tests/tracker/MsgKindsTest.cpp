@@ -107,6 +107,24 @@ TEST(TrackerBuilderTest, WidgetReportsItsWholeStateEveryTime) {
     }
 }
 
+TEST(TrackerBuilderTest, ActionViewsChangeTheRecordTheyShow) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->exit("home");
+    auto views = app->getActs();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->getAction(), "exit");
+    EXPECT_EQ(views[0]->getDes(), "home");
+    views[0]->addProp("k", "1");
+    views[0]->addProp("k", "2");
+    orlis::AppMsg report(*app->mpapp(), 2, 1);
+    ASSERT_EQ(report.request().actions_size(), 1);
+    ASSERT_EQ(report.request().actions(0).props_size(), 1);
+    EXPECT_EQ(report.request().actions(0).props(0).value(), "1");
+    ORL_Action own("step");
+    EXPECT_EQ(own.getAction(), "step");
+    EXPECT_GT(own.getTime(), 0);
+}
+
 TEST(TrackerBuilderTest, StoredBytesThatAreNoCompleteMessageGiveNoHolder) {
     msg::AppRequest request;
     request.set_current_time(1);
