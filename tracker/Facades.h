@@ -161,6 +161,17 @@ class ORL_Event {
               const std::string& widgetId, const std::string& eventId);
     orlis::Event* mpevt() { return &mevt_; }
 
+    void setPushId(const std::string& pushId) { mevt_.pushId = pushId; }
+    const std::string& getPushId() const { return mevt_.pushId; }
+    void setResult(int result) { mevt_.result = result; }
+    int getResult() const { return mevt_.result; }
+    void setOperationMethod(int code) { mevt_.setOperationMethod(code); }
+    void addPropwithStr(const std::string& key, const std::string& value) { mevt_.addProp(key, value); }
+    void addPropwithEnum(int code, const std::string& value) { mevt_.addPropCode(code, value); }
+    orlis::PropertyMap getProps() const { return mevt_.props; }
+    const std::string& getId() const { return mevt_.id; }
+    int64_t getTimestamp() const { return mevt_.timestamp; }
+
   private:
     orlis::Event mevt_;
 };

@@ -60,8 +60,8 @@ TEST(TrackerBuilderTest, EventCopiesItsRecordWithIdentityBeforeItsOwnProperties)
     auto app = ORL_App::initAppwithStr("app_test");
     app->getVersion()->setVersion("5.1.1");
     auto event = app->createEventwithEnum(13);
-    event->mpevt()->addProp("url", "x");
-    event->mpevt()->result = 7;
+    event->addPropwithStr("url", "x");
+    event->setResult(7);
     orlis::EventMsg report(*event->mpevt(), 2, 1);
     const auto& request = report.request();
     EXPECT_EQ(request.event_id(), "exception");
