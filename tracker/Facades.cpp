@@ -101,3 +101,13 @@ std::shared_ptr<ORL_VideoPlay> ORL_App::createVideoPlay() {
 std::shared_ptr<ORL_MusicPlay> ORL_App::createMusicPlay() {
     return std::make_shared<ORL_MusicPlay>(mapp_.id, mapp_.runId, mapp_.version);
 }
+
+std::vector<std::shared_ptr<ORL_Action>> ORL_App::getActs() {
+    std::vector<std::shared_ptr<ORL_Action>> views;
+    for (auto& action : mapp_.acts) {
+        auto view = std::make_shared<ORL_Action>();
+        view->setMpact(&action);
+        views.push_back(view);
+    }
+    return views;
+}

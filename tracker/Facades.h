@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tracker/App.h"
 #include "tracker/Event.h"
@@ -28,6 +29,27 @@ class ORL_Ver {
   private:
     orlis::Version mver_;
     orlis::Version* mpver_;
+};
+
+// A record's action: its own, or a view on one inside a record.
+class ORL_Action {
+  public:
+    ORL_Action() = default;
+    explicit ORL_Action(const std::string& name) : mact_(name), mpact_(&mact_) {}
+    int64_t getTime() const { return shown().timestamp; }
+    const std::string& getAction() const { return shown().action; }
+    void setDes(const std::string& des) { shown().des = des; }
+    const std::string& getDes() const { return shown().des; }
+    void addProp(const std::string& key, const std::string& value) { shown().addProp(key, value); }
+    orlis::Action* mpact() const { return mpact_; }
+    void setMpact(orlis::Action* action) { mpact_ = action; }
+
+  private:
+    orlis::Action& shown() { return mpact_ ? *mpact_ : mact_; }
+    const orlis::Action& shown() const { return mpact_ ? *mpact_ : mact_; }
+
+    orlis::Action mact_;
+    orlis::Action* mpact_ = nullptr;
 };
 
 // One video-play session: its pending attributes, properties and actions until the next report.
@@ -139,6 +161,17 @@ class ORL_Event {
               const std::string& widgetId, const std::string& eventId);
     orlis::Event* mpevt() { return &mevt_; }
 
+    void setPushId(const std::string& pushId) { mevt_.pushId = pushId; }
+    const std::string& getPushId() const { return mevt_.pushId; }
+    void setResult(int result) { mevt_.result = result; }
+    int getResult() const { return mevt_.result; }
+    void setOperationMethod(int code) { mevt_.setOperationMethod(code); }
+    void addPropwithStr(const std::string& key, const std::string& value) { mevt_.addProp(key, value); }
+    void addPropwithEnum(int code, const std::string& value) { mevt_.addPropCode(code, value); }
+    orlis::PropertyMap getProps() const { return mevt_.props; }
+    const std::string& getId() const { return mevt_.id; }
+    int64_t getTimestamp() const { return mevt_.timestamp; }
+
   private:
     orlis::Event mevt_;
 };
@@ -165,10 +198,28 @@ class ORL_App {
     std::shared_ptr<ORL_Ver> getVersion() { return std::make_shared<ORL_Ver>(&mapp_.version); }
     void run() { mapp_.run(); }
     void ready() { mapp_.ready(); }
+    void deactive(const std::string& des = {}) { mapp_.deactive(des); }
+    void exit(const std::string& des = {}) { mapp_.exit(des); }
+    // The id is reported as a one-way digest, never as given (see reportableUserId).
     void login(const std::string& userId) { mapp_.login(userId); }
     void logout() { mapp_.logout(); }
+    void setSignedUserId(const std::string& userId) { mapp_.setSignedUserId(userId); }
+    const std::string& getSignedUserId() const { return mapp_.userId; }
+    void setAppStore(int code) { mapp_.setAppStore(code); }
+    const std::string& getAppStore() const { return mapp_.appstore; }
+    void setChannel(const std::string& channel) { mapp_.setChannel(channel); }
+    void setStartFrom(const std::string& from) { mapp_.setStartFrom(from); }
+    void addPropwithStr(const std::string& key, const std::string& value) { mapp_.addProp(key, value); }
+    void addPropwithEnum(int code, const std::string& value) { mapp_.addPropCode(code, value); }
+    void addStatswithStr(const std::string& key, const std::string& value) { mapp_.addStats(key, value); }
+    void addStatswithEnum(int code, const std::string& value) { mapp_.addStatsCode(code, value); }
+    orlis::PropertyMap getProps() const { return mapp_.props; }
+    // Views on the recorded actions, valid until the next report empties them.
+    std::vector<std::shared_ptr<ORL_Action>> getActs();
     const std::string& getId() const { return mapp_.id; }
     const std::string& getRunId() const { return mapp_.runId; }
+    int64_t getCurTime() const { return mapp_.timestamp; }
+    std::string getAppVersion() const { return mapp_.appVersion(); }
 
     std::shared_ptr<ORL_Event> createEventwithEnum(int code);
     std::shared_ptr<ORL_Event> createEventwithStr(const std::string& eventId);

@@ -60,8 +60,8 @@ TEST(TrackerBuilderTest, EventCopiesItsRecordWithIdentityBeforeItsOwnProperties)
     auto app = ORL_App::initAppwithStr("app_test");
     app->getVersion()->setVersion("5.1.1");
     auto event = app->createEventwithEnum(13);
-    event->mpevt()->addProp("url", "x");
-    event->mpevt()->result = 7;
+    event->addPropwithStr("url", "x");
+    event->setResult(7);
     orlis::EventMsg report(*event->mpevt(), 2, 1);
     const auto& request = report.request();
     EXPECT_EQ(request.event_id(), "exception");
@@ -73,6 +73,56 @@ TEST(TrackerBuilderTest, EventCopiesItsRecordWithIdentityBeforeItsOwnProperties)
     EXPECT_EQ(request.props(1).key(), "app_run_id");
     EXPECT_EQ(request.props(1).value(), app->getRunId());
     EXPECT_EQ(request.props(2).key(), "ERR:url");
+}
+
+TEST(TrackerBuilderTest, MusicPlayReportsASongOnceAndNoZeroLength) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    auto play = app->createMusicPlay();
+    orlis::MusicPlay& core = *play->mpMusicPlay();
+    core.setSongId("song1");
+    core.musicLength = 0;
+    orlis::MusicPlayMsg first(core, 2, 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.request().song_id(), "song1");
+    EXPECT_FALSE(first.request().has_length());
+    EXPECT_EQ(core.musicLength, 0);
+    EXPECT_FALSE(orlis::MusicPlayMsg(core, 2, 1).isValid());
+    core.setSongId("song2");
+    EXPECT_EQ(orlis::MusicPlayMsg(core, 2, 1).request().song_id(), "song2");
+}
+
+TEST(TrackerBuilderTest, WidgetReportsItsWholeStateEveryTime) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    auto widget = app->createWidget("w1");
+    widget->mpwdt()->props.emplace("k", "v");
+    for (int report = 0; report < 2; ++report) {
+        orlis::WidgetMsg message(*widget->mpwdt(), 2, 1);
+        ASSERT_TRUE(message.isValid());
+        const auto& request = message.request();
+        EXPECT_EQ(request.widget_id(), "w1");
+        EXPECT_EQ(request.app_id(), "app_test");
+        ASSERT_EQ(request.props_size(), 2);
+        EXPECT_EQ(request.props(0).key(), "app_run_id");
+        EXPECT_EQ(request.props(1).key(), "k");
+    }
+}
+
+TEST(TrackerBuilderTest, ActionViewsChangeTheRecordTheyShow) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->exit("home");
+    auto views = app->getActs();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->getAction(), "exit");
+    EXPECT_EQ(views[0]->getDes(), "home");
+    views[0]->addProp("k", "1");
+    views[0]->addProp("k", "2");
+    orlis::AppMsg report(*app->mpapp(), 2, 1);
+    ASSERT_EQ(report.request().actions_size(), 1);
+    ASSERT_EQ(report.request().actions(0).props_size(), 1);
+    EXPECT_EQ(report.request().actions(0).props(0).value(), "1");
+    ORL_Action own("step");
+    EXPECT_EQ(own.getAction(), "step");
+    EXPECT_GT(own.getTime(), 0);
 }
 
 TEST(TrackerBuilderTest, StoredBytesThatAreNoCompleteMessageGiveNoHolder) {
