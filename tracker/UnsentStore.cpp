@@ -137,8 +137,8 @@ std::vector<StoredFile> UnsentStore::list(int typeIndex, int pri, int ext) {
     for (const auto& entry : it) {
         std::string name = entry.path().filename().string();
         if (name.rfind(kTempPrefix, 0) == 0) {
-            // An interrupted write: its message was never stored.
-            fs::remove(entry.path(), error);
+            // Either a save in progress on another thread or the leftover of an interrupted one; only the
+            // tidying pass, which holds the store's lock, may tell them apart and remove it.
             continue;
         }
         StoredFile file;
@@ -222,6 +222,13 @@ int UnsentStore::removeUnknown() {
             for (const auto& ext : fs::directory_iterator(pri.path(), error)) {
                 if (!ext.is_directory(error) || !folderNumber(ext.path().filename().string(), value)) {
                     drop(ext.path());
+                    continue;
+                }
+                for (const auto& file : fs::directory_iterator(ext.path(), error)) {
+                    // An interrupted write: its message was never stored.
+                    if (file.path().filename().string().rfind(kTempPrefix, 0) == 0) {
+                        drop(file.path());
+                    }
                 }
             }
         }

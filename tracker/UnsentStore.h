@@ -30,14 +30,15 @@ class UnsentStore {
 
     // Writes the bytes under a fresh name in the folder; the path written, or "" on failure.
     static std::string write(int typeIndex, int pri, int ext, const std::string& bytes);
-    // The files of one folder, oldest first; leftovers of interrupted writes are removed.
+    // The files of one folder, oldest first; files still being written are left out.
     static std::vector<StoredFile> list(int typeIndex, int pri, int ext);
     // Every stored file, oldest first.
     static std::vector<StoredFile> all();
     // The numeric extension folders present under a kind and priority.
     static std::vector<int> extensions(int typeIndex, int pri);
     // Removes what no resend pass would ever visit: unknown kind folders, priorities other than 0 and 1,
-    // extension folders that are no number, stray files. Returns how many entries went.
+    // extension folders that are no number, stray files, leftovers of interrupted writes. Call it
+    // only while no save can run. Returns how many entries went.
     static int removeUnknown();
     // Removes the oldest files until both bounds hold; returns how many went.
     static int prune(int maxFiles, int64_t maxBytes);

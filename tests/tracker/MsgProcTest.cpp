@@ -166,6 +166,22 @@ TEST_F(MsgProcTest, EveryFileInTheStoreIsResentOrRemoved) {
     EXPECT_FALSE(fs::exists(orlis::UnsentStore::legacyRoot()));
 }
 
+TEST_F(MsgProcTest, ListingTheStoreLeavesASaveInProgressAlone) {
+    // A listing may run on any thread while a save writes its temporary file under the store's lock.
+    std::string dir = orlis::UnsentStore::folder(2, 1, 2);
+    fs::create_directories(dir);
+    std::string saving = dir + "/.part-200";
+    testing_support::writeFile(saving, "half");
+    testing_support::writeFile(dir + "/201", "whole");
+    auto files = orlis::UnsentStore::all();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0].path).filename(), "201");
+    EXPECT_TRUE(fs::exists(saving));
+    EXPECT_EQ(orlis::UnsentStore::removeUnknown(), 1);
+    EXPECT_FALSE(fs::exists(saving));
+    EXPECT_TRUE(fs::exists(dir + "/201"));
+}
+
 TEST_F(MsgProcTest, UnacknowledgedMessageIsRetriedTwiceThenDropped) {
     collector_->setMode(Collector::Mode::Nack);
     collector_->start();
