@@ -134,6 +134,13 @@ bool RequestMsg<Request>::saveToLocal() {
     return true;
 }
 
+template <class Request>
+void RequestMsg<Request>::stamp(int64_t timestamp) {
+    request_.set_current_time(static_cast<uint64_t>(timestamp));
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
+}
+
 template class RequestMsg<msg::EnvironmentRequest>;
 template class RequestMsg<msg::AppRequest>;
 template class RequestMsg<msg::EventRequest>;
@@ -173,10 +180,7 @@ EnvMsg::EnvMsg(const Environment& env, int ext, int pri) : RequestMsg(ext, pri, 
 }
 
 EnvMsg::EnvMsg(const msg::EnvironmentRequest& stored, int ext, int pri)
-    : RequestMsg(ext, pri, "EnvMsg", 0, "") {
-    request_ = stored;
-    valid_ = true;
-}
+    : RequestMsg(stored, ext, pri, "EnvMsg", 0, "") {}
 
 AppMsg::AppMsg(App& app, int ext, int pri) : RequestMsg(ext, pri, "AppMsg", 1, "%s:appmsg:%s") {
     bool changed = false;
@@ -201,27 +205,20 @@ AppMsg::AppMsg(App& app, int ext, int pri) : RequestMsg(ext, pri, "AppMsg", 1, "
     if (!hadProps && !changed) {
         return;
     }
-    request_.set_current_time(static_cast<uint64_t>(app.timestamp));
+    stamp(app.timestamp);
     request_.set_app_id(app.id);
-    request_.set_start_id(getStartId());
-    request_.set_hardware_type(getHardwareType());
     addAppIdentity(request_.mutable_props(), app.appVersion(), app.runId);
     valid_ = true;
 }
 
 AppMsg::AppMsg(const msg::AppRequest& stored, int ext, int pri)
-    : RequestMsg(ext, pri, "AppMsg", 1, "%s:appmsg:%s") {
-    request_ = stored;
-    valid_ = true;
-}
+    : RequestMsg(stored, ext, pri, "AppMsg", 1, "%s:appmsg:%s") {}
 
 EventMsg::EventMsg(const Event& event, int ext, int pri)
     : RequestMsg(ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {
-    request_.set_current_time(static_cast<uint64_t>(event.timestamp));
+    stamp(event.timestamp);
     request_.set_app_id(event.appId);
     request_.set_event_id(event.id);
-    request_.set_start_id(getStartId());
-    request_.set_hardware_type(getHardwareType());
     if (!event.widgetId.empty()) {
         request_.set_widget_id(event.widgetId);
     }
@@ -237,10 +234,7 @@ EventMsg::EventMsg(const Event& event, int ext, int pri)
 }
 
 EventMsg::EventMsg(const msg::EventRequest& stored, int ext, int pri)
-    : RequestMsg(ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {
-    request_ = stored;
-    valid_ = true;
-}
+    : RequestMsg(stored, ext, pri, "EventMsg", 2, "%s:evtmsg:%s") {}
 
 VideoPlayMsg::VideoPlayMsg(VideoPlay& play, int ext, int pri)
     : RequestMsg(ext, pri, "VideoPlayMsg", 3, "%s:vpmsg:%s") {
@@ -298,11 +292,9 @@ VideoPlayMsg::VideoPlayMsg(VideoPlay& play, int ext, int pri)
     if (!hadProps && !changed) {
         return;
     }
-    request_.set_current_time(static_cast<uint64_t>(play.timestamp));
+    stamp(play.timestamp);
     request_.set_play_id(play.id);
     request_.set_app_id(play.appId);
-    request_.set_start_id(getStartId());
-    request_.set_hardware_type(getHardwareType());
     if (!play.widgetId.empty()) {
         request_.set_widget_id(play.widgetId);
     }
@@ -311,10 +303,7 @@ VideoPlayMsg::VideoPlayMsg(VideoPlay& play, int ext, int pri)
 }
 
 VideoPlayMsg::VideoPlayMsg(const msg::PlayRequest& stored, int ext, int pri)
-    : RequestMsg(ext, pri, "VideoPlayMsg", 3, "%s:vpmsg:%s") {
-    request_ = stored;
-    valid_ = true;
-}
+    : RequestMsg(stored, ext, pri, "VideoPlayMsg", 3, "%s:vpmsg:%s") {}
 
 MusicPlayMsg::MusicPlayMsg(MusicPlay& play, int ext, int pri)
     : RequestMsg(ext, pri, "MusicPlayMsg", 4, "%s:mpmsg:%s") {
@@ -357,10 +346,8 @@ MusicPlayMsg::MusicPlayMsg(MusicPlay& play, int ext, int pri)
     if (!hadProps && !changed) {
         return;
     }
-    request_.set_current_time(static_cast<uint64_t>(play.timestamp));
+    stamp(play.timestamp);
     request_.set_play_id(play.id);
-    request_.set_start_id(getStartId());
-    request_.set_hardware_type(getHardwareType());
     request_.set_app_id(play.appId);
     if (!play.widgetId.empty()) {
         request_.set_widget_id(play.widgetId);
@@ -370,28 +357,20 @@ MusicPlayMsg::MusicPlayMsg(MusicPlay& play, int ext, int pri)
 }
 
 MusicPlayMsg::MusicPlayMsg(const msg::MusicPlayRequest& stored, int ext, int pri)
-    : RequestMsg(ext, pri, "MusicPlayMsg", 4, "%s:mpmsg:%s") {
-    request_ = stored;
-    valid_ = true;
-}
+    : RequestMsg(stored, ext, pri, "MusicPlayMsg", 4, "%s:mpmsg:%s") {}
 
 WidgetMsg::WidgetMsg(const Widget& widget, int ext, int pri)
     : RequestMsg(ext, pri, "WidgetMsg", 5, "%s:wdgmsg:%s") {
-    request_.set_current_time(static_cast<uint64_t>(widget.timestamp));
+    stamp(widget.timestamp);
     request_.set_app_id(widget.appId);
     request_.set_widget_id(widget.id);
-    request_.set_start_id(getStartId());
-    request_.set_hardware_type(getHardwareType());
     addAppIdentity(request_.mutable_props(), widget.appVersion(), widget.appRunId);
     addProperties(request_.mutable_props(), widget.props);
     valid_ = true;
 }
 
 WidgetMsg::WidgetMsg(const msg::WidgetRequest& stored, int ext, int pri)
-    : RequestMsg(ext, pri, "WidgetMsg", 5, "%s:wdgmsg:%s") {
-    request_ = stored;
-    valid_ = true;
-}
+    : RequestMsg(stored, ext, pri, "WidgetMsg", 5, "%s:wdgmsg:%s") {}
 
 MsgBase* holderFromStored(int typeIndex, const std::string& bytes, int ext, int pri) {
     switch (typeIndex) {

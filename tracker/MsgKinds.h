@@ -31,6 +31,13 @@ class RequestMsg : public MsgBase {
           name_(std::move(name)),
           typeIndex_(typeIndex),
           saveFormat_(std::move(saveFormat)) {}
+    // A message read back from the unsent store: sent as it was stored.
+    RequestMsg(const Request& stored, int ext, int pri, std::string name, int typeIndex,
+               std::string saveFormat)
+        : RequestMsg(ext, pri, std::move(name), typeIndex, std::move(saveFormat)) {
+        request_ = stored;
+        valid_ = true;
+    }
 
     int sendToServer() override;
     bool saveToLocal() override;
@@ -41,6 +48,9 @@ class RequestMsg : public MsgBase {
     Request& request() { return request_; }
 
   protected:
+    // Sets what every record of a run carries: when it happened, the run and the device.
+    void stamp(int64_t timestamp);
+
     Request request_;
     bool valid_ = false;
 
