@@ -56,11 +56,11 @@ void App::setStartFrom(const std::string& from) {
 }
 
 void App::addProp(const std::string& key, const std::string& value) {
-    props.emplace(isReservedKey(key) ? "ERR:" + key : key, value);
+    addRecordProp(props, key, value);
 }
 
 void App::addPropCode(int code, const std::string& value) {
-    props.emplace(propertyKeyName(code), value);
+    addRecordPropCode(props, code, value);
 }
 
 void App::addStats(const std::string& key, const std::string& value) {

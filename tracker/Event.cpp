@@ -25,11 +25,11 @@ std::string Event::operationNameFor(int code) {
 }
 
 void Event::addProp(const std::string& key, const std::string& value) {
-    props.emplace(isReservedKey(key) ? "ERR:" + key : key, value);
+    addRecordProp(props, key, value);
 }
 
 void Event::addPropCode(int code, const std::string& value) {
-    props.emplace(propertyKeyName(code), value);
+    addRecordPropCode(props, code, value);
 }
 
 }  // namespace orlis

@@ -48,9 +48,27 @@ void ORL_VideoPlay::switchBitStreamwithType(int code) {
     mvp_.switchBitStream(orlis::bitStreamName(code));
 }
 
+namespace {
+
+std::vector<std::shared_ptr<ORL_Action>> actionViews(std::vector<orlis::Action>& actions) {
+    std::vector<std::shared_ptr<ORL_Action>> views;
+    for (auto& action : actions) {
+        auto view = std::make_shared<ORL_Action>();
+        view->setMpact(&action);
+        views.push_back(view);
+    }
+    return views;
+}
+
+}  // namespace
+
 ORL_MusicPlay::ORL_MusicPlay(const std::string& appId, const std::string& runId,
-                             const orlis::Version& version) {
-    mmp_.initialise(appId, runId, version);
+                             const orlis::Version& version, const std::string& widgetId) {
+    mmp_.initialise(appId, runId, version, widgetId);
+}
+
+std::vector<std::shared_ptr<ORL_Action>> ORL_MusicPlay::getActs() {
+    return actionViews(mmp_.acts);
 }
 
 ORL_Event::ORL_Event(const std::string& appId, const std::string& runId, const orlis::Version& version,
@@ -61,6 +79,23 @@ ORL_Event::ORL_Event(const std::string& appId, const std::string& runId, const o
 ORL_Widget::ORL_Widget(const std::string& appId, const std::string& runId, const orlis::Version& version,
                        const std::string& widgetId) {
     mwdt_.initialise(appId, runId, version, widgetId);
+}
+
+std::shared_ptr<ORL_Event> ORL_Widget::createEventwithEnum(int code) {
+    return createEventwithStr(orlis::eventIdName(code));
+}
+
+std::shared_ptr<ORL_Event> ORL_Widget::createEventwithStr(const std::string& eventId) {
+    return std::make_shared<ORL_Event>(getAppId(), getAppRunId(), mwdt_.versionForChildren(), getId(),
+                                       eventId);
+}
+
+std::shared_ptr<ORL_VideoPlay> ORL_Widget::createVideoPlay() {
+    return std::make_shared<ORL_VideoPlay>(getAppId(), getAppRunId(), mwdt_.versionForChildren(), getId());
+}
+
+std::shared_ptr<ORL_MusicPlay> ORL_Widget::createMusicPlay() {
+    return std::make_shared<ORL_MusicPlay>(getAppId(), getAppRunId(), mwdt_.versionForChildren(), getId());
 }
 
 std::shared_ptr<ORL_App> ORL_App::initAppwithStr(const std::string& name) {
@@ -103,11 +138,5 @@ std::shared_ptr<ORL_MusicPlay> ORL_App::createMusicPlay() {
 }
 
 std::vector<std::shared_ptr<ORL_Action>> ORL_App::getActs() {
-    std::vector<std::shared_ptr<ORL_Action>> views;
-    for (auto& action : mapp_.acts) {
-        auto view = std::make_shared<ORL_Action>();
-        view->setMpact(&action);
-        views.push_back(view);
-    }
-    return views;
+    return actionViews(mapp_.acts);
 }

@@ -148,8 +148,57 @@ class ORL_VideoPlay {
 
 class ORL_MusicPlay {
   public:
-    ORL_MusicPlay(const std::string& appId, const std::string& runId, const orlis::Version& version);
+    ORL_MusicPlay(const std::string& appId, const std::string& runId, const orlis::Version& version,
+                  const std::string& widgetId = {});
     orlis::MusicPlay* mpMusicPlay() { return &mmp_; }
+
+    void setSongId(const std::string& song) { mmp_.songId = song; }
+    const std::string& getSongId() const { return mmp_.songId; }
+    bool getSongIdReported() const { return mmp_.songIdReported; }
+    void setAlbumId(const std::string& album) { mmp_.albumId = album; }
+    const std::string& getAlbumId() const { return mmp_.albumId; }
+    void setBitStream(const std::string& stream) { mmp_.bitStream = stream; }
+    const std::string& getBitStream() const { return mmp_.bitStream; }
+    void setFrom(const std::string& from) { mmp_.from = from; }
+    const std::string& getFrom() const { return mmp_.from; }
+    void setStation(const std::string& station) { mmp_.station = station; }
+    const std::string& getStation() const { return mmp_.station; }
+    void setMusicLength(int length) { mmp_.musicLength = length; }
+    int getMusicLength() const { return mmp_.musicLength; }
+    void setNetworkModel(int code) { mmp_.nwModel = code; }
+    int getNetworkModel() const { return mmp_.nwModel; }
+    void setPreMusic(const ORL_MusicPlay& previous) { mmp_.preMusicId = previous.getId(); }
+    const std::string& getPreMusicId() const { return mmp_.preMusicId; }
+    void setPlayMode(int code) { mmp_.setPlayMode(code); }
+
+    void addPropwithStr(const std::string& key, const std::string& value) { mmp_.addProp(key, value); }
+    void addPropwithEnum(int code, const std::string& value) { mmp_.addPropCode(code, value); }
+    orlis::PropertyMap getProps() const { return mmp_.props; }
+    const std::string& getId() const { return mmp_.id; }
+    const std::string& getAppId() const { return mmp_.appId; }
+    const std::string& getAppRunId() const { return mmp_.appRunId; }
+    int64_t getCurTime() const { return mmp_.timestamp; }
+    std::string getAppVersion() const { return mmp_.appVersion(); }
+    // Views on the recorded actions, valid until the next report empties them.
+    std::vector<std::shared_ptr<ORL_Action>> getActs();
+
+    void launch() { mmp_.phase("launch"); }
+    void startInit() { mmp_.phase("start_init"); }
+    void endInit() { mmp_.phase("end_init"); }
+    void startLoad() { mmp_.phase("start_load"); }
+    void endLoad() { mmp_.phase("end_load"); }
+    void startPlay() { mmp_.startPlay(); }
+    void switchBitStream(const std::string& stream) { mmp_.switchBitStream(stream); }
+    void switchStation(const std::string& station) { mmp_.switchStation(station); }
+    void switchPlayMode(int code) { mmp_.switchPlayMode(code); }
+    void switchNetworkModel(int code) { mmp_.switchNetworkModel(code); }
+    void moveTo(int from, int to) { mmp_.moveTo(from, to); }
+    void beginBuffer(int progress, int cause) { mmp_.beginBuffer(progress, cause); }
+    void endBuffer() { mmp_.phase("end_buffer"); }
+    void cancel(int progress) { mmp_.cancel(progress); }
+    void finish() { mmp_.phase("finish"); }
+    void failed(int progress, const std::string& errMsg) { mmp_.failed(progress, errMsg); }
+    void pause(int progress) { mmp_.pause(progress); }
 
   private:
     orlis::MusicPlay mmp_;
@@ -181,6 +230,21 @@ class ORL_Widget {
     ORL_Widget(const std::string& appId, const std::string& runId, const orlis::Version& version,
                const std::string& widgetId);
     orlis::Widget* mpwdt() { return &mwdt_; }
+
+    const std::string& getId() const { return mwdt_.id; }
+    const std::string& getAppId() const { return mwdt_.appId; }
+    const std::string& getAppRunId() const { return mwdt_.appRunId; }
+    int64_t getTimestamp() const { return mwdt_.timestamp; }
+    std::string getAppVersion() const { return mwdt_.appVersion(); }
+    void addPropwithStr(const std::string& key, const std::string& value) { mwdt_.addProp(key, value); }
+    void addPropwithEnum(int code, const std::string& value) { mwdt_.addPropCode(code, value); }
+    orlis::PropertyMap getProps() const { return mwdt_.props; }
+
+    // Records of this widget: they carry its app's version numbers and build, not the version text.
+    std::shared_ptr<ORL_Event> createEventwithEnum(int code);
+    std::shared_ptr<ORL_Event> createEventwithStr(const std::string& eventId);
+    std::shared_ptr<ORL_VideoPlay> createVideoPlay();
+    std::shared_ptr<ORL_MusicPlay> createMusicPlay();
 
   private:
     orlis::Widget mwdt_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tracker/Action.h"
+#include "tracker/TrackerTables.h"
 #include "tracker/Version.h"
 
 namespace orlis {
@@ -33,6 +34,23 @@ struct MusicPlay {
                     const std::string& widget = {});
     // A new song: reported once with the next report.
     void setSongId(const std::string& song);
+    void addProp(const std::string& key, const std::string& value) { addRecordProp(props, key, value); }
+    void addPropCode(int code, const std::string& value) { addRecordPropCode(props, code, value); }
+    void setPlayMode(int code) { props.emplace("playMode", playModeName(code)); }
+
+    // A named action without properties ("launch", "start_init", "end_buffer", "finish", ...).
+    void phase(const std::string& name) { acts.emplace_back(name); }
+    // A new play of the song: its id goes out again with the next report.
+    void startPlay();
+    void switchBitStream(const std::string& stream);
+    void switchStation(const std::string& stationId);
+    void switchPlayMode(int code);
+    void switchNetworkModel(int code);
+    void moveTo(int fromPosition, int toPosition);
+    void beginBuffer(int progress, int cause);
+    void cancel(int progress);
+    void failed(int progress, const std::string& errMsg);
+    void pause(int progress);
     std::string appVersion() const { return appVer.reportText(); }
 };
 

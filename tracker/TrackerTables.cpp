@@ -129,6 +129,15 @@ std::string appStoreName(int code) {
     return tableEntry(kAppStores, code);
 }
 
+void addRecordProp(std::map<std::string, std::string>& props, const std::string& key,
+                   const std::string& value) {
+    props.emplace(isReservedKey(key) ? "ERR:" + key : key, value);
+}
+
+void addRecordPropCode(std::map<std::string, std::string>& props, int code, const std::string& value) {
+    props.emplace(propertyKeyName(code), value);
+}
+
 std::string networkModelName(int code) {
     return tableEntry(kNetworkModels, code, 1);
 }

@@ -1,12 +1,18 @@
 #pragma once
 // The tracker's code-to-name tables and its reserved-name checks. A code outside a table gives "".
 
+#include <map>
 #include <string>
 
 namespace orlis {
 
 std::string propertyKeyName(int code);
 bool isReservedKey(const std::string& key);
+// Adds a record property, first value of a key kept; a reserved key is kept as "ERR:" and the key.
+void addRecordProp(std::map<std::string, std::string>& props, const std::string& key,
+                   const std::string& value);
+// Adds a record property named by the property-key table.
+void addRecordPropCode(std::map<std::string, std::string>& props, int code, const std::string& value);
 std::string appName(int code);
 bool isReservedAppName(const std::string& name);
 std::string componentName(int code);

@@ -18,11 +18,11 @@ void VideoPlay::initialise(const std::string& app, const std::string& runId, con
 }
 
 void VideoPlay::addProp(const std::string& key, const std::string& value) {
-    props.emplace(isReservedKey(key) ? "ERR:" + key : key, value);
+    addRecordProp(props, key, value);
 }
 
 void VideoPlay::addPropCode(int code, const std::string& value) {
-    props.emplace(propertyKeyName(code), value);
+    addRecordPropCode(props, code, value);
 }
 
 void VideoPlay::startPlay(int startType) {

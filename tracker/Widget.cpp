@@ -13,4 +13,13 @@ void Widget::initialise(const std::string& app, const std::string& runId, const 
     timestamp = nowMs();
 }
 
+Version Widget::versionForChildren() const {
+    Version version;
+    version.major = appVer.major;
+    version.minor = appVer.minor;
+    version.patch = appVer.patch;
+    version.build = appVer.build;
+    return version;
+}
+
 }  // namespace orlis

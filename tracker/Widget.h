@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tracker/Action.h"
+#include "tracker/TrackerTables.h"
 #include "tracker/Version.h"
 
 namespace orlis {
@@ -19,7 +20,11 @@ struct Widget {
 
     void initialise(const std::string& app, const std::string& runId, const Version& version,
                     const std::string& widget);
+    void addProp(const std::string& key, const std::string& value) { addRecordProp(props, key, value); }
+    void addPropCode(int code, const std::string& value) { addRecordPropCode(props, code, value); }
     std::string appVersion() const { return appVer.reportText(); }
+    // The version a record created from this widget carries: the numbers and build, never the text.
+    Version versionForChildren() const;
 };
 
 }  // namespace orlis

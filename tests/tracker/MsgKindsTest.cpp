@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "tests/tracker/TrackerFixture.h"
 #include "tracker/Facades.h"
 #include "tracker/MsgKinds.h"
@@ -89,6 +92,73 @@ TEST(TrackerBuilderTest, MusicPlayReportsASongOnceAndNoZeroLength) {
     EXPECT_FALSE(orlis::MusicPlayMsg(core, 2, 1).isValid());
     core.setSongId("song2");
     EXPECT_EQ(orlis::MusicPlayMsg(core, 2, 1).request().song_id(), "song2");
+}
+
+TEST(TrackerBuilderTest, MusicPlayActionsReachTheMessageWithTheirProperties) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    auto play = app->createMusicPlay();
+    play->setSongId("s1");
+    using Props = std::map<std::string, std::string>;
+    struct Case {
+        std::function<void()> act;
+        std::string name;
+        Props props;
+    };
+    const std::vector<Case> cases = {
+        {[&] { play->launch(); }, "launch", {}},
+        {[&] { play->endInit(); }, "end_init", {}},
+        {[&] { play->startPlay(); }, "start_play", {}},
+        {[&] { play->switchBitStream("hd"); }, "switch_bit_stream", {{"bitstream", "hd"}}},
+        {[&] { play->switchStation("st"); }, "switch_station", {{"stationId", "st"}}},
+        {[&] { play->switchPlayMode(1); }, "swtich_play_mode", {{"playMode", "Circle"}}},
+        {[&] { play->switchNetworkModel(0); }, "switch_network_model", {{"networkModel", ""}}},
+        {[&] { play->moveTo(3, 9); }, "move_to", {{"from", "3"}, {"to", "9"}}},
+        {[&] { play->beginBuffer(7, 0); }, "begin_buffer", {{"prg", "7"}, {"cause", ""}}},
+        {[&] { play->endBuffer(); }, "end_buffer", {}},
+        {[&] { play->failed(8, ""); }, "failed", {{"prg", "8"}, {"errMsg", ""}}},
+        {[&] { play->pause(9); }, "pause", {{"prg", "9"}}},
+    };
+    for (const auto& c : cases) {
+        c.act();
+    }
+    ASSERT_EQ(play->getActs().size(), cases.size());
+    orlis::MusicPlayMsg message(*play->mpMusicPlay(), 2, 1);
+    ASSERT_TRUE(message.isValid());
+    const auto& request = message.request();
+    ASSERT_EQ(request.actions_size(), static_cast<int>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& action = request.actions(static_cast<int>(i));
+        EXPECT_EQ(action.action_name(), cases[i].name);
+        Props props;
+        for (const auto& prop : action.props()) {
+            props.emplace(prop.key(), prop.value());
+        }
+        EXPECT_EQ(props, cases[i].props) << cases[i].name;
+    }
+    EXPECT_TRUE(play->getActs().empty());
+    play->startPlay();
+    EXPECT_FALSE(play->getSongIdReported());
+    EXPECT_EQ(orlis::MusicPlayMsg(*play->mpMusicPlay(), 2, 1).request().song_id(), "s1");
+}
+
+TEST(TrackerBuilderTest, RecordsOfAWidgetCarryItsNumbersButNotItsVersionText) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->getVersion()->setVersion(5, 1, 2, "b7");
+    auto widget = app->createWidget("w9");
+    widget->addPropwithStr("url", "x");
+    EXPECT_EQ(widget->getProps().count("ERR:url"), 1u);
+    auto event = widget->createEventwithStr("tap");
+    auto play = widget->createMusicPlay();
+    EXPECT_EQ(event->mpevt()->widgetId, "w9");
+    EXPECT_EQ(play->mpMusicPlay()->widgetId, "w9");
+    EXPECT_EQ(widget->createVideoPlay()->getWidgetId(), "w9");
+    EXPECT_EQ(play->getAppVersion(), app->getAppVersion());
+
+    auto textOnly = ORL_App::initAppwithStr("app_text");
+    textOnly->getVersion()->setVersion("5.1.2-beta");
+    auto fromText = textOnly->createWidget("w1")->createMusicPlay();
+    EXPECT_FALSE(textOnly->getAppVersion().empty());
+    EXPECT_EQ(fromText->getAppVersion(), "");
 }
 
 TEST(TrackerBuilderTest, WidgetReportsItsWholeStateEveryTime) {
