@@ -11,6 +11,7 @@
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Media.h"
 #include "engine/protocols/base/Pool.h"
+#include "engine/protocols/rtmfp/RtmfpAmfMembers.h"
 #include "engine/protocols/rtmfp/RtmfpManagerImpl.h"
 #include "engine/protocols/rtmfp/RtmfpPipeMessage.h"
 #include "engine/transport/Context.h"
@@ -18,7 +19,6 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "engine/transport/playlist/MetaPiece.h"
 #include "engine/transport/playlist/MetaSegment.h"
-#include "source/rtmfpcomm/source/amf_io.h"
 
 namespace protocol::rtmfp {
 
@@ -46,42 +46,6 @@ bool putInteger(amf::amf_object& object, const char* name, int64_t value) {
     else
         object.set_number(name, value);
     return true;
-}
-
-int64_t readInteger(amf::amf_object& object, const char* name) {
-    const int32_t small = object.get_int(name, -1);
-    if (small >= 0)
-        return small;
-    return object.get_number(name, -1);
-}
-
-// The value index a member refers to when it holds a value of the entry type T, else no index.
-template <typename T>
-uint32_t entryOf(amf::amf_serialize_runtime& runtime, amf::amf_reference_type& reference) {
-    if (!reference.valid() || reference.index >= runtime.values.size())
-        return amf::no_index;
-    return boost::get<T>(&runtime.values[reference.index]) != nullptr ? reference.index : amf::no_index;
-}
-
-bool memberBytes(amf::amf_object& object, const char* name, amf::amf_byte_array& out) {
-    object.get_reference(name, out);
-    const uint32_t index = entryOf<amf::raw_entry>(*object.runtime, out);
-    out.index =
-        index != amf::no_index &&
-                boost::get<amf::raw_entry>(object.runtime->values[index]).raw_type == amf::type_byte_array
-            ? index
-            : amf::no_index;
-    return out.valid();
-}
-
-std::string memberText(amf::amf_object& object, const char* name) {
-    amf::amf_string probe(object.runtime, false);
-    object.get_reference(name, probe);
-    if (entryOf<amf::string_entry>(*object.runtime, probe) == amf::no_index)
-        return std::string();
-    std::string text;
-    object.get_string(name, text);
-    return text;
 }
 
 }  // namespace
@@ -295,7 +259,7 @@ void Session::sendPipe(const base::Message* content) {
 
 void Session::onPipeCall(amf::amf_object& call) {
     amf::amf_byte_array data(call.runtime, false);
-    if (!memberBytes(call, "data", data)) {
+    if (!amfMemberBytes(call, "data", data)) {
         Log::trace("protocol::rtmfp::Session(%d)::Decoding calling parameters fail: invalid param", __LINE__);
         return;
     }
@@ -524,11 +488,11 @@ void Session::attachSink(logic::base::Media* sink) {
 }
 
 void Session::onStreamControl(amf::amf_object& control) {
-    if (entryOf<amf::object_entry>(*control.runtime, control) == amf::no_index) {
+    if (amfEntryOf<amf::object_entry>(*control.runtime, control) == amf::no_index) {
         Log::trace("protocol::rtmfp::Session(%d)::Decoding calling parameters fail: invalid param", __LINE__);
         return;
     }
-    const std::string method = memberText(control, "method");
+    const std::string method = amfMemberText(control, "method");
     base::StreamControlEvent event;
     if (method == "hello") {
         event.kind = control.get_bool("avaiable", false) ? base::StreamControlEvent::Available
@@ -537,7 +501,7 @@ void Session::onStreamControl(amf::amf_object& control) {
         subStream_ = event.subStream;
     } else if (method == "request") {
         event.kind = base::StreamControlEvent::Requested;
-        const int64_t timestamp = readInteger(control, "timestamp");
+        const int64_t timestamp = amfMemberInteger(control, "timestamp");
         event.timestamp = timestamp < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(timestamp));
     } else if (method == "stop") {
         event.kind = base::StreamControlEvent::Stopped;
