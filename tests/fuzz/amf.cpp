@@ -5,8 +5,6 @@
 // 1 AMF3 values, 2 the "_result", "play" and sample-access readers, 3 a command handler whose
 // parameter kinds are the next byte's low five bits (their count) and one byte each.
 
-#include <glog/logging.h>
-
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -18,6 +16,7 @@
 #include "source/client/source/client_messages.h"
 #include "source/rtmfpcomm/source/amf_io.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/QuietStackLog.h"
 
 using namespace rtmfplib;
 using namespace rtmfplib::amf;
@@ -163,16 +162,6 @@ class FuzzHandler : public rtmfplib_client::farpeer_invoke_handler {
     std::vector<int> kinds_;
     std::vector<std::unique_ptr<amf_type_base>> values_;
 };
-
-}  // namespace
-
-namespace {
-
-// The stack logs every dropped chunk; only its fatal checks may speak while fuzzing.
-const bool kQuiet = [] {
-    FLAGS_minloglevel = 3;
-    return true;
-}();
 
 }  // namespace
 

@@ -3,8 +3,6 @@
 // its type as the stack's dispatch reads them, in a session or before one.
 // Input: the packet from its flags byte on.
 
-#include <glog/logging.h>
-
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "source/rtmfpstack/sources/chunks.h"
 #include "source/rtmfpstack/sources/packet.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/QuietStackLog.h"
 
 using namespace rtmfplib;
 
@@ -113,16 +112,6 @@ void readChunk(uint8_t type, const parse::byte_reader& body, userdata_chunk& pre
             break;
     }
 }
-
-}  // namespace
-
-namespace {
-
-// The stack logs every dropped chunk; only its fatal checks may speak while fuzzing.
-const bool kQuiet = [] {
-    FLAGS_minloglevel = 3;
-    return true;
-}();
 
 }  // namespace
 

@@ -4,8 +4,6 @@
 // messages it hands over must be made of received bytes, and a send flow must take any acknowledgement.
 // Input: RTMFP chunks (type, 16-bit length, body) as they follow one another in packets.
 
-#include <glog/logging.h>
-
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -18,6 +16,7 @@
 #include "source/rtmfpstack/sources/recv_flow.h"
 #include "source/rtmfpstack/sources/send_flow.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/QuietStackLog.h"
 
 using namespace rtmfplib;
 using namespace rtmfplib::impl;
@@ -56,16 +55,6 @@ void checkAck(recv_flow& flow) {
                   "an acknowledgement's head reads back");
     fuzz::require(back.ackSequences == ack.ackSequences, "an acknowledgement's numbers read back");
 }
-
-}  // namespace
-
-namespace {
-
-// The stack logs every dropped chunk; only its fatal checks may speak while fuzzing.
-const bool kQuiet = [] {
-    FLAGS_minloglevel = 3;
-    return true;
-}();
 
 }  // namespace
 

@@ -6,8 +6,6 @@
 // Input: RTMFP chunks (type, 16-bit length, body) as they follow one another in packets; all come
 // from the address the initiator's IHello went to.
 
-#include <glog/logging.h>
-
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "source/rtmfpstack/sources/packet.h"
 #include "source/rtmfpstack/sources/session.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/QuietStackLog.h"
 
 using namespace rtmfplib;
 using namespace rtmfplib::impl;
@@ -49,16 +48,6 @@ void respond(const stack_env& env, cookie_secrets& secrets, cookie_crypt& crypt,
         responder.open();
     }
 }
-
-}  // namespace
-
-namespace {
-
-// The stack logs every dropped chunk; only its fatal checks may speak while fuzzing.
-const bool kQuiet = [] {
-    FLAGS_minloglevel = 3;
-    return true;
-}();
 
 }  // namespace
 
