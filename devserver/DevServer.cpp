@@ -153,6 +153,9 @@ void DevServer::Impl::handle(const httplib::Request& req, httplib::Response& res
         entry.query = req.target.substr(mark + 1);
     }
     entry.body = req.body;
+    for (const auto& [name, part] : req.files) {
+        entry.parts.emplace_back(name, part.content);
+    }
     for (const auto& [key, value] : req.headers) {
         entry.headers.emplace_back(key, value);
     }

@@ -23,6 +23,8 @@ class DevServer {
         std::string query;
         std::string body;
         Headers headers;
+        // A multipart form's parts (name, content); its body is not kept whole.
+        std::vector<std::pair<std::string, std::string>> parts;
 
         // The first value of a header, matched without regard to case; empty when absent.
         std::string header(const std::string& name) const;

@@ -6,24 +6,30 @@
 #include "App/API/QVUserRequests.h"
 #include "App/API/QVUserSession.h"
 #include "App/API/UtilUser.h"
+#include "App/UtilHelper.h"
 #include "App/View/ImageLoader.h"
 #include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVLoginSupport.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/UserCenter/QVChoicePages.h"
 #include "Scenes/UserCenter/QVUserNameViewController.h"
 #include "Scenes/UserCenter/QVUserinfoCell.h"
+#include "platform/avfoundation/AVCaptureDevice.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/vendor/UMeng.h"
 
 QVUserinfoViewController::~QVUserinfoViewController() {
     showBgView->removeFromSuperview();
@@ -56,10 +62,25 @@ void QVUserinfoViewController::viewDidLoad() {
 
 void QVUserinfoViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    // The rows start below the translucent bar, which the page's view lies under; the headless UIKit does
+    // not move a table's content for the bar by itself.
+    auto navigation = navigationController();
+    if (tableView && navigation && !navigation->isNavigationBarHidden() &&
+        tableView->contentInset().top == 0) {
+        auto bar = navigation->navigationBar()->frame();
+        tableView->setContentInset({bar.origin.y + bar.size.height, 0, 0, 0});
+        tableView->setContentOffset({0, -(bar.origin.y + bar.size.height)});
+    }
     initUserInfo();
     if (tableView) {
         tableView->reloadData();
     }
+    QVStatManager::defaultStat().pageviewStart("00S0020013", "-", "3");
+}
+
+void QVUserinfoViewController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    MobClick::endLogPageView("Mob_edit_userinfo");
 }
 
 void QVUserinfoViewController::initUserInfo() {
@@ -111,7 +132,9 @@ UITableViewCellPtr QVUserinfoViewController::cellForRowAtIndexPath(UITableView& 
             },
             UIControlEventTouchUpInside);
         const auto& address = mockModel[0][0];
-        if (address.rfind("http", 0) == 0) {
+        if (pendingHead_) {
+            cell->userHeaderButton->setImage(pendingHead_, UIControlStateNormal);
+        } else if (address.rfind("http", 0) == 0) {
             std::weak_ptr<UIButton> button = cell->userHeaderButton;
             WebImageLoader::sharedLoader()->loadImageWithURL(
                 address, [button](UIImagePtr image, std::shared_ptr<Error>, bool) {
@@ -152,6 +175,9 @@ std::optional<double> QVUserinfoViewController::heightForFooterInSection(UITable
 void QVUserinfoViewController::didSelectRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) {
     if (indexPath.section() == 0) {
         switch (indexPath.row()) {
+            case 0:
+                editPortrait();
+                break;
             case 1:
                 editName();
                 break;
@@ -198,6 +224,111 @@ void QVUserinfoViewController::editAge() {
     if (auto navigation = navigationController()) {
         navigation->pushViewController(page, true);
     }
+}
+
+void QVUserinfoViewController::editPortrait() {
+    MobClick::beginLogPageView("Mob_edit_head_portrait");
+    std::weak_ptr<QVUserinfoViewController> weak =
+        std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    auto sheet =
+        UIAlertController::alertControllerWithTitle("", "修改头像", UIAlertControllerStyle::ActionSheet);
+    sheet->addAction(UIAlertAction::actionWithTitle("手机相册", UIAlertActionStyle::Default, [weak](auto&) {
+        if (auto self = weak.lock()) {
+            self->goPhotoAlbum();
+        }
+    }));
+    sheet->addAction(UIAlertAction::actionWithTitle("拍照", UIAlertActionStyle::Default, [weak](auto&) {
+        if (auto self = weak.lock()) {
+            self->goCamera();
+        }
+    }));
+    sheet->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel, [](auto&) {
+        MobClick::endLogPageView("Mob_edit_head_portrait");
+    }));
+    presentViewController(sheet, true);
+}
+
+void QVUserinfoViewController::goPhotoAlbum() {
+    auto status = PHPhotoLibrary::authorizationStatus();
+    if (status == PHAuthorizationStatus::Denied || status == PHAuthorizationStatus::Restricted) {
+        openSettingsWithMessage("请在iPhone的“设置 - Palvue”选项中，开启访问“相册”权限.");
+        return;
+    }
+    presentPicker(UIImagePickerControllerSourceType::PhotoLibrary, true);
+}
+
+void QVUserinfoViewController::goCamera() {
+    auto status = AVCaptureDevice::authorizationStatusForMediaType(AVMediaTypeVideo);
+    if (status == AVAuthorizationStatus::Denied || status == AVAuthorizationStatus::Restricted) {
+        openSettingsWithMessage("请在iPhone的“设置 - Palvue”选项中，开启访问“相机”权限.");
+        return;
+    }
+    presentPicker(UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera)
+                      ? UIImagePickerControllerSourceType::Camera
+                      : UIImagePickerControllerSourceType::PhotoLibrary,
+                  false);
+}
+
+void QVUserinfoViewController::presentPicker(UIImagePickerControllerSourceType source, bool lowQuality) {
+    auto picker = std::make_shared<UIImagePickerController>();
+    picker->sourceType = source;
+    picker->allowsEditing = false;
+    if (lowQuality) {
+        picker->videoQuality = UIImagePickerControllerQualityType::Low;
+    }
+    picker->delegate = std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    presentViewController(picker, true);
+}
+
+void QVUserinfoViewController::openSettingsWithMessage(const std::string& message) {
+    auto alert = UIAlertController::alertControllerWithTitle(message, "", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("不", UIAlertActionStyle::Cancel, [](auto&) {}));
+    alert->addAction(UIAlertAction::actionWithTitle("马上开启", UIAlertActionStyle::Default,
+                                                    [](auto&) { UtilHelper::jumpToAppSetting(); }));
+    presentViewController(alert, true);
+}
+
+void QVUserinfoViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    UIImagePickerController& picker, const UIImagePickerMediaInfo& info) {
+    auto picture = info.originalImage;
+    picker.dismissViewControllerAnimated(false);
+    if (!picture) {
+        return;
+    }
+    auto crop = std::make_shared<ImageCropViewController>(picture, ImageCropMode::Circle);
+    crop->delegate = std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(crop, true);
+    }
+}
+
+void QVUserinfoViewController::imagePickerControllerDidCancel(UIImagePickerController& picker) {
+    picker.dismissViewControllerAnimated(true);
+}
+
+void QVUserinfoViewController::imageCropViewControllerDidCancelCrop(ImageCropViewController&) {
+    if (auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+void QVUserinfoViewController::imageCropViewControllerDidCropImage(
+    ImageCropViewController&, const std::shared_ptr<UIImage>& croppedImage) {
+    pendingHead_ = croppedImage;
+    if (tableView) {
+        if (auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(
+                tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)))) {
+            cell->userHeaderButton->setImage(croppedImage, UIControlStateNormal);
+        }
+    }
+    if (auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+    setupRequest(UIImageJPEGRepresentation(*croppedImage, 0.1));
+}
+
+void QVUserinfoViewController::dropPendingHead() {
+    pendingHead_.reset();
 }
 
 void QVUserinfoViewController::picturePreviewAction(UIView& headButton) {
@@ -255,6 +386,7 @@ void QVUserinfoViewController::setupRequest(const std::string& jpeg) {
             }
             MBProgressHUD::hideHUDForView(self->view(), true);
             if (error || !file) {
+                self->dropPendingHead();
                 return;
             }
             if (self->userinfoRequest) {
@@ -272,6 +404,7 @@ void QVUserinfoViewController::setupRequest(const std::string& jpeg) {
                         return;
                     }
                     MBProgressHUD::hideHUDForView(page->view(), true);
+                    page->dropPendingHead();
                     auto reply = std::any_cast<QVUpdataUserinfoModel>(&model);
                     if (failure || !reply) {
                         return;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Scenes/Feed/QVPicturePreviewView.h"
+#include "platform/uikit/ImageCropViewController.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -22,7 +24,9 @@ class QVUploadUserHeadRequest;
 class QVUserinfoViewController : public UIViewController,
                                  public UITableViewDataSource,
                                  public UITableViewDelegate,
-                                 public QVPicturePreviewViewDelegate {
+                                 public QVPicturePreviewViewDelegate,
+                                 public UIImagePickerControllerDelegate,
+                                 public ImageCropViewControllerDelegate {
   public:
     // Takes the enlarged picture's backdrop out of the window.
     ~QVUserinfoViewController() override;
@@ -30,12 +34,20 @@ class QVUserinfoViewController : public UIViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // Row texts from the stored record (head picture address, nickname, sex, age group, phone).
     void initUserInfo();
     void editName();
     void editSex();
     void editAge();
+    // The head-picture sheet: photo library, camera or cancel.
+    void editPortrait();
+    // The picker on that source, or the permission alert when access was refused.
+    void goPhotoAlbum();
+    void goCamera();
+    // The alert that leads to this app's page of the system settings, with `message` as its title.
+    void openSettingsWithMessage(const std::string& message);
     // Uploads the cropped head picture (JPEG bytes), then writes its address into the profile; the stored
     // record changes only once the service accepted it.
     void setupRequest(const std::string& jpeg);
@@ -44,6 +56,14 @@ class QVUserinfoViewController : public UIViewController,
     // http(s) address.
     void picturePreviewAction(UIView& headButton);
     void closePicturePreviewView() override;
+
+    void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
+                                                            const UIImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(UIImagePickerController& picker) override;
+    void imageCropViewControllerDidCancelCrop(ImageCropViewController& controller) override;
+    // Shows the cropped picture on the head button at once and uploads it as a small JPEG.
+    void imageCropViewControllerDidCropImage(ImageCropViewController& controller,
+                                             const std::shared_ptr<UIImage>& croppedImage) override;
 
     long numberOfSectionsInTableView(UITableView&) override { return 3; }
     long numberOfRowsInSection(UITableView&, long section) override;
@@ -67,4 +87,10 @@ class QVUserinfoViewController : public UIViewController,
 
   private:
     bool phoneCollapsed() const { return mockModel[1][0].empty(); }
+    // Ends the wait for a new head picture: the head row shows the stored address again from its next load.
+    void dropPendingHead();
+    // The cropped picture on its way to the service: the head row shows it through the reload that
+    // returning from the crop screen brings.
+    std::shared_ptr<UIImage> pendingHead_;
+    void presentPicker(UIImagePickerControllerSourceType source, bool lowQuality);
 };

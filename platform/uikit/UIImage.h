@@ -70,6 +70,10 @@ class UIImage {
     std::vector<RGBA> pixels_;
 };
 
+// JPEG bytes of a bitmap at a quality from 0 (smallest) to 1 (best), over a white background where the
+// bitmap is transparent; "" for an image without pixels.
+std::string UIImageJPEGRepresentation(const UIImage& image, double quality);
+
 using UIImagePtr = std::shared_ptr<UIImage>;
 
 RGBA rgbaFromColor(const UIColor& color);

@@ -33,9 +33,11 @@
 #include "platform/sdk/WXApi.h"
 #include "platform/sdk/WeiboSDK.h"
 #include "platform/security/SecureStore.h"
+#include "platform/uikit/AlertRegistry.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -770,6 +772,11 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return false;
     }
     if (command == "tap") {
+        // An alert or action sheet lies above everything: its buttons come first.
+        if (AlertRegistry::pressButton(rest)) {
+            RunLoop::main().runFor(UITouchInjector::kTapPause);
+            return true;
+        }
         if (auto view = findView(rest)) {
             return tapView(window, view, reason);
         }
@@ -814,6 +821,32 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             return false;
         }
         return tapView(window, control, reason);
+    }
+    if (command == "pick") {
+        // A person picks a photo in the system picker: W x H pixels, a gradient so a crop shows.
+        int width = 0, height = 0;
+        std::istringstream numbers(rest);
+        auto picker = std::dynamic_pointer_cast<UIImagePickerController>(visibleScreen());
+        if (!(numbers >> width >> height) || width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+            reason = "pick WIDTH HEIGHT (1 to 4096)";
+            return false;
+        }
+        if (!picker) {
+            reason = "no picture picker on screen";
+            return false;
+        }
+        auto photo = UIImage::bitmap({static_cast<double>(width), static_cast<double>(height)}, 1);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                photo->pixels()[static_cast<size_t>(y) * width + x] = {
+                    static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height), 128, 255};
+            }
+        }
+        if (!picker->pickImage(photo)) {
+            reason = "the picker took no picture";
+            return false;
+        }
+        return true;
     }
     if (command == "drag") {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0.3;
@@ -866,7 +899,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             for (auto at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1)) {
                 value.replace(at, 2, "\n");
             }
-            if (!findView(value)) {
+            auto alert = AlertRegistry::topAlert();
+            bool onAlert = alert && (alert->alertTitle() == value || alert->alertMessage() == value);
+            if (!onAlert && !findView(value)) {
                 reason = "nothing shows \"" + value + "\"";
                 return false;
             }

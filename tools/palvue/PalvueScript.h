@@ -2,7 +2,8 @@
 // The event script of the headless app: one command a line, run against the key window on the main run
 // loop, so a person or a test can drive the application.
 //   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons);
-//                          the finger may land on the view, what holds it, or another view of its cell
+//                          the finger may land on the view, what holds it, or another view of its cell;
+//                          a button of the alert or action sheet on screen comes first
 //   press CONTROL          a control without text on the play page on screen: video (the picture: shows
 //                          or hides the bars), back, lock, rotate, play, next, download (under the video)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
@@ -16,11 +17,14 @@
 //   within N expect ...    the check holds within N seconds of run-loop time (asked again until then)
 //   dump views | dump screens
 //   expect screen CLASS    the visible screen is of that class
-//   expect text TEXT       a visible label, button or text field shows TEXT (a backslash and "n" for a line
-//   break) expect menu open|closed expect http URL        a GET of URL answers 200 expect engine PATH     a
-//   GET of PATH on the port of the engine this app started answers 200 expect player STATE    the play page
-//   on screen has a player in that state (1 playing) expect played SECONDS  that player has played at least
-//   so far into its episode expect episode N       the play page on screen plays episode N (1 the first)
+//   expect text TEXT       a visible label, button or text field, or the alert on screen, shows TEXT
+//                          (a backslash and "n" for a line break)
+//   expect menu open|closed
+//   expect http URL        a GET of URL answers 200
+//   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
+//   expect player STATE    the play page on screen has a player in that state (1 playing)
+//   expect played SECONDS  that player has played at least so far into its episode
+//   expect episode N       the play page on screen plays episode N (1 the first)
 //   expect level TITLE     the play page's level button names that level ("高清")
 //   expect orientation O   the device is in that orientation (as for rotate)
 //   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
@@ -32,6 +36,7 @@
 //   sdk wechat answer CODE the WeChat app agrees to the last authorization request with CODE
 //   sdk qq|weibo answer TOKEN ID   QQ or Weibo agrees with that token and open id (QQ) or user id (Weibo)
 //   sdk qq profile NICKNAME GENDER the profile the QQ app gives
+//   pick W H               the person picks a W x H photo in the picture picker on screen
 //   expect session stored|empty   the secure store's file holds a user record, or none
 //   expect posted NAMES    the login and logout notifications posted since the last such check, in
 //                          order, separated by spaces (empty for none)

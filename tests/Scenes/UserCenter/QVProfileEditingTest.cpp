@@ -15,12 +15,19 @@
 #include "Scenes/UserCenter/QVUserinfoCell.h"
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "devserver/DevServer.h"
+#include "platform/avfoundation/AVCaptureDevice.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "platform/uikit/ImageCropViewController.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/vendor/UMeng.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,6 +104,24 @@ class ProfileEditing : public ::testing::Test {
     void TearDown() override {
         window->setHidden(true);
         QVUserSession::clear();
+        PHPhotoLibrary::setAuthorizationStatus(PHAuthorizationStatus::NotDetermined);
+        AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatus::NotDetermined);
+        UIImagePickerController::setCameraAvailable(false);
+    }
+    // Taps the head row and presses one button of the sheet; what the profile page presents then.
+    std::shared_ptr<UIViewController> chooseInHeadSheet(size_t button) {
+        profile->didSelectRowAtIndexPath(*profile->tableView, NSIndexPath::indexPathForRow(0, 0));
+        auto sheet = std::dynamic_pointer_cast<UIAlertController>(profile->presentedViewController());
+        EXPECT_TRUE(sheet);
+        if (!sheet) {
+            return nullptr;
+        }
+        EXPECT_EQ(sheet->preferredStyle(), UIAlertControllerStyle::ActionSheet);
+        EXPECT_EQ(sheet->message, "修改头像");
+        EXPECT_EQ(sheet->alertButtonTitles(), (std::vector<std::string>{"手机相册", "拍照", "取消"}));
+        EXPECT_TRUE(sheet->pressAlertButton(button));
+        EXPECT_TRUE(runMainLoopUntil([&] { return profile->presentedViewController() != sheet; }));
+        return profile->presentedViewController();
     }
     // The profile page on screen, then the editing page of `row` pushed over it.
     template <typename Page>
@@ -303,6 +328,120 @@ TEST_F(ProfileEditing, TheNicknameIsCheckedWhileTypedAndBeforeItIsSent) {
             name->userinfoRequest->cancelRequest();
         }
     }
+}
+
+TEST_F(ProfileEditing, TheHeadSheetOpensThePickerOnTheRightSourceOrThePermissionAlert) {
+    QVUserSession::storeText(R"({"token":"t"})");
+    profile->viewWillAppear(false);
+    MobClick::reset();
+    EXPECT_EQ(chooseInHeadSheet(2), nullptr);
+    auto records = MobClick::state().records;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind + " " + records[0].name, "page begin Mob_edit_head_portrait");
+    EXPECT_EQ(records[1].kind + " " + records[1].name, "page end Mob_edit_head_portrait");
+
+    const std::string albumRefused = "请在iPhone的“设置 - Palvue”选项中，开启访问“相册”权限.";
+    const std::string cameraRefused = "请在iPhone的“设置 - Palvue”选项中，开启访问“相机”权限.";
+    struct Case {
+        size_t button;
+        PHAuthorizationStatus library;
+        AVAuthorizationStatus camera;
+        bool deviceHasCamera;
+        std::string alertTitle;  // empty: the picker opens
+        UIImagePickerControllerSourceType source;
+    };
+    using Library = PHAuthorizationStatus;
+    using Camera = AVAuthorizationStatus;
+    using Source = UIImagePickerControllerSourceType;
+    const std::vector<Case> cases = {
+        {0, Library::Denied, Camera::Authorized, true, albumRefused, Source::PhotoLibrary},
+        {0, Library::Restricted, Camera::Authorized, true, albumRefused, Source::PhotoLibrary},
+        {0, Library::NotDetermined, Camera::Denied, true, "", Source::PhotoLibrary},
+        {1, Library::Authorized, Camera::Denied, true, cameraRefused, Source::Camera},
+        {1, Library::Authorized, Camera::Restricted, true, cameraRefused, Source::Camera},
+        {1, Library::Denied, Camera::Authorized, true, "", Source::Camera},
+        {1, Library::Authorized, Camera::NotDetermined, false, "", Source::PhotoLibrary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << ", alert '" << c.alertTitle << "'");
+        PHPhotoLibrary::setAuthorizationStatus(c.library);
+        AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, c.camera);
+        UIImagePickerController::setCameraAvailable(c.deviceHasCamera);
+        auto shown = chooseInHeadSheet(c.button);
+        ASSERT_TRUE(shown);
+        if (!c.alertTitle.empty()) {
+            auto alert = std::dynamic_pointer_cast<UIAlertController>(shown);
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->title(), c.alertTitle);
+            EXPECT_EQ(alert->alertButtonTitles(), (std::vector<std::string>{"不", "马上开启"}));
+            auto opened = UIApplication::sharedApplication().openedURLs().size();
+            ASSERT_TRUE(alert->pressAlertButton(1));
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] { return UIApplication::sharedApplication().openedURLs().size() == opened + 1; }));
+            EXPECT_EQ(UIApplication::sharedApplication().openedURLs().back().rfind("prefs:root=", 0), 0u);
+            continue;
+        }
+        auto picker = std::dynamic_pointer_cast<UIImagePickerController>(shown);
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->sourceType, c.source);
+        EXPECT_FALSE(picker->allowsEditing);
+        ASSERT_TRUE(picker->cancel());
+        ASSERT_TRUE(runMainLoopUntil([&] { return profile->presentedViewController() == nullptr; }));
+    }
+    // Choosing the album or the camera leaves the analytics page open.
+    records = MobClick::state().records;
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const MobClickRecord& r) { return r.kind == "page end"; }),
+              1);
+}
+
+TEST_F(ProfileEditing, APickedPictureIsCroppedToItsCentredSquareAndUploadedAsJpeg) {
+    logIn("13500135000");
+    profile->viewWillAppear(false);
+    profile->tableView->layoutIfNeeded();
+    PHPhotoLibrary::setAuthorizationStatus(PHAuthorizationStatus::Authorized);
+    auto picker = std::dynamic_pointer_cast<UIImagePickerController>(chooseInHeadSheet(0));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->videoQuality, UIImagePickerControllerQualityType::Low);
+    // 300 x 200: red, then a green band from x = 50 to 249 (the centred square), then blue.
+    auto picture = UIImage::bitmap({300, 200}, 1, RGBA{255, 0, 0, 255});
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 50; x < 300; ++x) {
+            picture->pixels()[static_cast<size_t>(y) * 300 + x] =
+                x < 250 ? RGBA{0, 255, 0, 255} : RGBA{0, 0, 255, 255};
+        }
+    }
+    ASSERT_TRUE(picker->pickImage(picture));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return std::dynamic_pointer_cast<ImageCropViewController>(navigation->topViewController()) != nullptr;
+    }));
+    EXPECT_EQ(profile->presentedViewController(), nullptr);
+    auto crop = std::dynamic_pointer_cast<ImageCropViewController>(navigation->topViewController());
+    EXPECT_EQ(crop->cropMode, ImageCropMode::Circle);
+    crop->view();
+    crop->chooseButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(backOnProfile());
+
+    auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(
+        profile->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    auto shown = cell->userHeaderButton->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(shown && shown->hasPixels());
+    EXPECT_EQ(shown->pixelWidth(), 200);
+    EXPECT_EQ(shown->pixelHeight(), 200);
+    EXPECT_EQ(shown->pixelAt(0, 0), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(shown->pixelAt(199, 199), (RGBA{0, 255, 0, 255}));
+
+    ASSERT_TRUE(runMainLoopUntil([] {
+        auto user = QVUserSession::storedUser();
+        return user && user->imageUrl && user->imageUrl->find("/dev/bytes/") != std::string::npos;
+    }));
+    auto uploads = server().requestsFor("/tovik/fileupload");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].parts.size(), 1u);
+    auto sent = UIImage::imageWithData(uploads[0].parts[0].second);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->size(), (CGSize{200, 200}));
 }
 
 }  // namespace
