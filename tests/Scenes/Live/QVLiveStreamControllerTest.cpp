@@ -1,0 +1,158 @@
+#include "Scenes/Live/QVLiveStreamController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/GlobalSingleton.h"
+#include "devserver/DevServer.h"
+#include "engine/front/wrapper/VrnService.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct StreamAnswer {
+    int calls = 0;
+    std::optional<URL> url;
+    std::shared_ptr<Error> error;
+};
+
+QVLiveStreamCompletion recordInto(StreamAnswer& answer) {
+    return [&answer](std::optional<URL> url, std::shared_ptr<Error> error) {
+        answer.calls += 1;
+        answer.url = std::move(url);
+        answer.error = std::move(error);
+    };
+}
+
+std::shared_ptr<QVLiveItem> liveChannel(std::int64_t channelId, std::vector<std::string> ownStreams = {}) {
+    auto item = std::make_shared<QVLiveItem>();
+    item->channelId = channelId;
+    if (!ownStreams.empty()) {
+        item->streams.emplace();
+        for (auto& address : ownStreams) {
+            auto stream = std::make_shared<QVLiveStream>();
+            stream->streamUrl = address;
+            item->streams->push_back(stream);
+        }
+    }
+    return item;
+}
+
+// The stream address inside an engine play address, or "" when the address is not the engine's.
+std::string playedStream(const StreamAnswer& answer, int enginePort) {
+    if (!answer.url) {
+        return "";
+    }
+    auto text = answer.url->absoluteString();
+    if (text.rfind("http://127.0.0.1:" + std::to_string(enginePort) + "/", 0) != 0) {
+        return "";
+    }
+    return removingPercentEncoding(text).value_or("");
+}
+
+class LiveStreamResolution : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        detail_test::server().clearOverrides();
+        GlobalSingleton::setVrnEngine(
+            VrnService::initWithParams("port=0&auto_active=0&log_type=0&data_dir=" + home_.path().string()));
+        ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
+        port_ = GlobalSingleton::vrnEngine()->port();
+    }
+    void TearDown() override {
+        detail_test::server().clearOverrides();
+        GlobalSingleton::setVrnEngine(nullptr);
+    }
+    static bool waitUntil(const std::function<bool()>& done) { return detail_test::runMainLoopUntil(done); }
+
+    testing_support::TempHome home_{false};
+    int port_ = 0;
+};
+
+TEST_F(LiveStreamResolution, TwoResolversWaitingAtOnceEachGetTheirOwnChannel) {
+    auto news = QVLiveStreamController::create(liveChannel(1001));
+    auto other = QVLiveStreamController::create(liveChannel(-1));
+    StreamAnswer newsAnswer;
+    StreamAnswer otherAnswer;
+    news->fetchStreamUrl(recordInto(newsAnswer));
+    other->fetchStreamUrl(recordInto(otherAnswer));
+    ASSERT_TRUE(waitUntil([&] { return newsAnswer.calls > 0 && otherAnswer.calls > 0; }));
+    detail_test::drainMainQueue();
+    EXPECT_EQ(newsAnswer.calls, 1);
+    EXPECT_EQ(otherAnswer.calls, 1);
+    EXPECT_NE(playedStream(newsAnswer, port_).find("/cdn/live/cctv1.m3u8"), std::string::npos);
+    EXPECT_NE(playedStream(otherAnswer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
+}
+
+TEST_F(LiveStreamResolution, EveryRequestIsAnsweredAndStartsFromTheFirstStream) {
+    auto resolver = QVLiveStreamController::create(liveChannel(-1));
+    StreamAnswer first;
+    StreamAnswer second;
+    resolver->fetchStreamUrl(recordInto(first));
+    resolver->fetchStreamUrl(recordInto(second));
+    ASSERT_TRUE(waitUntil([&] { return first.calls > 0 && second.calls > 0; }));
+    StreamAnswer third;
+    resolver->fetchStreamUrl(recordInto(third));
+    ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
+    detail_test::drainMainQueue();
+    for (const auto* answer : {&first, &second, &third}) {
+        EXPECT_EQ(answer->calls, 1);
+        EXPECT_EQ(answer->error, nullptr);
+        EXPECT_NE(playedStream(*answer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
+    }
+    EXPECT_EQ(resolver->pendingRequests(), 0u);
+}
+
+TEST_F(LiveStreamResolution, RepliesChooseTheStreamOrFailAsTheyShould) {
+    struct Case {
+        const char* reply;
+        std::vector<std::string> own;
+        const char* expectPath;  // empty: an error
+        const char* errorDomain;
+        const char* errorInfo;
+    };
+    std::string base = detail_test::server().baseURL();
+    const Case cases[] = {
+        // No rows at all: the item's own streams are not tried.
+        {R"({"status":"200"})", {base + "/cdn/live/own.m3u8"}, "", "com.tovik.error", "no valid streams"},
+        // Empty rows: the item's own streams follow.
+        {R"({"status":"200","rows":[]})", {base + "/cdn/live/own.m3u8"}, "/cdn/live/own.m3u8", "", ""},
+        // A first stream that is no address is passed over.
+        {R"({"status":"200","rows":[{"streamUrl":""},{"streamUrl":"http://127.0.0.1:9/cdn/live/b.m3u8"}]})",
+         {},
+         "/cdn/live/b.m3u8",
+         "",
+         ""},
+        {R"({"status":"404","rows":[]})", {}, "", "com.tovik", "fetch live stream failured"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        DevServer::Override reply;
+        reply.body = c.reply;
+        detail_test::server().setOverride("/tovik/livestream", reply);
+        auto resolver = QVLiveStreamController::create(liveChannel(5, c.own));
+        StreamAnswer answer;
+        resolver->fetchStreamUrl(recordInto(answer));
+        ASSERT_TRUE(waitUntil([&] { return answer.calls > 0; }));
+        if (*c.expectPath) {
+            EXPECT_EQ(answer.error, nullptr);
+            EXPECT_NE(playedStream(answer, port_).find(c.expectPath), std::string::npos);
+        } else {
+            ASSERT_NE(answer.error, nullptr);
+            EXPECT_FALSE(answer.url.has_value());
+            EXPECT_EQ(answer.error->domain(), c.errorDomain);
+            EXPECT_EQ(answer.error->userInfo().value("info", ""), c.errorInfo);
+        }
+    }
+}
+
+}  // namespace
