@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "App/API/QVEnumerations.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
-
-// A programme's state; the raw value is the item's `status`.
-enum class QVLiveItemState : std::int64_t {
-    Unstart = 1,
-    Playing = 2,
-    Finished = 3,
-    Delay = 4,
-    Cancel = 5,
-    Reservation = 6,
-};
 
 // None for a status outside 1 to 6.
 std::optional<QVLiveItemState> liveItemState(std::int64_t status);
