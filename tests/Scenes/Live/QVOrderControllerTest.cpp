@@ -137,6 +137,28 @@ TEST_F(Reminders, PastReservationsFollowEveryTenSecondsEarliestFirstAndCancellin
               "a,b\n");
 }
 
+TEST_F(Reminders, ABannerOverALivePageClosesItAndOpensTheProgrammeFromTheScreenBeneath) {
+    live_test::setWallClock("2026-03-01 19:00:00");
+    auto watching = openLivePage(navigation_, live_test::programme("w", "", "正在看"), "正在看", {}, nullptr);
+    RunLoop::main().advance(1);
+    ASSERT_EQ(navigation_->presentedViewController(), watching);
+    ASSERT_TRUE(
+        QVOrderController::shared()->reserve(live_test::programme("p7", "2026-03-01 19:05:00", "七点")));
+    RunLoop::main().advance(240);
+    ASSERT_TRUE(takeBanner());
+    ASSERT_EQ(QVMessageHUD::shared().strip()->superview(), watching->view());
+
+    QVMessageHUD::shared().handleTap();
+    RunLoop::main().advance(1);
+    auto opened = std::dynamic_pointer_cast<QVLivePageViewController>(navigation_->presentedViewController());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened, watching);
+    EXPECT_EQ(opened->item->id, "p7");
+    // The exit of the old page does not take the new page's stream source with it.
+    ASSERT_NE(QVOrderController::shared()->streamController, nullptr);
+    EXPECT_EQ(opened->delegate.lock(), QVOrderController::shared()->streamController);
+}
+
 TEST_F(Reminders, NoBannerOverThePlayerScreenButTheReservationCountsAsReminded) {
     class PlayerLike : public UIViewController {
       public:
