@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "App/API/QVSettings.h"
+#include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/Live/QVLiveReplayStreamController.h"
 #include "devserver/DevServer.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "stream/QVStreamSecrets.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -153,6 +158,39 @@ TEST_F(LiveStreamResolution, RepliesChooseTheStreamOrFailAsTheyShould) {
             EXPECT_EQ(answer.error->userInfo().value("info", ""), c.errorInfo);
         }
     }
+}
+
+TEST_F(LiveStreamResolution, ARecordingPlaysItsBestCandidateOnEveryRequest) {
+    // The test keys of the devserver's play-address route, for this test only.
+    struct ReplaySetup {
+        ReplaySetup() : saved(TovikAPI::sharedInstance()._hosts->securityPlay) {
+            QVSettings::set(qv_stream_secrets::kSignSalt, std::string("dEv5alt#9"));
+            QVSettings::set(qv_stream_secrets::kReplyKey, std::string("1029384756102938"));
+            TovikAPI::sharedInstance()._hosts->securityPlay = detail_test::server().baseURL();
+        }
+        ~ReplaySetup() {
+            QVSettings::set(qv_stream_secrets::kSignSalt, std::nullopt);
+            QVSettings::set(qv_stream_secrets::kReplyKey, std::nullopt);
+            TovikAPI::sharedInstance()._hosts->securityPlay = saved;
+        }
+        std::string saved;
+    } setup;
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+    auto item = std::make_shared<QVLiveItem>();
+    item->recordingId = "ep-1";
+    auto replay = std::make_shared<QVLiveReplayStreamController>(item);
+    StreamAnswer first;
+    replay->fetchStreamUrl(recordInto(first));
+    ASSERT_TRUE(waitUntil([&] { return first.calls > 0; }));
+    StreamAnswer second;
+    replay->fetchStreamUrl(recordInto(second));
+    ASSERT_TRUE(waitUntil([&] { return second.calls > 0; }));
+    auto sent = detail_test::server().requestsFor("/tovik/geturl");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(detail_test::decodeQuery(sent.back().query)["gvid"], "ep-1");
+    auto played = playedStream(first, port_);
+    EXPECT_NE(played.find("/cdn/"), std::string::npos) << played;
+    EXPECT_EQ(playedStream(second, port_), played);
 }
 
 }  // namespace
