@@ -12,7 +12,13 @@ void QVLiveReplayStreamController::fetchStreamUrl(QVLiveStreamCompletion complet
     std::weak_ptr<QVLiveReplayStreamController> weakSelf = shared_from_this();
     fetcherMgr->nextUrlFetcherItem([weakSelf](const UrlFetcherItemPtr& item, bool end) {
         auto self = weakSelf.lock();
-        if (!item || end || !self || !self->completeHandler) {
+        if (!self || !self->completeHandler) {
+            return;
+        }
+        // Every fetcher answered without a candidate: the page is told, rather than left waiting.
+        if (!item || end) {
+            self->completeHandler(std::nullopt,
+                                  Error::make("Fatal Error", 0, {{"description", "no stream"}}));
             return;
         }
         item->state = 1;

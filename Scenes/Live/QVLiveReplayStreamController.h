@@ -1,7 +1,7 @@
 #pragma once
 // The stream source of a finished programme's recording: asks the maker platform's fetcher for the
-// programme's recordingId and answers with the engine's local play address of the best candidate. Every
-// request starts again from the best candidate.
+// programme's recordingId and answers with the engine's local play address of the best candidate, or an
+// error when there is none. Every request starts again from the best candidate.
 
 #include <memory>
 

@@ -149,12 +149,17 @@ bool QVOrderController::reserve(const std::shared_ptr<QVLiveItem>& item) {
     if (!item) {
         return false;
     }
-    QVOrderItem order;
-    order.id = item->id;
-    order.json = QVMapper<QVLiveItem>::toJSONString(*item);
-    if (!order.addToDB()) {
-        return false;
+    auto context = CoreDataStack::defaultContext();
+    bool stored = context && context->findFirst<OrderItem>(Predicate::equals("id", item->id));
+    if (!stored) {
+        QVOrderItem order;
+        order.id = item->id;
+        order.json = QVMapper<QVLiveItem>::toJSONString(*item);
+        if (!order.addToDB()) {
+            return false;
+        }
     }
+    // A programme whose id is already stored shows as reserved without a second row.
     item->status = 6;
     scheduleRemind(nextRemindItem());
     return true;

@@ -45,8 +45,8 @@ class QVOrderController : public std::enable_shared_from_this<QVOrderController>
     std::vector<std::shared_ptr<QVLiveItem>> allOrderItems() const;
     // Deletes the reservations of the items, sets their status to 1, saves and re-arms.
     void cancelOrders(const std::vector<std::shared_ptr<QVLiveItem>>& items);
-    // Stores a reservation of the item, sets its status to 6 and re-arms; false when the id is already
-    // reserved or the store cannot be written (the item is then left as it was).
+    // Stores a reservation of the item (none more when its id is already stored), sets its status to 6 and
+    // re-arms; false when the store cannot be written (the item is then left as it was).
     bool reserve(const std::shared_ptr<QVLiveItem>& item);
     // The timer's action.
     void remind();

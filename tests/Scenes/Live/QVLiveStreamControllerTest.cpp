@@ -191,6 +191,17 @@ TEST_F(LiveStreamResolution, ARecordingPlaysItsBestCandidateOnEveryRequest) {
     auto played = playedStream(first, port_);
     EXPECT_NE(played.find("/cdn/"), std::string::npos) << played;
     EXPECT_EQ(playedStream(second, port_), played);
+
+    // A recording the service has no address for is answered with an error, not left waiting.
+    auto missing = std::make_shared<QVLiveItem>();
+    missing->recordingId = "failed";
+    auto none = std::make_shared<QVLiveReplayStreamController>(missing);
+    StreamAnswer third;
+    none->fetchStreamUrl(recordInto(third));
+    ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
+    EXPECT_FALSE(third.url.has_value());
+    ASSERT_NE(third.error, nullptr);
+    EXPECT_EQ(third.error->domain(), "Fatal Error");
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST_F(Reminders, OneProgrammeIsNeverRemindedTwiceEvenWhenStoredTwice) {
     ASSERT_TRUE(order.addToDB());
     // A second reservation of a stored id is refused, from the screens' road and the record's alike.
     EXPECT_FALSE(order.addToDB());
-    EXPECT_FALSE(QVOrderController::shared()->reserve(item));
-    EXPECT_EQ(item->status, 1);
+    EXPECT_TRUE(QVOrderController::shared()->reserve(item));
+    EXPECT_EQ(item->status, 6);
     EXPECT_EQ(live_test::sqlite("SELECT count(*) FROM OrderItem"), "1\n");
 
     // A store an older build left with the id twice: both rows count as reminded after one banner.
