@@ -6,15 +6,15 @@
 namespace {
 
 template <class View>
-std::shared_ptr<View> hallCellAdd(UITableViewCell& cell, CGRect frame) {
+std::shared_ptr<View> liveHallCellAdd(UITableViewCell& cell, CGRect frame) {
     auto view = std::make_shared<View>(frame);
     cell.contentView()->addSubview(view);
     return view;
 }
 
 // Shows the tag text, sizes the label to it and gives the background its stretchable picture.
-void hallShowTag(const UILabelPtr& tagLabel, const UIImageViewPtr& background, const std::string& text,
-                 double& labelWidth, double& backgroundWidth) {
+void liveHallShowTag(const UILabelPtr& tagLabel, const UIImageViewPtr& background, const std::string& text,
+                     double& labelWidth, double& backgroundWidth) {
     tagLabel->setHidden(false);
     background->setHidden(false);
     tagLabel->setText(text);
@@ -26,7 +26,7 @@ void hallShowTag(const UILabelPtr& tagLabel, const UIImageViewPtr& background, c
     }
 }
 
-void hallLoad(const UIImageViewPtr& view, const std::string& url, const std::string& placeholder) {
+void liveHallLoad(const UIImageViewPtr& view, const std::string& url, const std::string& placeholder) {
     UIImagePtr fallback = placeholder.empty() ? nullptr : imageWithName(placeholder);
     if (url.empty()) {
         view->setImage(fallback);
@@ -50,17 +50,17 @@ QVLiveDateTimeText liveHallDayAndTime(const std::string& beginTime, const std::v
 
 QVLiveItemCell::QVLiveItemCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
-    posterImageView = hallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
-    dateLabel = hallCellAdd<UILabel>(*this, {10, 190, 60, 18});
-    timeLabel = hallCellAdd<UILabel>(*this, {70, 190, 50, 18});
-    channelIconView = hallCellAdd<UIImageView>(*this, {10, 212, 15, 15});
-    descriptionLabel = hallCellAdd<UILabel>(*this, {30, 212, 200, 18});
-    titleLabel = hallCellAdd<UILabel>(*this, {10, 232, 220, 20});
-    statusIconView = hallCellAdd<UIImageView>(*this, {240, 200, 20, 20});
-    statusLabel = hallCellAdd<UILabel>(*this, {262, 200, 50, 20});
-    labelBackgroundImageView = hallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
-    tagLabel = hallCellAdd<UILabel>(*this, {20, 10, 40, 20});
-    suggestImageView = hallCellAdd<UIImageView>(*this, {10, 10, 40, 20});
+    posterImageView = liveHallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
+    dateLabel = liveHallCellAdd<UILabel>(*this, {10, 190, 60, 18});
+    timeLabel = liveHallCellAdd<UILabel>(*this, {70, 190, 50, 18});
+    channelIconView = liveHallCellAdd<UIImageView>(*this, {10, 212, 15, 15});
+    descriptionLabel = liveHallCellAdd<UILabel>(*this, {30, 212, 200, 18});
+    titleLabel = liveHallCellAdd<UILabel>(*this, {10, 232, 220, 20});
+    statusIconView = liveHallCellAdd<UIImageView>(*this, {240, 200, 20, 20});
+    statusLabel = liveHallCellAdd<UILabel>(*this, {262, 200, 50, 20});
+    labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
+    tagLabel = liveHallCellAdd<UILabel>(*this, {20, 10, 40, 20});
+    suggestImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 40, 20});
     suggestImageView->setHidden(true);
 }
 
@@ -106,7 +106,7 @@ void QVLiveItemCell::fill(const QVLiveItem& item, const std::vector<DateAlias>& 
         statusLabel->setText(live.title);
         statusLabel->setTextColor(live.color);
         if (!item.icon.empty()) {
-            hallLoad(channelIconView, item.icon, "");
+            liveHallLoad(channelIconView, item.icon, "");
             channelIconWidth = 15;
             channelNameLeading = 5;
         } else {
@@ -114,18 +114,19 @@ void QVLiveItemCell::fill(const QVLiveItem& item, const std::vector<DateAlias>& 
             channelNameLeading = 0;
         }
     }
-    hallLoad(posterImageView, item.poster, "default_big");
+    liveHallLoad(posterImageView, item.poster, "default_big");
 
     if (item.channelId == -1) {
         const auto& tag = item.cid == 1 ? item.level2 : item.level1;
         if (!tag.empty()) {
-            hallShowTag(tagLabel, labelBackgroundImageView, tag, tagLabelWidth, tagLabelBackgroundWidth);
+            liveHallShowTag(tagLabel, labelBackgroundImageView, tag, tagLabelWidth, tagLabelBackgroundWidth);
         } else if (item.cid != 1) {
             tagLabel->setHidden(true);
             labelBackgroundImageView->setHidden(true);
         }
     } else {
-        hallShowTag(tagLabel, labelBackgroundImageView, "卫视节目", tagLabelWidth, tagLabelBackgroundWidth);
+        liveHallShowTag(tagLabel, labelBackgroundImageView, "卫视节目", tagLabelWidth,
+                        tagLabelBackgroundWidth);
     }
     if (item.rec == 1) {
         tagLabel->setHidden(true);
@@ -137,20 +138,20 @@ void QVLiveItemCell::fill(const QVLiveItem& item, const std::vector<DateAlias>& 
 
 QVLiveItemVSCell::QVLiveItemVSCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
-    backgroundImageView = hallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
-    homeImageView = hallCellAdd<UIImageView>(*this, {40, 40, 60, 60});
-    guestImageView = hallCellAdd<UIImageView>(*this, {220, 40, 60, 60});
-    homeNameLabel = hallCellAdd<UILabel>(*this, {30, 110, 75, 18});
-    guestNameLabel = hallCellAdd<UILabel>(*this, {215, 110, 75, 18});
-    dateLabel = hallCellAdd<UILabel>(*this, {130, 60, 60, 18});
-    timeLabel = hallCellAdd<UILabel>(*this, {130, 80, 60, 18});
-    descriptionLabel = hallCellAdd<UILabel>(*this, {10, 190, 200, 18});
-    homeNameLabel1 = hallCellAdd<UILabel>(*this, {10, 208, 90, 18});
-    guestNameLabel1 = hallCellAdd<UILabel>(*this, {120, 208, 90, 18});
-    statusImageView = hallCellAdd<UIImageView>(*this, {240, 196, 20, 20});
-    statusLabel = hallCellAdd<UILabel>(*this, {262, 196, 50, 20});
-    labelBackgroundImageView = hallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
-    tagLabel = hallCellAdd<UILabel>(*this, {20, 10, 40, 20});
+    backgroundImageView = liveHallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
+    homeImageView = liveHallCellAdd<UIImageView>(*this, {40, 40, 60, 60});
+    guestImageView = liveHallCellAdd<UIImageView>(*this, {220, 40, 60, 60});
+    homeNameLabel = liveHallCellAdd<UILabel>(*this, {30, 110, 75, 18});
+    guestNameLabel = liveHallCellAdd<UILabel>(*this, {215, 110, 75, 18});
+    dateLabel = liveHallCellAdd<UILabel>(*this, {130, 60, 60, 18});
+    timeLabel = liveHallCellAdd<UILabel>(*this, {130, 80, 60, 18});
+    descriptionLabel = liveHallCellAdd<UILabel>(*this, {10, 190, 200, 18});
+    homeNameLabel1 = liveHallCellAdd<UILabel>(*this, {10, 208, 90, 18});
+    guestNameLabel1 = liveHallCellAdd<UILabel>(*this, {120, 208, 90, 18});
+    statusImageView = liveHallCellAdd<UIImageView>(*this, {240, 196, 20, 20});
+    statusLabel = liveHallCellAdd<UILabel>(*this, {262, 196, 50, 20});
+    labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
+    tagLabel = liveHallCellAdd<UILabel>(*this, {20, 10, 40, 20});
 }
 
 void QVLiveItemVSCell::reset() {
@@ -167,12 +168,12 @@ void QVLiveItemVSCell::fill(const QVLiveItem& item, const std::vector<DateAlias>
                             const std::vector<UIImagePtr>& statusImages) {
     reset();
     backgroundImageView->setImage(imageWithName("15-19直播对抗赛模块直播_对抗赛_足球背景"));
-    hallLoad(homeImageView, item.homeImgUrl, "default_small");
+    liveHallLoad(homeImageView, item.homeImgUrl, "default_small");
     homeNameLabel->setText(item.home);
     homeNameLabel->sizeToFit();
     homeLabelWidth = std::min(homeNameLabel->frame().size.width, kHomeNameMaxWidth);
     homeNameLabel1->setText(item.home);
-    hallLoad(guestImageView, item.guestImgUrl, "default_small");
+    liveHallLoad(guestImageView, item.guestImgUrl, "default_small");
     guestNameLabel->setText(item.guest);
     guestNameLabel1->setText(item.guest);
     auto when = liveHallDayAndTime(item.beginTime, dateAlias);
@@ -192,7 +193,7 @@ void QVLiveItemVSCell::fill(const QVLiveItem& item, const std::vector<DateAlias>
         tag = item.level1;
     }
     if (!tag.empty()) {
-        hallShowTag(tagLabel, labelBackgroundImageView, tag, tagLabelWidth, tagLabelBackgroundWidth);
+        liveHallShowTag(tagLabel, labelBackgroundImageView, tag, tagLabelWidth, tagLabelBackgroundWidth);
     } else if (item.cid != 1) {
         tagLabel->setHidden(true);
         labelBackgroundImageView->setHidden(true);

@@ -8,7 +8,7 @@
 namespace {
 
 template <class View>
-std::shared_ptr<View> listCellAdd(const UIViewPtr& parent, CGRect frame) {
+std::shared_ptr<View> liveListCellAdd(const UIViewPtr& parent, CGRect frame) {
     auto view = std::make_shared<View>(frame);
     parent->addSubview(view);
     return view;
@@ -18,11 +18,11 @@ std::shared_ptr<View> listCellAdd(const UIViewPtr& parent, CGRect frame) {
 
 QVLiveChannelCell::QVLiveChannelCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
-    programImageView = listCellAdd<UIImageView>(contentView(), {10, 10, 120, 83});
-    channelLabel = listCellAdd<UILabel>(contentView(), {140, 12, 160, 20});
-    programLabel = listCellAdd<UILabel>(contentView(), {140, 40, 160, 18});
-    nextProgramLabel = listCellAdd<UILabel>(contentView(), {140, 64, 160, 18});
-    cursorView = listCellAdd<UIImageView>(contentView(), {300, 44, 10, 15});
+    programImageView = liveListCellAdd<UIImageView>(contentView(), {10, 10, 120, 83});
+    channelLabel = liveListCellAdd<UILabel>(contentView(), {140, 12, 160, 20});
+    programLabel = liveListCellAdd<UILabel>(contentView(), {140, 40, 160, 18});
+    nextProgramLabel = liveListCellAdd<UILabel>(contentView(), {140, 64, 160, 18});
+    cursorView = liveListCellAdd<UIImageView>(contentView(), {300, 44, 10, 15});
 }
 
 void QVLiveChannelCell::reset() {
@@ -35,12 +35,12 @@ void QVLiveChannelCell::reset() {
 
 QVLiveSportsCell::QVLiveSportsCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
-    dateLabel = listCellAdd<UILabel>(contentView(), {10, 10, 60, 18});
-    beginTimeLabel = listCellAdd<UILabel>(contentView(), {10, beginTimeTop, 60, 18});
-    subtitleLabel = listCellAdd<UILabel>(contentView(), {80, 12, 160, 16});
-    titleLabel = listCellAdd<UILabel>(contentView(), {80, 34, 160, 20});
-    statusImageView = listCellAdd<UIImageView>(contentView(), {250, 23, 20, 20});
-    statusLabel = listCellAdd<UILabel>(contentView(), {272, 23, 44, 20});
+    dateLabel = liveListCellAdd<UILabel>(contentView(), {10, 10, 60, 18});
+    beginTimeLabel = liveListCellAdd<UILabel>(contentView(), {10, beginTimeTop, 60, 18});
+    subtitleLabel = liveListCellAdd<UILabel>(contentView(), {80, 12, 160, 16});
+    titleLabel = liveListCellAdd<UILabel>(contentView(), {80, 34, 160, 20});
+    statusImageView = liveListCellAdd<UIImageView>(contentView(), {250, 23, 20, 20});
+    statusLabel = liveListCellAdd<UILabel>(contentView(), {272, 23, 44, 20});
 }
 
 void QVLiveSportsCell::reset() {
@@ -62,8 +62,8 @@ QVLiveSectionHeaderView::QVLiveSectionHeaderView(std::string reuseIdentifier)
     double width = UIScreen::mainScreen().bounds().size.width;
     contentView()->setBackgroundColor(UIColor::whiteColor());
     auto font = UIFont::systemFontOfSize(15);
-    titleLabel = listCellAdd<UILabel>(contentView(),
-                                      {10, 44 - 10 - font->lineHeight(), width - 108, font->lineHeight()});
+    titleLabel = liveListCellAdd<UILabel>(
+        contentView(), {10, 44 - 10 - font->lineHeight(), width - 108, font->lineHeight()});
     titleLabel->setFont(font);
     titleLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     foldButton = UIButton::buttonWithType(UIButtonType::Custom);
@@ -71,7 +71,7 @@ QVLiveSectionHeaderView::QVLiveSectionHeaderView(std::string reuseIdentifier)
     foldButton->setImage(imageWithName("14-1 全屏播放综艺选集收起icon"), UIControlStateNormal);
     foldButton->setImage(imageWithName("14-1 全屏播放综艺选集展开icon"), UIControlStateSelected);
     contentView()->addSubview(foldButton);
-    auto line = listCellAdd<UIView>(contentView(), {0, 43, width, 1});
+    auto line = liveListCellAdd<UIView>(contentView(), {0, 43, width, 1});
     line->setBackgroundColor(UIColor::colorWithHexString("#f3f3f3"));
 }
 

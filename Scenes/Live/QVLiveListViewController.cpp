@@ -32,7 +32,7 @@
 
 namespace {
 
-std::shared_ptr<QVLiveListViewController> listSelf(const std::weak_ptr<UIViewController>& weak) {
+std::shared_ptr<QVLiveListViewController> liveListSelf(const std::weak_ptr<UIViewController>& weak) {
     return std::static_pointer_cast<QVLiveListViewController>(weak.lock());
 }
 
@@ -58,7 +58,7 @@ void QVLiveListViewController::viewDidLoad() {
     navigationItem()->leftBarButtonItems = navigationBackButtonItems(
         weakSelf,
         [weakSelf](UIControl&) {
-            if (auto self = listSelf(weakSelf)) {
+            if (auto self = liveListSelf(weakSelf)) {
                 self->back();
             }
         },
@@ -82,7 +82,7 @@ void QVLiveListViewController::viewDidLoad() {
     channelSegment->addTarget(
         weakSelf,
         [weakSelf](UIControl&) {
-            if (auto self = listSelf(weakSelf)) {
+            if (auto self = liveListSelf(weakSelf)) {
                 self->channelSelected();
             }
         },
@@ -136,7 +136,7 @@ void QVLiveListViewController::requestList(const std::string& date) {
     std::weak_ptr<UIViewController> weakSelf = shared_from_this();
     command->listenForMyCompletion(this, [weakSelf](const Notification& notification) {
         RunLoop::main().post([weakSelf, notification] {
-            if (auto self = listSelf(weakSelf)) {
+            if (auto self = liveListSelf(weakSelf)) {
                 self->fetchComplete(notification);
             }
         });
@@ -277,7 +277,7 @@ void QVLiveListViewController::showError(const std::shared_ptr<BaseCommand>& com
     std::weak_ptr<UIViewController> weakSelf = shared_from_this();
     std::weak_ptr<QVNetworkErrorView> weakError = fresh;
     fresh->setRefreshHandler([weakSelf, weakError] {
-        if (auto self = listSelf(weakSelf)) {
+        if (auto self = liveListSelf(weakSelf)) {
             if (auto shown = weakError.lock()) {
                 shown->removeFromSuperview();
             }
@@ -339,7 +339,7 @@ UIViewPtr QVLiveListViewController::viewForHeaderInSection(UITableView& table, l
     header->foldButton->addTarget(
         weakSelf,
         [weakSelf](UIControl& button) {
-            if (auto self = listSelf(weakSelf)) {
+            if (auto self = liveListSelf(weakSelf)) {
                 self->sectionFoldHandler(button.tag);
             }
         },

@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr const char* kOrderTimeFormat = "yyyy-MM-dd HH:mm:ss";
+constexpr const char* kLiveOrderTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
-std::shared_ptr<QVLiveOrderViewController> orderSelf(const std::weak_ptr<UIViewController>& weak) {
+std::shared_ptr<QVLiveOrderViewController> liveOrderSelf(const std::weak_ptr<UIViewController>& weak) {
     return std::static_pointer_cast<QVLiveOrderViewController>(weak.lock());
 }
 
-const QVLiveItemState kOrderGroupStates[] = {QVLiveItemState::Playing, QVLiveItemState::Reservation,
-                                             QVLiveItemState::Finished};
+const QVLiveItemState kLiveOrderGroupStates[] = {QVLiveItemState::Playing, QVLiveItemState::Reservation,
+                                                 QVLiveItemState::Finished};
 
 }  // namespace
 
@@ -39,7 +39,7 @@ QVLiveOrderViewController::~QVLiveOrderViewController() {
 
 void QVLiveOrderViewController::loadSectionItems() {
     auto items = QVOrderController::shared()->allOrderItems();
-    auto now = DateFormatter(kOrderTimeFormat).stringFromDate(QVOrderController::now());
+    auto now = DateFormatter(kLiveOrderTimeFormat).stringFromDate(QVOrderController::now());
     sectionItems.assign(3, {});
     for (const auto& item : items) {
         auto row = std::make_shared<QVManagedLiveItem>();
@@ -68,7 +68,7 @@ void QVLiveOrderViewController::viewDidLoad() {
     std::weak_ptr<UIViewController> weakSelf = shared_from_this();
     NotificationCenter::defaultCenter().addObserver(this, "QVSwipeCellEditingEnded", nullptr,
                                                     [weakSelf](const Notification&) {
-                                                        if (auto self = orderSelf(weakSelf)) {
+                                                        if (auto self = liveOrderSelf(weakSelf)) {
                                                             self->handleEditCancel();
                                                         }
                                                     });
@@ -86,7 +86,7 @@ void QVLiveOrderViewController::viewDidLoad() {
     deleteBtn->addTarget(
         weakSelf,
         [weakSelf](UIControl&) {
-            if (auto self = orderSelf(weakSelf)) {
+            if (auto self = liveOrderSelf(weakSelf)) {
                 self->deleteAction();
             }
         },
@@ -104,7 +104,7 @@ void QVLiveOrderViewController::viewDidLoad() {
     editBtn->addTarget(
         weakSelf,
         [weakSelf](UIControl&) {
-            if (auto self = orderSelf(weakSelf)) {
+            if (auto self = liveOrderSelf(weakSelf)) {
                 self->switchEditing();
             }
         },
@@ -214,7 +214,7 @@ void QVLiveOrderViewController::showMenuView() {
             select->addTarget(
                 weakSelf,
                 [weakSelf](UIControl&) {
-                    if (auto self = orderSelf(weakSelf)) {
+                    if (auto self = liveOrderSelf(weakSelf)) {
                         self->switchAllSelectStatus();
                     }
                 },
@@ -224,7 +224,7 @@ void QVLiveOrderViewController::showMenuView() {
             remove->addTarget(
                 weakSelf,
                 [weakSelf](UIControl&) {
-                    if (auto self = orderSelf(weakSelf)) {
+                    if (auto self = liveOrderSelf(weakSelf)) {
                         self->removeSelectItems();
                     }
                 },
@@ -373,7 +373,7 @@ UITableViewCellPtr QVLiveOrderViewController::cellForRowAtIndexPath(UITableView&
     auto when = liveDateTimeText(item.beginTime);
     cell->dateLabel->setText(when.date);
     cell->timeLabel->setText(when.time);
-    auto state = kOrderGroupStates[indexPath.section()];
+    auto state = kLiveOrderGroupStates[indexPath.section()];
     auto style = liveStatusStyle(state, statusImages);
     cell->statusImageView->setImage(style.image);
     cell->statusLabel->setText(style.title);
@@ -407,7 +407,7 @@ void QVLiveOrderViewController::didSelectRowAtIndexPath(UITableView& table, cons
             playLiveItem(row->item);
             break;
         case 1: {
-            auto begin = DateFormatter(kOrderTimeFormat).dateFromString(row->item->beginTime);
+            auto begin = DateFormatter(kLiveOrderTimeFormat).dateFromString(row->item->beginTime);
             if (begin && *begin - QVOrderController::now() >= 60) {
                 showToastMessage("直播尚未开始，请稍后观看", view(), 2);
             } else {

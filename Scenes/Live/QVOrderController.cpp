@@ -20,18 +20,18 @@
 
 namespace {
 
-std::shared_ptr<QVOrderController>& orderInstance() {
+std::shared_ptr<QVOrderController>& liveOrderInstance() {
     static std::shared_ptr<QVOrderController> instance;
     return instance;
 }
 
-std::function<double()>& orderClock() {
+std::function<double()>& liveOrderClock() {
     static std::function<double()> clock;
     return clock;
 }
 
 // The stored rows as programmes, by beginTime text; rows whose JSON is no object are left out.
-std::vector<std::shared_ptr<QVLiveItem>> sortedOrderItems(const std::optional<Predicate>& predicate) {
+std::vector<std::shared_ptr<QVLiveItem>> liveSortedOrderItems(const std::optional<Predicate>& predicate) {
     std::vector<std::shared_ptr<QVLiveItem>> items;
     auto context = CoreDataStack::defaultContext();
     if (!context) {
@@ -50,7 +50,7 @@ std::vector<std::shared_ptr<QVLiveItem>> sortedOrderItems(const std::optional<Pr
 }  // namespace
 
 std::shared_ptr<QVOrderController> QVOrderController::shared() {
-    auto& instance = orderInstance();
+    auto& instance = liveOrderInstance();
     if (!instance) {
         instance.reset(new QVOrderController());
         instance->start();
@@ -59,11 +59,11 @@ std::shared_ptr<QVOrderController> QVOrderController::shared() {
 }
 
 bool QVOrderController::isCreated() {
-    return orderInstance() != nullptr;
+    return liveOrderInstance() != nullptr;
 }
 
 void QVOrderController::resetShared() {
-    auto& instance = orderInstance();
+    auto& instance = liveOrderInstance();
     if (instance && instance->remindTimer) {
         instance->remindTimer->invalidate();
     }
@@ -71,11 +71,11 @@ void QVOrderController::resetShared() {
 }
 
 void QVOrderController::setClock(std::function<double()> clock) {
-    orderClock() = std::move(clock);
+    liveOrderClock() = std::move(clock);
 }
 
 double QVOrderController::now() {
-    const auto& clock = orderClock();
+    const auto& clock = liveOrderClock();
     return clock ? clock() : DateFormatter::now();
 }
 
@@ -95,12 +95,12 @@ void QVOrderController::start() {
 }
 
 std::shared_ptr<QVLiveItem> QVOrderController::nextRemindItem() const {
-    auto items = sortedOrderItems(Predicate::isFalse("reminded"));
+    auto items = liveSortedOrderItems(Predicate::isFalse("reminded"));
     return items.empty() ? nullptr : items.front();
 }
 
 std::vector<std::shared_ptr<QVLiveItem>> QVOrderController::allOrderItems() const {
-    return sortedOrderItems(std::nullopt);
+    return liveSortedOrderItems(std::nullopt);
 }
 
 void QVOrderController::scheduleRemind(const std::shared_ptr<QVLiveItem>& item) {

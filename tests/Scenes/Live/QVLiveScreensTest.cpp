@@ -30,7 +30,7 @@
 
 namespace {
 
-long errorViewsIn(UIViewController& screen) {
+long liveErrorViewsIn(UIViewController& screen) {
     long count = 0;
     for (const auto& view : screen.view()->subviews()) {
         count += std::dynamic_pointer_cast<QVNetworkErrorView>(view) ? 1 : 0;
@@ -38,7 +38,7 @@ long errorViewsIn(UIViewController& screen) {
     return count;
 }
 
-std::string toastIn(UIViewController& screen) {
+std::string liveToastIn(UIViewController& screen) {
     auto hud = MBProgressHUD::HUDForView(screen.view());
     return hud ? hud->label()->text() : "";
 }
@@ -121,7 +121,7 @@ TEST_F(LiveScreens, FailedHallLoadsShowOneErrorViewAndTheRetryLoads) {
     broken.status = 500;
     detail_test::server().setOverride("/tovik/livehall", broken);
     auto hall = show<QVLiveFallsViewController>();
-    ASSERT_TRUE(waitFor([&] { return errorViewsIn(*hall) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return liveErrorViewsIn(*hall) > 0; }));
     // The progress view fades out: the page is not left loading.
     RunLoop::main().advance(1);
     EXPECT_EQ(MBProgressHUD::HUDForView(hall->view()), nullptr);
@@ -130,12 +130,12 @@ TEST_F(LiveScreens, FailedHallLoadsShowOneErrorViewAndTheRetryLoads) {
     ASSERT_TRUE(waitFor([&] { return detail_test::server().requestsFor("/tovik/livehall").size() == 2; }));
     BaseCommand::operationQueue()->waitUntilAllOperationsAreFinished();
     detail_test::drainMainQueue();
-    EXPECT_EQ(errorViewsIn(*hall), 1);
+    EXPECT_EQ(liveErrorViewsIn(*hall), 1);
 
     detail_test::server().clearOverrides();
     hall->errorView->refreshHandler()();
     ASSERT_TRUE(waitFor([&] { return !hall->items.empty(); }));
-    EXPECT_EQ(errorViewsIn(*hall), 0);
+    EXPECT_EQ(liveErrorViewsIn(*hall), 0);
 }
 
 TEST_F(LiveScreens, TheChannelListOpensTodayAndLoadsOtherDaysOnUnfolding) {
@@ -167,7 +167,7 @@ TEST_F(LiveScreens, TheChannelListOpensTodayAndLoadsOtherDaysOnUnfolding) {
     auto evening = list->sections[1]->items->at(2);
     list->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(2, 1));
     EXPECT_EQ(evening->status, 6);
-    EXPECT_EQ(toastIn(*list), "预约成功");
+    EXPECT_EQ(liveToastIn(*list), "预约成功");
     list->channelSelected();
     ASSERT_TRUE(waitFor([&] { return list->sections.size() == 3 && list->sections[1]->items; }));
     EXPECT_EQ(list->sections[1]->items->at(2)->status, 6);
@@ -197,7 +197,7 @@ TEST_F(LiveScreens, TheStationGroupListsChannelsAndAFailureShowsOneErrorView) {
     detail_test::server().setOverride("/tovik/livechannellist", broken);
     list->channelSegment->setSelectedSegmentIndex(4);
     list->channelSelected();
-    ASSERT_TRUE(waitFor([&] { return errorViewsIn(*list) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return liveErrorViewsIn(*list) == 1; }));
     list->sectionFoldHandler(0);
     list->requestList(list->todayText());
     list->requestList(list->todayText());
@@ -205,7 +205,7 @@ TEST_F(LiveScreens, TheStationGroupListsChannelsAndAFailureShowsOneErrorView) {
         waitFor([&] { return detail_test::server().requestsFor("/tovik/livechannellist").size() == 5; }));
     BaseCommand::operationQueue()->waitUntilAllOperationsAreFinished();
     detail_test::drainMainQueue();
-    EXPECT_EQ(errorViewsIn(*list), 1);
+    EXPECT_EQ(liveErrorViewsIn(*list), 1);
     EXPECT_EQ(MBProgressHUD::HUDForView(list->view()), nullptr);
 }
 
@@ -232,7 +232,7 @@ TEST_F(LiveScreens, ReservedProgrammesAreGroupedByTheTimeAndDeletedFromTheStore)
 
     // Four hours ahead: not yet; thirty seconds ahead: it plays.
     screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1));
-    EXPECT_EQ(toastIn(*screen), "直播尚未开始，请稍后观看");
+    EXPECT_EQ(liveToastIn(*screen), "直播尚未开始，请稍后观看");
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 1));
     ASSERT_NE(std::dynamic_pointer_cast<QVLivePageViewController>(screen->presentedViewController()),

@@ -23,13 +23,13 @@
 
 namespace {
 
-struct StreamAnswer {
+struct LiveStreamAnswer {
     int calls = 0;
     std::optional<URL> url;
     std::shared_ptr<Error> error;
 };
 
-QVLiveStreamCompletion recordInto(StreamAnswer& answer) {
+QVLiveStreamCompletion liveRecordInto(LiveStreamAnswer& answer) {
     return [&answer](std::optional<URL> url, std::shared_ptr<Error> error) {
         answer.calls += 1;
         answer.url = std::move(url);
@@ -52,7 +52,7 @@ std::shared_ptr<QVLiveItem> liveChannel(std::int64_t channelId, std::vector<std:
 }
 
 // The stream address inside an engine play address, or "" when the address is not the engine's.
-std::string playedStream(const StreamAnswer& answer, int enginePort) {
+std::string livePlayedStream(const LiveStreamAnswer& answer, int enginePort) {
     if (!answer.url) {
         return "";
     }
@@ -86,33 +86,33 @@ class LiveStreamResolution : public ::testing::Test {
 TEST_F(LiveStreamResolution, TwoResolversWaitingAtOnceEachGetTheirOwnChannel) {
     auto news = QVLiveStreamController::create(liveChannel(1001));
     auto other = QVLiveStreamController::create(liveChannel(-1));
-    StreamAnswer newsAnswer;
-    StreamAnswer otherAnswer;
-    news->fetchStreamUrl(recordInto(newsAnswer));
-    other->fetchStreamUrl(recordInto(otherAnswer));
+    LiveStreamAnswer newsAnswer;
+    LiveStreamAnswer otherAnswer;
+    news->fetchStreamUrl(liveRecordInto(newsAnswer));
+    other->fetchStreamUrl(liveRecordInto(otherAnswer));
     ASSERT_TRUE(waitUntil([&] { return newsAnswer.calls > 0 && otherAnswer.calls > 0; }));
     detail_test::drainMainQueue();
     EXPECT_EQ(newsAnswer.calls, 1);
     EXPECT_EQ(otherAnswer.calls, 1);
-    EXPECT_NE(playedStream(newsAnswer, port_).find("/cdn/live/cctv1.m3u8"), std::string::npos);
-    EXPECT_NE(playedStream(otherAnswer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
+    EXPECT_NE(livePlayedStream(newsAnswer, port_).find("/cdn/live/cctv1.m3u8"), std::string::npos);
+    EXPECT_NE(livePlayedStream(otherAnswer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
 }
 
 TEST_F(LiveStreamResolution, EveryRequestIsAnsweredAndStartsFromTheFirstStream) {
     auto resolver = QVLiveStreamController::create(liveChannel(-1));
-    StreamAnswer first;
-    StreamAnswer second;
-    resolver->fetchStreamUrl(recordInto(first));
-    resolver->fetchStreamUrl(recordInto(second));
+    LiveStreamAnswer first;
+    LiveStreamAnswer second;
+    resolver->fetchStreamUrl(liveRecordInto(first));
+    resolver->fetchStreamUrl(liveRecordInto(second));
     ASSERT_TRUE(waitUntil([&] { return first.calls > 0 && second.calls > 0; }));
-    StreamAnswer third;
-    resolver->fetchStreamUrl(recordInto(third));
+    LiveStreamAnswer third;
+    resolver->fetchStreamUrl(liveRecordInto(third));
     ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
     detail_test::drainMainQueue();
     for (const auto* answer : {&first, &second, &third}) {
         EXPECT_EQ(answer->calls, 1);
         EXPECT_EQ(answer->error, nullptr);
-        EXPECT_NE(playedStream(*answer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
+        EXPECT_NE(livePlayedStream(*answer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
     }
     EXPECT_EQ(resolver->pendingRequests(), 0u);
 }
@@ -145,12 +145,12 @@ TEST_F(LiveStreamResolution, RepliesChooseTheStreamOrFailAsTheyShould) {
         reply.body = c.reply;
         detail_test::server().setOverride("/tovik/livestream", reply);
         auto resolver = QVLiveStreamController::create(liveChannel(5, c.own));
-        StreamAnswer answer;
-        resolver->fetchStreamUrl(recordInto(answer));
+        LiveStreamAnswer answer;
+        resolver->fetchStreamUrl(liveRecordInto(answer));
         ASSERT_TRUE(waitUntil([&] { return answer.calls > 0; }));
         if (*c.expectPath) {
             EXPECT_EQ(answer.error, nullptr);
-            EXPECT_NE(playedStream(answer, port_).find(c.expectPath), std::string::npos);
+            EXPECT_NE(livePlayedStream(answer, port_).find(c.expectPath), std::string::npos);
         } else {
             ASSERT_NE(answer.error, nullptr);
             EXPECT_FALSE(answer.url.has_value());
@@ -179,25 +179,25 @@ TEST_F(LiveStreamResolution, ARecordingPlaysItsBestCandidateOnEveryRequest) {
     auto item = std::make_shared<QVLiveItem>();
     item->recordingId = "ep-1";
     auto replay = std::make_shared<QVLiveReplayStreamController>(item);
-    StreamAnswer first;
-    replay->fetchStreamUrl(recordInto(first));
+    LiveStreamAnswer first;
+    replay->fetchStreamUrl(liveRecordInto(first));
     ASSERT_TRUE(waitUntil([&] { return first.calls > 0; }));
-    StreamAnswer second;
-    replay->fetchStreamUrl(recordInto(second));
+    LiveStreamAnswer second;
+    replay->fetchStreamUrl(liveRecordInto(second));
     ASSERT_TRUE(waitUntil([&] { return second.calls > 0; }));
     auto sent = detail_test::server().requestsFor("/tovik/geturl");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(detail_test::decodeQuery(sent.back().query)["gvid"], "ep-1");
-    auto played = playedStream(first, port_);
+    auto played = livePlayedStream(first, port_);
     EXPECT_NE(played.find("/cdn/"), std::string::npos) << played;
-    EXPECT_EQ(playedStream(second, port_), played);
+    EXPECT_EQ(livePlayedStream(second, port_), played);
 
     // A recording the service has no address for is answered with an error, not left waiting.
     auto missing = std::make_shared<QVLiveItem>();
     missing->recordingId = "failed";
     auto none = std::make_shared<QVLiveReplayStreamController>(missing);
-    StreamAnswer third;
-    none->fetchStreamUrl(recordInto(third));
+    LiveStreamAnswer third;
+    none->fetchStreamUrl(liveRecordInto(third));
     ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
     EXPECT_FALSE(third.url.has_value());
     ASSERT_NE(third.error, nullptr);
