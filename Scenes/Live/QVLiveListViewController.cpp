@@ -27,6 +27,7 @@
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -77,6 +78,20 @@ void QVLiveListViewController::viewDidLoad() {
     selected.foregroundColor = tint;
     channelSegment->setTitleTextAttributes(selected, UIControlStateSelected);
     channelSegment->setBackgroundImage(imageWithColor(*background, {1, 1}), UIControlStateNormal);
+    // The chosen group: the bar colour with a 1-point underline of the tint along its bottom.
+    CGContext underlined({1, 44}, true, 1);
+    underlined.setFillColor(*background);
+    underlined.fillRect({0, 0, 1, 44});
+    underlined.setFillColor(*tint);
+    underlined.fillRect({0, 43, 1, 1});
+    channelSegment->setBackgroundImage(underlined.makeImage(), UIControlStateHighlighted);
+    channelSegment->setBackgroundImage(underlined.makeImage(), UIControlStateSelected);
+    CGContext divider({1, 44}, true, 1);
+    divider.setFillColor(*background);
+    divider.fillRect({0, 0, 1, 44});
+    divider.setFillColor(*UIColor::colorWithHexString("#d5d5d5"));
+    divider.fillRect({0, 8, 1, 28});
+    channelSegment->setDividerImage(divider.makeImage(), UIControlStateNormal, UIControlStateNormal);
     channelSegment->setFrame({0, 0, width, 44});
     channelSegment->setSelectedSegmentIndex(currentChannel);
     channelSegment->addTarget(

@@ -1,5 +1,7 @@
 #include "Scenes/Live/QVLiveOrderViewController.h"
 
+#include <cmath>
+
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/UIImage+QV.h"
 #include "Scenes/Live/QVLiveDisplay.h"
@@ -12,6 +14,8 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -83,6 +87,12 @@ void QVLiveOrderViewController::viewDidLoad() {
     deleteBtn->setTitle("删除", UIControlStateNormal);
     deleteBtn->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     deleteBtn->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+    // The picture above the title.
+    NSTextAttributes titleFont;
+    titleFont.font = UIFont::systemFontOfSize(12);
+    double titleWidth = std::ceil(sizeWithAttributes("删除", titleFont).width);
+    deleteBtn->setImageEdgeInsets({-11, titleWidth / 2, 11, -titleWidth / 2});
+    deleteBtn->setTitleEdgeInsets({20, -15.5, -20, 15.5});
     deleteBtn->addTarget(
         weakSelf,
         [weakSelf](UIControl&) {
