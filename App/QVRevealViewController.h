@@ -5,6 +5,7 @@
 // place and `menuWidth` to the right.
 
 #include <memory>
+#include "App/View/QVRootMenuNotification.h"
 
 #include "App/View/QVSwipeCellNotifications.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -13,8 +14,6 @@
 class UIPanGestureRecognizer;
 class UIScreenEdgePanGestureRecognizer;
 class UINavigationController;
-
-inline constexpr const char* QVShowRootMenuNotification = "Show Root Menu NOtification";
 
 class QVRevealViewController : public UIViewController, public UIGestureRecognizerDelegate {
   public:

@@ -4,6 +4,7 @@
 
 #include "devserver/CdnRoutes.h"
 #include "devserver/FixtureFile.h"
+#include "devserver/LiveRoutes.h"
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
@@ -100,7 +101,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
         pagedFixtureReply(fixturesDir, req, body) || searchRouteReply(fixturesDir, req, body) ||
-        webSocketTrackerReply(req, res.status, body)) {
+        liveRouteReply(fixturesDir, req, res.status, body) || webSocketTrackerReply(req, res.status, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "App/View/QVRootMenuNotification.h"
 
 #include "App/View/QVTableCoverView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -15,7 +16,6 @@
 #include "platform/uikit/UITableView.h"
 
 // Posted by the reveal container, with no object, each time the side menu opens.
-inline constexpr const char* QVShowRootMenuNotification = "Show Root Menu NOtification";
 
 class QVTableView;
 

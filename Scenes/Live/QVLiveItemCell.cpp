@@ -1,0 +1,201 @@
+#include "Scenes/Live/QVLiveItemCell.h"
+
+#include "App/View/UIImage+QV.h"
+#include "App/View/WebImageLoader.h"
+
+namespace {
+
+template <class View>
+std::shared_ptr<View> liveHallCellAdd(UITableViewCell& cell, CGRect frame) {
+    auto view = std::make_shared<View>(frame);
+    cell.contentView()->addSubview(view);
+    return view;
+}
+
+// Shows the tag text, sizes the label to it and gives the background its stretchable picture.
+void liveHallShowTag(const UILabelPtr& tagLabel, const UIImageViewPtr& background, const std::string& text,
+                     double& labelWidth, double& backgroundWidth) {
+    tagLabel->setHidden(false);
+    background->setHidden(false);
+    tagLabel->setText(text);
+    tagLabel->sizeToFit();
+    labelWidth = tagLabel->frame().size.width + 20;
+    backgroundWidth = labelWidth;
+    if (auto image = imageWithName("2-1 Feed大图项标签")) {
+        background->setImage(image->resizableImageWithCapInsets({0, 10, 0, 10}));
+    }
+}
+
+void liveHallLoad(const UIImageViewPtr& view, const std::string& url, const std::string& placeholder) {
+    UIImagePtr fallback = placeholder.empty() ? nullptr : imageWithName(placeholder);
+    if (url.empty()) {
+        view->setImage(fallback);
+        return;
+    }
+    WebImageLoader::sharedLoader()->setImageWithURL(view, url, fallback);
+}
+
+}  // namespace
+
+QVLiveDateTimeText liveHallDayAndTime(const std::string& beginTime, const std::vector<DateAlias>& dateAlias) {
+    auto text = liveDateTimeText(beginTime);
+    for (const auto& alias : dateAlias) {
+        if (alias.date && alias.alias && beginTime.rfind(*alias.date, 0) == 0) {
+            text.date = *alias.alias;
+            break;
+        }
+    }
+    return text;
+}
+
+QVLiveItemCell::QVLiveItemCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
+    : UITableViewCell(style, reuseIdentifier) {
+    posterImageView = liveHallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
+    dateLabel = liveHallCellAdd<UILabel>(*this, {10, 190, 60, 18});
+    timeLabel = liveHallCellAdd<UILabel>(*this, {70, 190, 50, 18});
+    channelIconView = liveHallCellAdd<UIImageView>(*this, {10, 212, 15, 15});
+    descriptionLabel = liveHallCellAdd<UILabel>(*this, {30, 212, 200, 18});
+    titleLabel = liveHallCellAdd<UILabel>(*this, {10, 232, 220, 20});
+    statusIconView = liveHallCellAdd<UIImageView>(*this, {240, 200, 20, 20});
+    statusLabel = liveHallCellAdd<UILabel>(*this, {262, 200, 50, 20});
+    labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
+    tagLabel = liveHallCellAdd<UILabel>(*this, {20, 10, 40, 20});
+    suggestImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 40, 20});
+    suggestImageView->setHidden(true);
+}
+
+void QVLiveItemCell::reset() {
+    posterImageView->setImage(nullptr);
+    channelIconView->setImage(nullptr);
+    statusIconView->setImage(nullptr);
+    for (const auto& label : {dateLabel, timeLabel, descriptionLabel, titleLabel, statusLabel}) {
+        label->setText("");
+    }
+}
+
+void QVLiveItemCell::fill(const QVLiveItem& item, const std::vector<DateAlias>& dateAlias,
+                          const std::vector<UIImagePtr>& statusImages) {
+    reset();
+    if (item.channelId == -1) {
+        titleLabel->setText(item.title);
+        auto when = liveHallDayAndTime(item.beginTime, dateAlias);
+        dateLabel->setText(when.date);
+        timeLabel->setText(when.time);
+        if (auto state = liveItemState(item.status)) {
+            auto style = liveStatusStyle(*state, statusImages);
+            statusIconView->setImage(style.image);
+            statusLabel->setText(style.title);
+            statusLabel->setTextColor(style.color);
+        }
+        descriptionLabel->setText(item.match);
+        channelIconWidth = 0;
+        channelNameLeading = 0;
+    } else {
+        descriptionLabel->setText(item.channelName);
+        if (item.programs && !item.programs->empty() && item.programs->front()) {
+            const auto& current = *item.programs->front();
+            titleLabel->setText(current.title);
+            auto when = liveHallDayAndTime(current.beginTime, dateAlias);
+            dateLabel->setText(when.date);
+            timeLabel->setText(when.time);
+        } else {
+            titleLabel->setText("暂时获取不到节目名称");
+        }
+        auto live = liveStatusStyle(QVLiveItemState::Playing, statusImages);
+        statusIconView->setImage(live.image);
+        statusLabel->setText(live.title);
+        statusLabel->setTextColor(live.color);
+        if (!item.icon.empty()) {
+            liveHallLoad(channelIconView, item.icon, "");
+            channelIconWidth = 15;
+            channelNameLeading = 5;
+        } else {
+            channelIconWidth = 0;
+            channelNameLeading = 0;
+        }
+    }
+    liveHallLoad(posterImageView, item.poster, "default_big");
+
+    if (item.channelId == -1) {
+        const auto& tag = item.cid == 1 ? item.level2 : item.level1;
+        if (!tag.empty()) {
+            liveHallShowTag(tagLabel, labelBackgroundImageView, tag, tagLabelWidth, tagLabelBackgroundWidth);
+        } else if (item.cid != 1) {
+            tagLabel->setHidden(true);
+            labelBackgroundImageView->setHidden(true);
+        }
+    } else {
+        liveHallShowTag(tagLabel, labelBackgroundImageView, "卫视节目", tagLabelWidth,
+                        tagLabelBackgroundWidth);
+    }
+    if (item.rec == 1) {
+        tagLabel->setHidden(true);
+        suggestImageView->setHidden(false);
+    } else {
+        suggestImageView->setHidden(true);
+    }
+}
+
+QVLiveItemVSCell::QVLiveItemVSCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
+    : UITableViewCell(style, reuseIdentifier) {
+    backgroundImageView = liveHallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
+    homeImageView = liveHallCellAdd<UIImageView>(*this, {40, 40, 60, 60});
+    guestImageView = liveHallCellAdd<UIImageView>(*this, {220, 40, 60, 60});
+    homeNameLabel = liveHallCellAdd<UILabel>(*this, {30, 110, 75, 18});
+    guestNameLabel = liveHallCellAdd<UILabel>(*this, {215, 110, 75, 18});
+    dateLabel = liveHallCellAdd<UILabel>(*this, {130, 60, 60, 18});
+    timeLabel = liveHallCellAdd<UILabel>(*this, {130, 80, 60, 18});
+    descriptionLabel = liveHallCellAdd<UILabel>(*this, {10, 190, 200, 18});
+    homeNameLabel1 = liveHallCellAdd<UILabel>(*this, {10, 208, 90, 18});
+    guestNameLabel1 = liveHallCellAdd<UILabel>(*this, {120, 208, 90, 18});
+    statusImageView = liveHallCellAdd<UIImageView>(*this, {240, 196, 20, 20});
+    statusLabel = liveHallCellAdd<UILabel>(*this, {262, 196, 50, 20});
+    labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
+    tagLabel = liveHallCellAdd<UILabel>(*this, {20, 10, 40, 20});
+}
+
+void QVLiveItemVSCell::reset() {
+    for (const auto& view : {homeImageView, backgroundImageView, guestImageView, statusImageView}) {
+        view->setImage(nullptr);
+    }
+    for (const auto& label : {homeNameLabel, guestNameLabel, dateLabel, timeLabel, descriptionLabel,
+                              homeNameLabel1, guestNameLabel1, statusLabel}) {
+        label->setText("");
+    }
+}
+
+void QVLiveItemVSCell::fill(const QVLiveItem& item, const std::vector<DateAlias>& dateAlias,
+                            const std::vector<UIImagePtr>& statusImages) {
+    reset();
+    backgroundImageView->setImage(imageWithName("15-19直播对抗赛模块直播_对抗赛_足球背景"));
+    liveHallLoad(homeImageView, item.homeImgUrl, "default_small");
+    homeNameLabel->setText(item.home);
+    homeNameLabel->sizeToFit();
+    homeLabelWidth = std::min(homeNameLabel->frame().size.width, kHomeNameMaxWidth);
+    homeNameLabel1->setText(item.home);
+    liveHallLoad(guestImageView, item.guestImgUrl, "default_small");
+    guestNameLabel->setText(item.guest);
+    guestNameLabel1->setText(item.guest);
+    auto when = liveHallDayAndTime(item.beginTime, dateAlias);
+    dateLabel->setText(when.date);
+    timeLabel->setText(when.time);
+    if (auto state = liveItemState(item.status)) {
+        auto style = liveStatusStyle(*state, statusImages);
+        statusImageView->setImage(style.image);
+        statusLabel->setText(style.title);
+        statusLabel->setTextColor(style.color);
+    }
+    std::string tag;
+    if (item.cid == 1) {
+        descriptionLabel->setText(item.match);
+        tag = item.level2;
+    } else {
+        tag = item.level1;
+    }
+    if (!tag.empty()) {
+        liveHallShowTag(tagLabel, labelBackgroundImageView, tag, tagLabelWidth, tagLabelBackgroundWidth);
+    } else if (item.cid != 1) {
+        tagLabel->setHidden(true);
+        labelBackgroundImageView->setHidden(true);
+    }
+}
