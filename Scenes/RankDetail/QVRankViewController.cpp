@@ -1,6 +1,7 @@
 #include "Scenes/RankDetail/QVRankViewController.h"
 
 #include "App/View/QVNetworkErrorView.h"
+#include "App/View/QVTableView.h"
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/RankDetail/View/QVRankCell.h"
 #include "Scenes/Stat/QVStatManager.h"
@@ -25,6 +26,9 @@ std::weak_ptr<QVRankViewController> QVRankViewController::weakSelf() {
 void QVRankViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     setup();
+    // The side menu's container swaps pages in without telling them they appear; the list can be pulled
+    // from the start all the same.
+    attachHeader();
     setupRequest();
 }
 
@@ -39,6 +43,9 @@ void QVRankViewController::setup() {
     tableView->estimatedRowHeight = 44;
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
+    // The status and navigation bars cover the screen's top; the first row starts below them.
+    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
+    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     auto self = weakSelf().lock();
     tableView->setDataSource(std::shared_ptr<UITableViewDataSource>(self, this));
     tableView->setDelegate(std::shared_ptr<UITableViewDelegate>(self, this));
@@ -48,6 +55,10 @@ void QVRankViewController::setup() {
 void QVRankViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     QVStatManager::defaultStat().pageviewStart(kPageIdRank, "-", "3");
+    attachHeader();
+}
+
+void QVRankViewController::attachHeader() {
     if (!header) {
         auto weak = weakSelf();
         header = MJRefreshHeader::headerWithRefreshingBlock([weak](MJRefreshComponent&) {

@@ -46,4 +46,5 @@ class QVRankViewController : public UIViewController,
 
   private:
     std::weak_ptr<QVRankViewController> weakSelf();
+    void attachHeader();
 };

@@ -35,6 +35,9 @@ void QVSubjectMainViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     tableView = QVTableView::create(view()->bounds(), UITableViewStyle::Plain);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
+    // The status and navigation bars cover the screen's top; the first row starts below them.
+    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
+    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     tableView->estimatedRowHeight = 44;
     tableView->rowHeight = UITableViewAutomaticDimension;
     auto self = weakSelf().lock();
@@ -42,6 +45,9 @@ void QVSubjectMainViewController::viewDidLoad() {
     tableView->setDelegate(std::shared_ptr<UITableViewDelegate>(self, this));
     view()->addSubview(tableView);
     shareView = std::make_shared<QVShareContainerView>(CGRect{0, 0, 320, 50});
+    // The side menu's container swaps pages in without telling them they appear, so the list does not wait
+    // for its first appearance to be pulled and paged.
+    attachRefreshViews();
     startRequest();
 }
 
@@ -51,6 +57,11 @@ void QVSubjectMainViewController::viewWillAppear(bool animated) {
         navigation->setNavigationBarHidden(false, false);
     }
     UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
+    attachRefreshViews();
+    QVStatManager::defaultStat().pageviewStart(kPageIdTopic, "-", "3");
+}
+
+void QVSubjectMainViewController::attachRefreshViews() {
     auto weak = weakSelf();
     if (!header) {
         header = MJRefreshHeader::headerWithRefreshingBlock([weak](MJRefreshComponent&) {
@@ -68,7 +79,6 @@ void QVSubjectMainViewController::viewWillAppear(bool animated) {
         });
         footer->attachToScrollView(tableView);
     }
-    QVStatManager::defaultStat().pageviewStart(kPageIdTopic, "-", "3");
 }
 
 void QVSubjectMainViewController::viewWillDisappear(bool animated) {

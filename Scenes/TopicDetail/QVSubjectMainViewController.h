@@ -61,6 +61,8 @@ class QVSubjectMainViewController : public UIViewController,
 
   private:
     std::weak_ptr<QVSubjectMainViewController> weakSelf();
+    // The pull-down header and the pull-up footer, made once.
+    void attachRefreshViews();
     void requestPage(std::int64_t page);
     void pageArrived(std::int64_t page, const std::shared_ptr<QVSubjectItemsList>& topics);
     void endRefreshing();

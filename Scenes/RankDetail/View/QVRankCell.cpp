@@ -49,7 +49,9 @@ void QVRankCell::setupViews() {
     }
     feedCardPin(posterImageView, RankCellAttr::Left, c, RankCellAttr::Left, 10);
     feedCardPin(posterImageView, RankCellAttr::Top, c, RankCellAttr::Top, 15);
-    feedCardPin(posterImageView, RankCellAttr::Bottom, c, RankCellAttr::Bottom, -16);
+    // Just below required: while the table measures the row at its estimated height, the poster keeps its
+    // size; the measured row then takes 15 + 84 + 16 points.
+    feedCardPin(posterImageView, RankCellAttr::Bottom, c, RankCellAttr::Bottom, -16, 999);
     feedCardSize(posterImageView, RankCellAttr::Width, 149);
     feedCardSize(posterImageView, RankCellAttr::Height, 84);
     const UIViewPtr column[] = {titleLabel, firstVideoLabel, secondVideoLabel, thirdVideoLabel};

@@ -135,7 +135,9 @@ void QVRankDetailNormalCell::setupUI() {
     }
     feedCardPin(posterImageView, RankDetailAttr::Left, c, RankDetailAttr::Left, 10);
     feedCardPin(posterImageView, RankDetailAttr::Top, c, RankDetailAttr::Top, 15);
-    feedCardPin(posterImageView, RankDetailAttr::Bottom, c, RankDetailAttr::Bottom, -16);
+    // Just below required: while the table measures the row at its estimated height, the poster keeps its
+    // size; the measured row then takes 15 + 84 + 16 points.
+    feedCardPin(posterImageView, RankDetailAttr::Bottom, c, RankDetailAttr::Bottom, -16, 999);
     feedCardSize(posterImageView, RankDetailAttr::Width, 149);
     feedCardSize(posterImageView, RankDetailAttr::Height, 84);
     feedCardPin(titleLabel, RankDetailAttr::Left, posterImageView, RankDetailAttr::Right, 14);

@@ -50,7 +50,9 @@ void QVSubjectCell::setupViews() {
     }
     feedCardPin(posterImageView, SubjectAttr::Left, c, SubjectAttr::Left, 10);
     feedCardPin(posterImageView, SubjectAttr::Top, c, SubjectAttr::Top, 15);
-    feedCardPin(posterImageView, SubjectAttr::Bottom, c, SubjectAttr::Bottom, -16);
+    // Just below required: while the table measures the row at its estimated height, the poster keeps its
+    // size; the measured row then takes 15 + 84 + 16 points.
+    feedCardPin(posterImageView, SubjectAttr::Bottom, c, SubjectAttr::Bottom, -16, 999);
     feedCardSize(posterImageView, SubjectAttr::Width, 149);
     feedCardSize(posterImageView, SubjectAttr::Height, 84);
     feedCardPin(titleLabel, SubjectAttr::Left, posterImageView, SubjectAttr::Right, 14);

@@ -77,6 +77,17 @@ TEST_F(RankList, AFailureShowsTheErrorViewAndAnEmptyIndexIsASuccess) {
     EXPECT_EQ(ranks->tableView->numberOfRowsInSection(0), 0);
 }
 
+// The side menu's container shows a page without an appearance; the list can be pulled all the same.
+TEST_F(RankList, APullReloadsWithoutAnAppearance) {
+    auto ranks = std::make_shared<QVRankViewController>();
+    navigation = UINavigationController::create(ranks);
+    ranks->view()->setFrame(CGRect{0, 0, 375, 667});
+    ASSERT_TRUE(runMainLoopUntil([&] { return ranks->rankModel != nullptr; }));
+    ASSERT_TRUE(ranks->header);
+    ranks->header->beginRefreshing();
+    ASSERT_TRUE(runMainLoopUntil([&] { return server().requestsFor("/tovik/ranklist").size() == 2; }));
+}
+
 TEST_F(RankList, ATapOpensTheRankPageAndAPullHeaderLivesWhileVisible) {
     auto ranks = loadedRanks();
     ASSERT_TRUE(ranks->header);

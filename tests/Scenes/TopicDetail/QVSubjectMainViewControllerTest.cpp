@@ -10,6 +10,7 @@
 #include "Scenes/TopicDetail/View/QVSubjectMainFooterView.h"
 #include "devserver/DevServer.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -73,6 +74,19 @@ TEST_F(TopicList, PagesToTheNoMoreFooterAndAPullAsksForPageOneAgain) {
     EXPECT_EQ(sentPages(), (std::vector<std::string>{"1/20", "2/20", "1/20"}));
     EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 20);
     EXPECT_EQ(list->tableView->tableFooterView(), nullptr);
+}
+
+// The side menu's container shows a page without an appearance; the list pages all the same.
+TEST_F(TopicList, PagingWorksWithoutAnAppearance) {
+    auto list = std::make_shared<QVSubjectMainViewController>();
+    navigation = UINavigationController::create(list);
+    list->view()->setFrame(CGRect{0, 0, 375, 667});
+    ASSERT_TRUE(runMainLoopUntil([&] { return list->startNumber == 1; }));
+    ASSERT_TRUE(list->footer);
+    list->footer->beginRefreshing();
+    ASSERT_TRUE(runMainLoopUntil([&] { return list->startNumber == 2; }));
+    EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 25);
+    ASSERT_TRUE(list->header);
 }
 
 TEST_F(TopicList, AWithdrawnRequestUsesUpNoPage) {
