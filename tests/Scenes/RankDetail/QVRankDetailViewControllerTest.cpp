@@ -107,7 +107,7 @@ TEST_F(RankPage, ReusedRowsNeverShowAnotherRowsTextsOrBadge) {
     window->makeKeyAndVisible();
     size_t seen = 0;
     std::set<const UITableViewCell*> cells;
-    for (int step = 0; step < 400 && seen < 500; ++step) {
+    for (int step = 0; step < 1000 && seen < 500; ++step) {
         page->tableView->setContentOffset(CGPoint{0, step * 150.0});
         page->tableView->layoutIfNeeded();
         for (const auto& path : page->tableView->indexPathsForVisibleRows()) {
