@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Scenes/TopicDetail/QVSubjectRequest.h"
