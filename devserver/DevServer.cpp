@@ -11,6 +11,7 @@
 #include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/SearchRoutes.h"
 #include "devserver/StreamRoutes.h"
+#include "devserver/TopicRankRoutes.h"
 #include "devserver/UserRoutes.h"
 #include "devserver/WebSocketTrackerRoutes.h"
 
@@ -101,7 +102,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
         pagedFixtureReply(fixturesDir, req, body) || searchRouteReply(fixturesDir, req, body) ||
-        liveRouteReply(fixturesDir, req, res.status, body) || webSocketTrackerReply(req, res.status, body)) {
+        liveRouteReply(fixturesDir, req, res.status, body) || topicRankRouteReply(fixturesDir, req, body) ||
+        webSocketTrackerReply(req, res.status, body)) {
         return;
     }
     if (std::regex_match(req.path, match, tovik)) {

@@ -1,14 +1,102 @@
 #pragma once
-// The page of one topic; `tid` is the topic to show. Until topics are built it shows only the topic id.
+// The page of one topic (`tid`, set by the opener): a header picture with the title over it, the topic's
+// description on a dark band and its albums as rows. Pulling the list down stretches the header and blurs
+// it more and more; scrolling up shrinks it into a 64-point bar. Back, favourite and share buttons float
+// above. A tapped album plays in the player, or opens as a web page with a play-history record when native
+// playback is off.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "Scenes/Login/QVAuthorizeCoordinator.h"
+#include "Scenes/Share/QVShareContainerView.h"
+#include "Scenes/TopicDetail/QVImageBlurProcessor.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewDataSource.h"
+#include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
 
-class QVSubjectViewController1 : public UIViewController {
+struct QVSubjectDetailsModel;
+class QVSubjectDetailsRequest;
+class QVGetBaseRequest;
+
+class QVSubjectViewController1 : public UIViewController,
+                                 public UITableViewDataSource,
+                                 public UITableViewDelegate,
+                                 public QVImageBlurProcessorDelegate,
+                                 public QVShareContentModelDelegate,
+                                 public QVShareDelegate {
   public:
+    static constexpr const char* kPageId = "00S002003_1";
+    static constexpr const char* kMobPage = "Mob_topic_detail";
+
+    ~QVSubjectViewController1() override;
     std::string className() const override { return "QVSubjectViewController1"; }
+
     std::string tid;
+    const double subtitleOffset = 10;
+    const double tableOffset = 15;
+
+    UIViewPtr magicView;
+    UIImageViewPtr smallHeaderImageView;
+    UIImageViewPtr smallBottomShadow;
+    UILabelPtr smallTitleLabel;
+    UIImageViewPtr headerImageView;
+    UIImageViewPtr bottomShadow;
+    UILabelPtr titleLabel;
+    UILabelPtr subtitleLabel;
+    std::shared_ptr<UITableView> tableView;
+    std::optional<double> defaultTableOffset;
+    std::optional<double> headerWidth;
+    std::optional<double> headerHeight;
+    std::shared_ptr<QVSubjectDetailsRequest> request;
+    std::shared_ptr<QVSubjectDetailsModel> model;
+    std::weak_ptr<UIButton> favorButton;
+    bool favorFlag = false;
+    std::shared_ptr<QVImageBlurProcessor> blurProcesser;
+    std::shared_ptr<QVShareContainerView> shareView;
+    bool processingFlag = false;
+    // Shown instead of the content when the topic reply could not be read.
+    UIViewPtr failureView;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void startRequest();
+    void backAction(UIControl& sender);
+    void pageClickStatUpload(std::int64_t rank, const std::string& vid, const std::string& cid);
+
+    // Favourite: the check on load, and add or remove on a tap; the button follows only a confirmed reply.
+    void getFavorStatus();
+    void favorAction(UIControl& sender);
+    // Share: the report goes at once, then the sheet; a chosen target gets the topic's texts and picture.
+    void shareAction(UIControl& sender);
+    void chooseSharePlatform(int shareType) override;
+    void shareCompleteWithResult(bool success) override;
+    void appNotInstalledForShareType(int shareType) override;
+    void appNotSupportedForShareType(int shareType) override;
+
+    long numberOfRowsInSection(UITableView& tableView, long section) override;
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(UITableView& tableView,
+                                                  const NSIndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
+
+    void imageBlurProcessorDidFinish(const UIImagePtr& blurred) override;
+    void imageBlurProcessorDidFail(int code) override;
+
+  private:
+    std::weak_ptr<QVSubjectViewController1> weakSelf();
+    void setupContentViews();
+    void showFailure();
+    void setFavor(bool favor);
+    std::shared_ptr<QVGetBaseRequest> favorRequest_;
+    std::shared_ptr<QVGetBaseRequest> checkRequest_;
 };
