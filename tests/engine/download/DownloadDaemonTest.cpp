@@ -70,7 +70,13 @@ class DownloadDaemonTest : public ::testing::Test {
     fs::path cdnRoot() const { return home_.path() / "cdn" / "vod"; }
     fs::path downloadRoot() const { return home_.path() / "downloads"; }
     fs::path dataDir() const { return home_.path() / "data"; }
-    std::string params() const { return "&vrn_home=" + downloadRoot().string(); }
+    // The node pool's GSLB and selector queries and the reports of an HLS task stay on loopback, where
+    // nobody answers.
+    std::string params() const {
+        return "&vrn_home=" + downloadRoot().string() +
+               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
+               "9";
+    }
     // Every segment of the download equals the CDN's, byte for byte.
     void expectSameSegments(const fs::path& item) {
         std::vector<std::string> names = segmentNames(cdnRoot());
