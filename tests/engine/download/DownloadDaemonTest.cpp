@@ -364,6 +364,39 @@ TEST_F(DownloadDaemonTest, ResumesAQueueWhoseIndexHasNoPieceRecords) {
     }
 }
 
+TEST_F(DownloadDaemonTest, LocatesThePlaylistThroughTheGslbOrFailsWithItsCode) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 3);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    // An address that names no playlist is a GSLB query, answered here by files of the CDN.
+    const std::string nodes =
+        "\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + cdn.baseURL() + "/index.m3u8\"}]";
+    testing_support::writeFile(
+        vod / "gslb-good", "{\"ercode\":0,\"location\":\"" + cdn.baseURL() + "/index.m3u8\"," + nodes + "}");
+    testing_support::writeFile(vod / "gslb-refused", "{\"ercode\":403,\"errinfo\":\"refused\"}");
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn.baseURL() + "/gslb-good?vid=1", downloadRoot() / "good") + "&taskid=good");
+    engine.get(addTarget(cdn.baseURL() + "/gslb-refused?vid=2", downloadRoot() / "refused") +
+               "&taskid=refused");
+    json::Value good;
+    json::Value refused;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        for (const auto& task : downloads(engine))
+            (task["taskid"].asString() == "good" ? good : refused) = task;
+        return good["stateName"].asString() == "finished" && refused["stateName"].asString() == "failed";
+    })) << engine.get("/state/downloads").body;
+    expectSameSegments(downloadRoot() / "good", clean);
+    EXPECT_EQ(refused["errorCode"].asInt(), 52403);
+    EXPECT_EQ(refused["errorDetails"].asString(), "GSLB Failed 52403");
+    // The GSLB query went out signed, asking for the playlist form downloads use.
+    std::vector<testing_support::NginxCdn::LoggedRequest> asked = cdn.requestsFor("/gslb-good");
+    ASSERT_FALSE(asked.empty());
+    for (const char* wanted : {"format=1", "tss=tvts", "m3v=1", "vrnkey="})
+        EXPECT_NE(asked.front().uri.find(wanted), std::string::npos) << wanted << " " << asked.front().uri;
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
