@@ -397,6 +397,36 @@ TEST_F(DownloadDaemonTest, LocatesThePlaylistThroughTheGslbOrFailsWithItsCode) {
         EXPECT_NE(asked.front().uri.find(wanted), std::string::npos) << wanted << " " << asked.front().uri;
 }
 
+TEST_F(DownloadDaemonTest, APausedTaskResumesWithoutAskingForThePlaylistAgain) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 6);
+    // A slow CDN, so that the pause lands mid-download.
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 20k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path item = downloadRoot() / "paused";
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&taskid=p1");
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        return list.size() == 1 && list[0u]["progress"].asDouble() > 0;
+    })) << engine.get("/state/downloads").body;
+    EXPECT_NE(engine.get("/download/pause?taskid=p1").body.find("\"code\":1"), std::string::npos);
+    // The pause saves the index of what came so far.
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        return list[0u]["stateName"].asString() == "paused" && indexSegments(item).size() == clean.size();
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(downloads(engine)[0u]["downloadRate"].asInt64(), 0);
+    EXPECT_NE(engine.get("/download/resume?taskid=p1").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
+    EXPECT_EQ(cdn.requestsFor("/index.m3u8").size(), 1u);
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
