@@ -26,8 +26,9 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     static constexpr int32_t kNoSegments = 51003;
     static constexpr int32_t kPathTaken = 51004;
     static constexpr int32_t kNoSpace = 51012;
-    // Rounds run every 3 s; the local playlist is rewritten at most every 30 s.
+    // Milliseconds between schedule rounds.
     static constexpr int32_t kScheduleInterval = 3000;
+    // The most of an index file that is read: a longer one does not parse and the task starts over.
     static constexpr int64_t kIndexLimit = 5242880;
     // Requests one message to a stable session carries at most.
     static constexpr size_t kStableBatch = 50;
@@ -48,7 +49,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
 
-    // The download task.
+    // The download task; pausing goes through doAction.
+    using SourceChannel::pause;
     int& state() override { return state_; }
     bool start() override;
     void stateJson(json::Value& element) override { saveJson(element); }
@@ -73,8 +75,6 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     // True when the stored index belongs to this task and playlist; keeps its whole segments.
     bool loadIndex();
     bool writeLocalPlaylist();
-    const std::string& indexPath() const { return indexPath_; }
-    const std::string& localPlayUrl() const { return playAddress_; }
 
     void fail(int32_t code, const std::string& details);
 
