@@ -14,6 +14,7 @@
 #include "engine/channels/base/StatData.h"
 #include "engine/channels/vod/VodChannel.h"
 #include "engine/download/FileBucket.h"
+#include "engine/download/HttpItem.h"
 #include "engine/download/HttpManager.h"
 #include "engine/front/common/DeviceInfo.h"
 #include "engine/front/common/File.h"
@@ -48,31 +49,6 @@ logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
     services.streamKeys = &channels.streamKeys();
     services.nodePoolMaker = manager.nodePoolMaker;
     return services;
-}
-
-// The first name "<base>(n)<.ext>" beside `path` that is free; empty after 100000 tries.
-std::string freeDirectory(const std::string& path) {
-    const std::string parent = File::getDirectory(path);
-    std::string base = File::getFileName(path);
-    std::string extension;
-    const size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        extension = base.substr(dot);
-        base.erase(dot);
-    }
-    // "name(3)" becomes "name" before a new number is added.
-    if (!base.empty() && base.back() == ')') {
-        const size_t open = base.rfind('(');
-        if (open != std::string::npos && open + 2 < base.size() &&
-            base.find_first_not_of("0123456789", open + 1) == base.size() - 1)
-            base.erase(open);
-    }
-    for (int n = 1; n <= 100000; ++n) {
-        std::string candidate = parent + "/" + base + "(" + std::to_string(n) + ")" + extension;
-        if (!File::exists(candidate))
-            return candidate;
-    }
-    return std::string();
 }
 
 }  // namespace
@@ -119,7 +95,7 @@ void Channel::setPaths(const json::Value& params) {
     itemDirectory_ = manager_.root().confine(wanted);
     if (!itemDirectory_.empty() && !restored_ && File::exists(itemDirectory_)) {
         const std::string taken = itemDirectory_;
-        itemDirectory_ = manager_.root().confine(freeDirectory(taken));
+        itemDirectory_ = manager_.root().confine(HttpItem::makeFreePath(taken));
         if (itemDirectory_.empty() || File::exists(itemDirectory_)) {
             Log::info(
                 "logic::download::HttpManager(%d)::Invalid file path(%s) and try failed, task id(%s), "

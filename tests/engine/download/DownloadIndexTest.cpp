@@ -165,6 +165,40 @@ TEST_P(DownloadIndexTest, ARestoredTaskKeepsOrDropsWhatItsFolderHolds) {
         EXPECT_NE(local.find("\r\n" + std::to_string(i) + ".ts\r\n"), std::string::npos) << local;
 }
 
+TEST(DownloadFolderNameTest, ANewTaskBesideATakenFolderGetsTheNextNumberedOne) {
+    testing_support::TempHome home(false);
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet(enviroment);
+    enviroment.dataDirectory = (home.path() / "data").string();
+    enviroment.dataHome = (home.path() / "home").string();
+    // Manual mode: nothing starts, so nothing is fetched.
+    enviroment.autoDownload = false;
+    fs::create_directories(enviroment.dataDirectory);
+    fs::create_directories(home.path() / "home" / "show.s1");
+    fs::create_directories(home.path() / "home" / "show(1).s1");
+    logic::base::Manager channels(io, enviroment);
+    auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
+    ASSERT_TRUE(manager->initialize());
+    json::Value params(json::objectValue);
+    params["downloadtype"] = json::Value(1);
+    params["mediatype"] = json::Value("m3u8");
+    params["taskid"] = json::Value("a");
+    params["filepath"] = json::Value((home.path() / "home" / "show.s1").string());
+    std::string message;
+    EXPECT_EQ(manager->createTask("http://127.0.0.1:9/index.m3u8", params, {}, false, message), 1) << message;
+    json::Value list(json::arrayValue);
+    manager->getDownloadStates(list);
+    ASSERT_EQ(list.size(), 1u);
+    // The extension stays last, as with any other download.
+    EXPECT_EQ(list[0u]["filepath"].asString(),
+              fs::weakly_canonical(home.path() / "home").string() + "/show(2).s1");
+    EXPECT_EQ(list[0u]["name"].asString(), "show(2).s1");
+    manager->close();
+    io.restart();
+    io.poll();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Folders, DownloadIndexTest,
     ::testing::Values(IndexCase{"matching", true, "t1", 0, -1, {2, 3}, false, false},
