@@ -487,6 +487,12 @@ void Channel::postIndexSave(const char* reason) {
 }
 
 void Channel::stopTransfers() {
+    // Before its playlist is ready a task keeps nothing worth resuming from: a GSLB or playlist request
+    // (or the wait before its retry) is dropped, and the next start opens the task again.
+    if (openTime != 0 && !indexReady_) {
+        close();
+        return;
+    }
     requestTimer_->cancel();
     bucket_->close();
     stablePeers.clear();

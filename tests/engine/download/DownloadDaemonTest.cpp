@@ -427,6 +427,25 @@ TEST_F(DownloadDaemonTest, APausedTaskResumesWithoutAskingForThePlaylistAgain) {
     EXPECT_EQ(cdn.requestsFor("/index.m3u8").size(), 1u);
 }
 
+TEST_F(DownloadDaemonTest, ATaskPausedWhileItsPlaylistIsRetriedAsksForItAgainOnResume) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 3);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path item = downloadRoot() / "late";
+    // The playlist is missing at first: the task keeps asking, waiting longer after each failure.
+    engine.get(addTarget(cdn.baseURL() + "/late.m3u8", item) + "&taskid=late");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return cdn.requestsFor("/late.m3u8").size() >= 6; }));
+    EXPECT_NE(engine.get("/download/pause?taskid=late").body.find("\"code\":1"), std::string::npos);
+    fs::copy_file(vod / "index.m3u8", vod / "late.m3u8");
+    EXPECT_NE(engine.get("/download/resume?taskid=late").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
