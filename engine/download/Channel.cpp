@@ -1,3 +1,7 @@
+// Life cycle and scheduling of an HLS download task: its folder, open through the channel base (GSLB
+// or the direct playlist), the rounds that ask the CDN nodes and the peers for every piece until the
+// whole playlist is stored, pause, suspend, resume, failure and stop.
+
 #include "engine/download/Channel.h"
 
 #include <boost/asio/io_context.hpp>
@@ -5,361 +9,507 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/download/HttpClient.h"
-#include "engine/download/HttpClientListener.h"
+#include "engine/channels/base/Peer.h"
+#include "engine/channels/base/PieceIntake.h"
+#include "engine/channels/base/StatData.h"
+#include "engine/channels/vod/VodChannel.h"
+#include "engine/download/FileBucket.h"
+#include "engine/download/HttpItem.h"
 #include "engine/download/HttpManager.h"
-#include "engine/download/WholeFile.h"
+#include "engine/front/common/DeviceInfo.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
-#include "engine/front/common/Time.h"
+#include "engine/front/common/Md5.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/front/json/Reader.h"
+#include "engine/protocols/base/Clock.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/base/Session.h"
+#include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
+#include "engine/transport/Url.h"
+#include "engine/transport/playlist/MetaData.h"
 
 namespace logic::download {
 
 using core::common::File;
 using core::common::Log;
-using Int64 = json::Value::Int64;
 
 namespace {
 
-constexpr int64_t kMaxIndexBytes = 5242880;
+constexpr int32_t kScheduleTag = 0;
+constexpr int64_t kPlaylistRewrite = 30000000;
 
-std::string freeDirectory(const std::string& path) {
-    for (int n = 1; n <= 100000; ++n) {
-        std::string candidate = path + "(" + std::to_string(n) + ")";
-        if (!File::exists(candidate))
-            return candidate;
-    }
-    return std::string();
-}
-
-bool readIndex(const std::string& path, json::Value& root) {
-    core::common::File file;
-    if (!file.open(path, File::ModeRead | File::ModeBinary))
-        return false;
-    std::string text;
-    file.read(text, kMaxIndexBytes);
-    file.close();
-    json::Reader reader;
-    return reader.parse(text, root, false) && root.isObject();
+logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
+    logic::base::SourceChannel::Services services;
+    services.ioService = &manager.ioService();
+    services.enviroment = &manager.enviroment();
+    auto& channels = manager.channels();
+    services.authorization = &channels.authorization();
+    services.channelCount = [&channels] { return channels.channelCount(); };
+    services.streamKeys = &channels.streamKeys();
+    services.nodePoolMaker = manager.nodePoolMaker;
+    return services;
 }
 
 }  // namespace
 
-// One segment request under way, and where its bytes go.
-struct Channel::Fetch : HttpClientListener {
-    Channel* owner = nullptr;
-    std::shared_ptr<HttpClient> client;
-    size_t segment = 0;
-    int64_t offset = 0;
-    bool busy = false;
-
-    void onHttpData(HttpClient*) override { owner->onSegmentData(*this); }
-    void onHttpComplete(HttpClient*) override { owner->onSegmentComplete(*this); }
-};
-
 Channel::Channel(HttpManager& manager, const json::Value& params, const std::string& url, bool restored)
-    : manager_(manager),
-      params_(params),
-      url_(url),
-      taskId_(params["taskid"].asString()),
+    : SourceChannel(Download, url, url, downloadServices(manager), manager.listener()),
+      manager_(manager),
       restored_(restored),
-      createTime_(core::common::getCurrentTime()) {
+      bucket_(std::make_shared<FileBucket>()) {
+    context_->playType = "download";
+    applyOpenParams(params, manager.enviroment().customContextParams, {});
+}
+
+Channel::~Channel() {
+    bucket_->close();
+}
+
+void Channel::applyOpenParams(const json::Value& params, const json::Value& customContextParams,
+                              const std::map<std::string, std::string>& headers) {
+    SourceChannel::applyOpenParams(params, customContextParams, headers);
+    if (!taskid.empty()) {
+        id = core::common::md5Hex(taskid, false);
+        metaData_->channelName = id;
+        context_->channelId = id;
+    }
+    if (wantedPath_.empty())
+        setPaths(openParams);
+}
+
+void Channel::setPaths(const json::Value& params) {
     dataDirectory_ = params["dataDirectory"].asString();
     name_ = params["name"].asString();
-    std::string wanted = params["filepath"].asString();
-    File::normalizePath(wanted);
-    while (wanted.size() > 1 && wanted.back() == '/')
-        wanted.pop_back();
+    wantedPath_ = params["filepath"].asString();
+    File::normalizePath(wantedPath_);
+    while (wantedPath_.size() > 1 && wantedPath_.back() == '/')
+        wantedPath_.pop_back();
     fileName_ = params["filename"].asString();
     if (fileName_.empty())
-        fileName_ = File::getFileName(wanted);
+        fileName_ = File::getFileName(wantedPath_);
     if (name_.empty())
         name_ = fileName_;
-    std::string directory = restored ? params["filepath_tmp"].asString() : wanted;
-    itemDirectory_ = manager.root().confine(directory);
-    if (!itemDirectory_.empty() && !restored && File::exists(itemDirectory_)) {
-        itemDirectory_ = manager.root().confine(freeDirectory(itemDirectory_));
-        fileName_ = name_ = File::getFileName(itemDirectory_);
+    const std::string wanted = restored_ ? params["filepath_tmp"].asString() : wantedPath_;
+    // Every path a request or the state file names stays inside the download folder.
+    itemDirectory_ = manager_.root().confine(wanted);
+    if (!itemDirectory_.empty() && !restored_ && File::exists(itemDirectory_)) {
+        const std::string taken = itemDirectory_;
+        itemDirectory_ = manager_.root().confine(HttpItem::makeFreePath(taken));
+        if (itemDirectory_.empty() || File::exists(itemDirectory_)) {
+            Log::info(
+                "logic::download::HttpManager(%d)::Invalid file path(%s) and try failed, task id(%s), "
+                "url(%s) failed",
+                __LINE__, taken.c_str(), taskid.c_str(), url.c_str());
+            itemDirectory_.clear();
+            errorCode_ = kPathTaken;
+            errorDetails_ = taken + " is exist and try failed";
+            state_ = kStateFailed;
+        } else {
+            fileName_ = name_ = File::getFileName(itemDirectory_);
+        }
     }
     if (itemDirectory_.empty())
         return;
     indexPath_ = itemDirectory_ + "/download.index";
     playlistPath_ = itemDirectory_ + "/index.m3u8";
-    playUrl_ = "http://127.0.0.1:" + std::to_string(manager.enviroment().hlsServerPort) +
-               "/play/locals/index.m3u8?file=" + core::common::urlEncode(playlistPath_);
+    playAddress_ = "http://127.0.0.1:" + std::to_string(manager_.enviroment().hlsServerPort) +
+                   "/play/locals/index.m3u8?file=" + core::common::urlEncode(playlistPath_);
 }
 
-Channel::~Channel() {
-    stopTransfers();
-    if (playlistClient_)
-        playlistClient_->close(true);
+std::shared_ptr<core::storage::Bucket> Channel::getBucket() const {
+    return bucket_;
 }
 
 bool Channel::start() {
     errorCode_ = 0;
     errorDetails_.clear();
+    suspended_ = false;
+    if (openTime == 0)
+        return open();
+    if (!reopenTransfers())
+        return false;
     state_ = kStateStarted;
-    failures_.assign(meta_.segments.size(), 0);
-    if (!opened_) {
-        requestPlaylist();
-        return true;
-    }
-    bucket_.setup(size_, itemDirectory_, itemDirectory_);
-    if (!bucket_.open()) {
-        fail(51001, "Open local file failed");
-        return true;
-    }
-    fillSlots();
     return true;
 }
 
-void Channel::requestPlaylist() {
-    if (playlistClient_)
-        playlistClient_->close(true);
-    struct PlaylistListener : HttpClientListener {
-        std::weak_ptr<Channel> channel;
-        void onHttpData(HttpClient*) override {}
-        void onHttpComplete(HttpClient* client) override {
-            if (auto self = channel.lock())
-                self->onPlaylist(client);
-        }
-    };
-    auto listener = std::make_shared<PlaylistListener>();
-    listener->channel = weak_from_this();
-    playlistClient_ = std::shared_ptr<HttpClient>(new HttpClient(manager_.ioService(), listener.get()),
-                                                  [listener](HttpClient* client) { delete client; });
-    playlistClient_->download(url_);
+bool Channel::open() {
+    if (itemDirectory_.empty() || !SourceChannel::open())
+        return false;
+    state_ = kStateStarted;
+    applyGslbQueryDefaults(false);
+    startScheduling(logic::vod::Channel::defaultSchedulingHost);
+    if (directMetaMode)
+        context_->gslbServerErrorCode = 0;
+    return true;
 }
 
-void Channel::onPlaylist(HttpClient* client) {
-    if (client != playlistClient_.get() || state_ != kStateStarted)
+bool Channel::reopenTransfers() {
+    bucket_->setup(metaData_->dataSize, wantedPath_, itemDirectory_);
+    if (!bucket_->open()) {
+        fail(kOpenFileFailed, "Open local file failed");
+        return false;
+    }
+    stablePeers.clear();
+    otherPeers.clear();
+    if (nodePool_ && !nodePool_->open()) {
+        fail(kProtocolFailed, "Initialize protocol failed");
+        return false;
+    }
+    return true;
+}
+
+void Channel::respondOpen(int32_t code, const std::string& details, const std::string& body) {
+    if (!opened)
         return;
-    bool ok = client->success() && client->statusCode() >= 200 && client->statusCode() <= 299 &&
-              !client->bodyUndecodable();
-    std::string text = client->body();
-    std::string base = client->url();
-    int status = client->statusCode();
-    boost::asio::post(manager_.ioService(), [client = playlistClient_] { client->close(true); });
-    playlistClient_.reset();
-    if (!ok) {
-        fail(53001, "META Failed " + std::to_string(status));
+    SourceChannel::respondOpen(code, details, body);
+    if (code != 500)
+        return;
+    const int32_t gslbCode = context_->gslbServerErrorCode;
+    if (gslbCode != 0 && gslbCode != -1) {
+        const int32_t raised = gslbCode <= 51999 ? gslbCode + 52000 : gslbCode;
+        context_->gslbServerErrorCode = raised;
+        fail(raised, "GSLB Failed " + std::to_string(raised));
         return;
     }
-    core::tarnel::MetaData meta;
-    meta.baseUrl = base;
-    meta.channelName = taskId_;
-    if (!meta.loadM3u8(text, 0, true)) {
-        fail(53002, "META Failed 53002");
-        return;
-    }
+    const int32_t metaCode = context_->channelErrorCode;
+    fail(metaCode, "META Failed " + std::to_string(metaCode));
+}
+
+bool Channel::onMetaReady() {
+    auto& meta = *metaData_;
+    if (meta.dataSize == 0 && standardMeta_)
+        meta.dataSize = sizeBackup_;
     if (meta.segments.empty()) {
         Log::info("logic::download::Channel(%d)::Meta Request Failed for channel(%s), Segment count 0",
-                  __LINE__, taskId_.c_str());
-        fail(51003, "Meta Request Failed, Segment count 0");
-        return;
+                  __LINE__, id.c_str());
+        fail(kNoSegments, "Meta Request Failed, Segment count 0");
+        return false;
     }
-    meta_ = std::move(meta);
-    failures_.assign(meta_.segments.size(), 0);
+    auto& settings = enviroment();
+    if (settings.downloadCheckSpace && !meta.p2pGroupId.empty()) {
+        core::common::DiskSpace space;
+        core::common::getDiskSpace(settings.dataDirectory, space);
+        Log::info(
+            "logic::download::Channel(%d)::download task will used (%ld) bytes, disk available (%ld) bytes",
+            __LINE__, static_cast<long>(meta.dataSize), static_cast<long>(space.availableBytes));
+        if (space.availableBytes < meta.dataSize) {
+            fail(kNoSpace, "no enough space left on device");
+            return false;
+        }
+    }
     if (!loadIndex() && File::exists(itemDirectory_)) {
-        bool removed = manager_.root().removeTree(itemDirectory_);
+        const bool removed = manager_.root().removeTree(itemDirectory_);
         Log::info("logic::download::Channel(%d)::Delete invalid old storage files directory(%s) %s", __LINE__,
                   itemDirectory_.c_str(), removed ? "OK" : "FAILED");
     }
-    opened_ = true;
     indexReady_ = true;
-    bucket_.setup(size_, itemDirectory_, itemDirectory_);
-    if (!bucket_.open()) {
-        fail(51001, "Open local file failed");
-        return;
+    bucket_->setup(meta.dataSize, wantedPath_, itemDirectory_);
+    if (!bucket_->open()) {
+        Log::error("logic::download::Channel(%d)::Open file bucket failed for channel(%s) ...", __LINE__,
+                   id.c_str());
+        fail(kOpenFileFailed, "Open local file failed");
+        return false;
     }
-    meta_.buildM3u8(-1, true, true);
+    stablePeers.clear();
+    otherPeers.clear();
+    if (nodePool_ && !nodePool_->open()) {
+        Log::error("logic::download::Channel(%d)::Initialize protocol failed for channel(%s) ...", __LINE__,
+                   id.c_str());
+        fail(kProtocolFailed, "Initialize protocol failed");
+        return false;
+    }
+    meta.buildM3u8(-1, true, true);
+    armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
+    downloadStartTime_ = now();
+    urgentSegmentId = 0;
     writeLocalPlaylist();
-    fillSlots();
-}
-
-void Channel::fillSlots() {
-    if (state_ != kStateStarted)
-        return;
-    int wanted = std::max(1, manager_.enviroment().downloadConcurrents);
-    while (fetches_.size() < static_cast<size_t>(wanted))
-        fetches_.push_back(std::make_unique<Fetch>());
-    bool busy = false;
-    for (auto& fetch : fetches_) {
-        if (fetch->busy) {
-            busy = true;
-            continue;
-        }
-        size_t next = meta_.segments.size();
-        for (size_t i = 0; i < meta_.segments.size(); ++i) {
-            size_t at = (cursor_ + i) % meta_.segments.size();
-            const auto& segment = meta_.segments[at];
-            if (segment.completedTime > 0)
-                continue;
-            bool taken = false;
-            for (auto& other : fetches_)
-                taken = taken || (other->busy && other->segment == at);
-            if (!taken) {
-                next = at;
-                break;
-            }
-        }
-        if (next == meta_.segments.size())
-            continue;
-        cursor_ = next + 1;
-        fetch->owner = this;
-        fetch->segment = next;
-        fetch->offset = 0;
-        fetch->busy = true;
-        busy = true;
-        if (!fetch->client) {
-            fetch->client = std::make_shared<HttpClient>(manager_.ioService(), fetch.get());
-            fetch->client->keepAlive = true;
-        }
-        bucket_.remove(meta_.channelUrl(meta_.segments[next].id));
-        fetch->client->download(meta_.segments[next].absoluteUrl);
-    }
-    if (!busy)
-        complete();
-}
-
-void Channel::onSegmentData(Fetch& fetch) {
-    HttpClient& client = *fetch.client;
-    std::string& body = client.body();
-    if (state_ != kStateStarted || !fetch.busy || client.statusCode() < 200 || client.statusCode() > 299) {
-        body.clear();
-        return;
-    }
-    auto& segment = meta_.segments[fetch.segment];
-    if (!body.empty() && !bucket_.write(meta_.channelUrl(segment.id), fetch.offset, body.data(),
-                                        static_cast<int64_t>(body.size()))) {
-        int error = errno;
-        Log::error("logic::download::Channel(%d)::Write segment(%ld) of task(%s) failed (%u:%s)", __LINE__,
-                   static_cast<long>(segment.id), taskId_.c_str(), error, std::strerror(error));
-        fetch.busy = false;
-        bucket_.remove(meta_.channelUrl(segment.id));
-        fail(error == ENOSPC ? 51012 : 51008,
-             error == ENOSPC ? "no enough space left on device" : "Write data to file failed");
-        return;
-    }
-    fetch.offset += static_cast<int64_t>(body.size());
-    body.clear();
-    downloadRate_ = client.speed();
-}
-
-void Channel::onSegmentComplete(Fetch& fetch) {
-    if (state_ != kStateStarted || !fetch.busy)
-        return;
-    HttpClient& client = *fetch.client;
-    auto& segment = meta_.segments[fetch.segment];
-    bool ok = client.success() && client.statusCode() >= 200 && client.statusCode() <= 299 &&
-              !client.bodyUndecodable();
-    if (ok && !client.body().empty()) {
-        // A compressed reply arrives whole and inflated here.
-        onSegmentData(fetch);
-        if (state_ != kStateStarted)
-            return;
-    }
-    if (ok && client.contentLength() >= 0 && client.body().empty() && fetch.offset == 0 &&
-        client.contentLength() != 0)
-        ok = false;
-    fetch.busy = false;
-    if (!ok) {
-        bucket_.remove(meta_.channelUrl(segment.id));
-        Log::error("logic::download::Channel(%d)::Segment(%ld) of task(%s) failed, response code(%d)",
-                   __LINE__, static_cast<long>(segment.id), taskId_.c_str(), client.statusCode());
-        if (++failures_[fetch.segment] > kSegmentRetries) {
-            fail(51013, "Segment download failed, response code " + std::to_string(client.statusCode()));
-            return;
-        }
-        // The next round may reuse nothing of a failed connection.
-        fetch.client->close(true);
-        fetch.client.reset();
-        fillSlots();
-        return;
-    }
-    segment.completedTime = core::common::getCurrentTime();
-    segment.completedSize = fetch.offset;
-    segment.size = static_cast<int32_t>(fetch.offset);
-    receivedBytes_ += fetch.offset;
-    bucket_.closeObject(meta_.channelUrl(segment.id));
-    // Saved after each whole segment: a killed engine refetches only what was in flight.
-    saveIndex("onSchedule");
-    fillSlots();
-}
-
-void Channel::complete() {
-    if (state_ != kStateStarted)
-        return;
-    finishedTime_ = core::common::getCurrentTime();
-    size_ = completedBytes();
-    state_ = kStateFinished;
-    saveIndex("finish");
-    writeLocalPlaylist();
-    stopTransfers();
-    bucket_.close();
-    Log::info("logic::download::Channel(%d)::Download OK, task(%s), index path(%s)", __LINE__,
-              taskId_.c_str(), indexPath_.c_str());
-    auto self = shared_from_this();
-    boost::asio::post(manager_.ioService(), [self] {
-        self->manager_.schedule(false);
-        self->manager_.saveTasks();
-    });
-}
-
-int64_t Channel::completedBytes() const {
-    int64_t total = 0;
-    for (const auto& segment : meta_.segments) {
-        if (segment.completedTime > 0)
-            total += segment.completedSize;
-    }
-    return total;
-}
-
-void Channel::stopTransfers() {
-    for (auto& fetch : fetches_) {
-        if (fetch->client)
-            fetch->client->close(true);
-    }
-    fetches_.clear();
-    if (playlistClient_) {
-        playlistClient_->close(true);
-        playlistClient_.reset();
-    }
-    downloadRate_ = 0;
-}
-
-void Channel::fail(int code, const std::string& details) {
-    errorCode_ = code;
-    errorDetails_ = details;
-    state_ = kStateFailed;
-    Log::info("logic::download::Channel(%d)::Download FAILED, task(%s), index path(%s), reason(%s)", __LINE__,
-              taskId_.c_str(), indexPath_.c_str(), details.c_str());
-    // Whole segments stay: the index keeps them for a resume.
-    saveIndex("close");
-    stopTransfers();
-    bucket_.close();
-    auto self = shared_from_this();
-    boost::asio::post(manager_.ioService(), [self] {
-        self->manager_.schedule(false);
-        self->manager_.saveTasks();
-    });
-}
-
-bool Channel::stop() {
-    if (keepFiles_ && errorCode_ == 0)
-        saveIndex("close");
-    stopTransfers();
-    bucket_.close();
     return true;
 }
 
+void Channel::onTimer(int32_t tag, protocol::base::Timer& timer, int) {
+    // A cancelled timer still runs its round, which returns early while the task is paused.
+    if (tag != kScheduleTag || &timer != requestTimer_.get() || !opened)
+        return;
+    schedule(false);
+    if (opened && transferCompletedTime_ == 0)
+        armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
+}
+
+void Channel::askManager() {
+    auto manager = manager_.weak_from_this().lock();
+    if (!manager)
+        return;
+    manager->schedule(false);
+    manager->saveTasks();
+}
+
+void Channel::schedule(bool shareOnly) {
+    const int64_t at = now();
+    if (errorCode_ != 0 || finishedTime_ > 0 || transferCompletedTime_ > 0) {
+        askManager();
+        return;
+    }
+    if (paused || suspended_) {
+        if (downloadStartTime_ > 0 && lastPausedTick_ > 0)
+            downloadStartTime_ += at - lastPausedTick_;
+        lastPausedTick_ = at;
+        return;
+    }
+    Log::trace("logic::download::Channel(%d)::Schedule %s for channel(%s) ...", __LINE__,
+               shareOnly ? "share only" : "multi mode", id.c_str());
+    auto& meta = *metaData_;
+    auto& segments = meta.segments;
+    if (meta.dataSize == 0 && !segments.empty() && segments.front().completedSize >= 1 &&
+        segments.front().duration > 0) {
+        meta.dataSize = segments.front().completedSize / segments.front().duration * meta.totalDuration;
+        sizeBackup_ = meta.dataSize;
+        standardMeta_ = true;
+        if (auto manager = manager_.weak_from_this().lock())
+            manager->saveTasks();
+    }
+    scheduleTimes[0] = at;
+    refreshPeers(at, stablePeers);
+
+    const double ratio = context_->downloadSpeedRatio;
+    int64_t playTime = downloadStartTime_ > 0 ? (at - downloadStartTime_) / 1000 : 0;
+    if (ratio > 0)
+        playTime = static_cast<int64_t>(static_cast<double>(playTime) * ratio);
+    if (meta.dataSize > 0 && receivedBytes() * 99 / meta.dataSize > 95 && ratio < 100)
+        playTime *= 100;
+    playTime += resumeOffset_;
+
+    size_t complete = 0;
+    int64_t cover = -1;
+    if (urgentSegmentId >= 0) {
+        bool allBefore = true;
+        int64_t sum = 0;
+        bool inWindow = false;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const auto& segment = segments[i];
+            if (segment.startTime < playTime && allBefore)
+                urgentSegmentId = segment.id;
+            if (segment.id == urgentSegmentId) {
+                urgentIndex = static_cast<int64_t>(i);
+                context_->playingPosition = static_cast<int32_t>(segment.startTime / 1000);
+                inWindow = true;
+            }
+            if (inWindow) {
+                sum += segment.duration;
+                if (sum < context_->p2pUrgentSize * 1500LL)
+                    urgentSegmentEndId = segment.id;
+            }
+            if (segment.startTime < playTime)
+                cover = segment.id;
+            if (segment.completedTime > 0)
+                ++complete;
+            allBefore = allBefore && segment.completedTime > 0;
+        }
+    }
+    if (at - lastRatioLog_ > 2000000) {
+        lastRatioLog_ = at;
+        Log::info(
+            "logic::download::Channel(%d)::ratio(%d), urgnet(%d), cover(%d),playTime(%ld) for channel(%s) "
+            "...",
+            __LINE__, static_cast<int>(ratio), static_cast<int>(urgentSegmentId), static_cast<int>(cover),
+            static_cast<long>(playTime), id.c_str());
+    }
+    if (!segments.empty() && complete == segments.size()) {
+        finishedTime_ = transferCompletedTime_ = at;
+        state_ = kStateFinished;
+        realTotalSize_ = receivedBytes();
+        saveIndex("finish");
+        updateChannelState();
+        bucket_->close();
+        stablePeers.clear();
+        otherPeers.clear();
+        if (nodePool_)
+            nodePool_->close();
+        Log::info("logic::download::Channel(%d)::Download OK, task(%s), index path(%s)", __LINE__,
+                  taskid.c_str(), indexPath_.c_str());
+        askManager();
+        return;
+    }
+    if (!segments.empty() && urgentIndex == -1)
+        urgentIndex = 0;
+    if (!shareOnly) {
+        checkPieceTimeouts(at);
+        checkPeerTimeouts(at);
+        sendRangesToPeers(at);
+        if (at - lastSortTime_ > 5000000) {
+            lastSortTime_ = at;
+            stablePeers.sort(logic::base::Peer::fasterFirst);
+            otherPeers.sort(logic::base::Peer::fasterFirst);
+        }
+        if (at - lastStatTime_ > 1000000) {
+            lastStatTime_ = at;
+            statData_->updateReceiveSpeeds(at, true);
+        }
+        updateChannelState();
+    }
+    if (urgentIndex == -1)
+        return;
+    const int32_t stable = !shareOnly && !stablePeers.empty() ? scheduleStable(at, urgentIndex) : 0;
+    const int32_t others = scheduleOthers(at, urgentIndex);
+    if (at - lastPlaylistWrite_ > kPlaylistRewrite)
+        writeLocalPlaylist();
+    if (enviroment().downloadSaveMetaStateInterval >= 15)
+        saveInterval_ = enviroment().downloadSaveMetaStateInterval;
+    if (at - lastIndexSave_ > static_cast<int64_t>(saveInterval_) * 1000000) {
+        lastIndexSave_ = at;
+        postIndexSave("onSchedule");
+    }
+    updateDownloadedDuration();
+    Log::trace(
+        "logic::download::Channel(%d)::Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d "
+        "other peer(s), channel(%s), urgent(%d/%d)",
+        __LINE__, stable, 0, static_cast<int>(stablePeers.size()), others,
+        static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex),
+        urgentIndex < static_cast<int64_t>(segments.size())
+            ? static_cast<int>(segments[static_cast<size_t>(urgentIndex)].pieces.size())
+            : 0);
+}
+
+std::shared_ptr<logic::base::Peer> Channel::pickStableSession() const {
+    const int32_t concurrents = context_->downloadConcurrents;
+    int32_t seen = 0;
+    for (const auto& peer : stablePeers) {
+        if (concurrents >= 0 && seen++ >= concurrents)
+            break;
+        if (peer->pendingRequestCount < 1)
+            return peer;
+    }
+    return nullptr;
+}
+
+int32_t Channel::scheduleStable(int64_t at, int64_t first) {
+    auto& segments = metaData_->segments;
+    if (stablePeers.empty() || segments.empty())
+        return 0;
+    const double ratio = context_->downloadSpeedRatio;
+    const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
+                           (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
+    auto peer = pickStableSession();
+    if (!peer)
+        return 0;
+    const int64_t urgentSize = context_->p2pUrgentSize;
+    int32_t requests = 0;
+    int64_t sum = 0;
+    for (size_t i = static_cast<size_t>(std::max<int64_t>(first, 0)); i < segments.size() && sum < window;
+         ++i) {
+        auto& segment = segments[i];
+        sum += segment.duration;
+        if (segment.completedTime >= 1)
+            continue;
+        protocol::base::Message message;
+        int64_t offset = 0;
+        for (auto& piece : segment.pieces) {
+            if (piece.completedTime >= 1)
+                continue;
+            const int64_t hold = (piece.size < 1 ? urgentSize : urgentSize / 2) * 1000000;
+            if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
+                continue;
+            if (piece.size > 0 && segment.size > 0)
+                offset += segment.duration * piece.size / segment.size * 1000;
+            message.requests.push_back(pieceRequest(1, segment, piece));
+            piece.receiveByStable = true;
+            piece.receiveStartTime = at + offset;
+            if (segment.startReceiveTime == 0)
+                segment.startReceiveTime = at;
+            ++requests;
+            // The rest of this segment waits for a later round.
+            if (message.requests.size() >= kStableBatch)
+                break;
+        }
+        sendStableRequests(at, peer, segment.id, message);
+    }
+    return requests;
+}
+
+int32_t Channel::scheduleOthers(int64_t at, int64_t first) {
+    auto& segments = metaData_->segments;
+    if (otherPeers.empty() || segments.empty())
+        return 0;
+    otherPeerRequestCount = 0;
+    bool urgent = false;
+    int64_t start = static_cast<int64_t>(segments.size()) - 1;
+    if (urgentIndex >= 0) {
+        urgent = isStableTooSlow();
+        const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1500LL : 2000LL);
+        int64_t sum = 0;
+        int64_t served = -1;
+        for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size(); ++i) {
+            sum += segments[i].duration;
+            if (urgent || sum >= window) {
+                requestFromOthers(at, urgent, segments[i]);
+                if (served < 0)
+                    served = static_cast<int64_t>(i);
+            }
+        }
+        if (served >= 0)
+            start = served;
+    }
+    for (int64_t i = start; i >= std::max<int64_t>(first, 0); --i) {
+        auto& segment = segments[static_cast<size_t>(i)];
+        if (segment.completedTime < 1)
+            requestFromOthers(at, urgent, segment);
+    }
+    return otherPeerRequestCount;
+}
+
+void Channel::requestFromOthers(int64_t at, bool urgent, core::tarnel::MetaSegment& segment) {
+    const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
+    for (auto& piece : segment.pieces) {
+        if (piece.completedTime >= 1 || piece.size <= 0)
+            continue;
+        if (piece.receiveStartTime > 0 && piece.receiveStartTime + retryAfter > at &&
+            (!urgent || !piece.receiveByStable))
+            continue;
+        auto peer = findOtherPeer(piece.type, piece.id);
+        if (!peer)
+            continue;
+        protocol::base::Message message;
+        message.requests.push_back(pieceRequest(0, segment, piece));
+        piece.receiveStartTime = at;
+        peer->lastRequestTime = at;
+        peer->requestedSegmentId = segment.id;
+        peer->currentPiece = piece;
+        peer->markReceive(at);
+        sendRequests(peer, message);
+        ++otherPeerRequestCount;
+    }
+}
+
+void Channel::postIndexSave(const char* reason) {
+    auto self = std::static_pointer_cast<Channel>(shared_from_this());
+    std::string why = reason;
+    boost::asio::post(ioService(), [self, why] { self->saveIndex(why); });
+}
+
+void Channel::stopTransfers() {
+    // Before its playlist is ready a task keeps nothing worth resuming from: a GSLB or playlist request
+    // (or the wait before its retry) is dropped, and the next start opens the task again.
+    if (openTime != 0 && !indexReady_) {
+        close();
+        return;
+    }
+    requestTimer_->cancel();
+    bucket_->close();
+    stablePeers.clear();
+    otherPeers.clear();
+    if (nodePool_)
+        nodePool_->close();
+    statData_->urgentReceiveSpeed = 0;
+    statData_->lastReceiveSpeed = 0;
+    lastPausedTick_ = 0;
+}
+
 void Channel::suspend() {
-    saveIndex("pending");
-    stopTransfers();
-    bucket_.close();
+    if (state_ == kStateStarted) {
+        postIndexSave("pending");
+        stopTransfers();
+    }
+    suspended_ = true;
     state_ = kStatePending;
 }
 
@@ -368,171 +518,84 @@ bool Channel::doAction(const std::string& action, const json::Value& params) {
         if (state_ != kStatePending && state_ != kStateStarted)
             return false;
         if (state_ == kStateStarted) {
-            saveIndex("pause");
+            postIndexSave("pause");
             stopTransfers();
-            bucket_.close();
         }
+        paused = true;
         state_ = kStatePaused;
         return true;
     }
-    if (action == "resume") {
-        if (state_ == kStateStarted)
-            return true;
-        if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
-            return false;
-        (void)params;
-        state_ = kStatePending;
+    if (action != "resume")
+        return true;
+    const auto takeParams = [&] {
+        if (params.isMember("dsratio"))
+            context_->downloadSpeedRatio = params["dsratio"].asDouble();
+        if (params.isMember("downloadConcurrents"))
+            context_->downloadConcurrents = params["downloadConcurrents"].asInt();
+    };
+    if (state_ == kStateStarted) {
+        takeParams();
         return true;
     }
+    if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
+        return false;
+    const std::string address = params["url"].asString();
+    if (!address.empty()) {
+        stopTransfers();
+        openTime = 0;
+        indexReady_ = false;
+        url = address;
+        playUrl_->parse(address);
+        openParams["url"] = json::Value(playUrl_->toString());
+    }
+    takeParams();
+    state_ = kStatePending;
+    paused = false;
     return true;
+}
+
+void Channel::fail(int32_t code, const std::string& details) {
+    errorCode_ = code;
+    errorDetails_ = details;
+    state_ = kStateFailed;
+    Log::info("logic::download::Channel(%d)::Download %s, task(%s), index path(%s), reason(%s), url(%s)",
+              __LINE__, "FAILED", taskid.c_str(), indexPath_.c_str(), details.c_str(), url.c_str());
+    close();
+    auto self = std::static_pointer_cast<Channel>(shared_from_this());
+    boost::asio::post(ioService(), [self] { self->askManager(); });
+}
+
+bool Channel::stop() {
+    close();
+    return true;
+}
+
+void Channel::close() {
+    if (errorCode_ == 0 && !itemDirectory_.empty() && File::exists(itemDirectory_) && keepFiles_)
+        saveIndex("close");
+    indexReady_ = false;
+    openTime = 0;
+    bucket_->close();
+    stablePeers.clear();
+    otherPeers.clear();
+    if (nodePool_)
+        nodePool_->close();
+    // The base keeps the stored segment files of a download; the segments of the playlist it drops are
+    // read again from the playlist and the index at the next start.
+    totalFinishedTime_ = completedDuration();
+    storedTotalDuration_ = metaData_->totalDuration > 0 ? metaData_->totalDuration : storedTotalDuration_;
+    sizeBackup_ = metaData_->dataSize > 0 ? metaData_->dataSize : sizeBackup_;
+    SourceChannel::close();
 }
 
 void Channel::deleteFiles() {
-    auto self = shared_from_this();
-    boost::asio::post(manager_.ioService(), [self] {
-        if (File::exists(self->itemDirectory_) && !self->manager_.root().removeTree(self->itemDirectory_))
-            Log::error("logic::download::Channel(%d)::Delete local directory(%s) failed", __LINE__,
-                       self->itemDirectory_.c_str());
+    auto self = std::static_pointer_cast<Channel>(shared_from_this());
+    boost::asio::post(ioService(), [self] {
+        const std::string& folder = self->itemDirectory_;
+        if (!folder.empty() && File::exists(folder) && !self->manager_.root().removeTree(folder))
+            Log::error("logic::download::Channel(%d)::Delete local directory(%s) failed (%u:%s)", __LINE__,
+                       folder.c_str(), errno, std::strerror(errno));
     });
-}
-
-bool Channel::saveIndex(const std::string& reason) {
-    if (!indexReady_ || !File::exists(itemDirectory_))
-        return true;
-    json::Value root(json::objectValue);
-    root["version"] = json::Value("0.1");
-    root["saveTime"] = json::Value(static_cast<Int64>(core::common::getTimeOfDay()));
-    root["taskId"] = json::Value(taskId_);
-    json::Value& stat = root["stat"];
-    stat["totalReceiveBytes"] = json::Value(static_cast<Int64>(completedBytes()));
-    json::Value& meta = root["meta"];
-    meta["dataSize"] = json::Value(static_cast<Int64>(meta_.dataSize));
-    meta["p2pGroupId"] = json::Value(meta_.p2pGroupId);
-    json::Value& segments = meta["segments"] = json::Value(json::objectValue);
-    for (const auto& segment : meta_.segments) {
-        json::Value& entry = segments[std::to_string(segment.id)];
-        entry["completedPieceCount"] = json::Value(static_cast<Int64>(segment.completedTime > 0 ? 1 : 0));
-        entry["completedTime"] = json::Value(static_cast<Int64>(segment.completedTime));
-        entry["completedSize"] =
-            json::Value(static_cast<Int64>(segment.completedTime > 0 ? segment.completedSize : 0));
-        entry["pieces"] = json::Value(json::objectValue);
-    }
-    bool ok = writeWholeFile(indexPath_, root.toFastString());
-    Log::trace("logic::download::Channel(%d)::save meta state for task(%s), from(%s)", __LINE__,
-               taskId_.c_str(), reason.c_str());
-    return ok;
-}
-
-bool Channel::loadIndex() {
-    if (!File::exists(indexPath_))
-        return false;
-    json::Value root;
-    if (!readIndex(indexPath_, root)) {
-        Log::error("logic::download::Channel(%d)::Parse index json(%s) context failed", __LINE__,
-                   indexPath_.c_str());
-        return false;
-    }
-    if (root["taskId"].asString() != taskId_) {
-        Log::info("logic::download::Channel(%d)::Player task id(%s) not match state(%s), drop state(%s)",
-                  __LINE__, taskId_.c_str(), root["taskId"].asCString(), indexPath_.c_str());
-        return false;
-    }
-    const json::Value& meta = root["meta"];
-    if (meta["dataSize"].asInt64() != meta_.dataSize || meta["p2pGroupId"].asString() != meta_.p2pGroupId) {
-        Log::info("logic::download::Channel(%d)::Meta data size or p2p group id not match, drop state(%s)",
-                  __LINE__, indexPath_.c_str());
-        return false;
-    }
-    const json::Value& segments = meta["segments"];
-    receivedBytes_ = 0;
-    for (auto& segment : meta_.segments) {
-        std::string path = itemDirectory_ + "/" + std::to_string(segment.id) + ".ts";
-        const json::Value& stored = segments[std::to_string(segment.id)];
-        int64_t completed = stored["completedTime"].asInt64();
-        int64_t storedSize = stored["completedSize"].asInt64();
-        core::common::FileInfo info;
-        bool present = File::getInfo(path, info);
-        // Only a whole segment whose file has the stored length survives; the rest starts over.
-        if (completed > 0 && present && static_cast<int64_t>(info.size) == storedSize) {
-            segment.completedTime = completed;
-            segment.completedSize = storedSize;
-            receivedBytes_ += storedSize;
-            continue;
-        }
-        segment.resetReceiveState();
-        segment.completedTime = 0;
-        if (present)
-            manager_.root().removeFile(path);
-    }
-    return true;
-}
-
-bool Channel::verifyLoaded() {
-    if (state_ == kStateFinished)
-        return true;
-    json::Value root;
-    bool usable =
-        File::exists(indexPath_) && readIndex(indexPath_, root) && root["taskId"].asString() == taskId_;
-    if (state_ == kStateStarted || state_ == kStatePending)
-        state_ = usable ? kStatePending : kStatePaused;
-    return true;
-}
-
-bool Channel::writeLocalPlaylist() {
-    if (!File::exists(itemDirectory_))
-        return true;
-    return writeWholeFile(playlistPath_, meta_.m3u8Text);
-}
-
-void Channel::loadJson(const json::Value& element) {
-    state_ = element["state"].asInt();
-    size_ = element["size"].asInt64();
-    receivedBytes_ = element["finishedSize"].asInt64();
-    createTime_ = storedMicros(element["createTime"].asInt64());
-    errorCode_ = element["errorCode"].asInt();
-    errorDetails_ = element["errorDetails"].asString();
-    finishedTime_ = storedMicros(element["finishedTime"].asInt64());
-}
-
-bool Channel::saveJson(json::Value& element) {
-    element = json::Value(json::objectValue);
-    element["id"] = element["taskid"] = json::Value(taskId_);
-    element["name"] = json::Value(name_);
-    element["appTag"] = element["app_tag"] = params_["apptag"];
-    element["filename"] = json::Value(fileName_);
-    element["fileext"] = params_["fileext"];
-    element["state"] = json::Value(state_);
-    element["stateName"] = element["state_name"] = json::Value(stateName(state_));
-    element["url"] = json::Value(url_);
-    element["filepath"] = element["filepath_tmp"] = json::Value(itemDirectory_);
-    element["errorCode"] = element["error_code"] = json::Value(errorCode_);
-    element["errorDetails"] = json::Value(errorDetails_);
-    int64_t done = meta_.segments.empty() ? receivedBytes_ : completedBytes();
-    size_t whole = 0;
-    for (const auto& segment : meta_.segments)
-        whole += segment.completedTime > 0 ? 1 : 0;
-    double progress = finishedTime_ > 0 ? 100.0
-                      : meta_.segments.empty()
-                          ? 0.0
-                          : static_cast<double>(whole) * 99.0 / static_cast<double>(meta_.segments.size());
-    element["progress"] = json::Value(progress);
-    element["downloadRate"] = element["download_rate"] = json::Value(static_cast<Int64>(downloadRate_));
-    element["downloadRateLastest"] = json::Value(static_cast<Int64>(downloadRate_));
-    element["realTotalSize"] = element["size"] =
-        json::Value(static_cast<Int64>(finishedTime_ > 0 ? done : size_));
-    element["finishedSize"] = element["finished_size"] = json::Value(static_cast<Int64>(done));
-    element["createTime"] = element["create_time"] = json::Value(static_cast<Int64>(createTime_ / 1000000));
-    element["finishedTime"] = element["finished_time"] = element["transferCompletedTime"] =
-        json::Value(static_cast<Int64>(finishedTime_ / 1000000));
-    element["removedState"] = element["removed_state"] = json::Value(0);
-    element["dataDirectory"] = json::Value(dataDirectory_);
-    element["downloadtype"] = json::Value(1);
-    element["mediatype"] = json::Value("m3u8");
-    element["priority"] = json::Value(order_);
-    element["m3u8path"] = json::Value(playlistPath_);
-    element["m3u8playurl"] = json::Value(playUrl_);
-    element["totalDuration"] = json::Value(static_cast<Int64>(meta_.totalDuration));
-    return true;
 }
 
 }  // namespace logic::download

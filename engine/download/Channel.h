@@ -1,38 +1,63 @@
 #pragma once
-// An HLS download task: fetches the playlist, stores every segment as "<id>.ts" in the task's folder
-// through its FileBucket, keeps the resumable "download.index" (only whole segments survive a
-// restart) and the local playlist "index.m3u8" that the local server plays from.
+// An HLS download task on the play channels' machinery: GSLB or the direct playlist, the node pool's CDN
+// and peer sessions, piece checks and statistics come from the channel base; this class schedules every
+// segment until all are complete, stores each as "<id>.ts" in the task's folder through its FileBucket,
+// and keeps the resumable "download.index" (only whole segments survive a restart, with their pieces'
+// records) and the local playlist "index.m3u8" that the local server plays from.
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
-#include <vector>
 
+#include "engine/channels/base/SourceChannel.h"
 #include "engine/download/DownloadTask.h"
-#include "engine/download/FileBucket.h"
 #include "engine/front/json/Value.h"
-#include "engine/transport/playlist/MetaData.h"
 
 namespace logic::download {
 
-class HttpClient;
+class FileBucket;
 class HttpManager;
 
-class Channel : public DownloadTask, public std::enable_shared_from_this<Channel> {
+class Channel : public logic::base::SourceChannel, public DownloadTask {
   public:
-    // Failed fetches of one segment before the task fails.
-    static constexpr int kSegmentRetries = 5;
+    static constexpr int32_t kOpenFileFailed = 51001;
+    static constexpr int32_t kProtocolFailed = 51002;
+    static constexpr int32_t kNoSegments = 51003;
+    static constexpr int32_t kPathTaken = 51004;
+    static constexpr int32_t kNoSpace = 51012;
+    // Milliseconds between schedule rounds.
+    static constexpr int32_t kScheduleInterval = 3000;
+    // The most of an index file that is read: a longer one does not parse and the task starts over.
+    static constexpr int64_t kIndexLimit = 5242880;
+    // Requests one message to a stable session carries at most.
+    static constexpr size_t kStableBatch = 50;
 
+    // Runs on the manager's loop with its settings, server time and channel count; the node pool is
+    // the manager's `nodePoolMaker` when it has one, else the engine's own.
     Channel(HttpManager& manager, const json::Value& params, const std::string& url, bool restored);
-    ~Channel();
+    ~Channel() override;
 
+    // The channel base.
+    void applyOpenParams(const json::Value& params, const json::Value& customContextParams,
+                         const std::map<std::string, std::string>& headers) override;
+    bool open() override;
+    void close() override;
+    void respondOpen(int32_t code, const std::string& details, const std::string& body) override;
+    bool onMetaReady() override;
+    void schedule(bool shareOnly) override;
+    void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
+    std::shared_ptr<core::storage::Bucket> getBucket() const override;
+
+    // The download task; pausing goes through doAction.
+    using SourceChannel::pause;
     int& state() override { return state_; }
     bool start() override;
     void stateJson(json::Value& element) override { saveJson(element); }
     bool doAction(const std::string& action, const json::Value& params) override;
     bool saveJson(json::Value& element) override;
     bool verifyLoaded() override;
-    std::string taskId() const override { return taskId_; }
+    std::string taskId() const override { return taskid; }
     bool stop() override;
     void itemJson(json::Value&, bool) override {}
     std::string tempFilePath() const override { return itemDirectory_; }
@@ -45,57 +70,62 @@ class Channel : public DownloadTask, public std::enable_shared_from_this<Channel
     bool isChannel() const override { return true; }
     void loadJson(const json::Value& element) override;
 
+    // The index and the local playlist.
     bool saveIndex(const std::string& reason);
-    // True when the stored index belongs to this task and playlist; applies its whole segments.
+    // True when the stored index belongs to this task and playlist; keeps its whole segments.
     bool loadIndex();
     bool writeLocalPlaylist();
-    const std::string& indexPath() const { return indexPath_; }
-    const std::string& playUrl() const { return playUrl_; }
+
+    void fail(int32_t code, const std::string& details);
 
   private:
-    struct Fetch;
-    friend struct Fetch;
-
-    void requestPlaylist();
-    void onPlaylist(HttpClient* client);
-    void onSegmentData(Fetch& fetch);
-    void onSegmentComplete(Fetch& fetch);
-    void fillSlots();
+    void setPaths(const json::Value& params);
     void stopTransfers();
-    void fail(int code, const std::string& details);
-    void complete();
-    int64_t completedBytes() const;
+    bool reopenTransfers();
+    void askManager();
+    int32_t scheduleStable(int64_t at, int64_t first);
+    int32_t scheduleOthers(int64_t at, int64_t first);
+    void requestFromOthers(int64_t at, bool urgent, core::tarnel::MetaSegment& segment);
+    std::shared_ptr<logic::base::Peer> pickStableSession() const;
+    int64_t receivedBytes() const;
+    int64_t completedDuration() const;
+    void postIndexSave(const char* reason);
 
     HttpManager& manager_;
-    json::Value params_;
-    std::string url_;
-    std::string taskId_;
-    std::string name_;
-    std::string fileName_;
+    bool restored_ = false;
     std::string dataDirectory_;
+    std::string name_;
+    std::string wantedPath_;
+    std::string fileName_;
     std::string itemDirectory_;
     std::string indexPath_;
     std::string playlistPath_;
-    std::string playUrl_;
+    std::string playAddress_;
     int state_ = kStatePending;
     int order_ = 0;
-    int errorCode_ = 0;
+    int32_t errorCode_ = 0;
     std::string errorDetails_;
-    bool keepFiles_ = true;
-    bool restored_ = false;
-    bool indexReady_ = false;
-    bool opened_ = false;
-    int64_t createTime_ = 0;
+    int64_t downloadStartTime_ = 0;
+    int64_t lastPausedTick_ = 0;
+    int64_t transferCompletedTime_ = 0;
     int64_t finishedTime_ = 0;
-    int64_t size_ = 0;
-    int64_t receivedBytes_ = 0;
-    int64_t downloadRate_ = 0;
-    core::tarnel::MetaData meta_;
-    FileBucket bucket_;
-    std::shared_ptr<HttpClient> playlistClient_;
-    std::vector<std::unique_ptr<Fetch>> fetches_;
-    std::vector<int> failures_;
-    size_t cursor_ = 0;
+    int64_t resumeOffset_ = 0;
+    int64_t lastPlaylistWrite_ = 0;
+    int64_t lastIndexSave_ = 0;
+    int32_t saveInterval_ = 15;
+    int64_t lastRatioLog_ = 0;
+    int64_t lastSortTime_ = 0;
+    int64_t lastStatTime_ = 0;
+    std::set<int64_t> closedSegments_;
+    bool suspended_ = false;
+    std::shared_ptr<FileBucket> bucket_;
+    bool indexReady_ = false;
+    bool keepFiles_ = true;
+    int64_t realTotalSize_ = 0;
+    bool standardMeta_ = false;
+    int64_t totalFinishedTime_ = 0;
+    int64_t sizeBackup_ = 0;
+    int64_t storedTotalDuration_ = 0;
 };
 
 }  // namespace logic::download

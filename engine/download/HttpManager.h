@@ -24,7 +24,12 @@ class Enviroment;
 namespace logic::base {
 class EventListener;
 class Manager;
+class SourceChannel;
 }  // namespace logic::base
+
+namespace protocol::base {
+class Pool;
+}
 
 namespace logic::download {
 
@@ -68,6 +73,12 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     boost::asio::io_context& ioService() { return ioService_; }
     core::tarnel::Enviroment& enviroment() { return enviroment_; }
     size_t taskCount() const { return tasks_.size(); }
+    // The play channels' manager and the local server's channel events, which HLS tasks share.
+    logic::base::Manager& channels() { return channels_; }
+    logic::base::EventListener* listener() const { return listener_; }
+
+    // Makes the node pool of an HLS task; absent: the engine's own pool.
+    std::function<std::shared_ptr<protocol::base::Pool>(logic::base::SourceChannel& channel)> nodePoolMaker;
     const std::string& stateFilePath() const { return stateFilePath_; }
 
   private:

@@ -13,6 +13,7 @@
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
 #include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
@@ -35,6 +36,50 @@ bool makeVod(const fs::path& folder) {
         "-hls_time 1 -hls_list_size 0 -hls_segment_filename " +
         (folder / "seg%03d.ts").string() + " " + (folder / "index.m3u8").string();
     return testing_support::runCommand(command) == 0;
+}
+
+constexpr size_t kPieceBytes = 188 * 40;
+constexpr size_t kPiecesPerSegment = 4;
+
+// A vod of one-second segments seg000.ts ... whose playlist gives every piece's size and checksum, as the
+// maker's CDN serves them; returns the segments' bytes.
+std::vector<std::string> makePiecedVod(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    std::vector<std::string> segments;
+    int64_t pieceId = 1;
+    for (int i = 0; i < count; ++i) {
+        segments.push_back(testing_support::tsPatternSegment(i, kPieceBytes * kPiecesPerSegment));
+        char name[32];
+        snprintf(name, sizeof(name), "seg%03d.ts", i);
+        testing_support::writeFile(folder / name, segments.back());
+        playlist += testing_support::tsPieceLines(segments.back(), kPieceBytes, pieceId) +
+                    "#EXTINF:1.000,\n" + name + "\n";
+    }
+    testing_support::writeFile(folder / "index.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    return segments;
+}
+
+// Replaces a file the CDN serves in one step, so that no request reads it half written.
+void replaceServedFile(const fs::path& path, const std::string& data) {
+    testing_support::writeFile(path.string() + ".new", data);
+    fs::rename(path.string() + ".new", path);
+}
+
+json::Value indexSegments(const fs::path& item) {
+    json::Value index;
+    if (!index.parse(testing_support::readFile(item / "download.index"), false))
+        return json::Value();
+    return index["meta"]["segments"];
+}
+
+size_t completeSegments(const json::Value& segments) {
+    size_t whole = 0;
+    if (segments.isObject()) {
+        for (const auto& name : segments.getMemberNames())
+            whole += segments[name]["completedTime"].asInt64() > 0 ? 1 : 0;
+    }
+    return whole;
 }
 
 std::vector<std::string> segmentNames(const fs::path& folder) {
@@ -70,8 +115,38 @@ class DownloadDaemonTest : public ::testing::Test {
     fs::path cdnRoot() const { return home_.path() / "cdn" / "vod"; }
     fs::path downloadRoot() const { return home_.path() / "downloads"; }
     fs::path dataDir() const { return home_.path() / "data"; }
-    std::string params() const { return "&vrn_home=" + downloadRoot().string(); }
+    // The node pool's GSLB and selector queries and the reports of an HLS task stay on loopback, where
+    // nobody answers.
+    std::string params() const {
+        return "&vrn_home=" + downloadRoot().string() +
+               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
+               "9";
+    }
     // Every segment of the download equals the CDN's, byte for byte.
+    void expectSameSegments(const fs::path& item, const std::vector<std::string>& segments) {
+        for (size_t i = 0; i < segments.size(); ++i)
+            EXPECT_EQ(
+                testing_support::sha256Hex(testing_support::readFile(item / (std::to_string(i) + ".ts"))),
+                testing_support::sha256Hex(segments[i]))
+                << i;
+    }
+    // Every piece of every segment of the index is recorded as received over a CDN session.
+    void expectPiecesFromCdn(const fs::path& item, size_t count) {
+        json::Value segments = indexSegments(item);
+        ASSERT_EQ(segments.size(), count) << segments.toFastString();
+        for (const auto& id : segments.getMemberNames()) {
+            const json::Value& pieces = segments[id]["pieces"];
+            ASSERT_EQ(pieces.size(), kPiecesPerSegment) << id;
+            for (const auto& key : pieces.getMemberNames()) {
+                EXPECT_GT(pieces[key]["completedTime"].asInt64(), 0) << id << " " << key;
+                EXPECT_EQ(pieces[key]["receiveProtocol"].asInt(), 1) << id << " " << key;
+            }
+        }
+    }
+    bool finished(const testing_support::VrndEngine& engine) {
+        json::Value list = downloads(engine);
+        return list.size() == 1 && list[0u]["stateName"].asString() == "finished";
+    }
     void expectSameSegments(const fs::path& item) {
         std::vector<std::string> names = segmentNames(cdnRoot());
         ASSERT_FALSE(names.empty());
@@ -151,6 +226,224 @@ TEST_F(DownloadDaemonTest, ResumesAfterAKillWithoutFetchingWholeSegmentsAgain) {
     expectSameSegments(item);
     for (const auto& name : names)
         EXPECT_EQ(cdn_.requestsFor("/" + name).size(), 1u) << name;
+}
+
+TEST_F(DownloadDaemonTest, ChecksEveryPieceAndRefetchesOnlyTheCorruptOne) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 6);
+    // Until its first request is logged, segment 2 comes with one byte of its third piece changed.
+    std::string corrupt = clean[2];
+    corrupt[2 * kPieceBytes + 100] ^= 0x5a;
+    replaceServedFile(vod / "seg002.ts", corrupt);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path item = downloadRoot() / "pieced";
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return !cdn.requestsFor("/seg002.ts").empty(); }));
+    replaceServedFile(vod / "seg002.ts", clean[2]);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
+    // The segments came whole from the CDN session; of segment 2 only the failed piece was asked again.
+    std::vector<testing_support::NginxCdn::LoggedRequest> asked = cdn.requestsFor("/seg002.ts");
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked.front().range, "");
+    for (size_t i = 1; i < asked.size(); ++i)
+        EXPECT_EQ(asked[i].range,
+                  "bytes=" + std::to_string(2 * kPieceBytes) + "-" + std::to_string(3 * kPieceBytes - 1));
+    for (const char* name : {"/seg000.ts", "/seg001.ts", "/seg003.ts", "/seg004.ts", "/seg005.ts"})
+        EXPECT_EQ(cdn.requestsFor(name).size(), 1u) << name;
+    expectPiecesFromCdn(item, clean.size());
+}
+
+TEST_F(DownloadDaemonTest, KeepsEveryPiecesRecordAcrossAKill) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 6);
+    // The last segment comes from a server that never finishes, so the kill lands mid-download.
+    testing_support::DripServer drip(std::chrono::milliseconds(200), 1 << 20);
+    std::string playlist = testing_support::readFile(vod / "index.m3u8");
+    std::string stalled = playlist;
+    stalled.replace(stalled.rfind("seg005.ts"), 9, drip.baseURL() + "/seg005.ts");
+    testing_support::writeFile(vod / "index.m3u8", stalled);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    fs::path item = downloadRoot() / "pieced";
+    json::Value before;
+    {
+        testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+        ASSERT_GT(engine.port, 0);
+        engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item));
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            before = indexSegments(item);
+            return completeSegments(before) == clean.size() - 1 && drip.connections() > 0;
+        }));
+        ASSERT_EQ(::kill(engine.pid(), SIGKILL), 0);
+        engine.stop();
+    }
+    testing_support::writeFile(vod / "index.m3u8", playlist);
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
+    expectPiecesFromCdn(item, clean.size());
+    // What the first run recorded of its whole segments came back unchanged, and none was asked again.
+    json::Value after = indexSegments(item);
+    for (int i = 0; i + 1 < static_cast<int>(clean.size()); ++i) {
+        const std::string id = std::to_string(i);
+        EXPECT_EQ(after[id].toFastString(), before[id].toFastString()) << id;
+        char name[32];
+        snprintf(name, sizeof(name), "/seg%03d.ts", i);
+        EXPECT_EQ(cdn.requestsFor(name).size(), 1u) << name;
+    }
+}
+
+TEST_F(DownloadDaemonTest, ResumesAQueueWhoseIndexHasNoPieceRecords) {
+    // A queue and an index as saved before pieces were recorded: four whole segments on disk, the
+    // fifth half written, each segment with an empty "pieces" member.
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 6);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    const auto segmentBytes = static_cast<json::Value::Int64>(clean[0].size());
+    fs::path item = downloadRoot() / "older";
+    fs::create_directories(item);
+    json::Value segments(json::objectValue);
+    for (int i = 0; i < 6; ++i) {
+        json::Value& segment = segments[std::to_string(i)];
+        const bool whole = i < 4;
+        segment["completedPieceCount"] = json::Value(whole ? 1 : 0);
+        segment["completedTime"] = json::Value(static_cast<json::Value::Int64>(whole ? 1000000 + i : 0));
+        segment["completedSize"] = json::Value(whole ? segmentBytes : 0);
+        segment["pieces"] = json::Value(json::objectValue);
+        if (i <= 4)
+            testing_support::writeFile(item / (std::to_string(i) + ".ts"),
+                                       whole ? clean[i] : clean[i].substr(0, 100));
+    }
+    json::Value index(json::objectValue);
+    index["version"] = json::Value("0.1");
+    index["taskId"] = json::Value("older");
+    index["stat"]["totalReceiveBytes"] = json::Value(4 * segmentBytes);
+    index["meta"]["dataSize"] = json::Value(6 * segmentBytes);
+    index["meta"]["p2pGroupId"] = json::Value("");
+    index["meta"]["segments"] = segments;
+    testing_support::writeFile(item / "download.index", index.toFastString());
+    json::Value element(json::objectValue);
+    element["id"] = element["taskid"] = element["name"] = element["filename"] = json::Value("older");
+    element["state"] = json::Value(1);
+    element["url"] = json::Value(cdn.baseURL() + "/index.m3u8");
+    element["filepath"] = element["filepath_tmp"] = json::Value(item.string());
+    element["downloadtype"] = json::Value(1);
+    element["mediatype"] = json::Value("m3u8");
+    element["size"] = json::Value(6 * segmentBytes);
+    element["finishedSize"] = json::Value(4 * segmentBytes);
+    json::Value state(json::objectValue);
+    state["items"].append(element);
+    fs::create_directories(dataDir());
+    testing_support::writeFile(dataDir() / "vrn-download-states.json", state.toFastString());
+
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
+    for (const char* name : {"/seg000.ts", "/seg001.ts", "/seg002.ts", "/seg003.ts"})
+        EXPECT_TRUE(cdn.requestsFor(name).empty()) << name;
+    for (const char* name : {"/seg004.ts", "/seg005.ts"})
+        EXPECT_EQ(cdn.requestsFor(name).size(), 1u) << name;
+    // The kept segments' pieces are now recorded with them; their segment records stay as they were.
+    json::Value after = indexSegments(item);
+    for (int i = 0; i < 4; ++i) {
+        const json::Value& segment = after[std::to_string(i)];
+        EXPECT_EQ(segment["completedTime"].asInt64(), 1000000 + i);
+        ASSERT_EQ(segment["pieces"].size(), kPiecesPerSegment);
+        for (const auto& key : segment["pieces"].getMemberNames())
+            EXPECT_EQ(segment["pieces"][key]["completedTime"].asInt64(), 1000000 + i) << i << key;
+    }
+}
+
+TEST_F(DownloadDaemonTest, LocatesThePlaylistThroughTheGslbOrFailsWithItsCode) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 3);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    // An address that names no playlist is a GSLB query, answered here by files of the CDN.
+    const std::string nodes =
+        "\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + cdn.baseURL() + "/index.m3u8\"}]";
+    testing_support::writeFile(
+        vod / "gslb-good", "{\"ercode\":0,\"location\":\"" + cdn.baseURL() + "/index.m3u8\"," + nodes + "}");
+    testing_support::writeFile(vod / "gslb-refused", "{\"ercode\":403,\"errinfo\":\"refused\"}");
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn.baseURL() + "/gslb-good?vid=1", downloadRoot() / "good") + "&taskid=good");
+    engine.get(addTarget(cdn.baseURL() + "/gslb-refused?vid=2", downloadRoot() / "refused") +
+               "&taskid=refused");
+    json::Value good;
+    json::Value refused;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        for (const auto& task : downloads(engine))
+            (task["taskid"].asString() == "good" ? good : refused) = task;
+        return good["stateName"].asString() == "finished" && refused["stateName"].asString() == "failed";
+    })) << engine.get("/state/downloads").body;
+    expectSameSegments(downloadRoot() / "good", clean);
+    EXPECT_EQ(refused["errorCode"].asInt(), 52403);
+    EXPECT_EQ(refused["errorDetails"].asString(), "GSLB Failed 52403");
+    // The GSLB query went out signed, asking for the playlist form downloads use.
+    std::vector<testing_support::NginxCdn::LoggedRequest> asked = cdn.requestsFor("/gslb-good");
+    ASSERT_FALSE(asked.empty());
+    for (const char* wanted : {"format=1", "tss=tvts", "m3v=1", "vrnkey="})
+        EXPECT_NE(asked.front().uri.find(wanted), std::string::npos) << wanted << " " << asked.front().uri;
+}
+
+TEST_F(DownloadDaemonTest, APausedTaskResumesWithoutAskingForThePlaylistAgain) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 6);
+    // A slow CDN, so that the pause lands mid-download.
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 20k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path item = downloadRoot() / "paused";
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&taskid=p1");
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        return list.size() == 1 && list[0u]["progress"].asDouble() > 0;
+    })) << engine.get("/state/downloads").body;
+    EXPECT_NE(engine.get("/download/pause?taskid=p1").body.find("\"code\":1"), std::string::npos);
+    // The pause saves the index of what came so far.
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        return list[0u]["stateName"].asString() == "paused" && indexSegments(item).size() == clean.size();
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(downloads(engine)[0u]["downloadRate"].asInt64(), 0);
+    EXPECT_NE(engine.get("/download/resume?taskid=p1").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
+    EXPECT_EQ(cdn.requestsFor("/index.m3u8").size(), 1u);
+}
+
+TEST_F(DownloadDaemonTest, ATaskPausedWhileItsPlaylistIsRetriedAsksForItAgainOnResume) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    std::vector<std::string> clean = makePiecedVod(vod, 3);
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path item = downloadRoot() / "late";
+    // The playlist is missing at first: the task keeps asking, waiting longer after each failure.
+    engine.get(addTarget(cdn.baseURL() + "/late.m3u8", item) + "&taskid=late");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return cdn.requestsFor("/late.m3u8").size() >= 6; }));
+    EXPECT_NE(engine.get("/download/pause?taskid=late").body.find("\"code\":1"), std::string::npos);
+    fs::copy_file(vod / "index.m3u8", vod / "late.m3u8");
+    EXPECT_NE(engine.get("/download/resume?taskid=late").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item, clean);
 }
 
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {

@@ -1,0 +1,314 @@
+// The files of an HLS download task besides its segments: the resumable index (statistics and the
+// completion of every segment and piece), the local playlist, and the task's JSON element in the
+// queue's state file.
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/channels/base/StatData.h"
+#include "engine/download/Channel.h"
+#include "engine/download/FileBucket.h"
+#include "engine/download/HttpManager.h"
+#include "engine/download/WholeFile.h"
+#include "engine/front/common/File.h"
+#include "engine/front/common/Log.h"
+#include "engine/front/common/Time.h"
+#include "engine/front/json/Reader.h"
+#include "engine/transport/Context.h"
+#include "engine/transport/playlist/MetaData.h"
+
+namespace logic::download {
+
+using core::common::File;
+using core::common::Log;
+using Int64 = json::Value::Int64;
+
+namespace {
+
+// Reads at most the index limit of `path`; an index cut there does not parse.
+bool readIndexFile(const std::string& path, json::Value& root, int line) {
+    File file;
+    if (!file.open(path, File::ModeRead | File::ModeBinary)) {
+        Log::error("logic::download::Channel(%d)::Open index file(%s) to read failed (%u:%s)", line,
+                   path.c_str(), errno, std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    file.read(text, Channel::kIndexLimit);
+    file.close();
+    json::Reader reader;
+    if (!reader.parse(text, root, false) || !root.isObject()) {
+        Log::error("logic::download::Channel(%d)::Parse index json(%s) context failed: %s", line,
+                   path.c_str(), reader.getFormattedErrorMessages().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Segment ids as runs: "1->3,5->5".
+std::string idRuns(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i == 0) {
+            text = std::to_string(ids[i]);
+        } else if (ids[i] != ids[i - 1] + 1) {
+            text += "->" + std::to_string(ids[i - 1]) + "," + std::to_string(ids[i]);
+        }
+    }
+    if (!ids.empty())
+        text += "->" + std::to_string(ids.back());
+    return text;
+}
+
+}  // namespace
+
+int64_t Channel::receivedBytes() const {
+    return statData_->totalReceiveBytes;
+}
+
+int64_t Channel::completedDuration() const {
+    int64_t total = 0;
+    if (standardMeta_) {
+        for (const auto& segment : metaData_->segments) {
+            if (segment.completedTime > 0)
+                total += segment.duration;
+        }
+    }
+    return total > 0 ? total : totalFinishedTime_;
+}
+
+bool Channel::saveIndex(const std::string& reason) {
+    if (!opened || !indexReady_ || !File::exists(itemDirectory_))
+        return true;
+    const int64_t started = core::common::getCurrentTime();
+    json::Value root(json::objectValue);
+    root["version"] = json::Value("0.1");
+    root["saveTime"] = json::Value(static_cast<Int64>(core::common::getTimeOfDay()));
+    root["taskId"] = json::Value(taskid);
+    statData_->writeBrief(root["stat"]);
+    metaData_->saveStates(root["meta"]);
+    std::vector<int64_t> finished;
+    std::vector<int64_t> unfinished;
+    for (const auto& segment : metaData_->segments) {
+        if (segment.completedTime <= 0) {
+            unfinished.push_back(segment.id);
+            continue;
+        }
+        finished.push_back(segment.id);
+        // Each finished segment's file is closed once, at the first save after it completed.
+        if (closedSegments_.insert(segment.id).second)
+            bucket_->closeObject(metaData_->channelUrl(segment.id));
+    }
+    const bool saved = writeWholeFile(indexPath_, root.toFastString());
+    const int64_t size = metaData_->dataSize;
+    Log::info(
+        "logic::download::Channel(%d)::save meta state for channel(%s), task(%s), segment(%s|%s), "
+        "progress(%s), onOpen(%s), open(%s), urgent(%d), time used( %ld ), from(%s)",
+        __LINE__, id.c_str(), taskid.c_str(), idRuns(finished).c_str(), idRuns(unfinished).c_str(),
+        size < 1 ? "0" : std::to_string(receivedBytes() * 99 / size).c_str(), indexReady_ ? "true" : "false",
+        opened ? "true" : "false", static_cast<int>(urgentIndex),
+        static_cast<long>(core::common::getCurrentTime() - started), reason.c_str());
+    return saved;
+}
+
+bool Channel::loadIndex() {
+    if (!File::exists(indexPath_))
+        return false;
+    json::Value root;
+    if (!readIndexFile(indexPath_, root, __LINE__))
+        return false;
+    if (root["taskId"].asString() != taskid) {
+        Log::info("logic::download::Channel(%d)::Player task id(%s) not match state(%s), drop state(%s)",
+                  __LINE__, taskid.c_str(), root["taskId"].asString().c_str(), indexPath_.c_str());
+        return false;
+    }
+    const logic::base::StatData statCopy = *statData_;
+    const std::vector<core::tarnel::MetaSegment> segmentsCopy = metaData_->segments;
+    const json::Value& meta = root["meta"];
+    if (root["stat"].isObject())
+        statData_->readBrief(root["stat"]);
+    metaData_->loadStates(meta);
+    if (meta["dataSize"].asInt64() != metaData_->dataSize ||
+        meta["p2pGroupId"].asString() != metaData_->p2pGroupId) {
+        *statData_ = statCopy;
+        metaData_->segments = segmentsCopy;
+        Log::info(
+            "logic::download::Channel(%d)::Meta data size(%ld/%ld) or p2p group id(%s/%s) not match), drop "
+            "state(%s)",
+            __LINE__, static_cast<long>(meta["dataSize"].asInt64()), static_cast<long>(metaData_->dataSize),
+            meta["p2pGroupId"].asString().c_str(), metaData_->p2pGroupId.c_str(), indexPath_.c_str());
+        return false;
+    }
+    resumeOffset_ = 0;
+    statData_->totalReceiveBytes = 0;
+    std::string deleted;
+    bool leading = true;
+    for (auto& segment : metaData_->segments) {
+        std::string path = itemDirectory_ + "/" + std::to_string(segment.id) + ".ts";
+        File::normalizePath(path);
+        core::common::FileInfo info;
+        const bool present = File::getInfo(path, info);
+        const bool complete = segment.completedTime >= 1;
+        // A complete segment's file must still hold what was received; a shorter one is fetched again.
+        const bool whole = present && (segment.completedSize <= 0 ||
+                                       static_cast<int64_t>(info.size) >= segment.completedSize);
+        if ((segment.completedPieceCount > 0 || complete) && !whole) {
+            Log::info("base::download::channel(%d)::reset segment(%ld)", __LINE__,
+                      static_cast<long>(segment.id));
+            if (present && !manager_.root().removeFile(path))
+                deleted += "*";
+            segment.resetReceiveState();
+            leading = false;
+            continue;
+        }
+        if (!complete) {
+            if (present) {
+                if (manager_.root().removeFile(path)) {
+                    deleted += std::to_string(segment.id) + " ";
+                } else {
+                    deleted += "*" + std::to_string(segment.id) + " ";
+                    Log::info("logic::download::Channel(%d)::Delete local segment(%s) failed (%u:%s)",
+                              __LINE__, path.c_str(), errno, std::strerror(errno));
+                }
+                Log::info("base::download::channel(%d)::reset segment(%ld)", __LINE__,
+                          static_cast<long>(segment.id));
+            }
+            segment.resetReceiveState();
+            leading = false;
+            continue;
+        }
+        // An index written before pieces were recorded marks only the segment complete: its pieces
+        // are complete with it.
+        for (auto& piece : segment.pieces) {
+            if (piece.completedTime < 1)
+                piece.completedTime = segment.completedTime;
+        }
+        segment.completedPieceCount = static_cast<int64_t>(segment.pieces.size());
+        statData_->totalReceiveBytes += segment.completedSize;
+        if (leading)
+            resumeOffset_ = segment.startTime + segment.duration;
+    }
+    const int64_t size = metaData_->dataSize;
+    Log::info(
+        "logic::download::Channel(%d)::Delete local segment(%s), now progress(%.10g)", __LINE__,
+        deleted.c_str(),
+        size < 1 ? 0.0 : static_cast<double>(statData_->totalReceiveBytes) * 99 / static_cast<double>(size));
+    updateRanges(rangeMessage);
+    return true;
+}
+
+bool Channel::verifyLoaded() {
+    if (state_ == kStateFinished)
+        return true;
+    bool usable = false;
+    json::Value root;
+    if (!File::exists(indexPath_)) {
+        Log::error("logic::download::Channel(%d):: index json (%s) is not exist, state(%s), task(%s)",
+                   __LINE__, indexPath_.c_str(), stateName(state_), taskid.c_str());
+    } else if (readIndexFile(indexPath_, root, __LINE__)) {
+        const json::Value& meta = root["meta"];
+        if (root["taskId"].asString() != taskid) {
+            Log::info(
+                "logic::download::Channel(%d)::download task id(%s) not match state(%s), drop state(%s)",
+                __LINE__, taskid.c_str(), root["taskId"].asString().c_str(), indexPath_.c_str());
+        } else if (meta.isObject() && meta.isMember("segments") && meta["segments"].isObject() &&
+                   meta["segments"].size() == 0) {
+            Log::info("logic::download::Channel(%d)::download task id(%s) metaData size is null", __LINE__,
+                      taskid.c_str());
+        } else {
+            usable = true;
+        }
+    }
+    if (state_ == kStateStarted || state_ == kStatePending)
+        state_ = usable ? kStatePending : kStatePaused;
+    return true;
+}
+
+bool Channel::writeLocalPlaylist() {
+    if (itemDirectory_.empty() || !File::exists(itemDirectory_))
+        return true;
+    lastPlaylistWrite_ = now();
+    return writeWholeFile(playlistPath_, metaData_->m3u8Text);
+}
+
+void Channel::loadJson(const json::Value& element) {
+    state_ = element["state"].asInt();
+    metaData_->dataSize = sizeBackup_ = element["size"].asInt64();
+    statData_->totalReceiveBytes = element["finishedSize"].asInt64();
+    if (element.isMember("downloadSpeedRatio"))
+        context_->downloadSpeedRatio = element["downloadSpeedRatio"].asDouble();
+    createTime = storedMicros(element["createTime"].asInt64());
+    errorCode_ = element["errorCode"].asInt();
+    errorDetails_ = element["errorDetails"].asString();
+    finishedTime_ = storedMicros(element["finishedTime"].asInt64());
+    transferCompletedTime_ = storedMicros(element["transferCompletedTime"].asInt64());
+    realTotalSize_ = element["realTotalSize"].asInt64();
+    standardMeta_ = element["isStandardMeta"].asBool();
+    totalFinishedTime_ = element["totalFinishedTime"].asInt64();
+    storedTotalDuration_ = metaData_->totalDuration = element["totalDuration"].asInt64();
+}
+
+bool Channel::saveJson(json::Value& element) {
+    element = json::Value(json::objectValue);
+    element["id"] = element["taskid"] = json::Value(taskid);
+    element["name"] = json::Value(name_);
+    element["appTag"] = element["app_tag"] = openParams["apptag"];
+    element["filename"] = json::Value(fileName_);
+    element["fileext"] = openParams["fileext"];
+    element["state"] = json::Value(state_);
+    element["stateName"] = element["state_name"] = json::Value(stateName(state_));
+    element["url"] = json::Value(url);
+    element["filepath"] = element["filepath_tmp"] = json::Value(itemDirectory_);
+    element["errorCode"] = element["error_code"] = json::Value(errorCode_);
+    element["errorDetails"] = json::Value(errorDetails_);
+    const int64_t size = metaData_->dataSize;
+    const int64_t totalDuration =
+        metaData_->totalDuration > 0 ? metaData_->totalDuration : storedTotalDuration_;
+    const int64_t doneDuration = completedDuration();
+    double progress = 0;
+    if (finishedTime_ > 0)
+        progress = 100;
+    else if (standardMeta_)
+        progress = totalDuration > 0
+                       ? static_cast<double>(doneDuration) * 99 / static_cast<double>(totalDuration)
+                       : 0;
+    else
+        progress = size > 0 ? static_cast<double>(receivedBytes()) * 99 / static_cast<double>(size) : 0;
+    element["progress"] = json::Value(progress);
+    element["downloadRate"] = element["download_rate"] =
+        json::Value(static_cast<Int64>(statData_->urgentReceiveSpeed));
+    element["downloadRateLastest"] = json::Value(static_cast<Int64>(statData_->lastReceiveSpeed));
+    element["realTotalSize"] = json::Value(static_cast<Int64>(finishedTime_ > 0 ? realTotalSize_ : size));
+    element["size"] =
+        json::Value(static_cast<Int64>(standardMeta_ && finishedTime_ > 0 ? realTotalSize_ : size));
+    double finishedSize = static_cast<double>(receivedBytes());
+    if (standardMeta_) {
+        finishedSize = finishedTime_ > 0 ? static_cast<double>(realTotalSize_)
+                       : totalDuration > 0
+                           ? static_cast<double>(doneDuration) / static_cast<double>(totalDuration) *
+                                 static_cast<double>(size)
+                           : 0;
+    }
+    element["finishedSize"] = element["finished_size"] = json::Value(finishedSize);
+    element["createTime"] = element["create_time"] = json::Value(static_cast<Int64>(createTime / 1000000));
+    element["finishedTime"] = element["finished_time"] =
+        json::Value(static_cast<Int64>(finishedTime_ / 1000000));
+    element["transferCompletedTime"] = json::Value(static_cast<Int64>(transferCompletedTime_ / 1000000));
+    element["removedState"] = element["removed_state"] = json::Value(0);
+    element["downloadSpeedRatio"] = json::Value(context_->downloadSpeedRatio);
+    element["urgentSegmentIndex"] = json::Value(static_cast<Int64>(urgentIndex));
+    element["urgentSegmentId_"] = json::Value(static_cast<Int64>(urgentSegmentId));
+    element["dataDirectory"] = json::Value(dataDirectory_);
+    element["downloadtype"] = json::Value(1);
+    element["mediatype"] = json::Value("m3u8");
+    element["priority"] = json::Value(order_);
+    element["p2pratio"] = json::Value(statData_->shareReceiveRatio);
+    element["m3u8path"] = json::Value(playlistPath_);
+    element["m3u8playurl"] = json::Value(playAddress_);
+    element["isStandardMeta"] = json::Value(standardMeta_);
+    element["totalFinishedTime"] = json::Value(static_cast<Int64>(doneDuration));
+    element["totalDuration"] = json::Value(static_cast<Int64>(totalDuration));
+    return true;
+}
+
+}  // namespace logic::download
