@@ -85,8 +85,13 @@ std::string GlobalSingleton::engineStartParams(const std::string& documentsDirec
     std::string params = "port=" + std::to_string(kEnginePort) +
                          "&riz_ar=732&auto_active=0&data_dir=" + folder +
                          "&log_type=4&log_file=" + engineValue(documentsDirectory + "/vrn.log");
-    if (auto timeHost = QVSettings::value(kEngineTimeHostSetting); timeHost && !timeHost->empty()) {
-        params += "&time_host=" + engineValue(*timeHost);
+    const std::pair<const char*, const char*> services[] = {{"time_host", kEngineTimeHostSetting},
+                                                            {"gslb_host", kEngineGslbHostSetting},
+                                                            {"selector_host", kEngineSelectorHostSetting}};
+    for (const auto& [key, setting] : services) {
+        if (auto host = QVSettings::value(setting); host && !host->empty()) {
+            params += std::string("&") + key + "=" + engineValue(*host);
+        }
     }
     return params;
 }

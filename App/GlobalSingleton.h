@@ -30,6 +30,10 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     // The setting naming the time service (HOST:PORT) the engine learns the server time from; without it
     // the engine keeps its own default.
     static constexpr const char* kEngineTimeHostSetting = "PALVUE_ENGINE_TIME_HOST";
+    // The settings naming the scheduling (GSLB) and node-selector services (HOST:PORT) the engine's
+    // channels ask; without them the engine keeps its own defaults.
+    static constexpr const char* kEngineGslbHostSetting = "PALVUE_ENGINE_GSLB_HOST";
+    static constexpr const char* kEngineSelectorHostSetting = "PALVUE_ENGINE_SELECTOR_HOST";
 
     // A plain instance: no download folder, the current network status.
     GlobalSingleton();
@@ -54,8 +58,8 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     static void reportEnginePort();
 
     // The engine start text for a documents folder: every value percent-escaped, so a folder name holding
-    // "&", "=", "%" or "+" reaches the engine as it is. Names the time service of the setting
-    // kEngineTimeHostSetting when it is set.
+    // "&", "=", "%" or "+" reaches the engine as it is. Names the time, scheduling and selector services
+    // of the settings above that are set.
     static std::string engineStartParams(const std::string& documentsDirectory);
     static std::shared_ptr<VrnService> vrnEngine();
     // Holds `engine` as the process-wide wrapper; the one held before is released only after, so an engine

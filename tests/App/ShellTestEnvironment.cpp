@@ -65,15 +65,22 @@ class ShellEnvironment : public ::testing::Environment {
                                    bundleDir / "menu.json");
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kShellTestKeyHex));
-        // The engines the app starts learn the server time from the devserver instead of waiting out the
-        // time-out of a time service that does not answer.
-        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting,
-                        "127.0.0.1:" + std::to_string(gShellServer->port()));
+        // The engines the app starts ask the devserver for the server time, scheduling and nodes: never
+        // the product's services, and no wait for a time service that does not answer.
+        for (const char* setting :
+             {GlobalSingleton::kEngineTimeHostSetting, GlobalSingleton::kEngineGslbHostSetting,
+              GlobalSingleton::kEngineSelectorHostSetting}) {
+            QVSettings::set(setting, "127.0.0.1:" + std::to_string(gShellServer->port()));
+        }
         registerScenes();
         registerStream();
     }
     void TearDown() override {
-        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
+        for (const char* setting :
+             {GlobalSingleton::kEngineTimeHostSetting, GlobalSingleton::kEngineGslbHostSetting,
+              GlobalSingleton::kEngineSelectorHostSetting}) {
+            QVSettings::set(setting, std::nullopt);
+        }
         gShellServer->stop();
         gShellServer.reset();
         Bundle::setMainBundle(nullptr);

@@ -95,15 +95,22 @@ class Environment : public ::testing::Environment {
         gBundle = std::make_shared<Bundle>(dir.string());
         Bundle::setMainBundle(gBundle);
         QVSettings::set(QVSettings::kConfigKey, std::string(kKeyHex));
-        // The engines the app starts learn the server time from the devserver instead of waiting out the
-        // time-out of a time service that does not answer.
-        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting,
-                        "127.0.0.1:" + std::to_string(gServer->port()));
+        // The engines the app starts ask the devserver for the server time, scheduling and nodes: never
+        // the product's services, and no wait for a time service that does not answer.
+        for (const char* setting :
+             {GlobalSingleton::kEngineTimeHostSetting, GlobalSingleton::kEngineGslbHostSetting,
+              GlobalSingleton::kEngineSelectorHostSetting}) {
+            QVSettings::set(setting, "127.0.0.1:" + std::to_string(gServer->port()));
+        }
         // Loaded now, while the detail bundle is the main bundle.
         TovikAPI::sharedInstance();
     }
     void TearDown() override {
-        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
+        for (const char* setting :
+             {GlobalSingleton::kEngineTimeHostSetting, GlobalSingleton::kEngineGslbHostSetting,
+              GlobalSingleton::kEngineSelectorHostSetting}) {
+            QVSettings::set(setting, std::nullopt);
+        }
         gServer->stop();
         gServer.reset();
         Bundle::setMainBundle(nullptr);
