@@ -19,6 +19,10 @@ std::unique_ptr<Core_Interface> make_v1(const impl::stack_settings& settings,
 // Registers the core as version 1 (generation 1) once; later calls do nothing.
 void register_v1();
 
+// Datagrams that one completed receive of a socket brings at most: its own and those read at once
+// behind it.
+constexpr size_t receive_batch = 32;
+
 // What a test can observe of a core without reaching into it.
 struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams

@@ -155,11 +155,20 @@ void hex_bytes(std::ostream& out, const std::vector<uint8_t>& bytes) {
 }
 
 uint16_t packet_checksum(parse::byte_reader reader) {
-    uint32_t sum = 0;
-    while (reader.left() >= 2)
-        sum += reader.read_u16();
-    if (reader.left())
-        sum += reader.read_u8();
+    // The sum of big-endian 16-bit words is 256 times the sum of their first bytes plus the sum of their
+    // second bytes; summing bytes apart lets the compiler vectorise the loop, which runs for every
+    // datagram both ways. A packet is at most 2048 bytes, so neither sum nears 32 bits.
+    const uint8_t* p = reader.cursor();
+    const uint32_t n = reader.left();
+    uint32_t high = 0, low = 0;
+    uint32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        high += p[i];
+        low += p[i + 1];
+    }
+    uint32_t sum = (high << 8) + low;
+    if (i < n)
+        sum += p[i];
     uint32_t s = (sum >> 16) + (sum & 0xFFFF);
     s += s >> 16;
     return static_cast<uint16_t>(~s);

@@ -1,10 +1,12 @@
 #include "source/rtmfpstack/include/stack_core.h"
 
 #include <glog/logging.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -82,13 +84,15 @@ std::optional<parsed_url> parse_url(const std::string& url) {
 
 // One receive buffer of an arena's socket (`family` 0 the IPv4 one, 1 the IPv6 one): posted, then
 // completed with a datagram or an error, then handed on. Records come from a pool, so receiving
-// allocates nothing once the pool is warm.
+// allocates nothing once the pool is warm. A datagram read in the same batch as a posted receive's is
+// `batched`: it replaces no receive.
 struct datagram_in {
     stack_address from;
     udp::endpoint endpoint;
     uint32_t length = 0;
     int error = 0;
     uint8_t family = 0;
+    bool batched = false;
     std::shared_ptr<Arena> arena;
     uint8_t buffer[2048];
     void reset() {
@@ -97,6 +101,7 @@ struct datagram_in {
         length = 0;
         error = 0;
         family = 0;
+        batched = false;
         arena.reset();
     }
 };
@@ -419,6 +424,8 @@ class v1 final : public Core_Interface {
             recv_q_.recycle(d);
         for (datagram_out* d : sending_)
             datagram_out_q_.recycle(d);
+        for (datagram_out* d : outgoing_)
+            datagram_out_q_.recycle(d);
         release_retries();
     }
 
@@ -481,6 +488,7 @@ class v1 final : public Core_Interface {
         }
         // The Close Acks leave before the sockets close; a socket that cannot take them within a second
         // does not hold the shutdown up.
+        flush_sends();
         try {
             for (int waited = 0; !sending_.empty() && waited < 200; ++waited)
                 if (io_.poll() == 0)
@@ -543,11 +551,16 @@ class v1 final : public Core_Interface {
 
     // ---- network ----
 
+    static impl::asio_netimpl* socket_of(const std::shared_ptr<Arena>& arena, bool ipv6) {
+        impl::netmanager* nm = arena ? arena->p_netmanager.get() : nullptr;
+        impl::asio_netimpl* n = nm ? (ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
+        return n && n->is_open() ? n : nullptr;
+    }
+
     // The receive half of the net I/O stage: one receive into `d` on its arena's socket of its family.
     void post_receive(datagram_in* d) {
-        impl::netmanager* nm = d->arena ? d->arena->p_netmanager.get() : nullptr;
-        impl::asio_netimpl* n = nm ? (d->family ? nm->ipv6() : nm->ipv4()) : nullptr;
-        if (!n || !n->is_open()) {
+        impl::asio_netimpl* n = socket_of(d->arena, d->family);
+        if (!n) {
             if (d->arena && !d->arena->closing)
                 LOG(INFO) << "current network stack not support " << (d->family ? "ipv6" : "ipv4");
             recv_q_.recycle(d);
@@ -574,7 +587,44 @@ class v1 final : public Core_Interface {
         if (ec == asio::error::connection_refused || ec == asio::error::connection_reset)
             d->error = 0;
         recv_q_.push(d);
+        if (!ec)
+            read_batch(*d);
         counters.receive_queue_peak = std::max(counters.receive_queue_peak, recv_q_.size());
+    }
+
+    // The datagrams already waiting behind a completed receive are read at once, a bounded batch in one
+    // system call, instead of one wake of the I/O loop each. What is left waits in the socket's buffer.
+    void read_batch(const datagram_in& first) {
+        static constexpr unsigned batch = receive_batch - 1;
+        impl::asio_netimpl* n = socket_of(first.arena, first.family);
+        if (!n)
+            return;
+        std::array<datagram_in*, batch> records;
+        std::array<mmsghdr, batch> headers{};
+        std::array<iovec, batch> buffers;
+        for (unsigned i = 0; i < batch; ++i) {
+            datagram_in* d = records[i] = recv_q_.request();
+            buffers[i] = {d->buffer, sizeof d->buffer};
+            headers[i].msg_hdr.msg_name = d->endpoint.data();
+            headers[i].msg_hdr.msg_namelen = static_cast<socklen_t>(d->endpoint.capacity());
+            headers[i].msg_hdr.msg_iov = &buffers[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = ::recvmmsg(n->socket().native_handle(), headers.data(), batch, MSG_DONTWAIT, nullptr);
+        for (unsigned i = 0; i < batch; ++i) {
+            datagram_in* d = records[i];
+            if (static_cast<int>(i) >= got) {
+                recv_q_.recycle(d);
+                continue;
+            }
+            d->endpoint.resize(headers[i].msg_hdr.msg_namelen);
+            impl::to_stack_address(d->endpoint, d->from);
+            d->length = headers[i].msg_len;
+            d->family = first.family;
+            d->arena = first.arena;
+            d->batched = true;
+            recv_q_.push(d);
+        }
     }
 
     // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: a
@@ -593,16 +643,20 @@ class v1 final : public Core_Interface {
             return 0;
         }
         if (d->length > 5) {
-            datagram_in* fresh = recv_q_.request();
-            fresh->family = d->family;
-            fresh->arena = d->arena;
-            post_receive(fresh);
+            if (!d->batched) {
+                datagram_in* fresh = recv_q_.request();
+                fresh->family = d->family;
+                fresh->arena = d->arena;
+                post_receive(fresh);
+            }
             decrypt_q_.push(d);
             decrypt_.input.process_all();
             return 0;
         }
         LOG(INFO) << "Fail pack, size " << d->length;
         ++counters.datagrams_dropped;
+        if (d->batched)
+            return 1;
         d->length = 0;
         post_receive(d);
         return 0;
@@ -644,22 +698,76 @@ class v1 final : public Core_Interface {
                                 });
     }
 
-    // The send half of the net I/O stage: one asynchronous send on the arena's socket of the destination's
-    // family, so that no stage waits for the network. A datagram without such a socket is dropped.
+    // The send half of the net I/O stage: the datagrams of one step leave together at its end
+    // (`flush_sends`). A datagram without a socket of its destination's family is dropped.
     int start_send(datagram_out* d) {
-        impl::netmanager* nm = d->arena ? d->arena->p_netmanager.get() : nullptr;
-        impl::asio_netimpl* n = nm ? (d->datagram.address.ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
-        if (!n || !n->is_open())
+        if (!socket_of(d->arena, d->datagram.address.ipv6))
             return 1;
-        sending_.insert(d);
-        n->socket().async_send_to(asio::buffer(d->datagram.data, d->datagram.length),
-                                  impl::to_endpoint(d->datagram.address),
-                                  [this, d](boost::system::error_code ec, size_t) {
-                                      sending_.erase(d);
-                                      d->result = ec ? ec.value() : 0;
-                                      sent_q_.push(d);
-                                  });
+        outgoing_.push_back(d);
         return 0;
+    }
+
+    // Sends what the step enciphered, in order, as many datagrams per system call as the socket takes
+    // without waiting; once a socket would block, or while earlier datagrams still wait to be sent,
+    // the rest go out asynchronously, so that no stage waits for the network.
+    void flush_sends() {
+        static constexpr size_t batch = 64;
+        std::array<mmsghdr, batch> headers;
+        std::array<iovec, batch> buffers;
+        std::array<udp::endpoint, batch> endpoints;
+        size_t i = 0;
+        while (i < outgoing_.size()) {
+            bool ipv6 = outgoing_[i]->datagram.address.ipv6;
+            impl::asio_netimpl* n = socket_of(outgoing_[i]->arena, ipv6);
+            if (!n) {
+                datagram_out_q_.recycle(outgoing_[i++]);
+                continue;
+            }
+            if (!sending_.empty()) {
+                send_async(*n, outgoing_[i++]);
+                continue;
+            }
+            size_t count = 0;
+            for (; count < batch && i + count < outgoing_.size(); ++count) {
+                datagram_out* d = outgoing_[i + count];
+                if (d->datagram.address.ipv6 != ipv6 || socket_of(d->arena, ipv6) != n)
+                    break;
+                endpoints[count] = impl::to_endpoint(d->datagram.address);
+                buffers[count] = {d->datagram.data, d->datagram.length};
+                headers[count] = {};
+                headers[count].msg_hdr.msg_name = endpoints[count].data();
+                headers[count].msg_hdr.msg_namelen = static_cast<socklen_t>(endpoints[count].size());
+                headers[count].msg_hdr.msg_iov = &buffers[count];
+                headers[count].msg_hdr.msg_iovlen = 1;
+            }
+            int sent = ::sendmmsg(n->socket().native_handle(), headers.data(), static_cast<unsigned>(count),
+                                  MSG_DONTWAIT);
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                send_async(*n, outgoing_[i++]);
+                continue;
+            }
+            // A datagram the socket refuses fails alone; those after it are sent on.
+            size_t done = sent > 0 ? static_cast<size_t>(sent) : 1;
+            for (size_t k = 0; k < done; ++k) {
+                datagram_out* d = outgoing_[i + k];
+                d->result = sent > 0 ? 0 : errno;
+                sent_q_.push(d);
+            }
+            i += done;
+        }
+        outgoing_.clear();
+        sent_.input.process_all();
+    }
+
+    void send_async(impl::asio_netimpl& n, datagram_out* d) {
+        sending_.insert(d);
+        n.socket().async_send_to(asio::buffer(d->datagram.data, d->datagram.length),
+                                 impl::to_endpoint(d->datagram.address),
+                                 [this, d](boost::system::error_code ec, size_t) {
+                                     sending_.erase(d);
+                                     d->result = ec ? ec.value() : 0;
+                                     sent_q_.push(d);
+                                 });
     }
 
     int on_sent(datagram_out* d) {
@@ -779,6 +887,7 @@ class v1 final : public Core_Interface {
             counters.flows += cs->send.size() + cs->recv.size();
         counters.recv_buffered = recv_budget_.used;
         counters.recv_buffered_peak = std::max(counters.recv_buffered_peak, recv_budget_.used);
+        flush_sends();
     }
 
     // ---- notifications ----
@@ -2260,6 +2369,7 @@ class v1 final : public Core_Interface {
     impl::cache_queue<datagram_out> sent_q_{datagram_out_q_.pool()};
     terminal_stage<datagram_out> sent_{sent_q_, [this](datagram_out* d) { return on_sent(d); }};
     std::set<datagram_out*> sending_;
+    std::vector<datagram_out*> outgoing_;
     impl::cache_queue<workdata_out> workdata_out_q_;
     pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
                                                     [this](workdata_out* w) { return encrypt_one(w); }};

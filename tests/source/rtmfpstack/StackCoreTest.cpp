@@ -821,11 +821,12 @@ TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagram
                            std::to_string(sent), "--seconds", "30"});
     ASSERT_GT(flooder.port(), 0);
     EXPECT_TRUE(readUntil(flooder, "FLOODED"));
-    // Each socket reads its next datagram only once the one before has been dealt with, and nothing
-    // the socket held is lost.
+    // Each socket reads its next batch only once the one before has been dealt with, and nothing the
+    // socket held is lost.
+    static_assert(sent > 2 * stack_core::st::receive_batch, "the flood outnumbers what two batches hold");
     ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= sent; }));
     EXPECT_EQ(st.counters().datagrams_dropped, sent);
-    EXPECT_LE(st.counters().receive_queue_peak, 2u);
+    EXPECT_LE(st.counters().receive_queue_peak, 2 * stack_core::st::receive_batch);
 }
 
 // Every server session gets its own pair of sockets on one port, which close with the last session
