@@ -1,6 +1,7 @@
 #include "source/rtmfpstack/include/stack_core.h"
 
 #include <glog/logging.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -709,12 +710,21 @@ class v1 final : public Core_Interface {
 
     // Sends what the step enciphered, in order, as many datagrams per system call as the socket takes
     // without waiting; once a socket would block, or while earlier datagrams still wait to be sent,
-    // the rest go out asynchronously, so that no stage waits for the network.
+    // the rest go out asynchronously, so that no stage waits for the network. Consecutive datagrams of
+    // one length to one far end leave as one segmented message where the system offers that (UDP GSO):
+    // the far end receives the same datagrams, and the path through the system is taken once.
     void flush_sends() {
-        static constexpr size_t batch = 64;
+        static constexpr size_t batch = 64;         // datagrams per system call
+        static constexpr size_t max_segments = 48;  // datagrams per message, within 64 KiB
         std::array<mmsghdr, batch> headers;
         std::array<iovec, batch> buffers;
         std::array<udp::endpoint, batch> endpoints;
+        std::array<size_t, batch> runs;
+        union control {
+            cmsghdr header;
+            char space[CMSG_SPACE(sizeof(uint16_t))];
+        };
+        std::array<control, batch> controls;
         size_t i = 0;
         while (i < outgoing_.size()) {
             bool ipv6 = outgoing_[i]->datagram.address.ipv6;
@@ -727,33 +737,68 @@ class v1 final : public Core_Interface {
                 send_async(*n, outgoing_[i++]);
                 continue;
             }
-            size_t count = 0;
-            for (; count < batch && i + count < outgoing_.size(); ++count) {
-                datagram_out* d = outgoing_[i + count];
-                if (d->datagram.address.ipv6 != ipv6 || socket_of(d->arena, ipv6) != n)
-                    break;
-                endpoints[count] = impl::to_endpoint(d->datagram.address);
-                buffers[count] = {d->datagram.data, d->datagram.length};
-                headers[count] = {};
-                headers[count].msg_hdr.msg_name = endpoints[count].data();
-                headers[count].msg_hdr.msg_namelen = static_cast<socklen_t>(endpoints[count].size());
-                headers[count].msg_hdr.msg_iov = &buffers[count];
-                headers[count].msg_hdr.msg_iovlen = 1;
+            auto fits = [&](size_t k) {
+                const datagram_out* d = outgoing_[k];
+                return d->datagram.address.ipv6 == ipv6 && socket_of(d->arena, ipv6) == n;
+            };
+            size_t taken = 0, messages = 0;
+            while (taken < batch && i + taken < outgoing_.size() && fits(i + taken)) {
+                const packet_buffer& first = outgoing_[i + taken]->datagram;
+                size_t run = 0;
+                // All datagrams of a message but its last have the first's length; a shorter one ends it.
+                do {
+                    const packet_buffer& p = outgoing_[i + taken]->datagram;
+                    buffers[taken++] = {const_cast<uint8_t*>(p.data), p.length};
+                    ++run;
+                    if (p.length < first.length)
+                        break;
+                } while (gso_ && run < max_segments && taken < batch && i + taken < outgoing_.size() &&
+                         fits(i + taken) && outgoing_[i + taken]->datagram.length <= first.length &&
+                         outgoing_[i + taken]->datagram.address.same_endpoint(first.address));
+                mmsghdr& h = headers[messages];
+                h = {};
+                endpoints[messages] = impl::to_endpoint(first.address);
+                h.msg_hdr.msg_name = endpoints[messages].data();
+                h.msg_hdr.msg_namelen = static_cast<socklen_t>(endpoints[messages].size());
+                h.msg_hdr.msg_iov = &buffers[taken - run];
+                h.msg_hdr.msg_iovlen = run;
+                if (run > 1) {
+                    h.msg_hdr.msg_control = controls[messages].space;
+                    h.msg_hdr.msg_controllen = sizeof controls[messages].space;
+                    cmsghdr* c = CMSG_FIRSTHDR(&h.msg_hdr);
+                    c->cmsg_level = SOL_UDP;
+                    c->cmsg_type = UDP_SEGMENT;
+                    c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+                    uint16_t segment = static_cast<uint16_t>(first.length);
+                    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+                }
+                runs[messages++] = run;
             }
-            int sent = ::sendmmsg(n->socket().native_handle(), headers.data(), static_cast<unsigned>(count),
-                                  MSG_DONTWAIT);
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int sent = ::sendmmsg(n->socket().native_handle(), headers.data(),
+                                  static_cast<unsigned>(messages), MSG_DONTWAIT);
+            int error = sent < 0 ? errno : 0;
+            if (sent < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
                 send_async(*n, outgoing_[i++]);
                 continue;
             }
-            // A datagram the socket refuses fails alone; those after it are sent on.
+            // A system or device without segmentation refuses the message whole: sent again one by one.
+            if (sent < 0 && runs[0] > 1 &&
+                (error == EINVAL || error == EIO || error == EOPNOTSUPP || error == ENOPROTOOPT)) {
+                LOG(INFO) << "UDP segmentation refused (" << error << "), datagrams go one by one";
+                gso_ = false;
+                continue;
+            }
+            // A message the socket refuses fails alone; those after it are sent on.
             size_t done = sent > 0 ? static_cast<size_t>(sent) : 1;
-            for (size_t k = 0; k < done; ++k) {
+            size_t datagrams = 0;
+            for (size_t m = 0; m < done; ++m)
+                datagrams += runs[m];
+            for (size_t k = 0; k < datagrams; ++k) {
                 datagram_out* d = outgoing_[i + k];
-                d->result = sent > 0 ? 0 : errno;
+                d->result = error;
                 sent_q_.push(d);
             }
-            i += done;
+            i += datagrams;
         }
         outgoing_.clear();
         sent_.input.process_all();
@@ -2370,6 +2415,7 @@ class v1 final : public Core_Interface {
     terminal_stage<datagram_out> sent_{sent_q_, [this](datagram_out* d) { return on_sent(d); }};
     std::set<datagram_out*> sending_;
     std::vector<datagram_out*> outgoing_;
+    bool gso_ = true;  // until the system refuses segmented sends
     impl::cache_queue<workdata_out> workdata_out_q_;
     pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
                                                     [this](workdata_out* w) { return encrypt_one(w); }};
