@@ -19,8 +19,8 @@ std::unique_ptr<Core_Interface> make_v1(const impl::stack_settings& settings,
 // Registers the core as version 1 (generation 1) once; later calls do nothing.
 void register_v1();
 
-// Datagrams that one completed receive of a socket brings at most: its own and those read at once
-// behind it.
+// Datagrams that one wake of a socket's receive reads before it leaves the rest in the socket: reading
+// stops once this many are queued (one read of datagrams the system put together may bring more).
 constexpr size_t receive_batch = 32;
 
 // What a test can observe of a core without reaching into it.
@@ -32,6 +32,8 @@ struct core_counters {
     size_t flows = 0;                // send and receive flows the sessions hold, after the last step
     size_t recv_buffered = 0;        // bytes the receive flows of all sessions hold, after the last step
     size_t recv_buffered_peak = 0;   // the most they held after any step
+    uint64_t segmented_sends = 0;    // sends that carried several datagrams as one segmented message
+    uint64_t coalesced_reads = 0;    // reads that brought several datagrams the system put together
 };
 const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test

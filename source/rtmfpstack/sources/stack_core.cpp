@@ -568,64 +568,111 @@ class v1 final : public Core_Interface {
             return;
         }
         posted_.insert(d);
-        n->socket().async_receive_from(
-            asio::buffer(d->buffer), d->endpoint,
-            [this, d](boost::system::error_code ec, size_t got) { on_received(d, ec, got); });
+        n->socket().async_wait(udp::socket::wait_read,
+                               [this, d](boost::system::error_code ec) { on_readable(d, ec); });
     }
 
-    void on_received(datagram_in* d, boost::system::error_code ec, size_t got) {
+    // A posted receive's socket has something to read: `d` takes the first datagram, and what waits
+    // behind it is read at once, a bounded batch, rather than one wake of the I/O loop each. What is
+    // left waits in the socket's buffer.
+    void on_readable(datagram_in* d, boost::system::error_code ec) {
         posted_.erase(d);
         if (injected_error_ && ec == asio::error::operation_aborted) {
             ec.assign(injected_error_, boost::system::system_category());
             injected_error_ = 0;
         }
-        d->error = ec ? ec.value() : 0;
-        d->length = ec ? 0 : static_cast<uint32_t>(got);
-        if (!ec)
-            impl::to_stack_address(d->endpoint, d->from);
-        // An ICMP report that a port we sent to is closed surfaces here; the socket itself is fine, so
-        // it reads on at once, as after an empty datagram.
-        if (ec == asio::error::connection_refused || ec == asio::error::connection_reset)
-            d->error = 0;
-        recv_q_.push(d);
-        if (!ec)
-            read_batch(*d);
+        impl::asio_netimpl* n = ec ? nullptr : socket_of(d->arena, d->family);
+        if (ec || !n) {
+            d->error = ec ? ec.value() : asio::error::operation_aborted;
+            d->length = 0;
+            refused_as_empty(*d);
+            recv_q_.push(d);
+            return;
+        }
+        size_t queued = 0;
+        while (queued < receive_batch) {
+            int error = 0;
+            size_t got = read_datagrams(*n, d, queued == 0 ? d : nullptr, error);
+            if (got == 0 && queued == 0) {
+                if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+                    post_receive(d);
+                    return;
+                }
+                d->error = error;
+                d->length = 0;
+                refused_as_empty(*d);
+                recv_q_.push(d);
+                ++queued;
+                break;
+            }
+            if (got == 0)
+                break;
+            queued += got;
+        }
         counters.receive_queue_peak = std::max(counters.receive_queue_peak, recv_q_.size());
     }
 
-    // The datagrams already waiting behind a completed receive are read at once, a bounded batch in one
-    // system call, instead of one wake of the I/O loop each. What is left waits in the socket's buffer.
-    void read_batch(const datagram_in& first) {
-        static constexpr unsigned batch = receive_batch - 1;
-        impl::asio_netimpl* n = socket_of(first.arena, first.family);
-        if (!n)
-            return;
-        std::array<datagram_in*, batch> records;
-        std::array<mmsghdr, batch> headers{};
-        std::array<iovec, batch> buffers;
-        for (unsigned i = 0; i < batch; ++i) {
-            datagram_in* d = records[i] = recv_q_.request();
-            buffers[i] = {d->buffer, sizeof d->buffer};
-            headers[i].msg_hdr.msg_name = d->endpoint.data();
-            headers[i].msg_hdr.msg_namelen = static_cast<socklen_t>(d->endpoint.capacity());
-            headers[i].msg_hdr.msg_iov = &buffers[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
+    // An ICMP report that a port we sent to is closed surfaces as a failed receive; the socket itself
+    // is fine, so it reads on at once, as after an empty datagram.
+    static void refused_as_empty(datagram_in& d) {
+        if (d.error == ECONNREFUSED || d.error == ECONNRESET)
+            d.error = 0;
+    }
+
+    // Reads one message from the socket and queues its datagrams, the first into `first` when given. A
+    // message that the system put together from several datagrams of one sender (UDP GRO) is cut back
+    // into them at the size it reports. Returns the datagrams queued; none on an error (`error`).
+    size_t read_datagrams(impl::asio_netimpl& n, const datagram_in* like, datagram_in* first, int& error) {
+        udp::endpoint from;
+        iovec buffer{staging_.data(), staging_.size()};
+        union {
+            cmsghdr header;
+            char space[CMSG_SPACE(sizeof(int))];
+        } control;
+        msghdr h{};
+        h.msg_name = from.data();
+        h.msg_namelen = static_cast<socklen_t>(from.capacity());
+        h.msg_iov = &buffer;
+        h.msg_iovlen = 1;
+        h.msg_control = control.space;
+        h.msg_controllen = sizeof control.space;
+        ssize_t got = ::recvmsg(n.socket().native_handle(), &h, MSG_DONTWAIT);
+        if (got < 0) {
+            error = errno;
+            return 0;
         }
-        int got = ::recvmmsg(n->socket().native_handle(), headers.data(), batch, MSG_DONTWAIT, nullptr);
-        for (unsigned i = 0; i < batch; ++i) {
-            datagram_in* d = records[i];
-            if (static_cast<int>(i) >= got) {
-                recv_q_.recycle(d);
-                continue;
+        from.resize(h.msg_namelen);
+        size_t segment = static_cast<size_t>(got);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
+            if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
+                int size = 0;
+                std::memcpy(&size, CMSG_DATA(c), sizeof size);
+                if (size > 0)
+                    segment = static_cast<size_t>(size);
             }
-            d->endpoint.resize(headers[i].msg_hdr.msg_namelen);
-            impl::to_stack_address(d->endpoint, d->from);
-            d->length = headers[i].msg_len;
-            d->family = first.family;
-            d->arena = first.arena;
-            d->batched = true;
+        size_t count = 0;
+        size_t offset = 0;
+        counters.coalesced_reads += segment < static_cast<size_t>(got);
+        do {
+            datagram_in* d = count == 0 && first ? first : recv_q_.request();
+            size_t length = std::min(segment, static_cast<size_t>(got) - offset);
+            // As a receive into the record's buffer would, a datagram longer than it is cut short.
+            d->length = static_cast<uint32_t>(std::min(length, sizeof d->buffer));
+            if (d->length)
+                std::memcpy(d->buffer, staging_.data() + offset, d->length);
+            d->endpoint = from;
+            impl::to_stack_address(from, d->from);
+            d->error = 0;
+            if (d != like) {
+                d->family = like->family;
+                d->arena = like->arena;
+                d->batched = true;
+            }
             recv_q_.push(d);
-        }
+            ++count;
+            offset += length;
+        } while (offset < static_cast<size_t>(got));
+        return count;
     }
 
     // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: a
@@ -791,8 +838,10 @@ class v1 final : public Core_Interface {
             // A message the socket refuses fails alone; those after it are sent on.
             size_t done = sent > 0 ? static_cast<size_t>(sent) : 1;
             size_t datagrams = 0;
-            for (size_t m = 0; m < done; ++m)
+            for (size_t m = 0; m < done; ++m) {
                 datagrams += runs[m];
+                counters.segmented_sends += sent > 0 && runs[m] > 1;
+            }
             for (size_t k = 0; k < datagrams; ++k) {
                 datagram_out* d = outgoing_[i + k];
                 d->result = error;
@@ -2400,6 +2449,7 @@ class v1 final : public Core_Interface {
     impl::cache_single_element_queue_t<datagram_in> decrypt_q_{recv_q_.pool()};
     terminal_stage<datagram_in> iorecv_{recv_q_, [this](datagram_in* d) { return on_receive_done(d); }};
     std::set<datagram_in*> posted_;
+    std::vector<uint8_t> staging_ = std::vector<uint8_t>(65536);  // one read, up to a whole UDP message
     std::deque<datagram_in*> retry_waiting_;
     impl::cache_queue<workdata_in> workdata_in_q_;
     impl::cache_queue<workdata_in> flow_recv_q_{workdata_in_q_.pool()};
