@@ -230,17 +230,36 @@ uint32_t cipher_base::run(const uint8_t* in, uint32_t length, uint8_t iv[16], ui
     length -= length % 16;
     if (length == 0)
         return 0;
-    uint8_t nextIv[16];
+    // The context goes on from the last ciphertext block it saw (`chain_`) rather than being given the
+    // IV anew: setting an IV costs more than enciphering a whole datagram. The difference between the
+    // two is folded into the first block instead, before enciphering or after deciphering, which gives
+    // exactly the blocks a context started with the IV would.
+    uint8_t delta[16], nextIv[16];
+    for (int i = 0; i < 16; ++i)
+        delta[i] = iv[i] ^ chain_[i];
     if (!encrypt)
         std::memcpy(nextIv, in + length - 16, 16);
     auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
-    EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1);
-    int outl = 0;
-    EVP_CipherUpdate(ctx, out, &outl, in, static_cast<int>(length));
-    if (encrypt)
+    int first = 0, rest = 0;
+    if (encrypt) {
+        uint8_t block[16];
+        for (int i = 0; i < 16; ++i)
+            block[i] = in[i] ^ delta[i];
+        EVP_CipherUpdate(ctx, out, &first, block, 16);
+    } else {
+        EVP_CipherUpdate(ctx, out, &first, in, 16);
+    }
+    if (length > 16)
+        EVP_CipherUpdate(ctx, out + 16, &rest, in + 16, static_cast<int>(length - 16));
+    if (encrypt) {
         std::memcpy(nextIv, out + length - 16, 16);
+    } else {
+        for (int i = 0; i < 16; ++i)
+            out[i] ^= delta[i];
+    }
+    std::memcpy(chain_, nextIv, 16);
     std::memcpy(iv, nextIv, 16);
-    return static_cast<uint32_t>(outl);
+    return static_cast<uint32_t>(first + rest);
 }
 
 void Decryption::init(const impl::session_keys& keys) {
