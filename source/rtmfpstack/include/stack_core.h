@@ -26,6 +26,7 @@ constexpr size_t receive_batch = 32;
 // What a test can observe of a core without reaching into it.
 struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
+    uint64_t datagrams_refused = 0;  // datagrams the socket would not send
     size_t receive_queue_peak = 0;   // completed receives waiting for the receive stage at once
     uint16_t local_port = 0;         // the port of the arena made last
     size_t sessions = 0;             // sessions the core holds, after the last step

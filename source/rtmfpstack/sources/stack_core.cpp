@@ -761,8 +761,9 @@ class v1 final : public Core_Interface {
     // one length to one far end leave as one segmented message where the system offers that (UDP GSO):
     // the far end receives the same datagrams, and the path through the system is taken once.
     void flush_sends() {
-        static constexpr size_t batch = 64;         // datagrams per system call
-        static constexpr size_t max_segments = 48;  // datagrams per message, within 64 KiB
+        static constexpr size_t batch = 64;           // datagrams per system call
+        static constexpr size_t max_segments = 48;    // datagrams per message
+        static constexpr size_t max_message = 65000;  // bytes per message, within a UDP datagram's limit
         std::array<mmsghdr, batch> headers;
         std::array<iovec, batch> buffers;
         std::array<udp::endpoint, batch> endpoints;
@@ -799,8 +800,9 @@ class v1 final : public Core_Interface {
                     ++run;
                     if (p.length < first.length)
                         break;
-                } while (gso_ && run < max_segments && taken < batch && i + taken < outgoing_.size() &&
-                         fits(i + taken) && outgoing_[i + taken]->datagram.length <= first.length &&
+                } while (gso_ && run < max_segments && (run + 1) * first.length <= max_message &&
+                         taken < batch && i + taken < outgoing_.size() && fits(i + taken) &&
+                         outgoing_[i + taken]->datagram.length <= first.length &&
                          outgoing_[i + taken]->datagram.address.same_endpoint(first.address));
                 mmsghdr& h = headers[messages];
                 h = {};
@@ -865,6 +867,7 @@ class v1 final : public Core_Interface {
     }
 
     int on_sent(datagram_out* d) {
+        counters.datagrams_refused += d->result != 0;
         if (d->result != 0 && send_failures_++ % 10 == 0)
             LOG(WARNING) << "Send datagram fail " << d->result;
         return 1;

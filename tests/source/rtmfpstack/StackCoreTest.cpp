@@ -982,11 +982,16 @@ bool udpGroOffered() {
 }  // namespace
 
 // Runs of full datagrams leave as segmented sends and arrive as reads the system put together; cut
-// back into datagrams, they carry every byte in order.
-TEST(RtmfpStackCore, LargeMessagesBetweenTwoStacksArriveWhole) {
+// back into datagrams, they carry every byte in order. With the largest packets a run stays within what
+// one UDP message may carry.
+class RtmfpStackSegments : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(RtmfpStackSegments, LargeMessagesBetweenTwoStacksArriveWhole) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
-    IntroducedPair p;
+    impl::stack_settings settings = quickSettings();
+    settings.packet_size = GetParam();
+    IntroducedPair p(settings);
     ASSERT_NO_FATAL_FAILURE(p.open());
     std::vector<std::vector<uint8_t>> sent;
     uint32_t seed = 11;
@@ -1008,11 +1013,14 @@ TEST(RtmfpStackCore, LargeMessagesBetweenTwoStacksArriveWhole) {
     ASSERT_EQ(p.pubPeerEv.messages.size(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_TRUE(p.pubPeerEv.messages[i].second == sent[i]) << "message " << i;
+    EXPECT_EQ(p.player.counters().datagrams_refused, 0u);
     if (udpGroOffered()) {
         EXPECT_GT(p.player.counters().segmented_sends, 0u);
         EXPECT_GT(p.publisher.counters().coalesced_reads, 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PacketSize, RtmfpStackSegments, testing::Values(1280u, 2000u));
 
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
     if (!referencePeerUsable())
