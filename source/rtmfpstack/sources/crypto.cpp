@@ -205,6 +205,11 @@ cipher_base::~cipher_base() {
 
 void cipher_base::setup(uint32_t scheme, const uint8_t* key16, bool encrypt) {
     scheme_ = scheme;
+    // A context made anew starts from a zero IV, and the chain with it.
+    if (ctx_)
+        EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_));
+    ctx_ = nullptr;
+    std::memset(chain_, 0, sizeof chain_);
     if (scheme == 1) {
         LOG(INFO) << "Switch to simple encrtyption scheme";
         xor_key_.reset(new uint8_t[16]);

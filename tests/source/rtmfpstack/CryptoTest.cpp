@@ -161,6 +161,14 @@ TEST(RtmfpCrypto, AReusedContextEnciphersEachCallAsAFreshOne) {
         EXPECT_EQ(hexOf(back.data(), back.size()), hexOf(plain.data(), plain.size()));
         EXPECT_EQ(hexOf(ivOut, 16), hexOf(want.data() + c.length - 16, 16));
     }
+    // Keyed anew, the context starts over from a zero IV.
+    k.encrypt_key[0] ^= 0xFF;
+    e.init(k);
+    std::vector<uint8_t> plain(64, 0x42), enc(64);
+    uint8_t zero[16] = {};
+    std::vector<uint8_t> want = cbcOnce(k.encrypt_key, zero, plain, true);
+    e.encrypt(plain.data(), 64, zero, enc.data());
+    EXPECT_EQ(hexOf(enc.data(), enc.size()), hexOf(want.data(), want.size()));
 }
 
 TEST(RtmfpCrypto, RefusesOtherGroupsAndDegenerateKeys) {
