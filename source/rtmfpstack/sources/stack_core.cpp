@@ -675,9 +675,10 @@ class v1 final : public Core_Interface {
         return count;
     }
 
-    // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: a
-    // datagram is replaced by a fresh receive before it goes on to be deciphered, so a flooding peer
-    // fills the socket's buffer, never a queue of ours.
+    // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: the
+    // datagram of a posted receive is replaced by a fresh receive before it goes on to be deciphered,
+    // and one wake reads a bounded batch, so a flooding peer fills the socket's buffer, never a queue
+    // of ours.
     int on_receive_done(datagram_in* d) {
         if (d->error) {
             if (!d->arena || d->arena->closing)
@@ -761,6 +762,8 @@ class v1 final : public Core_Interface {
     // one length to one far end leave as one segmented message where the system offers that (UDP GSO):
     // the far end receives the same datagrams, and the path through the system is taken once.
     void flush_sends() {
+        if (outgoing_.empty())
+            return;
         static constexpr size_t batch = 64;           // datagrams per system call
         static constexpr size_t max_segments = 48;    // datagrams per message
         static constexpr size_t max_message = 65000;  // bytes per message, within a UDP datagram's limit
@@ -2417,8 +2420,8 @@ class v1 final : public Core_Interface {
     //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
     //     with delayed acknowledgements, and flow linger; a hosting stage that reads the socket again
     //     after a receive failed
-    // Records come from pools and go back to them. Each socket has one receive posted at a time, so what a
-    // peer sends waits in the socket's buffer, not in a queue of ours.
+    // Records come from pools and go back to them. Each socket has one receive posted at a time, which
+    // reads a bounded batch, so what a peer sends waits in the socket's buffer, not in a queue of ours.
     impl::single_element_queue_t<handshake_init> handshake_init_q_;
     impl::single_element_queue_t<handshake_resp> handshake_resp_q_;
     terminal_stage<handshake_init> initiator_{handshake_init_q_,
