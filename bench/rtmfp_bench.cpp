@@ -3,7 +3,8 @@
 // Prints MB/s, the processor time of the process during each transfer, that time per MiB and the ratio
 // to TCP.
 //
-//   build-bench/bin/rtmfp_bench [MiB]
+//   build-bench/bin/rtmfp_bench [MiB] [loss% ...]     (losses 0 and 2 when none is given; a profile
+//                                                     of one case runs only that one)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -246,11 +247,16 @@ double cpuPerMib(const Result& r) {
 int main(int argc, char** argv) {
     size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     size_t total = mib * 1048576;
+    std::vector<double> losses;
+    for (int i = 2; i < argc; ++i)
+        losses.push_back(std::strtod(argv[i], nullptr));
+    if (losses.empty())
+        losses = {0.0, 2.0};
     Result tcp = tcpCopy(total);
     std::printf("tcp copy          %6.1f MB/s  cpu %.2f s  %.2f ms/MiB  (%zu MiB)\n", mbps(tcp), tcp.cpu,
                 cpuPerMib(tcp), mib);
     std::fflush(stdout);
-    for (double loss : {0.0, 2.0}) {
+    for (double loss : losses) {
         Result r = rtmfpCopy(total, loss, std::chrono::seconds(300));
         std::printf(
             "rtmfp %3.0f%% loss    %6.2f MB/s  cpu %.2f s  %.2f ms/MiB  %.1f MiB delivered in %.1f s%s  "

@@ -19,15 +19,22 @@ std::unique_ptr<Core_Interface> make_v1(const impl::stack_settings& settings,
 // Registers the core as version 1 (generation 1) once; later calls do nothing.
 void register_v1();
 
+// Datagrams that one wake of a socket's receive reads before it leaves the rest in the socket: reading
+// stops once this many are queued (one read of datagrams the system put together may bring more).
+constexpr size_t receive_batch = 32;
+
 // What a test can observe of a core without reaching into it.
 struct core_counters {
     uint64_t datagrams_dropped = 0;  // runt, undecipherable or unknown-session datagrams
+    uint64_t datagrams_refused = 0;  // datagrams the socket would not send
     size_t receive_queue_peak = 0;   // completed receives waiting for the receive stage at once
     uint16_t local_port = 0;         // the port of the arena made last
     size_t sessions = 0;             // sessions the core holds, after the last step
     size_t flows = 0;                // send and receive flows the sessions hold, after the last step
     size_t recv_buffered = 0;        // bytes the receive flows of all sessions hold, after the last step
     size_t recv_buffered_peak = 0;   // the most they held after any step
+    uint64_t segmented_sends = 0;    // sends that carried several datagrams as one segmented message
+    uint64_t coalesced_reads = 0;    // reads that brought several datagrams the system put together
 };
 const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test

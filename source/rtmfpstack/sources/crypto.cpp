@@ -155,11 +155,20 @@ void hex_bytes(std::ostream& out, const std::vector<uint8_t>& bytes) {
 }
 
 uint16_t packet_checksum(parse::byte_reader reader) {
-    uint32_t sum = 0;
-    while (reader.left() >= 2)
-        sum += reader.read_u16();
-    if (reader.left())
-        sum += reader.read_u8();
+    // The sum of big-endian 16-bit words is 256 times the sum of their first bytes plus the sum of their
+    // second bytes; summing bytes apart lets the compiler vectorise the loop, which runs for every
+    // datagram both ways. A packet is at most 2048 bytes, so neither sum nears 32 bits.
+    const uint8_t* p = reader.cursor();
+    const uint32_t n = reader.left();
+    uint32_t high = 0, low = 0;
+    uint32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        high += p[i];
+        low += p[i + 1];
+    }
+    uint32_t sum = (high << 8) + low;
+    if (i < n)
+        sum += p[i];
     uint32_t s = (sum >> 16) + (sum & 0xFFFF);
     s += s >> 16;
     return static_cast<uint16_t>(~s);
@@ -196,6 +205,11 @@ cipher_base::~cipher_base() {
 
 void cipher_base::setup(uint32_t scheme, const uint8_t* key16, bool encrypt) {
     scheme_ = scheme;
+    // A context made anew starts from a zero IV, and the chain with it.
+    if (ctx_)
+        EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_));
+    ctx_ = nullptr;
+    std::memset(chain_, 0, sizeof chain_);
     if (scheme == 1) {
         LOG(INFO) << "Switch to simple encrtyption scheme";
         xor_key_.reset(new uint8_t[16]);
@@ -221,17 +235,36 @@ uint32_t cipher_base::run(const uint8_t* in, uint32_t length, uint8_t iv[16], ui
     length -= length % 16;
     if (length == 0)
         return 0;
-    uint8_t nextIv[16];
+    // The context goes on from the last ciphertext block it saw (`chain_`) rather than being given the
+    // IV anew: setting an IV costs more than enciphering a whole datagram. The difference between the
+    // two is folded into the first block instead, before enciphering or after deciphering, which gives
+    // exactly the blocks a context started with the IV would.
+    uint8_t delta[16], nextIv[16];
+    for (int i = 0; i < 16; ++i)
+        delta[i] = iv[i] ^ chain_[i];
     if (!encrypt)
         std::memcpy(nextIv, in + length - 16, 16);
     auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
-    EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1);
-    int outl = 0;
-    EVP_CipherUpdate(ctx, out, &outl, in, static_cast<int>(length));
-    if (encrypt)
+    int first = 0, rest = 0;
+    if (encrypt) {
+        uint8_t block[16];
+        for (int i = 0; i < 16; ++i)
+            block[i] = in[i] ^ delta[i];
+        EVP_CipherUpdate(ctx, out, &first, block, 16);
+    } else {
+        EVP_CipherUpdate(ctx, out, &first, in, 16);
+    }
+    if (length > 16)
+        EVP_CipherUpdate(ctx, out + 16, &rest, in + 16, static_cast<int>(length - 16));
+    if (encrypt) {
         std::memcpy(nextIv, out + length - 16, 16);
+    } else {
+        for (int i = 0; i < 16; ++i)
+            out[i] ^= delta[i];
+    }
+    std::memcpy(chain_, nextIv, 16);
     std::memcpy(iv, nextIv, 16);
-    return static_cast<uint32_t>(outl);
+    return static_cast<uint32_t>(first + rest);
 }
 
 void Decryption::init(const impl::session_keys& keys) {

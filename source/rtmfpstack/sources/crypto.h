@@ -79,7 +79,8 @@ class cipher_base {
     uint32_t run(const uint8_t* in, uint32_t length, uint8_t iv[16], uint8_t* out, bool encrypt);
     uint32_t scheme_ = 0;
     std::unique_ptr<uint8_t[]> xor_key_;
-    void* ctx_ = nullptr;  // the cipher context with its key schedule, made once
+    void* ctx_ = nullptr;     // the cipher context with its key schedule, made once
+    uint8_t chain_[16] = {};  // the block the context chains the next call from
 };
 
 // Deciphers what a far end sends.

@@ -1,6 +1,8 @@
 #include "source/rtmfpstack/sources/netio.h"
 
 #include <glog/logging.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
 
 #include <boost/asio/ip/v6_only.hpp>
 
@@ -58,6 +60,10 @@ void asio_netimpl::open(bool ipv4) {
                   << receive_buffer_target;
         socket_.set_option(boost::asio::socket_base::receive_buffer_size(receive_buffer_target), ec);
     }
+    // Datagrams of one sender may come as one message (UDP GRO), which the receive cuts back into them;
+    // a system without it delivers them one by one.
+    int on = 1;
+    ::setsockopt(socket_.native_handle(), SOL_UDP, UDP_GRO, &on, sizeof on);
 }
 
 bool asio_netimpl::bind_any(uint16_t port) {

@@ -102,6 +102,10 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         if (!admit(s, cost))
             return;
         entry& e = ahead_[s];
+        if (ahead_numbers_.empty() || s > ahead_numbers_.back())
+            ahead_numbers_.push_back(s);
+        else
+            ahead_numbers_.insert(std::lower_bound(ahead_numbers_.begin(), ahead_numbers_.end(), s), s);
         e.fragment_control = c.fragment_control;
         e.abandoned = c.abn;
         if (!c.abn)
@@ -117,11 +121,13 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
     }
     // Everything up to the forward sequence number that has not arrived is given up by the sender.
     uint64_t forward = s - o;
+    size_t consumed = 0;
     for (;;) {
         auto it = ahead_.begin();
         if (it != ahead_.end() && it->first == acked_seqn_next_) {
             consume(it->second);
             ahead_.erase(it);
+            ++consumed;
             ++acked_seqn_next_;
             continue;
         }
@@ -130,6 +136,8 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         abandon_partial();
         acked_seqn_next_ = it != ahead_.end() ? std::min(it->first, forward + 1) : forward + 1;
     }
+    // Fragments are taken from the front only: the first numbers of the list are theirs.
+    ahead_numbers_.erase(ahead_numbers_.begin(), ahead_numbers_.begin() + static_cast<long>(consumed));
     mark_ack();
     check_final();
     if (state_.load() == S_LINGER) {
@@ -207,7 +215,7 @@ void recv_flow::compute_ack() {
     uint32_t ranges = 0;
     uint64_t run = 0;
     uint64_t prev = acked_seqn_next_ - 1;
-    for (const auto& [q, e] : ahead_) {
+    for (uint64_t q : ahead_numbers_) {
         if (q > prev + 1) {
             if (run)
                 ranges += bit7var_size(run - 1);
@@ -254,6 +262,7 @@ void recv_flow::refuse(uint16_t code) {
     LOG(INFO) << "Recv Flow " << flow_id_ << "/" << session_id_ << " is closed with " << code;
     exception_code_ = code;
     ahead_.clear();
+    ahead_numbers_.clear();
     partial_ = {};
     in_message_ = false;
     complete_.clear();

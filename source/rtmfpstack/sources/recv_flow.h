@@ -61,6 +61,9 @@ class recv_flow : public flow {
     size_t held_ = 0;
     size_t ahead_bytes_ = 0;
     std::map<uint64_t, entry> ahead_;  // fragments past the first missing number
+    // Their numbers in order, side by side: every acknowledgement walks them, and a walk of the map
+    // from node to node cost more than all the rest of a lossy transfer's acknowledgements.
+    std::vector<uint64_t> ahead_numbers_;
     std::vector<uint8_t> partial_;
     bool in_message_ = false;
     std::deque<std::vector<uint8_t>> complete_;

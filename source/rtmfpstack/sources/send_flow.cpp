@@ -189,42 +189,50 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
         finish_prefix();
     uint32_t credits = static_cast<uint32_t>(a.cumulativeAck - old);
     bool loss = false;
-    if (!a.ackSequences.empty()) {
+    if (!a.ackSequences.empty() && !active_.empty()) {
+        // The fragments in the list have consecutive numbers, so an acknowledged number finds its
+        // fragment by its offset from the first; numbers out of order or repeated are passed over.
+        const size_t lo = first_unfinished();
+        const uint64_t base = active_.front().seq;
         // A missing fragment counts a nack only against fragments that went out after it: the
         // acknowledgements already on their way when it was sent again say nothing of the new copy,
         // and counting them would send it again and again.
         uint64_t latest = 0;
-        size_t si = 0;
-        for (size_t i = first_unfinished(); i < active_.size() && si < a.ackSequences.size(); ++i) {
-            const fragment& f = active_[i];
-            while (si < a.ackSequences.size() && a.ackSequences[si] < f.seq)
-                ++si;
-            if (si < a.ackSequences.size() && a.ackSequences[si] == f.seq) {
-                latest = std::max(latest, f.sent_at);
-                ++si;
-            }
-        }
-        si = 0;
-        for (size_t i = first_unfinished(); i < active_.size() && si < a.ackSequences.size(); ++i) {
-            fragment& f = active_[i];
-            while (si < a.ackSequences.size() && a.ackSequences[si] < f.seq)
-                ++si;
-            if (si == a.ackSequences.size())
+        size_t next = lo;
+        for (uint64_t q : a.ackSequences) {
+            if (q < base + next)
+                continue;
+            if (q - base >= active_.size())
                 break;
-            if (a.ackSequences[si] == f.seq) {
-                if (f.state != F_ACKED && f.state != F_ABANDONED) {
-                    if (f.state != F_ACKED)
-                        ++credits;
-                    f.state = F_ACKED;
-                }
-                ++si;
-            } else if (f.state == F_INFLIGHT && f.sent_at < latest && ++f.nacks == 3) {
+            next = static_cast<size_t>(q - base) + 1;
+            latest = std::max(latest, active_[next - 1].sent_at);
+        }
+        auto missing = [&](size_t i) {
+            fragment& f = active_[i];
+            if (f.state == F_INFLIGHT && f.sent_at < latest && ++f.nacks == 3) {
                 VLOG(3) << "Nak packet " << f.seq;
                 f.state = F_LOST;
                 next_to_send_ = std::min(next_to_send_, i);
                 ++credits;
                 loss = true;
             }
+        };
+        next = lo;
+        for (uint64_t q : a.ackSequences) {
+            if (q < base + next)
+                continue;
+            // Past the last fragment, every fragment not acknowledged yet is missing.
+            size_t at = q - base < active_.size() ? static_cast<size_t>(q - base) : active_.size();
+            for (; next < at; ++next)
+                missing(next);
+            if (at == active_.size())
+                break;
+            fragment& f = active_[at];
+            if (f.state != F_ACKED && f.state != F_ABANDONED) {
+                ++credits;
+                f.state = F_ACKED;
+            }
+            next = at + 1;
         }
     }
     // The far end computed its room before the fragments sent after the last it acknowledges arrived:

@@ -1,10 +1,13 @@
 #include "source/rtmfpstack/include/stack_core.h"
 
 #include <glog/logging.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -82,13 +85,15 @@ std::optional<parsed_url> parse_url(const std::string& url) {
 
 // One receive buffer of an arena's socket (`family` 0 the IPv4 one, 1 the IPv6 one): posted, then
 // completed with a datagram or an error, then handed on. Records come from a pool, so receiving
-// allocates nothing once the pool is warm.
+// allocates nothing once the pool is warm. A datagram read in the same batch as a posted receive's is
+// `batched`: it replaces no receive.
 struct datagram_in {
     stack_address from;
     udp::endpoint endpoint;
     uint32_t length = 0;
     int error = 0;
     uint8_t family = 0;
+    bool batched = false;
     std::shared_ptr<Arena> arena;
     uint8_t buffer[2048];
     void reset() {
@@ -97,6 +102,7 @@ struct datagram_in {
         length = 0;
         error = 0;
         family = 0;
+        batched = false;
         arena.reset();
     }
 };
@@ -419,6 +425,8 @@ class v1 final : public Core_Interface {
             recv_q_.recycle(d);
         for (datagram_out* d : sending_)
             datagram_out_q_.recycle(d);
+        for (datagram_out* d : outgoing_)
+            datagram_out_q_.recycle(d);
         release_retries();
     }
 
@@ -481,6 +489,7 @@ class v1 final : public Core_Interface {
         }
         // The Close Acks leave before the sockets close; a socket that cannot take them within a second
         // does not hold the shutdown up.
+        flush_sends();
         try {
             for (int waited = 0; !sending_.empty() && waited < 200; ++waited)
                 if (io_.poll() == 0)
@@ -543,43 +552,133 @@ class v1 final : public Core_Interface {
 
     // ---- network ----
 
+    static impl::asio_netimpl* socket_of(const std::shared_ptr<Arena>& arena, bool ipv6) {
+        impl::netmanager* nm = arena ? arena->p_netmanager.get() : nullptr;
+        impl::asio_netimpl* n = nm ? (ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
+        return n && n->is_open() ? n : nullptr;
+    }
+
     // The receive half of the net I/O stage: one receive into `d` on its arena's socket of its family.
     void post_receive(datagram_in* d) {
-        impl::netmanager* nm = d->arena ? d->arena->p_netmanager.get() : nullptr;
-        impl::asio_netimpl* n = nm ? (d->family ? nm->ipv6() : nm->ipv4()) : nullptr;
-        if (!n || !n->is_open()) {
+        impl::asio_netimpl* n = socket_of(d->arena, d->family);
+        if (!n) {
             if (d->arena && !d->arena->closing)
                 LOG(INFO) << "current network stack not support " << (d->family ? "ipv6" : "ipv4");
             recv_q_.recycle(d);
             return;
         }
         posted_.insert(d);
-        n->socket().async_receive_from(
-            asio::buffer(d->buffer), d->endpoint,
-            [this, d](boost::system::error_code ec, size_t got) { on_received(d, ec, got); });
+        n->socket().async_wait(udp::socket::wait_read,
+                               [this, d](boost::system::error_code ec) { on_readable(d, ec); });
     }
 
-    void on_received(datagram_in* d, boost::system::error_code ec, size_t got) {
+    // A posted receive's socket has something to read: `d` takes the first datagram, and what waits
+    // behind it is read at once, a bounded batch, rather than one wake of the I/O loop each. What is
+    // left waits in the socket's buffer.
+    void on_readable(datagram_in* d, boost::system::error_code ec) {
         posted_.erase(d);
         if (injected_error_ && ec == asio::error::operation_aborted) {
             ec.assign(injected_error_, boost::system::system_category());
             injected_error_ = 0;
         }
-        d->error = ec ? ec.value() : 0;
-        d->length = ec ? 0 : static_cast<uint32_t>(got);
-        if (!ec)
-            impl::to_stack_address(d->endpoint, d->from);
-        // An ICMP report that a port we sent to is closed surfaces here; the socket itself is fine, so
-        // it reads on at once, as after an empty datagram.
-        if (ec == asio::error::connection_refused || ec == asio::error::connection_reset)
-            d->error = 0;
-        recv_q_.push(d);
+        impl::asio_netimpl* n = ec ? nullptr : socket_of(d->arena, d->family);
+        if (ec || !n) {
+            d->error = ec ? ec.value() : asio::error::operation_aborted;
+            d->length = 0;
+            refused_as_empty(*d);
+            recv_q_.push(d);
+            return;
+        }
+        size_t queued = 0;
+        while (queued < receive_batch) {
+            int error = 0;
+            size_t got = read_datagrams(*n, d, queued == 0 ? d : nullptr, error);
+            if (got == 0 && queued == 0) {
+                if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+                    post_receive(d);
+                    return;
+                }
+                d->error = error;
+                d->length = 0;
+                refused_as_empty(*d);
+                recv_q_.push(d);
+                ++queued;
+                break;
+            }
+            if (got == 0)
+                break;
+            queued += got;
+        }
         counters.receive_queue_peak = std::max(counters.receive_queue_peak, recv_q_.size());
     }
 
-    // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: a
-    // datagram is replaced by a fresh receive before it goes on to be deciphered, so a flooding peer
-    // fills the socket's buffer, never a queue of ours.
+    // An ICMP report that a port we sent to is closed surfaces as a failed receive; the socket itself
+    // is fine, so it reads on at once, as after an empty datagram.
+    static void refused_as_empty(datagram_in& d) {
+        if (d.error == ECONNREFUSED || d.error == ECONNRESET)
+            d.error = 0;
+    }
+
+    // Reads one message from the socket and queues its datagrams, the first into `first` when given. A
+    // message that the system put together from several datagrams of one sender (UDP GRO) is cut back
+    // into them at the size it reports. Returns the datagrams queued; none on an error (`error`).
+    size_t read_datagrams(impl::asio_netimpl& n, const datagram_in* like, datagram_in* first, int& error) {
+        udp::endpoint from;
+        iovec buffer{staging_.data(), staging_.size()};
+        union {
+            cmsghdr header;
+            char space[CMSG_SPACE(sizeof(int))];
+        } control;
+        msghdr h{};
+        h.msg_name = from.data();
+        h.msg_namelen = static_cast<socklen_t>(from.capacity());
+        h.msg_iov = &buffer;
+        h.msg_iovlen = 1;
+        h.msg_control = control.space;
+        h.msg_controllen = sizeof control.space;
+        ssize_t got = ::recvmsg(n.socket().native_handle(), &h, MSG_DONTWAIT);
+        if (got < 0) {
+            error = errno;
+            return 0;
+        }
+        from.resize(h.msg_namelen);
+        size_t segment = static_cast<size_t>(got);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
+            if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
+                int size = 0;
+                std::memcpy(&size, CMSG_DATA(c), sizeof size);
+                if (size > 0)
+                    segment = static_cast<size_t>(size);
+            }
+        size_t count = 0;
+        size_t offset = 0;
+        counters.coalesced_reads += segment < static_cast<size_t>(got);
+        do {
+            datagram_in* d = count == 0 && first ? first : recv_q_.request();
+            size_t length = std::min(segment, static_cast<size_t>(got) - offset);
+            // As a receive into the record's buffer would, a datagram longer than it is cut short.
+            d->length = static_cast<uint32_t>(std::min(length, sizeof d->buffer));
+            if (d->length)
+                std::memcpy(d->buffer, staging_.data() + offset, d->length);
+            d->endpoint = from;
+            impl::to_stack_address(from, d->from);
+            d->error = 0;
+            if (d != like) {
+                d->family = like->family;
+                d->arena = like->arena;
+                d->batched = true;
+            }
+            recv_q_.push(d);
+            ++count;
+            offset += length;
+        } while (offset < static_cast<size_t>(got));
+        return count;
+    }
+
+    // The receive stage. Each socket has one receive posted, or one retry waiting, at any time: the
+    // datagram of a posted receive is replaced by a fresh receive before it goes on to be deciphered,
+    // and one wake reads a bounded batch, so a flooding peer fills the socket's buffer, never a queue
+    // of ours.
     int on_receive_done(datagram_in* d) {
         if (d->error) {
             if (!d->arena || d->arena->closing)
@@ -593,16 +692,20 @@ class v1 final : public Core_Interface {
             return 0;
         }
         if (d->length > 5) {
-            datagram_in* fresh = recv_q_.request();
-            fresh->family = d->family;
-            fresh->arena = d->arena;
-            post_receive(fresh);
+            if (!d->batched) {
+                datagram_in* fresh = recv_q_.request();
+                fresh->family = d->family;
+                fresh->arena = d->arena;
+                post_receive(fresh);
+            }
             decrypt_q_.push(d);
             decrypt_.input.process_all();
             return 0;
         }
         LOG(INFO) << "Fail pack, size " << d->length;
         ++counters.datagrams_dropped;
+        if (d->batched)
+            return 1;
         d->length = 0;
         post_receive(d);
         return 0;
@@ -644,25 +747,130 @@ class v1 final : public Core_Interface {
                                 });
     }
 
-    // The send half of the net I/O stage: one asynchronous send on the arena's socket of the destination's
-    // family, so that no stage waits for the network. A datagram without such a socket is dropped.
+    // The send half of the net I/O stage: the datagrams of one step leave together at its end
+    // (`flush_sends`). A datagram without a socket of its destination's family is dropped.
     int start_send(datagram_out* d) {
-        impl::netmanager* nm = d->arena ? d->arena->p_netmanager.get() : nullptr;
-        impl::asio_netimpl* n = nm ? (d->datagram.address.ipv6 ? nm->ipv6() : nm->ipv4()) : nullptr;
-        if (!n || !n->is_open())
+        if (!socket_of(d->arena, d->datagram.address.ipv6))
             return 1;
-        sending_.insert(d);
-        n->socket().async_send_to(asio::buffer(d->datagram.data, d->datagram.length),
-                                  impl::to_endpoint(d->datagram.address),
-                                  [this, d](boost::system::error_code ec, size_t) {
-                                      sending_.erase(d);
-                                      d->result = ec ? ec.value() : 0;
-                                      sent_q_.push(d);
-                                  });
+        outgoing_.push_back(d);
         return 0;
     }
 
+    // Sends what the step enciphered, in order, as many datagrams per system call as the socket takes
+    // without waiting; once a socket would block, or while earlier datagrams still wait to be sent,
+    // the rest go out asynchronously, so that no stage waits for the network. Consecutive datagrams of
+    // one length to one far end leave as one segmented message where the system offers that (UDP GSO):
+    // the far end receives the same datagrams, and the path through the system is taken once.
+    void flush_sends() {
+        if (outgoing_.empty())
+            return;
+        static constexpr size_t batch = 64;           // datagrams per system call
+        static constexpr size_t max_segments = 48;    // datagrams per message
+        static constexpr size_t max_message = 65000;  // bytes per message, within a UDP datagram's limit
+        std::array<mmsghdr, batch> headers;
+        std::array<iovec, batch> buffers;
+        std::array<udp::endpoint, batch> endpoints;
+        std::array<size_t, batch> runs;
+        union control {
+            cmsghdr header;
+            char space[CMSG_SPACE(sizeof(uint16_t))];
+        };
+        std::array<control, batch> controls;
+        size_t i = 0;
+        while (i < outgoing_.size()) {
+            bool ipv6 = outgoing_[i]->datagram.address.ipv6;
+            impl::asio_netimpl* n = socket_of(outgoing_[i]->arena, ipv6);
+            if (!n) {
+                datagram_out_q_.recycle(outgoing_[i++]);
+                continue;
+            }
+            if (!sending_.empty()) {
+                send_async(*n, outgoing_[i++]);
+                continue;
+            }
+            auto fits = [&](size_t k) {
+                const datagram_out* d = outgoing_[k];
+                return d->datagram.address.ipv6 == ipv6 && socket_of(d->arena, ipv6) == n;
+            };
+            size_t taken = 0, messages = 0;
+            while (taken < batch && i + taken < outgoing_.size() && fits(i + taken)) {
+                const packet_buffer& first = outgoing_[i + taken]->datagram;
+                size_t run = 0;
+                // All datagrams of a message but its last have the first's length; a shorter one ends it.
+                do {
+                    const packet_buffer& p = outgoing_[i + taken]->datagram;
+                    buffers[taken++] = {const_cast<uint8_t*>(p.data), p.length};
+                    ++run;
+                    if (p.length < first.length)
+                        break;
+                } while (gso_ && run < max_segments && (run + 1) * first.length <= max_message &&
+                         taken < batch && i + taken < outgoing_.size() && fits(i + taken) &&
+                         outgoing_[i + taken]->datagram.length <= first.length &&
+                         outgoing_[i + taken]->datagram.address.same_endpoint(first.address));
+                mmsghdr& h = headers[messages];
+                h = {};
+                endpoints[messages] = impl::to_endpoint(first.address);
+                h.msg_hdr.msg_name = endpoints[messages].data();
+                h.msg_hdr.msg_namelen = static_cast<socklen_t>(endpoints[messages].size());
+                h.msg_hdr.msg_iov = &buffers[taken - run];
+                h.msg_hdr.msg_iovlen = run;
+                if (run > 1) {
+                    h.msg_hdr.msg_control = controls[messages].space;
+                    h.msg_hdr.msg_controllen = sizeof controls[messages].space;
+                    cmsghdr* c = CMSG_FIRSTHDR(&h.msg_hdr);
+                    c->cmsg_level = SOL_UDP;
+                    c->cmsg_type = UDP_SEGMENT;
+                    c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+                    uint16_t segment = static_cast<uint16_t>(first.length);
+                    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+                }
+                runs[messages++] = run;
+            }
+            int sent = ::sendmmsg(n->socket().native_handle(), headers.data(),
+                                  static_cast<unsigned>(messages), MSG_DONTWAIT);
+            int error = sent < 0 ? errno : 0;
+            if (sent < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+                send_async(*n, outgoing_[i++]);
+                continue;
+            }
+            // A system or device without segmentation refuses the message whole: sent again one by one.
+            if (sent < 0 && runs[0] > 1 &&
+                (error == EINVAL || error == EIO || error == EOPNOTSUPP || error == ENOPROTOOPT)) {
+                LOG(INFO) << "UDP segmentation refused (" << error << "), datagrams go one by one";
+                gso_ = false;
+                continue;
+            }
+            // A message the socket refuses fails alone; those after it are sent on.
+            size_t done = sent > 0 ? static_cast<size_t>(sent) : 1;
+            size_t datagrams = 0;
+            for (size_t m = 0; m < done; ++m) {
+                datagrams += runs[m];
+                counters.segmented_sends += sent > 0 && runs[m] > 1;
+            }
+            for (size_t k = 0; k < datagrams; ++k) {
+                datagram_out* d = outgoing_[i + k];
+                d->result = error;
+                sent_q_.push(d);
+            }
+            i += datagrams;
+        }
+        outgoing_.clear();
+        sent_.input.process_all();
+    }
+
+    void send_async(impl::asio_netimpl& n, datagram_out* d) {
+        sending_.insert(d);
+        n.socket().async_send_to(asio::buffer(d->datagram.data, d->datagram.length),
+                                 impl::to_endpoint(d->datagram.address),
+                                 [this, d](boost::system::error_code ec, size_t) {
+                                     sending_.erase(d);
+                                     d->result = ec ? ec.value() : 0;
+                                     sent_q_.push(d);
+                                 });
+    }
+
     int on_sent(datagram_out* d) {
+        counters.datagrams_refused += d->result != 0;
         if (d->result != 0 && send_failures_++ % 10 == 0)
             LOG(WARNING) << "Send datagram fail " << d->result;
         return 1;
@@ -779,6 +987,7 @@ class v1 final : public Core_Interface {
             counters.flows += cs->send.size() + cs->recv.size();
         counters.recv_buffered = recv_budget_.used;
         counters.recv_buffered_peak = std::max(counters.recv_buffered_peak, recv_budget_.used);
+        flush_sends();
     }
 
     // ---- notifications ----
@@ -2211,8 +2420,8 @@ class v1 final : public Core_Interface {
     //   timed work: a hosting stage and its manager each for handshakes, sessions, send-flow time-outs
     //     with delayed acknowledgements, and flow linger; a hosting stage that reads the socket again
     //     after a receive failed
-    // Records come from pools and go back to them. Each socket has one receive posted at a time, so what a
-    // peer sends waits in the socket's buffer, not in a queue of ours.
+    // Records come from pools and go back to them. Each socket has one receive posted at a time, which
+    // reads a bounded batch, so what a peer sends waits in the socket's buffer, not in a queue of ours.
     impl::single_element_queue_t<handshake_init> handshake_init_q_;
     impl::single_element_queue_t<handshake_resp> handshake_resp_q_;
     terminal_stage<handshake_init> initiator_{handshake_init_q_,
@@ -2246,6 +2455,7 @@ class v1 final : public Core_Interface {
     impl::cache_single_element_queue_t<datagram_in> decrypt_q_{recv_q_.pool()};
     terminal_stage<datagram_in> iorecv_{recv_q_, [this](datagram_in* d) { return on_receive_done(d); }};
     std::set<datagram_in*> posted_;
+    std::vector<uint8_t> staging_ = std::vector<uint8_t>(65536);  // one read, up to a whole UDP message
     std::deque<datagram_in*> retry_waiting_;
     impl::cache_queue<workdata_in> workdata_in_q_;
     impl::cache_queue<workdata_in> flow_recv_q_{workdata_in_q_.pool()};
@@ -2260,6 +2470,8 @@ class v1 final : public Core_Interface {
     impl::cache_queue<datagram_out> sent_q_{datagram_out_q_.pool()};
     terminal_stage<datagram_out> sent_{sent_q_, [this](datagram_out* d) { return on_sent(d); }};
     std::set<datagram_out*> sending_;
+    std::vector<datagram_out*> outgoing_;
+    bool gso_ = true;  // until the system refuses segmented sends
     impl::cache_queue<workdata_out> workdata_out_q_;
     pipe_stage<workdata_out, datagram_out> encrypt_{workdata_out_q_,
                                                     [this](workdata_out* w) { return encrypt_one(w); }};

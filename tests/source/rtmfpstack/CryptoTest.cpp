@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,75 @@ TEST(RtmfpCrypto, BothEndsDeriveCrossedKeys) {
     d.decrypt(enc, 32, iv2, dec);
     EXPECT_EQ(0, std::memcmp(in, dec, 32));
     EXPECT_EQ(0, std::memcmp(iv1, iv2, 16));
+}
+
+namespace {
+
+// AES-128-CBC of `in` under `key` and `iv` by a context made for this one call.
+std::vector<uint8_t> cbcOnce(const uint8_t* key, const uint8_t* iv, const std::vector<uint8_t>& in,
+                             bool encrypt) {
+    std::vector<uint8_t> out(in.size());
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(c, EVP_aes_128_cbc(), nullptr, key, iv, encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(c, 0);
+    int n = 0;
+    EVP_CipherUpdate(c, out.data(), &n, in.data(), static_cast<int>(in.size()));
+    EVP_CIPHER_CTX_free(c);
+    return out;
+}
+
+}  // namespace
+
+// One context serves call after call: each call, with a zero IV (datagrams) or another (cookies,
+// enciphered in place), gives what a context made for that call alone gives, and hands back the last
+// ciphertext block as the next IV.
+TEST(RtmfpCrypto, AReusedContextEnciphersEachCallAsAFreshOne) {
+    impl::session_keys k;
+    for (int i = 0; i < 32; ++i) {
+        k.encrypt_key[i] = static_cast<uint8_t>(i * 13 + 1);
+        k.decrypt_key[i] = k.encrypt_key[i];
+    }
+    Encryption e;
+    e.init(k);
+    Decryption d;
+    d.init(k);
+    struct Call {
+        uint32_t length;
+        uint8_t ivByte;
+        bool inPlace;
+    };
+    uint8_t seed = 3;
+    for (const Call& c : {Call{1280, 0, false}, Call{16, 0, false}, Call{48, 0x5c, true}, Call{32, 0, false},
+                          Call{1280, 0, true}, Call{64, 0xa7, false}}) {
+        SCOPED_TRACE(c.length);
+        std::vector<uint8_t> plain(c.length);
+        for (auto& b : plain)
+            b = seed = static_cast<uint8_t>(seed * 31 + 7);
+        uint8_t iv[16];
+        std::memset(iv, c.ivByte, 16);
+        std::vector<uint8_t> want = cbcOnce(k.encrypt_key, iv, plain, true);
+
+        std::vector<uint8_t> enc = plain;
+        uint8_t ivOut[16];
+        std::memcpy(ivOut, iv, 16);
+        ASSERT_EQ(e.encrypt(c.inPlace ? enc.data() : plain.data(), c.length, ivOut, enc.data()), c.length);
+        EXPECT_EQ(hexOf(enc.data(), enc.size()), hexOf(want.data(), want.size()));
+        EXPECT_EQ(hexOf(ivOut, 16), hexOf(want.data() + c.length - 16, 16));
+
+        std::vector<uint8_t> back(c.length);
+        std::memcpy(ivOut, iv, 16);
+        ASSERT_EQ(d.decrypt(want.data(), c.length, ivOut, back.data()), c.length);
+        EXPECT_EQ(hexOf(back.data(), back.size()), hexOf(plain.data(), plain.size()));
+        EXPECT_EQ(hexOf(ivOut, 16), hexOf(want.data() + c.length - 16, 16));
+    }
+    // Keyed anew, the context starts over from a zero IV.
+    k.encrypt_key[0] ^= 0xFF;
+    e.init(k);
+    std::vector<uint8_t> plain(64, 0x42), enc(64);
+    uint8_t zero[16] = {};
+    std::vector<uint8_t> want = cbcOnce(k.encrypt_key, zero, plain, true);
+    e.encrypt(plain.data(), 64, zero, enc.data());
+    EXPECT_EQ(hexOf(enc.data(), enc.size()), hexOf(want.data(), want.size()));
 }
 
 TEST(RtmfpCrypto, RefusesOtherGroupsAndDegenerateKeys) {

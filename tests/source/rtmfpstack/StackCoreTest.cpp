@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -821,11 +822,12 @@ TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagram
                            std::to_string(sent), "--seconds", "30"});
     ASSERT_GT(flooder.port(), 0);
     EXPECT_TRUE(readUntil(flooder, "FLOODED"));
-    // Each socket reads its next datagram only once the one before has been dealt with, and nothing
-    // the socket held is lost.
+    // Each socket reads its next batch only once the one before has been dealt with, and nothing the
+    // socket held is lost.
+    static_assert(sent > 2 * stack_core::st::receive_batch, "the flood outnumbers what two batches hold");
     ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= sent; }));
     EXPECT_EQ(st.counters().datagrams_dropped, sent);
-    EXPECT_LE(st.counters().receive_queue_peak, 2u);
+    EXPECT_LE(st.counters().receive_queue_peak, 2 * stack_core::st::receive_batch);
 }
 
 // Every server session gets its own pair of sockets on one port, which close with the last session
@@ -964,6 +966,61 @@ TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
     for (size_t i = 0; i < count; ++i)
         ASSERT_EQ(asText(p.pubPeerEv.messages[i].second), "message " + std::to_string(i));
 }
+
+namespace {
+
+// Whether this system lets a UDP socket receive datagrams put together (and so sends them segmented).
+bool udpGroOffered() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    bool offered = fd >= 0 && ::setsockopt(fd, SOL_UDP, UDP_GRO, &on, sizeof on) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return offered;
+}
+
+}  // namespace
+
+// Runs of full datagrams leave as segmented sends and arrive as reads the system put together; cut
+// back into datagrams, they carry every byte in order. With the largest packets a run stays within what
+// one UDP message may carry.
+class RtmfpStackSegments : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(RtmfpStackSegments, LargeMessagesBetweenTwoStacksArriveWhole) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    impl::stack_settings settings = quickSettings();
+    settings.packet_size = GetParam();
+    IntroducedPair p(settings);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    std::vector<std::vector<uint8_t>> sent;
+    uint32_t seed = 11;
+    for (size_t size : {300000, 1, 250001, 4096}) {
+        std::vector<uint8_t> m(size);
+        for (auto& b : m) {
+            seed = seed * 1103515245 + 12345;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        sent.push_back(std::move(m));
+    }
+    uint64_t flow = p.toPublisher->new_flow();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        int32_t kind = 0x82;
+        ASSERT_EQ(p.toPublisher->write(flow, p.player.message(sent[i]), i == 0 ? &kind : nullptr), 0);
+    }
+    ASSERT_TRUE(
+        stepUntil({&p.publisher, &p.player}, [&] { return p.pubPeerEv.messages.size() >= sent.size(); }));
+    ASSERT_EQ(p.pubPeerEv.messages.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_TRUE(p.pubPeerEv.messages[i].second == sent[i]) << "message " << i;
+    EXPECT_EQ(p.player.counters().datagrams_refused, 0u);
+    if (udpGroOffered()) {
+        EXPECT_GT(p.player.counters().segmented_sends, 0u);
+        EXPECT_GT(p.publisher.counters().coalesced_reads, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PacketSize, RtmfpStackSegments, testing::Values(1280u, 2000u));
 
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
     if (!referencePeerUsable())

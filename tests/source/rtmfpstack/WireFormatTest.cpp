@@ -184,6 +184,28 @@ TEST(RtmfpPacket, ChecksumAddsAnOddLastByteUnshifted) {
     EXPECT_EQ(impl::packet_checksum(parse::byte_reader(b, 3)), static_cast<uint16_t>(~s));
 }
 
+// Packets up to the largest buffer, of all 0xFF bytes (whose sum carries most) and of varied bytes, odd
+// and even lengths: the checksum is the folded one's complement sum of big-endian words.
+TEST(RtmfpPacket, ChecksumFoldsCarriesOfFullPackets) {
+    for (uint32_t length : {0u, 1u, 2u, 15u, 1278u, 1279u, 2046u}) {
+        for (int pattern = 0; pattern < 2; ++pattern) {
+            std::vector<uint8_t> b(length);
+            for (uint32_t i = 0; i < length; ++i)
+                b[i] = pattern ? static_cast<uint8_t>(i * 37 + 11) : 0xFF;
+            uint64_t sum = 0;
+            for (uint32_t i = 0; i + 1 < length; i += 2)
+                sum += (uint32_t(b[i]) << 8) | b[i + 1];
+            if (length % 2)
+                sum += b[length - 1];
+            while (sum >> 16)
+                sum = (sum >> 16) + (sum & 0xFFFF);
+            EXPECT_EQ(impl::packet_checksum(parse::byte_reader(b.data(), length)),
+                      static_cast<uint16_t>(~sum))
+                << length << " bytes, pattern " << pattern;
+        }
+    }
+}
+
 TEST(RtmfpPacket, ShortDatagramIdPadsWithZeros) {
     uint8_t d[8] = {0x11, 0x22, 0x33, 0x44, 0x01, 0x02, 0x03, 0x04};
     EXPECT_EQ(impl::unscramble_session_id(d, 8), 0x11223344u ^ 0x01020304u);
