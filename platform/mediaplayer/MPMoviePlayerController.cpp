@@ -187,9 +187,14 @@ void MPMoviePlayerController::finish(MPMovieFinishReason reason) {
         dropMedia();
     }
     setPlaybackState(MPMoviePlaybackState::Stopped);
-    NotificationCenter::defaultCenter().postNotificationName(
-        MPMoviePlayerPlaybackDidFinishNotification, shared_from_this(),
-        nlohmann::json{{MPMoviePlayerPlaybackDidFinishReasonUserInfoKey, static_cast<int>(reason)}});
+    std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
+    RunLoop::main().post([weak, reason] {
+        if (auto self = weak.lock()) {
+            NotificationCenter::defaultCenter().postNotificationName(
+                MPMoviePlayerPlaybackDidFinishNotification, self,
+                nlohmann::json{{MPMoviePlayerPlaybackDidFinishReasonUserInfoKey, static_cast<int>(reason)}});
+        }
+    });
 }
 
 void MPMoviePlayerController::setLoadState(unsigned state) {
@@ -207,7 +212,12 @@ void MPMoviePlayerController::setPlaybackState(MPMoviePlaybackState state) {
 }
 
 void MPMoviePlayerController::post(const char* name) {
-    // Kept alive for the handlers, which may let the last other reference go.
-    auto self = shared_from_this();
-    NotificationCenter::defaultCenter().postNotificationName(name, self);
+    // As on the phone, observers hear of a change on a later turn of the main run loop, not inside the call
+    // that made it; a player gone by then posts nothing.
+    std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
+    RunLoop::main().post([weak, name] {
+        if (auto self = weak.lock()) {
+            NotificationCenter::defaultCenter().postNotificationName(name, self);
+        }
+    });
 }

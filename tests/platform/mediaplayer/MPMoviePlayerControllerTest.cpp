@@ -104,7 +104,9 @@ TEST_F(MoviePlayer, PlaysAnHlsAddressToItsEndReportingOnlyAsItself) {
     EXPECT_EQ(player->accessLog(), nullptr);
 
     player->play();
-    ASSERT_FALSE(posts.empty());
+    // Heard on a later turn of the run loop, not inside the call.
+    EXPECT_TRUE(posts.empty());
+    ASSERT_TRUE(waitFor([&] { return !posts.empty(); }));
     EXPECT_EQ(posts.front().name, MPMoviePlayerPlaybackStateDidChangeNotification);
     EXPECT_EQ(posts.front().playbackState, MPMoviePlaybackState::Playing);
     ASSERT_TRUE(waitFor([&] { return player->loadState() & MPMovieLoadStatePlaythroughOK; }));
