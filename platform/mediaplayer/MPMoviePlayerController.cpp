@@ -169,6 +169,18 @@ void MPMoviePlayerController::evaluate() {
         post(MPMovieDurationAvailableNotification);
     }
     unsigned state = MPMovieLoadStatePlayable;
+    if (loadState_ == MPMovieLoadStateUnknown) {
+        // Newly opened media is first reported playable alone, and only on a later turn as able to play
+        // through, so that observers can act on the first playable state.
+        setLoadState(state);
+        std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
+        RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) {
+                self->evaluate();
+            }
+        });
+        return;
+    }
     if (item_->isPlaybackLikelyToKeepUp()) {
         reachedPlaythrough_ = true;
         state = MPMovieLoadStatePlayable | MPMovieLoadStatePlaythroughOK;

@@ -14,8 +14,9 @@ constexpr std::int64_t kStatFinished = 3;
 constexpr std::int64_t kStatError = 99;
 
 std::string statElapsed() {
-    return QVMoviePlayerController::statDecimal(
-        (statNowMilliseconds() - QVStatManager::defaultStat().beginTime) / 1000, true);
+    // Whole milliseconds, as the time stamps are.
+    double elapsed = std::round(statNowMilliseconds() - QVStatManager::defaultStat().beginTime);
+    return QVMoviePlayerController::statDecimal(elapsed / 1000, true);
 }
 
 // What the phone's percent escaping leaves of a URL with "[]." kept and ":/?&=;+!@#$()',*" escaped: only

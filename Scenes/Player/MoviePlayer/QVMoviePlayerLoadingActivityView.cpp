@@ -15,7 +15,15 @@ constexpr double kActivityWidth = 220;
 QVMoviePlayerLoadingActivityView::QVMoviePlayerLoadingActivityView(CGRect frame)
     : UIView(frame),
       loadingLabel(std::make_shared<UILabel>()),
-      iconImageView(std::make_shared<UIImageView>(imageWithName("13-8 玩命加载加载icon"))) {
+      iconImageView(std::make_shared<UIImageView>(imageWithName("13-8 玩命加载加载icon"))) {}
+
+std::shared_ptr<QVMoviePlayerLoadingActivityView> QVMoviePlayerLoadingActivityView::create(CGRect frame) {
+    std::shared_ptr<QVMoviePlayerLoadingActivityView> view(new QVMoviePlayerLoadingActivityView(frame));
+    view->layOut();
+    return view;
+}
+
+void QVMoviePlayerLoadingActivityView::layOut() {
     CGSize icon = iconImageView->frame().size;
     iconImageView->setCenter(CGPointMake(kActivityWidth / 2, icon.height / 2));
     addSubview(iconImageView);

@@ -13,7 +13,8 @@ class UILabel;
 
 class QVMoviePlayerLoadingActivityView : public UIView {
   public:
-    explicit QVMoviePlayerLoadingActivityView(CGRect frame = CGRectZero);
+    // Whatever the frame, the view ends 220 points wide at the origin; its user centres it.
+    static std::shared_ptr<QVMoviePlayerLoadingActivityView> create(CGRect frame = CGRectZero);
     std::string className() const override { return "QVMoviePlayerLoadingActivityView"; }
 
     std::shared_ptr<UILabel> loadingLabel;
@@ -28,7 +29,12 @@ class QVMoviePlayerLoadingActivityView : public UIView {
     const std::shared_ptr<CAAnimation>& animation() const { return animation_; }
     static constexpr const char* kAnimationKey = "activity animation";
 
+  protected:
+    explicit QVMoviePlayerLoadingActivityView(CGRect frame);
+
   private:
+    void layOut();
+
     bool animationFlag_ = false;
     std::shared_ptr<CAAnimation> animation_;
 };

@@ -4,7 +4,7 @@
 #include "platform/uikit/UILabel.h"
 
 std::shared_ptr<UIView> QVMoviePlayerLoadingLayer::makeLayerView() {
-    activityView_ = std::make_shared<QVMoviePlayerLoadingActivityView>();
+    activityView_ = QVMoviePlayerLoadingActivityView::create();
     return activityView_;
 }
 

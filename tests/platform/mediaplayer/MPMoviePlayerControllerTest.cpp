@@ -109,8 +109,10 @@ TEST_F(MoviePlayer, PlaysAnHlsAddressToItsEndReportingOnlyAsItself) {
     ASSERT_TRUE(waitFor([&] { return !posts.empty(); }));
     EXPECT_EQ(posts.front().name, MPMoviePlayerPlaybackStateDidChangeNotification);
     EXPECT_EQ(posts.front().playbackState, MPMoviePlaybackState::Playing);
-    ASSERT_TRUE(waitFor([&] { return player->loadState() & MPMovieLoadStatePlaythroughOK; }));
-    EXPECT_EQ(count(posts, MPMovieDurationAvailableNotification), 1);
+    ASSERT_TRUE(waitFor([&] {
+        return count(posts, MPMovieDurationAvailableNotification) == 1 &&
+               (posts.back().loadState & MPMovieLoadStatePlaythroughOK);
+    }));
     EXPECT_NEAR(player->duration(), 12, 0.5);
 
     double before = player->currentPlaybackTime();
