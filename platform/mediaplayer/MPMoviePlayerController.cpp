@@ -49,6 +49,7 @@ void MPMoviePlayerController::dropMedia() {
     player_.reset();
     item_.reset();
     reachedPlaythrough_ = false;
+    holdingPlayable_ = false;
     durationPosted_ = false;
     openedAt_ = -1;
 }
@@ -170,15 +171,20 @@ void MPMoviePlayerController::evaluate() {
     }
     unsigned state = MPMovieLoadStatePlayable;
     if (loadState_ == MPMovieLoadStateUnknown) {
-        // Newly opened media is first reported playable alone, and only on a later turn as able to play
-        // through, so that observers can act on the first playable state.
+        // Newly opened media is first reported playable alone, and only after observers have heard that
+        // as able to play through, so that they can act on the first playable state.
         setLoadState(state);
+        holdingPlayable_ = true;
         std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
         RunLoop::main().post([weak] {
             if (auto self = weak.lock()) {
+                self->holdingPlayable_ = false;
                 self->evaluate();
             }
         });
+        return;
+    }
+    if (holdingPlayable_) {
         return;
     }
     if (item_->isPlaybackLikelyToKeepUp()) {

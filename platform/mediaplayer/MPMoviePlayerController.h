@@ -104,6 +104,8 @@ class MPMoviePlayerController : public std::enable_shared_from_this<MPMoviePlaye
     std::shared_ptr<int> alive_;
     std::vector<std::uint64_t> notificationTokens_;
     bool reachedPlaythrough_ = false;
+    // Keeps a newly playable state until its notification has gone out.
+    bool holdingPlayable_ = false;
     bool durationPosted_ = false;
     double openedAt_ = -1;
 };

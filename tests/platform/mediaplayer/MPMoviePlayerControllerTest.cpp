@@ -111,9 +111,16 @@ TEST_F(MoviePlayer, PlaysAnHlsAddressToItsEndReportingOnlyAsItself) {
     EXPECT_EQ(posts.front().playbackState, MPMoviePlaybackState::Playing);
     ASSERT_TRUE(waitFor([&] {
         return count(posts, MPMovieDurationAvailableNotification) == 1 &&
+               count(posts, MPMoviePlayerLoadStateDidChangeNotification) >= 2 &&
                (posts.back().loadState & MPMovieLoadStatePlaythroughOK);
     }));
     EXPECT_NEAR(player->duration(), 12, 0.5);
+    // Newly opened media is heard as playable alone before it is heard as able to play through.
+    auto firstLoad = std::find_if(posts.begin(), posts.end(), [](const MoviePost& p) {
+        return p.name == MPMoviePlayerLoadStateDidChangeNotification;
+    });
+    ASSERT_NE(firstLoad, posts.end());
+    EXPECT_EQ(firstLoad->loadState, MPMovieLoadStatePlayable);
 
     double before = player->currentPlaybackTime();
     ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() > before + 3; }));
