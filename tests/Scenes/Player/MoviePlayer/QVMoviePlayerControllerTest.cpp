@@ -12,6 +12,7 @@
 #include "Scenes/Player/MoviePlayer/QVMoviePlayerWarningLayer.h"
 #include "Scenes/Player/MoviePlayer/QVTimeSlider.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
@@ -62,6 +63,9 @@ class MoviePlayerControllerTest : public ::testing::Test {
         }
         player.reset();
         UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+        // The process-wide brightness and volume the drags changed go back to their defaults.
+        UIScreen::mainScreen().setBrightness(0.5);
+        AVAudioSession::sharedInstance().setOutputVolume(0.5);
         RunLoop::main().reset();
     }
 
@@ -215,6 +219,18 @@ TEST_F(MoviePlayerControllerTest, FirstDecisiveMoveSetsWhatADragControls) {
         {{100, 30}, {106, 34}, QVGestureMoveState::None},
     };
     make();
+    // Dragging up on the right third turns the system volume up.
+    AVAudioSession::sharedInstance().setOutputVolume(0.5);
+    {
+        UITouchInjector volume(window);
+        volume.touchDown(CGPointMake(300, 60));
+        volume.touchMove(CGPointMake(309, 55.5));
+        volume.touchMove(CGPointMake(300, 22.5));
+        volume.touchUp();
+    }
+    EXPECT_NEAR(AVAudioSession::sharedInstance().outputVolume(), 0.55, 1e-6);
+    ASSERT_TRUE(player->volumeView);
+
     for (const auto& c : cases) {
         UITouchInjector touches(window);
         touches.touchDown(c.start);
@@ -335,6 +351,20 @@ TEST_F(MoviePlayerControllerTest, LoadStatesDriveTheLoadingLayerAndThePlayedTime
     EXPECT_TRUE(player->isLoading);
     ASSERT_TRUE(waitFor([&] { return !player->isLoading; }));
     EXPECT_NEAR(player->currentPlaybackTime(), start + 9, 1.5);
+    EXPECT_EQ(player->playbackState(), MPMoviePlaybackState::Playing);
+
+    // The time slider taken to its end seeks to a second before the end, and playing goes on.
+    auto& slider = *player->controlLayer->playbackTimeSlider;
+    slider.sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_TRUE(player->isSeeking);
+    EXPECT_EQ(player->playbackState(), MPMoviePlaybackState::Paused);
+    slider.setValue(1);
+    slider.sendActionsForControlEvents(UIControlEventValueChanged);
+    EXPECT_EQ(player->controlLayer->playbackTimeLabel->text(), "00:20");
+    slider.sendActionsForControlEvents(UIControlEventTouchUpOutside);
+    EXPECT_FALSE(player->isSeeking);
+    ASSERT_TRUE(waitFor([&] { return !player->isLoading; }));
+    EXPECT_NEAR(player->currentPlaybackTime(), 19, 1.5);
     EXPECT_EQ(player->playbackState(), MPMoviePlaybackState::Playing);
 }
 
