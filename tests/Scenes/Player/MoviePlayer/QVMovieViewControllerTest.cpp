@@ -12,12 +12,15 @@
 #include "Scenes/Player/MoviePlayer/QVMoviePlayerNavLayer.h"
 #include "Scenes/Player/MoviePlayer/QVMoviePlayerWarningLayer.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "stream/QVVRNStatManager.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 #include "tests/support/LiveHlsWindow.h"
+#include "tests/support/TimeService.h"
 #include "tests/support/VrndProcess.h"
 
 namespace {
@@ -59,6 +62,9 @@ class MoviePage : public ::testing::Test {
     void TearDown() override {
         NotificationCenter::defaultCenter().removeObserver(exits);
         page.reset();
+        vrnCurrentUrl().clear();
+        QVVRNStatManager::shared().reset();
+        GlobalSingleton::setVrnEngine(nullptr);
         GlobalSingleton::shared()->setNetworkStatusValue(0);
         RunLoop::main().reset();
     }
@@ -189,4 +195,36 @@ TEST_F(MoviePage, PlaysALiveChannelThroughTheDaemonAndStopsItOnLeaving) {
         sawPlay = sawPlay || record.value("ac") == "play";
     }
     EXPECT_TRUE(sawPlay);
+}
+
+TEST_F(MoviePage, LeavingStopsTheInProcessEngineAtTheCurrentSourceAddress) {
+    if (testing_support::findTool("ffmpeg").empty()) {
+        GTEST_SKIP() << "ffmpeg is missing";
+    }
+    testing_support::TempHome folder(false);
+    testing_support::LiveHlsWindow window(folder.path() / "live");
+    ASSERT_TRUE(window.running());
+    ASSERT_TRUE(window.waitListed(3));
+    media_testing::MediaServer source(folder.path());
+    const std::string live = source.url("live/index.m3u8?stream_id=cam2");
+    testing_support::TimeService time;
+    auto engine = VrnService::initWithParams(
+        "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (folder.path() / "engine").string() +
+        "&time_host=" + time.host());
+    ASSERT_TRUE(engine->ready());
+    GlobalSingleton::setVrnEngine(engine);
+    // What a stream resolver does: the source address is the engine's current one, the page plays the
+    // engine's local address for it.
+    vrnCurrentUrl() = live;
+    resolver->address = engine->playUrl(live);
+    QVVRNStatManager::shared().startObserve();
+
+    open({true, false, false});
+    ASSERT_TRUE(waitFor([&] { return page->player() && page->player()->currentPlaybackTime() > 2; }));
+    ASSERT_TRUE(engine->stateUrlExists(live));
+    page->player()->navLayer->navButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(QVVRNStatManager::shared().observeOn);
+    EXPECT_EQ(exited, 1);
+    // Left alone, the engine would keep the channel far longer than this.
+    ASSERT_TRUE(waitFor([&] { return !engine->stateUrlExists(live); }, 30));
 }
