@@ -27,6 +27,22 @@ void QVStatManager::reset() {
     *this = QVStatManager();
 }
 
+std::string QVStatManager::addressForStatistics(const std::string& address) {
+    return address.substr(0, address.find('?'));
+}
+
+void QVStatManager::resetStates() {
+    isMJRefresh = false;
+    beginTime = 0;
+    lastVideoState = 3;
+    bufferTimes = 0;
+    videoUrlStr = "-";
+    vtype = "-";
+    retryTimes = 0;
+    videoTime = 0;
+    playDuration = 0;
+}
+
 void QVStatManager::sendStat(const QVStatPairs& pairs, int type, bool tracker) {
     records.push_back({type, tracker, pairs});
     if (records.size() > kKeptRecords) {

@@ -53,6 +53,9 @@ class QVStatManager {
     std::int64_t retryTimes = 0;
     std::optional<std::int64_t> playDuration = 0;
     float videoTime = 0;
+    // Reports of playing since the live-TV movie player was made, and the live channel it reports under.
+    std::int64_t playTimes = 0;
+    std::string liveId;
 
     // True while the side menu shows.
     bool isSideBarAppear = false;
@@ -73,6 +76,11 @@ class QVStatManager {
     // One play record with "ref" and "seid" in front of the given pairs (a given key replaces them).
     void logPlay(const std::string& reid, const QVStatPairs& exParams);
     static int statTypeForPlayEvent(const std::string& word);
+    // A play address as statistics may carry it: without its query, which holds the protected remote
+    // address and its keys.
+    static std::string addressForStatistics(const std::string& address);
+    // The play measurement back to where a new playback starts.
+    void resetStates();
     void pageviewStart(const std::string& pageId, const std::string& reid, const std::string& acode);
     // One page-click record: "pageid", "ref", "rank" ("-" for -1) and "seid", the given pairs on top.
     void pageviewClick(const std::string& pageId, std::int64_t rank, const std::string& reid,
