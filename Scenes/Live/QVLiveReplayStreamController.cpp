@@ -5,7 +5,7 @@
 #include "stream/QVOrvuStreamParser.h"
 #include "stream/UrlFetcherManager.h"
 
-void QVLiveReplayStreamController::fetchStreamUrl(QVLiveStreamCompletion completion) {
+void QVLiveReplayStreamController::fetchLiveStream(QVLiveStreamCompletion completion) {
     completeHandler = std::move(completion);
     fetcherMgr =
         PlayerOrvuStreamFetcherManager::create(liveItem ? liveItem->recordingId : "", StreamType::m3u8);

@@ -20,5 +20,5 @@ class QVLiveReplayStreamController : public QVLiveStreamSource,
     // The fetcher of the latest request, kept so that its work goes on.
     std::shared_ptr<UrlFetcherManager> fetcherMgr;
 
-    void fetchStreamUrl(QVLiveStreamCompletion completion) override;
+    void fetchLiveStream(QVLiveStreamCompletion completion) override;
 };

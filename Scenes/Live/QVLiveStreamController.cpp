@@ -22,7 +22,7 @@ QVLiveStreamController::~QVLiveStreamController() {
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void QVLiveStreamController::fetchStreamUrl(QVLiveStreamCompletion completion) {
+void QVLiveStreamController::fetchLiveStream(QVLiveStreamCompletion completion) {
     auto command = std::make_shared<QVFetchLiveStreamCommand>();
     command->channelId = liveItem ? liveItem->channelId : -1;
     pending_[command->requestId] = std::move(completion);

@@ -27,7 +27,7 @@ class QVLiveStreamController : public QVLiveStreamSource,
     // Index of the next stream to try within the request being answered.
     std::size_t streamIndex = 0;
 
-    void fetchStreamUrl(QVLiveStreamCompletion completion) override;
+    void fetchLiveStream(QVLiveStreamCompletion completion) override;
     // Requests still waiting for their reply.
     std::size_t pendingRequests() const { return pending_.size(); }
 

@@ -113,7 +113,7 @@ TEST_F(LiveScreens, TheHallListsItsRowsAndAFooterReservesAndPlays) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), "CCTV-1 朝闻天下");
     EXPECT_EQ(page->delegate.lock(), hall->streamController);
-    EXPECT_TRUE(page->playerConfig.isLive);
+    EXPECT_TRUE(page->playerConfig && page->playerConfig->isLive);
 }
 
 TEST_F(LiveScreens, FailedHallLoadsShowOneErrorViewAndTheRetryLoads) {

@@ -88,8 +88,8 @@ TEST_F(LiveStreamResolution, TwoResolversWaitingAtOnceEachGetTheirOwnChannel) {
     auto other = QVLiveStreamController::create(liveChannel(-1));
     LiveStreamAnswer newsAnswer;
     LiveStreamAnswer otherAnswer;
-    news->fetchStreamUrl(liveRecordInto(newsAnswer));
-    other->fetchStreamUrl(liveRecordInto(otherAnswer));
+    news->fetchLiveStream(liveRecordInto(newsAnswer));
+    other->fetchLiveStream(liveRecordInto(otherAnswer));
     ASSERT_TRUE(waitUntil([&] { return newsAnswer.calls > 0 && otherAnswer.calls > 0; }));
     detail_test::drainMainQueue();
     EXPECT_EQ(newsAnswer.calls, 1);
@@ -102,11 +102,11 @@ TEST_F(LiveStreamResolution, EveryRequestIsAnsweredAndStartsFromTheFirstStream) 
     auto resolver = QVLiveStreamController::create(liveChannel(-1));
     LiveStreamAnswer first;
     LiveStreamAnswer second;
-    resolver->fetchStreamUrl(liveRecordInto(first));
-    resolver->fetchStreamUrl(liveRecordInto(second));
+    resolver->fetchLiveStream(liveRecordInto(first));
+    resolver->fetchLiveStream(liveRecordInto(second));
     ASSERT_TRUE(waitUntil([&] { return first.calls > 0 && second.calls > 0; }));
     LiveStreamAnswer third;
-    resolver->fetchStreamUrl(liveRecordInto(third));
+    resolver->fetchLiveStream(liveRecordInto(third));
     ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
     detail_test::drainMainQueue();
     for (const auto* answer : {&first, &second, &third}) {
@@ -146,7 +146,7 @@ TEST_F(LiveStreamResolution, RepliesChooseTheStreamOrFailAsTheyShould) {
         detail_test::server().setOverride("/tovik/livestream", reply);
         auto resolver = QVLiveStreamController::create(liveChannel(5, c.own));
         LiveStreamAnswer answer;
-        resolver->fetchStreamUrl(liveRecordInto(answer));
+        resolver->fetchLiveStream(liveRecordInto(answer));
         ASSERT_TRUE(waitUntil([&] { return answer.calls > 0; }));
         if (*c.expectPath) {
             EXPECT_EQ(answer.error, nullptr);
@@ -180,10 +180,10 @@ TEST_F(LiveStreamResolution, ARecordingPlaysItsBestCandidateOnEveryRequest) {
     item->recordingId = "ep-1";
     auto replay = std::make_shared<QVLiveReplayStreamController>(item);
     LiveStreamAnswer first;
-    replay->fetchStreamUrl(liveRecordInto(first));
+    replay->fetchLiveStream(liveRecordInto(first));
     ASSERT_TRUE(waitUntil([&] { return first.calls > 0; }));
     LiveStreamAnswer second;
-    replay->fetchStreamUrl(liveRecordInto(second));
+    replay->fetchLiveStream(liveRecordInto(second));
     ASSERT_TRUE(waitUntil([&] { return second.calls > 0; }));
     auto sent = detail_test::server().requestsFor("/tovik/geturl");
     ASSERT_FALSE(sent.empty());
@@ -197,7 +197,7 @@ TEST_F(LiveStreamResolution, ARecordingPlaysItsBestCandidateOnEveryRequest) {
     missing->recordingId = "failed";
     auto none = std::make_shared<QVLiveReplayStreamController>(missing);
     LiveStreamAnswer third;
-    none->fetchStreamUrl(liveRecordInto(third));
+    none->fetchLiveStream(liveRecordInto(third));
     ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
     EXPECT_FALSE(third.url.has_value());
     ASSERT_NE(third.error, nullptr);

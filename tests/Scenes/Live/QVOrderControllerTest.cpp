@@ -66,9 +66,9 @@ TEST_F(Reminders, AReservationForEightIsRemindedOnceAtOneMinuteBeforeAndItsBanne
     QVMessageHUD::shared().handleTap();
     auto page = std::dynamic_pointer_cast<QVLivePageViewController>(navigation_->presentedViewController());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->item->id, "p20");
+    EXPECT_EQ(QVOrderController::shared()->playItem->id, "p20");
     EXPECT_EQ(page->title(), "晚间新闻");
-    EXPECT_TRUE(page->playerConfig.isLive);
+    EXPECT_TRUE(page->playerConfig && page->playerConfig->isLive);
     EXPECT_EQ(page->delegate.lock(), QVOrderController::shared()->streamController);
 
     QVMessageHUD::shared().hideMessage();
@@ -153,7 +153,7 @@ TEST_F(Reminders, ABannerOverALivePageClosesItAndOpensTheProgrammeFromTheScreenB
     auto opened = std::dynamic_pointer_cast<QVLivePageViewController>(navigation_->presentedViewController());
     ASSERT_NE(opened, nullptr);
     EXPECT_NE(opened, watching);
-    EXPECT_EQ(opened->item->id, "p7");
+    EXPECT_EQ(QVOrderController::shared()->playItem->id, "p7");
     // The exit of the old page does not take the new page's stream source with it.
     ASSERT_NE(QVOrderController::shared()->streamController, nullptr);
     EXPECT_EQ(opened->delegate.lock(), QVOrderController::shared()->streamController);

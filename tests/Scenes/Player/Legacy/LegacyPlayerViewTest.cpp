@@ -9,6 +9,7 @@
 #include "Scenes/Player/Legacy/QVPlayerView.h"
 #include "Scenes/Player/Views/OvPlayer.h"
 #include "Scenes/Player/Views/OvPlayerView.h"
+#include "Scenes/Player/Views/QVVideoSlideProgressBar.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
