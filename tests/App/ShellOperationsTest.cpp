@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "App/API/Models/DownloadItem.h"
 #include "App/API/Models/HistoryItem.h"
@@ -47,13 +49,36 @@ TEST(GlobalSingletonTextTest, SizesAndSpeeds) {
     }
 }
 
+// The settings naming the engine's services, with the start key each one fills.
+constexpr std::pair<const char*, const char*> kEngineServiceSettings[] = {
+    {GlobalSingleton::kEngineTimeHostSetting, "logic.auth.timeHost"},
+    {GlobalSingleton::kEngineGslbHostSetting, "core.protocol.gslbHost"},
+    {GlobalSingleton::kEngineSelectorHostSetting, "core.protocol.selectorHost"}};
+
+// Clears the service settings for one test and puts back what the test environment set.
+class EngineServiceSettingsCleared {
+  public:
+    EngineServiceSettingsCleared() {
+        for (const auto& [setting, key] : kEngineServiceSettings) {
+            kept_.push_back(QVSettings::value(setting));
+            QVSettings::set(setting, std::nullopt);
+        }
+    }
+    ~EngineServiceSettingsCleared() {
+        for (size_t i = 0; i < kept_.size(); ++i) {
+            QVSettings::set(kEngineServiceSettings[i].first, kept_[i]);
+        }
+    }
+
+  private:
+    std::vector<std::optional<std::string>> kept_;
+};
+
 TEST(GlobalSingletonEngineTest, StartTextNamesTheDocumentsFolderAndItsLog) {
-    const auto kept = QVSettings::value(GlobalSingleton::kEngineTimeHostSetting);
-    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
+    EngineServiceSettingsCleared cleared;
     EXPECT_EQ(
         GlobalSingleton::engineStartParams("/A/Documents"),
         "port=6990&riz_ar=732&auto_active=0&data_dir=/A/Documents&log_type=4&log_file=/A/Documents/vrn.log");
-    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, kept);
 }
 
 TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged) {
@@ -69,28 +94,33 @@ TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged
     }
 }
 
-TEST(GlobalSingletonEngineTest, TimeServiceOfTheSettingReachesTheEngine) {
-    const auto kept = QVSettings::value(GlobalSingleton::kEngineTimeHostSetting);
+TEST(GlobalSingletonEngineTest, ServicesOfTheSettingsReachTheEngine) {
+    EngineServiceSettingsCleared cleared;
     struct Case {
         std::optional<std::string> setting;
-        const char* timeHost;  // none: the engine keeps its default
+        const char* host;  // none: the engine keeps its default
     };
-    for (const auto& c :
-         {Case{"127.0.0.1:8080", "127.0.0.1:8080"}, Case{"time.example:80", "time.example:80"},
-          Case{"", nullptr}, Case{std::nullopt, nullptr}}) {
-        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, c.setting);
-        json::Value params;
-        std::string local;
-        core::entrance::loadStartupParams(GlobalSingleton::engineStartParams("/A/Documents"),
-                                          "/nonexistent/vrn.config", params, local);
-        if (c.timeHost) {
-            EXPECT_EQ(params["logic.auth.timeHost"].asString(), c.timeHost);
-        } else {
-            EXPECT_FALSE(params.isMember("logic.auth.timeHost")) << c.setting.value_or("(unset)");
+    for (const auto& [setting, key] : kEngineServiceSettings) {
+        for (const auto& c :
+             {Case{"127.0.0.1:8080", "127.0.0.1:8080"}, Case{"time.example:80", "time.example:80"},
+              Case{"", nullptr}, Case{std::nullopt, nullptr}}) {
+            QVSettings::set(setting, c.setting);
+            json::Value params;
+            std::string local;
+            core::entrance::loadStartupParams(GlobalSingleton::engineStartParams("/A/Documents"),
+                                              "/nonexistent/vrn.config", params, local);
+            for (const auto& [otherSetting, otherKey] : kEngineServiceSettings) {
+                if (otherKey == key && c.host) {
+                    EXPECT_EQ(params[key].asString(), c.host) << key;
+                } else {
+                    EXPECT_FALSE(params.isMember(otherKey))
+                        << setting << " " << c.setting.value_or("(unset)");
+                }
+            }
+            EXPECT_EQ(params["core.data.directory"].asString(), "/A/Documents");
         }
-        EXPECT_EQ(params["core.data.directory"].asString(), "/A/Documents");
+        QVSettings::set(setting, std::nullopt);
     }
-    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, kept);
 }
 
 TEST(AppDelegateLinkTest, ParametersAreFoundWithoutRegardToCaseAndDecoded) {

@@ -65,13 +65,13 @@ class ShellEnvironment : public ::testing::Environment {
                                    bundleDir / "menu.json");
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kShellTestKeyHex));
-        // The engines the app starts ask the devserver for the server time, scheduling and nodes: never
-        // the product's services, and no wait for a time service that does not answer.
-        for (const char* setting :
-             {GlobalSingleton::kEngineTimeHostSetting, GlobalSingleton::kEngineGslbHostSetting,
-              GlobalSingleton::kEngineSelectorHostSetting}) {
-            QVSettings::set(setting, "127.0.0.1:" + std::to_string(gShellServer->port()));
-        }
+        // The engines the app starts ask the devserver for the server time, so the first channel opens at
+        // once; their scheduling and node services are a loopback port where nothing answers, so no request
+        // leaves the machine.
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting,
+                        "127.0.0.1:" + std::to_string(gShellServer->port()));
+        QVSettings::set(GlobalSingleton::kEngineGslbHostSetting, "127.0.0.1:9");
+        QVSettings::set(GlobalSingleton::kEngineSelectorHostSetting, "127.0.0.1:9");
         registerScenes();
         registerStream();
     }

@@ -95,13 +95,13 @@ class Environment : public ::testing::Environment {
         gBundle = std::make_shared<Bundle>(dir.string());
         Bundle::setMainBundle(gBundle);
         QVSettings::set(QVSettings::kConfigKey, std::string(kKeyHex));
-        // The engines the app starts ask the devserver for the server time, scheduling and nodes: never
-        // the product's services, and no wait for a time service that does not answer.
-        for (const char* setting :
-             {GlobalSingleton::kEngineTimeHostSetting, GlobalSingleton::kEngineGslbHostSetting,
-              GlobalSingleton::kEngineSelectorHostSetting}) {
-            QVSettings::set(setting, "127.0.0.1:" + std::to_string(gServer->port()));
-        }
+        // The engines the app starts ask the devserver for the server time, so the first channel opens at
+        // once; their scheduling and node services are a loopback port where nothing answers, so no request
+        // leaves the machine.
+        QVSettings::set(GlobalSingleton::kEngineTimeHostSetting,
+                        "127.0.0.1:" + std::to_string(gServer->port()));
+        QVSettings::set(GlobalSingleton::kEngineGslbHostSetting, "127.0.0.1:9");
+        QVSettings::set(GlobalSingleton::kEngineSelectorHostSetting, "127.0.0.1:9");
         // Loaded now, while the detail bundle is the main bundle.
         TovikAPI::sharedInstance();
     }
