@@ -54,6 +54,9 @@ class QVStatManager {
     std::optional<std::int64_t> playDuration = 0;
     float videoTime = 0;
 
+    // The keyword of the running search; a tapped result reports it.
+    std::string keyWord;
+
     // True while the side menu shows.
     bool isSideBarAppear = false;
     // The page id to report on return from the background.
