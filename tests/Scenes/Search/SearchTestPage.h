@@ -76,8 +76,11 @@ class SearchPageWorld {
         if (navigation) {
             navigation->popToRootViewControllerAnimated(false);
         }
+        // Transitions still running hold the page; it must go while the process's statics are alive.
+        std::weak_ptr<QVSearchViewController> gone = page;
         page.reset();
         view.reset();
+        EXPECT_TRUE(detail_test::runMainLoopUntil([&] { return gone.expired(); }));
         window.reset();
         detail_test::drainMainQueue();
     }
