@@ -307,6 +307,9 @@ void QVSearchResultView::layoutBars(bool expanded) {
         auto bar = page->searchBarView;
         auto content = page->searchContentView;
         if (page->searchMenuView) {
+            // The strip is held by its bottom constraint: moving only its frame would not outlast the next
+            // layout pass.
+            page->menuAnimationConstraint->setConstant(expanded ? 0 : menuHeight);
             page->searchMenuView->setFrame({0, expanded ? height - menuHeight : height, width, menuHeight});
         }
         bar->setFrame({0, expanded ? 0.0 : -64.0, width, 64});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Scenes/Search/QVSearchResultCell.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Search/SearchTestPage.h"
 
 namespace {
@@ -167,6 +168,39 @@ TEST_F(SearchResultList, AFailedLoadMoreKeepsTheFooterAndThePage) {
     list->footerView->beginRefreshing();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return search_test::shownRows(list) == 13; }));
     EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["pn"], "2");
+}
+
+TEST_F(SearchResultList, ScrollingUpSlidesTheBarsAwayAndTheNextGestureBringsThemBack) {
+    auto list = search("长歌");
+    ASSERT_NE(list, nullptr);
+    world.window->layoutIfNeeded();
+    auto bar = world.view->searchBarView;
+    auto menu = world.view->searchMenuView;
+    UITouchInjector::drag(world.window, {180, 500}, {180, 250}, 0.3, 10);
+    world.window->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), (CGRect{0, -64, 375, 64}));
+    EXPECT_EQ(menu->frame().origin.y, 667);
+    EXPECT_EQ(world.view->searchContentView->frame(), (CGRect{0, 0, 375, 667}));
+    EXPECT_EQ(list->frame(), (CGRect{0, 0, 375, 667}));
+    EXPECT_FALSE(list->isExpanded);
+
+    // The first event of the next gesture compares its position with 0, whichever way the finger goes.
+    // Nothing takes a finger while it moves: the next gesture starts once the bars have gone.
+    UITouchInjector::wait(0.6);
+    UITouchInjector finger(world.window);
+    finger.touchDown({180, 300});
+    double y = 300;
+    while (!list->isExpanded && y > 200) {
+        finger.touchMove({180, y -= 5});
+    }
+    ASSERT_TRUE(list->isExpanded);
+    world.window->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), (CGRect{0, 0, 375, 64}));
+    EXPECT_NEAR(menu->frame().origin.y, 667 - 375 / 8.4, 1e-3);
+    finger.touchMove({180, y - 5});
+    EXPECT_FALSE(list->isExpanded);
+    EXPECT_EQ(bar->frame().origin.y, -64);
+    finger.touchUp();
 }
 
 }  // namespace
