@@ -1,7 +1,7 @@
 #pragma once
 // The world of the search page tests: the devserver of the detail tests, a side-menu container as the
 // key window's root with a plain first page, and a search page pushed over it as the shell opens it.
-// Every piece of process-wide search state starts empty.
+// All process-wide search state starts empty.
 
 #include <map>
 #include <memory>
