@@ -21,6 +21,8 @@
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/RankDetail/QVRankViewController.h"
 #include "Scenes/Search/QVSearchHistoryManager.h"
+#include "Scenes/Search/QVSearchSiriView.h"
+#include "Scenes/Search/QVSearchView.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/Splash/AdViewController.h"

@@ -1,13 +1,20 @@
 #include "Scenes/Search/QVSearchBarView.h"
 
 #include "App/View/UIImage+QV.h"
+#include "Scenes/Search/QVSearchHistoryManager.h"
+#include "Scenes/Search/QVSearchHistoryView.h"
+#include "Scenes/Search/QVSearchResultView.h"
 #include "Scenes/Search/QVSearchSuggestView.h"
+#include "Scenes/Search/QVSearchView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/layout/MASConstraint.h"
 #include "platform/vendor/UMeng.h"
 
@@ -238,6 +245,7 @@ void QVSearchBarView::textChanged() {
     clearButton()->setHidden(true);
     cancleSuggestRequest();
     hideSuggestions();
+    QVSearchHistoryView::showInView(currentSearchContentView().lock());
 }
 
 void QVSearchBarView::textFieldDidBeginEditing(UITextField&) {
@@ -260,6 +268,7 @@ void QVSearchBarView::clearAction() {
     hideSuggestions();
     cancleSuggestRequest();
     removeReferencedView(currentSearchResultView());
+    QVSearchHistoryView::showInView(currentSearchContentView().lock());
 }
 
 void QVSearchBarView::cancel() {
@@ -269,6 +278,40 @@ void QVSearchBarView::cancel() {
     cancleSuggestRequest();
     removeReferencedView(currentSearchResultView());
     MobClick::event("search_voice");
+    if (auto navigation = searchContentNavigation()) {
+        navigation->setNavigationBarHidden(false, false);
+        navigation->popToRootViewControllerAnimated(true);
+    }
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
+}
+
+void QVSearchBarView::statQuery(const std::string& keyword) {
+    QVStatManager::defaultStat().sendStat({{"kw", searchQueryKeyword(keyword)}, {"sa", "0"}, {"input", "2"}},
+                                          4, false);
+}
+
+bool QVSearchBarView::textFieldShouldReturn(UITextField&) {
+    auto typed = searchField->text();
+    if (typed.empty()) {
+        return true;
+    }
+    auto first = typed.find_first_not_of(" \t");
+    if (first != std::string::npos) {
+        auto last = typed.find_last_not_of(" \t");
+        QVSearchHistoryManager::shared().addKeyword(typed.substr(first, last - first + 1));
+    }
+    statQuery(typed);
+    searchField->resignFirstResponder();
+    auto content = currentSearchContentView().lock();
+    if (!content) {
+        return true;
+    }
+    hideSuggestions();
+    cancleSuggestRequest();
+    removeReferencedView(currentSearchHistoryView());
+    QVSearchResultView::showInView(content, typed);
+    searchField->resignFirstResponder();
+    return true;
 }
 
 void QVSearchBarView::hideKeyboard() {

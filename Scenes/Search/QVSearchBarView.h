@@ -50,7 +50,11 @@ class QVSearchBarView : public UIView, public UITextFieldDelegate {
     void siriRecognizeText(const std::optional<std::string>& text);
     void unregisterTextChangeObserver();
 
+    // The search key: records the trimmed keyword, reports the query and searches the text as typed.
+    void statQuery(const std::string& keyword);
+
     void textFieldDidBeginEditing(UITextField& field) override;
+    bool textFieldShouldReturn(UITextField& field) override;
 
   private:
     void build();

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "App/AppDelegate.h"
-#include "App/GlobalSingleton.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
 
 QVSearchHistoryManager& QVSearchHistoryManager::shared() {
     static QVSearchHistoryManager manager;
@@ -35,31 +32,5 @@ void QVSearchHistoryManager::addKeyword(const std::string& keyword) {
     items.insert(items.begin(), std::move(clean));
     if (items.size() > kMaxItems) {
         items.pop_back();
-    }
-}
-
-void QVSearchViewController::viewDidLoad() {
-    std::string text = "搜索";
-    setTitle(text);
-    auto label = std::make_shared<UILabel>(CGRect{0, 64, view()->bounds().size.width, 44});
-    label->setText(text);
-    label->textAlignment = NSTextAlignment::Center;
-    view()->addSubview(label);
-}
-
-void showSearchPage() {
-    if (auto delegate = AppDelegate::shared()) {
-        delegate->pushInRevealVc(std::make_shared<QVSearchViewController>());
-    }
-}
-
-void showVoiceSearch() {
-    UserDefaults::standardUserDefaults()->setString("FromVoice", "FromVoice");
-    auto navigation = GlobalSingleton::mainNaviVC();
-    if (!navigation) {
-        return;
-    }
-    if (auto search = std::dynamic_pointer_cast<QVSearchViewController>(navigation->topViewController())) {
-        search->listening = true;
     }
 }

@@ -1,13 +1,9 @@
 #pragma once
-// The search side the shell uses: the process-wide keeper of searched keywords (read from
-// "search_history_key" when made), the search page and voice search on it. Until search is built the page
-// shows only its title and voice search records that it was started.
+// The process-wide keeper of searched keywords, newest first, read from "search_history_key" when made.
 
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include "platform/uikit/UIViewController.h"
 
 class QVSearchHistoryManager {
   public:
@@ -25,16 +21,3 @@ class QVSearchHistoryManager {
     // Newest first. The shell stores it when the application goes to the background or terminates.
     std::vector<std::string> items;
 };
-
-class QVSearchViewController : public UIViewController {
-  public:
-    std::string className() const override { return "QVSearchViewController"; }
-    void viewDidLoad() override;
-
-    bool listening = false;
-};
-
-// Pushes a new search page over the content of the side-menu container.
-void showSearchPage();
-// Marks the search as a voice search ("FromVoice") and starts listening on the search page on top.
-void showVoiceSearch();

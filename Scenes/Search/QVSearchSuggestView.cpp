@@ -1,7 +1,12 @@
 #include "Scenes/Search/QVSearchSuggestView.h"
 
+#include "App/View/UIImage+QV.h"
 #include "Scenes/Search/QVSearchBarView.h"
+#include "Scenes/Search/QVSearchHistoryManager.h"
 #include "Scenes/Search/QVSearchRedCharsManager.h"
+#include "Scenes/Search/QVSearchResultView.h"
+#include "Scenes/Search/QVSearchView.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -25,6 +30,24 @@ QVSearchSuggestTitleCell::QVSearchSuggestTitleCell(const std::string& reuseIdent
 void QVSearchSuggestTitleCell::build() {
     selectionStyle = UITableViewCellSelectionStyle::None;
     auto content = contentView();
+    bgButton = UIButton::buttonWithType(UIButtonType::Custom);
+    bgButton->setBackgroundImage(imageWithColor(*UIColor::colorWithHexString("ebebeb"), {1, 1}),
+                                 UIControlStateHighlighted);
+    std::weak_ptr<QVSearchSuggestTitleCell> weak =
+        std::static_pointer_cast<QVSearchSuggestTitleCell>(shared_from_this());
+    bgButton->addTarget(
+        weak,
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) {
+                self->touchUpInsideAction();
+            }
+        },
+        UIControlEventTouchUpInside, "touchUpInsideAction");
+    content->addSubview(bgButton);
+    mas_makeConstraints(bgButton, [&](MASConstraintMaker& make) {
+        make.top().left().right().equalTo(content);
+        make.bottom().equalTo(mas_bottom(content)).offset(-1);
+    });
     titleLabel = std::make_shared<UILabel>();
     titleLabel->setBackgroundColor(UIColor::clearColor());
     titleLabel->setFont(UIFont::systemFontOfSize(15));
@@ -54,6 +77,32 @@ void QVSearchSuggestTitleCell::reReadTitleLabel() {
     }
 }
 
+void QVSearchSuggestTitleCell::statQuery(const std::string& text, std::int64_t index) {
+    QVStatManager::defaultStat().sendStat(
+        {{"kw", searchQueryKeyword(text)}, {"sa", "0"}, {"input", "3"}, {"pos", std::to_string(index)}}, 4,
+        false);
+}
+
+void QVSearchSuggestTitleCell::touchUpInsideAction() {
+    auto shown = titleLabel->text();
+    if (shown.empty() || !dataItem) {
+        return;
+    }
+    QVSearchHistoryManager::shared().addKeyword(shown);
+    statQuery(shown, dataItem->index);
+    QVSearchHistoryManager::shared().addKeyword(dataItem->keyword);
+    auto content = currentSearchContentView().lock();
+    if (!content) {
+        return;
+    }
+    DispatchQueue::main().async([] { QVSearchSuggestView::hideStep(); });
+    if (auto bar = currentSearchBarView().lock()) {
+        bar->cancleSuggestRequest();
+        bar->searchField->resignFirstResponder();
+    }
+    QVSearchResultView::showInView(content, dataItem->keyword);
+}
+
 std::shared_ptr<QVSearchSuggestView> QVSearchSuggestView::create(const CGRect& frame) {
     auto view = std::make_shared<QVSearchSuggestView>(frame);
     view->build();
@@ -64,11 +113,12 @@ QVSearchSuggestView::QVSearchSuggestView(const CGRect& frame) : UIView(frame) {}
 
 void QVSearchSuggestView::build() {
     auto self = std::static_pointer_cast<QVSearchSuggestView>(shared_from_this());
-    tableView = std::make_shared<UITableView>(CGRectZero, UITableViewStyle::Plain);
+    tableView = std::make_shared<QVNoFloatingHeaderTableView>(CGRectZero, UITableViewStyle::Plain);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     tableView->estimatedRowHeight = 44;
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->setDataSource(self);
+    tableView->setDelegate(std::shared_ptr<UITableViewDelegate>(self, this));
     addSubview(tableView);
     mas_makeConstraints(tableView, [&](MASConstraintMaker& make) { make.edges().equalTo(self); });
 }
@@ -127,4 +177,10 @@ UITableViewCellPtr QVSearchSuggestView::cellForRowAtIndexPath(UITableView& table
         item->index = indexPath.row();
     }
     return cell;
+}
+
+void QVSearchSuggestView::scrollViewWillBeginDragging(UIScrollView&) {
+    if (auto bar = currentSearchBarView().lock()) {
+        bar->searchField->resignFirstResponder();
+    }
 }

@@ -2,16 +2,19 @@
 // The suggestion list over the search page's content area: one row per suggestion of the shared suggestion
 // model, its matched characters in red. The list keeps no state of its own; a shown list is only reloaded.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Scenes/Search/QVSearchSuggestRequest.h"
 #include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITableViewDataSource.h"
+#include "platform/uikit/UITableViewDelegate.h"
 
 class QVSearchSuggestView;
 
@@ -23,18 +26,23 @@ class QVSearchSuggestTitleCell : public UITableViewCell {
     explicit QVSearchSuggestTitleCell(const std::string& reuseIdentifier);
     std::string className() const override { return "QVSearchSuggestTitleCell"; }
 
+    UIButtonPtr bgButton;
     UILabelPtr titleLabel;
     UIViewPtr seperatorView;
     std::optional<NSAttributedString> storedAttString;
     std::shared_ptr<QVSearchSuggestItem> dataItem;
 
     void reReadTitleLabel();
+    // Choosing the suggestion: both its shown title and its keyword go into the history, the title is
+    // reported with the row, and the keyword is searched.
+    void touchUpInsideAction();
+    void statQuery(const std::string& text, std::int64_t index);
 
   private:
     void build();
 };
 
-class QVSearchSuggestView : public UIView, public UITableViewDataSource {
+class QVSearchSuggestView : public UIView, public UITableViewDataSource, public UITableViewDelegate {
   public:
     static std::shared_ptr<QVSearchSuggestView> create(const CGRect& frame = CGRectZero);
     explicit QVSearchSuggestView(const CGRect& frame);
@@ -53,6 +61,7 @@ class QVSearchSuggestView : public UIView, public UITableViewDataSource {
 
     long numberOfRowsInSection(UITableView& tableView, long section) override;
     UITableViewCellPtr cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(UIScrollView& scrollView) override;
 
   private:
     void build();

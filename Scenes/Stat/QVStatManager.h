@@ -57,6 +57,9 @@ class QVStatManager {
     std::int64_t playTimes = 0;
     std::string liveId;
 
+    // The keyword of the running search; a tapped result reports it.
+    std::string keyWord;
+
     // True while the side menu shows.
     bool isSideBarAppear = false;
     // The page id to report on return from the background.

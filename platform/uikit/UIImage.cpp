@@ -279,8 +279,18 @@ void CGContext::strokeLine(CGPoint from, CGPoint to) {
     double dx = to.x - from.x, dy = to.y - from.y;
     double length = std::hypot(dx, dy);
     double half = lineWidth_ / 2;
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+    // Only pixels near the segment can be within half the line width of it: a waveform strokes hundreds of
+    // short segments a frame, and scanning the whole bitmap for each made a frame take longer than a frame.
+    auto first = [&](double a, double b, int size) {
+        return std::clamp(static_cast<int>(std::floor((std::min(a, b) - half) * scale_)) - 1, 0, size);
+    };
+    auto last = [&](double a, double b, int size) {
+        return std::clamp(static_cast<int>(std::ceil((std::max(a, b) + half) * scale_)) + 1, 0, size);
+    };
+    int x0 = first(from.x, to.x, width_), x1 = last(from.x, to.x, width_);
+    int y0 = first(from.y, to.y, height_), y1 = last(from.y, to.y, height_);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             double px = (x + 0.5) / scale_, py = (y + 0.5) / scale_;
             double t = length > 0 ? ((px - from.x) * dx + (py - from.y) * dy) / (length * length) : 0;
             t = std::clamp(t, 0.0, 1.0);

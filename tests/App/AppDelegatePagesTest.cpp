@@ -29,6 +29,8 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/Search/QVSearchHistoryManager.h"
+#include "Scenes/Search/QVSearchSiriView.h"
+#include "Scenes/Search/QVSearchView.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
@@ -50,6 +52,13 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// The voice overlay covers this search page and is listening.
+bool voiceSearchListensOn(QVSearchViewController& search) {
+    auto overlay = currentSiriView();
+    return overlay && overlay->superview() == search.view() &&
+           overlay->state == QVSearchSiriView::SiriState::Begining;
+}
 
 // Indexes in the devserver's channel list.
 constexpr long kRecommend = 0;
@@ -281,7 +290,7 @@ TEST_F(AppDelegatePagesTest, VoiceSearchShortcutOpensSearchListening) {
     UIApplication::sharedApplication().performShortcut(item);
     auto search = std::dynamic_pointer_cast<QVSearchViewController>(content()->topViewController());
     ASSERT_TRUE(search);
-    EXPECT_TRUE(search->listening);
+    EXPECT_TRUE(voiceSearchListensOn(*search));
     EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey("FromVoice"), "FromVoice");
     EXPECT_FALSE(delegate->shortcutItem);
     EXPECT_TRUE(menu->selectedDidChangedBlock);
@@ -314,7 +323,7 @@ TEST_F(AppDelegatePagesTest, SearchWithNetworkStartsVoiceOnlyWhenTheLastSearchWa
         delegate->showSearch();
         auto search = std::dynamic_pointer_cast<QVSearchViewController>(content()->topViewController());
         ASSERT_TRUE(search);
-        EXPECT_EQ(search->listening, c.listening) << c.from.value_or("(none)");
+        EXPECT_EQ(voiceSearchListensOn(*search), c.listening) << c.from.value_or("(none)");
         content()->popToRootViewControllerAnimated(false);
     }
 }

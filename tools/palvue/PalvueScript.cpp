@@ -50,7 +50,10 @@ namespace {
 
 std::string shownText(const UIView& view) {
     if (auto* label = dynamic_cast<const UILabel*>(&view)) {
-        return label->text();
+        // Search titles mark their matched words with U+0001 and U+0002, which take no room on screen.
+        auto text = label->text();
+        std::erase_if(text, [](char c) { return c == '\x01' || c == '\x02'; });
+        return text;
     }
     if (auto* button = dynamic_cast<const UIButton*>(&view)) {
         return button->currentTitle();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIImageView.h"
@@ -73,6 +76,41 @@ TEST(CGContext, FillsDrawsAndScalesDown) {
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
     EXPECT_EQ(UIGraphicsGetImageFromCurrentImageContext(), nullptr);
     UIGraphicsEndImageContext();
+}
+
+// A stroked segment covers exactly the pixels whose centres lie within half the line width of it, at any
+// scale, and nothing elsewhere in the bitmap.
+TEST(CGContext, StrokesCoverThePixelsWithinHalfTheLineWidth) {
+    struct Case {
+        CGPoint from, to;
+        double width, scale;
+    };
+    for (const auto& c :
+         {Case{{2, 3}, {17, 8}, 3, 2}, Case{{19.5, 0}, {0.5, 9.5}, 1, 1}, Case{{4, 4}, {4, 4}, 5, 3}}) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(20, 10), false, c.scale);
+        auto* context = UIGraphicsGetCurrentContext();
+        ASSERT_NE(context, nullptr);
+        context->setStrokeColor(*UIColor::colorWithHexString("#00FF00"));
+        context->setLineWidth(c.width);
+        context->strokeLine(c.from, c.to);
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        double dx = c.to.x - c.from.x, dy = c.to.y - c.from.y;
+        long covered = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                double px = (x + 0.5) / c.scale, py = (y + 0.5) / c.scale;
+                double squared = dx * dx + dy * dy;
+                double t = squared > 0
+                               ? std::clamp(((px - c.from.x) * dx + (py - c.from.y) * dy) / squared, 0.0, 1.0)
+                               : 0;
+                bool inside = std::hypot(px - (c.from.x + t * dx), py - (c.from.y + t * dy)) <= c.width / 2;
+                covered += inside;
+                ASSERT_EQ(image->pixelAt(x, y).a, inside ? 255 : 0) << x << "," << y << " scale " << c.scale;
+            }
+        }
+        EXPECT_GT(covered, 0);
+    }
 }
 
 TEST(UIImageView, FramesCycleOnTheClockAndStopAfterTheRepeats) {

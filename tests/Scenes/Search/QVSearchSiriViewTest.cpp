@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/VisibleAlert.h"
+#include "tests/Scenes/Search/SearchTestPage.h"
+
+namespace {
+
+class VoiceSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        world.open();
+        AlertRegistry::reset();
+    }
+    void TearDown() override {
+        AlertRegistry::reset();
+        world.close();
+    }
+
+    // Opens voice search from the page's strip, after something was typed.
+    std::shared_ptr<QVSearchSiriView> openFromStrip() {
+        world.view->searchBarView->searchField->setText("typed");
+        world.view->searchMenuView->siriButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        return currentSiriView();
+    }
+
+    static nlohmann::json heard(std::initializer_list<const char*> keys) {
+        nlohmann::json words = nlohmann::json::object();
+        for (const char* key : keys) {
+            words[key] = "";
+        }
+        return nlohmann::json::array({words});
+    }
+
+    search_test::SearchPageWorld world;
+};
+
+TEST_F(VoiceSearch, TheFirstWordHeardIsShownAsRecognisedThenSearched) {
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->superview(), world.view);
+    EXPECT_EQ(world.view->searchBarView->searchField->text(), "");
+    EXPECT_TRUE(world.view->searchBarView->isHidden());
+    EXPECT_TRUE(world.view->searchContentView->isHidden());
+    EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey("FromVoice"), "FromVoice");
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Begining);
+    EXPECT_EQ(overlay->recognizedText, "");
+    EXPECT_EQ(IFlySpeechUtility::lastInitialisation(), "appid=5a1c3e07");
+    auto recognizer = IFlyRecognizerView::lastMade();
+    ASSERT_NE(recognizer, nullptr);
+    EXPECT_TRUE(recognizer->isListening());
+    EXPECT_EQ(recognizer->parameterOrder(),
+              (std::vector<std::string>{"domain", "vad_bos", "asr_ptt", "sample_rate", "result_type"}));
+
+    recognizer->deliverResult(heard({"null", "(null)"}), true);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Begining);
+    EXPECT_TRUE(recognizer->isListening());
+
+    recognizer->deliverResult(heard({"NULL", "远山"}), false);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Ended);
+    EXPECT_FALSE(recognizer->isListening());
+    EXPECT_EQ(recognizer->delegate(), nullptr);
+    EXPECT_FALSE(overlay->loadView->isHidden());
+    EXPECT_TRUE(overlay->promptLabel->isHidden());
+
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return world.shownResults() != nullptr; }));
+    EXPECT_EQ(overlay->superview(), nullptr);
+    EXPECT_EQ(overlay->recognizedText, "远山");
+    EXPECT_FALSE(world.view->searchBarView->isHidden());
+    EXPECT_EQ(world.view->searchBarView->searchField->text(), "远山");
+    EXPECT_EQ(world.view->searchContentView->frame(), (CGRect{0, 64, 375, 667 - 64}));
+    EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["wd"], "远山");
+    EXPECT_EQ(QVSearchHistoryManager::shared().items, (std::vector<std::string>{"远山"}));
+    auto records = search_test::queryRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("input"), "1");
+    EXPECT_EQ(records[0].value("sa"), "0");
+}
+
+TEST_F(VoiceSearch, TheBottomBarReturnsToTypingWithTheKeyboardUp) {
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    overlay->searchBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(overlay->superview(), nullptr);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Ended);
+    EXPECT_NE(world.shownPanel(), nullptr);
+    auto field = world.view->searchBarView->searchField;
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return field->isFirstResponder(); }));
+    EXPECT_EQ(world.view->searchBarView->frame(), (CGRect{0, 0, 375, 64}));
+    EXPECT_TRUE(QVSearchHistoryManager::shared().items.empty());
+    EXPECT_TRUE(search_test::queryRecords().empty());
+    EXPECT_TRUE(search_test::queriesTo("/tovik/search").empty());
+}
+
+TEST_F(VoiceSearch, TapsStopAndRestartAndAnErrorLeavesTheOverlayEnded) {
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return overlay->state == QVSearchSiriView::SiriState::Listening; }));
+    overlay->tapAction();
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Ended);
+    EXPECT_EQ(overlay->promptLabel->text(), "轻触屏幕重新识别声音");
+    EXPECT_EQ(overlay->promptLabel2->text(), "");
+    overlay->recognizedText = "old";
+    overlay->tapAction();
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Begining);
+    EXPECT_EQ(overlay->recognizedText, "");
+    EXPECT_EQ(overlay->promptLabel->text(), "正在倾听中…");
+
+    IFlyRecognizerView::lastMade()->deliverError(Error::make("speech", 1));
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Ended);
+    EXPECT_EQ(overlay->superview(), world.view);
+
+    // Opening again reuses the overlay and starts it.
+    showVoiceSearch();
+    EXPECT_EQ(currentSiriView(), overlay);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Begining);
+}
+
+TEST_F(VoiceSearch, TheWavesFollowTheMicrophoneAndLieFlatWhenStopped) {
+    struct Case {
+        float decibels;
+        float amplitude;
+    };
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    auto waves = overlay->siriView;
+    for (const auto& c : {Case{0, 1.2f}, Case{-160, 0.5f}}) {
+        AVAudioRecorder::setInputLevel(c.decibels);
+        float phaseBefore = waves->phase;
+        RunLoop::main().runUntil(
+            [&] { return waves->phase != phaseBefore && waves->amplitude == c.amplitude; }, 30);
+        EXPECT_FLOAT_EQ(waves->amplitude, c.amplitude);
+    }
+    overlay->stop();
+    EXPECT_EQ(waves->amplitude, 0);
+    EXPECT_EQ(waves->phase, 0);
+    double middle = waves->bounds().size.height / 2;
+    for (long wave = 0; wave < waves->numberOfWaves; ++wave) {
+        auto points = waves->wavePoints(wave);
+        ASSERT_FALSE(points.empty());
+        for (const auto& point : points) {
+            EXPECT_DOUBLE_EQ(point.y, middle);
+        }
+    }
+}
+
+TEST_F(VoiceSearch, ADeniedMicrophoneShowsTheSettingsAlertOncePerOpening) {
+    AVAudioSession::sharedInstance().setRecordPermission(AVAudioSessionRecordPermission::Denied);
+    for (int opening = 1; opening <= 2; ++opening) {
+        showVoiceSearch();
+        // The overlay's waveform ticks every frame, so the main queue never runs dry while it listens.
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !AlertRegistry::visibleAlerts().empty(); }));
+        ASSERT_EQ(AlertRegistry::visibleAlerts().size(), 1u);
+        auto alert = AlertRegistry::topAlert();
+        EXPECT_EQ(alert->alertTitle(), "您的麦克风尚未打开，进入系统设置打开");
+        EXPECT_EQ(alert->alertButtonTitles(), (std::vector<std::string>{"取消", "打开"}));
+        EXPECT_EQ(currentSiriView()->state, QVSearchSiriView::SiriState::Begining);
+        AlertRegistry::pressButton("取消");
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return AlertRegistry::visibleAlerts().empty(); }));
+    }
+}
+
+}  // namespace
