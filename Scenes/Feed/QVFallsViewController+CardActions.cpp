@@ -14,7 +14,7 @@
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVFavoriteController.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
-#include "Scenes/Player/QVFavorModel.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Share/QVShareReportModel.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
