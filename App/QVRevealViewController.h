@@ -14,8 +14,6 @@ class UIPanGestureRecognizer;
 class UIScreenEdgePanGestureRecognizer;
 class UINavigationController;
 
-inline constexpr const char* QVShowRootMenuNotification = "Show Root Menu NOtification";
-
 class QVRevealViewController : public UIViewController, public UIGestureRecognizerDelegate {
   public:
     static constexpr double menuWidth = 255;

@@ -9,13 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "App/View/QVSwipeCellNotifications.h"
 #include "App/View/QVTableCoverView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
-
-// Posted by the reveal container, with no object, each time the side menu opens.
-inline constexpr const char* QVShowRootMenuNotification = "Show Root Menu NOtification";
 
 class QVTableView;
 

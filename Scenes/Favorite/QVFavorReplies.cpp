@@ -1,8 +1,11 @@
 #include "Scenes/Favorite/QVFavorReplies.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "App/API/Models/QVCollectionlistRequest_Item.h"
+#include "App/API/Models/QVFavoriteListResponse.h"
 #include "App/API/QVMapper.h"
 #include "platform/foundation/DateFormatter.h"
 
@@ -63,4 +66,55 @@ std::optional<QVCollectionIDResponse> favorAlbumIds(const std::string& replyText
         return std::nullopt;
     }
     return *reply;
+}
+
+QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& entry,
+                                   std::optional<int> timeZoneOffset) {
+    QVFavorItem item;
+    item.favorId = entry.id.value_or("");
+    item.categoryId = entry.category_id.value_or(1);
+    item.categoryName = entry.category_name.value_or("");
+    item.contentType = favorKind(entry.content_type);
+    item.title = entry.title.value_or("");
+    item.image = entry.image.value_or("");
+    item.source = entry.source.value_or("");
+    item.pageUrl = entry.pageUrl.value_or("");
+    item.vid = entry.vid.value_or("");
+    item.latestEpisodeTitle = entry.episo_latest.value_or("");
+    item.numEpisodes = 1;
+    if (entry.episo_num) {
+        const auto& text = *entry.episo_num;
+        std::int64_t count = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+        item.numEpisodes = ec == std::errc() && end == text.data() + text.size() ? count : 0;
+    }
+    if (entry.create_time) {
+        // A text that does not begin with a number reads as 0.
+        const double millis = std::strtod(entry.create_time->c_str(), nullptr);
+        DateFormatter days("yyyy-MM-dd");
+        days.setTimeZoneOffset(timeZoneOffset);
+        if (std::isfinite(millis)) {
+            item.date = days.stringFromDate(millis / 1000);
+        }
+    }
+    item.isFinished = entry.is_end.value_or(0) == 1;
+    return item;
+}
+
+std::optional<std::optional<std::vector<QVFavorItem>>> favoriteListPage(const std::string& replyText,
+                                                                        std::optional<int> timeZoneOffset) {
+    auto reply = QVMapper<QVFavoriteListResponse>::fromJSONString(replyText);
+    if (!reply) {
+        return std::nullopt;
+    }
+    if (!reply->items) {
+        return std::optional<std::vector<QVFavorItem>>();
+    }
+    std::vector<QVFavorItem> items;
+    for (const auto& entry : *reply->items) {
+        if (entry) {
+            items.push_back(favorItemFromListEntry(*entry, timeZoneOffset));
+        }
+    }
+    return std::optional<std::vector<QVFavorItem>>(std::move(items));
 }

@@ -22,3 +22,15 @@ std::optional<QVFavorItemModel> favorListPage(const std::string& replyText,
                                               std::optional<int> timeZoneOffset = std::nullopt);
 // The reply of "/tovik/collectionidlist"; none unless its status is the text "200".
 std::optional<QVCollectionIDResponse> favorAlbumIds(const std::string& replyText);
+
+struct QVFavoriteListResponse_FavoriteItem;
+
+// One entry of a "/tovik/collectionlist" page as the favourites screen keeps it: kind (absent: video;
+// outside 1 to 6: album), category (absent: 1), episodes, whether the series is complete and the day it was
+// made ("create_time" in milliseconds, as a day of the device's time zone unless `timeZoneOffset` is given).
+QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& entry,
+                                   std::optional<int> timeZoneOffset = std::nullopt);
+// A page as the favourites screen reads it: none when the reply is not a JSON object, an empty optional
+// list when it has no "items".
+std::optional<std::optional<std::vector<QVFavorItem>>> favoriteListPage(
+    const std::string& replyText, std::optional<int> timeZoneOffset = std::nullopt);

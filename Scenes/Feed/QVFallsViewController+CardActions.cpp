@@ -12,7 +12,7 @@
 #include "App/View/ImageLoader.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Feed/QVFallsViewController.h"
-#include "Scenes/History/QVFavoriteController.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Share/QVShareReportModel.h"

@@ -14,6 +14,8 @@ struct Record : QVEditableItemType {
     std::optional<std::string> imageUrl;
     std::optional<double> progress;
 
+    double itemTimestamp() const override { return 0; }
+    std::string itemId() const override { return title; }
     std::string itemTitle() const override { return title; }
     std::optional<std::string> itemCategory() const override { return category; }
     std::string itemDescription() const override { return "description"; }
