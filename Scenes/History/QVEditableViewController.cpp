@@ -167,6 +167,17 @@ void QVEditableViewController::updateSectionsInfo() {
     sectionsInfo_ = days_.sectionsInfo(times);
 }
 
+CGRect QVEditableViewController::contentArea() {
+    auto area = view()->bounds();
+    auto navigation = navigationController();
+    // The view lies under the status and navigation bars; the list starts below them.
+    if (navigation && !navigation->isNavigationBarHidden()) {
+        area.origin.y += QVTableView::kTopBarsHeight;
+        area.size.height -= QVTableView::kTopBarsHeight;
+    }
+    return area;
+}
+
 long QVEditableViewController::flatIndex(const NSIndexPath& indexPath) const {
     if (indexPath.section() < 0 || indexPath.section() >= static_cast<long>(sectionsInfo_.size()) ||
         indexPath.row() < 0 ||
@@ -225,7 +236,7 @@ void QVEditableViewController::updateUIForReloadItems(bool showEmpty) {
         if (tableView_) {
             tableView_->reloadData();
         } else {
-            tableView_ = QVTableView::create(view()->bounds());
+            tableView_ = QVTableView::create(contentArea());
             tableView_->autoresizingMask = UIViewAutoresizingFlexibleHeight;
             auto self = std::static_pointer_cast<QVEditableViewController>(shared_from_this());
             tableView_->setDataSource(self);
@@ -470,10 +481,10 @@ void QVEditableViewController::setEditingState(bool editing) {
             row->switchEditing(editing, true);
         }
     }
-    auto bounds = view()->bounds();
+    auto area = contentArea();
     if (editing) {
         if (!editToolBar_) {
-            editToolBar_ = QVHistoryMenuView::create(CGRectMake(0, 0, bounds.size.width, kEditBarHeight));
+            editToolBar_ = QVHistoryMenuView::create(CGRectMake(0, area.origin.y, area.size.width, kEditBarHeight));
             auto weak = weakList();
             editToolBar_->selectAllHandler = [weak] {
                 if (auto list = weak.lock()) {
@@ -488,14 +499,14 @@ void QVEditableViewController::setEditingState(bool editing) {
             editToolBar_->setCanDelete(false);
             view()->addSubview(editToolBar_);
         }
-        tableView_->setFrame(
-            CGRectMake(0, kEditBarHeight, bounds.size.width, bounds.size.height - kEditBarHeight));
+        tableView_->setFrame(CGRectMake(0, area.origin.y + kEditBarHeight, area.size.width,
+                                        area.size.height - kEditBarHeight));
         hasFooter_ = hasFooter_ || footerRefreshView_ != nullptr;
         removeRefreshViews();
         return;
     }
     selectedIndexPaths_.clear();
-    tableView_->setFrame(bounds);
+    tableView_->setFrame(area);
     if (editToolBar_) {
         editToolBar_->removeFromSuperview();
         editToolBar_ = nullptr;
@@ -591,7 +602,14 @@ void QVEditableViewController::deleteItemsAtIndexPaths(const std::vector<NSIndex
     if (tableView_) {
         tableView_->beginUpdates();
         tableView_->deleteSections(emptied);
-        tableView_->deleteRowsAtIndexPaths(valid);
+        // Rows of a section that goes as a whole go with it.
+        std::vector<NSIndexPath> rows;
+        for (const auto& indexPath : valid) {
+            if (std::find(emptied.begin(), emptied.end(), indexPath.section()) == emptied.end()) {
+                rows.push_back(indexPath);
+            }
+        }
+        tableView_->deleteRowsAtIndexPaths(rows);
         tableView_->endUpdates();
         if (deleteIndexPath_) {
             tableView_->reset();

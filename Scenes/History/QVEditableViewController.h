@@ -127,6 +127,8 @@ class QVEditableViewController : public UIViewController,
 
   private:
     std::weak_ptr<QVEditableViewController> weakList();
+    // The view's bounds below the top bars, where the edit bar and the table go.
+    CGRect contentArea();
     void updateSectionsInfo();
     long flatIndex(const NSIndexPath& indexPath) const;
     void attachHeaderRefreshView(bool header, bool footer);

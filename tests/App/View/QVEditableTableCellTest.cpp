@@ -162,3 +162,18 @@ TEST(QVMenuView, TheInterfaceFileGivesTheBarWithBothButtons) {
     EXPECT_EQ(select->titleForState(UIControlStateNormal), "全选");
     EXPECT_DOUBLE_EQ(bar->frame().size.height, QVMenuView::kHeight);
 }
+
+TEST(QVEditableTableCell, TheCategoryBadgeTakesOnlyItsTextsWidthAndTheTitleTheRest) {
+    auto cell = makeCell();
+    cell->setFrame(CGRectMake(0, 0, 375, 84));
+    Record record;
+    record.title = "长歌 第3集";
+    record.category = "电视剧";
+    cell->showItem(record);
+    cell->layoutIfNeeded();
+    auto badge = cell->categoryView.lock();
+    auto title = cell->titleLabel.lock();
+    EXPECT_LT(badge->frame().size.width, 60);
+    EXPECT_DOUBLE_EQ(title->frame().origin.x, badge->frame().origin.x + badge->frame().size.width + 4);
+    EXPECT_GT(title->frame().size.width, 150);
+}

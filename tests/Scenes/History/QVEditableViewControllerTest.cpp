@@ -183,12 +183,14 @@ TEST_F(EditableListTest, AFailedLoadKeepsTheRows) {
 TEST_F(EditableListTest, DeletingSelectedRowsKeepsEditModeAndDropsEmptiedDays) {
     source->rows = listRows({{"a", kListNow}, {"b", kListNow - kListDay}, {"c", kListNow - 2 * kListDay}});
     open();
+    detail_test::DiagnosticsRecorder misuse;
     list->editButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     ASSERT_TRUE(list->isEditing());
     auto bar = list->editToolBar();
     ASSERT_TRUE(bar);
     EXPECT_EQ(list->editButton()->titleForState(UIControlStateNormal), "取消");
-    EXPECT_EQ(list->tableView()->frame().origin.y, QVEditableViewController::kEditBarHeight);
+    EXPECT_EQ(bar->frame().origin.y, QVTableView::kTopBarsHeight) << "the bar lies below the navigation bar";
+    EXPECT_EQ(list->tableView()->frame().origin.y, QVTableView::kTopBarsHeight + QVEditableViewController::kEditBarHeight);
     EXPECT_FALSE(list->headerRefreshView()) << "no refreshing while editing";
     tapRow(0, 0);
     tapRow(1, 0);
@@ -205,6 +207,7 @@ TEST_F(EditableListTest, DeletingSelectedRowsKeepsEditModeAndDropsEmptiedDays) {
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"c"}));
     EXPECT_EQ(list->sectionsInfo(), (std::vector<std::int64_t>{1}));
     EXPECT_EQ(list->tableView()->numberOfSections(), 1);
+    EXPECT_TRUE(misuse.reports.empty()) << misuse.reports.front();
     EXPECT_TRUE(list->isEditing());
     EXPECT_TRUE(list->selectedIndexPaths().empty());
     EXPECT_FALSE(bar->deleteButton->isEnabled());
