@@ -484,7 +484,8 @@ void QVEditableViewController::setEditingState(bool editing) {
     auto area = contentArea();
     if (editing) {
         if (!editToolBar_) {
-            editToolBar_ = QVHistoryMenuView::create(CGRectMake(0, area.origin.y, area.size.width, kEditBarHeight));
+            editToolBar_ =
+                QVHistoryMenuView::create(CGRectMake(0, area.origin.y, area.size.width, kEditBarHeight));
             auto weak = weakList();
             editToolBar_->selectAllHandler = [weak] {
                 if (auto list = weak.lock()) {

@@ -542,7 +542,8 @@ bool historyRowsAre(const std::string& value, std::string& reason) {
     std::size_t rows = 0;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM \"HistoryItem\"", -1, &query, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM \"HistoryItem\"", -1, &query, nullptr) ==
+                SQLITE_OK &&
             sqlite3_step(query) == SQLITE_ROW) {
             rows = static_cast<std::size_t>(sqlite3_column_int64(query, 0));
         }

@@ -190,7 +190,8 @@ TEST_F(EditableListTest, DeletingSelectedRowsKeepsEditModeAndDropsEmptiedDays) {
     ASSERT_TRUE(bar);
     EXPECT_EQ(list->editButton()->titleForState(UIControlStateNormal), "取消");
     EXPECT_EQ(bar->frame().origin.y, QVTableView::kTopBarsHeight) << "the bar lies below the navigation bar";
-    EXPECT_EQ(list->tableView()->frame().origin.y, QVTableView::kTopBarsHeight + QVEditableViewController::kEditBarHeight);
+    EXPECT_EQ(list->tableView()->frame().origin.y,
+              QVTableView::kTopBarsHeight + QVEditableViewController::kEditBarHeight);
     EXPECT_FALSE(list->headerRefreshView()) << "no refreshing while editing";
     tapRow(0, 0);
     tapRow(1, 0);
