@@ -1,6 +1,7 @@
 #include "Scenes/Favorite/QVFavorReplies.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -117,4 +118,39 @@ std::optional<std::optional<std::vector<QVFavorItem>>> favoriteListPage(const st
         }
     }
     return std::optional<std::vector<QVFavorItem>>(std::move(items));
+}
+
+double favorNowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string favorItemId(const QVFavorItem& record) {
+    return record.favorId + "_" + std::to_string(static_cast<std::int64_t>(record.contentType));
+}
+
+double QVFavorRow::itemTimestamp() const {
+    DateFormatter days("yyyy-MM-dd");
+    return days.dateFromString(record.date).value_or(favorNowSeconds());
+}
+
+std::string QVFavorRow::itemId() const {
+    return favorItemId(record);
+}
+
+std::string QVFavorRow::itemLeftText() const {
+    if (record.contentType != QVFeedItemContentType::Album) {
+        return {};
+    }
+    const char* unit = nullptr;
+    if (record.categoryId == 1 || record.categoryId == 3) {
+        unit = "集";
+    } else if (record.categoryId == 4 || record.categoryId == 16) {
+        unit = "期";
+    } else {
+        return {};
+    }
+    if (record.isFinished) {
+        return "共" + std::to_string(record.numEpisodes) + unit + "（已完结）";
+    }
+    return "更新至" + record.latestEpisodeTitle + unit;
 }

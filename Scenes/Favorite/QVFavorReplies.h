@@ -8,6 +8,7 @@
 
 #include "App/API/Models/QVCollectionIDResponse.h"
 #include "App/API/Models/QVFavorItem.h"
+#include "App/View/QVEditableItemType.h"
 
 // One page of the favourites list, its entries made list items.
 struct QVFavorItemModel {
@@ -34,3 +35,28 @@ QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& en
 // list when it has no "items".
 std::optional<std::optional<std::vector<QVFavorItem>>> favoriteListPage(
     const std::string& replyText, std::optional<int> timeZoneOffset = std::nullopt);
+
+// Seconds since 1970 now.
+double favorNowSeconds();
+// The identity of a favourite in the lists: its id, "_", the raw value of its kind.
+std::string favorItemId(const QVFavorItem& record);
+
+// A favourite as a row of the editable list: grouped under the day it was made, identified by its id and
+// kind ("id_type").
+class QVFavorRow : public QVEditableItemType {
+  public:
+    explicit QVFavorRow(QVFavorItem record) : record(std::move(record)) {}
+    const QVFavorItem record;
+
+    // Local midnight of `date`; now when it does not read as "yyyy-MM-dd".
+    double itemTimestamp() const override;
+    std::string itemId() const override;
+    std::string itemTitle() const override { return record.title; }
+    std::optional<std::string> itemCategory() const override { return record.categoryName; }
+    std::string itemDescription() const override { return {}; }
+    // For an album, the episodes ("共12集（已完结）", "更新至20集") or issues it has; nothing otherwise.
+    std::string itemLeftText() const override;
+    std::string itemRightText() const override { return {}; }
+    std::optional<std::string> itemImageUrl() const override { return record.image; }
+    std::optional<double> itemProgress() const override { return std::nullopt; }
+};

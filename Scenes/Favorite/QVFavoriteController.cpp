@@ -23,10 +23,6 @@
 
 namespace {
 
-double favorNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 std::vector<QVEditableItemPtr> favorRows(const std::vector<QVFavorItem>& records) {
     std::vector<QVEditableItemPtr> rows;
     rows.reserve(records.size());
@@ -36,38 +32,7 @@ std::vector<QVEditableItemPtr> favorRows(const std::vector<QVFavorItem>& records
     return rows;
 }
 
-std::string favorRowId(const QVFavorItem& record) {
-    return record.favorId + "_" + std::to_string(static_cast<std::int64_t>(record.contentType));
-}
-
 }  // namespace
-
-double QVFavorRow::itemTimestamp() const {
-    DateFormatter days("yyyy-MM-dd");
-    return days.dateFromString(record.date).value_or(favorNow());
-}
-
-std::string QVFavorRow::itemId() const {
-    return favorRowId(record);
-}
-
-std::string QVFavorRow::itemLeftText() const {
-    if (record.contentType != QVFeedItemContentType::Album) {
-        return {};
-    }
-    const char* unit = nullptr;
-    if (record.categoryId == 1 || record.categoryId == 3) {
-        unit = "集";
-    } else if (record.categoryId == 4 || record.categoryId == 16) {
-        unit = "期";
-    } else {
-        return {};
-    }
-    if (record.isFinished) {
-        return "共" + std::to_string(record.numEpisodes) + unit + "（已完结）";
-    }
-    return "更新至" + record.latestEpisodeTitle + unit;
-}
 
 std::shared_ptr<QVFavoriteController> QVFavoriteController::shared() {
     static auto controller = std::make_shared<QVFavoriteController>();
@@ -115,9 +80,9 @@ void QVFavoriteController::removeFavorItems(const std::vector<QVFavorItem>& reco
                                             std::function<void(bool)> completion) {
     auto data = nlohmann::json::array();
     for (const auto& record : records) {
-        const auto id = favorRowId(record);
+        const auto id = favorItemId(record);
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            if (favorRowId(*it) == id) {
+            if (favorItemId(*it) == id) {
                 items.erase(std::next(it).base());
                 break;
             }
@@ -207,7 +172,7 @@ void QVFavoriteController::deleteItemsByIds(QVEditableViewController&, const std
     std::vector<QVFavorItem> chosen;
     std::vector<std::string> albumIds;
     for (const auto& record : items) {
-        if (std::find(ids.begin(), ids.end(), favorRowId(record)) != ids.end()) {
+        if (std::find(ids.begin(), ids.end(), favorItemId(record)) != ids.end()) {
             chosen.push_back(record);
             albumIds.push_back(record.favorId);
         }
@@ -231,7 +196,7 @@ UIViewPtr QVFavoriteController::getEmptyViewForEditableController(QVEditableView
 
 void QVFavoriteController::didSelectItemId(QVEditableViewController& list, const std::string& itemId) {
     auto found = std::find_if(items.begin(), items.end(),
-                              [&](const QVFavorItem& record) { return favorRowId(record) == itemId; });
+                              [&](const QVFavorItem& record) { return favorItemId(record) == itemId; });
     if (found == items.end()) {
         return;
     }
@@ -280,6 +245,6 @@ void QVFavoriteController::didSelectItemId(QVEditableViewController& list, const
     visit->source = record.source;
     visit->channelId = std::to_string(record.categoryId);
     visit->image = record.image;
-    visit->recordDate = qvDateFromSeconds(favorNow());
+    visit->recordDate = qvDateFromSeconds(favorNowSeconds());
     QVHistoryController1::shared()->addHistoryItem(visit);
 }

@@ -9,31 +9,11 @@
 #include <vector>
 
 #include "App/API/Models/QVFavorItem.h"
-#include "App/View/QVEditableItemType.h"
+#include "Scenes/Favorite/QVFavorReplies.h"
 #include "Scenes/History/QVEditableViewController.h"
 
 class QVGetBaseRequest;
 class QVRequestWithResponseBase;
-
-// A favourite as a row of the editable list: grouped under the day it was made, identified by its id and
-// kind ("id_type").
-class QVFavorRow : public QVEditableItemType {
-  public:
-    explicit QVFavorRow(QVFavorItem record) : record(std::move(record)) {}
-    const QVFavorItem record;
-
-    // Local midnight of `date`; now when it does not read as "yyyy-MM-dd".
-    double itemTimestamp() const override;
-    std::string itemId() const override;
-    std::string itemTitle() const override { return record.title; }
-    std::optional<std::string> itemCategory() const override { return record.categoryName; }
-    std::string itemDescription() const override { return {}; }
-    // For an album, the episodes ("共12集（已完结）", "更新至20集") or issues it has; nothing otherwise.
-    std::string itemLeftText() const override;
-    std::string itemRightText() const override { return {}; }
-    std::optional<std::string> itemImageUrl() const override { return record.image; }
-    std::optional<double> itemProgress() const override { return std::nullopt; }
-};
 
 class QVFavoriteController : public QVEditableViewControllerDelegate {
   public:

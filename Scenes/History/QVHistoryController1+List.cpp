@@ -14,30 +14,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UINavigationController.h"
 
-double QVHistoryRow::itemTimestamp() const {
-    return record->recordDate ? qvSecondsSince1970(*record->recordDate) : 0;
-}
-
-std::string QVHistoryRow::itemId() const {
-    return historyItemId(*record);
-}
-
-std::string QVHistoryRow::itemTitle() const {
-    return historyDisplayTitle(*record);
-}
-
-std::optional<std::string> QVHistoryRow::itemCategory() const {
-    return record->label.empty() ? std::nullopt : std::optional<std::string>(record->label);
-}
-
-std::string QVHistoryRow::itemLeftText() const {
-    return historyProgressCaption(*record);
-}
-
-std::optional<std::string> QVHistoryRow::itemImageUrl() const {
-    return record->image.empty() ? std::nullopt : std::optional<std::string>(record->image);
-}
-
 namespace {
 
 std::vector<QVEditableItemPtr> historyRows(const std::vector<std::shared_ptr<QVHistoryItem>>& records) {
