@@ -94,7 +94,9 @@ QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& en
         const double millis = std::strtod(entry.create_time->c_str(), nullptr);
         DateFormatter days("yyyy-MM-dd");
         days.setTimeZoneOffset(timeZoneOffset);
-        if (std::isfinite(millis)) {
+        // Only a time within the calendar's years makes a day; any other leaves the day unknown.
+        constexpr double kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+        if (std::isfinite(millis) && std::fabs(millis / 1000) <= kLastSecond) {
             item.date = days.stringFromDate(millis / 1000);
         }
     }

@@ -1,6 +1,7 @@
 #include "Scenes/History/QVHistoryServerRows.h"
 
 #include <charconv>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -52,7 +53,13 @@ std::shared_ptr<QVHistoryItem> historyFromServerRow(const nlohmann::json& row) {
     record->duration = historyRowNumber(row, "duration").value_or(0);
     record->playTime = static_cast<double>(historyRowNumber(row, "play_time").value_or(0));
     if (auto stamp = row.find("timestamp"); stamp != row.end()) {
-        record->recordDate = QVDateTransform().transformFromJSON(*stamp);
+        // A time outside the calendar's years names no day to list the record under: it counts as none.
+        constexpr double kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+        auto date = QVDateTransform().transformFromJSON(*stamp);
+        if (date && std::isfinite(qvSecondsSince1970(*date)) &&
+            std::fabs(qvSecondsSince1970(*date)) <= kLastSecond) {
+            record->recordDate = date;
+        }
     }
     record->contentType = *type == 1 ? QVHistoryItemContentType::Album : QVHistoryItemContentType::Video;
     record->id = historyRowText(row, "id");

@@ -1,7 +1,6 @@
 // The play-history rows the user service sends ("/tovik/playlist"), read as records, and each record as
-// the history list shows it: identity, title, progress caption, day and the record's JSON written again,
-// which must read back to an equal record.
-// Input: the reply text.
+// the history list shows it: identity, title, progress caption, the day it is listed under and the record's
+// JSON written again, which must read back to an equal record. Input: the reply text.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +9,7 @@
 #include "Scenes/History/QVHistoryRecord.h"
 #include "Scenes/History/QVHistoryRow.h"
 #include "Scenes/History/QVHistoryServerRows.h"
+#include "platform/foundation/DateFormatter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto page = historyServerPage(std::string(reinterpret_cast<const char*>(data), size));
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& record : page->records) {
         QVHistoryRow row(record);
-        (void)row.itemTimestamp();
+        // The list heads each day with the record's date.
+        (void)DateFormatter("yyyy-MM-dd").stringFromDate(row.itemTimestamp());
         (void)row.itemTitle();
         (void)row.itemLeftText();
         (void)row.itemCategory();
