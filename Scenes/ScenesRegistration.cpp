@@ -8,7 +8,7 @@
 #include "Scenes/Feed/FallContainViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
-#include "Scenes/History/QVFavoriteController.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Live/QVLiveFallsViewController.h"
 #include "Scenes/Live/QVLiveOrderViewController.h"

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "devserver/CdnRoutes.h"
+#include "devserver/FavoriteRoutes.h"
 #include "devserver/FixtureFile.h"
 #include "devserver/LiveRoutes.h"
 #include "devserver/LoopbackHttpServer.h"
@@ -63,10 +64,12 @@ std::string DevServer::LoggedRequest::header(const std::string& name) const {
 }
 
 struct DevServer::Impl {
-    explicit Impl(std::filesystem::path dir) : fixturesDir(std::move(dir)), users(fixturesDir) {}
+    explicit Impl(std::filesystem::path dir)
+        : fixturesDir(std::move(dir)), users(fixturesDir), favorites(fixturesDir) {}
 
     std::filesystem::path fixturesDir;
     UserRoutes users;
+    FavoriteRoutes favorites;
     LoopbackHttpServer server;
     bool running = false;
     int port = 0;
@@ -97,7 +100,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (users.reply(req, res.status, body)) {
+    if (users.reply(req, res.status, body) || favorites.reply(req, res.status, body)) {
         return;
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||

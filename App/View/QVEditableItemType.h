@@ -1,6 +1,7 @@
 #pragma once
 // What an editable list row shows of a record (a play-history entry or a favourite): title, optional
-// category, three short texts, an optional poster address and an optional watched fraction.
+// category, three short texts, an optional poster address and an optional watched fraction; and what the
+// list orders, groups and addresses it by: its time and its identity.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,10 @@
 class QVEditableItemType {
   public:
     virtual ~QVEditableItemType() = default;
+    // Seconds since 1970; the list shows the newest first and groups rows by its calendar day.
+    virtual double itemTimestamp() const = 0;
+    // Handed back to the list's data source when the row is tapped or deleted.
+    virtual std::string itemId() const = 0;
     virtual std::string itemTitle() const = 0;
     virtual std::optional<std::string> itemCategory() const = 0;
     virtual std::string itemDescription() const = 0;

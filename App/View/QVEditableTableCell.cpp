@@ -64,6 +64,8 @@ std::vector<UIViewPtr> buildCell(UINibOwner*) {
 
     auto badge = QVFavorCategoryView::create();
     badge->translatesAutoresizingMaskIntoConstraints = false;
+    // The badge is as wide as its text; the title takes what is left of the row.
+    badge->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::Horizontal);
     content->addSubview(badge);
     pin(content, badge, A::Left, poster, A::Right, 10);
     pin(content, badge, A::Top, poster, A::Top, 2);

@@ -8,14 +8,12 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#include "App/View/QVRootMenuNotification.h"
 
+#include "App/View/QVSwipeCellNotifications.h"
 #include "App/View/QVTableCoverView.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
-
-// Posted by the reveal container, with no object, each time the side menu opens.
 
 class QVTableView;
 

@@ -8,6 +8,7 @@
 
 #include "App/API/Models/QVCollectionIDResponse.h"
 #include "App/API/Models/QVFavorItem.h"
+#include "App/View/QVEditableItemType.h"
 
 // One page of the favourites list, its entries made list items.
 struct QVFavorItemModel {
@@ -22,3 +23,40 @@ std::optional<QVFavorItemModel> favorListPage(const std::string& replyText,
                                               std::optional<int> timeZoneOffset = std::nullopt);
 // The reply of "/tovik/collectionidlist"; none unless its status is the text "200".
 std::optional<QVCollectionIDResponse> favorAlbumIds(const std::string& replyText);
+
+struct QVFavoriteListResponse_FavoriteItem;
+
+// One entry of a "/tovik/collectionlist" page as the favourites screen keeps it: kind (absent: video;
+// outside 1 to 6: album), category (absent: 1), episodes, whether the series is complete and the day it was
+// made ("create_time" in milliseconds, as a day of the device's time zone unless `timeZoneOffset` is given).
+QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& entry,
+                                   std::optional<int> timeZoneOffset = std::nullopt);
+// A page as the favourites screen reads it: none when the reply is not a JSON object, an empty optional
+// list when it has no "items".
+std::optional<std::optional<std::vector<QVFavorItem>>> favoriteListPage(
+    const std::string& replyText, std::optional<int> timeZoneOffset = std::nullopt);
+
+// Seconds since 1970 now.
+double favorNowSeconds();
+// The identity of a favourite in the lists: its id, "_", the raw value of its kind.
+std::string favorItemId(const QVFavorItem& record);
+
+// A favourite as a row of the editable list: grouped under the day it was made, identified by its id and
+// kind ("id_type").
+class QVFavorRow : public QVEditableItemType {
+  public:
+    explicit QVFavorRow(QVFavorItem record) : record(std::move(record)) {}
+    const QVFavorItem record;
+
+    // Local midnight of `date`; now when it does not read as "yyyy-MM-dd".
+    double itemTimestamp() const override;
+    std::string itemId() const override;
+    std::string itemTitle() const override { return record.title; }
+    std::optional<std::string> itemCategory() const override { return record.categoryName; }
+    std::string itemDescription() const override { return {}; }
+    // For an album, the episodes ("共12集（已完结）", "更新至20集") or issues it has; nothing otherwise.
+    std::string itemLeftText() const override;
+    std::string itemRightText() const override { return {}; }
+    std::optional<std::string> itemImageUrl() const override { return record.image; }
+    std::optional<double> itemProgress() const override { return std::nullopt; }
+};

@@ -15,6 +15,7 @@
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/History/QVHistoryRecord.h"
+#include "Scenes/History/QVHistoryServerRows.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 
@@ -60,69 +61,6 @@ std::optional<std::int64_t> historyReplyCode(const std::any& model) {
         }
     }
     return std::nullopt;
-}
-
-std::string historyRowText(const nlohmann::json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// A whole number given as a JSON number or as decimal text; none otherwise.
-std::optional<std::int64_t> historyRowNumber(const nlohmann::json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end()) {
-        return std::nullopt;
-    }
-    if (found->is_number_integer()) {
-        return found->get<std::int64_t>();
-    }
-    if (found->is_string()) {
-        const auto& digits = found->get_ref<const std::string&>();
-        std::int64_t value = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (ec == std::errc() && end == digits.data() + digits.size()) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
-// A server row as a record; none for a row without a video id or of an unknown kind.
-std::shared_ptr<QVHistoryItem> historyFromServerRow(const nlohmann::json& row) {
-    if (!row.is_object()) {
-        return nullptr;
-    }
-    auto vid = historyRowText(row, "gvid");
-    auto type = historyRowNumber(row, "content_type");
-    if (vid.empty() || !type || (*type != 1 && *type != 2)) {
-        return nullptr;
-    }
-    auto record = QVMapper<QVHistoryItem>::fromJSONString("{}");
-    record->image = historyRowText(row, "image");
-    auto finished = row.find("is_end");
-    record->isFinished = finished != row.end() && finished->is_boolean() && finished->get<bool>();
-    record->duration = historyRowNumber(row, "duration").value_or(0);
-    record->playTime = static_cast<double>(historyRowNumber(row, "play_time").value_or(0));
-    if (auto stamp = row.find("timestamp"); stamp != row.end()) {
-        record->recordDate = QVDateTransform().transformFromJSON(*stamp);
-    }
-    record->contentType = *type == 1 ? QVHistoryItemContentType::Album : QVHistoryItemContentType::Video;
-    record->id = historyRowText(row, "id");
-    record->episodeNum = historyRowNumber(row, "episo_latest").value_or(1);
-    auto video = std::make_shared<QVPlayableItem>();
-    video->id = vid;
-    if (record->contentType == QVHistoryItemContentType::Video) {
-        record->url = historyRowText(row, "url");
-        record->title = historyRowText(row, "title");
-    } else {
-        video->title = historyRowText(row, "title");
-        video->url = historyRowText(row, "url");
-    }
-    record->videos.push_back(video);
-    record->channelId = std::to_string(historyRowNumber(row, "category_id").value_or(0));
-    record->label = historyRowText(row, "category_name");
-    record->source = historyRowText(row, "source");
-    return record;
 }
 
 // Readies a server record to replace the local one; false when the local one is newer and stays. The
@@ -334,27 +272,22 @@ void QVHistoryController1::loadHistoryItemsFromRemote(
                 return;
             }
             const auto* text = std::any_cast<std::string>(&model);
-            auto reply = text && !error ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-            if (!reply.is_object()) {
+            auto page = text && !error ? historyServerPage(*text) : std::nullopt;
+            if (!page) {
                 if (errorProcesser) {
                     errorProcesser();
                 }
                 return;
             }
-            std::size_t rows = 0;
+            const std::size_t rows = page->rows;
             std::vector<std::shared_ptr<QVHistoryItem>> merged;
-            if (auto items = reply.find("items"); items != reply.end() && items->is_array()) {
-                rows = items->size();
-                for (const auto& row : *items) {
-                    if (auto record = historyFromServerRow(row)) {
-                        if (auto local = self->historyItemWith(historyItemId(*record))) {
-                            if (!historyMergeServerRecord(*record, *local)) {
-                                continue;
-                            }
-                        }
-                        merged.push_back(record);
+            for (auto& record : page->records) {
+                if (auto local = self->historyItemWith(historyItemId(*record))) {
+                    if (!historyMergeServerRecord(*record, *local)) {
+                        continue;
                     }
                 }
+                merged.push_back(record);
             }
             self->addItemsToDB(merged, true);
             self->refreshFlag = false;

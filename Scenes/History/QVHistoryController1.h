@@ -55,6 +55,19 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
         std::function<void(const std::vector<std::shared_ptr<QVHistoryItem>>&, bool)> completion,
         std::function<void()> errorProcesser);
 
+    // The editable list's data source: the stored records as rows; loads from the server for a logged-in
+    // user (all local rows otherwise); deletes here and on the server; opens a record in the player, or as
+    // its web page when native playback is off.
+    std::string titleForEditableController(QVEditableViewController& list) override;
+    std::vector<QVEditableItemPtr> getItemsForEditableController(QVEditableViewController& list) override;
+    void editableControllerSetRefresh(QVEditableViewController& list) override;
+    void loadMoreItems(QVEditableViewController& list, LoadCompletion completion,
+                       ErrorProcesser errorProcesser) override;
+    void deleteItemsByIds(QVEditableViewController& list, const std::vector<std::string>& ids,
+                          std::function<void(bool)> completion) override;
+    UIViewPtr getEmptyViewForEditableController(QVEditableViewController& list) override;
+    void didSelectItemId(QVEditableViewController& list, const std::string& itemId) override;
+
     // Loads started, for the shell's checks.
     int remoteLoads = 0;
 

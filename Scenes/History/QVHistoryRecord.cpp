@@ -1,5 +1,7 @@
 #include "Scenes/History/QVHistoryRecord.h"
 
+#include "Scenes/History/QVHistoryRow.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,4 +84,28 @@ std::string historyProgressCaption(const QVHistoryItem& item) {
         return text;
     }
     return "观看还不足1分钟";
+}
+
+double QVHistoryRow::itemTimestamp() const {
+    return record->recordDate ? qvSecondsSince1970(*record->recordDate) : 0;
+}
+
+std::string QVHistoryRow::itemId() const {
+    return historyItemId(*record);
+}
+
+std::string QVHistoryRow::itemTitle() const {
+    return historyDisplayTitle(*record);
+}
+
+std::optional<std::string> QVHistoryRow::itemCategory() const {
+    return record->label.empty() ? std::nullopt : std::optional<std::string>(record->label);
+}
+
+std::string QVHistoryRow::itemLeftText() const {
+    return historyProgressCaption(*record);
+}
+
+std::optional<std::string> QVHistoryRow::itemImageUrl() const {
+    return record->image.empty() ? std::nullopt : std::optional<std::string>(record->image);
 }

@@ -6,7 +6,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/QVShellRegistry.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "Scenes/Player/QVFavorModel.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
 #include "platform/coredata/ManagedObjectContext.h"

@@ -22,7 +22,7 @@
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
-#include "Scenes/History/QVFavoriteController.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Login/QVLoginViewController.h"

@@ -20,7 +20,7 @@
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadController.h"
-#include "Scenes/History/QVFavoriteController.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/json/Value.h"
@@ -273,7 +273,7 @@ TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceivedAndEmptiesTheFav
     second->setHistory(pending);
     ASSERT_TRUE(context->saveAndWait());
 
-    QVFavoriteController::shared()->items = {"f1"};
+    QVFavoriteController::shared()->items.push_back(QVFavorItem());
     auto delegate = std::make_shared<AppDelegate>();
     delegate->logoutHandler();
     EXPECT_TRUE(QVFavoriteController::shared()->items.empty());

@@ -13,6 +13,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
@@ -538,6 +539,29 @@ bool downloadIs(const std::string& value, std::string& reason) {
     return true;
 }
 
+// "N": the store file, read on its own, holds N play-history rows.
+bool historyRowsAre(const std::string& value, std::string& reason) {
+    std::size_t wanted = std::strtoul(value.c_str(), nullptr, 10);
+    auto file = CoreDataStack::storeFile(GlobalSingleton::kStoreName);
+    sqlite3* db = nullptr;
+    std::size_t rows = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM \"HistoryItem\"", -1, &query, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW) {
+            rows = static_cast<std::size_t>(sqlite3_column_int64(query, 0));
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    if (rows != wanted) {
+        reason = "the store file holds " + std::to_string(rows) + " history rows";
+        return false;
+    }
+    return true;
+}
+
 // "N": the queue, the store file read on its own and the download folder all hold N downloads, and the
 // folders on disk are exactly those the stored rows name.
 bool downloadsAgree(const std::string& value, std::string& reason) {
@@ -1047,6 +1071,19 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "downloads") {
             return downloadsAgree(value, reason);
         }
+        if (what == "history") {
+            return historyRowsAre(value, reason);
+        }
+        if (what == "rows") {
+            auto list = std::dynamic_pointer_cast<QVEditableViewController>(visibleScreen());
+            auto wanted = std::strtoul(value.c_str(), nullptr, 10);
+            if (!list || list->items().size() != wanted) {
+                reason = list ? "the list shows " + std::to_string(list->items().size()) + " rows"
+                              : "the screen is " + describeScreen(visibleScreen());
+                return false;
+            }
+            return true;
+        }
         if (what == "offline") {
             auto player = visiblePlayer();
             std::string local = GlobalSingleton::getHTTPServerBaseUrl() + "/";
@@ -1060,7 +1097,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         reason =
             "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout|session|"
-            "posted|download|downloads|offline";
+            "posted|download|downloads|history|rows|offline";
         return false;
     }
     reason = "unknown command";

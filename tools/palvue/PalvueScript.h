@@ -44,6 +44,8 @@
 //                          downloading, paused, finished or failed
 //   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
 //                          folders being those the store names
+//   expect history N      the store file holds N play-history rows
+//   expect rows N         the history or favourites list on screen shows N rows
 //   expect offline         the play page's player reads from the local file server
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line

@@ -14,6 +14,8 @@ struct Record : QVEditableItemType {
     std::optional<std::string> imageUrl;
     std::optional<double> progress;
 
+    double itemTimestamp() const override { return 0; }
+    std::string itemId() const override { return title; }
     std::string itemTitle() const override { return title; }
     std::optional<std::string> itemCategory() const override { return category; }
     std::string itemDescription() const override { return "description"; }
@@ -159,4 +161,19 @@ TEST(QVMenuView, TheInterfaceFileGivesTheBarWithBothButtons) {
     EXPECT_EQ(remove->superview(), bar);
     EXPECT_EQ(select->titleForState(UIControlStateNormal), "全选");
     EXPECT_DOUBLE_EQ(bar->frame().size.height, QVMenuView::kHeight);
+}
+
+TEST(QVEditableTableCell, TheCategoryBadgeTakesOnlyItsTextsWidthAndTheTitleTheRest) {
+    auto cell = makeCell();
+    cell->setFrame(CGRectMake(0, 0, 375, 84));
+    Record record;
+    record.title = "长歌 第3集";
+    record.category = "电视剧";
+    cell->showItem(record);
+    cell->layoutIfNeeded();
+    auto badge = cell->categoryView.lock();
+    auto title = cell->titleLabel.lock();
+    EXPECT_LT(badge->frame().size.width, 60);
+    EXPECT_DOUBLE_EQ(title->frame().origin.x, badge->frame().origin.x + badge->frame().size.width + 4);
+    EXPECT_GT(title->frame().size.width, 150);
 }

@@ -21,7 +21,7 @@
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
-#include "Scenes/Player/QVFavorModel.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"

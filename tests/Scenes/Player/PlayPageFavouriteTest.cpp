@@ -5,7 +5,7 @@
 #include "App/API/Models/CollectedAids.h"
 #include "App/API/QVUserSession.h"
 #include "App/QVShellRegistry.h"
-#include "Scenes/Player/QVFavorModel.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Player/Views/PlayerPopShadowLayer.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "devserver/DevServer.h"

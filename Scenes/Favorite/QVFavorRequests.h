@@ -1,0 +1,24 @@
+#pragma once
+// The single-item requests of the favourites service on the "user" host. Callers put "id" and "type" (or
+// the add parameters) into dynamicParameters; each request hands its handler a text model: the add and the
+// remove their reply's "code", the check "0" exactly when the item is a favourite; none otherwise.
+
+#include "App/API/QVGetBaseRequest.h"
+
+class QVAddFavorRequest : public QVGetBaseRequest {
+  public:
+    QVAddFavorRequest();
+    std::any responseToModel(const std::optional<std::string>& text) override;
+};
+
+class QVIsFavorRequest : public QVGetBaseRequest {
+  public:
+    QVIsFavorRequest();
+    std::any responseToModel(const std::optional<std::string>& text) override;
+};
+
+class QVDeleteFavorRequest : public QVGetBaseRequest {
+  public:
+    QVDeleteFavorRequest();
+    std::any responseToModel(const std::optional<std::string>& text) override;
+};

@@ -1,0 +1,190 @@
+// The history screen: the editable list on the play history, with the devserver as the user service.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/AppDelegate.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/History/QVHistoryController1.h"
+#include "Scenes/History/QVHistoryRecord.h"
+#include "Scenes/History/QVListViews.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/Player/QVWebViewController.h"
+#include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UINavigationController.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+
+namespace {
+
+std::shared_ptr<QVHistoryItem> shownRecord(const std::string& albumId, const std::string& videoId,
+                                           double seconds, double playTime = 30,
+                                           std::int64_t duration = 600) {
+    auto item = std::make_shared<QVHistoryItem>();
+    item->id = albumId;
+    item->contentType = albumId.empty() ? QVHistoryItemContentType::Video : QVHistoryItemContentType::Album;
+    auto video = std::make_shared<QVPlayableItem>();
+    video->id = videoId;
+    video->url = "http://127.0.0.1:1/page/" + videoId;
+    item->videos.push_back(video);
+    item->title = "t" + videoId;
+    item->channelId = "2";
+    item->source = "orvu";
+    item->duration = duration;
+    item->playTime = playTime;
+    item->recordDate = qvDateFromSeconds(seconds);
+    return item;
+}
+
+class HistoryListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        server().clearRequests();
+        server().clearOverrides();
+        GlobalSingleton::setupUserinfo(nullptr);
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("HistoryList.sqlite"));
+        CoreDataStack::defaultContext()->truncateAll<HistoryItem>();
+        CoreDataStack::defaultContext()->saveAndWait();
+        history = QVHistoryController1::shared();
+        history->refreshFlag = true;
+        UserDefaults::standardUserDefaults()->setBool(true, AppDelegate::QVACCompleteKey);
+    }
+    void TearDown() override {
+        server().clearOverrides();
+        GlobalSingleton::setupUserinfo(nullptr);
+        UserDefaults::standardUserDefaults()->setBool(false, AppDelegate::QVACCompleteKey);
+        CoreDataStack::cleanUp();
+    }
+    static DevServer& server() { return detail_test::server(); }
+    void logIn() {
+        auto user = std::make_shared<QVUserinfoModel>();
+        user->userId = 31;
+        user->token = "histlist";
+        GlobalSingleton::setupUserinfo(user);
+        // The server's own history pages add nothing here.
+        DevServer::Override empty;
+        empty.body = R"({"items":[]})";
+        server().setOverride("/tovik/playlist", empty);
+    }
+    void open() {
+        list = std::make_shared<QVEditableViewController>(history);
+        navigation = UINavigationController::create(list);
+        list->view();
+        list->viewWillAppear(false);
+    }
+    std::vector<std::string> shownIds() const {
+        std::vector<std::string> ids;
+        for (const auto& item : list->items()) {
+            ids.push_back(item->itemId());
+        }
+        return ids;
+    }
+    std::vector<std::string> storedIds() {
+        std::vector<std::string> ids;
+        for (const auto& record : history->allHistoryItems()) {
+            ids.push_back(historyItemId(*record));
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // Swipes the row open and taps its delete.
+    void swipeDelete(long section, long row) {
+        auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(section, row));
+        ASSERT_EQ(menu.size(), 1u);
+        std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(
+            UIControlEventTouchUpInside);
+    }
+
+    std::shared_ptr<QVHistoryController1> history;
+    std::shared_ptr<QVEditableViewController> list;
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(HistoryListTest, LoggedOutTheLocalRecordsShowAndAnEmptyHistoryOffersALogin) {
+    open();
+    auto empty = std::dynamic_pointer_cast<QVHistoryEmptyView>(list->emptyView());
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->loginButton->isHidden());
+    EXPECT_EQ(empty->subtitleLabel->text(), QVHistoryEmptyView::kLoggedOutText);
+    EXPECT_EQ(list->title(), "历史");
+
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("", "s9", 1000)});
+    open();
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1", "s9_"}));
+    EXPECT_FALSE(list->emptyView());
+    EXPECT_TRUE(server().requestsFor("/tovik/playlist").empty());
+}
+
+TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {
+    logIn();
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("a2", "a2_v1", 1000)});
+    open();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    swipeDelete(0, 1);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1"}));
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1"}));
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return !server().requestsFor("/tovik/batchplayrecord").empty(); }));
+    auto body = nlohmann::json::parse(server().requestsFor("/tovik/batchplayrecord")[0].body);
+    ASSERT_EQ(body["data"].size(), 1u);
+    EXPECT_EQ(body["data"][0]["aid"], "a2");
+}
+
+TEST_F(HistoryListTest, ADeleteTheServerRefusesComesBackOnScreenAndInTheStore) {
+    logIn();
+    DevServer::Override refused;
+    refused.body = R"({"code":"3"})";
+    server().setOverride("/tovik/batchplayrecord", refused);
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("a2", "a2_v1", 1000)});
+    open();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    list->setEditing(true, false);
+    list->editToolBar()->selectAllButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    list->editToolBar()->deleteButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(list->items().empty());
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+}
+
+TEST_F(HistoryListTest, ATappedRecordPlaysFromWhereItWasLeft) {
+    struct Case {
+        double playTime;
+        std::int64_t duration;
+        double startsAt;
+    };
+    for (const auto& c : {Case{300, 600, 300}, Case{599.6, 600, 0}, Case{42, 0, 42}}) {
+        SCOPED_TRACE(c.playTime);
+        CoreDataStack::defaultContext()->truncateAll<HistoryItem>();
+        history->addItemsToDB({shownRecord("a1", "a1_v2", 2000, c.playTime, c.duration)});
+        open();
+        list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(0, 0));
+        auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->topViewController());
+        ASSERT_TRUE(player);
+        ASSERT_TRUE(player->parameterData);
+        EXPECT_EQ(player->parameterData->gaid, "a1");
+        EXPECT_EQ(player->parameterData->gvid, "a1_v2");
+        EXPECT_EQ(player->parameterData->cid, 2);
+        EXPECT_EQ(player->parameterData->refPageId, "00S0020015");
+        EXPECT_EQ(player->playVideoTime, c.startsAt);
+    }
+}
+
+TEST_F(HistoryListTest, WithoutNativePlayATapOpensThePageAndMakesTheRecordTheNewest) {
+    UserDefaults::standardUserDefaults()->setBool(false, AppDelegate::QVACCompleteKey);
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("", "s9", 1000)});
+    open();
+    list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(0, 1));
+    auto web = std::dynamic_pointer_cast<QVWebViewController>(navigation->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url, "http://127.0.0.1:1/page/s9");
+    auto stored = history->historyItemWith("s9_");
+    ASSERT_TRUE(stored && stored->recordDate);
+    EXPECT_GT(qvSecondsSince1970(*stored->recordDate), 2000);
+}
+
+}  // namespace

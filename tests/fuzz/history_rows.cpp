@@ -1,0 +1,39 @@
+// The play-history rows the user service sends ("/tovik/playlist"), read as records, and each record as
+// the history list shows it: identity, title, progress caption, the day it is listed under and the record's
+// JSON written again, which must read back to an equal record. Input: the reply text.
+
+#include <cstdint>
+#include <string>
+
+#include "App/API/QVMapper.h"
+#include "Scenes/History/QVHistoryRecord.h"
+#include "Scenes/History/QVHistoryRow.h"
+#include "Scenes/History/QVHistoryServerRows.h"
+#include "platform/foundation/DateFormatter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto page = historyServerPage(std::string(reinterpret_cast<const char*>(data), size));
+    if (!page) {
+        return 0;
+    }
+    if (page->records.size() > page->rows) {
+        __builtin_trap();
+    }
+    for (const auto& record : page->records) {
+        QVHistoryRow row(record);
+        // The list heads each day with the record's date.
+        (void)DateFormatter("yyyy-MM-dd").stringFromDate(row.itemTimestamp());
+        (void)row.itemTitle();
+        (void)row.itemLeftText();
+        (void)row.itemCategory();
+        // Every record read from a row has the episode its identity names.
+        if (row.itemId().rfind(historyVideoId(*record) + "_", 0) != 0 || record->videos.empty()) {
+            __builtin_trap();
+        }
+        auto again = QVMapper<QVHistoryItem>::fromJSONString(QVMapper<QVHistoryItem>::toJSONString(*record));
+        if (!again || historyItemId(*again) != historyItemId(*record)) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
