@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "devserver/CdnRoutes.h"
+#include "devserver/CommentRoutes.h"
 #include "devserver/FixtureFile.h"
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
@@ -61,10 +62,12 @@ std::string DevServer::LoggedRequest::header(const std::string& name) const {
 }
 
 struct DevServer::Impl {
-    explicit Impl(std::filesystem::path dir) : fixturesDir(std::move(dir)), users(fixturesDir) {}
+    explicit Impl(std::filesystem::path dir)
+        : fixturesDir(std::move(dir)), users(fixturesDir), comments(fixturesDir) {}
 
     std::filesystem::path fixturesDir;
     UserRoutes users;
+    CommentRoutes comments;
     LoopbackHttpServer server;
     bool running = false;
     int port = 0;
@@ -95,7 +98,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (users.reply(req, res.status, body)) {
+    if (users.reply(req, res.status, body) || comments.reply(req, res.status, body)) {
         return;
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
