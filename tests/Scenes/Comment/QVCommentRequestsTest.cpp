@@ -77,7 +77,7 @@ class CommentRequestsOnServer : public ::testing::Test {
 };
 
 TEST_F(CommentRequestsOnServer, PagesThroughHotAndLatestWithTheCursor) {
-    auto first = loadPage("orvu12_v1", false, 0);
+    auto first = loadPage("paging_v1", false, 0);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->hotComments && first->comments);
     EXPECT_EQ(first->hotComments->size(), 3u);
@@ -88,7 +88,7 @@ TEST_F(CommentRequestsOnServer, PagesThroughHotAndLatestWithTheCursor) {
     EXPECT_EQ((*first->hotComments)[1]->commentTimeKey, 1450000200);
     EXPECT_EQ((*first->comments)[1]->layersKey->size(), 9u);
 
-    auto second = loadPage("orvu12_v1", true, *first->comments->back()->commentIdKey);
+    auto second = loadPage("paging_v1", true, *first->comments->back()->commentIdKey);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->hotComments->empty());
     ASSERT_EQ(second->comments->size(), 10u);
@@ -97,7 +97,7 @@ TEST_F(CommentRequestsOnServer, PagesThroughHotAndLatestWithTheCursor) {
     auto sent = server().requestsFor("/tovik/getcomment");
     ASSERT_EQ(sent.size(), 2u);
     auto firstQuery = decodeForm(sent[0].query);
-    EXPECT_EQ(firstQuery["vid"], "orvu12_v1");
+    EXPECT_EQ(firstQuery["vid"], "paging_v1");
     EXPECT_EQ(firstQuery["cursor"], "0");
     EXPECT_EQ(firstQuery["forward"], "-1");
     EXPECT_EQ(firstQuery["hot"], "1");
