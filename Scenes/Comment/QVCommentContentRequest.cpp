@@ -13,11 +13,16 @@ std::any QVCommentContentRequest::responseToModel(const std::optional<std::strin
     if (!text) {
         return {};
     }
-    auto item = QVMapper<QVCommentContentRequest_Item>::fromJSONString(*text);
-    if (!item || !item->data) {
+    auto data = dataFromReply(*text);
+    if (!data) {
         return {};
     }
-    return item->data;
+    return data;
+}
+
+std::shared_ptr<QVCommentContentRequest_Data> QVCommentContentRequest::dataFromReply(std::string_view text) {
+    auto item = QVMapper<QVCommentContentRequest_Item>::fromJSONString(text);
+    return item ? item->data : nullptr;
 }
 
 QVParams QVCommentContentRequest::pageParameters(const std::string& vid, bool more, std::int64_t cursorId) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "App/API/Models/QVCommentContentRequest_Comments.h"
 #include "App/API/Models/QVCommentContentRequest_Data.h"
@@ -20,6 +21,9 @@ class QVCommentContentRequest : public QVGetBaseRequest {
 
     // The reply's data (a std::shared_ptr<QVCommentContentRequest_Data>), or nothing.
     std::any responseToModel(const std::optional<std::string>& text) override;
+
+    // The "data" object of a reply text; none when the text is not a JSON object or has no object there.
+    static std::shared_ptr<QVCommentContentRequest_Data> dataFromReply(std::string_view text);
 
     // The parameters of the first page (`more` false) or of the page after `cursorId`.
     static QVParams pageParameters(const std::string& vid, bool more, std::int64_t cursorId);
