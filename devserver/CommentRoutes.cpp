@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <regex>
 
 #include "devserver/FixtureFile.h"
@@ -74,8 +75,39 @@ bool CommentRoutes::knownComment(const nlohmann::json& lists, long long id) cons
     return false;
 }
 
+bool CommentRoutes::audioReply(const std::string& id, int& status, std::string& body) const {
+    static const std::regex safeName("^[A-Za-z0-9_.-]{1,64}$");
+    std::optional<std::string> audio;
+    if (std::regex_match(id, safeName) && id.find("..") == std::string::npos) {
+        audio = readFixtureFile(fixturesDir_ / "comment" / "audio" / (id + ".amr"));
+    }
+    if (!audio) {
+        status = 404;
+        body = "{\"status\":\"404\"}";
+        return true;
+    }
+    // A ResponseMessgae written field by field: resultCode 0, auidoId, audioFile.
+    auto varint = [](std::uint64_t value) {
+        std::string out;
+        do {
+            auto byte = static_cast<unsigned char>(value & 0x7f);
+            value >>= 7;
+            out.push_back(static_cast<char>(value ? byte | 0x80 : byte));
+        } while (value);
+        return out;
+    };
+    status = 200;
+    body = std::string("\x08\x00", 2) + "\x12" + varint(id.size()) + id + "\x1a" + varint(audio->size()) +
+           *audio;
+    return true;
+}
+
 bool CommentRoutes::reply(const httplib::Request& req, int& status, std::string& body) {
     const auto& path = req.path;
+    static const std::string audioPrefix = "/audio/get/";
+    if (path.rfind(audioPrefix, 0) == 0) {
+        return audioReply(path.substr(audioPrefix.size()), status, body);
+    }
     if (path != "/tovik/getcomment" && path != "/tovik/addcomment" && path != "/tovik/like") {
         return false;
     }

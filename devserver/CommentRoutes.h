@@ -9,6 +9,8 @@
 //                       "token"; "vid" is needed; a text holding "违禁" is refused with code "900002"; a
 //                       reply ("toCommentId" not 0) to an unknown comment is refused with "100004"
 //   /tovik/like         "commentid" of a known comment, "touid", "name", "vid", "source"
+//   /audio/get/<id>     the audio service: a ResponseMessgae holding fixtures/comment/audio/<id>.amr
+//                       (404 for an unknown id)
 // Every request stays in the devserver's log with its exact query and body.
 
 #include <filesystem>
@@ -36,6 +38,7 @@ class CommentRoutes {
     // The fixture's lists of one video with the comments posted to it put in front of the latest.
     nlohmann::json videoComments(const std::string& vid);
     bool knownComment(const nlohmann::json& lists, long long id) const;
+    bool audioReply(const std::string& id, int& status, std::string& body) const;
 
     std::filesystem::path fixturesDir_;
     std::mutex mutex_;

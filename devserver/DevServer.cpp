@@ -98,7 +98,13 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (users.reply(req, res.status, body) || comments.reply(req, res.status, body)) {
+    if (users.reply(req, res.status, body)) {
+        return;
+    }
+    if (comments.reply(req, res.status, body)) {
+        if (req.path.rfind("/audio/", 0) == 0 && res.status == 200) {
+            contentType = "application/octet-stream";
+        }
         return;
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
