@@ -452,8 +452,8 @@ void QVCommentList::settle(const QVCommentPtr& comment, bool accepted, const std
         return;
     }
     d->commentListMessage(message);
-    if (written && accepted) {
-        d->writtenCommentAccepted();
+    if (written) {
+        d->writtenCommentSettled(accepted);
     }
     d->commentListChanged();
 }

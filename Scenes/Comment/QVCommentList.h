@@ -31,8 +31,8 @@ class QVCommentListDelegate {
     virtual void commentListMessage(const std::string& text) { (void)text; }
     // The comment count for the function bar; empty when there are none.
     virtual void commentListCountTitle(const std::string& title) { (void)title; }
-    // The written comment of the input bar was accepted: the bar may drop its text.
-    virtual void writtenCommentAccepted() {}
+    // The answer to a written comment: accepted lets the input bar drop its text, anything else keeps it.
+    virtual void writtenCommentSettled(bool accepted) { (void)accepted; }
     // Whole seconds played of the video, and the album's source text, sent with every comment.
     virtual double commentPlayTime() { return 0; }
     virtual std::string commentSource() { return {}; }

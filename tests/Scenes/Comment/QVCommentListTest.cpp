@@ -21,12 +21,16 @@ class RecordingListDelegate : public QVCommentListDelegate {
     void commentListChanged() override { ++changes; }
     void commentListMessage(const std::string& text) override { messages.push_back(text); }
     void commentListCountTitle(const std::string& title) override { countTitle = title; }
-    void writtenCommentAccepted() override { ++accepted; }
+    void writtenCommentSettled(bool ok) override {
+        ++settled;
+        accepted += ok ? 1 : 0;
+    }
     double commentPlayTime() override { return 125.9; }
     std::string commentSource() override { return "orvu"; }
 
     int changes = 0;
     int accepted = 0;
+    int settled = 0;
     std::vector<std::string> messages;
     std::string countTitle = "unset";
 };
@@ -181,6 +185,7 @@ TEST_F(CommentListOnServer, AcceptedCommentsLetTheBarDropItsTextAndFailedOnesKee
     EXPECT_EQ(failed->stateKey, 2);
     EXPECT_EQ(delegate->messages.back(), "发送失败");
     EXPECT_EQ(delegate->accepted, 1);
+    EXPECT_EQ(delegate->settled, 3);
 
     // Sent again once the service is back, it lands on its own entry.
     server().clearOverride("/tovik/addcomment");
