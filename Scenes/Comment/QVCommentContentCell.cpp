@@ -101,6 +101,10 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
                                                    praiseButton, openButton}) {
         view->setHidden(true);
     }
+    // A reused cell may have been another kind of row: only the constraints of this row's views may hold.
+    for (const auto& view : std::vector<UIViewPtr>{commentLabel, soundView, openButton}) {
+        mas_remakeConstraints(view, [](MASConstraintMaker&) {});
+    }
     examineButton->setHidden(path.row() != 0 || comment->stateKey == 0);
     examineButton->setImage(
         UIImage::imageNamed(comment->stateKey == 2 ? kNotSentIcon : "13-10 半屏语音提示loading"),

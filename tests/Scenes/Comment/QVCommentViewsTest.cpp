@@ -99,6 +99,20 @@ TEST(CommentFloorRows, FoldedLastRowShowsAndAnswersTheLastFloor) {
     EXPECT_TRUE(cell->commentLabel->isHidden());
 }
 
+TEST(CommentFloorRows, ARowReusedFromTheExpanderTakesItsTextsHeight) {
+    auto comment = commentWithFloors(9);
+    auto fresh = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    fresh->configure(NSIndexPath(2, 2), comment, 2, 9);
+    auto reused = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    reused->configure(NSIndexPath(2, 2), comment, std::nullopt, 4);
+    reused->configure(NSIndexPath(2, 2), comment, 2, 9);
+    auto fits = [](const std::shared_ptr<QVCommentContentCell>& cell) {
+        return cell->contentView()->systemLayoutSizeFittingSize({375, 0}, UILayoutPriorityRequired).height;
+    };
+    EXPECT_GT(fits(fresh), 35);
+    EXPECT_DOUBLE_EQ(fits(reused), fits(fresh));
+}
+
 TEST(CommentFloorRows, NotSentMarkSendsAgainOnlyAFailedComment) {
     auto comment = commentWithFloors(1);
     auto delegate = std::make_shared<RecordingViewsDelegate>();
