@@ -386,6 +386,12 @@ bool QVCommentList::uploadVoice(const QVCommentPtr& comment) {
         settle(comment, false, "发送失败", false);
         return false;
     }
+    // A new upload ends the one still running: its comment stays unsent, to be sent again.
+    if (socket_ && socket_->isUploading() && uploadingComment_ && uploadingComment_ != comment &&
+        uploadingComment_->stateKey == 1) {
+        uploadingComment_->stateKey = 2;
+    }
+    uploadingComment_ = comment;
     socket_ = std::make_shared<QVVoiceSocket>(host, port, voiceTimeouts);
     std::weak_ptr<QVCommentList> weakSelf = weak_from_this();
     bool started =

@@ -114,5 +114,6 @@ class QVCommentList : public std::enable_shared_from_this<QVCommentList> {
     std::shared_ptr<QVCommentContentRequest> commentRequest_;
     std::shared_ptr<QVAddCommentRequest1> addCommentsRequest_;
     QVCommentPtr pendingComment_;
+    QVCommentPtr uploadingComment_;
     std::shared_ptr<QVVoiceSocket> socket_;
 };

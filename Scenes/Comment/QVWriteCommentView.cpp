@@ -165,8 +165,10 @@ void QVWriteCommentView::startRecording() {
             d->endCommentReply();
         }
     };
-    recorder_->record();
-    if (!recorder_->recorder) {
+    // A recorder that cannot start reports at once, and its report lets go of recorder_.
+    auto recorder = recorder_;
+    recorder->record();
+    if (!recorder->recorder) {
         recorder_.reset();
         return;
     }

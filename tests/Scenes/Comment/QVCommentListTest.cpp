@@ -271,4 +271,24 @@ TEST_F(CommentListOnServer, FailedVoiceUploadSaysSoAndCanBeSentAgain) {
     EXPECT_EQ(lastPost()["soundSecond"], "2");
 }
 
+TEST_F(CommentListOnServer, ANewVoiceUploadLeavesTheOneItEndedUnsent) {
+    comment_test::VoiceServer silent(comment_test::VoiceServer::Behaviour::Garbage);
+    comment_test::VoiceServer answering(comment_test::VoiceServer::Behaviour::Answer, "second");
+    list->voiceHost = "127.0.0.1";
+    list->voicePort = silent.port();
+    loadVideo("orvu12_v1");
+    testing_support::TempHome scratch(false);
+    auto file = scratch.path() / "2.amr";
+    testing_support::writeFile(file, "#!AMR\n\x3c");
+    list->sendVoiceComment({"file://" + file.string(), 1.0});
+    auto first = list->commentContentArray[list->hotCommentsCount + 2];
+    ASSERT_TRUE(testing_support::pollUntil([&] { return !silent.uploads().empty(); }));
+    list->voicePort = answering.port();
+    list->sendVoiceComment({"file://" + file.string(), 1.0});
+    auto second = list->commentContentArray[list->hotCommentsCount + 2];
+    waitSettled(second);
+    EXPECT_EQ(second->stateKey, 0);
+    EXPECT_EQ(first->stateKey, 2);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 #include "Scenes/Comment/QVCommentFooterView.h"
 #include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
+#include "platform/foundation/Sandbox.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -60,6 +63,23 @@ TEST(CommentInputBar, ShowsMoreLevelBarsForLouderSpeech) {
     for (long tag = 100; tag <= 106; ++tag) {
         EXPECT_NE(bar->viewWithTag(tag), nullptr) << tag;
     }
+}
+
+TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
+    auto documents = std::filesystem::path(Sandbox::documentsDirectory());
+    auto aside = documents.parent_path() / "Documents-aside";
+    std::filesystem::create_directories(documents);
+    std::filesystem::rename(documents, aside);
+    // A file where the folder belongs: the recording cannot be made.
+    testing_support::writeFile(documents, "not a folder");
+    auto bar = QVWriteCommentView::create();
+    bar->setWrittenMode(false);
+    bar->recordButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_FALSE(bar->isRecording());
+    EXPECT_TRUE(bar->levelView->isHidden());
+    bar->recordButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    std::filesystem::remove(documents);
+    std::filesystem::rename(aside, documents);
 }
 
 QVCommentPtr commentWithFloors(int floors) {
