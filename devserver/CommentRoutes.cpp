@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "devserver/FixtureFile.h"
+#include "devserver/VoiceSocketServer.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ std::string commentAnswer(const std::string& code, const std::string& msg) {
 
 }  // namespace
 
-CommentRoutes::CommentRoutes(std::filesystem::path fixturesDir) : fixturesDir_(std::move(fixturesDir)) {}
+CommentRoutes::CommentRoutes(std::filesystem::path fixturesDir, std::shared_ptr<VoiceStore> voices)
+    : fixturesDir_(std::move(fixturesDir)), voices_(std::move(voices)) {}
 
 nlohmann::json CommentRoutes::videoComments(const std::string& vid) {
     static const std::regex safeName("^[A-Za-z0-9_-]{1,64}$");
@@ -77,8 +79,8 @@ bool CommentRoutes::knownComment(const nlohmann::json& lists, long long id) cons
 
 bool CommentRoutes::audioReply(const std::string& id, int& status, std::string& body) const {
     static const std::regex safeName("^[A-Za-z0-9_.-]{1,64}$");
-    std::optional<std::string> audio;
-    if (std::regex_match(id, safeName) && id.find("..") == std::string::npos) {
+    std::optional<std::string> audio = voices_ ? voices_->find(id) : std::nullopt;
+    if (!audio && std::regex_match(id, safeName) && id.find("..") == std::string::npos) {
         audio = readFixtureFile(fixturesDir_ / "comment" / "audio" / (id + ".amr"));
     }
     if (!audio) {

@@ -9,17 +9,20 @@
 //                       "token"; "vid" is needed; a text holding "违禁" is refused with code "900002"; a
 //                       reply ("toCommentId" not 0) to an unknown comment is refused with "100004"
 //   /tovik/like         "commentid" of a known comment, "touid", "name", "vid", "source"
-//   /audio/get/<id>     the audio service: a ResponseMessgae holding fixtures/comment/audio/<id>.amr
-//                       (404 for an unknown id)
+//   /audio/get/<id>     the audio service: a ResponseMessgae holding the audio uploaded under that id
+//                       over the voice socket, else fixtures/comment/audio/<id>.amr (404 for neither)
 // Every request stays in the devserver's log with its exact query and body.
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+class VoiceStore;
 
 namespace httplib {
 struct Request;
@@ -29,7 +32,7 @@ class CommentRoutes {
   public:
     static constexpr std::size_t kPageSize = 10;
 
-    explicit CommentRoutes(std::filesystem::path fixturesDir);
+    CommentRoutes(std::filesystem::path fixturesDir, std::shared_ptr<VoiceStore> voices);
 
     // Fills status and body when the request is one of these routes; false for any other request.
     bool reply(const httplib::Request& req, int& status, std::string& body);
@@ -41,6 +44,7 @@ class CommentRoutes {
     bool audioReply(const std::string& id, int& status, std::string& body) const;
 
     std::filesystem::path fixturesDir_;
+    std::shared_ptr<VoiceStore> voices_;
     std::mutex mutex_;
     std::map<std::string, std::vector<nlohmann::json>> posted_;
     long long nextId_ = 900000;

@@ -12,6 +12,7 @@
 #include "devserver/SearchRoutes.h"
 #include "devserver/StreamRoutes.h"
 #include "devserver/UserRoutes.h"
+#include "devserver/VoiceSocketServer.h"
 #include "devserver/WebSocketTrackerRoutes.h"
 
 #include <algorithm>
@@ -63,11 +64,18 @@ std::string DevServer::LoggedRequest::header(const std::string& name) const {
 
 struct DevServer::Impl {
     explicit Impl(std::filesystem::path dir)
-        : fixturesDir(std::move(dir)), users(fixturesDir), comments(fixturesDir) {}
+        : fixturesDir(std::move(dir)),
+          users(fixturesDir),
+          voices(std::make_shared<VoiceStore>()),
+          comments(fixturesDir, voices),
+          voiceServer(voices) {}
 
     std::filesystem::path fixturesDir;
     UserRoutes users;
+    std::shared_ptr<VoiceStore> voices;
     CommentRoutes comments;
+    VoiceSocketServer voiceServer;
+    int voicePort = 0;
     LoopbackHttpServer server;
     bool running = false;
     int port = 0;
@@ -253,6 +261,7 @@ bool DevServer::start(int port) {
         return false;
     }
     impl_->port = bound;
+    impl_->voicePort = impl_->voiceServer.start();
     impl_->running = true;
     return true;
 }
@@ -267,6 +276,7 @@ void DevServer::stop() {
     }
     impl_->stopping.notify_all();
     impl_->server.stop();
+    impl_->voiceServer.stop();
     impl_->running = false;
 }
 
@@ -276,6 +286,10 @@ bool DevServer::isRunning() const {
 
 int DevServer::port() const {
     return impl_->port;
+}
+
+int DevServer::voicePort() const {
+    return impl_->voicePort;
 }
 
 std::string DevServer::baseURL() const {

@@ -23,7 +23,8 @@ void QVPlayerViewController::setupComments() {
     writeCommentView = QVWriteCommentView::create();
     writeCommentView->delegate = commentHost_;
     auto page = view();
-    page->addSubview(writeCommentView);
+    // Under the video, as the table: in the full size the video covers both.
+    page->insertSubviewBelow(writeCommentView, playerView);
     mas_makeConstraints(writeCommentView, [&](MASConstraintMaker& make) {
         make.left().equalTo(mas_left(page));
         make.right().equalTo(mas_right(page));

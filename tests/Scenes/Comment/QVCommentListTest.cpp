@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "App/API/QVUserSession.h"
+#include "Scenes/Comment/QVVoiceCommentGetRequest.h"
 #include "devserver/DevServer.h"
+#include "platform/avfoundation/AmrWavConverter.h"
+#include "platform/foundation/Error.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/Scenes/Comment/VoiceServer.h"
 #include "tests/support/TestSupport.h"
@@ -289,6 +292,43 @@ TEST_F(CommentListOnServer, ANewVoiceUploadLeavesTheOneItEndedUnsent) {
     waitSettled(second);
     EXPECT_EQ(second->stateKey, 0);
     EXPECT_EQ(first->stateKey, 2);
+}
+
+TEST_F(CommentListOnServer, TheDevserversVoiceServiceKeepsWhatItTakesForTheAudioFetch) {
+    ASSERT_NE(server().voicePort(), 0);
+    list->voiceHost = "127.0.0.1";
+    list->voicePort = static_cast<std::uint16_t>(server().voicePort());
+    loadVideo("orvu12_v1");
+    auto recording = DevServer::defaultFixturesDir() / "comment" / "audio" / "orvu12-voice-1.amr";
+    ASSERT_TRUE(list->sendVoiceComment({"file://" + recording.string(), 2.42}));
+    auto comment = list->commentContentArray[list->hotCommentsCount + 2];
+    waitSettled(comment);
+    ASSERT_EQ(comment->stateKey, 0);
+    auto id = lastPost()["soundUrl"];
+    ASSERT_FALSE(id.empty());
+
+    auto fetch = std::make_shared<QVVoiceCommentGetRequest>();
+    fetch->audioID = id;
+    std::optional<std::string> wav;
+    bool done = false;
+    fetch->startWithCompleteBlock([&](std::optional<std::string> filePath, std::shared_ptr<Error>) {
+        done = true;
+        wav = filePath;
+    });
+    ASSERT_TRUE(comment_test::runMainLoopUntil([&] { return done; }));
+    ASSERT_TRUE(wav.has_value());
+    auto samples = AmrWavConverter::readWav(testing_support::readFile(wav->substr(7)));
+    ASSERT_TRUE(samples.has_value());
+    EXPECT_EQ(samples->size(), 121u * 160);
+
+    // What is not AMR is refused, and the comment says so.
+    testing_support::TempHome scratch(false);
+    testing_support::writeFile(scratch.path() / "3.amr", "RIFF not amr");
+    list->sendVoiceComment({"file://" + (scratch.path() / "3.amr").string(), 1.0});
+    auto refused = list->commentContentArray[list->hotCommentsCount + 2];
+    waitSettled(refused);
+    EXPECT_EQ(refused->stateKey, 2);
+    EXPECT_EQ(delegate->messages.back(), "语音上传失败（1）");
 }
 
 }  // namespace
