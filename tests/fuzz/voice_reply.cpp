@@ -1,7 +1,7 @@
-// The voice service's reply as the voice socket reads it: bytes arriving in pieces, each time read again
+// The voice service's reply as the voice socket reads it: bytes arriving in chunks, each time read again
 // from the start until they make a complete reply; the AMR audio of a fetched reply is then decoded as the
 // audio player decodes it.
-// Input: one byte (bits 0-3: the size of the pieces less one; bit 4: the bytes are an AMR file instead of
+// Input: one byte (bits 0-3: the size of the chunks less one; bit 4: the bytes are an AMR file instead of
 // a reply), then the bytes.
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzInput input(data, size);
     auto options = input.byte();
-    std::size_t piece = (options & 0x0f) + 1;
+    std::size_t chunk = (options & 0x0f) + 1;
     auto bytes = input.rest();
     if (options & 0x10) {
         auto samples = AmrWavConverter::decodeAmr(bytes);
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::string received;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        received += bytes.substr(at, piece);
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        received += bytes.substr(at, chunk);
         auto reply = QVVoiceReply::read(received);
         if (reply.state == QVVoiceReply::State::Complete) {
             // What the socket hands on must be what a second read of the same bytes gives.

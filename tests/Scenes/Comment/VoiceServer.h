@@ -14,7 +14,7 @@ namespace comment_test {
 class VoiceServer {
   public:
     enum class Behaviour {
-        // The reply holds resultCode and auidoId, written in two pieces.
+        // The reply holds resultCode and auidoId, written in two parts.
         Answer,
         // A reply with an id and an audio field announced at 100 MB, then endless zeros.
         HugeReply,
