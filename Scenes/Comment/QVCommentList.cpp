@@ -181,7 +181,8 @@ QVCommentPtr QVCommentList::makePromptComment() {
 }
 
 long QVCommentList::numberOfSections() const {
-    return std::max<long>(2, static_cast<long>(commentContentArray.size()));
+    // A loaded list with nothing but the placeholders keeps one section for the empty view.
+    return onlyPlaceholders() ? 3 : std::max<long>(2, static_cast<long>(commentContentArray.size()));
 }
 
 long QVCommentList::numberOfRows(long section) const {

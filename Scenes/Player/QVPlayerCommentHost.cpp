@@ -4,6 +4,7 @@
 #include "Scenes/Comment/QVAudioPlayer.h"
 #include "Scenes/Comment/QVCommentFooterView.h"
 #include "Scenes/Comment/QVCommentHeaderView.h"
+#include "Scenes/Comment/QVEmptyCommentView.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "platform/uikit/UITableView.h"
@@ -126,6 +127,9 @@ void QVPlayerCommentHost::jumpToAppSetting() {
 
 UIViewPtr QVPlayerCommentHost::viewForHeaderInSection(UITableView&, long section) {
     auto page = page_.lock();
+    if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
+        return QVEmptyCommentView::create();
+    }
     if (!page || !page->commentList || section < 2 ||
         section >= static_cast<long>(page->commentList->commentContentArray.size())) {
         return nullptr;
@@ -162,6 +166,9 @@ UIViewPtr QVPlayerCommentHost::viewForFooterInSection(UITableView&, long section
 
 std::optional<double> QVPlayerCommentHost::heightForHeaderInSection(UITableView&, long section) {
     auto page = page_.lock();
+    if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
+        return QVEmptyCommentView::kHeight;
+    }
     if (!page || !page->commentList || section < 2 ||
         section >= static_cast<long>(page->commentList->commentContentArray.size())) {
         return std::nullopt;

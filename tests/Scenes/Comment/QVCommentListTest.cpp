@@ -139,6 +139,14 @@ TEST_F(CommentListOnServer, VideoWithoutCommentsShowsThePromptAndStopsPaging) {
     waitSettled(list->commentContentArray[2]);
 }
 
+TEST_F(CommentListOnServer, WithoutAPromptAnEmptyListKeepsASectionForTheEmptyView) {
+    list->promptList = nlohmann::json::array();
+    loadVideo("silent_video_2");
+    EXPECT_TRUE(list->onlyPlaceholders());
+    EXPECT_EQ(list->numberOfSections(), 3);
+    EXPECT_EQ(list->numberOfRows(2), 0);
+}
+
 TEST_F(CommentListOnServer, BlankTextIsNeverSent) {
     loadVideo("orvu12_v1");
     auto sections = list->numberOfSections();
