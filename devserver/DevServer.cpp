@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "devserver/CdnRoutes.h"
+#include "devserver/CommentRoutes.h"
 #include "devserver/FavoriteRoutes.h"
 #include "devserver/FixtureFile.h"
 #include "devserver/LiveRoutes.h"
@@ -14,6 +15,7 @@
 #include "devserver/StreamRoutes.h"
 #include "devserver/TopicRankRoutes.h"
 #include "devserver/UserRoutes.h"
+#include "devserver/VoiceSocketServer.h"
 #include "devserver/WebSocketTrackerRoutes.h"
 
 #include <algorithm>
@@ -65,11 +67,20 @@ std::string DevServer::LoggedRequest::header(const std::string& name) const {
 
 struct DevServer::Impl {
     explicit Impl(std::filesystem::path dir)
-        : fixturesDir(std::move(dir)), users(fixturesDir), favorites(fixturesDir) {}
+        : fixturesDir(std::move(dir)),
+          users(fixturesDir),
+          favorites(fixturesDir),
+          voices(std::make_shared<VoiceStore>()),
+          comments(fixturesDir, voices),
+          voiceServer(voices) {}
 
     std::filesystem::path fixturesDir;
     UserRoutes users;
     FavoriteRoutes favorites;
+    std::shared_ptr<VoiceStore> voices;
+    CommentRoutes comments;
+    VoiceSocketServer voiceServer;
+    int voicePort = 0;
     LoopbackHttpServer server;
     bool running = false;
     int port = 0;
@@ -101,6 +112,12 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     contentType = kJsonType;
     res.status = 200;
     if (users.reply(req, res.status, body) || favorites.reply(req, res.status, body)) {
+        return;
+    }
+    if (comments.reply(req, res.status, body)) {
+        if (req.path.rfind("/audio/", 0) == 0 && res.status == 200) {
+            contentType = "application/octet-stream";
+        }
         return;
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
@@ -253,6 +270,7 @@ bool DevServer::start(int port) {
         return false;
     }
     impl_->port = bound;
+    impl_->voicePort = impl_->voiceServer.start();
     impl_->running = true;
     return true;
 }
@@ -267,6 +285,7 @@ void DevServer::stop() {
     }
     impl_->stopping.notify_all();
     impl_->server.stop();
+    impl_->voiceServer.stop();
     impl_->running = false;
 }
 
@@ -276,6 +295,10 @@ bool DevServer::isRunning() const {
 
 int DevServer::port() const {
     return impl_->port;
+}
+
+int DevServer::voicePort() const {
+    return impl_->voicePort;
 }
 
 std::string DevServer::baseURL() const {

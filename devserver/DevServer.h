@@ -59,6 +59,8 @@ class DevServer {
     int port() const;
     // "http://127.0.0.1:<port>", the host prefix that endpoint paths are appended to.
     std::string baseURL() const;
+    // The port of the voice-comment upload service started with the server (0 when it could not listen).
+    int voicePort() const;
 
     std::vector<LoggedRequest> requests() const;
     // The logged requests of one path, in arrival order.

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << server.baseURL() << std::endl;
+    // The second line: where voice comments are uploaded (the configuration's audio socket host and port).
+    std::cout << "voice 127.0.0.1:" << server.voicePort() << std::endl;
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

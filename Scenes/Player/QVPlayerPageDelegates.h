@@ -76,7 +76,10 @@ class QVPlayerPageDelegates : public QVPlayerGestureViewDelegate,
         }
     }
 
-    long numberOfSectionsInTableView(UITableView&) override { return 2; }
+    long numberOfSectionsInTableView(UITableView&) override {
+        auto page = page_.lock();
+        return page ? page->commentSectionCount() : 2;
+    }
     long numberOfRowsInSection(UITableView&, long section) override {
         auto page = page_.lock();
         return page ? page->commentListRows(section) : 0;

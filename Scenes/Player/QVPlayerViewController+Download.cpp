@@ -298,6 +298,7 @@ void QVPlayerViewController::goForLocalVideo(const std::string& order) {
     }
     playLocalCopy(*item, *address);
     commentVid = item->vid;
+    startCommentList(item->vid);
     if (topView && topView->titleLabel) {
         topView->titleLabel->setText(item->vtitle);
     }
@@ -338,6 +339,7 @@ void QVPlayerViewController::makeLocalStreamsAndGo(const std::string& order) {
     }
     playLocalCopy(*item, *address);
     commentVid = item->vid;
+    startCommentList(item->vid);
     if (topView && topView->titleLabel) {
         topView->titleLabel->setText(kLocalTitlePrefix + item->vtitle);
     }

@@ -111,6 +111,7 @@ void QVPlayerViewController::setupPlayPage() {
     commentTableView->setDataSource(pageDelegates_);
     // Under the video: in the full size the video covers it.
     view()->insertSubviewBelow(commentTableView, playerView);
+    setupComments();
 
     halfsizeEpisoView = QVHalfsizeEpisoView::create(CGRect{0, 0, width, 50});
     halfsizeEpisoView->delegate = pageDelegates_;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
@@ -279,11 +280,17 @@ void QVPlayerViewController::localReplay() {
 }
 
 long QVPlayerViewController::commentListRows(long section) const {
+    if (section >= 2) {
+        return commentList ? commentList->numberOfRows(section) : 0;
+    }
     return section == 0 && bOpenSynopsis ? static_cast<long>(synopsisArray.size()) : 0;
 }
 
 std::shared_ptr<UITableViewCell> QVPlayerViewController::commentListCell(UITableView& table,
                                                                          const NSIndexPath& indexPath) {
+    if (indexPath.section() >= 2) {
+        return commentFloorCell(table, indexPath);
+    }
     auto cell = table.dequeueReusableCellWithIdentifier(kSynopsisCellId, indexPath);
     auto synopsis = std::dynamic_pointer_cast<QVDetailsSynopsisCell>(cell);
     if (synopsis && indexPath.section() == 0 && indexPath.row() >= 0 &&

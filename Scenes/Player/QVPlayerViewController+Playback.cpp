@@ -110,6 +110,7 @@ void QVPlayerViewController::goForVideo(const std::string& vid) {
     }
     dataReportForEnd();
     commentVid = vid;
+    startCommentList(vid);
     if (vid.empty()) {
         statError("a1504");
         showToastMessage(kDataErrorText, view(), 1);

@@ -49,6 +49,11 @@ class QVFullsizePlayEpisoView;
 class QVFullsizeZongyiView;
 class QVHalfsizeEpisoView;
 class QVPlayerPageDelegates;
+class QVPlayerCommentHost;
+class QVCommentList;
+class QVWriteCommentView;
+class QVAudioPlayer;
+class QVVoiceCommentGetRequest;
 class QVProgressToastView;
 class MBProgressHUD;
 
@@ -371,6 +376,21 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void openDisplaySynopsis(UIControl& sender);
     long commentListRows(long section) const;
     std::shared_ptr<UITableViewCell> commentListCell(UITableView& table, const NSIndexPath& indexPath);
+    // The comments: one section each from section 2 on, the input bar under the table, voice playback.
+    std::shared_ptr<QVCommentList> commentList;
+    std::shared_ptr<QVWriteCommentView> writeCommentView;
+    std::shared_ptr<QVAudioPlayer> audioPlay;
+    std::shared_ptr<QVVoiceCommentGetRequest> voiceCommentGetRequest;
+    void setupComments();
+    // A new video id loads its comments; the same one again keeps them.
+    void startCommentList(const std::string& vid);
+    long commentSectionCount() const;
+    // Prepares the input bar to answer a comment (header) or one of its floors.
+    void popupCommentsInterface(const NSIndexPath& indexPath, bool headerBool);
+    // Plays or stops the voice of a section's comment (no floor) or of one of its floors.
+    void playVoiceComment(UIButton& playButton, long section, std::optional<long> floor);
+    void removeReplyPrompt();
+    std::shared_ptr<UITableViewCell> commentFloorCell(UITableView& table, const NSIndexPath& indexPath);
 
     // Resolution and more menus.
     static constexpr const char* kNotDownloadableText = "视频资源暂不能缓存";
@@ -397,6 +417,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
   private:
     // The page's answers to its views' delegate calls (gestures, pickers, function bar).
     std::shared_ptr<QVPlayerPageDelegates> pageDelegates_;
+    std::shared_ptr<QVPlayerCommentHost> commentHost_;
     // Ends the page's subscriptions to the bottom bar's resolution list request and to device rotation
     // when the page goes.
     std::shared_ptr<void> layoutObservations_;

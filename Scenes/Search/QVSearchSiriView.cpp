@@ -76,12 +76,12 @@ std::shared_ptr<AVAudioRecorder> QVSiriWaveformView::recorder() {
         recorderTried_ = true;
         std::shared_ptr<Error> error;
         // Apple Lossless ('alac'), two channels, the lowest quality: the file is thrown away.
-        recorder_ = AVAudioRecorder::make("/dev/null",
-                                          {{"AVSampleRateKey", 44100.0},
-                                           {"AVFormatIDKey", 1634492771.0},
-                                           {"AVNumberOfChannelsKey", 2.0},
-                                           {"AVEncoderAudioQualityKey", 0.0}},
-                                          &error);
+        recorder_ = AVAudioRecorder::recorderWithURL("/dev/null",
+                                                     {{AVSampleRateKey, 44100.0},
+                                                      {AVFormatIDKey, 1634492771.0},
+                                                      {AVNumberOfChannelsKey, 2.0},
+                                                      {AVEncoderAudioQualityKey, 0.0}},
+                                                     &error);
         if (!recorder_) {
             std::cout << "create recorder failed: " << (error ? error->description() : std::string())
                       << std::endl;
@@ -114,7 +114,7 @@ void QVSiriWaveformView::startListioning() {
         std::cout << "Error setting category: " << AVAudioSessionCategoryPlayAndRecord << std::endl;
     }
     meter->prepareToRecord();
-    meter->setMeteringEnabled(true);
+    meter->meteringEnabled = true;
     meter->record();
     if (displayLink) {
         displayLink->invalidate();

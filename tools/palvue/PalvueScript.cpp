@@ -43,6 +43,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webview/PageWebView.h"
@@ -896,7 +897,12 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return true;
     }
     if (command == "type") {
-        auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
+        auto responder = UIView::currentFirstResponder();
+        if (auto textView = std::dynamic_pointer_cast<UITextView>(responder)) {
+            textView->typeText(rest);
+            return true;
+        }
+        auto field = std::dynamic_pointer_cast<UITextField>(responder);
         if (!field) {
             reason = "no text field is editing";
             return false;

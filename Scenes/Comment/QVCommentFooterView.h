@@ -1,0 +1,41 @@
+#pragma once
+// The foot of one comment's section: the comment's own text (plain text, never markup) or its voice bubble,
+// and, for a comment without floors, its send state (a not-sent mark that sends it again).
+
+#include <memory>
+#include <string>
+
+#include "Scenes/Comment/QVCommentContentRequest.h"
+#include "Scenes/Comment/QVCommentViewDelegates.h"
+#include "Scenes/Comment/QVSpeechSoundView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewHeaderFooterView.h"
+
+class QVCommentFooterView : public UITableViewHeaderFooterView {
+  public:
+    enum class CommentState { SpeechSound, WrittenWords };
+    static constexpr const char* kReuseIdentifier = "footerxx";
+
+    static std::shared_ptr<QVCommentFooterView> create(const std::string& reuseIdentifier);
+    explicit QVCommentFooterView(std::string reuseIdentifier)
+        : UITableViewHeaderFooterView(std::move(reuseIdentifier)) {}
+    std::string className() const override { return "QVCommentFooterView"; }
+
+    std::shared_ptr<UILabel> contentLabel;
+    std::shared_ptr<QVSpeechSoundView> soundView;
+    std::shared_ptr<UIButton> examineButton;
+    std::weak_ptr<QVCommentViewsDelegate> delegate;
+    long section = 0;
+
+    const QVCommentPtr& commentModel() const { return comment_; }
+    void setCommentModel(const QVCommentPtr& comment);
+    CommentState commentState() const;
+
+    // The footer's height for a comment: a voice bubble's, or the text's at `width` plus 25.
+    static double heightForComment(const QVCommentContentRequest_Comments& comment, double width);
+
+  private:
+    void setupUI();
+    QVCommentPtr comment_;
+};

@@ -1,0 +1,195 @@
+#include "Scenes/Player/QVPlayerCommentHost.h"
+
+#include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Comment/QVAudioPlayer.h"
+#include "Scenes/Comment/QVCommentFooterView.h"
+#include "Scenes/Comment/QVCommentHeaderView.h"
+#include "Scenes/Comment/QVEmptyCommentView.h"
+#include "Scenes/Player/QVPlayerViewController.h"
+#include "Scenes/VideoDetail/QVBottomFunctionView.h"
+#include "platform/uikit/UITableView.h"
+
+void QVPlayerCommentHost::commentListChanged() {
+    if (auto page = page_.lock(); page && page->commentTableView) {
+        page->commentTableView->reloadData();
+    }
+}
+
+void QVPlayerCommentHost::commentListMessage(const std::string& text) {
+    if (auto page = page_.lock(); page && !text.empty()) {
+        showToastMessage(text, page->view(), 1);
+    }
+}
+
+void QVPlayerCommentHost::commentListCountTitle(const std::string& title) {
+    if (auto page = page_.lock();
+        page && page->bottomFunctionView && page->bottomFunctionView->commentButton) {
+        page->bottomFunctionView->commentButton->setTitle(title, UIControlStateNormal);
+    }
+}
+
+void QVPlayerCommentHost::writtenCommentSettled(bool accepted) {
+    if (auto page = page_.lock(); page && page->writeCommentView) {
+        page->writeCommentView->writtenCommentSettled(accepted);
+    }
+}
+
+double QVPlayerCommentHost::commentPlayTime() {
+    auto page = page_.lock();
+    return page ? page->resumePlayTime : 0;
+}
+
+std::string QVPlayerCommentHost::commentSource() {
+    auto page = page_.lock();
+    return page && page->detailsModel ? page->detailsModel->source : std::string();
+}
+
+void QVPlayerCommentHost::replyCommentForCell(const NSIndexPath& indexPath) {
+    if (auto page = page_.lock()) {
+        page->popupCommentsInterface(indexPath, false);
+    }
+}
+
+void QVPlayerCommentHost::replyCommentForHeader(long section) {
+    if (auto page = page_.lock()) {
+        page->popupCommentsInterface(NSIndexPath(section, 0), true);
+    }
+}
+
+void QVPlayerCommentHost::speechSoundCommentsForCell(UIButton& playButton, const NSIndexPath& indexPath) {
+    if (auto page = page_.lock()) {
+        page->playVoiceComment(playButton, indexPath.section(), indexPath.row());
+    }
+}
+
+void QVPlayerCommentHost::speechSoundCommentsForFooter(UIButton& playButton, long section) {
+    if (auto page = page_.lock()) {
+        page->playVoiceComment(playButton, section, std::nullopt);
+    }
+}
+
+void QVPlayerCommentHost::resendComment(const QVCommentPtr&, long section) {
+    if (auto page = page_.lock(); page && page->commentList) {
+        page->commentList->resendComment(section);
+    }
+}
+
+void QVPlayerCommentHost::floorsOpened(long section) {
+    if (auto page = page_.lock(); page && page->commentList) {
+        page->commentList->openFloors(section);
+    }
+}
+
+void QVPlayerCommentHost::sendWrittenComment(const std::string& text) {
+    auto page = page_.lock();
+    if (!page || !page->commentList) {
+        return;
+    }
+    page->removeReplyPrompt();
+    if (!page->commentList->sendWrittenComment(text)) {
+        page->writeCommentView->writtenCommentSettled(false);
+    }
+}
+
+void QVPlayerCommentHost::sendVoiceComment(const QVAudioInfo& info) {
+    auto page = page_.lock();
+    if (!page || !page->commentList) {
+        return;
+    }
+    page->bPortrait = false;
+    page->commentList->sendVoiceComment(info);
+}
+
+void QVPlayerCommentHost::recordVoiceComments() {
+    auto page = page_.lock();
+    if (!page) {
+        return;
+    }
+    if (page->audioPlay) {
+        page->audioPlay->stop();
+    }
+    page->bPortrait = true;
+    page->removeReplyPrompt();
+}
+
+void QVPlayerCommentHost::cancelCommentReply() {
+    if (auto page = page_.lock(); page && page->commentList) {
+        page->bPortrait = false;
+        page->commentList->replyCommentType = ReplyCommentState::DirectComment;
+    }
+}
+
+void QVPlayerCommentHost::jumpToAppSetting() {
+    if (auto page = page_.lock()) {
+        showToastMessage("麦克风尚未打开，去设置 > 隐私 > 麦克风页面开启", page->view(), 2);
+    }
+}
+
+UIViewPtr QVPlayerCommentHost::viewForHeaderInSection(UITableView&, long section) {
+    auto page = page_.lock();
+    if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
+        return QVEmptyCommentView::create();
+    }
+    if (!page || !page->commentList || section < 2 ||
+        section >= static_cast<long>(page->commentList->commentContentArray.size())) {
+        return nullptr;
+    }
+    const auto& list = *page->commentList;
+    auto header = QVCommentHeaderView::create(QVCommentHeaderView::kReuseIdentifier);
+    header->delegate = std::static_pointer_cast<QVCommentViewsDelegate>(shared_from_this());
+    header->section = section;
+    header->vidString = page->commentVid;
+    header->videoSource = commentSource();
+    std::string category;
+    if (section == 2 && list.hotCommentsCount != 0) {
+        category = "最热评论";
+    } else if (section == list.hotCommentsCount + 2) {
+        category = "最新评论";
+    }
+    header->setCategory(category);
+    header->setComments(list.commentContentArray[static_cast<std::size_t>(section)]);
+    return header;
+}
+
+UIViewPtr QVPlayerCommentHost::viewForFooterInSection(UITableView&, long section) {
+    auto page = page_.lock();
+    if (!page || !page->commentList || section < 2 ||
+        section >= static_cast<long>(page->commentList->commentContentArray.size())) {
+        return nullptr;
+    }
+    auto footer = QVCommentFooterView::create(QVCommentFooterView::kReuseIdentifier);
+    footer->delegate = std::static_pointer_cast<QVCommentViewsDelegate>(shared_from_this());
+    footer->section = section;
+    footer->setCommentModel(page->commentList->commentContentArray[static_cast<std::size_t>(section)]);
+    return footer;
+}
+
+std::optional<double> QVPlayerCommentHost::heightForHeaderInSection(UITableView&, long section) {
+    auto page = page_.lock();
+    if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
+        return QVEmptyCommentView::kHeight;
+    }
+    if (!page || !page->commentList || section < 2 ||
+        section >= static_cast<long>(page->commentList->commentContentArray.size())) {
+        return std::nullopt;
+    }
+    const auto& list = *page->commentList;
+    const auto& comment = *list.commentContentArray[static_cast<std::size_t>(section)];
+    bool noFloors = comment.layersKey && comment.layersKey->empty();
+    bool groupHead = (section == 2 && list.hotCommentsCount != 0) || section == list.hotCommentsCount + 2;
+    if (groupHead) {
+        return noFloors ? 100 : 110;
+    }
+    return noFloors ? 45 : 55;
+}
+
+std::optional<double> QVPlayerCommentHost::heightForFooterInSection(UITableView&, long section) {
+    auto page = page_.lock();
+    if (!page || !page->commentList || section < 2 ||
+        section >= static_cast<long>(page->commentList->commentContentArray.size())) {
+        return std::nullopt;
+    }
+    auto width = page->view()->bounds().size.width - 55;
+    return QVCommentFooterView::heightForComment(
+        *page->commentList->commentContentArray[static_cast<std::size_t>(section)], width);
+}

@@ -1,0 +1,177 @@
+#include "devserver/VoiceSocketServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+std::string voiceFieldVarint(std::uint64_t value) {
+    std::string out;
+    do {
+        auto byte = static_cast<unsigned char>(value & 0x7f);
+        value >>= 7;
+        out.push_back(static_cast<char>(value ? byte | 0x80 : byte));
+    } while (value);
+    return out;
+}
+
+bool readVoiceVarint(const std::string& bytes, std::size_t& at, std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        auto byte = static_cast<unsigned char>(bytes[at++]);
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string VoiceStore::add(std::string audio) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto id = "voice-" + std::to_string(next_++);
+    audio_[id] = std::move(audio);
+    return id;
+}
+
+std::optional<std::string> VoiceStore::find(const std::string& id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = audio_.find(id);
+    if (found == audio_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+struct VoiceSocketServer::Impl {
+    std::shared_ptr<VoiceStore> store;
+    int listener = -1;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    // Reads exactly `count` bytes before the deadline.
+    bool readAll(int fd, std::string& into, std::size_t count,
+                 std::chrono::steady_clock::time_point deadline) {
+        while (count > 0 && !stopping) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0) {
+                continue;
+            }
+            char buffer[16384];
+            auto n = ::recv(fd, buffer, std::min(count, sizeof buffer), 0);
+            if (n <= 0) {
+                return false;
+            }
+            into.append(buffer, static_cast<std::size_t>(n));
+            count -= static_cast<std::size_t>(n);
+        }
+        return count == 0;
+    }
+};
+
+VoiceSocketServer::VoiceSocketServer(std::shared_ptr<VoiceStore> store) : impl_(std::make_unique<Impl>()) {
+    impl_->store = std::move(store);
+}
+
+VoiceSocketServer::~VoiceSocketServer() {
+    stop();
+}
+
+std::string VoiceSocketServer::answer(const std::string& message) {
+    std::size_t at = 0;
+    std::optional<std::uint64_t> format;
+    std::optional<std::string> audio;
+    while (at < message.size()) {
+        std::uint64_t tag = 0;
+        if (!readVoiceVarint(message, at, tag)) {
+            break;
+        }
+        std::uint64_t value = 0;
+        if ((tag & 7) == 0 && readVoiceVarint(message, at, value)) {
+            if (tag >> 3 == 1) {
+                format = value;
+            }
+        } else if ((tag & 7) == 2 && readVoiceVarint(message, at, value) && value <= message.size() - at) {
+            if (tag >> 3 == 2) {
+                audio = message.substr(at, value);
+            }
+            at += value;
+        } else {
+            break;
+        }
+    }
+    std::string id;
+    bool stored = format == 0u && audio && audio->rfind("#!AMR\n", 0) == 0;
+    if (stored) {
+        id = impl_->store->add(*audio);
+    }
+    return std::string("\x08") + (stored ? '\x00' : '\x01') + "\x12" + voiceFieldVarint(id.size()) + id;
+}
+
+int VoiceSocketServer::start() {
+    impl_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (impl_->listener < 0 || ::bind(impl_->listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(impl_->listener, 16) != 0 ||
+        ::getsockname(impl_->listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return 0;
+    }
+    impl_->stopping = false;
+    impl_->thread = std::thread([this] {
+        auto& impl = *impl_;
+        while (!impl.stopping) {
+            pollfd p{impl.listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            int fd = ::accept(impl.listener, nullptr, nullptr);
+            if (fd < 0) {
+                continue;
+            }
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+            std::string head;
+            std::string message;
+            if (impl.readAll(fd, head, 4, deadline)) {
+                std::uint32_t length = 0;
+                for (char c : head) {
+                    length = (length << 8) | static_cast<unsigned char>(c);
+                }
+                if (length <= kMaxUpload && impl.readAll(fd, message, length, deadline)) {
+                    auto reply = answer(message);
+                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                }
+            }
+            ::close(fd);
+        }
+    });
+    return ntohs(address.sin_port);
+}
+
+void VoiceSocketServer::stop() {
+    impl_->stopping = true;
+    if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+    if (impl_->listener >= 0) {
+        ::close(impl_->listener);
+        impl_->listener = -1;
+    }
+}

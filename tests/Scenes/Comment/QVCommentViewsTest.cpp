@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Scenes/Comment/QVCommentContentCell.h"
+#include "Scenes/Comment/QVCommentFooterView.h"
+#include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVWriteCommentView.h"
+#include "platform/foundation/Sandbox.h"
+#include "tests/Scenes/Comment/CommentTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class RecordingBarDelegate : public QVWriteCommentViewDelegate {
+  public:
+    void sendWrittenComment(const std::string& text) override { sent.push_back(text); }
+    std::vector<std::string> sent;
+};
+
+class RecordingViewsDelegate : public QVCommentViewsDelegate {
+  public:
+    void replyCommentForCell(const NSIndexPath& indexPath) override { replies.push_back(indexPath); }
+    void resendComment(const QVCommentPtr&, long section) override { resent.push_back(section); }
+    std::vector<NSIndexPath> replies;
+    std::vector<long> resent;
+};
+
+TEST(CommentInputBar, KeepsItsTextUntilTheCommentIsAccepted) {
+    auto bar = QVWriteCommentView::create();
+    auto delegate = std::make_shared<RecordingBarDelegate>();
+    bar->delegate = delegate;
+    bar->setWrittenMode(true);
+    for (const char* blank : {"", "   ", "\n\t "}) {
+        bar->commentTextView->setText(blank);
+        EXPECT_FALSE(bar->sendText());
+        bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    }
+    EXPECT_TRUE(delegate->sent.empty());
+
+    bar->commentTextView->setText("说得好");
+    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    // A second tap while the first send waits sends nothing more.
+    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_EQ(delegate->sent, std::vector<std::string>{"说得好"});
+    bar->writtenCommentSettled(false);
+    EXPECT_EQ(bar->commentTextView->text(), "说得好");
+    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(delegate->sent.size(), 2u);
+    bar->writtenCommentSettled(true);
+    EXPECT_EQ(bar->commentTextView->text(), "");
+    EXPECT_FALSE(bar->isAwaitingSend());
+}
+
+TEST(CommentInputBar, ShowsMoreLevelBarsForLouderSpeech) {
+    EXPECT_EQ(QVWriteCommentView::barsForLevel(-8), 0);
+    EXPECT_EQ(QVWriteCommentView::barsForLevel(0), 0);
+    EXPECT_EQ(QVWriteCommentView::barsForLevel(4), 3);
+    EXPECT_EQ(QVWriteCommentView::barsForLevel(8), 7);
+    auto bar = QVWriteCommentView::create();
+    for (long tag = 100; tag <= 106; ++tag) {
+        EXPECT_NE(bar->viewWithTag(tag), nullptr) << tag;
+    }
+}
+
+TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
+    auto documents = std::filesystem::path(Sandbox::documentsDirectory());
+    auto aside = documents.parent_path() / "Documents-aside";
+    std::filesystem::create_directories(documents);
+    std::filesystem::rename(documents, aside);
+    // A file where the folder belongs: the recording cannot be made.
+    testing_support::writeFile(documents, "not a folder");
+    auto bar = QVWriteCommentView::create();
+    bar->setWrittenMode(false);
+    bar->recordButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_FALSE(bar->isRecording());
+    EXPECT_TRUE(bar->levelView->isHidden());
+    bar->recordButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    std::filesystem::remove(documents);
+    std::filesystem::rename(aside, documents);
+}
+
+QVCommentPtr commentWithFloors(int floors) {
+    auto comment = std::make_shared<QVCommentContentRequest_Comments>();
+    comment->commentIdKey = 1;
+    comment->textKey = "主楼";
+    comment->layersKey = std::vector<QVCommentPtr>{};
+    for (int i = 0; i < floors; ++i) {
+        auto floor = std::make_shared<QVCommentContentRequest_Comments>();
+        floor->commentIdKey = 100 + i;
+        floor->nameKey = "用户" + std::to_string(i + 1);
+        floor->textKey = "<i>第" + std::to_string(i + 1) + "楼</i>";
+        comment->layersKey->push_back(floor);
+    }
+    return comment;
+}
+
+TEST(CommentFloorRows, FoldedLastRowShowsAndAnswersTheLastFloor) {
+    auto list = std::make_shared<QVCommentList>();
+    auto placeholder = std::make_shared<QVCommentContentRequest_Comments>();
+    list->commentContentArray = {placeholder, placeholder, commentWithFloors(9)};
+    auto delegate = std::make_shared<RecordingViewsDelegate>();
+    auto cell = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    cell->delegate = delegate;
+    ASSERT_EQ(list->numberOfRows(2), 4);
+
+    cell->configure(NSIndexPath(2, 3), list->commentContentArray[2], list->floorIndexForRow(2, 3), 4);
+    EXPECT_EQ(cell->floorLabel->text(), "9楼");
+    EXPECT_EQ(cell->commentLabel->text(), "<i>第9楼</i>");
+    EXPECT_FALSE(cell->commentLabel->isHidden());
+    cell->praiseButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_EQ(delegate->replies.size(), 1u);
+    EXPECT_EQ(delegate->replies[0].row(), 8);
+
+    cell->configure(NSIndexPath(2, 2), list->commentContentArray[2], list->floorIndexForRow(2, 2), 4);
+    EXPECT_FALSE(cell->openButton->isHidden());
+    EXPECT_TRUE(cell->commentLabel->isHidden());
+}
+
+TEST(CommentFloorRows, ARowReusedFromTheExpanderTakesItsTextsHeight) {
+    auto comment = commentWithFloors(9);
+    auto fresh = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    fresh->configure(NSIndexPath(2, 2), comment, 2, 9);
+    auto reused = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    reused->configure(NSIndexPath(2, 2), comment, std::nullopt, 4);
+    reused->configure(NSIndexPath(2, 2), comment, 2, 9);
+    auto fits = [](const std::shared_ptr<QVCommentContentCell>& cell) {
+        return cell->contentView()->systemLayoutSizeFittingSize({375, 0}, UILayoutPriorityRequired).height;
+    };
+    EXPECT_GT(fits(fresh), 35);
+    EXPECT_DOUBLE_EQ(fits(reused), fits(fresh));
+}
+
+TEST(CommentFloorRows, NotSentMarkSendsAgainOnlyAFailedComment) {
+    auto comment = commentWithFloors(1);
+    auto delegate = std::make_shared<RecordingViewsDelegate>();
+    auto cell = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    cell->delegate = delegate;
+    comment->stateKey = 1;
+    cell->configure(NSIndexPath(4, 0), comment, 0, 1);
+    cell->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(delegate->resent.empty());
+    comment->stateKey = 2;
+    cell->configure(NSIndexPath(4, 0), comment, 0, 1);
+    EXPECT_FALSE(cell->examineButton->isHidden());
+    cell->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(delegate->resent, std::vector<long>{4});
+
+    auto footer = QVCommentFooterView::create(QVCommentFooterView::kReuseIdentifier);
+    footer->delegate = delegate;
+    footer->section = 5;
+    auto alone = std::make_shared<QVCommentContentRequest_Comments>();
+    alone->textKey = "<b>原样</b>";
+    alone->stateKey = 2;
+    footer->setCommentModel(alone);
+    EXPECT_EQ(footer->contentLabel->text(), "<b>原样</b>");
+    footer->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(delegate->resent, (std::vector<long>{4, 5}));
+}
+
+}  // namespace
