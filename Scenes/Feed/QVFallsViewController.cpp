@@ -790,19 +790,8 @@ void QVFallsViewController::openWebPage(const QVFeedItem& card) {
     if (auto navigation = navigationController()) {
         navigation->pushViewController(web, true);
     }
-    auto record = std::make_shared<QVHistoryItem>();
-    record->contentType = QVHistoryItemContentType::Album;
-    record->id = card.id;
-    record->title = card.title;
-    record->playEpisode = 1;
-    record->episodeNum = 1;
-    record->label = card.categoryName;
-    record->videos = card.videos;
-    record->source = card.source;
-    record->channelId = std::to_string(card.categoryId);
-    record->image = card.image;
-    record->recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
-    QVHistoryController1::shared()->addHistoryItem(record);
+    QVHistoryController1::shared()->addWebAlbumVisit(
+        {card.id, card.title, card.categoryName, card.image, card.source, card.categoryId, card.videos});
 }
 
 std::string QVFallsViewController::pageIdForChannel(std::int64_t channelId) {

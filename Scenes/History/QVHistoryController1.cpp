@@ -93,6 +93,22 @@ std::shared_ptr<QVHistoryController1> QVHistoryController1::shared() {
     return controller;
 }
 
+void QVHistoryController1::addWebAlbumVisit(const QVWebAlbumVisit& visit) {
+    auto record = std::make_shared<QVHistoryItem>();
+    record->contentType = QVHistoryItemContentType::Album;
+    record->id = visit.id;
+    record->title = visit.title;
+    record->playEpisode = 1;
+    record->episodeNum = 1;
+    record->label = visit.label;
+    record->videos = visit.videos;
+    record->source = visit.source;
+    record->channelId = std::to_string(visit.categoryId);
+    record->image = visit.image;
+    record->recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
+    addHistoryItem(record);
+}
+
 void QVHistoryController1::addHistoryItem(const std::shared_ptr<QVHistoryItem>& item) {
     if (!item) {
         return;

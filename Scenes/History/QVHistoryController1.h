@@ -2,6 +2,7 @@
 // The process-wide play history: the records on the device, kept per user, and their sync with the user's
 // history on the server (single records, batches to upload or delete, pages of the server's list).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,18 @@
 class HistoryItem;
 class QVGetBaseRequest;
 class QVPostBaseRequest;
+
+// What a list knows of an album it opened on its first video's web page: the visit goes into the play
+// history as the album's first episode.
+struct QVWebAlbumVisit {
+    std::string id;
+    std::string title;
+    std::string label;
+    std::string image;
+    std::string source;
+    std::int64_t categoryId = 0;
+    std::vector<std::shared_ptr<QVPlayableItem>> videos;
+};
 
 class QVHistoryController1 : public QVEditableViewControllerDelegate {
   public:
@@ -45,6 +58,7 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
                                   std::function<void(bool)> completion);
     // Stores the record and, for a logged-in user, sends it to the server.
     void addHistoryItem(const std::shared_ptr<QVHistoryItem>& item);
+    void addWebAlbumVisit(const QVWebAlbumVisit& visit);
     // Removes the records here and, for a logged-in user, on the server; when the server refuses or does
     // not answer, the removed rows come back and `completion` hears false.
     void removeHistoryItems(const std::vector<std::shared_ptr<QVHistoryItem>>& items,

@@ -222,29 +222,13 @@ void QVRankDetailViewController::didSelectRowAtIndexPath(UITableView&, const NSI
     if (!first) {
         return;
     }
-    auto web = std::make_shared<QVWebViewController>();
-    web->setTitle(entry.title);
-    web->url = first->url;
-    if (navigation) {
-        navigation->pushViewController(web, true);
-    }
-    auto record = std::make_shared<QVHistoryItem>();
-    record->contentType = QVHistoryItemContentType::Album;
-    record->id = entry.gaid;
-    record->playEpisode = 1;
-    record->episodeNum = 1;
-    record->title = entry.title;
-    record->label = entry.label;
-    record->image = entry.image;
-    record->source = entry.source;
-    record->channelId = std::to_string(entry.categoryId);
-    record->recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
+    QVWebViewController::showInWebView(first->url, entry.title, shared_from_this());
     auto video = std::make_shared<QVPlayableItem>();
     video->title = entry.title;
     video->id = first->gvid;
     video->url = first->url;
-    record->videos = {video};
-    QVHistoryController1::shared()->addHistoryItem(record);
+    QVHistoryController1::shared()->addWebAlbumVisit(
+        {entry.gaid, entry.title, entry.label, entry.image, entry.source, entry.categoryId, {video}});
 }
 
 void QVRankDetailViewController::rightAction() {

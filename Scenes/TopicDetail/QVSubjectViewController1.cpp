@@ -391,29 +391,13 @@ void QVSubjectViewController1::didSelectRowAtIndexPath(UITableView&, const NSInd
     if (!first) {
         return;
     }
-    auto web = std::make_shared<QVWebViewController>();
-    web->setTitle(item.title);
-    web->url = first->url;
-    if (navigation) {
-        navigation->pushViewController(web, true);
-    }
-    auto record = std::make_shared<QVHistoryItem>();
-    record->contentType = QVHistoryItemContentType::Album;
-    record->id = item.gaid;
-    record->playEpisode = 1;
-    record->episodeNum = 1;
-    record->title = item.title;
-    record->label = item.label;
+    QVWebViewController::showInWebView(first->url, item.title, shared_from_this());
     auto video = std::make_shared<QVPlayableItem>();
     video->title = item.title;
     video->id = first->gvid;
     video->url = first->url;
-    record->videos = {video};
-    record->source = item.source;
-    record->channelId = std::to_string(item.categoryId);
-    record->image = item.image;
-    record->recordDate = std::chrono::time_point_cast<QVDate::duration>(std::chrono::system_clock::now());
-    QVHistoryController1::shared()->addHistoryItem(record);
+    QVHistoryController1::shared()->addWebAlbumVisit(
+        {item.gaid, item.title, item.label, item.image, item.source, item.categoryId, {video}});
 }
 
 void QVSubjectViewController1::scrollViewDidScroll(UIScrollView& scrollView) {

@@ -3,6 +3,7 @@
 // actions, its owner does.
 
 #include "Scenes/Player/Legacy/QVBaseComponent.h"
+#include "Scenes/Player/Views/QVPlayerTitleBarLayout.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -24,4 +25,7 @@ class QVPlayerTopBar : public QVBaseComponent {
 
   protected:
     using QVBaseComponent::QVBaseComponent;
+
+  private:
+    QVPlayerTitleBarParts titleBarParts();
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Scenes/Player/Views/QVPlayerSizeProtocols.h"
+#include "Scenes/Player/Views/QVPlayerTitleBarLayout.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -29,6 +30,9 @@ class QVPlayerTopView : public UIView,
     void makeForCommonSize() override;
     void remakeForHalfSize() override;
     void remakeForFullSize() override;
+
+  private:
+    QVPlayerTitleBarParts titleBarParts();
 };
 
 using QVPlayerTopViewPtr = std::shared_ptr<QVPlayerTopView>;
