@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/API/Models/DownloadItem.h"
 #include "App/API/Models/HistoryItem.h"
@@ -48,12 +49,22 @@ TEST(GlobalSingletonTextTest, SizesAndSpeeds) {
 }
 
 TEST(GlobalSingletonEngineTest, StartTextNamesTheDocumentsFolderAndItsLog) {
-    const auto kept = QVSettings::value(GlobalSingleton::kEngineTimeHostSetting);
-    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, std::nullopt);
+    // The shell's test environment points every engine service at its devserver; without them the start
+    // text names only the folder and its log.
+    const char* const services[] = {GlobalSingleton::kEngineTimeHostSetting,
+                                    GlobalSingleton::kEngineGslbHostSetting,
+                                    GlobalSingleton::kEngineSelectorHostSetting};
+    std::vector<std::optional<std::string>> kept;
+    for (const char* setting : services) {
+        kept.push_back(QVSettings::value(setting));
+        QVSettings::set(setting, std::nullopt);
+    }
     EXPECT_EQ(
         GlobalSingleton::engineStartParams("/A/Documents"),
         "port=6990&riz_ar=732&auto_active=0&data_dir=/A/Documents&log_type=4&log_file=/A/Documents/vrn.log");
-    QVSettings::set(GlobalSingleton::kEngineTimeHostSetting, kept);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        QVSettings::set(services[i], kept[i]);
+    }
 }
 
 TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged) {
