@@ -91,6 +91,9 @@ UIViewPtr QVRevealViewController::getGestureAttachedView() const {
 
 void QVRevealViewController::showViewController(const UIViewControllerPtr& page) {
     auto navigation = navigationControllerForViewController(page);
+    // While the container is on screen its content pages come and go with their appearance calls; before
+    // that, the container's own appearance reaches the content it holds by then.
+    bool onScreen = isVisible();
     if (contentViewController) {
         navigation->view()->setFrame(contentViewController->view()->frame());
         if (auto oldPage = getGestureAttachedView()) {
@@ -100,13 +103,25 @@ void QVRevealViewController::showViewController(const UIViewControllerPtr& page)
             }
         }
         contentViewController->willMoveToParentViewController(nullptr);
+        if (onScreen) {
+            contentViewController->beginAppearanceTransition(false, false);
+        }
         contentViewController->view()->removeFromSuperview();
+        if (onScreen) {
+            contentViewController->endAppearanceTransition();
+        }
         contentViewController->removeFromParentViewController();
     } else {
         navigation->view()->setFrame(view()->bounds());
     }
+    if (onScreen) {
+        navigation->beginAppearanceTransition(true, false);
+    }
     view()->addSubview(navigation->view());
     addChildViewController(navigation);
+    if (onScreen) {
+        navigation->endAppearanceTransition();
+    }
     navigation->didMoveToParentViewController(shared_from_this());
     contentViewController = navigation;
     setupGesture();

@@ -34,6 +34,7 @@
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/TopicDetail/QVSubjectMainViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -149,6 +150,28 @@ TEST_F(AppDelegatePagesTest, ChoosingAChannelShowsItAndClosesTheMenuChoosingItAg
     menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kFilms, 0));
     EXPECT_TRUE(reveal->menuShowed) << "the same channel again leaves the menu open";
     EXPECT_EQ(content()->viewControllers().front(), films);
+}
+
+TEST_F(AppDelegatePagesTest, ATopicsPageChosenFromTheMenuIsCountedAndGetsItsBarBackFromThePlayer) {
+    auto& stat = QVStatManager::defaultStat();
+    stat.records.clear();
+    openMenu();
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kTopics, 0));
+    settle();
+    auto topics = std::dynamic_pointer_cast<QVSubjectMainViewController>(content()->topViewController());
+    ASSERT_TRUE(topics);
+    EXPECT_TRUE(topics->isVisible());
+    EXPECT_TRUE(std::any_of(stat.records.begin(), stat.records.end(), [](const QVStatRecord& record) {
+        return record.value("pageid") == QVSubjectMainViewController::kPageIdTopic;
+    })) << "the topics page view is reported when the page shows";
+
+    auto player = std::make_shared<QVPlayerViewController>();
+    content()->pushViewController(player, true);
+    ASSERT_TRUE(shell_test::runUntil([&] { return player->isVisible(); }));
+    EXPECT_TRUE(content()->isNavigationBarHidden());
+    content()->popViewControllerAnimated(true);
+    ASSERT_TRUE(shell_test::runUntil([&] { return topics->isVisible(); }));
+    EXPECT_FALSE(content()->isNavigationBarHidden()) << "the topics page shows its bar again";
 }
 
 TEST_F(AppDelegatePagesTest, FeedPagesAreCachedPerChannelAndAMemoryWarningKeepsTheFirstThree) {

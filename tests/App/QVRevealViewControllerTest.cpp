@@ -227,4 +227,110 @@ TEST_F(QVRevealViewControllerTest, OnlyAnUnlockedPlayerOnTopTurnsTheApplication)
     EXPECT_EQ(reveal->supportedInterfaceOrientations(), player->supportedInterfaceOrientations());
 }
 
+// A page that writes its appearance calls, named, into a log shared with the other pages of a test.
+class RevealAppearancePage : public UIViewController {
+  public:
+    RevealAppearancePage(std::string name, std::vector<std::string>& log)
+        : name_(std::move(name)), log_(log) {}
+    void viewWillAppear(bool) override { log_.push_back(name_ + " willAppear"); }
+    void viewDidAppear(bool) override { log_.push_back(name_ + " didAppear"); }
+    void viewWillDisappear(bool) override { log_.push_back(name_ + " willDisappear"); }
+    void viewDidDisappear(bool) override { log_.push_back(name_ + " didDisappear"); }
+
+  private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+// The container on a shown window, as the start screen leaves it: the window is visible before the
+// container becomes its root.
+class RevealAppearanceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().setManualClock(true);
+        UserDefaults::standardUserDefaults()->setString(kRevealMenuList, QVRootMenuRequest::kStoreKey);
+        first = std::make_shared<RevealAppearancePage>("first", log);
+        reveal = QVRevealViewController::initWithDefaultViewController(first, QVMenuViewController::create());
+        reveal->loadViewIfNeeded();
+        window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 568});
+        window->setRootViewController(std::make_shared<UIViewController>());
+        window->makeKeyAndVisible();
+        window->setRootViewController(reveal);
+        RunLoop::main().advance(1);
+    }
+    void TearDown() override {
+        window->setHidden(true);
+        window.reset();
+        RunLoop::main().reset();
+    }
+    std::shared_ptr<UINavigationController> content() const {
+        return std::static_pointer_cast<UINavigationController>(reveal->contentViewController);
+    }
+
+    std::vector<std::string> log;
+    std::shared_ptr<RevealAppearancePage> first;
+    std::shared_ptr<QVRevealViewController> reveal;
+    std::shared_ptr<UIWindow> window;
+};
+
+using RevealAppearanceLog = std::vector<std::string>;
+
+TEST_F(RevealAppearanceTest, TheFirstPageAppearsWhenTheContainerBecomesTheRoot) {
+    EXPECT_EQ(log, (RevealAppearanceLog{"first willAppear", "first didAppear"}));
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(RevealAppearanceTest, APageChosenFromTheOpenMenuReplacesTheOldOneWithAppearanceCalls) {
+    log.clear();
+    reveal->moveContentLeft();
+    UITouchInjector::wait(1);
+    ASSERT_DOUBLE_EQ(reveal->contentViewController->view()->frame().origin.x,
+                     QVRevealViewController::menuWidth);
+    EXPECT_TRUE(log.empty()) << "the page stays shown beside the open menu";
+
+    auto chosen = std::make_shared<RevealAppearancePage>("chosen", log);
+    reveal->showViewController(chosen);
+    EXPECT_EQ(log, (RevealAppearanceLog{"first willDisappear", "first didDisappear", "chosen willAppear",
+                                        "chosen didAppear"}));
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(chosen->isVisible());
+
+    log.clear();
+    reveal->moveContentToOriginalPosition();
+    UITouchInjector::wait(1);
+    ASSERT_DOUBLE_EQ(reveal->contentViewController->view()->frame().origin.x, 0);
+    EXPECT_TRUE(log.empty()) << "closing the menu neither hides nor shows the page";
+}
+
+TEST_F(RevealAppearanceTest, PagesPushedOverAChosenPageComeAndGoWithAppearanceCalls) {
+    auto chosen = std::make_shared<RevealAppearancePage>("chosen", log);
+    reveal->showViewController(chosen);
+    auto pushed = std::make_shared<RevealAppearancePage>("pushed", log);
+    log.clear();
+
+    content()->pushViewController(pushed, true);
+    UITouchInjector::wait(1);
+    EXPECT_EQ(log, (RevealAppearanceLog{"chosen willDisappear", "pushed willAppear", "chosen didDisappear",
+                                        "pushed didAppear"}));
+
+    log.clear();
+    content()->popViewControllerAnimated(true);
+    UITouchInjector::wait(1);
+    EXPECT_EQ(log, (RevealAppearanceLog{"pushed willDisappear", "chosen willAppear", "pushed didDisappear",
+                                        "chosen didAppear"}));
+}
+
+TEST_F(RevealAppearanceTest, AChosenPageHidesAndShowsWithTheContainer) {
+    auto chosen = std::make_shared<RevealAppearancePage>("chosen", log);
+    reveal->showViewController(chosen);
+    auto cover = std::make_shared<UIViewController>();
+    log.clear();
+
+    reveal->presentViewController(cover, false);
+    EXPECT_EQ(log, (RevealAppearanceLog{"chosen willDisappear", "chosen didDisappear"}));
+    log.clear();
+    cover->dismissViewControllerAnimated(false);
+    EXPECT_EQ(log, (RevealAppearanceLog{"chosen willAppear", "chosen didAppear"}));
+}
+
 }  // namespace
