@@ -965,13 +965,26 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "http") {
             return httpAnswers200(value, reason);
         }
+        if (what == "session" && value.rfind("picture ", 0) == 0) {
+            // The stored record's head-picture address holds the text: what the next launch would show.
+            auto record =
+                SecureStore(SecureStore::standard()->path()).stringForKey(QVUserSession::kUserinfoKey);
+            auto parsed = nlohmann::json::parse(record.value_or(""), nullptr, false);
+            std::string address =
+                parsed.is_object() ? parsed.value("imageUrl", std::string()) : std::string();
+            if (address.find(value.substr(8)) == std::string::npos) {
+                reason = "the stored head picture is \"" + address + "\"";
+                return false;
+            }
+            return true;
+        }
         if (what == "session") {
             // Read afresh from the file, as the next launch would.
             bool stored = SecureStore(SecureStore::standard()->path())
                               .stringForKey(QVUserSession::kUserinfoKey)
                               .has_value();
             if (value != "stored" && value != "empty") {
-                reason = "expect session stored|empty";
+                reason = "expect session stored|empty|picture TEXT";
                 return false;
             }
             if (stored != (value == "stored")) {

@@ -38,6 +38,7 @@
 //   sdk qq profile NICKNAME GENDER the profile the QQ app gives
 //   pick W H               the person picks a W x H photo in the picture picker on screen
 //   expect session stored|empty   the secure store's file holds a user record, or none
+//   expect session picture TEXT   the stored user record's head-picture address holds TEXT
 //   expect posted NAMES    the login and logout notifications posted since the last such check, in
 //                          order, separated by spaces (empty for none)
 //   expect download N STATUS   the download queue's item N (1 the first) is waiting, preparing,
