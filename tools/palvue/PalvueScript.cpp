@@ -42,6 +42,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webview/PageWebView.h"
@@ -868,13 +869,26 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         field->pressClearButton();
         return true;
     }
-    if (command == "type") {
-        auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
+    if (command == "type" || command == "return") {
+        auto responder = UIView::currentFirstResponder();
+        if (auto area = std::dynamic_pointer_cast<UITextView>(responder)) {
+            if (command == "type") {
+                area->typeText(rest);
+            } else {
+                area->pressReturn();
+            }
+            return true;
+        }
+        auto field = std::dynamic_pointer_cast<UITextField>(responder);
         if (!field) {
             reason = "no text field is editing";
             return false;
         }
-        field->typeText(rest);
+        if (command == "type") {
+            field->typeText(rest);
+        } else {
+            field->pressReturn();
+        }
         return true;
     }
     if (command == "expect") {

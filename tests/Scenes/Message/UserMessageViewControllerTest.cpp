@@ -1,0 +1,184 @@
+// The message centre against the devserver and a real store: appearing fetches and lists by day, edit mode
+// deletes the selected rows on the device (sqlite3 agrees), and a logged-out user sees the login view.
+#include <gtest/gtest.h>
+
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/Message/RedDotManager.h"
+#include "Scenes/Message/UserMessageViewController.h"
+#include "Scenes/Message/UserMsgCells.h"
+#include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class MessageCentreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        detail_test::server().clearOverrides();
+        detail_test::server().clearRequests();
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("MessageCentre.sqlite"));
+        CoreDataStack::defaultContext()->truncateAll<UseMsg>();
+        CoreDataStack::defaultContext()->saveAndWait();
+    }
+    void TearDown() override {
+        GlobalSingleton::setupUserinfo(nullptr);
+        CoreDataStack::cleanUp();
+    }
+    static void logIn() {
+        auto user = std::make_shared<QVUserinfoModel>();
+        user->userId = 31;
+        user->token = "centre-token";
+        GlobalSingleton::setupUserinfo(user);
+    }
+    static std::shared_ptr<UserMessageViewController> appear() {
+        auto centre = std::make_shared<UserMessageViewController>();
+        centre->view()->setFrame(CGRect{0, 0, 375, 603});
+        centre->viewWillAppear(false);
+        return centre;
+    }
+    static std::size_t storedRows() {
+        auto sqlite = testing_support::findTool("sqlite3");
+        EXPECT_FALSE(sqlite.empty()) << "sqlite3 is not installed";
+        std::string out;
+        testing_support::runCommand(sqlite + " '" +
+                                        CoreDataStack::storeFile("MessageCentre.sqlite").string() +
+                                        "' 'SELECT count(*) FROM UseMsg;'",
+                                    &out);
+        return static_cast<std::size_t>(std::atoi(out.c_str()));
+    }
+};
+
+TEST_F(MessageCentreTest, AppearingListsTheMessagesByDayAndClearsTheRedDot) {
+    logIn();
+    RedDotManager::sharedInstance().haveNews = true;
+    auto centre = appear();
+    EXPECT_FALSE(RedDotManager::sharedInstance().haveNews);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    std::size_t rows = 0;
+    for (const auto& group : centre->allItems) {
+        rows += group.size();
+    }
+    EXPECT_EQ(rows, 4u);
+    EXPECT_FALSE(centre->editButton->isHidden());
+    EXPECT_TRUE(centre->emptyView->isHidden());
+
+    centre->viewWillAppear(false);
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return detail_test::server().requestsFor("/tovik/getfeed").size() == 2; }));
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return storedRows() == 4; }))
+        << "a second visit adds no duplicate rows";
+
+    auto cell = centre->cellForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
+    auto reply = std::dynamic_pointer_cast<OtherReplyTableViewCell>(cell);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->sourceLabel->text(), "来源：长歌行 第1集");
+}
+
+TEST_F(MessageCentreTest, EditModeDeletesTheSelectedRowsOnTheDeviceOnly) {
+    logIn();
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    centre->switchEditing();
+    ASSERT_TRUE(centre->menuView);
+    EXPECT_FALSE(centre->menuView->deleteButton->isEnabled());
+    EXPECT_EQ(centre->tableView->frame().origin.y, 45);
+    centre->tableView->reloadData();
+    centre->tableView->layoutIfNeeded();
+    centre->didSelectRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(centre->menuView->deleteButton->isEnabled());
+    ASSERT_EQ(centre->toDel.size(), 1u);
+    auto chosen = centre->toDel[0]->title();
+    centre->menuView->deleteButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->isEditing; }));
+    EXPECT_FALSE(centre->menuView);
+    EXPECT_EQ(storedRows(), 3u);
+    for (const auto& group : centre->allItems) {
+        for (const auto& message : group) {
+            EXPECT_NE(message->title(), chosen);
+        }
+    }
+    for (const auto& request : detail_test::server().requests()) {
+        EXPECT_EQ(request.path.find("del"), std::string::npos) << request.path;
+    }
+
+    centre->switchEditing();
+    centre->menuView->selectAllButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(centre->isSelectAll);
+    centre->menuView->deleteButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return centre->allItems.empty(); }));
+    EXPECT_EQ(storedRows(), 0u);
+    EXPECT_FALSE(centre->emptyView->isHidden());
+    EXPECT_TRUE(centre->emptyView->loginBtn->isHidden()) << "logged in: no login part";
+}
+
+TEST_F(MessageCentreTest, LoggedOutShowsTheLoginViewAndAsksNothing) {
+    auto centre = appear();
+    detail_test::drainMainQueue();
+    EXPECT_FALSE(centre->emptyView->isHidden());
+    EXPECT_FALSE(centre->emptyView->loginBtn->isHidden());
+    EXPECT_FALSE(centre->emptyView->detailTipLabel->isHidden());
+    EXPECT_TRUE(centre->editButton->isHidden());
+    EXPECT_TRUE(detail_test::server().requestsFor("/tovik/getfeed").empty());
+}
+
+TEST(MessageViewsTest, EditBarAndEmptyViewPlaceTheirParts) {
+    auto bar = UserMsgEditBar::make(CGRect{0, 0, 320, 45});
+    double w = bar->deleteButton->frame().size.width;
+    EXPECT_EQ(bar->deleteButton->frame().origin.x, 320 - w);
+    EXPECT_EQ(bar->selectAllButton->frame().origin.x, 320 - 2 * w - 1);
+    EXPECT_EQ(bar->seperatorView->frame(), (CGRect{320 - w - 1, 15, 1, 15}));
+    int taps = 0;
+    bar->selectAllHandler = [&] { ++taps; };
+    bar->selectAllAction();
+    EXPECT_TRUE(bar->canDelete());
+    bar->selectAllAction();
+    EXPECT_FALSE(bar->canDelete());
+    EXPECT_EQ(taps, 2);
+    bar->setAllSelected(true);
+    EXPECT_TRUE(bar->selectAllButton->isSelected());
+    EXPECT_EQ(taps, 2);
+
+    auto empty = EmptyMessageView::make(CGRect{0, 0, 320, 504}, true);
+    EXPECT_TRUE(empty->loginBtn->isHidden()) << "hidden until the owner shows it";
+    EXPECT_EQ(empty->loginBtn->frame(), (CGRect{60, 331.5, 200, 40}));
+    EXPECT_EQ(empty->detailTipLabel->frame().origin.y, 289.5);
+    empty->setShowLoginView(true);
+    EXPECT_FALSE(empty->loginBtn->isHidden());
+    empty->loginBtnAction();
+}
+
+TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
+    auto label = std::make_shared<BorderLabel>();
+    int plays = 0;
+    int stops = 0;
+    label->playHandler = [&] { ++plays; };
+    label->stopHandler = [&] { ++stops; };
+    label->setupSpeakerStyleWithTime(7);
+    label->setupSpeakerStyleWithTime(7);
+    EXPECT_EQ(label->text(), "      7 \"");
+    std::size_t speakers = 0;
+    for (const auto& sub : label->subviews()) {
+        speakers += sub == label->speakerView;
+    }
+    EXPECT_EQ(speakers, 1u);
+    EXPECT_EQ(label->gestureRecognizers().size(), 1u) << "one tap, one action";
+    label->playOrStop();
+    label->playOrStop();
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(stops, 1);
+    label->showText("plain");
+    EXPECT_FALSE(label->speakerView->superview());
+
+    auto bubble = MsgVoiceCommentView::make(CGRect{0, 0, 180, 37}, 2.5);
+    EXPECT_EQ(bubble->voiceLengthLabel->text(), "2.5 \"");
+    bubble->speakerView->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(bubble->playing);
+    bubble->stopAnimation();
+    EXPECT_FALSE(bubble->playing);
+}
+
+}  // namespace
