@@ -66,11 +66,13 @@ TEST_F(MessageCentreTest, AppearingListsTheMessagesByDayAndClearsTheRedDot) {
     EXPECT_FALSE(centre->editButton->isHidden());
     EXPECT_TRUE(centre->emptyView->isHidden());
 
+    centre->allItems.clear();
+    centre->tableView->reloadData();
     centre->viewWillAppear(false);
-    ASSERT_TRUE(detail_test::runMainLoopUntil(
-        [&] { return detail_test::server().requestsFor("/tovik/getfeed").size() == 2; }));
-    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return storedRows() == 4; }))
-        << "a second visit adds no duplicate rows";
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }))
+        << "rebuilt after the save";
+    EXPECT_EQ(detail_test::server().requestsFor("/tovik/getfeed").size(), 2u);
+    EXPECT_EQ(storedRows(), 4u) << "a second visit adds no duplicate rows";
 
     auto cell = centre->cellForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
     auto reply = std::dynamic_pointer_cast<OtherReplyTableViewCell>(cell);
