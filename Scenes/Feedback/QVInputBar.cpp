@@ -29,6 +29,7 @@ void QVInputBar::setupSubviews() {
     setMaxTextLine(3);
     double width = UIScreen::mainScreen().bounds().size.width;
     textView->setFont(UIFont::systemFontOfSize(15));
+    textView->accessibilityLabel = "反馈输入框";
     textView->setFrame(CGRect{15, 7, width - 30, signleLineHeight});
     textView->layer()->borderColor = UIColor::colorWithHexString("#d5d5d5");
     textView->layer()->borderWidth = 0.5;
