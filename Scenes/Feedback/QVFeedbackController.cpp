@@ -16,6 +16,7 @@
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
 #include "Scenes/Feedback/QVFeedbackRequests.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MBProgressHUD.h"
@@ -25,6 +26,11 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UIMenuController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
 
@@ -117,6 +123,35 @@ void QVFeedbackController::viewDidLoad() {
     inputBar->delegate = self;
     inputBar->setFrame(CGRect{0, bounds.size.height - barHeight, inputBar->frame().size.width, barHeight});
     view()->addSubview(inputBar);
+    auto tap = std::make_shared<UITapGestureRecognizer>();
+    tap->cancelsTouchesInView = false;
+    tap->addTarget(self, [weak](UIGestureRecognizer&) {
+        auto self = weak.lock();
+        if (self && self->inputBar->textView->isFirstResponder()) {
+            self->inputBar->textView->resignFirstResponder();
+        }
+    });
+    tableView->addGestureRecognizer(tap);
+    auto press = std::make_shared<UILongPressGestureRecognizer>();
+    press->addTarget(self, [weak](UIGestureRecognizer& recognizer) {
+        if (auto self = weak.lock()) {
+            self->handleLongPressAt(recognizer.locationInView(self->tableView.get()));
+        }
+    });
+    tableView->addGestureRecognizer(press);
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(std::weak_ptr<void>(self), UIKeyboardWillShowNotification, nullptr,
+                       [weak](const Notification& note) {
+                           if (auto self = weak.lock()) {
+                               self->handleKeyboardWillShow(note.userInfo());
+                           }
+                       });
+    center.addObserver(std::weak_ptr<void>(self), UIKeyboardWillHideNotification, nullptr,
+                       [weak](const Notification& note) {
+                           if (auto self = weak.lock()) {
+                               self->handleKeyboardWillHide(note.userInfo());
+                           }
+                       });
     MBProgressHUD::showHUDAddedTo(view(), true);
     RunLoop::main().post([weak] {
         if (auto self = weak.lock()) {
@@ -243,6 +278,88 @@ std::optional<std::string> QVFeedbackController::timestampTextAtIndex(std::size_
     }
     bool sameDay = feedbackTimeText(stamp, "%Y-%m-%d") == feedbackTimeText(today, "%Y-%m-%d");
     return feedbackTimeText(stamp, sameDay ? "%H:%M" : "%m月%d日 %H:%M");
+}
+
+void QVFeedbackController::handleLongPressAt(CGPoint pointInTable) {
+    auto indexPath = tableView->indexPathForRowAtPoint(pointInTable);
+    if (!indexPath || static_cast<std::size_t>(indexPath->row()) >= items.size()) {
+        return;
+    }
+    auto item = items[static_cast<std::size_t>(indexPath->row())];
+    if (feedbackItemType(*item) != QVFeedbackItemType::Message ||
+        item->userRaw != static_cast<std::int64_t>(QVFeedbackItemUser::User)) {
+        return;
+    }
+    menuItem = item;
+    auto cell = std::dynamic_pointer_cast<QVBaseBubbleCell>(tableView->cellForRowAtIndexPath(*indexPath));
+    auto& menu = UIMenuController::sharedMenuController();
+    std::weak_ptr<QVFeedbackController> weak =
+        std::dynamic_pointer_cast<QVFeedbackController>(shared_from_this());
+    menu.menuItems = {UIMenuItem("复制", "copyMessage:", [weak] {
+        if (auto self = weak.lock()) {
+            self->copyMessage();
+        }
+    })};
+    if (cell) {
+        menu.setTargetRect(
+            cell->messageLabel->convertRectToView(cell->messageLabel->bounds(), tableView.get()), tableView);
+    }
+    menu.setMenuVisible(true, true);
+}
+
+void QVFeedbackController::copyMessage() {
+    auto item = menuItem.lock();
+    if (item && item->message) {
+        UIPasteboard::generalPasteboard().setString(*item->message);
+    }
+}
+
+namespace {
+
+// The keyboard's end-frame height and animation duration, when the notification carries both.
+std::optional<std::pair<double, double>> feedbackKeyboardInfo(const nlohmann::json& info) {
+    if (!info.is_object()) {
+        return std::nullopt;
+    }
+    auto frame = info.find(UIKeyboardFrameEndUserInfoKey);
+    auto duration = info.find(UIKeyboardAnimationDurationUserInfoKey);
+    if (frame == info.end() || duration == info.end() ||
+        !info.contains(UIKeyboardAnimationCurveUserInfoKey) || !frame->is_object() ||
+        !frame->contains("height") || !(*frame)["height"].is_number() || !duration->is_number()) {
+        return std::nullopt;
+    }
+    return std::make_pair((*frame)["height"].get<double>(), duration->get<double>());
+}
+
+}  // namespace
+
+void QVFeedbackController::handleKeyboardWillShow(const nlohmann::json& userInfo) {
+    auto keyboard = feedbackKeyboardInfo(userInfo);
+    if (!keyboard) {
+        return;
+    }
+    double H = view()->bounds().size.height;
+    auto bar = inputBar->bounds();
+    inputBar->setFrame(CGRect{0, H - bar.size.height - keyboard->first, bar.size.width, bar.size.height});
+    auto table = tableView->frame();
+    tableView->setFrame(CGRect{table.origin.x, table.origin.y, table.size.width, inputBar->frame().origin.y});
+    if (!items.empty()) {
+        scrollToLastRowLater(0);
+    }
+}
+
+void QVFeedbackController::handleKeyboardWillHide(const nlohmann::json& userInfo) {
+    if (!feedbackKeyboardInfo(userInfo)) {
+        return;
+    }
+    double H = viewFrame ? viewFrame->size.height : view()->bounds().size.height;
+    auto bar = inputBar->bounds();
+    inputBar->setFrame(CGRect{0, H - bar.size.height, bar.size.width, bar.size.height});
+    auto table = tableView->frame();
+    tableView->setFrame(CGRect{table.origin.x, table.origin.y, table.size.width, inputBar->frame().origin.y});
+    if (!items.empty()) {
+        scrollToLastRowLater(0);
+    }
 }
 
 void QVFeedbackController::clearFeedbackItems() {

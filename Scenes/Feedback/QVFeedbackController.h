@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <map>
+
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,7 +70,15 @@ class QVFeedbackController : public UIViewController,
     std::optional<double> heightForRowAtIndexPath(UITableView& tableView,
                                                   const NSIndexPath& indexPath) override;
 
+    // The item whose copy menu is open.
+    std::weak_ptr<QVFeedbackItem> menuItem;
+
     std::optional<std::string> timestampTextAtIndex(std::size_t index) const;
+    // A long press on a row: only the user's own message offers "复制" over its text.
+    void handleLongPressAt(CGPoint pointInTable);
+    void copyMessage();
+    void handleKeyboardWillShow(const nlohmann::json& userInfo);
+    void handleKeyboardWillHide(const nlohmann::json& userInfo);
     // Asks before emptying the conversation and the cached question lists.
     void clearFeedbackItems();
     void startNetwork();

@@ -9,7 +9,12 @@
 #include "Scenes/Feedback/QVFeedbackRequests.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIMenuController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -132,6 +137,54 @@ TEST_F(FeedbackChatTest, HistoryComesBackInTimeOrderOnTheNextOpening) {
               "3");
     EXPECT_EQ(again->timestampTextAtIndex(0).has_value(), true);
     EXPECT_FALSE(again->timestampTextAtIndex(2)) << "less than 10 s after the row before";
+}
+
+TEST_F(FeedbackChatTest, TheKeyboardLiftsTheBarAndTheTableEndsAtIt) {
+    auto chat = openChat();
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->setRootViewController(chat);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    double height = chat->view()->bounds().size.height;
+    UIKeyboard::shared().reset();
+    std::optional<double> keyboardHeight;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        UIKeyboardWillShowNotification, nullptr, [&](const Notification& note) {
+            keyboardHeight = note.userInfo()[UIKeyboardFrameEndUserInfoKey]["height"].get<double>();
+        });
+    chat->inputBar->textView->becomeFirstResponder();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(keyboardHeight);
+    auto bar = chat->inputBar->frame();
+    EXPECT_EQ(bar.origin.y + bar.size.height, height - *keyboardHeight);
+    EXPECT_EQ(chat->tableView->frame().size.height, bar.origin.y);
+    chat->inputBar->textView->resignFirstResponder();
+    EXPECT_FALSE(UIKeyboard::shared().isVisible());
+    bar = chat->inputBar->frame();
+    EXPECT_EQ(bar.origin.y + bar.size.height, height);
+    EXPECT_EQ(chat->tableView->frame().size.height, bar.origin.y);
+}
+
+TEST_F(FeedbackChatTest, OnlyTheUsersOwnMessageOffersCopy) {
+    auto chat = openChat();
+    type(*chat, "复制我");
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return messages(*chat).size() == 2; }));
+    chat->tableView->layoutIfNeeded();
+    auto& menu = UIMenuController::sharedMenuController();
+    menu.reset();
+    auto centreOf = [&](long row) {
+        auto rect = chat->tableView->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        return CGPoint{rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
+    };
+    chat->handleLongPressAt(centreOf(0));
+    EXPECT_FALSE(menu.isMenuVisible()) << "the greeting offers nothing";
+    chat->handleLongPressAt(centreOf(2));
+    EXPECT_FALSE(menu.isMenuVisible()) << "the editor's reply offers nothing";
+    chat->handleLongPressAt(centreOf(1));
+    ASSERT_TRUE(menu.isMenuVisible());
+    ASSERT_TRUE(menu.chooseItem("复制"));
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), std::optional<std::string>("复制我"));
+    menu.reset();
 }
 
 }  // namespace
