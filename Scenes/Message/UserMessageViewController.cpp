@@ -119,6 +119,11 @@ void UserMessageViewController::viewWillAppear(bool animated) {
     QVStatManager::defaultStat().pageviewStart("00S0020016", "-", "3");
 }
 
+void UserMessageViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    MobClick::endLogPageView("Mob_message");
+}
+
 void UserMessageViewController::viewDidLayoutSubviews() {
     layoutTable();
 }

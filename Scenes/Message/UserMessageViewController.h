@@ -42,6 +42,7 @@ class UserMessageViewController : public UIViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     long numberOfSectionsInTableView(UITableView& tableView) override;

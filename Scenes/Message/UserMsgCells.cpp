@@ -1,5 +1,6 @@
 #include "Scenes/Message/UserMsgCells.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -41,6 +42,7 @@ void UserMsgBaseTableViewCell::setModel(std::shared_ptr<UseMsg> model) {
     model_ = std::move(model);
     if (model_) {
         configure();
+        setNeedsLayout();
     }
 }
 
@@ -57,6 +59,52 @@ void UserMsgBaseTableViewCell::setEditStatus(bool editing, bool) {
         selectButton->setSelected(beSelected);
     }
     leftPicture->setFrame(CGRect{editing ? 30.0 : 10.0, 10, 30, 30});
+    setNeedsLayout();
+}
+
+double UserMsgBaseTableViewCell::stack(const UIViewPtr& view, double y, double height) {
+    double x = leftPicture->frame().origin.x + 40;
+    double width = std::max(0.0, contentView()->bounds().size.width - x - 15);
+    if (height < 0) {
+        height = view->sizeThatFits(CGSize{width, 3300}).height;
+        if (auto label = std::dynamic_pointer_cast<BorderLabel>(view); label && !label->text().empty()) {
+            height += 16;
+        }
+    }
+    view->setFrame(CGRect{x, y, width, height});
+    return y + height;
+}
+
+void UserMsgBaseTableViewCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    double width = contentView()->bounds().size.width;
+    timeLabel->setFrame(CGRect{width - 55, 10, 45, 15});
+    double y = stack(topLabel, 10);
+    if (topLabel->frame().size.width > 70) {
+        auto f = topLabel->frame();
+        topLabel->setFrame(CGRect{f.origin.x, f.origin.y, f.size.width - 60, f.size.height});
+    }
+    textBottom_ = midLabel->text().empty() ? y : stack(midLabel, y + 8);
+    if (selectButton) {
+        selectButton->setFrame(CGRect{0, 10, 30, 30});
+    }
+}
+
+void OtherLikesCommentTableViewCell::layoutSubviews() {
+    UserMsgBaseTableViewCell::layoutSubviews();
+    stack(sourceLabel, textBottom_ + 8);
+}
+
+void OtherReplyTableViewCell::layoutSubviews() {
+    UserMsgBaseTableViewCell::layoutSubviews();
+    double y = textBottom_ + 10;
+    if (mid2SoundView && mid2SoundView->superview()) {
+        mid2SoundView->setFrame(CGRect{topLabel->frame().origin.x, y, 180, 37});
+        y += 37;
+    } else {
+        y = stack(mid2Label, y);
+    }
+    stack(sourceLabel, y + 8);
 }
 
 std::string UserMsgBaseTableViewCell::timeText() const {

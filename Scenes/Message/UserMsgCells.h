@@ -24,6 +24,8 @@ class UserMsgBaseTableViewCell : public UITableViewCell {
     std::shared_ptr<UIButton> selectButton;
 
     virtual void setEditStatus(bool editing, bool animated);
+    // Stacks the texts to the right of the left picture, each as tall as its text; returns the bottom.
+    void layoutSubviews() override;
 
     UIImageViewPtr leftPicture;
     UILabelPtr topLabel;
@@ -32,6 +34,9 @@ class UserMsgBaseTableViewCell : public UITableViewCell {
 
   protected:
     virtual void configure() = 0;
+    // Places `view` at y within the text column, as tall as it needs; returns its bottom.
+    double stack(const UIViewPtr& view, double y, double height = -1);
+    double textBottom_ = 0;
     // "HH:mm" of the message's time; empty without one.
     std::string timeText() const;
     // midLabel by contentType: 3 a text, 5 a voice bubble with the given handlers, else empty.
@@ -48,6 +53,7 @@ class OtherLikesCommentTableViewCell : public UserMsgBaseTableViewCell {
     using UserMsgBaseTableViewCell::UserMsgBaseTableViewCell;
     std::string className() const override { return "OtherLikesCommentTableViewCell"; }
     UILabelPtr sourceLabel = std::make_shared<UILabel>(CGRectZero);
+    void layoutSubviews() override;
 
   protected:
     void configure() override;
@@ -65,6 +71,7 @@ class OtherReplyTableViewCell : public UserMsgBaseTableViewCell {
     void stopOriginComment();
     void playReplyComment();
     void stopReplyComment();
+    void layoutSubviews() override;
 
   protected:
     void configure() override;

@@ -2,6 +2,7 @@
 // deletes the selected rows on the device (sqlite3 agrees), and a logged-out user sees the login view.
 #include <gtest/gtest.h>
 
+#include "App/API/Models/BaseMsg.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/Message/RedDotManager.h"
@@ -151,6 +152,45 @@ TEST(MessageViewsTest, EditBarAndEmptyViewPlaceTheirParts) {
     empty->setShowLoginView(true);
     EXPECT_FALSE(empty->loginBtn->isHidden());
     empty->loginBtnAction();
+}
+
+TEST(MessageViewsTest, AReusedReplyRowSwapsItsVoiceBubbleForText) {
+    auto voice = std::make_shared<BaseMsg>();
+    voice->type = 5;
+    voice->contentType = 3;
+    voice->title = "阿木 回复 了我";
+    voice->content = "导演是谁？";
+    voice->desc = "amr-1";
+    voice->descSeconds = 4;
+    voice->video_title = "长歌行";
+    auto text = std::make_shared<BaseMsg>(*voice);
+    text->type = 3;
+    text->desc = "同意";
+    auto rowOf = [](const BaseMsg& msg) {
+        auto row = std::make_shared<UseMsg>();
+        row->fill("me", msg);
+        return row;
+    };
+    auto cell = std::make_shared<OtherReplyTableViewCell>("replyCommentCellId");
+    cell->setFrame(CGRect{0, 0, 375, 160});
+    cell->setModel(rowOf(*voice));
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->mid2SoundView && cell->mid2SoundView->superview());
+    EXPECT_EQ(cell->mid2SoundView->voiceLengthLabel->text(), "4 \"");
+    EXPECT_GE(cell->mid2SoundView->frame().origin.y,
+              cell->midLabel->frame().origin.y + cell->midLabel->frame().size.height + 10);
+    EXPECT_GE(cell->sourceLabel->frame().origin.y, cell->mid2SoundView->frame().origin.y + 37);
+
+    cell->setModel(rowOf(*text));
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->mid2SoundView->superview());
+    EXPECT_EQ(cell->mid2Label->text(), "同意");
+    cell->setEditStatus(true, false);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->leftPicture->frame(), (CGRect{30, 10, 30, 30}));
+    EXPECT_FALSE(cell->selectButton->isHidden());
+    cell->setEditStatus(true, false);
+    EXPECT_EQ(cell->leftPicture->frame().origin.x, 30) << "twice into edit mode keeps one place";
 }
 
 TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
