@@ -5,6 +5,7 @@
 
 #include "App/API/Models/MsgListResponse.h"
 #include "App/API/TovikAPI.h"
+#include "App/View/QVSwipeCellNotifications.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMsgCells.h"
@@ -48,6 +49,10 @@ UserMessageViewController::UserMessageViewController()
     : editButton(std::make_shared<UIButton>(CGRect{0, 0, 44, 30})),
       msgReq(std::make_shared<UserMsgRequest>()) {}
 
+UserMessageViewController::~UserMessageViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 bool UserMessageViewController::loggedIn() {
     return TovikAPI::storedUser() != nullptr;
 }
@@ -70,11 +75,12 @@ void UserMessageViewController::viewDidLoad() {
     editButton->setHidden(true);
     navigationItem()->setRightBarButtonItem(UIBarButtonItem::withCustomView(editButton));
 
-    tableView = std::make_shared<UITableView>();
+    tableView = QVTableView::create(CGRectZero);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     auto self = std::dynamic_pointer_cast<UserMessageViewController>(shared_from_this());
     tableView->setDataSource(self);
     tableView->setDelegate(self);
+    tableView->menuDataSource = std::shared_ptr<QVTableViewMenuDataSource>(self, this);
     tableView->registerClass(likeCommentCellId, [](const std::string& id) -> UITableViewCellPtr {
         return std::make_shared<OtherLikesCommentTableViewCell>(id);
     });
@@ -86,6 +92,35 @@ void UserMessageViewController::viewDidLoad() {
     });
     view()->addSubview(tableView);
     layoutTable();
+
+    deleteBtn = std::make_shared<UIButton>(CGRect{0, 100, 75, 83});
+    deleteBtn->setBackgroundColor(UIColor::colorWithHexString("444444"));
+    deleteBtn->setTitle("删除", UIControlStateNormal);
+    deleteBtn->setTitleColor(UIColor::colorWithHexString("ffffff"), UIControlStateNormal);
+    deleteBtn->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+    deleteBtn->addTarget(
+        weak,
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) {
+                self->deleteAction();
+            }
+        },
+        UIControlEventTouchUpInside, "deleteAction:");
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QVSwipeCellEditingBeganNotification, nullptr, [weak](const Notification&) {
+        if (auto self = weak.lock()) {
+            self->isEditing = true;
+            self->editButton->setTitle("取消", UIControlStateNormal);
+        }
+    });
+    center.addObserver(this, QVSwipeCellEditingEndedNotification, nullptr, [weak](const Notification&) {
+        auto self = weak.lock();
+        if (!self || (self->menuView && self->menuView->superview())) {
+            return;
+        }
+        self->isEditing = false;
+        self->editButton->setTitle("编辑", UIControlStateNormal);
+    });
 
     auto screen = UIScreen::mainScreen().bounds().size;
     emptyView = EmptyMessageView::make(CGRect{0, 0, screen.width, screen.height - 64}, !loggedIn());
@@ -306,6 +341,35 @@ void UserMessageViewController::didSelectRowAtIndexPath(UITableView& table, cons
     } else if (auto found = std::find(toDel.rbegin(), toDel.rend(), message); found != toDel.rend()) {
         toDel.erase(std::next(found).base());
     }
+}
+
+std::vector<UIViewPtr> UserMessageViewController::menuForRowAtIndexPath(QVTableView&,
+                                                                        const NSIndexPath& indexPath) {
+    if (isEditing) {
+        return {};
+    }
+    deleteIndexPath = indexPath;
+    return {deleteBtn};
+}
+
+void UserMessageViewController::deleteAction() {
+    isEditing = false;
+    editButton->setTitle("编辑", UIControlStateNormal);
+    if (!deleteIndexPath) {
+        return;
+    }
+    auto section = static_cast<std::size_t>(deleteIndexPath->section());
+    auto row = static_cast<std::size_t>(deleteIndexPath->row());
+    deleteIndexPath.reset();
+    if (section >= allItems.size() || row >= allItems[section].size()) {
+        return;
+    }
+    UserMsgStore::deleteData(allItems[section][row], nullptr);
+    allItems[section].erase(allItems[section].begin() + static_cast<long>(row));
+    if (allItems[section].empty()) {
+        allItems.erase(allItems.begin() + static_cast<long>(section));
+    }
+    tableView->reloadData();
 }
 
 void UserMessageViewController::jumpToPlayVC(const std::shared_ptr<UseMsg>& message) {

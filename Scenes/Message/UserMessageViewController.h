@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/View/QVTableView.h"
 #include "Scenes/Message/EmptyMessageView.h"
 #include "Scenes/Message/UserMsgEditBar.h"
 #include "Scenes/Message/UserMsgStore.h"
@@ -21,17 +22,22 @@ class UserMsgRequest;
 
 class UserMessageViewController : public UIViewController,
                                   public UITableViewDataSource,
-                                  public UITableViewDelegate {
+                                  public UITableViewDelegate,
+                                  public QVTableViewMenuDataSource {
   public:
     UserMessageViewController();
+    ~UserMessageViewController() override;
     std::string className() const override { return "UserMessageViewController"; }
 
     const std::string likeCommentCellId = "likeCommentCellId";
     const std::string replyCommentCellId = "replyCommentCellId";
     const std::string rejectCommentCellId = "rejectCommentCellId";
 
-    std::shared_ptr<UITableView> tableView;
+    std::shared_ptr<QVTableView> tableView;
     std::shared_ptr<UIButton> editButton;
+    // The delete action a swiped row uncovers, and that row.
+    std::shared_ptr<UIButton> deleteBtn;
+    std::optional<NSIndexPath> deleteIndexPath;
     std::shared_ptr<UserMsgEditBar> menuView;
     std::shared_ptr<EmptyMessageView> emptyView;
     std::vector<UserMsgStore::Group> allItems;
@@ -53,6 +59,11 @@ class UserMessageViewController : public UIViewController,
     std::optional<double> heightForHeaderInSection(UITableView& tableView, long section) override;
     UIViewPtr viewForHeaderInSection(UITableView& tableView, long section) override;
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+    // Outside edit mode a swiped row offers its delete button.
+    std::vector<UIViewPtr> menuForRowAtIndexPath(QVTableView& tableView,
+                                                 const NSIndexPath& indexPath) override;
+    // The swiped row's delete: gone from the store and the list, nothing sent.
+    void deleteAction();
 
     void startRequest();
     void setTableViewData();

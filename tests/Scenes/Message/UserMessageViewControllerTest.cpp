@@ -118,6 +118,27 @@ TEST_F(MessageCentreTest, EditModeDeletesTheSelectedRowsOnTheDeviceOnly) {
     EXPECT_TRUE(centre->emptyView->loginBtn->isHidden()) << "logged in: no login part";
 }
 
+TEST_F(MessageCentreTest, ASwipedRowDeletesOnlyThatMessage) {
+    logIn();
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    auto first = centre->allItems[0][0]->title();
+    auto menu = centre->menuForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0], centre->deleteBtn);
+    centre->deleteBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(centre->isEditing);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return storedRows() == 3; }));
+    EXPECT_NE(centre->allItems[0][0]->title(), first);
+
+    centre->switchEditing();
+    EXPECT_TRUE(centre->menuForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0)).empty())
+        << "no swipe menu in edit mode";
+    centre->deleteIndexPath = NSIndexPath::indexPathForRow(9, 9);
+    centre->deleteAction();
+    EXPECT_EQ(storedRows(), 3u) << "a row that is no longer listed deletes nothing";
+}
+
 TEST_F(MessageCentreTest, LoggedOutShowsTheLoginViewAndAsksNothing) {
     auto centre = appear();
     detail_test::drainMainQueue();
