@@ -11,6 +11,7 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/TovikAPI.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "App/View/WebImageLoader.h"
 #include "Scenes/Feedback/QVBaseBubbleCell.h"
 #include "Scenes/Feedback/QVFeedbackItemConvertable.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
@@ -188,9 +189,16 @@ long QVFeedbackController::numberOfRowsInSection(UITableView&, long) {
 void QVFeedbackController::fillCell(QVBaseBubbleCell& cell, std::size_t row) {
     const auto& item = *items[row];
     auto defaults = UserDefaults::standardUserDefaults();
-    if (item.userRaw == static_cast<std::int64_t>(QVFeedbackItemUser::User)) {
+    auto loader = WebImageLoader::sharedLoader();
+    if (item.userRaw == static_cast<std::int64_t>(QVFeedbackItemUser::Compiler)) {
+        if (auto avatar = defaults->stringForKey(QVCompilerHeaderImageKey)) {
+            loader->setImageWithURL(cell.headerImageView, *avatar, cell.headerImageView->image());
+        }
+    } else if (item.userRaw == static_cast<std::int64_t>(QVFeedbackItemUser::User)) {
         auto user = TovikAPI::storedUser();
-        if (!user || !user->imageUrl) {
+        if (user && user->imageUrl) {
+            loader->setImageWithURL(cell.headerImageView, *user->imageUrl, cell.headerImageView->image());
+        } else {
             cell.headerImageView->setImage(UIImage::imageNamed("5-1 菜单头像区默认未登录"));
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "App/View/WebImageLoader.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -163,7 +164,8 @@ void OtherLikesCommentTableViewCell::configure() {
 void OtherReplyTableViewCell::configure() {
     leftPicture->layer()->cornerRadius = 15;
     leftPicture->setClipsToBounds(true);
-    leftPicture->setImage(UIImage::imageNamed("default_small"));
+    WebImageLoader::sharedLoader()->setImageWithURL(leftPicture, model_->headurl(),
+                                                    UIImage::imageNamed("default_small"));
     topLabel->setText(model_->title());
     timeLabel->setText(timeText());
     sourceLabel->setText("来源：" + model_->video_title());

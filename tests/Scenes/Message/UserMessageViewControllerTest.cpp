@@ -79,6 +79,9 @@ TEST_F(MessageCentreTest, AppearingListsTheMessagesByDayAndClearsTheRedDot) {
     auto reply = std::dynamic_pointer_cast<OtherReplyTableViewCell>(cell);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->sourceLabel->text(), "来源：长歌行 第1集");
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] {
+        return !detail_test::server().requestsFor("/dev/bytes/64").empty();
+    })) << "the row loads the other user's head picture from its address";
 }
 
 TEST_F(MessageCentreTest, EditModeDeletesTheSelectedRowsOnTheDeviceOnly) {
