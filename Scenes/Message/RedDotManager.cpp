@@ -1,5 +1,8 @@
 #include "Scenes/Message/RedDotManager.h"
 
+#include <memory>
+
+#include "Scenes/Message/MsgRequst.h"
 #include "platform/foundation/NotificationCenter.h"
 
 RedDotManager& RedDotManager::sharedInstance() {
@@ -9,7 +12,13 @@ RedDotManager& RedDotManager::sharedInstance() {
 
 void RedDotManager::update() {
     ++updates;
-    if (haveNews) {
-        NotificationCenter::defaultCenter().postNotificationName("haveNewsNotification");
+    std::make_shared<MsgRequst>()->isHaveNews([](bool news) { sharedInstance().receive(news); });
+}
+
+void RedDotManager::receive(bool news) {
+    if (!news) {
+        return;
     }
+    haveNews = true;
+    NotificationCenter::defaultCenter().postNotificationName(kHaveNewsNotification);
 }

@@ -896,10 +896,14 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         field->pressClearButton();
         return true;
     }
-    if (command == "type") {
+    if (command == "type" || command == "return") {
         auto responder = UIView::currentFirstResponder();
-        if (auto textView = std::dynamic_pointer_cast<UITextView>(responder)) {
-            textView->typeText(rest);
+        if (auto area = std::dynamic_pointer_cast<UITextView>(responder)) {
+            if (command == "type") {
+                area->typeText(rest);
+            } else {
+                area->pressReturn();
+            }
             return true;
         }
         auto field = std::dynamic_pointer_cast<UITextField>(responder);
@@ -907,7 +911,11 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             reason = "no text field is editing";
             return false;
         }
-        field->typeText(rest);
+        if (command == "type") {
+            field->typeText(rest);
+        } else {
+            field->pressReturn();
+        }
         return true;
     }
     if (command == "expect") {

@@ -8,6 +8,7 @@
 //                          or hides the bars), back, lock, rotate, play, next, download (under the video)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   type TEXT              text into the first responder (a text field or a text view)
+//   return                 the keyboard's return key on the first responder
 //   clear                  the clear button of the text field being edited
 //   open URL               another app hands the application a URL
 //   event NAME             background, foreground, active, resign, terminate, memory, or the device's

@@ -1,0 +1,12 @@
+#pragma once
+// The message list of the logged-in user (/tovik/getfeed on the user host, "isall" = 1); the model is a
+// MsgListResponse, or none when the reply is not a JSON object.
+
+#include "App/API/QVGetBaseRequest.h"
+
+class UserMsgRequest : public QVGetBaseRequest {
+  public:
+    UserMsgRequest();
+    QVParams specialParameters() const override;
+    std::any responseToModel(const std::optional<std::string>& text) override;
+};

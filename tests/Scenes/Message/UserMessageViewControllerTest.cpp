@@ -1,0 +1,250 @@
+// The message centre against the devserver and a real store: appearing fetches and lists by day, edit mode
+// deletes the selected rows on the device (sqlite3 agrees), and a logged-out user sees the login view.
+#include <gtest/gtest.h>
+
+#include "App/API/Models/BaseMsg.h"
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/GlobalSingleton.h"
+#include "Scenes/Message/RedDotManager.h"
+#include "Scenes/Message/UserMessageViewController.h"
+#include "Scenes/Message/UserMsgCells.h"
+#include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class MessageCentreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        detail_test::server().clearOverrides();
+        detail_test::server().clearRequests();
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("MessageCentre.sqlite"));
+        CoreDataStack::defaultContext()->truncateAll<UseMsg>();
+        CoreDataStack::defaultContext()->saveAndWait();
+    }
+    void TearDown() override {
+        GlobalSingleton::setupUserinfo(nullptr);
+        CoreDataStack::cleanUp();
+    }
+    static void logIn() {
+        auto user = std::make_shared<QVUserinfoModel>();
+        user->userId = 31;
+        user->token = "centre-token";
+        GlobalSingleton::setupUserinfo(user);
+    }
+    static std::shared_ptr<UserMessageViewController> appear() {
+        auto centre = std::make_shared<UserMessageViewController>();
+        centre->view()->setFrame(CGRect{0, 0, 375, 603});
+        centre->viewWillAppear(false);
+        return centre;
+    }
+    static std::size_t storedRows() {
+        auto sqlite = testing_support::findTool("sqlite3");
+        EXPECT_FALSE(sqlite.empty()) << "sqlite3 is not installed";
+        std::string out;
+        testing_support::runCommand(sqlite + " '" +
+                                        CoreDataStack::storeFile("MessageCentre.sqlite").string() +
+                                        "' 'SELECT count(*) FROM UseMsg;'",
+                                    &out);
+        return static_cast<std::size_t>(std::atoi(out.c_str()));
+    }
+};
+
+TEST_F(MessageCentreTest, AppearingListsTheMessagesByDayAndClearsTheRedDot) {
+    logIn();
+    RedDotManager::sharedInstance().haveNews = true;
+    auto centre = appear();
+    EXPECT_FALSE(RedDotManager::sharedInstance().haveNews);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    std::size_t rows = 0;
+    for (const auto& group : centre->allItems) {
+        rows += group.size();
+    }
+    EXPECT_EQ(rows, 4u);
+    EXPECT_FALSE(centre->editButton->isHidden());
+    EXPECT_TRUE(centre->emptyView->isHidden());
+
+    centre->allItems.clear();
+    centre->tableView->reloadData();
+    centre->viewWillAppear(false);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }))
+        << "rebuilt after the save";
+    EXPECT_EQ(detail_test::server().requestsFor("/tovik/getfeed").size(), 2u);
+    EXPECT_EQ(storedRows(), 4u) << "a second visit adds no duplicate rows";
+
+    auto cell = centre->cellForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
+    auto reply = std::dynamic_pointer_cast<OtherReplyTableViewCell>(cell);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->sourceLabel->text(), "来源：长歌行 第1集");
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] {
+        return !detail_test::server().requestsFor("/dev/bytes/64").empty();
+    })) << "the row loads the other user's head picture from its address";
+}
+
+TEST_F(MessageCentreTest, EditModeDeletesTheSelectedRowsOnTheDeviceOnly) {
+    logIn();
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    centre->switchEditing();
+    ASSERT_TRUE(centre->menuView);
+    EXPECT_FALSE(centre->menuView->deleteButton->isEnabled());
+    EXPECT_EQ(centre->tableView->frame().origin.y, 45);
+    centre->tableView->reloadData();
+    centre->tableView->layoutIfNeeded();
+    centre->didSelectRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(centre->menuView->deleteButton->isEnabled());
+    ASSERT_EQ(centre->toDel.size(), 1u);
+    auto chosen = centre->toDel[0]->title();
+    centre->menuView->deleteButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->isEditing; }));
+    EXPECT_FALSE(centre->menuView);
+    EXPECT_EQ(storedRows(), 3u);
+    for (const auto& group : centre->allItems) {
+        for (const auto& message : group) {
+            EXPECT_NE(message->title(), chosen);
+        }
+    }
+    for (const auto& request : detail_test::server().requests()) {
+        EXPECT_EQ(request.path.find("del"), std::string::npos) << request.path;
+    }
+
+    centre->switchEditing();
+    centre->menuView->selectAllButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(centre->isSelectAll);
+    centre->menuView->deleteButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return centre->allItems.empty(); }));
+    EXPECT_EQ(storedRows(), 0u);
+    EXPECT_FALSE(centre->emptyView->isHidden());
+    EXPECT_TRUE(centre->emptyView->loginBtn->isHidden()) << "logged in: no login part";
+}
+
+TEST_F(MessageCentreTest, ASwipedRowDeletesOnlyThatMessage) {
+    logIn();
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    auto first = centre->allItems[0][0]->title();
+    auto menu = centre->menuForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0], centre->deleteBtn);
+    centre->deleteBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(centre->isEditing);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return storedRows() == 3; }));
+    EXPECT_NE(centre->allItems[0][0]->title(), first);
+
+    centre->switchEditing();
+    EXPECT_TRUE(centre->menuForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0)).empty())
+        << "no swipe menu in edit mode";
+    centre->deleteIndexPath = NSIndexPath::indexPathForRow(9, 9);
+    centre->deleteAction();
+    EXPECT_EQ(storedRows(), 3u) << "a row that is no longer listed deletes nothing";
+}
+
+TEST_F(MessageCentreTest, LoggedOutShowsTheLoginViewAndAsksNothing) {
+    auto centre = appear();
+    detail_test::drainMainQueue();
+    EXPECT_FALSE(centre->emptyView->isHidden());
+    EXPECT_FALSE(centre->emptyView->loginBtn->isHidden());
+    EXPECT_FALSE(centre->emptyView->detailTipLabel->isHidden());
+    EXPECT_TRUE(centre->editButton->isHidden());
+    EXPECT_TRUE(detail_test::server().requestsFor("/tovik/getfeed").empty());
+}
+
+TEST(MessageViewsTest, EditBarAndEmptyViewPlaceTheirParts) {
+    auto bar = UserMsgEditBar::make(CGRect{0, 0, 320, 45});
+    double w = bar->deleteButton->frame().size.width;
+    EXPECT_EQ(bar->deleteButton->frame().origin.x, 320 - w);
+    EXPECT_EQ(bar->selectAllButton->frame().origin.x, 320 - 2 * w - 1);
+    EXPECT_EQ(bar->seperatorView->frame(), (CGRect{320 - w - 1, 15, 1, 15}));
+    int taps = 0;
+    bar->selectAllHandler = [&] { ++taps; };
+    bar->selectAllAction();
+    EXPECT_TRUE(bar->canDelete());
+    bar->selectAllAction();
+    EXPECT_FALSE(bar->canDelete());
+    EXPECT_EQ(taps, 2);
+    bar->setAllSelected(true);
+    EXPECT_TRUE(bar->selectAllButton->isSelected());
+    EXPECT_EQ(taps, 2);
+
+    auto empty = EmptyMessageView::make(CGRect{0, 0, 320, 504}, true);
+    EXPECT_TRUE(empty->loginBtn->isHidden()) << "hidden until the owner shows it";
+    EXPECT_EQ(empty->loginBtn->frame(), (CGRect{60, 331.5, 200, 40}));
+    EXPECT_EQ(empty->detailTipLabel->frame().origin.y, 289.5);
+    empty->setShowLoginView(true);
+    EXPECT_FALSE(empty->loginBtn->isHidden());
+    empty->loginBtnAction();
+}
+
+TEST(MessageViewsTest, AReusedReplyRowSwapsItsVoiceBubbleForText) {
+    auto voice = std::make_shared<BaseMsg>();
+    voice->type = 5;
+    voice->contentType = 3;
+    voice->title = "阿木 回复 了我";
+    voice->content = "导演是谁？";
+    voice->desc = "amr-1";
+    voice->descSeconds = 4;
+    voice->video_title = "长歌行";
+    auto text = std::make_shared<BaseMsg>(*voice);
+    text->type = 3;
+    text->desc = "同意";
+    auto rowOf = [](const BaseMsg& msg) {
+        auto row = std::make_shared<UseMsg>();
+        row->fill("me", msg);
+        return row;
+    };
+    auto cell = std::make_shared<OtherReplyTableViewCell>("replyCommentCellId");
+    cell->setFrame(CGRect{0, 0, 375, 160});
+    cell->setModel(rowOf(*voice));
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->mid2SoundView && cell->mid2SoundView->superview());
+    EXPECT_EQ(cell->mid2SoundView->voiceLengthLabel->text(), "4 \"");
+    EXPECT_GE(cell->mid2SoundView->frame().origin.y,
+              cell->midLabel->frame().origin.y + cell->midLabel->frame().size.height + 10);
+    EXPECT_GE(cell->sourceLabel->frame().origin.y, cell->mid2SoundView->frame().origin.y + 37);
+
+    cell->setModel(rowOf(*text));
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->mid2SoundView->superview());
+    EXPECT_EQ(cell->mid2Label->text(), "同意");
+    cell->setEditStatus(true, false);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->leftPicture->frame(), (CGRect{30, 10, 30, 30}));
+    EXPECT_FALSE(cell->selectButton->isHidden());
+    cell->setEditStatus(true, false);
+    EXPECT_EQ(cell->leftPicture->frame().origin.x, 30) << "twice into edit mode keeps one place";
+}
+
+TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
+    auto label = std::make_shared<BorderLabel>();
+    int plays = 0;
+    int stops = 0;
+    label->playHandler = [&] { ++plays; };
+    label->stopHandler = [&] { ++stops; };
+    label->setupSpeakerStyleWithTime(7);
+    label->setupSpeakerStyleWithTime(7);
+    EXPECT_EQ(label->text(), "      7 \"");
+    std::size_t speakers = 0;
+    for (const auto& sub : label->subviews()) {
+        speakers += sub == label->speakerView;
+    }
+    EXPECT_EQ(speakers, 1u);
+    EXPECT_EQ(label->gestureRecognizers().size(), 1u) << "one tap, one action";
+    label->playOrStop();
+    label->playOrStop();
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(stops, 1);
+    label->showText("plain");
+    EXPECT_FALSE(label->speakerView->superview());
+
+    auto bubble = MsgVoiceCommentView::make(CGRect{0, 0, 180, 37}, 2.5);
+    EXPECT_EQ(bubble->voiceLengthLabel->text(), "2.5 \"");
+    bubble->speakerView->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(bubble->playing);
+    bubble->stopAnimation();
+    EXPECT_FALSE(bubble->playing);
+}
+
+}  // namespace
