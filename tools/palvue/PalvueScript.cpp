@@ -885,9 +885,18 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
         // end, since nothing on screen takes a finger while it is animated.
+        // A button drawn only by a picture the bundle lacks has no size: no finger can land on it, so once it
+        // shows, it is pressed as a bar button is, by its action.
+        auto pictureOnly = std::dynamic_pointer_cast<UIControl>(control);
+        if (pictureOnly && control->bounds().size.width > 0 && control->bounds().size.height > 0) {
+            pictureOnly = nullptr;
+        }
         auto takesFinger = [&] {
             if (!isShown(control)) {
                 return false;
+            }
+            if (pictureOnly) {
+                return true;
             }
             auto bounds = control->bounds();
             auto center =
@@ -903,6 +912,11 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (!isShown(control)) {
             reason = "the " + rest + " control is hidden";
             return false;
+        }
+        if (pictureOnly) {
+            pictureOnly->sendActionsForControlEvents(UIControlEventTouchUpInside);
+            RunLoop::main().runFor(UITouchInjector::kTapPause);
+            return true;
         }
         return tapView(window, control, reason);
     }
