@@ -121,14 +121,28 @@ void QVLiveListViewController::viewDidLoad() {
 }
 
 void QVLiveListViewController::viewDidLayoutSubviews() {
+    placeBelowBar();
+}
+
+void QVLiveListViewController::placeBelowBar() {
+    // Nothing of this screen lies under the navigation bar; the headless navigation controller gives the
+    // page its whole bounds, so the group bar and the table start below a shown bar here.
+    double top = 0;
+    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
+        top = CGRectGetMaxY(navigation->navigationBar()->frame());
+    }
+    double width = UIScreen::mainScreen().bounds().size.width;
+    if (channelSegment) {
+        channelSegment->setFrame({0, top, width, 44});
+    }
     if (tableView) {
-        tableView->setFrame(
-            {0, 44, UIScreen::mainScreen().bounds().size.width, view()->frame().size.height - 44});
+        tableView->setFrame({0, top + 44, width, view()->frame().size.height - top - 44});
     }
 }
 
 void QVLiveListViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    placeBelowBar();
     streamController = nullptr;
     uploadLivePageExplosure(currentChannel);
 }

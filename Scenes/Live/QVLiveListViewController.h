@@ -72,6 +72,8 @@ class QVLiveListViewController : public UIViewController,
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
   private:
+    // The group bar, then the table, from the bottom of a shown navigation bar down.
+    void placeBelowBar();
     std::string aliasOf(const std::string& date) const;
     std::string dateOf(const QVLiveSection& section) const;
     void applyWholeList(const std::any& results);

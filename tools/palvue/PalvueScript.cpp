@@ -14,6 +14,8 @@
 #include "App/QVRevealViewController.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/Player/MoviePlayer/QVMoviePlayerNavLayer.h"
+#include "Scenes/Player/MoviePlayer/QVMovieViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
@@ -41,12 +43,14 @@
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webview/PageWebView.h"
+#include "stream/QVVRNStatManager.h"
 
 namespace {
 
@@ -87,6 +91,25 @@ std::shared_ptr<UIView> findIn(const std::shared_ptr<UIView>& root, const std::s
         return root;
     }
     return nullptr;
+}
+
+// A segmented control on screen with a segment titled `title`, and that segment's index.
+std::pair<std::shared_ptr<UISegmentedControl>, std::size_t> findSegment(const std::shared_ptr<UIView>& root,
+                                                                        const std::string& title) {
+    const auto& subviews = root->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (auto found = findSegment(*it, title); found.first) {
+            return found;
+        }
+    }
+    if (auto control = std::dynamic_pointer_cast<UISegmentedControl>(root); control && isShown(control)) {
+        for (std::size_t i = 0; i < control->numberOfSegments(); ++i) {
+            if (control->titleForSegmentAtIndex(i) == title) {
+                return {control, i};
+            }
+        }
+    }
+    return {nullptr, 0};
 }
 
 std::shared_ptr<UIViewController> topOf(std::shared_ptr<UIViewController> controller) {
@@ -229,6 +252,28 @@ std::shared_ptr<OvPlayer> visiblePlayer() {
     return page ? page->player : nullptr;
 }
 
+// The movie player of the live movie page on screen.
+QVMoviePlayerControllerPtr visibleMoviePlayer() {
+    auto page = std::dynamic_pointer_cast<QVMovieViewController>(PalvueScript::visibleScreen());
+    return page ? page->player() : nullptr;
+}
+
+// The state (1 playing) and played seconds of the player on screen, on the play page or the movie page.
+struct ShownPlayer {
+    std::uint64_t state = 0;
+    double played = 0;
+};
+
+std::optional<ShownPlayer> shownPlayer() {
+    if (auto player = visiblePlayer()) {
+        return ShownPlayer{player->state(), player->timePlayed()};
+    }
+    if (auto movie = visibleMoviePlayer()) {
+        return ShownPlayer{static_cast<std::uint64_t>(movie->playbackState()), movie->currentPlaybackTime()};
+    }
+    return std::nullopt;
+}
+
 struct NamedOrientation {
     const char* name;
     UIDeviceOrientation orientation;
@@ -333,11 +378,11 @@ std::optional<std::string> userServiceHelper(const std::string& path, const std:
     return httpBody(hosts->user + path + "?phone_number=" + phone);
 }
 
-bool httpAnswers200(const std::string& address, std::string& reason) {
+// The status a GET of `address` answers within 10 s of run-loop time; 0 for no answer, -1 for no address.
+long httpStatusOf(const std::string& address) {
     auto url = URL::URLWithString(address);
     if (!url) {
-        reason = "not an address";
-        return false;
+        return -1;
     }
     bool done = false;
     long status = 0;
@@ -351,8 +396,15 @@ bool httpAnswers200(const std::string& address, std::string& reason) {
         });
     task->resume();
     RunLoop::main().runUntil([&] { return done; }, 10);
+    return status;
+}
+
+bool httpAnswers200(const std::string& address, std::string& reason) {
+    long status = httpStatusOf(address);
     if (status != 200) {
-        reason = status == 0 ? "no answer" : "status " + std::to_string(status);
+        reason = status < 0    ? "not an address"
+                 : status == 0 ? "no answer"
+                               : "status " + std::to_string(status);
         return false;
     }
     return true;
@@ -361,7 +413,7 @@ bool httpAnswers200(const std::string& address, std::string& reason) {
 }  // namespace
 
 PalvueScript::PalvueScript(std::ostream& out) : out_(out) {
-    for (const char* name : kSessionNotifications) {
+    for (const char* name : kPostedNotifications) {
         notificationTokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
             name, {}, [this, name](const Notification&) { posted_.push_back(name); }));
     }
@@ -409,6 +461,16 @@ void PalvueScript::reportScreenChange() {
 }
 
 void PalvueScript::watchPlayer() {
+    // The movie player tells its changes only by notification: its state is read after each slice of time.
+    auto movie = visibleMoviePlayer();
+    if (movie != watchedMovie_.lock()) {
+        watchedMovie_ = movie;
+        lastPlayerState_ = UINT64_MAX;
+        nextProgressSecond_ = kProgressStep;
+    }
+    if (movie) {
+        reportPlayerState(static_cast<std::uint64_t>(movie->playbackState()), movie->currentPlaybackTime());
+    }
     auto player = visiblePlayer();
     auto watched = watchedPlayer_.lock();
     if (player == watched) {
@@ -434,17 +496,19 @@ void PalvueScript::watchPlayer() {
 }
 
 void PalvueScript::reportProgress() {
-    auto player = watchedPlayer_.lock();
-    if (!player || player->state() != QVPlayerViewController::kPlaying) {
+    if (!watchedPlayer_.lock() && !watchedMovie_.lock()) {
         return;
     }
-    double played = player->timePlayed();
-    if (played < nextProgressSecond_) {
+    auto shown = shownPlayer();
+    if (!shown || shown->state != QVPlayerViewController::kPlaying) {
+        return;
+    }
+    if (shown->played < nextProgressSecond_) {
         return;
     }
     // A seek may jump over several steps: one line, then the next step after where play now stands.
-    nextProgressSecond_ = (static_cast<long>(played / kProgressStep) + 1) * kProgressStep;
-    out_ << "player: state " << player->state() << ", played " << static_cast<long>(played) << " s"
+    nextProgressSecond_ = (static_cast<long>(shown->played / kProgressStep) + 1) * kProgressStep;
+    out_ << "player: state " << shown->state << ", played " << static_cast<long>(shown->played) << " s"
          << std::endl;
 }
 
@@ -812,25 +876,55 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             button->sendActionsForControlEvents(UIControlEventTouchUpInside);
             return true;
         }
+        if (auto [control, segment] = findSegment(window, rest); control) {
+            // The finger lands in the middle of that segment.
+            auto bounds = control->bounds();
+            double width = bounds.size.width / static_cast<double>(control->numberOfSegments());
+            auto point = control->convertPointToView(
+                {bounds.origin.x + width * (static_cast<double>(segment) + 0.5), CGRectGetMidY(bounds)},
+                nullptr);
+            auto landed = UITouchInjector::tapAt(window, point);
+            if (landed != control) {
+                reason = "the finger landed on " + (landed ? landed->className() : std::string("nothing"));
+                return false;
+            }
+            RunLoop::main().runFor(UITouchInjector::kTapPause);
+            return true;
+        }
         reason = "nothing shows \"" + rest + "\"";
         return false;
     }
     if (command == "press") {
         auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
-        if (!page) {
-            reason = "no play page on screen";
+        auto movie = visibleMoviePlayer();
+        if (!page && !movie) {
+            reason = "no play page or movie page on screen";
             return false;
         }
-        auto control = playPageControl(*page, rest);
+        // The movie page has the picture and its title bar's back button.
+        std::shared_ptr<UIView> video = page ? page->gestureView : movie->gestureView;
+        std::shared_ptr<UIView> control = page                                ? playPageControl(*page, rest)
+                                          : rest == "video"                   ? video
+                                          : rest == "back" && movie->navLayer ? movie->navLayer->navButton
+                                                                              : nullptr;
         if (!control) {
-            reason = "press video|back|lock|rotate|play|next|download";
+            reason = page ? "press video|back|lock|rotate|play|next|download" : "press video|back";
             return false;
         }
         // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
         // end, since nothing on screen takes a finger while it is animated.
+        // A button drawn only by a picture the bundle lacks has no size: no finger can land on it, so once it
+        // shows, it is pressed as a bar button is, by its action.
+        auto pictureOnly = std::dynamic_pointer_cast<UIControl>(control);
+        if (pictureOnly && control->bounds().size.width > 0 && control->bounds().size.height > 0) {
+            pictureOnly = nullptr;
+        }
         auto takesFinger = [&] {
             if (!isShown(control)) {
                 return false;
+            }
+            if (pictureOnly) {
+                return true;
             }
             auto bounds = control->bounds();
             auto center =
@@ -838,15 +932,19 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             auto landed = window->hitTest(center);
             return landed && (landed == control || landed->isDescendantOfView(control.get()));
         };
-        if (!RunLoop::main().runUntil(takesFinger, 2) && control != page->gestureView && page->gestureView &&
-            !isShown(control)) {
+        if (!RunLoop::main().runUntil(takesFinger, 2) && control != video && video && !isShown(control)) {
             std::string ignored;
-            tapView(window, page->gestureView, ignored);
+            tapView(window, video, ignored);
             RunLoop::main().runUntil(takesFinger, 5);
         }
         if (!isShown(control)) {
             reason = "the " + rest + " control is hidden";
             return false;
+        }
+        if (pictureOnly) {
+            pictureOnly->sendActionsForControlEvents(UIControlEventTouchUpInside);
+            RunLoop::main().runFor(UITouchInjector::kTapPause);
+            return true;
         }
         return tapView(window, control, reason);
     }
@@ -1073,21 +1171,35 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
                 reason = "the engine does not run";
                 return false;
             }
+            if (value == "playing" || value == "stopped") {
+                // The engine keeps a channel for the source the app last handed it until it is asked to
+                // stop it: its play state answers 200 while it is there and 404 once it is gone.
+                if (vrnCurrentUrl().empty()) {
+                    reason = "the app has handed the engine no source";
+                    return false;
+                }
+                long status = httpStatusOf(engine->statePlayUrl(vrnCurrentUrl()));
+                if (status != (value == "playing" ? 200 : 404)) {
+                    reason = "its play state answers " + std::to_string(status);
+                    return false;
+                }
+                return true;
+            }
             return httpAnswers200("http://127.0.0.1:" + std::to_string(port) + value, reason);
         }
         if (what == "player" || what == "played") {
-            auto player = visiblePlayer();
-            if (!player) {
-                reason = "no play page on screen";
+            auto shown = shownPlayer();
+            if (!shown) {
+                reason = "no play page or movie page on screen";
                 return false;
             }
             double wanted = std::strtod(value.c_str(), nullptr);
-            if (what == "player" && player->state() != static_cast<std::uint64_t>(wanted)) {
-                reason = "the player's state is " + std::to_string(player->state());
+            if (what == "player" && shown->state != static_cast<std::uint64_t>(wanted)) {
+                reason = "the player's state is " + std::to_string(shown->state);
                 return false;
             }
-            if (what == "played" && player->timePlayed() < wanted) {
-                reason = "the player has played " + std::to_string(player->timePlayed()) + " s";
+            if (what == "played" && shown->played < wanted) {
+                reason = "the player has played " + std::to_string(shown->played) + " s";
                 return false;
             }
             return true;

@@ -3,9 +3,11 @@
 // loop, so a person or a test can drive the application.
 //   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons);
 //                          the finger may land on the view, what holds it, or another view of its cell;
-//                          a button of the alert or action sheet on screen comes first
+//                          a button of the alert or action sheet on screen comes first; else a segment
+//                          of a segmented control with that title
 //   press CONTROL          a control without text on the play page on screen: video (the picture: shows
-//                          or hides the bars), back, lock, rotate, play, next, download (under the video)
+//                          or hides the bars), back, lock, rotate, play, next, download (under the video);
+//                          on the live movie page video and back (its title bar's)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   type TEXT              text into the first responder (a text field or a text view)
 //   return                 the keyboard's return key on the first responder
@@ -23,8 +25,11 @@
 //   expect menu open|closed
 //   expect http URL        a GET of URL answers 200
 //   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
-//   expect player STATE    the play page on screen has a player in that state (1 playing)
-//   expect played SECONDS  that player has played at least so far into its episode
+//   expect engine playing|stopped   the engine still has, or no longer has, a channel for the source the
+//                          app last handed it
+//   expect player STATE    the play page or live movie page on screen has a player in that state (1
+//                          playing)
+//   expect played SECONDS  that player has played at least so far into its episode or stream
 //   expect episode N       the play page on screen plays episode N (1 the first)
 //   expect level TITLE     the play page's level button names that level ("高清")
 //   expect orientation O   the device is in that orientation (as for rotate)
@@ -40,8 +45,8 @@
 //   pick W H               the person picks a W x H photo in the picture picker on screen
 //   expect session stored|empty   the secure store's file holds a user record, or none
 //   expect session picture TEXT   the stored user record's head-picture address holds TEXT
-//   expect posted NAMES    the login and logout notifications posted since the last such check, in
-//                          order, separated by spaces (empty for none)
+//   expect posted NAMES    the login and logout notifications and the movie page's exit notification
+//                          posted since the last such check, in order, separated by spaces (empty for none)
 //   expect download N STATUS   the download queue's item N (1 the first) is waiting, preparing,
 //                          downloading, paused, finished or failed
 //   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
@@ -51,8 +56,8 @@
 //   expect offline         the play page's player reads from the local file server
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
-// "screen: ..." is written; while a play page is on screen, each change of its player's state writes
-// "player: state N, played S s", and so does every further 5 s of play.
+// "screen: ..." is written; while a play page or movie page is on screen, each change of its player's state
+// writes "player: state N, played S s", and so does every further 5 s of play.
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +69,7 @@
 #include <vector>
 
 class OvPlayer;
+class QVMoviePlayerController;
 class UIViewController;
 class UIView;
 
@@ -98,12 +104,15 @@ class PalvueScript {
     void observe();
 
     std::ostream& out_;
-    static constexpr const char* kSessionNotifications[] = {"login", "QVUserPostNotiName.Login", "willLogout",
-                                                            "QVUserPostNotiName.Logout", "logout"};
+    static constexpr const char* kPostedNotifications[] = {
+        "login",      "QVUserPostNotiName.Login",
+        "willLogout", "QVUserPostNotiName.Logout",
+        "logout",     "QVMovieViewControllerExitNotification"};
     std::vector<std::string> posted_;
     std::vector<std::uint64_t> notificationTokens_;
     std::string lastScreen_;
     std::weak_ptr<OvPlayer> watchedPlayer_;
+    std::weak_ptr<QVMoviePlayerController> watchedMovie_;
     std::uint64_t watchToken_ = 0;
     std::uint64_t lastPlayerState_ = UINT64_MAX;
     static constexpr double kProgressStep = 5;

@@ -37,6 +37,7 @@ class QVMovieViewController : public UIViewController, public QVMoviePlayerContr
   public:
     static std::shared_ptr<QVMovieViewController> create();
     ~QVMovieViewController() override;
+    std::string className() const override { return "QVMovieViewController"; }
 
     static constexpr const char* kWwanWarningTemplate = "您正在使用_网络，观看视频将产生流量费用";
     static constexpr const char* kNoNetworkMessage = "网络不能用鸟，请检查网络设置";

@@ -173,6 +173,23 @@ TEST_F(LiveScreens, TheChannelListOpensTodayAndLoadsOtherDaysOnUnfolding) {
     EXPECT_EQ(list->sections[1]->items->at(2)->status, 6);
 }
 
+// A finger on a group's title reaches the group bar, not the navigation bar over it, and the table starts
+// below the group bar.
+TEST_F(LiveScreens, TheChannelListsGroupBarLiesBelowTheNavigationBar) {
+    auto list = show<QVLiveListViewController>();
+    ASSERT_FALSE(navigation_->isNavigationBarHidden());
+    auto& groups = *list->channelSegment;
+    auto bounds = groups.bounds();
+    double segment = bounds.size.width / static_cast<double>(groups.numberOfSegments());
+    auto station = groups.convertPointToView({segment * 3.5, CGRectGetMidY(bounds)}, nullptr);
+    EXPECT_EQ(window_->hitTest(station).get(), static_cast<UIView*>(list->channelSegment.get()));
+    auto groupsFrame = groups.convertRectToView(bounds, nullptr);
+    auto tableFrame = list->tableView->convertRectToView(list->tableView->bounds(), nullptr);
+    EXPECT_EQ(CGRectGetMinY(tableFrame), CGRectGetMaxY(groupsFrame));
+    auto bar = navigation_->navigationBar();
+    EXPECT_GE(CGRectGetMinY(groupsFrame), CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr)));
+}
+
 TEST_F(LiveScreens, TheStationGroupListsChannelsAndAFailureShowsOneErrorView) {
     auto list = show<QVLiveListViewController>();
     ASSERT_TRUE(waitFor([&] { return list->sections.size() == 3; }));

@@ -14,6 +14,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -118,9 +119,30 @@ TEST_F(PalvueScriptTest, ATapOnALabelInACellMayLandOnAnotherViewOfTheCell) {
 }
 
 TEST_F(PalvueScriptTest, PlayPageChecksNeedAPlayPage) {
-    for (const char* line : {"expect episode 2", "expect player 1", "expect played 5"}) {
-        EXPECT_EQ(command(line), "no play page on screen") << line;
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    for (auto [line, reason] : {Case{"expect episode 2", "no play page on screen"},
+                                Case{"expect player 1", "no play page or movie page on screen"},
+                                Case{"expect played 5", "no play page or movie page on screen"},
+                                Case{"press back", "no play page or movie page on screen"}}) {
+        EXPECT_EQ(command(line), reason) << line;
     }
+}
+
+TEST_F(PalvueScriptTest, ATapOnASegmentTitleSelectsThatSegment) {
+    auto groups = std::make_shared<UISegmentedControl>(std::vector<std::string>{"体育", "音乐", "电视台"});
+    groups->setFrame(CGRectMake(0, 100, 375, 44));
+    groups->setSelectedSegmentIndex(0);
+    window->rootViewController()->view()->addSubview(groups);
+    EXPECT_EQ(command("tap 电视台"), "");
+    EXPECT_EQ(groups->selectedSegmentIndex(), 2);
+
+    // Something over the bar stops the finger.
+    window->rootViewController()->view()->addSubview(std::make_shared<UIView>(CGRectMake(0, 90, 375, 80)));
+    EXPECT_EQ(command("tap 音乐"), "the finger landed on UIView");
+    EXPECT_EQ(groups->selectedSegmentIndex(), 2);
 }
 
 TEST_F(PalvueScriptTest, AFailedLineIsNamedAndStopsTheScript) {

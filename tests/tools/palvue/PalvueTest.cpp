@@ -83,7 +83,8 @@ TEST_F(PalvueTest, AFailedStepStopsWithItsLineNamed) {
     EXPECT_NE(output.find("failed at line 1: frobnicate: unknown command"), std::string::npos) << output;
     status = run("expect played 1\n", output);
     EXPECT_NE(status, 0);
-    EXPECT_NE(output.find("failed at line 1: expect played 1: no play page on screen"), std::string::npos)
+    EXPECT_NE(output.find("failed at line 1: expect played 1: no play page or movie page on screen"),
+              std::string::npos)
         << output;
 }
 
