@@ -1,6 +1,10 @@
 #include "Scenes/Message/MsgVoiceViews.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "Scenes/Comment/QVAudioPlayer.h"
+#include "Scenes/Comment/QVVoiceCommentGetRequest.h"
 
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIColor.h"
@@ -9,8 +13,45 @@
 
 namespace {
 
+// The comments' fetch and player: the voice is fetched into a WAV of this request's own and played.
+class CommentVoicePlayer : public MsgVoicePlayer {
+  public:
+    void play(const std::string& audioId, std::function<void()> finished) override {
+        stop();
+        fetch_ = std::make_shared<QVVoiceCommentGetRequest>();
+        fetch_->audioID = audioId;
+        std::weak_ptr<QVVoiceCommentGetRequest> weakFetch = fetch_;
+        fetch_->startWithCompleteBlock([this, weakFetch, finished = std::move(finished)](
+                                           std::optional<std::string> file, std::shared_ptr<Error> error) {
+            // A later play or stop replaced the fetch: its answer is no longer wanted.
+            if (weakFetch.lock() != fetch_ || error || !file) {
+                return;
+            }
+            audio_ = std::make_shared<QVAudioPlayer>();
+            audio_->urlString = *file;
+            audio_->completeHandler = finished;
+            audio_->play();
+        });
+    }
+    void stop() override {
+        if (fetch_) {
+            fetch_->stop();
+        }
+        fetch_.reset();
+        if (audio_) {
+            audio_->stop();
+        }
+        audio_.reset();
+    }
+    ~CommentVoicePlayer() override { stop(); }
+
+  private:
+    std::shared_ptr<QVVoiceCommentGetRequest> fetch_;
+    std::shared_ptr<QVAudioPlayer> audio_;
+};
+
 MsgVoicePlayer::Factory& voicePlayerFactory() {
-    static MsgVoicePlayer::Factory factory;
+    static MsgVoicePlayer::Factory factory = [] { return std::make_shared<CommentVoicePlayer>(); };
     return factory;
 }
 

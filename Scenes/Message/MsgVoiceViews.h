@@ -66,8 +66,8 @@ class MsgVoiceCommentView : public UIView {
 std::string msgVoiceSecondsText(double seconds);
 
 // Plays one message voice by its audio id; the comments' voice fetch and player stand behind it. A row
-// holds one, so a new voice in a row first stops the one playing there. Until an implementation is
-// installed (`setFactory`), rows show their bubbles but play nothing.
+// holds one, so a new voice in a row first stops the one playing there. Tests may install another
+// implementation (`setFactory`).
 class MsgVoicePlayer {
   public:
     using Factory = std::function<std::shared_ptr<MsgVoicePlayer>()>;

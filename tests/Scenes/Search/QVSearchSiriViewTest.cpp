@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/AlertRegistry.h"
 #include "platform/uikit/VisibleAlert.h"
