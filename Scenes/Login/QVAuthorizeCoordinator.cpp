@@ -1,11 +1,13 @@
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
 #include "App/API/QVSettings.h"
+#include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/Login/QVQQAuthorizeManager.h"
 #include "Scenes/Login/QVSinaAuthorizeManager.h"
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
 #include "platform/foundation/URL.h"
 #include "platform/sdk/WXApi.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/UIPasteboard.h"
 
 namespace {
@@ -108,6 +110,42 @@ bool QVAuthorizeCoordinator::handleOpenURL(const std::string& url) {
     return true;
 }
 
+namespace {
+
+// The composer's delegate: it closes the composer and says how the message went.
+class SmsOutcome : public MFMessageComposeViewControllerDelegate {
+  public:
+    void messageComposeViewControllerDidFinishWithResult(MFMessageComposeViewController& controller,
+                                                         MessageComposeResult result) override {
+        controller.dismissViewControllerAnimated(false);
+        switch (result) {
+            case MessageComposeResult::Cancelled:
+                login_support::toast("发送取消");
+                break;
+            case MessageComposeResult::Sent:
+                login_support::toast("发送成功");
+                break;
+            case MessageComposeResult::Failed:
+                login_support::toast("发送失败");
+                break;
+            default:
+                login_support::toast("缺失");
+                break;
+        }
+    }
+};
+
+std::shared_ptr<SmsOutcome> smsOutcome() {
+    static auto* outcome = new std::shared_ptr<SmsOutcome>(std::make_shared<SmsOutcome>());
+    return *outcome;
+}
+
+}  // namespace
+
+std::string QVAuthorizeCoordinator::smsBody(const std::string& text, const std::string& url) {
+    return text + "\"" + url + "\"观看.【分享来自@Palvue】";
+}
+
 void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const std::string& description,
                                    const std::string& url, const std::shared_ptr<UIImage>& image,
                                    const std::shared_ptr<UIViewController>& rootVC,
@@ -144,6 +182,15 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
         case 5:
             QVWeChatAuthorizeManager::shareToWeChatFriends(description, "", url, image, delegate);
             break;
+        case 6: {
+            auto composer = std::make_shared<MFMessageComposeViewController>();
+            composer->body = smsBody(text, url);
+            composer->messageComposeDelegate = smsOutcome();
+            if (rootVC) {
+                rootVC->presentViewController(composer, true);
+            }
+            break;
+        }
         case 7:
             UIPasteboard::generalPasteboard().setString(url);
             break;
