@@ -332,7 +332,9 @@ TEST_F(MoviePlayerControllerTest, LoadStatesDriveTheLoadingLayerAndThePlayedTime
     EXPECT_EQ(words[0], "init");
     EXPECT_EQ(words[1], "play");
 
-    // A drag of 100 points to the right previews 10 s ahead; ending it at 95 seeks 9 s ahead.
+    // A drag of 100 points to the right previews 10 s ahead; ending it at 95 seeks 9 s ahead. A stall of a
+    // loaded machine puts the loading layer over the picture, which takes the finger: the drag waits it out.
+    ASSERT_TRUE(playUntil([&] { return !player->isLoading; }));
     double start = player->currentPlaybackTime();
     UITouchInjector touches(window);
     touches.touchDown(CGPointMake(100, 100));
