@@ -1,14 +1,16 @@
-// The settings page's part in the feedback chat: it stores the editors' replies once each, however often
-// the page is opened, raises the unread flag, and its row opens the chat.
+// The settings page: its rows, the feedback chat's replies stored once each however often the page is
+// opened, the red dot that outlives a relaunch until the chat is opened, and the rows' actions.
 #include <gtest/gtest.h>
 
 #include "App/API/Models/FeedbackItem.h"
 #include "Scenes/Feedback/QVFeedbackController.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
+#include "Scenes/Settings/QVAboutViewController.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
@@ -34,6 +36,13 @@ class SettingsFeedbackTest : public ::testing::Test {
         detail_test::server().setOverride("/tovik/getsuggestion", o);
     }
     static std::size_t rows() { return QVFeedbackItemStore::loadHistory().size(); }
+    static UITableViewCellPtr settingsCell(QVSetingViewController& screen, long section, long row) {
+        return screen.tableView->cellForRowAtIndexPath(NSIndexPath(section, row));
+    }
+    static bool showsDot(QVSetingViewController& screen) {
+        auto cell = settingsCell(screen, 1, 0);
+        return cell && cell->viewWithTag(QVSetingViewController::kUnreadDotTag) != nullptr;
+    }
 };
 
 TEST_F(SettingsFeedbackTest, EachEditorReplyIsStoredOnceAndRaisesTheUnreadFlag) {
@@ -59,11 +68,78 @@ TEST_F(SettingsFeedbackTest, TheRowOpensTheChatAndLowersTheUnreadFlag) {
     auto settings = std::make_shared<QVSetingViewController>();
     auto navigation = UINavigationController::create(settings);
     settings->view();
-    settings->openFeedback();
+    ASSERT_TRUE(showsDot(*settings));
+    settings->didSelectRowAtIndexPath(*settings->tableView, NSIndexPath(1, 0));
+    EXPECT_FALSE(showsDot(*settings)) << "the dot goes before the chat opens";
     EXPECT_FALSE(UserDefaults::standardUserDefaults()->boolForKey(QVHasUnreadFeedbackKey));
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
         return std::dynamic_pointer_cast<QVFeedbackController>(navigation->topViewController()) != nullptr;
     }));
+}
+
+TEST_F(SettingsFeedbackTest, ShowsItsRowsInTwoSections) {
+    replies("");
+    auto settings = std::make_shared<QVSetingViewController>();
+    auto navigation = UINavigationController::create(settings);
+    settings->view();
+    ASSERT_TRUE(settings->tableView);
+    EXPECT_EQ(settings->title(), "设置");
+    EXPECT_EQ(settings->tableView->numberOfSections(), 2);
+    EXPECT_EQ(settings->tableView->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(settings->tableView->numberOfRowsInSection(1), 1);
+    struct Row {
+        long section, row;
+        const char* title;
+    };
+    for (const auto& r : {Row{0, 0, "清除缓存"}, Row{0, 1, "关于我们"}, Row{1, 0, "有事找小编"}}) {
+        auto cell = settingsCell(*settings, r.section, r.row);
+        ASSERT_TRUE(cell) << r.title;
+        EXPECT_EQ(cell->textLabel()->text(), r.title);
+    }
+    EXPECT_EQ(settingsCell(*settings, 0, 0)->detailTextLabel()->text(),
+              QVSetingViewController::getCacheImageSize());
+    EXPECT_FALSE(showsDot(*settings));
+}
+
+TEST_F(SettingsFeedbackTest, TheRedDotOutlivesARelaunchUntilTheChatIsOpened) {
+    replies(R"({"content":"新版本已上线","time":1765940600000})");
+    {
+        auto settings = std::make_shared<QVSetingViewController>();
+        auto navigation = UINavigationController::create(settings);
+        settings->view();
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return showsDot(*settings); }));
+    }
+    // A relaunch reads the settings back from the file on disk.
+    UserDefaults::resetStandardUserDefaults();
+    replies("");
+    auto reopened = std::make_shared<QVSetingViewController>();
+    auto navigation = UINavigationController::create(reopened);
+    reopened->view();
+    EXPECT_TRUE(showsDot(*reopened));
+}
+
+TEST_F(SettingsFeedbackTest, TheAboutRowOpensTheAboutPage) {
+    replies("");
+    auto settings = std::make_shared<QVSetingViewController>();
+    auto navigation = UINavigationController::create(settings);
+    settings->view();
+    settings->didSelectRowAtIndexPath(*settings->tableView, NSIndexPath(0, 1));
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return std::dynamic_pointer_cast<QVAboutViewController>(navigation->topViewController()) != nullptr;
+    }));
+}
+
+TEST_F(SettingsFeedbackTest, ClearingShowsZeroAndSaysSo) {
+    replies("");
+    auto settings = std::make_shared<QVSetingViewController>();
+    auto navigation = UINavigationController::create(settings);
+    settings->view();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !MBProgressHUD::HUDForView(settings->view()); }));
+    settings->didSelectRowAtIndexPath(*settings->tableView, NSIndexPath(0, 0));
+    EXPECT_EQ(settingsCell(*settings, 0, 0)->detailTextLabel()->text(), "0M");
+    auto toast = MBProgressHUD::HUDForView(settings->view());
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->label()->text(), "清除成功");
 }
 
 }  // namespace
