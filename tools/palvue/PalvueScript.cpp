@@ -985,6 +985,34 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         UITouchInjector::drag(window, {x1, y1}, {x2, y2}, seconds);
         return true;
     }
+    if (command == "scroll") {
+        // Drags again and again until the text shows: a list that loads its next page late on a busy
+        // machine only takes more drags.
+        double seconds = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::string until, text;
+        std::istringstream parts(rest);
+        if (!(parts >> seconds >> x1 >> y1 >> x2 >> y2 >> until) || seconds <= 0 || until != "until" ||
+            !std::getline(parts >> std::ws, text) || text.empty()) {
+            reason = "scroll SECONDS X1 Y1 X2 Y2 until TEXT";
+            return false;
+        }
+        auto& loop = RunLoop::main();
+        double end = loop.now() + seconds;
+        while (!findView(text)) {
+            if (loop.now() >= end) {
+                reason =
+                    "nothing showed \"" + text + "\" within " + std::to_string(int(seconds)) + " s of drags";
+                return false;
+            }
+            UITouchInjector::drag(window, {x1, y1}, {x2, y2}, 0.1);
+            double settle = loop.now() + 1;
+            while (loop.now() < settle && !findView(text)) {
+                loop.runFor(kSlice);
+                observe();
+            }
+        }
+        return true;
+    }
     if (command == "clear") {
         auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
         if (!field || !field->isClearButtonVisible()) {

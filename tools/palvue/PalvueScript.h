@@ -9,6 +9,8 @@
 //                          or hides the bars), back, lock, rotate, play, next, download (under the video);
 //                          on the live movie page video and back (its title bar's)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
+//   scroll N X1 Y1 X2 Y2 until TEXT   drags (0.1 s each, a second apart) until TEXT shows, for at most
+//                          N seconds of run-loop time
 //   type TEXT              text into the first responder (a text field or a text view)
 //   return                 the keyboard's return key on the first responder
 //   clear                  the clear button of the text field being edited
