@@ -2,6 +2,8 @@
 
 #include "App/View/UIButton+QV.h"
 #include "App/View/UIImage+QV.h"
+#include "platform/foundation/Error.h"
+#include "platform/net/Reachability.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
 namespace {
@@ -13,6 +15,22 @@ std::shared_ptr<QVNetworkErrorView> QVNetworkErrorView::create(CGRect frame) {
     auto view = std::make_shared<QVNetworkErrorView>(frame);
     view->setupViews();
     return view;
+}
+
+void QVNetworkErrorView::showOver(UIView& host, std::shared_ptr<QVNetworkErrorView>& shown,
+                                  std::function<void()> retry, const std::shared_ptr<Error>& error) {
+    if (!shown) {
+        shown = create(host.bounds());
+        shown->setRefreshHandler(std::move(retry));
+    }
+    if (Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() == NotReachable) {
+        shown->setNetworkType(QVNetworkErrorType::Not);
+    } else if (error && error->is(URLErrorDomain, URLErrorTimedOut)) {
+        shown->setNetworkType(QVNetworkErrorType::Timeout);
+    } else {
+        shown->setNetworkType(QVNetworkErrorType::Error);
+    }
+    host.addSubview(shown);
 }
 
 void QVNetworkErrorView::setupViews() {

@@ -9,6 +9,8 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 
+class Error;
+
 enum class QVNetworkErrorType : long { Not = 1, Error = 2, Timeout = 3 };
 enum class QVNetworkErrorViewStyle : long { White = 1, Black = 2 };
 
@@ -20,6 +22,10 @@ class QVNetworkErrorView : public UIView {
 
     // Defaults, then the picture, message and retry button; it shows the "no network" picture and text.
     static std::shared_ptr<QVNetworkErrorView> create(CGRect frame);
+    // Covers `host` with a screen's one error view, made the first time with `retry` behind its button. The
+    // picture says whether the network is down, the request timed out (`error`) or it failed.
+    static void showOver(UIView& host, std::shared_ptr<QVNetworkErrorView>& shown,
+                         std::function<void()> retry, const std::shared_ptr<Error>& error = nullptr);
 
     UIImageViewPtr imageView;
     UILabelPtr titleLabel;

@@ -10,7 +10,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/net/Reachability.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
@@ -128,16 +127,6 @@ void FallContainViewController::requestFailed(const std::shared_ptr<Error>& erro
 }
 
 void FallContainViewController::dealWithNetError(const std::shared_ptr<Error>& error) {
-    if (!netErrorView) {
-        netErrorView = QVNetworkErrorView::create(view()->bounds());
-        netErrorView->setRefreshHandler([] { FliterMenuHelper::sharedInstance()->startReq(); });
-    }
-    if (Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() == NotReachable) {
-        netErrorView->setNetworkType(QVNetworkErrorType::Not);
-    } else if (error && error->is(URLErrorDomain, URLErrorTimedOut)) {
-        netErrorView->setNetworkType(QVNetworkErrorType::Timeout);
-    } else {
-        netErrorView->setNetworkType(QVNetworkErrorType::Error);
-    }
-    view()->addSubview(netErrorView);
+    QVNetworkErrorView::showOver(
+        *view(), netErrorView, [] { FliterMenuHelper::sharedInstance()->startReq(); }, error);
 }

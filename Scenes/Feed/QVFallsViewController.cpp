@@ -29,7 +29,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/MJRefreshHeader.h"
@@ -442,25 +441,17 @@ void QVFallsViewController::preReload(const NSIndexPath& indexPath) {
 }
 
 void QVFallsViewController::dealWithNetError(const std::shared_ptr<Error>& error) {
-    if (!netErrorView) {
-        netErrorView = QVNetworkErrorView::create(view()->bounds());
-        auto weak = weakSelf();
-        netErrorView->setRefreshHandler([weak] {
+    auto weak = weakSelf();
+    QVNetworkErrorView::showOver(
+        *view(), netErrorView,
+        [weak] {
             if (auto self = weak.lock()) {
                 self->showProgress();
                 self->subCategoryType == 1 ? self->startRecommendRequest(false)
                                            : self->requestFliterRes(false);
             }
-        });
-    }
-    if (Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() == NotReachable) {
-        netErrorView->setNetworkType(QVNetworkErrorType::Not);
-    } else if (error && error->is(URLErrorDomain, URLErrorTimedOut)) {
-        netErrorView->setNetworkType(QVNetworkErrorType::Timeout);
-    } else {
-        netErrorView->setNetworkType(QVNetworkErrorType::Error);
-    }
-    view()->addSubview(netErrorView);
+        },
+        error);
 }
 
 void QVFallsViewController::showPromptToast(const std::string& text) {

@@ -18,7 +18,6 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -147,19 +146,12 @@ void QVRankDetailViewController::rankContentRequest() {
 }
 
 void QVRankDetailViewController::dealWithNetError() {
-    if (!netErrorView) {
-        netErrorView = QVNetworkErrorView::create(view()->bounds());
-        auto weak = weakSelf();
-        netErrorView->setRefreshHandler([weak] {
-            if (auto self = weak.lock()) {
-                self->rankContentRequest();
-            }
-        });
-    }
-    bool reachable =
-        Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() != NotReachable;
-    netErrorView->setNetworkType(reachable ? QVNetworkErrorType::Error : QVNetworkErrorType::Not);
-    view()->addSubview(netErrorView);
+    auto weak = weakSelf();
+    QVNetworkErrorView::showOver(*view(), netErrorView, [weak] {
+        if (auto self = weak.lock()) {
+            self->rankContentRequest();
+        }
+    });
 }
 
 long QVRankDetailViewController::numberOfRowsInSection(UITableView&, long) {

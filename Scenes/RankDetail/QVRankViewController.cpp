@@ -5,7 +5,6 @@
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/RankDetail/View/QVRankCell.h"
 #include "Scenes/Stat/QVStatManager.h"
-#include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/UIColor.h"
@@ -107,19 +106,12 @@ void QVRankViewController::setupRequest() {
 }
 
 void QVRankViewController::dealWithNetError() {
-    if (!netErrorView) {
-        netErrorView = QVNetworkErrorView::create(view()->bounds());
-        auto weak = weakSelf();
-        netErrorView->setRefreshHandler([weak] {
-            if (auto self = weak.lock()) {
-                self->setupRequest();
-            }
-        });
-    }
-    bool reachable =
-        Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() != NotReachable;
-    netErrorView->setNetworkType(reachable ? QVNetworkErrorType::Error : QVNetworkErrorType::Not);
-    view()->addSubview(netErrorView);
+    auto weak = weakSelf();
+    QVNetworkErrorView::showOver(*view(), netErrorView, [weak] {
+        if (auto self = weak.lock()) {
+            self->setupRequest();
+        }
+    });
 }
 
 void QVRankViewController::pageClickStatUpload(std::int64_t rank, const std::string& rankListId) {

@@ -9,7 +9,6 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "Scenes/TopicDetail/View/QVSubjectMainFooterView.h"
-#include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/MJRefreshHeader.h"
@@ -159,19 +158,12 @@ void QVSubjectMainViewController::endRefreshing() {
 }
 
 void QVSubjectMainViewController::dealWithNetError() {
-    if (!netErrorView) {
-        netErrorView = QVNetworkErrorView::create(view()->bounds());
-        auto weak = weakSelf();
-        netErrorView->setRefreshHandler([weak] {
-            if (auto self = weak.lock()) {
-                self->startRequest();
-            }
-        });
-    }
-    bool reachable =
-        Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() != NotReachable;
-    netErrorView->setNetworkType(reachable ? QVNetworkErrorType::Error : QVNetworkErrorType::Not);
-    view()->addSubview(netErrorView);
+    auto weak = weakSelf();
+    QVNetworkErrorView::showOver(*view(), netErrorView, [weak] {
+        if (auto self = weak.lock()) {
+            self->startRequest();
+        }
+    });
 }
 
 long QVSubjectMainViewController::numberOfRowsInSection(UITableView&, long) {
