@@ -113,6 +113,7 @@ struct RTMPSource::Network {
     std::vector<tcp::endpoint> endpoints;
     size_t nextEndpoint = 0;
     int lastError = 0;
+    bool settingUp = false;
 };
 
 RTMPSource::RTMPSource(boost::asio::io_context& ioService)
@@ -147,6 +148,10 @@ logic::base::Media* RTMPSource::setMedia(logic::base::Media* media) {
 
 bool RTMPSource::isConnected() const {
     return network_->socket.is_open();
+}
+
+bool RTMPSource::isAlive() const {
+    return network_->settingUp || isConnected();
 }
 
 void RTMPSource::closeSocket() {
@@ -262,10 +267,12 @@ void RTMPSource::rawSessionProc() {
 
 void RTMPSource::resolve() {
     auto self = shared_from_this();
+    network_->settingUp = true;
     network_->resolver.async_resolve(
         url_.host, std::to_string(url_.port),
         [self](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
             if (error) {
+                self->network_->settingUp = false;
                 Log::error("protocol::cdn::RTMPSource(%d)::Stream host resolve failed: %d", __LINE__,
                            error.value());
                 return;
@@ -281,6 +288,7 @@ void RTMPSource::connectNext() {
     if (network.nextEndpoint >= network.endpoints.size()) {
         Log::error("protocol::cdn::RTMPSource(%d)::Stream host connect failed: %d", __LINE__,
                    network.lastError);
+        network.settingUp = false;
         closeSocket();
         return;
     }
@@ -291,12 +299,15 @@ void RTMPSource::connectNext() {
         if (error) {
             self->closeSocket();
             self->network_->lastError = error.value();
-            if (error == boost::asio::error::operation_aborted)
+            if (error == boost::asio::error::operation_aborted) {
+                self->network_->settingUp = false;
                 return;
+            }
             self->connectNext();
             return;
         }
         self->network_->endpoints.clear();
+        self->network_->settingUp = false;
         self->rawSessionProc();
     });
 }

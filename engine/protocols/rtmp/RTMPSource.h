@@ -57,6 +57,9 @@ class RTMPSource : public std::enable_shared_from_this<RTMPSource>, private rtmp
     // Replaces the receiver; null makes the source close its connection at the next data.
     logic::base::Media* setMedia(logic::base::Media* media);
     bool isConnected() const;
+    // Connected, or still resolving or connecting: a check that runs before the server answered must not
+    // take the source for broken.
+    bool isAlive() const;
 
     // Readers of the server's AMF0 messages; each throws the AMF failures of one that does not decode.
     // The name a data or command message starts with.

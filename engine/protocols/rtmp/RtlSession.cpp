@@ -107,7 +107,7 @@ bool RtlSession::sendStreamControl(const StreamControlRequest& request) {
 void RtlSession::onTimer(int32_t timerId, base::Timer& expired, int error) {
     if (error != 0 || !opened)
         return;
-    if (!source || source->isConnected()) {
+    if (!source || source->isAlive()) {
         armTimer(timerId, expired, kLivenessMilliseconds);
         return;
     }

@@ -120,6 +120,25 @@ TEST_F(RtlSessionTest, ABrokenConnectionIsReportedAtTheNextCheck) {
     EXPECT_EQ(clock.pendingWaits(), 0u);
 }
 
+TEST_F(RtlSessionTest, ACheckWhileTheAddressIsStillBeingReachedDoesNotCloseTheSession) {
+    openSession("rtmp://127.0.0.1:" + std::to_string(refusing.port()) + "/live/cam1");
+    ASSERT_TRUE(session->sendStreamControl(request(StreamControlRequest::Play, &media)));
+    auto source = session->source;
+    ASSERT_NE(source, nullptr);
+    // The first check comes before the loop has even resolved the address: a slow machine gets there.
+    EXPECT_TRUE(source->isAlive());
+    clock.advance(int64_t(RtlSession::kLivenessMilliseconds) * 1000);
+    ASSERT_TRUE(runUntil(io, [&] { return !source->isAlive(); }));
+    EXPECT_TRUE(listener.closed.empty());
+
+    ASSERT_TRUE(runUntil(io, [&] {
+        if (clock.pendingWaits() > 0)
+            clock.advance(int64_t(RtlSession::kLivenessMilliseconds) * 1000);
+        return !listener.closed.empty();
+    }));
+    EXPECT_EQ(listener.closed.size(), 1u);
+}
+
 TEST_F(RtlSessionTest, ClosingStopsTheChecksAndTheSource) {
     RtmpFixture fixture([](RtmpFixture::Connection& connection) {
         if (connection.acceptPlay())
