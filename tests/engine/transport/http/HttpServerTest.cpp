@@ -1328,13 +1328,20 @@ TEST_F(HttpServerTest, ProducedBodiesAreChunkedInOrderAndMadeOnlyAsTheyAreTaken)
     readMore();
     size_t end = 0;
     bool complete = false;
-    ASSERT_TRUE(runUntil(io, [&] {
-        size_t head = received.find("\r\n\r\n");
-        return head != std::string::npos && (unchunk(received.substr(head + 4), end, complete), complete);
-    }));
+    // Only the tail is looked at while megabytes come in: parsing all of it at every turn took longer than
+    // the transfer on a loaded machine.
+    const std::string lastChunk = "\r\n0\r\n\r\n";
+    ASSERT_TRUE(runUntil(
+        io,
+        [&] {
+            return received.size() >= lastChunk.size() &&
+                   received.compare(received.size() - lastChunk.size(), lastChunk.size(), lastChunk) == 0;
+        },
+        std::chrono::minutes(3)));
     size_t head = received.find("\r\n\r\n");
     EXPECT_NE(received.substr(0, head).find("Transfer-Encoding: chunked"), std::string::npos);
     EXPECT_TRUE(unchunk(received.substr(head + 4), end, complete) == expected);
+    EXPECT_TRUE(complete);
     slow.close();
 
     // Requests behind a produced body wait for its end; HEAD gets the head without a call.
