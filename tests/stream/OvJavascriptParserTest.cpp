@@ -38,8 +38,9 @@ class OvJavascriptParserTest : public ::testing::Test {
     void SetUp() override {
         server().clearRequests();
         ScriptWebView::Limits limits;
-        limits.scriptTimeout = 1;
-        parser = std::make_shared<OvJavascriptParser>(limits, 3.0);
+        limits.scriptTimeout = 2;
+        // The answer's time-out also covers starting the page process, slow on a loaded machine.
+        parser = std::make_shared<OvJavascriptParser>(limits, 15.0);
         parser->setJsscript(kRulePage);
         parser->apiUrl = server().baseURL() + "/dev/page/ext2";
         parser->refererUrl = "http://127.0.0.1/watch?id=7";

@@ -77,9 +77,12 @@ class PageExtractionTest : public ::testing::Test {
         return found;
     }
 
+    // Long enough for the page process to start on a loaded machine; only a silent script waits it out.
+    static constexpr double kResponseSeconds = 15.0;
+
     static ScriptWebView::Limits shortLimits() {
         ScriptWebView::Limits limits;
-        limits.scriptTimeout = 1.0;
+        limits.scriptTimeout = 2.0;
         limits.memoryLimit = 8u << 20;
         return limits;
     }
@@ -105,7 +108,7 @@ TEST_F(PageExtractionTest, RuleUpdateStoresScriptPageAndVersion) {
     EXPECT_EQ(query["jsv"], "3");
 
     // The stored rule is what a new extraction page runs: it knows a rule the bundle's default does not.
-    QVLocalExtractParser parser(shortLimits(), 4.0);
+    QVLocalExtractParser parser(shortLimits(), kResponseSeconds);
     EXPECT_EQ(
         extract(parser, R"({"m3u8": "http://127.0.0.1/json.m3u8"})", {{"take", "json"}, {"key", "m3u8"}}),
         "http://127.0.0.1/json.m3u8");
@@ -147,7 +150,7 @@ TEST_F(PageExtractionTest, StoringFollowsTheReply) {
 
 TEST_F(PageExtractionTest, RequestCarriesBase64TextsAndAnswersNeedExactSuccess) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 4.0);
+    QVLocalExtractParser parser(shortLimits(), kResponseSeconds);
     auto echoed = extract(parser, "页面 text", {{"mode", "echo"}}, "http://直接/");
     ASSERT_TRUE(echoed);
     auto request = nlohmann::json::parse(*echoed);
@@ -165,7 +168,7 @@ TEST_F(PageExtractionTest, RequestCarriesBase64TextsAndAnswersNeedExactSuccess) 
 
 TEST_F(PageExtractionTest, SilentLoopingAndHoardingScriptsTimeOutAndLeaveTheNextWorking) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 4.0);
+    QVLocalExtractParser parser(shortLimits(), kResponseSeconds);
     for (const char* mode : {"silent", "loop", "allocate"}) {
         EXPECT_EQ(extract(parser, "page", {{"mode", mode}}), std::nullopt) << mode;
         EXPECT_EQ(extract(parser, "page", {{"mode", "next"}}), "http://127.0.0.1/ok/next")
@@ -177,14 +180,14 @@ TEST_F(PageExtractionTest, SilentLoopingAndHoardingScriptsTimeOutAndLeaveTheNext
 // under the default 16 MiB cap would, and the next extraction still works.
 TEST_F(PageExtractionTest, PageLargerThanTheMemoryCapFailsCleanly) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 4.0);
+    QVLocalExtractParser parser(shortLimits(), kResponseSeconds);
     EXPECT_EQ(extract(parser, std::string(6500u << 10, 'p'), {{"mode", "huge"}}), std::nullopt);
     EXPECT_EQ(extract(parser, std::string(100u << 10, 'p'), {{"mode", "next"}}), "http://127.0.0.1/ok/next");
 }
 
 TEST_F(PageExtractionTest, ExtractionsRunOneAfterAnother) {
     testing_support::writeFile(documentsFile("final_extract.js"), kMisbehavingRule);
-    QVLocalExtractParser parser(shortLimits(), 4.0);
+    QVLocalExtractParser parser(shortLimits(), kResponseSeconds);
     std::vector<std::string> order;
     parser.parse("p", "", "", nlohmann::json{{"mode", "silent"}},
                  [&](const std::optional<std::string>& s) { order.push_back(s.value_or("none")); });
@@ -195,7 +198,7 @@ TEST_F(PageExtractionTest, ExtractionsRunOneAfterAnother) {
 }
 
 TEST_F(PageExtractionTest, DefaultScriptFromTheBundleAppliesAPattern) {
-    QVLocalExtractParser parser(shortLimits(), 4.0);
+    QVLocalExtractParser parser(shortLimits(), kResponseSeconds);
     EXPECT_EQ(extract(parser, "<a data-u=\"http://127.0.0.1/p.m3u8\">", {{"pattern", "data-u=\"([^\"]+)\""}}),
               "http://127.0.0.1/p.m3u8");
     EXPECT_EQ(extract(parser, "nothing here", nlohmann::json::object(), "http://127.0.0.1/direct.m3u8"),

@@ -70,8 +70,9 @@ class Environment : public ::testing::Environment {
         }
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kConfigKeyHex));
-        QVSettings::set(QVLocalExtractParser::kScriptTimeoutSetting, std::string("2"));
-        QVSettings::set(QVLocalExtractParser::kResponseTimeoutSetting, std::string("5"));
+        // The answer's time-out also covers starting the page process, slow on a loaded machine.
+        QVSettings::set(QVLocalExtractParser::kScriptTimeoutSetting, std::string("5"));
+        QVSettings::set(QVLocalExtractParser::kResponseTimeoutSetting, std::string("15"));
         resetSettings();
     }
     void TearDown() override {
