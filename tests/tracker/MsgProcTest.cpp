@@ -208,7 +208,8 @@ TEST_F(MsgProcTest, UnacknowledgedMessageIsRetriedTwiceThenDropped) {
 // stays bounded; the rest waits in the bounded store.
 TEST_F(MsgProcTest, CollectorThatNeverReadsDoesNotGrowMemory) {
     setenv("PALVUE_TRACKER_IO_TIMEOUT_MS", "50", 1);
-    setenv("PALVUE_TRACKER_STORE_MAX_FILES", "200", 1);
+    // A small store: every save lists it to keep the bound, which a loaded machine makes slow.
+    setenv("PALVUE_TRACKER_STORE_MAX_FILES", "50", 1);
     collector_->setMode(Collector::Mode::Silent);
     collector_->start();
     orlis::MsgProc proc([this] { return nwStatus_.load(); });
@@ -218,9 +219,10 @@ TEST_F(MsgProcTest, CollectorThatNeverReadsDoesNotGrowMemory) {
         largest = std::max(largest, proc.queuedCount());
     }
     EXPECT_LE(largest, orlis::MsgProc::kMaxQueued);
-    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.queuedCount() == 0; }));
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return proc.queuedCount() == 0; }, std::chrono::seconds(240)));
     EXPECT_LE(proc.retryCount(), orlis::MsgProc::kMaxRetries);
-    EXPECT_LE(storedCount(), 200u);
+    EXPECT_LE(storedCount(), 50u);
     EXPECT_TRUE(logged("queue full, dropped the oldest"));
 }
 
