@@ -133,7 +133,10 @@ void RunLoop::removeTimerLocked(Timer& timer) {
 }
 
 bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
-    if (!tasks_.empty()) {
+    double current = manual_ ? manualNow_ : realNow();
+    bool timerDue = !timers_.empty() && timers_.begin()->first.first <= current;
+    if (!tasks_.empty() && !(timerDue && ranTask_)) {
+        ranTask_ = true;
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
@@ -143,8 +146,8 @@ bool RunLoop::runOne(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         return true;
     }
-    double current = manual_ ? manualNow_ : realNow();
-    if (!timers_.empty() && timers_.begin()->first.first <= current) {
+    ranTask_ = false;
+    if (timerDue) {
         auto timer = timers_.begin()->second;
         timers_.erase(timers_.begin());
         if (timer->repeats_) {

@@ -92,6 +92,9 @@ class RunLoop {
     std::deque<Task> tasks_;
     std::map<std::pair<double, std::uint64_t>, std::shared_ptr<Timer>> timers_;
     std::uint64_t nextKey_ = 1;
+    // Whether the last item run was a posted task: a due timer goes next, so a steady stream of posts on a
+    // slow machine cannot hold timers off for good.
+    bool ranTask_ = false;
     bool manual_ = false;
     double manualNow_ = 0;
     double origin_;

@@ -145,6 +145,21 @@ TEST(RunLoopTest, RunUntilFiresRealTimeTimers) {
     EXPECT_TRUE(loop.runUntil([&] { return fired; }, 30));
 }
 
+TEST(RunLoopTest, ADueTimerFiresWhilePostsKeepComing) {
+    RunLoop loop;
+    bool fired = false;
+    // Work that keeps posting more (layout, scrolling, replies) must not hold a due timer off.
+    std::function<void()> poll = [&] {
+        if (!fired) {
+            loop.post(poll);
+        }
+    };
+    loop.post(poll);
+    auto timer = loop.performAfter(0.01, [&] { fired = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 30));
+    loop.reset();
+}
+
 TEST(RunLoopTest, TimerInvalidatedFromAnotherThreadDoesNotFire) {
     RunLoop loop;
     loop.setManualClock(true);
