@@ -237,6 +237,40 @@ void QVSearchResultView::loadMoreReply(const std::any& model, const std::shared_
     }
 }
 
+void QVSearchResultView::refreshNetwork() {
+    auto& state = QVSearchResultState::shared();
+    state.searchHasResult = true;
+    if (state.currentSearchRequest) {
+        state.currentSearchRequest->cancelRequest();
+    }
+    auto request = std::make_shared<QVSearchResultRequest>();
+    request->dynamicParameters = searchPageParameters(currentBarText(), state.searchPageNumber);
+    state.currentSearchRequest = request;
+    std::weak_ptr<QVSearchResultView> weak = std::static_pointer_cast<QVSearchResultView>(shared_from_this());
+    request->startRequest([weak](const std::any& model, std::shared_ptr<Error> error) {
+        if (auto view = weak.lock()) {
+            view->refreshNetworkReply(model, error);
+        }
+    });
+}
+
+void QVSearchResultView::refreshNetworkReply(const std::any& model, const std::shared_ptr<Error>& error) {
+    auto& state = QVSearchResultState::shared();
+    if (!error) {
+        auto reply = searchModelOf(model);
+        if (reply && reply->status == "200") {
+            state.searchResultModel->items = reply->items;
+            ++state.searchPageNumber;
+        }
+        refresh();
+        addFooterIfNeeded();
+    }
+    if (state.searchResultModel->items.empty()) {
+        state.searchHasResult = false;
+        getRecommendVideos();
+    }
+}
+
 void QVSearchResultView::getRecommendVideos() {
     auto& state = QVSearchResultState::shared();
     if (state.currentRecommendRequest) {

@@ -77,6 +77,9 @@ class QVSearchResultView : public UIView,
                           const std::shared_ptr<Error>& error);
     void removeNetErrorView();
     void addFooterIfNeeded();
+    // Asks the search service again for the bar's keyword at the page number now due, and puts that page
+    // in place of the rows; with no rows left the list turns to recommendations.
+    void refreshNetwork();
     void handlePan(UIPanGestureRecognizer& pan);
 
     long numberOfRowsInSection(UITableView& tableView, long section) override;
@@ -92,5 +95,6 @@ class QVSearchResultView : public UIView,
     static void firstPageReply(const std::shared_ptr<UIView>& container, const std::string& keyword,
                                const std::any& model, const std::shared_ptr<Error>& error);
     void loadMoreReply(const std::any& model, const std::shared_ptr<Error>& error);
+    void refreshNetworkReply(const std::any& model, const std::shared_ptr<Error>& error);
     void layoutBars(bool expanded);
 };

@@ -5,6 +5,7 @@
 #include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
 #include "Scenes/Feed/QVFeedCell1.h"
+#include "Scenes/Search/QVSearchButton.h"
 #include "Scenes/Share/QVShareContainerView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
@@ -32,6 +33,11 @@ std::weak_ptr<QVSubjectMainViewController> QVSubjectMainViewController::weakSelf
 
 void QVSubjectMainViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
+    for (const auto& subview : std::vector<UIViewPtr>(view()->subviews())) {
+        if (std::dynamic_pointer_cast<QVSearchButton>(subview)) {
+            subview->removeFromSuperview();
+        }
+    }
     tableView = QVTableView::create(view()->bounds(), UITableViewStyle::Plain);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     // The status and navigation bars cover the screen's top; the first row starts below them.

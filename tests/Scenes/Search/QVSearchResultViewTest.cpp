@@ -170,6 +170,74 @@ TEST_F(SearchResultList, AFailedLoadMoreKeepsTheFooterAndThePage) {
     EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["pn"], "2");
 }
 
+TEST_F(SearchResultList, RefreshingAsksTheDuePageAgainAndPutsItInPlaceOfTheRows) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> body;
+        long rows;
+        std::int64_t pageAfter;
+        bool recommended;
+    };
+    const Case cases[] = {
+        {"the due page", std::nullopt, 3, 3, false},
+        {"an empty page", R"({"status":"200","reid":"r","items":[]})", 0, 3, true},
+        {"a reply that does not map", "not json", 10, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = search("长歌");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(QVSearchResultState::shared().searchPageNumber, 2);
+        auto oldFooter = list->footerView;
+        auto recommendsBefore = search_test::queriesTo("/tovik/rec").size();
+        if (c.body) {
+            DevServer::Override reply;
+            reply.body = *c.body;
+            detail_test::server().setOverride("/tovik/search", reply);
+        }
+        list->refreshNetwork();
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+            return list->footerView != oldFooter &&
+                   (!c.recommended || search_test::queriesTo("/tovik/rec").size() > recommendsBefore);
+        }));
+        detail_test::server().clearOverride("/tovik/search");
+        EXPECT_EQ(searchedPages().back(), "长歌#2/10");
+        EXPECT_EQ(QVSearchResultState::shared().searchPageNumber, c.pageAfter);
+        EXPECT_EQ(QVSearchResultState::shared().searchHasResult, !c.recommended);
+        EXPECT_EQ(world.shownResults(), list);
+        if (c.recommended) {
+            ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return search_test::shownRows(list) > 0; }));
+            EXPECT_EQ(list->heightForHeaderInSection(*list->tableView, 0), 100.0);
+        } else {
+            EXPECT_EQ(search_test::shownRows(list), c.rows);
+            EXPECT_EQ(search_test::queriesTo("/tovik/rec").size(), recommendsBefore);
+        }
+    }
+}
+
+TEST_F(SearchResultList, AFailedRefreshOfAnEmptyListTurnsToRecommendations) {
+    DevServer::Override cut;
+    cut.cutAfterBytes = 0;
+    detail_test::server().setOverride("/tovik/search", cut);
+    QVSearchResultView::showInView(world.view->searchContentView, "长歌");
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        auto list = world.shownResults();
+        return list && list->netErrorView && list->netErrorView->superview() == list;
+    }));
+    auto list = world.shownResults();
+    auto footer = list->footerView;
+    ASSERT_EQ(search_test::shownRows(list), 0);
+    ASSERT_TRUE(QVSearchResultState::shared().searchHasResult);
+
+    list->refreshNetwork();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return search_test::shownRows(list) > 0; }));
+    EXPECT_FALSE(QVSearchResultState::shared().searchHasResult);
+    EXPECT_EQ(search_test::queriesTo("/tovik/search").size(), 2u);
+    EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["pn"], "1");
+    // A failed reply attaches no new footer.
+    EXPECT_EQ(list->footerView, footer);
+}
+
 TEST_F(SearchResultList, ScrollingUpSlidesTheBarsAwayAndTheNextGestureBringsThemBack) {
     auto list = search("长歌");
     ASSERT_NE(list, nullptr);

@@ -5,6 +5,7 @@
 #include "App/View/QVNetworkErrorView.h"
 #include "App/View/QVTableView.h"
 #include "Scenes/Feed/QVFeedCell1.h"
+#include "Scenes/Search/QVSearchButton.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
 #include "Scenes/TopicDetail/View/QVSubjectMainFooterView.h"
@@ -54,6 +55,42 @@ class TopicList : public ::testing::Test {
 
     std::shared_ptr<UINavigationController> navigation;
 };
+
+// A topic list whose view comes with subviews of its own, as a view from an interface file does.
+class TopicListWithPlacedViews : public QVSubjectMainViewController {
+  public:
+    void loadView() override {
+        auto root = std::make_shared<UIView>(CGRect{0, 0, 375, 667});
+        nested = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+        nestedButton = QVSearchButton::create({10, 10, 60, 60});
+        nested->addSubview(nestedButton);
+        plainButton = UIButton::buttonWithType(UIButtonType::Custom);
+        root->addSubview(QVSearchButton::create({300, 580, 60, 60}));
+        root->addSubview(plainButton);
+        root->addSubview(nested);
+        root->addSubview(QVSearchButton::create({300, 500, 60, 60}));
+        setView(root);
+    }
+
+    UIViewPtr nested;
+    UIViewPtr nestedButton;
+    UIViewPtr plainButton;
+};
+
+TEST_F(TopicList, LoadingTheViewTakesAwayTheSearchButtonsPlacedOnIt) {
+    auto list = std::make_shared<TopicListWithPlacedViews>();
+    navigation = UINavigationController::create(list);
+    auto view = list->view();
+    for (const auto& subview : view->subviews()) {
+        EXPECT_EQ(std::dynamic_pointer_cast<QVSearchButton>(subview), nullptr);
+    }
+    EXPECT_EQ(list->plainButton->superview(), view);
+    EXPECT_EQ(list->nested->superview(), view);
+    // Only the view's own subviews are looked at.
+    EXPECT_EQ(list->nestedButton->superview(), list->nested);
+    EXPECT_EQ(list->tableView->superview(), view);
+    EXPECT_TRUE(runMainLoopUntil([&] { return list->startNumber == 1; }));
+}
 
 TEST_F(TopicList, PagesToTheNoMoreFooterAndAPullAsksForPageOneAgain) {
     auto list = loadedList();
