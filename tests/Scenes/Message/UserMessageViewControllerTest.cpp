@@ -14,6 +14,8 @@
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/uikit/MJRefreshHeader.h"
+#include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -169,11 +171,17 @@ TEST_F(MessageCentreTest, APullFetchesAgainAndEndsRefreshingWhateverTheReply) {
     broken.body = "busy";
     detail_test::server().setOverride("/tovik/getfeed", broken);
 
-    centre->headerView->beginRefreshing();
-    EXPECT_TRUE(stat.isMJRefresh) << "a pull marks the refresh for the statistics";
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->headerView->isRefreshing(); }))
-        << "a failed fetch ends the pull too";
-    EXPECT_EQ(detail_test::server().requestsFor("/tovik/getfeed").size(), 2u);
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->makeKeyAndVisible();
+    centre->view()->setFrame(CGRect{0, 64, 375, 603});
+    window->addSubview(centre->view());
+    window->layoutIfNeeded();
+    UITouchInjector::drag(window, {187, 200}, {187, 500}, 0.5, 10);
+    ASSERT_TRUE(stat.isMJRefresh) << "the pull started a refresh, marked for the statistics";
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return detail_test::server().requestsFor("/tovik/getfeed").size() == 2 &&
+               !centre->headerView->isRefreshing();
+    })) << "a failed fetch ends the pull too";
     EXPECT_FALSE(centre->allItems.empty()) << "the stored messages stay listed";
     EXPECT_TRUE(centre->emptyView->isHidden());
 
