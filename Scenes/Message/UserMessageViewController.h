@@ -1,8 +1,8 @@
 #pragma once
 // The message centre "消息": the logged-in user's messages grouped by day, newest first. Each appearance
-// fetches the list, stores it (one row per message, owned by that user) and rebuilds the list from the
-// store; a tap opens the video; edit mode selects and deletes messages on the device only. A logged-out
-// user sees the empty view with a login button.
+// and each pull on the list fetches the list, stores it (one row per message, owned by that user) and
+// rebuilds the list from the store; a tap opens the video; edit mode selects and deletes messages on the
+// device only. A logged-out user sees the empty view with a login button.
 
 #include <memory>
 #include <string>
