@@ -6,6 +6,7 @@
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/QVDateHeaderView.h"
+#include "App/View/QVEditBar.h"
 #include "App/View/QVEditableTableCell.h"
 #include "App/View/QVSwipeCellNotifications.h"
 #include "App/View/UIButton+QV.h"
@@ -484,8 +485,7 @@ void QVEditableViewController::setEditingState(bool editing) {
     auto area = contentArea();
     if (editing) {
         if (!editToolBar_) {
-            editToolBar_ =
-                QVHistoryMenuView::create(CGRectMake(0, area.origin.y, area.size.width, kEditBarHeight));
+            editToolBar_ = QVEditBar::create(CGRectMake(0, area.origin.y, area.size.width, kEditBarHeight));
             auto weak = weakList();
             editToolBar_->selectAllHandler = [weak] {
                 if (auto list = weak.lock()) {

@@ -22,7 +22,7 @@ class MJRefreshFooter;
 class MJRefreshHeader;
 class Notification;
 class QVEditableViewController;
-class QVHistoryMenuView;
+class QVEditBar;
 
 using QVEditableItemPtr = std::shared_ptr<QVEditableItemType>;
 
@@ -106,7 +106,7 @@ class QVEditableViewController : public UIViewController,
     const std::set<NSIndexPath>& selectedIndexPaths() const { return selectedIndexPaths_; }
     std::shared_ptr<QVTableView> tableView() const { return tableView_; }
     UIViewPtr emptyView() const { return emptyView_; }
-    std::shared_ptr<QVHistoryMenuView> editToolBar() const { return editToolBar_; }
+    std::shared_ptr<QVEditBar> editToolBar() const { return editToolBar_; }
     std::shared_ptr<MJRefreshHeader> headerRefreshView() const { return headerRefreshView_; }
     std::shared_ptr<MJRefreshFooter> footerRefreshView() const { return footerRefreshView_; }
     UIViewPtr noMoreFooterView() const { return noMoreFooterView_; }
@@ -154,7 +154,7 @@ class QVEditableViewController : public UIViewController,
     std::shared_ptr<QVTableView> tableView_;
     UIViewPtr emptyView_;
     UIViewPtr noMoreFooterView_;
-    std::shared_ptr<QVHistoryMenuView> editToolBar_;
+    std::shared_ptr<QVEditBar> editToolBar_;
     std::shared_ptr<MJRefreshHeader> headerRefreshView_;
     std::shared_ptr<MJRefreshFooter> footerRefreshView_;
     UIButtonPtr editButton_;

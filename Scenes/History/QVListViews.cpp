@@ -1,98 +1,12 @@
 #include "Scenes/History/QVListViews.h"
 
-#include <cmath>
-
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/TovikAPI.h"
 #include "App/QVShellRegistry.h"
 #include "App/View/UIImage+QV.h"
-#include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/layout/MASConstraint.h"
-
-std::shared_ptr<QVHistoryMenuView> QVHistoryMenuView::create(CGRect frame) {
-    auto bar = std::make_shared<QVHistoryMenuView>(frame);
-    bar->build();
-    return bar;
-}
-
-void QVHistoryMenuView::build() {
-    setBackgroundColor(UIColor::colorWithHexString("f3f3f3"));
-    const double W = bounds().size.width;
-    const double H = bounds().size.height;
-    NSTextAttributes measure;
-    measure.font = UIFont::systemFontOfSize(15);
-    // Both buttons take the width of the longest title the bar may show, with room around it.
-    const double w = std::ceil(sizeWithAttributes("全部开始", measure).width) + 20;
-    std::weak_ptr<QVHistoryMenuView> weak = std::static_pointer_cast<QVHistoryMenuView>(shared_from_this());
-
-    selectAllButton = UIButton::buttonWithType(UIButtonType::Custom);
-    selectAllButton->setFrame(CGRectMake(W - 2 * w - 1, 0, w, H));
-    selectAllButton->setTitle("全选", UIControlStateNormal);
-    selectAllButton->setTitle("取消全选", UIControlStateSelected);
-    selectAllButton->setTitleColor(UIColor::colorWithHexString("c5242b"), UIControlStateNormal);
-    selectAllButton->titleLabel()->setFont(UIFont::systemFontOfSize(15));
-    selectAllButton->addTarget(
-        weak,
-        [weak](UIControl&) {
-            if (auto bar = weak.lock()) {
-                bar->selectAllAction();
-            }
-        },
-        UIControlEventTouchUpInside, "selectAllAction");
-
-    deleteButton = UIButton::buttonWithType(UIButtonType::Custom);
-    deleteButton->setFrame(CGRectMake(W - w, 0, w, H));
-    deleteButton->setTitle("删除", UIControlStateNormal);
-    deleteButton->setTitleColor(UIColor::colorWithHexString("c5242b"), UIControlStateNormal);
-    deleteButton->setTitleColor(UIColor::colorWithHexString("cccccc"), UIControlStateDisabled);
-    deleteButton->titleLabel()->setFont(UIFont::systemFontOfSize(15));
-    deleteButton->addTarget(
-        weak,
-        [weak](UIControl&) {
-            if (auto bar = weak.lock()) {
-                bar->deleteAction();
-            }
-        },
-        UIControlEventTouchUpInside, "deleteAction");
-
-    seperatorView = std::make_shared<UIView>(CGRectMake(W - w - 1, (H - 15) / 2, 1, 15));
-    seperatorView->setBackgroundColor(UIColor::colorWithHexString("cccccc"));
-    addSubview(selectAllButton);
-    addSubview(deleteButton);
-    addSubview(seperatorView);
-}
-
-void QVHistoryMenuView::setCanDelete(bool canDelete) {
-    canDelete_ = canDelete;
-    if (deleteButton) {
-        deleteButton->setEnabled(canDelete);
-    }
-}
-
-void QVHistoryMenuView::setAllSelected(bool allSelected) {
-    allSelected_ = allSelected;
-    if (selectAllButton) {
-        selectAllButton->setSelected(allSelected);
-    }
-}
-
-void QVHistoryMenuView::selectAllAction() {
-    selectAllButton->setSelected(!selectAllButton->isSelected());
-    setCanDelete(selectAllButton->isSelected());
-    if (selectAllHandler) {
-        auto handler = selectAllHandler;
-        handler();
-    }
-}
-
-void QVHistoryMenuView::deleteAction() {
-    if (deleteHandler) {
-        auto handler = deleteHandler;
-        handler();
-    }
-}
 
 void QVListEmptyView::build(const char* picture, const char* title, const char* subtitle) {
     auto self = shared_from_this();

@@ -1,43 +1,12 @@
 #pragma once
-// The decorations of the personal lists: the edit bar with "全选" / "取消全选" and "删除", and the views the
-// history and the favourites show while they hold nothing (the history's with a login button while nobody
-// is logged in).
+// The views the history and the favourites show while they hold nothing (the history's with a login button
+// while nobody is logged in). Their edit bar is QVEditBar.
 
-#include <functional>
 #include <memory>
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
-
-class QVHistoryMenuView : public UIView {
-  public:
-    // The bar laid out for the frame's size; it is not laid out again when resized.
-    static std::shared_ptr<QVHistoryMenuView> create(CGRect frame);
-    using UIView::UIView;
-    std::string className() const override { return "QVHistoryMenuView"; }
-
-    UIButtonPtr selectAllButton;
-    UIButtonPtr deleteButton;
-    UIViewPtr seperatorView;
-    std::function<void()> selectAllHandler;
-    std::function<void()> deleteHandler;
-
-    bool canDelete() const { return canDelete_; }
-    // Enables the delete button exactly when set.
-    void setCanDelete(bool canDelete);
-    bool allSelected() const { return allSelected_; }
-    // Shows "取消全选" when set, "全选" otherwise.
-    void setAllSelected(bool allSelected);
-
-    void selectAllAction();
-    void deleteAction();
-
-  private:
-    void build();
-    bool canDelete_ = false;
-    bool allSelected_ = false;
-};
 
 // A picture 270 x 377 centred in the view, with a title and a subtitle on it.
 class QVListEmptyView : public UIView {

@@ -5,6 +5,7 @@
 
 #include "App/API/Models/MsgListResponse.h"
 #include "App/API/TovikAPI.h"
+#include "App/View/QVNetworkErrorView.h"
 #include "App/View/QVSwipeCellNotifications.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Message/RedDotManager.h"
@@ -14,6 +15,7 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -51,6 +53,9 @@ UserMessageViewController::UserMessageViewController()
 
 UserMessageViewController::~UserMessageViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (headerView) {
+        headerView->removeFromSuperview();
+    }
 }
 
 bool UserMessageViewController::loggedIn() {
@@ -92,6 +97,15 @@ void UserMessageViewController::viewDidLoad() {
     });
     view()->addSubview(tableView);
     layoutTable();
+    if (!headerView) {
+        headerView = MJRefreshHeader::headerWithRefreshingBlock([weak](MJRefreshComponent&) {
+            if (auto self = weak.lock()) {
+                QVStatManager::defaultStat().isMJRefresh = true;
+                self->startRequest();
+            }
+        });
+        headerView->attachToScrollView(tableView);
+    }
 
     deleteBtn = std::make_shared<UIButton>(CGRect{0, 100, 75, 83});
     deleteBtn->setBackgroundColor(UIColor::colorWithHexString("444444"));
@@ -184,6 +198,10 @@ void UserMessageViewController::startRequest() {
         }
         auto reply = std::any_cast<std::shared_ptr<MsgListResponse>>(&model);
         if (reply && *reply) {
+            // A retry from the error view that brought a list uncovers it.
+            if (self->netErrorView) {
+                self->netErrorView->removeFromSuperview();
+            }
             if ((*reply)->feeds && !(*reply)->feeds->empty()) {
                 UserMsgStore::saveWebData(
                     *(*reply)->feeds,
@@ -203,8 +221,27 @@ void UserMessageViewController::startRequest() {
         if (error) {
             self->setTableViewData();
         }
+        if (self->headerView) {
+            self->headerView->endRefreshing();
+        }
         MBProgressHUD::hideHUDForView(self->view(), true);
     });
+}
+
+void UserMessageViewController::dealWithNetError(const std::shared_ptr<Error>&) {
+    if (!netErrorView) {
+        netErrorView = QVNetworkErrorView::create(view()->bounds());
+        auto centre = view()->center();
+        netErrorView->setCenter(CGPoint{centre.x, centre.y - 32});
+        std::weak_ptr<UserMessageViewController> weak =
+            std::dynamic_pointer_cast<UserMessageViewController>(shared_from_this());
+        netErrorView->setRefreshHandler([weak] {
+            if (auto self = weak.lock()) {
+                self->startRequest();
+            }
+        });
+    }
+    view()->addSubview(netErrorView);
 }
 
 void UserMessageViewController::setTableViewData() {
@@ -432,7 +469,7 @@ void UserMessageViewController::setNormalStatus() {
 
 void UserMessageViewController::showMenu() {
     if (!menuView) {
-        menuView = UserMsgEditBar::make(CGRect{0, 0, view()->bounds().size.width, 45});
+        menuView = QVEditBar::create(CGRect{0, 0, view()->bounds().size.width, 45});
         menuView->setCanDelete(false);
         std::weak_ptr<UserMessageViewController> weak =
             std::dynamic_pointer_cast<UserMessageViewController>(shared_from_this());

@@ -1,16 +1,16 @@
 #pragma once
 // The message centre "消息": the logged-in user's messages grouped by day, newest first. Each appearance
-// fetches the list, stores it (one row per message, owned by that user) and rebuilds the list from the
-// store; a tap opens the video; edit mode selects and deletes messages on the device only. A logged-out
-// user sees the empty view with a login button.
+// and each pull on the list fetches the list, stores it (one row per message, owned by that user) and
+// rebuilds the list from the store; a tap opens the video; edit mode selects and deletes messages on the
+// device only. A logged-out user sees the empty view with a login button.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "App/View/QVEditBar.h"
 #include "App/View/QVTableView.h"
 #include "Scenes/Message/EmptyMessageView.h"
-#include "Scenes/Message/UserMsgEditBar.h"
 #include "Scenes/Message/UserMsgStore.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
@@ -18,7 +18,10 @@
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
 
+class MJRefreshHeader;
+class QVNetworkErrorView;
 class UserMsgRequest;
+class Error;
 
 class UserMessageViewController : public UIViewController,
                                   public UITableViewDataSource,
@@ -38,8 +41,12 @@ class UserMessageViewController : public UIViewController,
     // The delete action a swiped row uncovers, and that row.
     std::shared_ptr<UIButton> deleteBtn;
     std::optional<NSIndexPath> deleteIndexPath;
-    std::shared_ptr<UserMsgEditBar> menuView;
+    std::shared_ptr<QVEditBar> menuView;
     std::shared_ptr<EmptyMessageView> emptyView;
+    // Pulling the list down fetches it again.
+    std::shared_ptr<MJRefreshHeader> headerView;
+    // Made by dealWithNetError only; its retry fetches again.
+    std::shared_ptr<QVNetworkErrorView> netErrorView;
     std::vector<UserMsgStore::Group> allItems;
     std::shared_ptr<UserMsgRequest> msgReq;
     std::vector<std::shared_ptr<UseMsg>> toDel;
@@ -66,6 +73,9 @@ class UserMessageViewController : public UIViewController,
     void deleteAction();
 
     void startRequest();
+    // Covers the screen with the network error view, whose retry fetches the list again. The screen's own
+    // failures fall back to the stored messages instead; the error is not read.
+    void dealWithNetError(const std::shared_ptr<Error>& error);
     void setTableViewData();
     void switchEditing();
     // Header text of a day: "今天", or "yyyy年MM月dd日".

@@ -10,6 +10,7 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/View/QVEditBar.h"
 #include "Scenes/Favorite/QVFavorReplies.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVListViews.h"

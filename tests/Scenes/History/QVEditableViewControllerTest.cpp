@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "App/View/QVDateHeaderView.h"
+#include "App/View/QVEditBar.h"
 #include "App/View/QVEditableTableCell.h"
 #include "Scenes/History/QVListViews.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -7,6 +7,7 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/View/QVEditBar.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVHistoryRecord.h"

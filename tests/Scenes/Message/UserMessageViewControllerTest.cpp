@@ -1,15 +1,21 @@
-// The message centre against the devserver and a real store: appearing fetches and lists by day, edit mode
-// deletes the selected rows on the device (sqlite3 agrees), and a logged-out user sees the login view.
+// The message centre against the devserver and a real store: appearing or a pull fetches and lists by day,
+// the network error view's retry fetches again, edit mode deletes the selected rows on the device (sqlite3
+// agrees), and a logged-out user sees the login view.
 #include <gtest/gtest.h>
 
 #include "App/API/Models/BaseMsg.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/GlobalSingleton.h"
+#include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMessageViewController.h"
 #include "Scenes/Message/UserMsgCells.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/uikit/MJRefreshHeader.h"
+#include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -152,23 +158,71 @@ TEST_F(MessageCentreTest, LoggedOutShowsTheLoginViewAndAsksNothing) {
     EXPECT_TRUE(detail_test::server().requestsFor("/tovik/getfeed").empty());
 }
 
-TEST(MessageViewsTest, EditBarAndEmptyViewPlaceTheirParts) {
-    auto bar = UserMsgEditBar::make(CGRect{0, 0, 320, 45});
-    double w = bar->deleteButton->frame().size.width;
-    EXPECT_EQ(bar->deleteButton->frame().origin.x, 320 - w);
-    EXPECT_EQ(bar->selectAllButton->frame().origin.x, 320 - 2 * w - 1);
-    EXPECT_EQ(bar->seperatorView->frame(), (CGRect{320 - w - 1, 15, 1, 15}));
-    int taps = 0;
-    bar->selectAllHandler = [&] { ++taps; };
-    bar->selectAllAction();
-    EXPECT_TRUE(bar->canDelete());
-    bar->selectAllAction();
-    EXPECT_FALSE(bar->canDelete());
-    EXPECT_EQ(taps, 2);
-    bar->setAllSelected(true);
-    EXPECT_TRUE(bar->selectAllButton->isSelected());
-    EXPECT_EQ(taps, 2);
+TEST_F(MessageCentreTest, APullFetchesAgainAndEndsRefreshingWhateverTheReply) {
+    logIn();
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    ASSERT_TRUE(centre->headerView);
+    ASSERT_EQ(centre->headerView->scrollView(), centre->tableView);
+    auto& stat = QVStatManager::defaultStat();
+    stat.isMJRefresh = false;
+    DevServer::Override broken;
+    broken.status = 500;
+    broken.body = "busy";
+    detail_test::server().setOverride("/tovik/getfeed", broken);
 
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->makeKeyAndVisible();
+    centre->view()->setFrame(CGRect{0, 64, 375, 603});
+    window->addSubview(centre->view());
+    window->layoutIfNeeded();
+    UITouchInjector::drag(window, {187, 200}, {187, 500}, 0.5, 10);
+    ASSERT_TRUE(stat.isMJRefresh) << "the pull started a refresh, marked for the statistics";
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return detail_test::server().requestsFor("/tovik/getfeed").size() == 2 &&
+               !centre->headerView->isRefreshing();
+    })) << "a failed fetch ends the pull too";
+    EXPECT_FALSE(centre->allItems.empty()) << "the stored messages stay listed";
+    EXPECT_TRUE(centre->emptyView->isHidden());
+
+    detail_test::server().clearOverride("/tovik/getfeed");
+    centre->allItems.clear();
+    centre->headerView->beginRefreshing();
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return !centre->headerView->isRefreshing() && !centre->allItems.empty(); }));
+    EXPECT_EQ(detail_test::server().requestsFor("/tovik/getfeed").size(), 3u);
+}
+
+TEST_F(MessageCentreTest, TheNetworkErrorViewRetriesUntilTheServerAnswers) {
+    logIn();
+    DevServer::Override broken;
+    broken.status = 500;
+    broken.body = "busy";
+    detail_test::server().setOverride("/tovik/getfeed", broken);
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->emptyView->isHidden(); }))
+        << "nothing stored and no list: the empty view";
+    EXPECT_FALSE(centre->netErrorView) << "a failed fetch alone shows no error view";
+
+    centre->dealWithNetError(nullptr);
+    auto errorView = centre->netErrorView;
+    ASSERT_TRUE(errorView);
+    EXPECT_EQ(errorView->superview(), centre->view());
+    EXPECT_EQ(errorView->frame().size, centre->view()->bounds().size);
+    EXPECT_EQ(errorView->center(), (CGPoint{centre->view()->center().x, centre->view()->center().y - 32}));
+    centre->dealWithNetError(nullptr);
+    EXPECT_EQ(centre->netErrorView, errorView) << "one error view, shown again";
+
+    detail_test::server().clearOverride("/tovik/getfeed");
+    errorView->refreshButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    EXPECT_EQ(detail_test::server().requestsFor("/tovik/getfeed").size(), 2u);
+    EXPECT_FALSE(errorView->superview()) << "the list it brought is uncovered";
+    EXPECT_TRUE(centre->emptyView->isHidden());
+    EXPECT_FALSE(centre->editButton->isHidden());
+}
+
+TEST(MessageViewsTest, EmptyViewPlacesItsParts) {
     auto empty = EmptyMessageView::make(CGRect{0, 0, 320, 504}, true);
     EXPECT_TRUE(empty->loginBtn->isHidden()) << "hidden until the owner shows it";
     EXPECT_EQ(empty->loginBtn->frame(), (CGRect{60, 331.5, 200, 40}));
