@@ -225,7 +225,7 @@ void registerScenes() {
         QVStatManager::defaultStat().sendStat(QVStatPairs(params.begin(), params.end()), type, toTracker);
     };
     registry.startPicture = [](const QVUpgradeRequest_Item& reply) {
-        QVUEController::shared().handleUpgradeReply(reply);
+        QVUEController::sharedInstance().downloadUEStartImg(reply);
     };
     registry.checkUpgrade = [](std::function<void(std::shared_ptr<QVUpgradeRequest_Item>)> done) {
         auto fetcher = std::make_shared<QVUpgradeFetcher>();
