@@ -83,7 +83,13 @@ void AdViewController::playbackStateChanged(const Notification& notification) {
 
 void AdViewController::setUEStartImg() {
     ueStartImgV = std::make_shared<UIImageView>(UIScreen::mainScreen().bounds());
-    ueStartImgV->setImage(QVUEController::sharedInstance().getStartImg());
+    auto picture = QVUEController::sharedInstance().getStartImg();
+    ueStartImgV->setImage(picture);
+    auto stored = QVUEController::storedConfiguration();
+    auto address = stored ? QVUEController::startImgAddress(*stored) : std::nullopt;
+    bool downloaded = address && picture && picture->name() == QVUEController::fileNameForAddress(*address);
+    AppDelegate::trace(std::string("start screen shows the ") + (downloaded ? "downloaded" : "default") +
+                       " launch picture");
     view()->addSubview(ueStartImgV);
     auto weak = weakSelf();
     CATransaction::begin();

@@ -19,17 +19,18 @@ QVInterestView::QVInterestView(CGRect frame)
       selectedButton(UIButton::buttonWithType(UIButtonType::Custom)) {}
 
 QVInterestView::~QVInterestView() {
-    selectedButton->removeObserver(this, "selected");
+    selectedButton->removeObserver(selectedToken_);
 }
 
 void QVInterestView::setupUI() {
     // The observation is ended by the destructor, so the handler never outlives the tile.
-    selectedButton->addObserver({}, "selected", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionOld,
-                                [this](const KeyValueChange& change) {
-                                    if (change.keyPath == "selected") {
-                                        selectedImageView->setHidden(!selectedButton->isSelected());
-                                    }
-                                });
+    selectedToken_ = selectedButton->addObserver(
+        {}, "selected", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionOld,
+        [this](const KeyValueChange& change) {
+            if (change.keyPath == "selected") {
+                selectedImageView->setHidden(!selectedButton->isSelected());
+            }
+        });
     auto self = shared_from_this();
 
     posterImageView->setBackgroundColor(UIColor::colorWithHexString("#cccccc"));

@@ -32,5 +32,6 @@ class QVInterestView : public UIView {
 
   private:
     bool isSelected_ = false;
+    KeyValueObserving::Token selectedToken_ = 0;
 };
 using QVInterestViewPtr = std::shared_ptr<QVInterestView>;

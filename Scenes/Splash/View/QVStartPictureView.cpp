@@ -94,6 +94,8 @@ void QVStartPictureView::setStartImg() {
     startButton->setTitle(kStartTitle, UIControlStateNormal);
     startButton->titleLabel()->setFont(UIFont::systemFontOfSize(21));
     startButton->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    // Named apart from the confirm button, which carries the same title.
+    startButton->accessibilityLabel = kStartButtonLabel;
     auto weak = weakSelf();
     startButton->addTarget(
         weak,

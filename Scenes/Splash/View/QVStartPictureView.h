@@ -27,6 +27,7 @@ class QVStartPictureView : public UIView, public UITableViewDataSource, public U
     static constexpr const char* kLogoImageName = "启动图";
     static constexpr const char* kStartButtonImageName = "19-3 首次开启图enterBtn";
     static constexpr const char* kStartTitle = "开始观影";
+    static constexpr const char* kStartButtonLabel = "进入";
     static constexpr double kStatusSeconds = 1.5;
     static constexpr double kGuidanceSeconds = 1.3;
 
