@@ -81,6 +81,15 @@ TEST_F(StartPictureViewTest, TheGuidanceOpensAndReportsTheChosenTilesInOrder) {
     EXPECT_EQ(view->logoImageView->alpha(), 0);
     EXPECT_DOUBLE_EQ(view->bgView->alpha(), 0.8);
 
+    // Two 16:9 tiles share the width less three 10-point gaps, and the row is as tall as they are.
+    view->tableView->layoutIfNeeded();
+    auto shown = std::dynamic_pointer_cast<QVInterestGuidanceCell>(
+        view->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(shown->frame().size.height, 145 * 0.5625, 0.5);
+    EXPECT_NEAR(shown->rightView()->frame().size.width, 145, 0.5);
+    EXPECT_NEAR(shown->rightView()->frame().origin.x, 165, 0.5);
+
     auto first = row(0);
     auto second = row(1);
     auto& tileThree = *second->rightView();
