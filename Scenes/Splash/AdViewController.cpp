@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CAMediaTimingFunction.h"
 #include "platform/uikit/CATransaction.h"
@@ -64,7 +65,7 @@ void AdViewController::addMoviePlayer() {
                 self->moviePlayer->play();
             }
         }));
-    moviePlayer = MPMoviePlayerController::initWithContentURL("file://" + *path);
+    moviePlayer = MPMoviePlayerController::initWithContentURL(URL::fileURLWithPath(*path).absoluteString());
     moviePlayer->view()->setFrame(view()->frame());
     moviePlayer->setControlStyle(MPMovieControlStyle::None);
     moviePlayer->view()->contentMode = UIViewContentMode::ScaleAspectFill;

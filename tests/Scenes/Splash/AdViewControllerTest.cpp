@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "App/API/Models/QVUpgradeRequest_Item.h"
@@ -19,6 +20,7 @@
 #include "Scenes/Splash/View/QVInterestGuidanceCell.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
@@ -96,6 +98,33 @@ TEST_F(StartScreenTest, ALaterStartClosesByItselfWithoutTheSurvey) {
     EXPECT_FALSE(screen->aboveMovieView->isFirst());
     ASSERT_TRUE(reachesTheContainer());
     EXPECT_TRUE(detail_test::server().requestsFor("/tovik/interestsurvey").empty());
+}
+
+TEST_F(StartScreenTest, TheStartVideoDimsThePictureViewOnceItPlaysAndStopsAtTheClose) {
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    auto video = std::filesystem::path(Bundle::mainBundle()->resourcePath()) / "palvue.mp4";
+    std::string make =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=64x64:rate=10:duration=1 "
+        "-c:v mpeg4 -f mp4 '" +
+        video.string() + "'";
+    // The other cases run without a start video.
+    struct RemoveVideo {
+        std::filesystem::path path;
+        ~RemoveVideo() { std::filesystem::remove(path); }
+    } removeVideo{video};
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    setFirstStart(false);
+    show();
+    ASSERT_TRUE(screen->moviePlayer);
+    auto& view = *screen->aboveMovieView;
+    EXPECT_EQ(view.bgImageView->alpha(), 1) << "the default picture covers the video until it plays";
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return view.bgImageView->alpha() == 0; }));
+    EXPECT_DOUBLE_EQ(view.bgView->alpha(), 0.4);
+    EXPECT_EQ(view.jieShao->alpha(), 1) << "a later start keeps the slogans";
+    ASSERT_TRUE(reachesTheContainer());
+    EXPECT_EQ(screen->moviePlayer->playbackState(), MPMoviePlaybackState::Stopped);
 }
 
 TEST_F(StartScreenTest, TheFirstStartWaitsForTheSurveyAndSendsTheChoice) {
