@@ -25,12 +25,13 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE] [--first-start]\n"
-                 "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
-                 "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
-                 "  --script  event script, one command a line (default: standard input)\n"
-                 "  --first-start  the home's first start, with the interest survey (else a later start)\n"
-                 "  PALVUE_LOG=1 shows the app's log lines\n";
+    std::cerr
+        << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE] [--first-start]\n"
+           "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
+           "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
+           "  --script  event script, one command a line (default: standard input)\n"
+           "  --first-start  the home's first start, with the interest survey (else a later start)\n"
+           "  PALVUE_LOG=1 shows the app's log lines\n";
     return 2;
 }
 
