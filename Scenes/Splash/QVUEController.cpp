@@ -133,7 +133,14 @@ void QVUEController::downloadUEStartImg(const QVUpgradeRequest_Item& reply) {
         return;
     }
     auto path = startImgPath(address);
-    if (files.fileExistsAtPath(path) || !files.createDirectoryAtPath(folder, true)) {
+    if (files.fileExistsAtPath(path)) {
+        // A file that does not read as a picture would otherwise keep the default picture for good.
+        if (UIImage::imageWithContentsOfFile(path)) {
+            return;
+        }
+        files.removeItemAtPath(path);
+    }
+    if (!files.createDirectoryAtPath(folder, true)) {
         return;
     }
     downloadImg(*address, path);

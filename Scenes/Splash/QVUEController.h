@@ -23,7 +23,8 @@ class QVUEController {
     bool isShowStartImg() const { return isUEStart(); }
     // The stored picture when it reads as an image, else the bundle's default start picture.
     UIImagePtr getStartImg() const;
-    // Fetches the configured picture unless its file exists, and drops the pictures of older replies.
+    // Fetches the configured picture unless its file holds a picture, and drops the pictures of older
+    // replies.
     void downloadUEStartImg(const QVUpgradeRequest_Item& reply);
     // Fetches the address and writes the bytes to `path` when they read as a picture; nothing otherwise.
     void downloadImg(const std::string& address, const std::string& path);

@@ -142,6 +142,12 @@ TEST_F(LaunchPictureTest, ThePictureIsFetchedOnceAndOlderPicturesAreDropped) {
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return controller.isUEStartImgFileExsit(); }));
     EXPECT_EQ(controller.getStartImg()->size().width, 32);
 
+    testing_support::writeFile(QVUEController::startImgPath(QVUEController::startImgAddress(second)),
+                               "cut short");
+    controller.downloadUEStartImg(second);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return controller.getStartImg()->size().width == 32; }))
+        << "a file that is not a picture is fetched again";
+
     auto off = launchReply(R"({"switch":0,"image_2x":")" + pictureAddress("launch") + "\"}");
     controller.downloadUEStartImg(off);
     EXPECT_TRUE(std::filesystem::is_empty(UtilHelper::getUEStartImgPath()));
