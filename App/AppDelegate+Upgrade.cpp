@@ -3,9 +3,26 @@
 #include "App/AppDelegate.h"
 #include "App/QVShellRegistry.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// The reply is read with a key the service shares, but its link still leaves the app: only a web address
+// with a host is opened, never a local file, a script or another app's scheme.
+bool upgradeLinkIsWebAddress(const std::string& link) {
+    for (unsigned char c : link) {
+        if (c <= ' ' || c == 0x7f) {
+            return false;
+        }
+    }
+    auto url = URL::URLWithString(link);
+    return url && (url->scheme() == "http" || url->scheme() == "https") && !url->host().empty();
+}
+
+}  // namespace
 
 void AppDelegate::checkUpgrade() {
     auto& start = QVShellRegistry::shared().checkUpgrade;
@@ -64,7 +81,7 @@ void AppDelegate::showUpgradePrompt(const QVUpgradeRequest_Item& reply) {
     std::string link = reply.upgradelink.value_or("");
     alert->addAction(
         UIAlertAction::actionWithTitle("升级", UIAlertActionStyle::Default, [link](UIAlertAction&) {
-            if (!link.empty()) {
+            if (upgradeLinkIsWebAddress(link)) {
                 UIApplication::sharedApplication().openURL(link);
             }
         }));

@@ -5,10 +5,10 @@
 #include "App/QVShellRegistry.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/Feed/FallContainViewController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
-#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Live/QVLiveFallsViewController.h"
 #include "Scenes/Live/QVLiveOrderViewController.h"
@@ -225,7 +225,7 @@ void registerScenes() {
         QVStatManager::defaultStat().sendStat(QVStatPairs(params.begin(), params.end()), type, toTracker);
     };
     registry.startPicture = [](const QVUpgradeRequest_Item& reply) {
-        QVUEController::shared().handleUpgradeReply(reply);
+        QVUEController::sharedInstance().downloadUEStartImg(reply);
     };
     registry.checkUpgrade = [](std::function<void(std::shared_ptr<QVUpgradeRequest_Item>)> done) {
         auto fetcher = std::make_shared<QVUpgradeFetcher>();

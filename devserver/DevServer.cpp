@@ -108,6 +108,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     static const std::regex tovik("^/tovik/([A-Za-z0-9_-]+)$");
     static const std::regex status("^/dev/status/([1-5][0-9]{2})$");
     static const std::regex bytes("^/dev/bytes/([0-9]{1,9})$");
+    // Launch pictures and survey tiles; the name keeps the path inside the fixtures folder.
+    static const std::regex startPicture("^/startimg/([A-Za-z0-9_-]+)\\.png$");
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
@@ -131,6 +133,14 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         if (auto fixture = readFixtureFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
             fillHostPlaceholder(*fixture, req.get_header_value("Host"));
             body = std::move(*fixture);
+        } else {
+            res.status = 404;
+            body = statusBody(404);
+        }
+    } else if (std::regex_match(req.path, match, startPicture)) {
+        if (auto picture = readFixtureFile(fixturesDir / "startimg" / (match[1].str() + ".png"))) {
+            contentType = "image/png";
+            body = std::move(*picture);
         } else {
             res.status = 404;
             body = statusBody(404);

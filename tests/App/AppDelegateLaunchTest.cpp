@@ -48,6 +48,8 @@ std::vector<int> launchStepNumbers(const std::vector<std::string>& lines) {
 
 TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStartScreen) {
     UserDefaults::standardUserDefaults()->removeObjectForKey(AppDelegate::QVACCompleteKey);
+    // A later start: the first one waits on the start screen for the interest survey.
+    UserDefaults::standardUserDefaults()->setBool(true, GlobalSingleton::kStartupFlagKey);
     std::vector<std::string> lines;
     AppDelegate::setTraceHandler([&](const std::string& line) { lines.push_back(line); });
     auto delegate = std::make_shared<AppDelegate>();
@@ -124,6 +126,7 @@ TEST(AppDelegateLaunchTest, GrantedFullFeatureSwitchFetchesAndStoresTheExtractio
     defaults->setBool(true, AppDelegate::QVACCompleteKey);
     defaults->setString(*bundle->shortVersionString(), AppDelegate::QVACCompleteVersionKey);
     defaults->removeObjectForKey("jsv");
+    defaults->setBool(true, GlobalSingleton::kStartupFlagKey);
     auto rulePage = std::filesystem::path(Sandbox::documentsDirectory()) / "parse_rule.html";
     std::filesystem::remove(rulePage);
     auto asked = shell_test::server().requestsFor("/tovik/extractjs").size();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -93,14 +94,13 @@ TEST_F(AppDelegateUpgradeTest, JsversionZeroGrantsTheSwitchWithoutAPromptWhenNoU
 }
 
 TEST_F(AppDelegateUpgradeTest, RequiredUpgradeWithoutTheGrantShowsNoPrompt) {
-    auto& startPictures = QVUEController::shared().launchConfigurations;
-    startPictures.clear();
-    serve(
-        R"({"status":"200","jsversion":1,"upgrade":2,"version":"2.0","launch":{"switchon":1,"title":"t"}})");
+    std::string picture = shell_test::server().baseURL() + "/startimg/launch.png";
+    serve(R"({"status":"200","jsversion":1,"upgrade":2,"version":"2.0","launch":{"switch":1,"image_2x":")" +
+          picture + "\"}}");
     checkAndSettle();
-    ASSERT_EQ(startPictures.size(), 1u) << "every reply goes to the start pictures";
-    ASSERT_TRUE(startPictures[0]);
-    EXPECT_EQ(startPictures[0]->title, "t");
+    auto file = QVUEController::startImgPath(picture);
+    EXPECT_TRUE(shell_test::runUntil([&] { return std::filesystem::exists(file); }))
+        << "every reply goes to the launch pictures";
     EXPECT_TRUE(UserDefaults::standardUserDefaults()->stringForKey(AppDelegate::kUpgradeResponseKey));
     EXPECT_FALSE(UserDefaults::standardUserDefaults()->boolForKey(AppDelegate::QVACCompleteKey));
     EXPECT_FALSE(prompt());
@@ -117,6 +117,24 @@ TEST_F(AppDelegateUpgradeTest, OfferedUpgradeWithTheGrantAsksAndOpensTheLink) {
     const auto& opened = UIApplication::sharedApplication().openedURLs();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.back(), "http://127.0.0.1/app");
+}
+
+TEST_F(AppDelegateUpgradeTest, TheUpgradeButtonOpensOnlyAWebLink) {
+    const std::vector<std::string> links{"file:///etc/passwd", "javascript:alert(1)", "tovik://x?type=4&id=1",
+                                         "http://", "http://127.0.0.1/app two"};
+    for (const auto& link : links) {
+        delegate = std::make_shared<AppDelegate>();
+        serve(R"({"status":"200","jsversion":0,"upgrade":1,"version":"2.0","upgradelink":")" + link + "\"}");
+        checkAndSettle();
+        auto alert = prompt();
+        ASSERT_TRUE(alert) << link;
+        auto opened = UIApplication::sharedApplication().openedURLs().size();
+        ASSERT_TRUE(alert->pressAlertButton(1)) << link;
+        EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), opened) << link;
+        if (root->presentedViewController()) {
+            root->dismissViewControllerAnimated(false);
+        }
+    }
 }
 
 TEST_F(AppDelegateUpgradeTest, AReplyUnderAnotherKeyKeepsTheStoredReply) {

@@ -142,6 +142,22 @@ TEST_F(DevServerTest, MissingOrUnsafeFixtureNamesGive404) {
     }
 }
 
+TEST_F(DevServerTest, LaunchPicturesAreServedAsPngFromTheFixtures) {
+    auto c = client();
+    auto res = c.Get("/startimg/launch.png");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(res->body,
+              testing_support::readFile(DevServer::defaultFixturesDir() / "startimg" / "launch.png"));
+    for (const char* path :
+         {"/startimg/none.png", "/startimg/..%2Fstartimg%2Flaunch.png", "/startimg/launch.jpg"}) {
+        auto missing = c.Get(path);
+        ASSERT_TRUE(missing) << path;
+        EXPECT_EQ(missing->status, 404) << path;
+    }
+}
+
 TEST_F(DevServerTest, StatusEndpointAndOverridesShapeTheReply) {
     auto c = client();
     auto res = c.Get("/dev/status/503");

@@ -17,6 +17,7 @@
 #include "Scenes/ScenesRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "stream/StreamRegistration.h"
 #include "tools/palvue/PalvueScript.h"
@@ -24,11 +25,13 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE]\n"
-                 "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
-                 "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
-                 "  --script  event script, one command a line (default: standard input)\n"
-                 "  PALVUE_LOG=1 shows the app's log lines\n";
+    std::cerr
+        << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE] [--first-start]\n"
+           "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
+           "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
+           "  --script  event script, one command a line (default: standard input)\n"
+           "  --first-start  the home's first start, with the interest survey (else a later start)\n"
+           "  PALVUE_LOG=1 shows the app's log lines\n";
     return 2;
 }
 
@@ -39,8 +42,13 @@ int main(int argc, char** argv) {
     std::string bundle;
     std::string script = "-";
     std::string shortcut;
+    bool firstStart = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--first-start") {
+            firstStart = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return usage();
         }
@@ -83,6 +91,11 @@ int main(int argc, char** argv) {
     if (!std::getenv("PALVUE_LOG")) {
         static auto* noConsole = new std::ofstream;
         LevelledLogger::defaultInstance().setConsoleStream(noConsole);
+    }
+    // The first start waits on the start screen for the interest survey; scripts are later starts unless
+    // they ask for the first.
+    if (!firstStart) {
+        UserDefaults::standardUserDefaults()->setBool(true, GlobalSingleton::kStartupFlagKey);
     }
     RunLoop::main().bindToCurrentThread();
     registerScenes();
