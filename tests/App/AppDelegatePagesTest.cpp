@@ -354,7 +354,8 @@ TEST_F(AppDelegatePagesTest, SearchWithNetworkStartsVoiceOnlyWhenTheLastSearchWa
 TEST_F(AppDelegatePagesTest, ForegroundReportsThePageViewsAndTheTrackerRecord) {
     auto& stat = QVStatManager::defaultStat();
     auto defaults = UserDefaults::standardUserDefaults();
-    stat.flagFromBg = "feed";
+    // The page views from the background report the page on screen again.
+    stat.pageviewStart("feed", "-", "3");
     struct Case {
         bool startupFlag;
         bool sideBar;
