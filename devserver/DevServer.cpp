@@ -147,6 +147,10 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         }
     } else if (nodePoolReply(req, fixturesDir, res.status, body)) {
     } else if (rtmfpTrackerReply(req, res.status, body)) {
+    } else if (req.path == "/") {
+        // The statistics collector: every record arrives as the query of a GET to the host's root, which the
+        // request log keeps; the reply is never read.
+        body = "{}";
     } else if (req.path == "/time") {
         // The engine's time service: the server's clock in Unix seconds, which the engine signs play
         // addresses with.

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "App/API/Models/QVFeedItem.h"
+#include "Scenes/Stat/QVStatBaseRequest.h"
+#include "Scenes/Stat/QVStatRecords.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/vendor/UMeng.h"
@@ -48,6 +50,54 @@ void QVStatManager::sendStat(const QVStatPairs& pairs, int type, bool tracker) {
     if (records.size() > kKeptRecords) {
         records.pop_front();
     }
+    if (!tracker && type >= kRecordPageClick && type <= kRecordError) {
+        sendRecord(pairs, type);
+    }
+}
+
+namespace {
+
+// The request of a record type with the caller's pairs; a later pair of the same key wins.
+template <typename Record, typename Request>
+std::shared_ptr<QVGetBaseRequest> statRequestFor(const QVStatPairs& pairs) {
+    QVParams extra;
+    for (const auto& [key, text] : pairs) {
+        extra[key] = text;
+    }
+    return std::make_shared<Request>(Record(), extra);
+}
+
+}  // namespace
+
+void QVStatManager::sendRecord(const QVStatPairs& pairs, int type) {
+    std::shared_ptr<QVGetBaseRequest> request;
+    switch (type) {
+        case kRecordPageClick:
+            request = statRequestFor<QVStatPageClickItem, QVStatPageClickRequest>(pairs);
+            break;
+        case kRecordPageExposure:
+            request = statRequestFor<QVStatPageExposureItem, QVStatPageExposureRequest>(pairs);
+            break;
+        case kRecordRecommend:
+            request = statRequestFor<QVStatRecommendItem, QVStatRecommendRequest>(pairs);
+            break;
+        case kRecordPlay:
+            request = statRequestFor<QVStatPlayItem, QVStatPlayRequest>(pairs);
+            break;
+        case kRecordQuery:
+            request = statRequestFor<QVStatQueryItem, QVStatQueryRequest>(pairs);
+            break;
+        case kRecordEnvironment:
+            request = statRequestFor<QVStatEnvirInfoItem, QVStatEnvirRequest>(pairs);
+            break;
+        default:
+            request = statRequestFor<QVStatErrorItem, QVStatErrorRequest>(pairs);
+            break;
+    }
+    // Fire and forget: whatever the reply or failure, the request is released once it has ended.
+    const QVGetBaseRequest* key = request.get();
+    inFlight_[key] = request;
+    request->startRequest([this, key](const std::any&, std::shared_ptr<Error>) { inFlight_.erase(key); });
 }
 
 void QVStatManager::sendWithReference(const std::string& givenReid, const QVStatPairs& exParams, int type) {
@@ -70,6 +120,14 @@ void QVStatManager::sendWithReference(const std::string& givenReid, const QVStat
 
 void QVStatManager::logPlay(const std::string& givenReid, const QVStatPairs& exParams) {
     sendWithReference(givenReid, exParams, kRecordPlay);
+}
+
+void QVStatManager::logQuery(const QVStatPairs& params) {
+    sendStat(params, kRecordQuery, false);
+}
+
+void QVStatManager::logError(const QVStatPairs& params) {
+    sendStat(params, kRecordError, false);
 }
 
 void QVStatManager::logRecommend(const std::string& givenReid, const QVStatPairs& exParams) {
@@ -97,17 +155,21 @@ int QVStatManager::statTypeForPlayEvent(const std::string& word) {
 
 void QVStatManager::pageviewStart(const std::string& pageId, const std::string& givenReid,
                                   const std::string& acode) {
-    if (pageId != curPageId) {
-        // The first page view after launch and the search results have no analytics page of their own.
-        if (!(pageId == "00S002001" && acode == "1") && pageId != "00S002007_1") {
-            MobClick::beginLogPageView(getMobPageName(pageId));
-        }
-        oldPageId = curPageId.empty() ? oldPageId : curPageId;
+    // The recommend page on arrival from launch and the empty search result have no analytics page view.
+    if (!(pageId == kPageIdRecommend && acode == "1") && pageId != kPageIdSearchResult) {
+        MobClick::beginLogPageView(getMobPageName(pageId));
+    }
+    if (pageId != curPageId && pageId != flagFromBg) {
+        oldPageId = curPageId;
         curPageId = pageId;
     }
     reid = givenReid;
-    sendStat({{"pageid", pageId}, {"ref", oldPageId}, {"seid", reid}, {"acode", acode}}, kRecordPageExposure,
-             false);
+    sendStat({{"pageid", curPageId}, {"ref", oldPageId}, {"seid", reid}, {"acode", acode}},
+             kRecordPageExposure, false);
+}
+
+void QVStatManager::uploadLivePageExplosure(std::int64_t station) {
+    pageviewStart(getLiveStationPageId(station), "-", "3");
 }
 
 void QVStatManager::pageviewClick(const std::string& pageId, std::int64_t rank, const std::string& givenReid,
@@ -152,6 +214,16 @@ void QVStatManager::addRecommendItems(const std::vector<std::shared_ptr<QVFeedIt
     }
 }
 
+void QVStatManager::addFirstRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items) {
+    itemsRecommend.clear();
+    for (size_t i = 0; i < items.size() && i < 2; ++i) {
+        if (items[i]) {
+            itemsRecommend.push_back(items[i]);
+            vidsRec_.insert(reportedKey(*items[i]));
+        }
+    }
+}
+
 void QVStatManager::resetRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items) {
     itemsRecommend.clear();
     for (size_t i = 0; i < items.size() && i < 2; ++i) {
@@ -162,22 +234,72 @@ void QVStatManager::resetRecommendItems(const std::vector<std::shared_ptr<QVFeed
     }
 }
 
+std::string QVStatManager::getPageId(std::int64_t channelId) {
+    switch (channelId) {
+        case Recommend:
+            return kPageIdRecommend;
+        case TVPLAY:
+            return kPageIdTeleplay;
+        case Movie:
+            return kPageIdMovie;
+        case Cartoon:
+            return kPageIdCartoon;
+        case VARIETY:
+            return kPageIdVariety;
+        case Record:
+            return kPageIdRecord;
+        default:
+            return "-";
+    }
+}
+
+std::string QVStatManager::getLiveStationPageId(std::int64_t station) {
+    // Station 1 has the third list's id and station 2 the second's.
+    switch (station) {
+        case 1:
+            return "00S002004_3";
+        case 2:
+            return "00S002004_2";
+        case 3:
+            return "00S002004_4";
+        case 4:
+            return "00S002004_5";
+        default:
+            return "00S002004_1";
+    }
+}
+
 std::string QVStatManager::getMobPageName(const std::string& pageId) {
     static const std::map<std::string, std::string> names{
-        {"00S002000_2", "Mob_interest"},     {"00S002001", "Mob_recmand"},
-        {"00S002001_1", "Mob_movie"},        {"00S002001_2", "Mob_teleplay"},
-        {"00S002001_3", "Mob_cartoon"},      {"00S002001_4", "Mob_variety"},
-        {"00S002001_8", "Mob_record"},       {"00S002002", "Mob_rank"},
-        {"00S002002_1", "Mob_rank_detail"},  {"00S002003", "Mob_topic"},
-        {"00S002003_1", "Mob_topic_detail"}, {"00S002004", "Mob_live"},
-        {kPageIdHalfPlay, "Mob_half_play"},  {kPageIdFullPlay, "Mob_full_play"},
-        {"00S0020013", "Mob_edit_userinfo"}, {"00S0020014", "Mob_favor"},
-        {"00S0020015", "Mob_play_history"},  {"00S0020016", "Mob_message"},
-        {"00S0020017", "Mob_download"},      {"00S0020017_1", "Mob_downloading"},
-        {"00S0020018", "Mob_setting"},       {"00S0020018_1", "Mob_about_us"},
+        {kPageIdInterest, "Mob_interest"},
+        {kPageIdRecommend, "Mob_recmand"},
+        {kPageIdMovie, "Mob_movie"},
+        {kPageIdTeleplay, "Mob_teleplay"},
+        {kPageIdCartoon, "Mob_cartoon"},
+        {kPageIdVariety, "Mob_variety"},
+        {kPageIdRecord, "Mob_record"},
+        {kPageIdRank, "Mob_rank"},
+        {kPageIdRankDetail, "Mob_rank_detail"},
+        {"00S002003", "Mob_topic"},
+        {kPageIdTopicDetail, "Mob_topic_detail"},
+        {kPageIdLive, "Mob_live"},
+        {kPageIdHalfPlay, "Mob_half_play"},
+        {kPageIdFullPlay, "Mob_full_play"},
+        {kPageIdEditUserinfo, "Mob_edit_userinfo"},
+        {kPageIdFavorite, "Mob_favor"},
+        {kPageIdPlayHistory, "Mob_play_history"},
+        {kPageIdMessage, "Mob_message"},
+        {kPageIdDownload, "Mob_download"},
+        {kPageIdDownloading, "Mob_downloading"},
+        {kPageIdSetting, "Mob_setting"},
+        {kPageIdAboutUs, "Mob_about_us"},
     };
     auto found = names.find(pageId);
     return found == names.end() ? "Mob_recmand" : found->second;
+}
+
+std::int64_t QVStatManager::getIdx(std::int64_t section, std::int64_t row) {
+    return (section + 1) * (row + 1) - 1;
 }
 
 double statNowMilliseconds() {

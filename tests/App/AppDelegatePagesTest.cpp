@@ -20,9 +20,9 @@
 #include "App/QVRevealViewController.h"
 #include "App/View/RedBadgeButton.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
-#include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Login/QVLoginViewController.h"
@@ -354,7 +354,8 @@ TEST_F(AppDelegatePagesTest, SearchWithNetworkStartsVoiceOnlyWhenTheLastSearchWa
 TEST_F(AppDelegatePagesTest, ForegroundReportsThePageViewsAndTheTrackerRecord) {
     auto& stat = QVStatManager::defaultStat();
     auto defaults = UserDefaults::standardUserDefaults();
-    stat.flagFromBg = "feed";
+    // The page views from the background report the page on screen again.
+    stat.pageviewStart("feed", "-", "3");
     struct Case {
         bool startupFlag;
         bool sideBar;
