@@ -7,6 +7,7 @@
 #include "App/API/QVUserSession.h"
 #include "App/API/UIDevice+QV.h"
 #include "App/QVShellRegistry.h"
+#include "App/View/UIImage+QV.h"
 #include "Scenes/Comment/QVAudioRecorder.h"
 #include "Scenes/Comment/QVCommentTipSecondView.h"
 #include "Scenes/Comment/QVRecordOverlayView.h"
@@ -70,6 +71,10 @@ void QVWriteCommentView::setupUI() {
     audioButton->setTitleColor(UIColor::colorWithHexString("#666666"), UIControlStateNormal);
     audioButton->setTitleColor(UIColor::colorWithHexString("#ffffff"), UIControlStateSelected);
     audioButton->titleLabel()->setFont(UIFont::systemFontOfSize(15));
+    audioButton->setBackgroundImage(imageWithColor(*UIColor::colorWithHexString("#f5f5f5"), {1, 1}),
+                                    UIControlStateNormal);
+    audioButton->setBackgroundImage(imageWithColor(*UIColor::colorWithHexString("#fc5242b"), {1, 1}),
+                                    UIControlStateSelected);
     audioButton->layer()->cornerRadius = 5;
     audioButton->layer()->borderWidth = 0.5;
     audioButton->layer()->borderColor = UIColor::colorWithHexString("#dfdfdf");
@@ -360,7 +365,8 @@ void QVWriteCommentView::endPress() {
 
 void QVWriteCommentView::showPowerLevel() {
     if (recordingView) {
-        recordingView->setLevel(audioRecorder->powerLevel());
+        // Past the limit the level timer runs on until the release, with nothing being recorded.
+        recordingView->setLevel(isRecording() ? audioRecorder->powerLevel() : 0);
     }
 }
 

@@ -125,7 +125,7 @@ class CommentBar : public ::testing::Test {
 
 TEST_F(CommentBar, LoggedOutEveryTouchOnTheBarOpensTheLoginScreen) {
     QVUserSession::clear();
-    makeBar();
+    bar->removeFromSuperview();
     auto login = std::make_shared<UIViewController>();
     std::function<void(bool)> finished;
     QVShellRegistry::shared().initialLoginScreen = [login] { return login; };
@@ -133,19 +133,44 @@ TEST_F(CommentBar, LoggedOutEveryTouchOnTheBarOpensTheLoginScreen) {
                                                             std::function<void(bool)> handler) {
         finished = std::move(handler);
     };
-    EXPECT_FALSE(bar->writeButton->isHidden());
-    EXPECT_EQ(bar->audioButton->titleForState(UIControlStateNormal), "登录后 发语音评论");
-
-    UITouchInjector touches(window);
-    EXPECT_EQ(touches.touchDown(centreOf(bar->selectButton)), bar->writeButton);
-    auto presented = std::dynamic_pointer_cast<UINavigationController>(
-        screen->navigationController()->presentedViewController());
-    ASSERT_TRUE(presented);
-    EXPECT_EQ(presented->topViewController(), login);
-    touches.touchUp();
-    // The mode button under the cover did not react, and nothing was recorded.
-    EXPECT_FALSE(bar->isWrittenMode());
-    EXPECT_FALSE(bar->isRecording());
+    struct Case {
+        const char* name;
+        bool written;
+        std::function<std::shared_ptr<UIView>(QVWriteCommentView&)> target;
+    };
+    const std::vector<Case> cases = {
+        {"mode button", false,
+         [](QVWriteCommentView& b) -> std::shared_ptr<UIView> { return b.selectButton; }},
+        {"voice button", false,
+         [](QVWriteCommentView& b) -> std::shared_ptr<UIView> { return b.audioaButtonView; }},
+        {"text view", true,
+         [](QVWriteCommentView& b) -> std::shared_ptr<UIView> { return b.commentTextView; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBar();
+        bar->setWrittenMode(c.written);
+        EXPECT_FALSE(bar->writeButton->isHidden());
+        EXPECT_EQ(bar->audioButton->titleForState(UIControlStateNormal), "登录后 发语音评论");
+        auto navigation = screen->navigationController();
+        {
+            UITouchInjector touches(window);
+            EXPECT_EQ(touches.touchDown(centreOf(c.target(*bar))), bar->writeButton);
+            auto presented =
+                std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+            ASSERT_TRUE(presented);
+            EXPECT_EQ(presented->topViewController(), login);
+            UITouchInjector::wait(0.5);
+            touches.touchUp();
+        }
+        // What lies under the cover did not react.
+        EXPECT_EQ(bar->isWrittenMode(), c.written);
+        EXPECT_FALSE(bar->isRecording());
+        EXPECT_FALSE(bar->commentTextView->isFirstResponder());
+        EXPECT_EQ(host->count("record"), 0);
+        navigation->dismissViewControllerAnimated(false);
+        bar->removeFromSuperview();
+    }
 
     ASSERT_TRUE(finished);
     finished(false);
@@ -260,6 +285,15 @@ TEST_F(CommentBar, ATooShortRecordingIsRefusedWithANotice) {
     EXPECT_FALSE(shown(bar->recordTimeShortView));
     EXPECT_EQ(host->count("cancel"), 1);
     EXPECT_EQ(host->count("send"), 0);
+
+    // A little longer than half a second is long enough.
+    touches.touchDown(centreOf(bar->audioaButtonView));
+    UITouchInjector::wait(0.7);
+    touches.touchUp();
+    settle();
+    EXPECT_FALSE(shown(bar->recordTimeShortView));
+    ASSERT_EQ(host->count("send"), 1);
+    EXPECT_NEAR(host->sentSeconds[0], 0.6, 0.06);
 }
 
 TEST_F(CommentBar, NearTheLimitACountdownRunsAndTheLimitSendsWithoutARelease) {
