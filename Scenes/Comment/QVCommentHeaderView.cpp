@@ -1,6 +1,8 @@
 #include "Scenes/Comment/QVCommentHeaderView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "App/View/QVText.h"
 #include "App/View/UIImage+QV.h"
@@ -86,9 +88,11 @@ void QVCommentHeaderView::setComments(const QVCommentPtr& comment) {
         return;
     }
     nameLabel->setText(comment->nameKey.value_or(""));
-    // The model keeps comment times in whole seconds; the text counts in milliseconds.
-    timeLabel->setText(
-        timeAgoText(comment->commentTimeKey * 1000, static_cast<std::int64_t>(std::floor(clock()))));
+    // The model keeps comment times in whole seconds; the text counts in milliseconds. A time too far out
+    // to count in milliseconds is held at the furthest one that can.
+    constexpr auto kFurthest = std::numeric_limits<std::int64_t>::max() / 1000;
+    auto seconds = std::clamp(comment->commentTimeKey, -kFurthest, kFurthest);
+    timeLabel->setText(timeAgoText(seconds * 1000, static_cast<std::int64_t>(std::floor(clock()))));
     WebImageLoader::sharedLoader()->setImageWithURL(userHeaderImageView, comment->headKey.value_or(""),
                                                     imageWithName(kLoadingHeadImage));
     likeButton->setTitle(std::to_string(comment->likeCountKey.value_or(0)), UIControlStateNormal);

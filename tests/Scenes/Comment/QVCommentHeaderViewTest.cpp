@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ TEST(CommentHeader, TellsHowLongAgoTheCommentWasMade) {
         header->setComments(headerComment(now - c.secondsAgo, ""));
         EXPECT_EQ(header->timeLabel->text(), c.text) << c.secondsAgo << " s ago";
     }
+    // A time too far ahead to count in milliseconds is still just now.
+    header->setComments(headerComment(std::numeric_limits<std::int64_t>::max(), ""));
+    EXPECT_EQ(header->timeLabel->text(), "刚刚");
 }
 
 TEST(CommentHeader, ShowsTheAuthorsRoundPictureOnceItArrives) {
