@@ -1,8 +1,14 @@
 #include "Scenes/Comment/QVCommentHeaderView.h"
 
-#include <ctime>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "App/View/QVText.h"
+#include "App/View/UIImage+QV.h"
+#include "App/View/WebImageLoader.h"
 #include "Scenes/Comment/QVCommentLikeRequest.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -18,36 +24,29 @@ std::set<std::int64_t>& QVCommentHeaderView::likedCommentIds() {
     return ids;
 }
 
-std::string QVCommentHeaderView::timeText(std::int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (!localtime_r(&time, &local)) {
-        return {};
-    }
-    char text[32];
-    std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
-    return text;
-}
-
 void QVCommentHeaderView::setupUI() {
     auto content = contentView();
     content->setBackgroundColor(UIColor::whiteColor());
+    clock = [] { return DateFormatter::now(); };
+    userHeaderImageView = std::make_shared<UIImageView>(imageWithName(kInitialHeadImage));
+    userHeaderImageView->layer()->cornerRadius = 15;
+    userHeaderImageView->setClipsToBounds(true);
     categoryView = std::make_shared<UIView>();
     categoryLabel = std::make_shared<UILabel>();
     categoryLabel->setFont(UIFont::systemFontOfSize(15));
     categoryView->addSubview(categoryLabel);
     nameLabel = std::make_shared<UILabel>();
     nameLabel->setFont(UIFont::systemFontOfSize(13));
-    nameLabel->setTextColor(UIColor::colorWithHexString("#666666"));
+    nameLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     timeLabel = std::make_shared<UILabel>();
-    timeLabel->setFont(UIFont::systemFontOfSize(11));
+    timeLabel->setFont(UIFont::systemFontOfSize(12));
     timeLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     likeButton = UIButton::buttonWithType(UIButtonType::Custom);
     likeButton->accessibilityLabel = "赞";
     replyButton = UIButton::buttonWithType(UIButtonType::Custom);
     replyButton->setTitle("回复", UIControlStateNormal);
-    for (const auto& view :
-         std::vector<UIViewPtr>{categoryView, nameLabel, timeLabel, likeButton, replyButton}) {
+    for (const auto& view : std::vector<UIViewPtr>{categoryView, userHeaderImageView, nameLabel, timeLabel,
+                                                   likeButton, replyButton}) {
         content->addSubview(view);
     }
     categoryView->setFrame({{0, 0}, {375, 55}});
@@ -75,8 +74,10 @@ void QVCommentHeaderView::setCategory(const std::string& title) {
     categoryView->setHidden(title.empty());
     categoryLabel->setText(title);
     double top = title.empty() ? 0 : 55;
-    nameLabel->setFrame({{55, top + 5}, {200, 20}});
-    timeLabel->setFrame({{55, top + 25}, {200, 15}});
+    // The name's top 2 pt above the picture's, the time's bottom 2 pt below the picture's bottom.
+    userHeaderImageView->setFrame({{10, top + 15}, {30, 30}});
+    nameLabel->setFrame({{44, top + 13}, {190, 16}});
+    timeLabel->setFrame({{44, top + 32}, {190, 15}});
     likeButton->setFrame({{265, top + 5}, {60, 32}});
     replyButton->setFrame({{325, top + 5}, {45, 32}});
 }
@@ -87,7 +88,13 @@ void QVCommentHeaderView::setComments(const QVCommentPtr& comment) {
         return;
     }
     nameLabel->setText(comment->nameKey.value_or(""));
-    timeLabel->setText(timeText(comment->commentTimeKey));
+    // The model keeps comment times in whole seconds; the text counts in milliseconds. A time too far out
+    // to count in milliseconds is held at the furthest one that can.
+    constexpr auto kFurthest = std::numeric_limits<std::int64_t>::max() / 1000;
+    auto seconds = std::clamp(comment->commentTimeKey, -kFurthest, kFurthest);
+    timeLabel->setText(timeAgoText(seconds * 1000, static_cast<std::int64_t>(std::floor(clock()))));
+    WebImageLoader::sharedLoader()->setImageWithURL(userHeaderImageView, comment->headKey.value_or(""),
+                                                    imageWithName(kLoadingHeadImage));
     likeButton->setTitle(std::to_string(comment->likeCountKey.value_or(0)), UIControlStateNormal);
     bool liked = comment->isLike.value_or(0) == 1 ||
                  (comment->commentIdKey && likedCommentIds().count(*comment->commentIdKey) != 0);

@@ -3,17 +3,56 @@
 #include <algorithm>
 #include <cctype>
 
+#include "App/API/QVRequestWithResponseBase.h"
+#include "App/API/QVUserSession.h"
+#include "App/API/UIDevice+QV.h"
+#include "App/QVShellRegistry.h"
+#include "App/View/UIImage+QV.h"
 #include "Scenes/Comment/QVAudioRecorder.h"
-#include "platform/avfoundation/AVAudioSession.h"
+#include "Scenes/Comment/QVCommentTipSecondView.h"
+#include "Scenes/Comment/QVRecordOverlayView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/layout/MASConstraint.h"
 
-std::shared_ptr<QVWriteCommentView> QVWriteCommentView::create() {
+namespace {
+
+void setShown(const std::shared_ptr<UIView>& overlay, bool shown) {
+    if (overlay) {
+        overlay->setHidden(!shown);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<QVWriteCommentView> QVWriteCommentView::create(const std::shared_ptr<UIView>& rootView) {
     auto bar = std::make_shared<QVWriteCommentView>();
+    bar->setFrame({{0, 0}, {320, 50}});
     bar->setupUI();
+    if (rootView) {
+        rootView->addSubview(bar);
+        mas_makeConstraints(bar, [&](MASConstraintMaker& make) {
+            make.bottom().equalTo(mas_bottom(rootView));
+            make.left().equalTo(mas_left(rootView));
+            make.width().equalTo(mas_width(rootView));
+            make.height().equalTo(50.0);
+        });
+    }
     return bar;
+}
+
+QVWriteCommentView::~QVWriteCommentView() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    stopTimers();
+    if (tooShortTimer_) {
+        tooShortTimer_->invalidate();
+    }
 }
 
 void QVWriteCommentView::setupUI() {
@@ -27,26 +66,35 @@ void QVWriteCommentView::setupUI() {
     placeholderLabel->setFont(UIFont::systemFontOfSize(14));
     sendButton = UIButton::buttonWithType(UIButtonType::Custom);
     sendButton->setTitle("发送", UIControlStateNormal);
-    recordButton = UIButton::buttonWithType(UIButtonType::Custom);
-    recordButton->setTitle("按住 说话", UIControlStateNormal);
-    recordButton->setTitle("松开 发送", UIControlStateHighlighted);
-    levelView = std::make_shared<UIView>();
-    levelView->setHidden(true);
-    for (int i = 0; i < kLevelBars; ++i) {
-        auto bar = std::make_shared<UIView>();
-        bar->tag = kFirstLevelBarTag + i;
-        bar->setFrame({{10.0 + 8 * i, 30.0 - 4 * i}, {5, 4.0 + 4 * i}});
-        bar->setHidden(true);
-        levelView->addSubview(bar);
-    }
+    audioButton = UIButton::buttonWithType(UIButtonType::Custom);
+    audioButton->setTitle(kReleaseTitle, UIControlStateSelected);
+    audioButton->setTitleColor(UIColor::colorWithHexString("#666666"), UIControlStateNormal);
+    audioButton->setTitleColor(UIColor::colorWithHexString("#ffffff"), UIControlStateSelected);
+    audioButton->titleLabel()->setFont(UIFont::systemFontOfSize(15));
+    audioButton->setBackgroundImage(imageWithColor(*UIColor::colorWithHexString("#f5f5f5"), {1, 1}),
+                                    UIControlStateNormal);
+    audioButton->setBackgroundImage(imageWithColor(*UIColor::colorWithHexString("#fc5242b"), {1, 1}),
+                                    UIControlStateSelected);
+    audioButton->layer()->cornerRadius = 5;
+    audioButton->layer()->borderWidth = 0.5;
+    audioButton->layer()->borderColor = UIColor::colorWithHexString("#dfdfdf");
+    audioButton->setClipsToBounds(true);
+    audioButton->setUserInteractionEnabled(false);
+    audioaButtonView = std::make_shared<UIView>();
+    audioaButtonView->setBackgroundColor(UIColor::clearColor());
+    writeButton = UIButton::buttonWithType(UIButtonType::Custom);
+    writeButton->accessibilityLabel = "登录后评论";
+    writeButton->setBackgroundColor(UIColor::clearColor());
     selectButton->setFrame({{5, 7}, {30, 30}});
     commentTextView->setFrame({{40, 5}, {270, 34}});
     placeholderLabel->setFrame({{45, 5}, {260, 34}});
-    recordButton->setFrame({{40, 5}, {270, 34}});
+    audioButton->setFrame({{40, 5}, {270, 34}});
+    audioaButtonView->setFrame(audioButton->frame());
     sendButton->setFrame({{315, 5}, {55, 34}});
-    levelView->setFrame({{0, -120}, {120, 110}});
+    writeButton->setFrame(bounds());
+    // The cover comes last so that, while shown, it takes every touch on the bar.
     for (const auto& view : std::vector<UIViewPtr>{selectButton, commentTextView, placeholderLabel,
-                                                   recordButton, sendButton, levelView}) {
+                                                   audioButton, audioaButtonView, sendButton, writeButton}) {
         addSubview(view);
     }
     std::weak_ptr<QVWriteCommentView> weakSelf =
@@ -65,24 +113,105 @@ void QVWriteCommentView::setupUI() {
             }
         },
         UIControlEventTouchUpInside);
-    recordButton->addAction(
+    writeButton->addAction(
         [weakSelf](UIControl&) {
             if (auto self = weakSelf.lock()) {
-                self->startRecording();
+                self->writeComment();
             }
         },
         UIControlEventTouchDown);
-    recordButton->addAction(
-        [weakSelf](UIControl&) {
-            if (auto self = weakSelf.lock()) {
-                self->stopRecording();
-            }
-        },
-        UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
+    gestureRecognizer = std::make_shared<UILongPressGestureRecognizer>();
+    gestureRecognizer->minimumPressDuration = kMinimumPressDuration;
+    gestureRecognizer->cancelsTouchesInView = false;
+    gestureRecognizer->addTarget(weakSelf, [weakSelf](UIGestureRecognizer& recognizer) {
+        if (auto self = weakSelf.lock()) {
+            self->observeLongPressEvent(recognizer);
+        }
+    });
+    audioaButtonView->addGestureRecognizer(gestureRecognizer);
+    audioRecorder = std::make_shared<QVAudioRecorder>();
+
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QVLoginNotification, nullptr, [weakSelf](const Notification&) {
+        if (auto self = weakSelf.lock()) {
+            self->setLoggedIn(true);
+        }
+    });
+    center.addObserver(this, QVLogoutNotification, nullptr, [weakSelf](const Notification&) {
+        if (auto self = weakSelf.lock()) {
+            self->setLoggedIn(false);
+        }
+    });
+    setLoggedIn(QVUserSession::isLoggedIn());
     auto defaults = UserDefaults::standardUserDefaults();
     setWrittenMode(defaults->objectForKey(kCommentStateKey).is_null() ||
                    defaults->boolForKey(kCommentStateKey));
     setPlaceholder(placeholder);
+}
+
+void QVWriteCommentView::didMoveToSuperview() {
+    UIView::didMoveToSuperview();
+    auto parent = superview();
+    if (parent && !recordingView) {
+        rootView = parent;
+        buildOverlays(parent);
+    }
+}
+
+void QVWriteCommentView::buildOverlays(const std::shared_ptr<UIView>& root) {
+    recordingView = QVRecordingView::create(*root);
+    discardingView = QVDiscardingView::create(*root);
+    recordTimeShortView = QVRecordTimeShortView::create(*root);
+    tipCommentView = QVCommentTipSecondView::create(*root);
+    showPowerLevel();
+    for (const auto& overlay :
+         std::vector<UIViewPtr>{recordingView, discardingView, recordTimeShortView, tipCommentView}) {
+        overlay->setHidden(true);
+        root->addSubview(overlay);
+    }
+}
+
+void QVWriteCommentView::layoutSubviews() {
+    UIView::layoutSubviews();
+    writeButton->setFrame(bounds());
+}
+
+void QVWriteCommentView::setLoggedIn(bool loggedIn) {
+    loggedIn_ = loggedIn;
+    writeButton->setHidden(loggedIn);
+    selectButton->setUserInteractionEnabled(loggedIn);
+    audioButton->setTitle(loggedIn ? kHoldTitle : kLoginFirstTitle, UIControlStateNormal);
+}
+
+void QVWriteCommentView::writeComment() {
+    auto& shell = QVShellRegistry::shared();
+    auto login = shell.initialLoginScreen ? shell.initialLoginScreen() : nullptr;
+    auto root = rootView.lock();
+    if (!login || !root) {
+        return;
+    }
+    // The screen that shows the root view: the first controller above it, else the root view's own.
+    std::shared_ptr<UIViewController> presenter;
+    for (auto view = root->superview(); view && !presenter; view = view->superview()) {
+        presenter = view->owningViewController();
+    }
+    if (!presenter) {
+        presenter = root->owningViewController();
+    }
+    if (!presenter) {
+        return;
+    }
+    if (shell.onLoginFinished) {
+        std::weak_ptr<QVWriteCommentView> weakSelf =
+            std::static_pointer_cast<QVWriteCommentView>(shared_from_this());
+        shell.onLoginFinished(login, [weakSelf](bool success) {
+            auto self = weakSelf.lock();
+            if (auto d = self && success ? self->delegate.lock() : nullptr) {
+                d->loginRefreshComments();
+            }
+        });
+    }
+    presenter->presentViewController(UINavigationController::create(login), true);
 }
 
 void QVWriteCommentView::setWrittenMode(bool written) {
@@ -90,7 +219,8 @@ void QVWriteCommentView::setWrittenMode(bool written) {
     commentTextView->setHidden(!written);
     placeholderLabel->setHidden(!written || !commentTextView->text().empty());
     sendButton->setHidden(!written);
-    recordButton->setHidden(written);
+    audioButton->setHidden(written);
+    audioaButtonView->setHidden(written);
     UserDefaults::standardUserDefaults()->setBool(written, kCommentStateKey);
 }
 
@@ -122,71 +252,189 @@ void QVWriteCommentView::writtenCommentSettled(bool accepted) {
     }
 }
 
-int QVWriteCommentView::barsForLevel(int level) {
-    return std::clamp(level, 0, 8) * kLevelBars / 8;
+bool QVWriteCommentView::isRecording() const {
+    return audioRecorder->recorder && audioRecorder->recorder->isRecording();
 }
 
-void QVWriteCommentView::showLevel(int level) {
-    int shown = barsForLevel(level);
-    for (int i = 0; i < kLevelBars; ++i) {
-        if (auto bar = levelView->viewWithTag(kFirstLevelBarTag + i)) {
-            bar->setHidden(i >= shown);
+void QVWriteCommentView::observeLongPressEvent(UIGestureRecognizer& recognizer) {
+    auto state = recognizer.state();
+    if (!isMicrophoneGranted()) {
+        // Reported once per press, however long the finger stays.
+        if (!checkMicrophoneState_) {
+            checkMicrophoneState_ = true;
+            if (auto d = delegate.lock()) {
+                d->jumpToAppSetting();
+            }
         }
-    }
-}
-
-void QVWriteCommentView::startRecording() {
-    auto& session = AVAudioSession::sharedInstance();
-    if (session.recordPermission() == AVAudioSessionRecordPermission::Denied) {
-        if (auto d = delegate.lock()) {
-            d->jumpToAppSetting();
+        if (state == UIGestureRecognizerState::Began) {
+            checkMicrophoneState_ = true;
+        } else if (state == UIGestureRecognizerState::Ended || state == UIGestureRecognizerState::Cancelled) {
+            checkMicrophoneState_ = false;
         }
         return;
     }
-    if (recorder_) {
+    switch (state) {
+        case UIGestureRecognizerState::Began:
+            beginRecording();
+            break;
+        case UIGestureRecognizerState::Changed:
+            fingerMoved(recognizer.locationInView(audioaButtonView.get()).y);
+            break;
+        // A press the system takes away ends as a lifted finger does.
+        case UIGestureRecognizerState::Ended:
+        case UIGestureRecognizerState::Cancelled:
+            endPress();
+            break;
+        default:
+            break;
+    }
+}
+
+void QVWriteCommentView::beginRecording() {
+    std::weak_ptr<QVWriteCommentView> weakSelf =
+        std::static_pointer_cast<QVWriteCommentView>(shared_from_this());
+    audioRecorder->completeHandler = [weakSelf](std::optional<QVAudioInfo> info, std::shared_ptr<Error>) {
+        if (auto self = weakSelf.lock()) {
+            self->recordingFinished(info);
+        }
+    };
+    audioRecorder->record();
+    // A recorder that cannot start has reported already: the press stays idle.
+    if (!isRecording()) {
         return;
     }
+    setShown(recordingView, true);
+    deleteBool_ = false;
+    auto& loop = RunLoop::main();
+    timer_ = loop.scheduleTimer(kLevelInterval, true, [weakSelf](Timer&) {
+        if (auto self = weakSelf.lock()) {
+            self->showPowerLevel();
+        }
+    });
+    longTimer_ = loop.performAfter(kLimitSeconds, [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->recordingLongSend();
+        }
+    });
+    longTipTimer_ = loop.performAfter(kCountdownSeconds, [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->recordingTip();
+        }
+    });
+    trigerTipTimer_ = false;
+    audioButton->setSelected(true);
     if (auto d = delegate.lock()) {
         d->recordVoiceComments();
     }
-    recorder_ = std::make_shared<QVAudioRecorder>();
-    std::weak_ptr<QVWriteCommentView> weakSelf =
-        std::static_pointer_cast<QVWriteCommentView>(shared_from_this());
-    recorder_->completeHandler = [weakSelf](std::optional<QVAudioInfo> info, std::shared_ptr<Error>) {
-        auto self = weakSelf.lock();
-        if (!self) {
-            return;
-        }
-        self->recorder_.reset();
-        auto d = self->delegate.lock();
-        if (info && info->duration >= kShortestRecording && d) {
-            d->sendVoiceComment(*info);
-        } else if (d) {
-            d->endCommentReply();
-        }
-    };
-    // A recorder that cannot start reports at once, and its report lets go of recorder_.
-    auto recorder = recorder_;
-    recorder->record();
-    if (!recorder->recorder) {
-        recorder_.reset();
-        return;
-    }
-    levelView->setHidden(false);
-    levelTimer_ = RunLoop::main().scheduleTimer(0.1, true, [weakSelf](Timer&) {
-        if (auto self = weakSelf.lock(); self && self->recorder_) {
-            self->showLevel(self->recorder_->powerLevel());
-        }
-    });
 }
 
-void QVWriteCommentView::stopRecording() {
-    if (levelTimer_) {
-        levelTimer_->invalidate();
-        levelTimer_.reset();
+void QVWriteCommentView::fingerMoved(double y) {
+    if (longBool_ || !timer_) {
+        return;
     }
-    levelView->setHidden(true);
-    if (recorder_) {
-        recorder_->stop();
+    if (y > kDiscardLine) {
+        setShown(trigerTipTimer_ ? std::static_pointer_cast<UIView>(tipCommentView)
+                                 : std::static_pointer_cast<UIView>(recordingView),
+                 true);
+        setShown(discardingView, false);
+        deleteBool_ = false;
+        return;
+    }
+    setShown(recordingView, false);
+    setShown(tipCommentView, false);
+    setShown(discardingView, true);
+    deleteBool_ = true;
+    if (auto d = delegate.lock()) {
+        d->cancelCommentReply();
+    }
+}
+
+void QVWriteCommentView::endPress() {
+    if (longBool_) {
+        // The limit has ended this press's recording already.
+        longBool_ = false;
+    } else if (timer_) {
+        audioRecorder->stop();
+        hideRecordingOverlays();
+    }
+    if (auto d = delegate.lock()) {
+        d->endCommentReply();
+    }
+    stopTimers();
+}
+
+void QVWriteCommentView::showPowerLevel() {
+    if (recordingView) {
+        // Past the limit the level timer runs on until the release, with nothing being recorded.
+        recordingView->setLevel(isRecording() ? audioRecorder->powerLevel() : 0);
+    }
+}
+
+void QVWriteCommentView::recordingTip() {
+    if (tipCommentView) {
+        tipCommentView->setHidden(false);
+        tipCommentView->stopChangeNum();
+        tipCommentView->startChangeNum();
+    }
+    setShown(recordingView, false);
+    trigerTipTimer_ = true;
+    longTipTimer_.reset();
+}
+
+void QVWriteCommentView::recordingLongSend() {
+    audioRecorder->stop();
+    hideRecordingOverlays();
+    if (longTipTimer_) {
+        longTipTimer_->invalidate();
+    }
+    longTimer_.reset();
+    longTipTimer_.reset();
+    longBool_ = true;
+}
+
+void QVWriteCommentView::recordingFinished(const std::optional<QVAudioInfo>& info) {
+    if (!info) {
+        hideRecordingOverlays();
+    } else if (info->duration < kShortestRecording) {
+        setShown(recordTimeShortView, true);
+        std::weak_ptr<QVWriteCommentView> weakSelf =
+            std::static_pointer_cast<QVWriteCommentView>(shared_from_this());
+        if (tooShortTimer_) {
+            tooShortTimer_->invalidate();
+        }
+        tooShortTimer_ = RunLoop::main().performAfter(kTooShortShownSeconds, [weakSelf] {
+            auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
+            if (auto d = self->delegate.lock()) {
+                d->cancelCommentReply();
+            }
+            setShown(self->recordTimeShortView, false);
+        });
+    } else if (!deleteBool_) {
+        if (auto d = delegate.lock()) {
+            d->sendVoiceComment(*info);
+        }
+    }
+    deleteBool_ = false;
+}
+
+void QVWriteCommentView::hideRecordingOverlays() {
+    setShown(recordingView, false);
+    setShown(discardingView, false);
+    if (tipCommentView) {
+        tipCommentView->stopChangeNum();
+        tipCommentView->setHidden(true);
+    }
+    audioButton->setSelected(false);
+}
+
+void QVWriteCommentView::stopTimers() {
+    for (auto* timer : {&timer_, &longTimer_, &longTipTimer_}) {
+        if (*timer) {
+            (*timer)->invalidate();
+            timer->reset();
+        }
     }
 }

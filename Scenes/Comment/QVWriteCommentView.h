@@ -1,8 +1,13 @@
 #pragma once
 // The comment input bar under the play page: a written mode (text view and "发送") and a voice mode (hold
-// "按住 说话" to record). A written text stays in the bar until its host says the comment was accepted,
-// so a failed send loses nothing; text of nothing but white space is never handed on, and one send waits
-// for its answer before the next. While recording, level bars (tags 100 to 106) show the voice's power.
+// the voice button to record). A written text stays in the bar until its host says the comment was
+// accepted, so a failed send loses nothing; text of nothing but white space is never handed on, and one
+// send waits for its answer before the next. While nobody is logged in a clear cover lies over the whole
+// bar and any touch on it opens the login screen. A held voice button records, with overlays over the root
+// view: the level meter, "let go to discard" once the finger is 50 pt above the button, a countdown in the
+// last 10 s of the 300-second limit (which ends and sends the recording), and "too short" under 0.5 s.
+//
+// Without a root view at creation, the view the bar is first added to becomes its root view.
 
 #include <memory>
 #include <optional>
@@ -15,37 +20,69 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIView.h"
 
+class Error;
 class QVAudioRecorder;
+class QVCommentTipSecondView;
+class QVDiscardingView;
+class QVRecordTimeShortView;
+class QVRecordingView;
 class Timer;
+class UIGestureRecognizer;
+class UILongPressGestureRecognizer;
 
 class QVWriteCommentViewDelegate {
   public:
     virtual ~QVWriteCommentViewDelegate() = default;
     virtual void sendWrittenComment(const std::string& text) { (void)text; }
+    // A recording of at least half a second that ended outside the discard zone.
     virtual void sendVoiceComment(const QVAudioInfo& info) { (void)info; }
     virtual void recordVoiceComments() {}
+    // On every move inside the discard zone, and 1.5 s after a too-short recording.
     virtual void cancelCommentReply() {}
+    // The finger left the voice button.
     virtual void endCommentReply() {}
+    // The login screen opened from the bar's cover reports a login.
+    virtual void loginRefreshComments() {}
+    // A press began without microphone access (once per press).
     virtual void jumpToAppSetting() {}
 };
 
 class QVWriteCommentView : public UIView {
   public:
     static constexpr const char* kCommentStateKey = "comment state";
-    static constexpr long kFirstLevelBarTag = 100;
-    static constexpr int kLevelBars = 7;
-    // A recording shorter than this is dropped with a hint.
-    static constexpr double kShortestRecording = 1.0;
+    static constexpr const char* kHoldTitle = "按住 发语音评论";
+    static constexpr const char* kLoginFirstTitle = "登录后 发语音评论";
+    static constexpr const char* kReleaseTitle = "松开 结束";
+    static constexpr double kMinimumPressDuration = 0.1;
+    // The finger this far above the voice button's top edge (or further) drops the recording.
+    static constexpr double kDiscardLine = -50;
+    static constexpr double kLimitSeconds = 300;
+    static constexpr double kCountdownSeconds = 290;
+    // A recording shorter than this is refused with the too-short overlay, shown this long.
+    static constexpr double kShortestRecording = 0.5;
+    static constexpr double kTooShortShownSeconds = 1.5;
+    static constexpr double kLevelInterval = 0.1;
 
-    static std::shared_ptr<QVWriteCommentView> create();
+    static std::shared_ptr<QVWriteCommentView> create(const std::shared_ptr<UIView>& rootView = nullptr);
+    ~QVWriteCommentView() override;
     std::string className() const override { return "QVWriteCommentView"; }
 
     std::shared_ptr<UIButton> selectButton;
     std::shared_ptr<UITextView> commentTextView;
     std::shared_ptr<UILabel> placeholderLabel;
     std::shared_ptr<UIButton> sendButton;
-    std::shared_ptr<UIButton> recordButton;
-    std::shared_ptr<UIView> levelView;
+    // The voice button shows the state only; the view over it takes the hold.
+    std::shared_ptr<UIButton> audioButton;
+    std::shared_ptr<UIView> audioaButtonView;
+    std::shared_ptr<UILongPressGestureRecognizer> gestureRecognizer;
+    // The cover shown while logged out.
+    std::shared_ptr<UIButton> writeButton;
+    std::weak_ptr<UIView> rootView;
+    std::shared_ptr<QVRecordingView> recordingView;
+    std::shared_ptr<QVDiscardingView> discardingView;
+    std::shared_ptr<QVRecordTimeShortView> recordTimeShortView;
+    std::shared_ptr<QVCommentTipSecondView> tipCommentView;
+    std::shared_ptr<QVAudioRecorder> audioRecorder;
     std::string placeholder = "写评论…";
     std::weak_ptr<QVWriteCommentViewDelegate> delegate;
 
@@ -58,17 +95,38 @@ class QVWriteCommentView : public UIView {
     void writtenCommentSettled(bool accepted);
     bool isAwaitingSend() const { return awaitingSend_; }
 
-    void startRecording();
-    void stopRecording();
-    bool isRecording() const { return recorder_ != nullptr; }
-    // Bars shown for a power level (0 to 8) of the recorder.
-    static int barsForLevel(int level);
+    bool isLoggedIn() const { return loggedIn_; }
+    bool isRecording() const;
+    // The finger is in the discard zone: a recording that ends now is dropped.
+    bool isDiscarding() const { return deleteBool_; }
+
+    void layoutSubviews() override;
+    void didMoveToSuperview() override;
 
   private:
     void setupUI();
-    void showLevel(int level);
+    void buildOverlays(const std::shared_ptr<UIView>& root);
+    void setLoggedIn(bool loggedIn);
+    void writeComment();
+    void observeLongPressEvent(UIGestureRecognizer& recognizer);
+    void beginRecording();
+    void fingerMoved(double y);
+    void endPress();
+    void showPowerLevel();
+    void recordingTip();
+    void recordingLongSend();
+    void recordingFinished(const std::optional<QVAudioInfo>& info);
+    void hideRecordingOverlays();
+    void stopTimers();
 
     bool awaitingSend_ = false;
-    std::shared_ptr<QVAudioRecorder> recorder_;
-    std::shared_ptr<Timer> levelTimer_;
+    bool loggedIn_ = false;
+    bool deleteBool_ = false;
+    bool longBool_ = false;
+    bool trigerTipTimer_ = false;
+    bool checkMicrophoneState_ = false;
+    std::shared_ptr<Timer> timer_;
+    std::shared_ptr<Timer> longTimer_;
+    std::shared_ptr<Timer> longTipTimer_;
+    std::shared_ptr<Timer> tooShortTimer_;
 };

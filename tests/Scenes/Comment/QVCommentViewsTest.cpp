@@ -7,8 +7,12 @@
 #include "Scenes/Comment/QVCommentContentCell.h"
 #include "Scenes/Comment/QVCommentFooterView.h"
 #include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVRecordOverlayView.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
+#include "platform/avfoundation/AVAudioSession.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,17 +58,6 @@ TEST(CommentInputBar, KeepsItsTextUntilTheCommentIsAccepted) {
     EXPECT_FALSE(bar->isAwaitingSend());
 }
 
-TEST(CommentInputBar, ShowsMoreLevelBarsForLouderSpeech) {
-    EXPECT_EQ(QVWriteCommentView::barsForLevel(-8), 0);
-    EXPECT_EQ(QVWriteCommentView::barsForLevel(0), 0);
-    EXPECT_EQ(QVWriteCommentView::barsForLevel(4), 3);
-    EXPECT_EQ(QVWriteCommentView::barsForLevel(8), 7);
-    auto bar = QVWriteCommentView::create();
-    for (long tag = 100; tag <= 106; ++tag) {
-        EXPECT_NE(bar->viewWithTag(tag), nullptr) << tag;
-    }
-}
-
 TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
     auto documents = std::filesystem::path(Sandbox::documentsDirectory());
     auto aside = documents.parent_path() / "Documents-aside";
@@ -72,12 +65,25 @@ TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
     std::filesystem::rename(documents, aside);
     // A file where the folder belongs: the recording cannot be made.
     testing_support::writeFile(documents, "not a folder");
-    auto bar = QVWriteCommentView::create();
+    AVAudioSession::sharedInstance().setRecordPermission(AVAudioSessionRecordPermission::Granted);
+    RunLoop::main().setManualClock(true);
+    auto root = std::make_shared<UIView>();
+    root->setFrame({{0, 0}, {375, 667}});
+    auto bar = QVWriteCommentView::create(root);
     bar->setWrittenMode(false);
-    bar->recordButton->sendActionsForControlEvents(UIControlEventTouchDown);
-    EXPECT_FALSE(bar->isRecording());
-    EXPECT_TRUE(bar->levelView->isHidden());
-    bar->recordButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    bar->setFrame({{0, 617}, {375, 50}});
+    {
+        UITouchInjector touches(root);
+        auto button = bar->audioaButtonView->convertRectToView(bar->audioaButtonView->bounds(), root.get());
+        touches.touchDown({button.origin.x + 20, button.origin.y + 10});
+        UITouchInjector::wait(0.5);
+        EXPECT_FALSE(bar->isRecording());
+        EXPECT_TRUE(bar->recordingView->isHidden());
+        EXPECT_FALSE(bar->audioButton->isSelected());
+        touches.touchUp();
+    }
+    RunLoop::main().setManualClock(false);
+    AVAudioSession::sharedInstance().reset();
     std::filesystem::remove(documents);
     std::filesystem::rename(aside, documents);
 }
