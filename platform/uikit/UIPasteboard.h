@@ -10,16 +10,10 @@ class UIPasteboard {
 
     // Empty when nothing was copied.
     const std::optional<std::string>& string() const { return string_; }
-    void setString(const std::string& text) {
-        string_ = text;
-        ++changeCount_;
-    }
-    // Grows by one with every copy, also of the same text, so a caller can tell that a copy happened.
-    long changeCount() const { return changeCount_; }
+    void setString(const std::string& text) { string_ = text; }
     // Empties the pasteboard (between tests).
     void reset() { string_.reset(); }
 
   private:
     std::optional<std::string> string_;
-    long changeCount_ = 0;
 };
