@@ -12,6 +12,7 @@
 #include "devserver/PagedFixtures.h"
 #include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/SearchRoutes.h"
+#include "devserver/ShareRoutes.h"
 #include "devserver/StreamRoutes.h"
 #include "devserver/TopicRankRoutes.h"
 #include "devserver/UserRoutes.h"
@@ -77,6 +78,7 @@ struct DevServer::Impl {
     std::filesystem::path fixturesDir;
     UserRoutes users;
     FavoriteRoutes favorites;
+    ShareRoutes shares;
     std::shared_ptr<VoiceStore> voices;
     CommentRoutes comments;
     VoiceSocketServer voiceServer;
@@ -113,7 +115,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
-    if (users.reply(req, res.status, body) || favorites.reply(req, res.status, body)) {
+    if (users.reply(req, res.status, body) || favorites.reply(req, res.status, body) ||
+        shares.reply(req, res.status, body)) {
         return;
     }
     if (comments.reply(req, res.status, body)) {

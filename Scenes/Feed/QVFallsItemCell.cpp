@@ -63,6 +63,7 @@ void QVFallsItemCell::setupUI() {
     favorBtn->setImage(UIImage::imageNamed("2-1 homecell收藏收藏点击icon"), UIControlStateNormal);
     favorBtn->setImage(UIImage::imageNamed("2-1 homecell收藏点击与成功icon"), UIControlStateSelected);
     shareBtn = UIButton::buttonWithType(UIButtonType::Custom);
+    shareBtn->accessibilityLabel = "分享";
     shareBtn->setImage(UIImage::imageNamed("2-1 homecell分享icon"), UIControlStateNormal);
     shareBtn->setImage(UIImage::imageNamed("2-1 homecell分享点击icon"), UIControlStateHighlighted);
     dislikeBtn = UIButton::buttonWithType(UIButtonType::Custom);

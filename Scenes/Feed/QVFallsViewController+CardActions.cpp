@@ -11,10 +11,11 @@
 #include "App/AppDelegate.h"
 #include "App/View/ImageLoader.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "Scenes/Feed/QVFallsViewController.h"
-#include "Scenes/Favorite/QVFavoriteController.h"
-#include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Favorite/QVFavorModel.h"
+#include "Scenes/Favorite/QVFavoriteController.h"
+#include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Share/QVShareImage.h"
 #include "Scenes/Share/QVShareReportModel.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -186,11 +187,11 @@ void QVFallsViewController::chooseSharePlatform(int shareType) {
     std::string text = card->title;
     std::string description;
     if (shareType == 1 || shareType == 5) {
-        description = "我在Palvue免费观看《" + card->title + "》,邀请你一起来看看!";
+        description = QVShareContainerView::getWeChatDesc(card->title);
     } else if (shareType == 2) {
         description = card->description;
     } else {
-        description = "我正在免费观看《" + card->title + "》,邀请你一起来看看!";
+        description = QVShareContainerView::getDefaultRecommandStr(card->title);
     }
     const auto& hosts = TovikAPI::sharedInstance()._hosts;
     // The kind goes out as its raw value, one above its place in the list of kinds.
@@ -207,10 +208,8 @@ void QVFallsViewController::chooseSharePlatform(int shareType) {
                     return;
                 }
                 // A picture that cannot be had does not stop the share.
-                if (!image) {
-                    image = UIImage::imageNamed("logocopy.jpg");
-                }
-                QVAuthorizeCoordinator::share(shareType, text, description, link, image, self,
+                QVAuthorizeCoordinator::share(shareType, text, description, link,
+                                              image ? image : shareFallbackImage(), self,
                                               std::shared_ptr<QVShareDelegate>(self, self.get()));
             });
     });

@@ -150,8 +150,7 @@ void QVFallsViewController::viewDidLoad() {
     tableView->registerClass<QVFallsItemCell>("QVFallsItemCell");
     registerPreviewIfSupported();
     shareView = std::make_shared<QVShareContainerView>(CGRect{0, 0, 320, 50});
-    shareView->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
-    shareView->collDataDelegate->delegate = std::shared_ptr<QVShareContentModelDelegate>(self, this);
+    shareView->setDelegate(std::shared_ptr<QVShareContainerViewDelegate>(self, this));
     showProgress();
     subCategoryType == 1 ? startRecommendRequest(false) : requestFliterRes(false);
     QVLocationManager::sharedInstance().startGetloacation();

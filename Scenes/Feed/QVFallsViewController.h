@@ -34,7 +34,7 @@ class UIControl;
 class QVFallsViewController : public UIViewController,
                               public UITableViewDataSource,
                               public UITableViewDelegate,
-                              public QVShareContentModelDelegate,
+                              public QVShareContainerViewDelegate,
                               public QVShareDelegate,
                               public UIViewControllerPreviewingDelegate {
   public:

@@ -1,6 +1,7 @@
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
 #include "App/API/QVSettings.h"
+#include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/Login/QVQQAuthorizeManager.h"
 #include "Scenes/Login/QVSinaAuthorizeManager.h"
@@ -8,7 +9,9 @@
 #include "platform/foundation/URL.h"
 #include "platform/sdk/WXApi.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -193,6 +196,8 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
         }
         case 7:
             UIPasteboard::generalPasteboard().setString(url);
+            // Said only once the link is really on the pasteboard.
+            showToastMessage(kCopiedText, UIApplication::sharedApplication().keyWindow(), kCopiedSeconds);
             break;
         default:
             break;

@@ -80,13 +80,16 @@ class QVAuthorizeCoordinator {
 
     // Shares through WeChat (1 chat, 5 Moments: the description as title), Weibo (2), QQ (3), QQ zone (4)
     // (each only with a picture; their managers tell the delegate the outcome), SMS (6: the message
-    // composer over rootVC, its outcome shown as a toast) or the pasteboard (7, the link). The last
+    // composer over rootVC, its outcome shown as a toast) or the pasteboard (7, the link, then the toast
+    // kCopiedText on the key window). The last
     // `kKeptShares` shares are kept as received, oldest first.
     static void share(int shareType, const std::string& text, const std::string& description,
                       const std::string& url, const std::shared_ptr<UIImage>& image,
                       const std::shared_ptr<UIViewController>& rootVC,
                       const std::shared_ptr<QVShareDelegate>& delegate);
     static constexpr std::size_t kKeptShares = 50;
+    static constexpr const char* kCopiedText = "复制成功";
+    static constexpr double kCopiedSeconds = 1.5;
     std::deque<QVShareRequest> shares;
 
     // The body the SMS composer is given for a shared text and link.

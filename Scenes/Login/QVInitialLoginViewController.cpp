@@ -58,14 +58,21 @@ void QVInitialLoginViewController::setPhoneNumberString(const std::string& digit
 
 void QVInitialLoginViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
+    auto offer = [this](const char* icon, const char* title, ThirdPlatformType platform) {
+        QVShareCellModel item;
+        item.imgPath = icon;
+        item.title = title;
+        item.platformType = platform;
+        shareItems.push_back(item);
+    };
     if (WXApi::isWXAppInstalled()) {
-        shareItems.push_back({"10 分享微信好友", "微信", 0, 0, 0});
+        offer("10 分享微信好友", "微信", ThirdPlatformType::PlatformTypeWeChat);
     }
     if (WeiboSDK::isWeiboAppInstalled()) {
-        shareItems.push_back({"10 分享微博", "微博", 0, 0, 1});
+        offer("10 分享微博", "微博", ThirdPlatformType::PlatformTypeWeiBo);
     }
     if (QQApi::isQQInstalled()) {
-        shareItems.push_back({"10 分享qq", "QQ", 0, 0, 2});
+        offer("10 分享qq", "QQ", ThirdPlatformType::PlatformTypeQQ);
     }
     setupUI();
 }
@@ -142,7 +149,8 @@ void QVInitialLoginViewController::setupUI() {
             button->setImage(UIImage::imageNamed(item.imgPath), UIControlStateNormal);
             button->setTitle(item.title, UIControlStateNormal);
             button->setTitleColor(UIColor::colorWithHexString("#444444"), UIControlStateNormal);
-            int action = item.platformType + 1;
+            // The platform's raw value is the login action: 1 WeChat, 2 Weibo, 3 QQ.
+            int action = static_cast<int>(item.platformType);
             button->addTarget(
                 weak,
                 [weak, action](UIControl&) {

@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Scenes/Share/QVShareCellModel.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
 class QVLoginRequest;
 class UIButton;
 struct QVUserinfoModel;
-
-// One outside app offered for login.
-struct QVShareCellModel {
-    std::string imgPath;
-    std::string title;
-    int type = 0;
-    int idx = 0;
-    int platformType = 0;
-};
 
 class QVInitialLoginViewController : public UIViewController, public UITextFieldDelegate {
   public:
@@ -33,6 +25,7 @@ class QVInitialLoginViewController : public UIViewController, public UITextField
 
     std::shared_ptr<UITextField> phoneNumberTextField = std::make_shared<UITextField>();
     std::shared_ptr<UIButton> nextButton;
+    // The outside apps offered for login.
     std::vector<QVShareCellModel> shareItems;
     // The buttons of the outside apps, in the order of shareItems; none when no app is installed.
     std::shared_ptr<UIView> collView;

@@ -198,5 +198,8 @@ void QVPlayerViewController::halfPlayViewFunctionChoose(std::int64_t index) {
         invalidateTopBottomHiddenTimer();
         downloadFromFunctionBar();
     }
-    // Comments and sharing from the bar answer here as their subsystems arrive.
+    if (index == 4) {
+        openShareSheet(false);
+    }
+    // Comments from the bar answer here as their subsystem arrives.
 }

@@ -112,6 +112,7 @@ void QVPlayerViewController::setupPlayPage() {
     // Under the video: in the full size the video covers it.
     view()->insertSubviewBelow(commentTableView, playerView);
     setupComments();
+    setupShare();
 
     halfsizeEpisoView = QVHalfsizeEpisoView::create(CGRect{0, 0, width, 50});
     halfsizeEpisoView->delegate = pageDelegates_;

@@ -96,8 +96,5 @@ void QVPlayerViewController::moreMenuFavourite() {
 }
 
 void QVPlayerViewController::moreMenuShare() {
-    if (!detailsModel) {
-        return;
-    }
-    // The share report and sheet come with the sharing subsystem.
+    openShareSheet(true);
 }

@@ -13,6 +13,7 @@
 #include "Scenes/Player/QVExternalStreamFeedbackLogger.h"
 #include "Scenes/Player/QVExternalStreamPageLogger.h"
 #include "Scenes/Player/Views/QVPlayerScreenLink.h"
+#include "Scenes/Share/QVShareReportModel.h"
 #include "Scenes/VideoDetail/QVDetailsItemsModel.h"
 #include "Scenes/VideoDetail/QVDetailsParameterData.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -50,6 +51,8 @@ class QVFullsizeZongyiView;
 class QVHalfsizeEpisoView;
 class QVPlayerPageDelegates;
 class QVPlayerCommentHost;
+class QVPlayerShareHost;
+class QVShareContainerView;
 class QVCommentList;
 class QVWriteCommentView;
 class QVAudioPlayer;
@@ -414,10 +417,25 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // A function bar button: 1 comment, 2 download, 3 favourite, 4 share.
     void halfPlayViewFunctionChoose(std::int64_t index);
 
+    // Sharing the episode on display: the sheet, made with the page, and its report.
+    std::shared_ptr<QVShareContainerView> shareView;
+    QVShareReportItem shareReportItem() const;
+    // Reports the share and opens the sheet once the album details are there; from the full size the page
+    // then stays in landscape until the share's outcome.
+    void openShareSheet(bool fullSize);
+    // The target chosen on the sheet: the episode's title, text and link, with its picture for the outside
+    // apps, go to the share coordinator.
+    void chooseSharePlatform(int shareType);
+    void shareCompleteWithResult(bool success);
+    void appNotInstalledForShareType(int shareType);
+    void appNotSupportedForShareType(int shareType);
+
   private:
     // The page's answers to its views' delegate calls (gestures, pickers, function bar).
     std::shared_ptr<QVPlayerPageDelegates> pageDelegates_;
     std::shared_ptr<QVPlayerCommentHost> commentHost_;
+    std::shared_ptr<QVPlayerShareHost> shareHost_;
+    void setupShare();
     // Ends the page's subscriptions to the bottom bar's resolution list request and to device rotation
     // when the page goes.
     std::shared_ptr<void> layoutObservations_;

@@ -1,16 +1,19 @@
 #pragma once
-// Tells the feedback service what the user shared (/tovik/addshare); the answer is not used.
+// Tells the feedback service what the user is about to share (GET /tovik/addshare), once per tap on a
+// share button, before any target is chosen; the answer is not used.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class QVGetBaseRequest;
+class QVShareReportRequest;
 
+// What is shared. The strings start empty and are sent as empty values, the numbers start at 0.
 struct QVShareReportItem {
-    // The shared video's id, sent as "vid".
+    // The shared content's id, sent as "vid": a video, a topic or a rank list.
     std::string id;
     std::int64_t type = 0;
+    // Left out of the query when 0.
     std::int64_t cid = 0;
     std::string bucket;
     std::string seid;
@@ -22,10 +25,10 @@ struct QVShareReportItem {
 
 class QVShareReportModel {
   public:
+    // The one model of the process, made on first use.
     static QVShareReportModel& shared();
-    // Sends the report; "cid" is left out when it is 0.
     void report(const QVShareReportItem& item);
 
-  private:
-    std::shared_ptr<QVGetBaseRequest> request_;
+    // The last report started; a report it replaces still completes.
+    std::shared_ptr<QVShareReportRequest> shareRequest;
 };

@@ -19,6 +19,7 @@
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
+#include "Scenes/Share/QVShareImage.h"
 #include "Scenes/Share/QVShareReportModel.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectDetailsRequest.h"
@@ -537,10 +538,8 @@ void QVSubjectViewController1::shareAction(UIControl&) {
     if (!shareView) {
         shareView = std::make_shared<QVShareContainerView>(CGRect{0, 0, 320, 50});
         auto self = weakSelf().lock();
-        std::shared_ptr<QVShareContentModelDelegate> delegate(
-            self, static_cast<QVShareContentModelDelegate*>(this));
-        shareView->delegate = delegate;
-        shareView->collDataDelegate->delegate = delegate;
+        shareView->setDelegate(std::shared_ptr<QVShareContainerViewDelegate>(
+            self, static_cast<QVShareContainerViewDelegate*>(this)));
     }
     shareView->shareShow(view(), true);
 }
@@ -551,7 +550,7 @@ void QVSubjectViewController1::chooseSharePlatform(int shareType) {
     }
     std::string title = model->title;
     std::string description =
-        shareType == 5 ? "我在Palvue《" + title + "》里看到了好多精彩内容,快来看吧!" : model->description;
+        shareType == 5 ? QVShareContainerView::getRankShareStr(title, true) : model->description;
     const auto& hosts = TovikAPI::sharedInstance()._hosts;
     std::string link = (hosts ? hosts->share : std::string()) + "/tovik/share?id=" + tid + "&type=4";
     std::string address = model->image;
@@ -563,11 +562,8 @@ void QVSubjectViewController1::chooseSharePlatform(int shareType) {
                 if (!self) {
                     return;
                 }
-                if (!image) {
-                    image = UIImage::imageNamed("logocopy.jpg");
-                }
                 QVAuthorizeCoordinator::share(
-                    shareType, title, description, link, image, self,
+                    shareType, title, description, link, image ? image : shareFallbackImage(), self,
                     std::shared_ptr<QVShareDelegate>(self, static_cast<QVShareDelegate*>(self.get())));
             });
     });

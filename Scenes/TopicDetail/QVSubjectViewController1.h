@@ -29,7 +29,7 @@ class QVSubjectViewController1 : public UIViewController,
                                  public UITableViewDataSource,
                                  public UITableViewDelegate,
                                  public QVImageBlurProcessorDelegate,
-                                 public QVShareContentModelDelegate,
+                                 public QVShareContainerViewDelegate,
                                  public QVShareDelegate {
   public:
     static constexpr const char* kPageId = "00S002003_1";

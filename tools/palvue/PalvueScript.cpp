@@ -37,12 +37,14 @@
 #include "platform/sdk/WeiboSDK.h"
 #include "platform/security/SecureStore.h"
 #include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -232,6 +234,9 @@ std::shared_ptr<UIView> playPageControl(const QVPlayerViewController& page, cons
     if (name == "download") {
         return page.bottomFunctionView ? page.bottomFunctionView->downloadButton : nullptr;
     }
+    if (name == "share") {
+        return page.bottomFunctionView ? page.bottomFunctionView->shareButton : nullptr;
+    }
     if (!page.bottomView) {
         return nullptr;
     }
@@ -376,6 +381,83 @@ std::optional<std::string> userServiceHelper(const std::string& path, const std:
         return std::nullopt;
     }
     return httpBody(hosts->user + path + "?phone_number=" + phone);
+}
+
+// What the share target last received holds TEXT: the link of the WeChat (chat or Moments), QQ (chat or
+// zone) or Weibo message, the text message's body, or the pasteboard. VALUE is "TARGET TEXT".
+bool sharedTo(const std::string& value, std::string& reason) {
+    auto space = value.find(' ');
+    std::string target = value.substr(0, space);
+    std::string text = space == std::string::npos ? std::string() : value.substr(space + 1);
+    std::optional<std::string> got;
+    if (target == "wechat" || target == "moments") {
+        auto requests = WXApi::messageRequests();
+        int scene = target == "wechat" ? 0 : 1;
+        for (const auto& request : requests) {
+            if (request.scene == scene) {
+                got = request.title + " " + request.description + " " + request.url;
+            }
+        }
+    } else if (target == "qq" || target == "qzone") {
+        for (const auto& request : QQApiInterface::messageRequests()) {
+            if (request.toQZone == (target == "qzone")) {
+                got = request.message.title + " " + request.message.description + " " + request.message.url;
+            }
+        }
+    } else if (target == "weibo") {
+        auto requests = WeiboSDK::messageRequests();
+        if (!requests.empty()) {
+            const auto& message = requests.back().message;
+            got =
+                message.text + (message.mediaObject ? " " + message.mediaObject->webpageUrl : std::string());
+        }
+    } else if (target == "sms") {
+        for (auto screen = PalvueScript::visibleScreen(); screen && !got;
+             screen = screen->presentingViewController()) {
+            if (auto composer = std::dynamic_pointer_cast<MFMessageComposeViewController>(screen)) {
+                got = composer->body;
+            }
+        }
+    } else if (target == "copy") {
+        got = UIPasteboard::generalPasteboard().string();
+    } else {
+        reason = "expect shared wechat|moments|weibo|qq|qzone|sms|copy TEXT";
+        return false;
+    }
+    if (!got) {
+        reason = target + " got nothing";
+        return false;
+    }
+    if (got->find(text) == std::string::npos) {
+        reason = target + " got \"" + *got + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The last share report the feedback service kept carries each KEY=VALUE of `pairs` (an empty value after
+// "=" asks for the key sent empty).
+bool lastShareReportHas(const std::string& pairs, std::string& reason) {
+    const auto& hosts = TovikAPI::sharedInstance()._hosts;
+    auto reply = httpBody((hosts ? hosts->feedback : std::string()) + "/dev/shares");
+    auto reports = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+    if (!reports.is_array() || reports.empty() || !reports.back().is_object()) {
+        reason = "the feedback service kept no share report";
+        return false;
+    }
+    const auto& last = reports.back();
+    std::istringstream words(pairs);
+    std::string pair;
+    while (words >> pair) {
+        auto equals = pair.find('=');
+        std::string key = pair.substr(0, equals);
+        std::string wanted = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+        if (!last.contains(key) || !last[key].is_string() || last[key].get<std::string>() != wanted) {
+            reason = "the last share report is " + last.dump();
+            return false;
+        }
+    }
+    return true;
 }
 
 // The status a GET of `address` answers within 10 s of run-loop time; 0 for no answer, -1 for no address.
@@ -815,7 +897,25 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
                 {"figureurl_qq_2", (hosts ? hosts->user : std::string()) + "/dev/bytes/256"}});
             return true;
         }
-        if (action == "answer" && platform == "wechat" && !first.empty()) {
+        if (action == "share") {
+            // The outside app ends the share it was last asked for, well (ok) or not (fail).
+            bool ok = first == "ok";
+            if (first != "ok" && first != "fail") {
+                reason = "sdk wechat|qq|weibo share ok|fail";
+                return false;
+            }
+            bool asked = platform == "wechat"  ? !WXApi::messageRequests().empty()
+                         : platform == "qq"    ? !QQApiInterface::messageRequests().empty()
+                         : platform == "weibo" ? !WeiboSDK::messageRequests().empty()
+                                               : false;
+            if (!asked) {
+                reason = platform + " was asked to share nothing";
+                return false;
+            }
+            answer = platform == "wechat" ? WXApi::shareAnswerURL(ok ? 0 : -2)
+                     : platform == "qq"   ? QQApiInterface::shareAnswerURL(ok ? "0" : "-4")
+                                          : WeiboSDK::shareAnswerURL(ok ? 0 : -1);
+        } else if (action == "answer" && platform == "wechat" && !first.empty()) {
             answer = WXApi::authAnswerURL(first);
         } else if (action == "answer" && platform == "qq" && !second.empty()) {
             answer = TencentOAuth::authAnswerURL(first, second);
@@ -824,7 +924,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         } else {
             reason =
                 "sdk wechat|qq|weibo installed, sdk wechat answer CODE, sdk qq|weibo answer TOKEN ID, "
-                "sdk qq profile NICKNAME GENDER";
+                "sdk qq profile NICKNAME GENDER, sdk wechat|qq|weibo share ok|fail";
             return false;
         }
         if (!answer) {
@@ -870,6 +970,14 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             return true;
         }
         if (auto view = findView(rest)) {
+            // A control drawn only by a picture the bundle lacks has no size: no finger can land on it, so
+            // it is pressed by its action, as a bar button is.
+            auto control = std::dynamic_pointer_cast<UIControl>(view);
+            if (control && (view->bounds().size.width <= 0 || view->bounds().size.height <= 0)) {
+                control->sendActionsForControlEvents(UIControlEventTouchUpInside);
+                RunLoop::main().runFor(UITouchInjector::kTapPause);
+                return true;
+            }
             return tapView(window, view, reason);
         }
         if (auto button = findBarButton(rest)) {
@@ -908,7 +1016,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
                                           : rest == "back" && movie->navLayer ? movie->navLayer->navButton
                                                                               : nullptr;
         if (!control) {
-            reason = page ? "press video|back|lock|rotate|play|next|download" : "press video|back";
+            reason = page ? "press video|back|lock|rotate|play|next|download|share" : "press video|back";
             return false;
         }
         // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
@@ -1098,6 +1206,12 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         if (what == "http") {
             return httpAnswers200(value, reason);
+        }
+        if (what == "shared") {
+            return sharedTo(value, reason);
+        }
+        if (what == "report") {
+            return lastShareReportHas(value, reason);
         }
         if (what == "session" && value.rfind("picture ", 0) == 0) {
             // The stored record's head-picture address holds the text: what the next launch would show.

@@ -4,9 +4,11 @@
 //   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons);
 //                          the finger may land on the view, what holds it, or another view of its cell;
 //                          a button of the alert or action sheet on screen comes first; else a segment
-//                          of a segmented control with that title
+//                          of a segmented control with that title; a control without size (its picture
+//                          missing from the bundle) is pressed by its action
 //   press CONTROL          a control without text on the play page on screen: video (the picture: shows
-//                          or hides the bars), back, lock, rotate, play, next, download (under the video);
+//                          or hides the bars), back, lock, rotate, play, next, download and share (under
+//                          the video);
 //                          on the live movie page video and back (its title bar's)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   scroll N X1 Y1 X2 Y2 until TEXT   drags (0.1 s each, a second apart) until TEXT shows, for at most
@@ -44,6 +46,11 @@
 //   sdk wechat answer CODE the WeChat app agrees to the last authorization request with CODE
 //   sdk qq|weibo answer TOKEN ID   QQ or Weibo agrees with that token and open id (QQ) or user id (Weibo)
 //   sdk qq profile NICKNAME GENDER the profile the QQ app gives
+//   sdk wechat|qq|weibo share ok|fail   that app ends the share it was last asked for, well or not
+//   expect shared TARGET TEXT   what wechat, moments, weibo, qq, qzone, sms (the message composer on
+//                          screen) or copy (the pasteboard) last received holds TEXT
+//   expect report KEY=VALUE ...   the last share report the devserver kept carries these values
+//                          ("rid=" for a key sent empty)
 //   pick W H               the person picks a W x H photo in the picture picker on screen
 //   expect session stored|empty   the secure store's file holds a user record, or none
 //   expect session picture TEXT   the stored user record's head-picture address holds TEXT

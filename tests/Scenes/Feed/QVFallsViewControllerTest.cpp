@@ -16,12 +16,12 @@
 #include "App/QVShellRegistry.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVMessageHUD.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
-#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
@@ -32,13 +32,18 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/sdk/TencentOpenAPI.h"
+#include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
 #include "platform/webview/PageWebView.h"
@@ -913,6 +918,116 @@ TEST_F(FeedCardButtons, ThePickedPlatformGetsItsTextLinkAndPicture) {
         EXPECT_EQ(share.delegate.lock().get(), static_cast<QVShareDelegate*>(page.get()));
     }
     shares.clear();
+}
+
+TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
+    reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
+    auto page = loadedPage();
+    page->feedModel->items[0]->description = "一部好片";
+    page->feedModel->items[0]->image = server().baseURL() + "/pictures/none.jpg";
+    auto shareWindow = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    shareWindow->setRootViewController(page);
+    shareWindow->makeKeyAndVisible();
+    QVSettings::set("PALVUE_WECHAT_APPID", "wxfeedshare");
+    QVSettings::set("PALVUE_QQ_APPID", "1105550002");
+    QVSettings::set("PALVUE_WEIBO_APPKEY", "3550002");
+    WXApi::reset();
+    QQApi::reset();
+    WeiboSDK::reset();
+    QVAuthorizeCoordinator::registerApp();
+    WXApi::setInstalled(true);
+    QQApi::setInstalled(true);
+    WeiboSDK::setInstalled(true);
+    UIPasteboard::generalPasteboard().reset();
+    press(*page, 0, &QVFallsViewController::shareButtonAction);
+    const std::string link = server().baseURL() + "/tovik/share?id=k0&type=1";
+    const std::string invitation = "我在Palvue免费观看《卡片0》,邀请你一起来看看!";
+    const std::string recommendation = "我正在免费观看《卡片0》,邀请你一起来看看!";
+
+    // What the target's app received last, as title, description and link; none while it got nothing.
+    using Received = std::optional<std::array<std::string, 3>>;
+    auto received = [&](int type) -> Received {
+        switch (type) {
+            case 1:
+            case 5: {
+                auto requests = WXApi::messageRequests();
+                if (requests.empty() || requests.back().scene != (type == 1 ? 0 : 1) ||
+                    !requests.back().thumbImage) {
+                    return std::nullopt;
+                }
+                return std::array<std::string, 3>{requests.back().title, requests.back().description,
+                                                  requests.back().url};
+            }
+            case 2: {
+                auto requests = WeiboSDK::messageRequests();
+                if (requests.empty() || !requests.back().message.mediaObject) {
+                    return std::nullopt;
+                }
+                const auto& page = *requests.back().message.mediaObject;
+                return std::array<std::string, 3>{page.title, requests.back().message.text, page.webpageUrl};
+            }
+            case 3:
+            case 4: {
+                auto requests = QQApiInterface::messageRequests();
+                if (requests.empty() || requests.back().toQZone != (type == 4)) {
+                    return std::nullopt;
+                }
+                const auto& news = requests.back().message;
+                return std::array<std::string, 3>{news.title, news.description, news.url};
+            }
+            case 6: {
+                auto composer = std::dynamic_pointer_cast<MFMessageComposeViewController>(
+                    page->presentedViewController());
+                if (!composer) {
+                    return std::nullopt;
+                }
+                return std::array<std::string, 3>{"", composer->body, ""};
+            }
+            default: {
+                auto copied = UIPasteboard::generalPasteboard().string();
+                if (!copied) {
+                    return std::nullopt;
+                }
+                return std::array<std::string, 3>{"", "", *copied};
+            }
+        }
+    };
+    struct Case {
+        int type;
+        std::array<std::string, 3> expected;
+    };
+    const Case cases[] = {
+        {1, {"卡片0", invitation, link}},
+        // Moments shows one line: the invitation as the title.
+        {5, {invitation, "", link}},
+        {2, {"卡片0", "我在Palvue免费观看《卡片0》" + link + "【分享来自@Palvue官网】", link}},
+        {3, {"卡片0", recommendation, link}},
+        {4, {"卡片0", recommendation, link}},
+        {6, {"", "卡片0\"" + link + "\"观看.【分享来自@Palvue】", ""}},
+        {7, {"", "", link}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        WXApi::reset();
+        QQApi::reset();
+        WeiboSDK::reset();
+        QVAuthorizeCoordinator::registerApp();
+        WXApi::setInstalled(true);
+        QQApi::setInstalled(true);
+        WeiboSDK::setInstalled(true);
+        page->shareView->chooseItem(c.type);
+        ASSERT_TRUE(runMainLoopUntil([&] { return received(c.type).has_value(); }));
+        EXPECT_EQ(*received(c.type), c.expected);
+    }
+    page->dismissViewControllerAnimated(false);
+    shareWindow->setHidden(true);
+    WXApi::reset();
+    QQApi::reset();
+    WeiboSDK::reset();
+    for (const char* setting : {"PALVUE_WECHAT_APPID", "PALVUE_QQ_APPID", "PALVUE_WEIBO_APPKEY"}) {
+        QVSettings::set(setting, std::nullopt);
+    }
+    UIPasteboard::generalPasteboard().reset();
 }
 
 TEST_F(FeedCardButtons, ShareOutcomesAreToldInAToast) {
