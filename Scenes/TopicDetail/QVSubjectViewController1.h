@@ -6,6 +6,7 @@
 // playback is off.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@
 #include "platform/uikit/UIViewController.h"
 
 struct QVSubjectDetailsModel;
+class BaseCommand;
+class Notification;
 class QVSubjectDetailsRequest;
-class QVGetBaseRequest;
 
 class QVSubjectViewController1 : public UIViewController,
                                  public UITableViewDataSource,
@@ -72,9 +74,16 @@ class QVSubjectViewController1 : public UIViewController,
     void backAction(UIControl& sender);
     void pageClickStatUpload(std::int64_t rank, const std::string& vid, const std::string& cid);
 
-    // Favourite: the check on load, and add or remove on a tap; the button follows only a confirmed reply.
+    // Favourite, through the queued favourite commands: the check on load, and add or remove on a tap. The
+    // button follows only a confirmed reply; a refused or failed one keeps it and says so. A tap while an
+    // add or a remove awaits its answer is ignored.
     void getFavorStatus();
     void favorAction(UIControl& sender);
+    // Completions of the commands, on the main thread; answers of commands other than this page's latest
+    // are ignored.
+    void checkFavorDone(const Notification& notification);
+    void favorDone(const Notification& notification);
+    void disfavorDone(const Notification& notification);
     // Share: the report goes at once, then the sheet; a chosen target gets the topic's texts and picture.
     void shareAction(UIControl& sender);
     void chooseSharePlatform(int shareType) override;
@@ -97,6 +106,12 @@ class QVSubjectViewController1 : public UIViewController,
     void setupContentViews();
     void showFailure();
     void setFavor(bool favor);
-    std::shared_ptr<QVGetBaseRequest> favorRequest_;
-    std::shared_ptr<QVGetBaseRequest> checkRequest_;
+    // Runs `handler` on the main thread with the notification while the page lives.
+    std::function<void(const Notification&)> onMainThread(
+        void (QVSubjectViewController1::*handler)(const Notification&));
+    // A network failure or refused login reported for the add or remove awaiting its answer.
+    void favorCommandFailed(const Notification& notification);
+    std::shared_ptr<BaseCommand> checkCommand_;
+    // The add or remove awaiting its answer.
+    std::shared_ptr<BaseCommand> favorCommand_;
 };
