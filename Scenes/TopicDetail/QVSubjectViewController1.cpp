@@ -41,22 +41,15 @@ namespace {
 
 constexpr const char* kTopicCellIdentifier = "cell";
 
-// A favourite command's failure notification concerns this page's command when it is a copy of the same
-// kind made for the same topic.
-bool topicFavorFailureMatches(const std::shared_ptr<BaseCommand>& failed,
-                              const std::shared_ptr<BaseCommand>& mine) {
-    if (!failed || !mine) {
-        return false;
+// Whether `command` (the page's own, or a copy of it that the login screen runs again after a login) adds
+// or, with `adding` false, removes the topic `tid`.
+bool isTopicFavorCommand(const std::shared_ptr<BaseCommand>& command, const std::string& tid, bool adding) {
+    if (adding) {
+        auto add = std::dynamic_pointer_cast<QVFavorCommand>(command);
+        return add && add->tid == tid && add->type == QVFeedItemContentType::Subject;
     }
-    auto mineAdd = std::dynamic_pointer_cast<QVFavorCommand>(mine);
-    if (auto add = std::dynamic_pointer_cast<QVFavorCommand>(failed)) {
-        return mineAdd && add->tid == mineAdd->tid && add->type == mineAdd->type;
-    }
-    auto mineRemove = std::dynamic_pointer_cast<QVDisfavorCommand>(mine);
-    if (auto remove = std::dynamic_pointer_cast<QVDisfavorCommand>(failed)) {
-        return mineRemove && remove->id == mineRemove->id && remove->type == mineRemove->type;
-    }
-    return false;
+    auto remove = std::dynamic_pointer_cast<QVDisfavorCommand>(command);
+    return remove && remove->id == tid && remove->type == QVFeedItemContentType::Subject;
 }
 
 std::string topicShareAppName(int shareType) {
@@ -514,11 +507,18 @@ void QVSubjectViewController1::favorAction(UIControl&) {
     favorCommand_->enqueueOperation();
 }
 
+void QVSubjectViewController1::endFavorWait(bool adding) {
+    if (isTopicFavorCommand(favorCommand_, tid, adding)) {
+        favorCommand_.reset();
+    }
+}
+
 void QVSubjectViewController1::favorDone(const Notification& notification) {
-    if (!favorCommand_ || notification.object() != favorCommand_) {
+    auto add = notification.objectAs<BaseCommand>();
+    if (!isTopicFavorCommand(add, tid, true)) {
         return;
     }
-    auto add = std::move(favorCommand_);
+    endFavorWait(true);
     const auto* reply = std::any_cast<std::shared_ptr<QVAddFavorRequest_Item>>(&add->results);
     auto code = add->status == 1 && reply && *reply ? (*reply)->code : std::nullopt;
     bool done = code == "0" || code == "20001";
@@ -529,10 +529,11 @@ void QVSubjectViewController1::favorDone(const Notification& notification) {
 }
 
 void QVSubjectViewController1::disfavorDone(const Notification& notification) {
-    if (!favorCommand_ || notification.object() != favorCommand_) {
+    auto remove = notification.objectAs<BaseCommand>();
+    if (!isTopicFavorCommand(remove, tid, false)) {
         return;
     }
-    auto remove = std::move(favorCommand_);
+    endFavorWait(false);
     const auto* reply = std::any_cast<std::shared_ptr<QVDeleteFavorRequest_Item>>(&remove->results);
     bool done = remove->status == 1 && reply && *reply && (*reply)->code == "0";
     if (done) {
@@ -542,13 +543,15 @@ void QVSubjectViewController1::disfavorDone(const Notification& notification) {
 }
 
 void QVSubjectViewController1::favorCommandFailed(const Notification& notification) {
-    // Both names carry the failed command's copy as object.
-    if (!topicFavorFailureMatches(notification.objectAs<BaseCommand>(), favorCommand_)) {
+    // Both names carry a copy of the failed command as object.
+    auto failed = notification.objectAs<BaseCommand>();
+    bool adding = isTopicFavorCommand(failed, tid, true);
+    if (!adding && !isTopicFavorCommand(failed, tid, false)) {
         return;
     }
-    bool adding = std::dynamic_pointer_cast<QVFavorCommand>(favorCommand_) != nullptr;
-    favorCommand_.reset();
-    // A refused login brings up the login screen, which tells the user more than a toast would.
+    endFavorWait(adding);
+    // A refused login brings up the login screen, which tells the user more than a toast would; the login
+    // screen runs the command again once the user has logged in, and its answer then sets the button.
     if (notification.name() == BaseCommand::kNetworkError) {
         showToastMessage(adding ? "收藏失败" : "取消失败", view(), 2);
     }

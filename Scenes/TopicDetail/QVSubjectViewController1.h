@@ -79,8 +79,8 @@ class QVSubjectViewController1 : public UIViewController,
     // add or a remove awaits its answer is ignored.
     void getFavorStatus();
     void favorAction(UIControl& sender);
-    // Completions of the commands, on the main thread; answers of commands other than this page's latest
-    // are ignored.
+    // Completions of the commands, on the main thread: the check's only while it is the latest, an add's or
+    // a remove's whenever it is about this page's topic (the login screen runs a refused one again).
     void checkFavorDone(const Notification& notification);
     void favorDone(const Notification& notification);
     void disfavorDone(const Notification& notification);
@@ -109,8 +109,10 @@ class QVSubjectViewController1 : public UIViewController,
     // Runs `handler` on the main thread with the notification while the page lives.
     std::function<void(const Notification&)> onMainThread(
         void (QVSubjectViewController1::*handler)(const Notification&));
-    // A network failure or refused login reported for the add or remove awaiting its answer.
+    // A network failure or refused login reported for an add or a remove of this page's topic.
     void favorCommandFailed(const Notification& notification);
+    // Taps count again once an answer of that kind (add or remove) has come.
+    void endFavorWait(bool adding);
     std::shared_ptr<BaseCommand> checkCommand_;
     // The add or remove awaiting its answer.
     std::shared_ptr<BaseCommand> favorCommand_;

@@ -281,11 +281,15 @@ TEST_F(TopicPage, TapsWhileAnAnswerIsAwaitedAndALateCheckChangeNothing) {
     EXPECT_TRUE(server().requestsFor("/tovik/removecollection").empty());
 }
 
-TEST_F(TopicPage, WithoutAUserTheFavouriteButtonAsksForALogin) {
+TEST_F(TopicPage, WithoutAUserTheFavouriteAsksForALoginAndIsMadeAfterIt) {
     auto page = openPage("42");
     std::atomic<int> asked{0};
+    std::shared_ptr<BaseCommand> refused;
     auto token = NotificationCenter::defaultCenter().addObserverForName(
-        "loginRequired", nullptr, [&](const Notification&) { ++asked; });
+        "loginRequired", nullptr, [&](const Notification& note) {
+            refused = note.objectAs<BaseCommand>();
+            ++asked;
+        });
     auto button = page->favorButton.lock();
     page->favorAction(*button);
     ASSERT_TRUE(runMainLoopUntil([&] { return asked == 1; }));
@@ -301,6 +305,18 @@ TEST_F(TopicPage, WithoutAUserTheFavouriteButtonAsksForALogin) {
     EXPECT_TRUE(!toast || toast->label()->text().empty()) << "the login screen says it, not a toast";
     EXPECT_TRUE(server().requestsFor("/tovik/addcollection").empty());
     EXPECT_TRUE(server().requestsFor("/tovik/checkcollection").empty());
+
+    // Once the user has logged in, the login screen runs the refused command again; its answer counts.
+    QVUserSession::storeText(R"({"token":"topic-after-login","userId":9})");
+    reply("/tovik/addcollection", R"({"code":"0"})");
+    ASSERT_TRUE(refused);
+    refused->enqueueOperation();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto shown = MBProgressHUD::HUDForView(page->view());
+        return button->isSelected() && shown && shown->label()->text() == "已收藏";
+    }));
+    EXPECT_EQ(detail_test::decodeQuery(server().requestsFor("/tovik/addcollection").at(0).query)["tid"],
+              "42");
 }
 
 TEST_F(TopicPage, SharingReportsAtOnceAndSharesTheTopicsTexts) {
