@@ -75,8 +75,9 @@ class QVSubjectViewController1 : public UIViewController,
     void pageClickStatUpload(std::int64_t rank, const std::string& vid, const std::string& cid);
 
     // Favourite, through the queued favourite commands: the check on load, and add or remove on a tap. The
-    // button follows only a confirmed reply; a refused or failed one keeps it and says so. A tap while an
-    // add or a remove awaits its answer is ignored.
+    // button follows only a confirmed reply; a refused answer or a network failure keeps it and says so, and
+    // a login the service asks for is left to the login screen. A tap while an add or a remove awaits its
+    // answer is ignored.
     void getFavorStatus();
     void favorAction(UIControl& sender);
     // Completions of the commands, on the main thread: the check's only while it is the latest, an add's or
