@@ -4,6 +4,7 @@
 #include "App/API/Models/QVDeleteFavorRequest_Item.h"
 #include "App/API/Models/QVIsFavorRequest_Item.h"
 #include "App/API/QVMapper.h"
+#include "Scenes/Favorite/QVFavorReplies.h"
 
 namespace {
 
@@ -55,4 +56,18 @@ QVDeleteFavorRequest::QVDeleteFavorRequest() {
 
 std::any QVDeleteFavorRequest::responseToModel(const std::optional<std::string>& text) {
     return favorReplyCode<QVDeleteFavorRequest_Item>(text);
+}
+
+QVCollectionIDListRequest::QVCollectionIDListRequest() {
+    urlHeader = favorEndpoint("/tovik/collectionidlist");
+}
+
+std::any QVCollectionIDListRequest::responseToModel(const std::optional<std::string>& text) {
+    if (!text) {
+        return {};
+    }
+    if (auto reply = favorAlbumIds(*text)) {
+        return *reply;
+    }
+    return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The single-item requests of the favourites service on the "user" host. Callers put "id" and "type" (or
 // the add parameters) into dynamicParameters; each request hands its handler a text model: the add and the
-// remove their reply's "code", the check "0" exactly when the item is a favourite; none otherwise.
+// remove their reply's "code", the check "0" exactly when the item is a favourite; none otherwise. The
+// album-id list is the exception: its model is a QVCollectionIDResponse.
 
 #include "App/API/QVGetBaseRequest.h"
 
@@ -20,5 +21,13 @@ class QVIsFavorRequest : public QVGetBaseRequest {
 class QVDeleteFavorRequest : public QVGetBaseRequest {
   public:
     QVDeleteFavorRequest();
+    std::any responseToModel(const std::optional<std::string>& text) override;
+};
+
+// The album ids of all the user's favourite albums; no parameters of its own (the token travels among the
+// common ones). Hands over a QVCollectionIDResponse when the reply's status is the text "200", else none.
+class QVCollectionIDListRequest : public QVGetBaseRequest {
+  public:
+    QVCollectionIDListRequest();
     std::any responseToModel(const std::optional<std::string>& text) override;
 };

@@ -5,11 +5,11 @@
 #include <chrono>
 
 #include "App/API/LevelledLogger.h"
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/QVFavoriteListResponse.h"
 #include "App/API/Models/QVFavoriteSyncResponse.h"
 #include "App/API/QVRequestWithResponse.h"
 #include "App/AppDelegate.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Favorite/QVFavorReplies.h"
 #include "Scenes/Favorite/QVFavorRequests.h"
 #include "Scenes/History/QVHistoryController1.h"
@@ -178,9 +178,7 @@ void QVFavoriteController::deleteItemsByIds(QVEditableViewController&, const std
         }
     }
     removeFavorItems(chosen, [albumIds, completion](bool success) {
-        for (const auto& aid : albumIds) {
-            CollectedAids::forget(aid);
-        }
+        QVCollectedAidsManager::sharedInstance()->removeItems(albumIds);
         if (!success) {
             QV_LOG_ERROR("删除收藏失败");
         }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/QVFavorItem.h"
 #include "App/API/Models/QVFeedItem.h"
 #include "App/API/Models/QVFeedResponse.h"
@@ -11,13 +10,13 @@
 #include "App/AppDelegate.h"
 #include "App/View/ImageLoader.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Favorite/QVFavoriteController.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Share/QVShareImage.h"
 #include "Scenes/Share/QVShareReportModel.h"
-#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/vendor/UMeng.h"
@@ -126,7 +125,7 @@ void QVFallsViewController::favorButtonAction(UIControl& button) {
             if (auto button = weakButton.lock()) {
                 button->setSelected(false);
             }
-            CollectedAids::forget(card->aid);
+            QVCollectedAidsManager::sharedInstance()->removeItem(card->aid);
             self->setupFeedItems(true);
             return;
         }
@@ -155,7 +154,7 @@ void QVFallsViewController::addFavour(const std::shared_ptr<UIControl>& button,
             showToastMessage("收藏失败", self->view(), 0.5);
             return;
         }
-        CollectedAids::remember(card->aid);
+        QVCollectedAidsManager::sharedInstance()->insertItem(card->aid);
         self->setupFeedItems(true);
     });
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "App/API/FliterListAPI.h"
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/QVFeedResponse.h"
 #include "App/API/QVLocationManager.h"
 #include "App/API/QVLogger.h"
@@ -13,6 +12,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Feed/QVDislikeRequest.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVFeedRequest.h"
@@ -23,8 +23,6 @@
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVPreviewController.h"
-#include "platform/coredata/CoreDataStack.h"
-#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -155,7 +153,9 @@ void QVFallsViewController::viewDidLoad() {
     subCategoryType == 1 ? startRecommendRequest(false) : requestFliterRes(false);
     QVLocationManager::sharedInstance().startGetloacation();
     if (GlobalSingleton::isJustStartUp()) {
-        NotificationCenter::defaultCenter().postNotificationName("QVUserPostNotiName.AppStart");
+        // The set must be listening before the start is announced, so that it loads the user's ids.
+        QVCollectedAidsManager::sharedInstance();
+        NotificationCenter::defaultCenter().postNotificationName(QVAppStartNotification);
     }
 }
 
@@ -177,10 +177,9 @@ void QVFallsViewController::postReload() {
 }
 
 void QVFallsViewController::setupFeedItems(bool reload) {
-    auto context = CoreDataStack::defaultContext();
+    auto favourites = QVCollectedAidsManager::sharedInstance();
     for (auto& item : list()) {
-        item->isCollected =
-            context && context->findFirstByAttribute<CollectedAids>("aid", item->id) != nullptr;
+        item->isCollected = favourites->isItemExsit(item->id);
     }
     if (reload) {
         postReload();

@@ -2,14 +2,13 @@
 
 #include <ctime>
 
-#include "App/API/Models/CollectedAids.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVShellRegistry.h"
 #include "App/View/MBProgressHUD+QV.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "Scenes/VideoDetail/QVDetailsItemsVideosModel.h"
-#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/vendor/UMeng.h"
@@ -157,7 +156,7 @@ void QVPlayerViewController::favouriteAddFinished(const std::optional<std::strin
         }
     });
     if (parameterData) {
-        CollectedAids::remember(parameterData->gaid);
+        QVCollectedAidsManager::sharedInstance()->insertItem(parameterData->gaid);
     }
 }
 
@@ -179,7 +178,7 @@ void QVPlayerViewController::favouriteRemoveFinished(const std::optional<std::st
         }
     });
     if (parameterData) {
-        CollectedAids::forget(parameterData->gaid);
+        QVCollectedAidsManager::sharedInstance()->removeItem(parameterData->gaid);
     }
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include <nlohmann/json.hpp>
-
 #include "App/API/BaseCommand.h"
+#include "App/API/Models/QVAddFavorRequest_Item.h"
+#include "App/API/Models/QVDeleteFavorRequest_Item.h"
 #include "App/API/Models/QVHistoryItem.h"
+#include "App/API/Models/QVIsFavorRequest_Item.h"
 #include "App/API/Models/QVPlayableItem.h"
-#include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/UILabel+QV.h"
 #include "App/View/ImageLoader.h"
@@ -16,6 +16,7 @@
 #include "App/View/QVNetworkErrorView.h"
 #include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
+#include "Scenes/Favorite/QVFavorCommands.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
@@ -26,6 +27,7 @@
 #include "Scenes/TopicDetail/View/QVSubjectCell.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIApplication.h"
@@ -39,42 +41,16 @@
 namespace {
 
 constexpr const char* kTopicCellIdentifier = "cell";
-constexpr std::int64_t kTopicFavorType = 4;
 
-// A favourite call on the user service: check, add or remove one topic.
-class QVTopicFavorRequest : public QVGetBaseRequest {
-  public:
-    explicit QVTopicFavorRequest(const std::string& path) {
-        const auto& hosts = TovikAPI::sharedInstance()._hosts;
-        urlHeader = (hosts ? hosts->user : std::string()) + path;
+// Whether `command` (the page's own, or a copy of it that the login screen runs again after a login) adds
+// or, with `adding` false, removes the topic `tid`.
+bool isTopicFavorCommand(const std::shared_ptr<BaseCommand>& command, const std::string& tid, bool adding) {
+    if (adding) {
+        auto add = std::dynamic_pointer_cast<QVFavorCommand>(command);
+        return add && add->tid == tid && add->type == QVFeedItemContentType::Subject;
     }
-};
-
-nlohmann::json topicFavorReply(const std::any& model) {
-    const auto* text = std::any_cast<std::string>(&model);
-    return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-}
-
-// The reply's "code" as text, whether sent as text or as a whole number.
-std::string topicFavorCode(const nlohmann::json& reply) {
-    if (!reply.is_object() || !reply.contains("code")) {
-        return {};
-    }
-    const auto& code = reply["code"];
-    if (code.is_string()) {
-        return code.get<std::string>();
-    }
-    return code.is_number_integer() ? std::to_string(code.get<std::int64_t>()) : std::string();
-}
-
-// A check reply tells a favourite by data.existing 0.
-bool topicIsFavourite(const nlohmann::json& reply) {
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) {
-        return false;
-    }
-    const auto& existing = reply["data"].value("existing", nlohmann::json());
-    return (existing.is_number_integer() && existing.get<std::int64_t>() == 0) ||
-           (existing.is_string() && existing.get<std::string>() == "0");
+    auto remove = std::dynamic_pointer_cast<QVDisfavorCommand>(command);
+    return remove && remove->id == tid && remove->type == QVFeedItemContentType::Subject;
 }
 
 std::string topicShareAppName(int shareType) {
@@ -470,56 +446,116 @@ void QVSubjectViewController1::setFavor(bool favor) {
     }
 }
 
+std::function<void(const Notification&)> QVSubjectViewController1::onMainThread(
+    void (QVSubjectViewController1::*handler)(const Notification&)) {
+    auto weak = weakSelf();
+    return [weak, handler](const Notification& notification) {
+        RunLoop::main().post([weak, handler, notification] {
+            if (auto self = weak.lock()) {
+                ((*self).*handler)(notification);
+            }
+        });
+    };
+}
+
 void QVSubjectViewController1::getFavorStatus() {
-    if (!QVUserSession::isLoggedIn()) {
+    auto check = std::make_shared<QVCheckFavorCommand>();
+    check->id = tid;
+    check->type = QVFeedItemContentType::Subject;
+    checkCommand_ = check;
+    check->listenForMyCompletion(this, onMainThread(&QVSubjectViewController1::checkFavorDone));
+    check->enqueueOperation();
+}
+
+void QVSubjectViewController1::checkFavorDone(const Notification& notification) {
+    if (!checkCommand_ || notification.object() != checkCommand_) {
         return;
     }
-    if (checkRequest_) {
-        checkRequest_->cancelRequest();
-    }
-    checkRequest_ = std::make_shared<QVTopicFavorRequest>("/tovik/checkcollection");
-    checkRequest_->dynamicParameters = {{"id", tid}, {"type", std::to_string(kTopicFavorType)}};
-    auto weak = weakSelf();
-    checkRequest_->startRequest([weak](const std::any& reply, std::shared_ptr<Error> error) {
-        if (auto self = weak.lock(); self && !error) {
-            self->setFavor(topicIsFavourite(topicFavorReply(reply)));
-        }
-    });
+    auto check = std::move(checkCommand_);
+    const auto* reply = std::any_cast<std::shared_ptr<QVIsFavorRequest_Item>>(&check->results);
+    bool favourite = check->status == 1 && reply && *reply && (*reply)->data && (*reply)->data->existing == 0;
+    setFavor(favourite);
 }
 
 void QVSubjectViewController1::favorAction(UIControl&) {
-    if (!QVUserSession::isLoggedIn()) {
-        NotificationCenter::defaultCenter().postNotificationName(BaseCommand::kLoginRequired);
+    if (favorCommand_) {
         return;
     }
-    // A tap while an answer is awaited asks again from the state the button shows.
-    if (favorRequest_) {
-        favorRequest_->cancelRequest();
+    // The tap's confirmed answer is newer than whatever a check still under way would say.
+    checkCommand_.reset();
+    auto& center = NotificationCenter::defaultCenter();
+    for (const char* failure : {BaseCommand::kNetworkError, BaseCommand::kLoginRequired}) {
+        center.removeObserver(this, failure);
+        center.addObserver(this, failure, nullptr,
+                           onMainThread(&QVSubjectViewController1::favorCommandFailed));
     }
-    bool adding = !favorFlag;
-    favorRequest_ =
-        std::make_shared<QVTopicFavorRequest>(adding ? "/tovik/addcollection" : "/tovik/removecollection");
-    if (adding) {
-        favorRequest_->dynamicParameters = {{"vid", tid}, {"type", std::to_string(kTopicFavorType)},
-                                            {"cid", "0"}, {"source", model ? model->source : std::string()},
-                                            {"aid", ""},  {"tid", tid}};
+    if (favorFlag) {
+        auto remove = std::make_shared<QVDisfavorCommand>();
+        remove->id = tid;
+        remove->type = QVFeedItemContentType::Subject;
+        favorCommand_ = remove;
+        remove->listenForMyCompletion(this, onMainThread(&QVSubjectViewController1::disfavorDone));
     } else {
-        favorRequest_->dynamicParameters = {{"id", tid}, {"type", std::to_string(kTopicFavorType)}};
+        auto add = std::make_shared<QVFavorCommand>();
+        add->id = tid;
+        add->type = QVFeedItemContentType::Subject;
+        add->categoryID = "0";
+        add->source = model ? model->source : std::string();
+        add->tid = tid;
+        favorCommand_ = add;
+        add->listenForMyCompletion(this, onMainThread(&QVSubjectViewController1::favorDone));
     }
-    auto weak = weakSelf();
-    favorRequest_->startRequest([weak, adding](const std::any& reply, std::shared_ptr<Error> error) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        auto code = error ? std::string() : topicFavorCode(topicFavorReply(reply));
-        bool done = code == "0" || (adding && code == "20001");
-        if (done) {
-            self->setFavor(adding);
-        }
-        showToastMessage(adding ? (done ? "已收藏" : "收藏失败") : (done ? "取消收藏" : "取消失败"),
-                         self->view(), 2);
-    });
+    favorCommand_->enqueueOperation();
+}
+
+void QVSubjectViewController1::endFavorWait(bool adding) {
+    if (isTopicFavorCommand(favorCommand_, tid, adding)) {
+        favorCommand_.reset();
+    }
+}
+
+void QVSubjectViewController1::favorDone(const Notification& notification) {
+    auto add = notification.objectAs<BaseCommand>();
+    if (!isTopicFavorCommand(add, tid, true)) {
+        return;
+    }
+    endFavorWait(true);
+    const auto* reply = std::any_cast<std::shared_ptr<QVAddFavorRequest_Item>>(&add->results);
+    auto code = add->status == 1 && reply && *reply ? (*reply)->code : std::nullopt;
+    bool done = code == "0" || code == "20001";
+    if (done) {
+        setFavor(true);
+    }
+    showToastMessage(done ? "已收藏" : "收藏失败", view(), 2);
+}
+
+void QVSubjectViewController1::disfavorDone(const Notification& notification) {
+    auto remove = notification.objectAs<BaseCommand>();
+    if (!isTopicFavorCommand(remove, tid, false)) {
+        return;
+    }
+    endFavorWait(false);
+    const auto* reply = std::any_cast<std::shared_ptr<QVDeleteFavorRequest_Item>>(&remove->results);
+    bool done = remove->status == 1 && reply && *reply && (*reply)->code == "0";
+    if (done) {
+        setFavor(false);
+    }
+    showToastMessage(done ? "取消收藏" : "取消失败", view(), 2);
+}
+
+void QVSubjectViewController1::favorCommandFailed(const Notification& notification) {
+    // Both names carry a copy of the failed command as object.
+    auto failed = notification.objectAs<BaseCommand>();
+    bool adding = isTopicFavorCommand(failed, tid, true);
+    if (!adding && !isTopicFavorCommand(failed, tid, false)) {
+        return;
+    }
+    endFavorWait(adding);
+    // A refused login brings up the login screen, which tells the user more than a toast would; the login
+    // screen runs the command again once the user has logged in, and its answer then sets the button.
+    if (notification.name() == BaseCommand::kNetworkError) {
+        showToastMessage(adding ? "收藏失败" : "取消失败", view(), 2);
+    }
 }
 
 void QVSubjectViewController1::shareAction(UIControl&) {

@@ -6,6 +6,7 @@
 // playback is off.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@
 #include "platform/uikit/UIViewController.h"
 
 struct QVSubjectDetailsModel;
+class BaseCommand;
+class Notification;
 class QVSubjectDetailsRequest;
-class QVGetBaseRequest;
 
 class QVSubjectViewController1 : public UIViewController,
                                  public UITableViewDataSource,
@@ -72,9 +74,17 @@ class QVSubjectViewController1 : public UIViewController,
     void backAction(UIControl& sender);
     void pageClickStatUpload(std::int64_t rank, const std::string& vid, const std::string& cid);
 
-    // Favourite: the check on load, and add or remove on a tap; the button follows only a confirmed reply.
+    // Favourite, through the queued favourite commands: the check on load, and add or remove on a tap. The
+    // button follows only a confirmed reply; a refused answer or a network failure keeps it and says so, and
+    // a login the service asks for is left to the login screen. A tap while an add or a remove awaits its
+    // answer is ignored.
     void getFavorStatus();
     void favorAction(UIControl& sender);
+    // Completions of the commands, on the main thread: the check's only while it is the latest, an add's or
+    // a remove's whenever it is about this page's topic (the login screen runs a refused one again).
+    void checkFavorDone(const Notification& notification);
+    void favorDone(const Notification& notification);
+    void disfavorDone(const Notification& notification);
     // Share: the report goes at once, then the sheet; a chosen target gets the topic's texts and picture.
     void shareAction(UIControl& sender);
     void chooseSharePlatform(int shareType) override;
@@ -97,6 +107,14 @@ class QVSubjectViewController1 : public UIViewController,
     void setupContentViews();
     void showFailure();
     void setFavor(bool favor);
-    std::shared_ptr<QVGetBaseRequest> favorRequest_;
-    std::shared_ptr<QVGetBaseRequest> checkRequest_;
+    // Runs `handler` on the main thread with the notification while the page lives.
+    std::function<void(const Notification&)> onMainThread(
+        void (QVSubjectViewController1::*handler)(const Notification&));
+    // A network failure or refused login reported for an add or a remove of this page's topic.
+    void favorCommandFailed(const Notification& notification);
+    // Taps count again once an answer of that kind (add or remove) has come.
+    void endFavorWait(bool adding);
+    std::shared_ptr<BaseCommand> checkCommand_;
+    // The add or remove awaiting its answer.
+    std::shared_ptr<BaseCommand> favorCommand_;
 };

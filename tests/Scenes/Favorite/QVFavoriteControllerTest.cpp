@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/View/QVEditBar.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Favorite/QVFavorReplies.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVListViews.h"
@@ -44,13 +44,13 @@ class FavoriteListTest : public ::testing::Test {
         server().clearOverrides();
         ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FavoriteList.sqlite"));
         CoreDataStack::defaultContext()->truncateAll<HistoryItem>();
-        CoreDataStack::defaultContext()->truncateAll<CollectedAids>();
         CoreDataStack::defaultContext()->saveAndWait();
         auto user = std::make_shared<QVUserinfoModel>();
         user->userId = 41;
         // Each test has a user of its own, so the favourites it changes are its own.
         user->token = "favlist" + std::to_string(++serial_);
         GlobalSingleton::setupUserinfo(user);
+        QVCollectedAidsManager::sharedInstance()->clearDB();
         favourites = QVFavoriteController::shared();
         favourites->items.clear();
         favourites->refreshFlag = true;
@@ -115,16 +115,16 @@ TEST_F(FavoriteListTest, PagesFollowOneAnotherUntilAShortOne) {
 }
 
 TEST_F(FavoriteListTest, DeletedFavouritesLeaveTheServiceAndTheAlbumIds) {
-    CollectedAids::remember("orvu12");
+    QVCollectedAidsManager::sharedInstance()->insertItem("orvu12");
+    ASSERT_TRUE(QVCollectedAidsManager::sharedInstance()->isItemExsit("orvu12"));
     open(3);
     list->setEditing(true, false);
     list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(0, 0));
     list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(1, 0));
     list->editToolBar()->deleteButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"film2_1"}));
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
-        return !CoreDataStack::defaultContext()->findFirstByAttribute<CollectedAids>("aid", "orvu12");
-    }));
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return !QVCollectedAidsManager::sharedInstance()->isItemExsit("orvu12"); }));
     auto sent = server().requestsFor("/tovik/batchcollection");
     ASSERT_EQ(sent.size(), 1u);
     auto body = nlohmann::json::parse(sent[0].body);

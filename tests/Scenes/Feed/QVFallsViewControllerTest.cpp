@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVFeedResponse.h"
 #include "App/API/Models/QVUserinfoModel.h"
@@ -16,6 +15,7 @@
 #include "App/QVShellRegistry.h"
 #include "App/View/QVClickHereRefreshCell.h"
 #include "App/View/QVNetworkErrorView.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Feed/QVFallsItemCell.h"
 #include "Scenes/Feed/QVMessageHUD.h"
@@ -382,8 +382,10 @@ TEST_F(FeedPage, FailedFirstLoadShowsTheErrorViewOfItsKind) {
 
 TEST_F(FeedPage, CardsOfTheLocalFavouritesAreMarked) {
     ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedFavourites.sqlite"));
-    CoreDataStack::defaultContext()->create<CollectedAids>()->setAid("film2");
+    ASSERT_TRUE(QVUserSession::storeText(R"({"token":"feed-marks","userId":12})"));
+    QVCollectedAidsManager::sharedInstance()->insertItems({"film2"});
     auto page = loadedPage();
+    QVUserSession::clear();
     CoreDataStack::cleanUp();
     for (const auto& item : page->feedModel->items) {
         EXPECT_EQ(item->isCollected, item->id == "film2") << item->id;
@@ -730,10 +732,7 @@ class FeedCardButtons : public FeedPage {
     void SetUp() override {
         FeedPage::SetUp();
         ASSERT_TRUE(CoreDataStack::setupWithStoreNamed("FeedCardButtons.sqlite"));
-        for (const auto& stored : CoreDataStack::defaultContext()->findAll<CollectedAids>()) {
-            CoreDataStack::defaultContext()->deleteObject(stored);
-        }
-        CoreDataStack::defaultContext()->saveAndWait();
+        QVCollectedAidsManager::sharedInstance()->clearDB();
         QVFavorModel::shared().reset();
         auto user = std::make_shared<QVUserinfoModel>();
         user->token = "t";
@@ -763,9 +762,7 @@ class FeedCardButtons : public FeedPage {
         return hud && hud->isShowing() ? hud->label()->text() : std::string();
     }
 
-    bool stored(const std::string& aid) {
-        return CoreDataStack::defaultContext()->findFirstByAttribute<CollectedAids>("aid", aid) != nullptr;
-    }
+    bool stored(const std::string& aid) { return QVCollectedAidsManager::sharedInstance()->isItemExsit(aid); }
 
     ShellWithReveal shell;
 };
@@ -821,8 +818,8 @@ TEST_F(FeedCardButtons, AFailedFavourTakesTheMarkBackAndSaysSo) {
 TEST_F(FeedCardButtons, RemovingAFavourCountsZeroAndTwoAsDone) {
     reply("/tovik/rec", cardsReply({{1, 1, "http://127.0.0.1/a.html"}}));
     auto page = loadedPage();
-    CoreDataStack::defaultContext()->create<CollectedAids>()->setAid("k0");
-    CoreDataStack::defaultContext()->saveAndWait();
+    QVCollectedAidsManager::sharedInstance()->insertItem("k0");
+    ASSERT_TRUE(stored("k0"));
 
     reply("/tovik/removecollection", R"({"code":"1"})");
     auto button = UIButton::buttonWithType(UIButtonType::Custom);

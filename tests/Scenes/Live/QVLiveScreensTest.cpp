@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "App/API/BaseCommand.h"
+#include "App/API/Models/OrderItem.h"
 #include "App/API/Models/QVRootMenuItem.h"
 #include "App/QVShellRegistry.h"
 #include "App/View/QVMenuView.h"
@@ -21,6 +23,7 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"

@@ -2,15 +2,14 @@
 
 #include <filesystem>
 
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/QVUserSession.h"
 #include "App/QVShellRegistry.h"
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
 #include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Player/Views/PlayerPopShadowLayer.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
-#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
@@ -59,7 +58,7 @@ class PlayPageFavourite : public PlayPageTest {
         return bar->collectButton->isSelected();
     }
     bool storedAid(const std::string& aid) const {
-        return CoreDataStack::defaultContext()->findFirstByAttribute<CollectedAids>("aid", aid) != nullptr;
+        return QVCollectedAidsManager::sharedInstance()->isItemExsit(aid);
     }
     // Taps the bar's favourite button and waits for the service's answer to be shown.
     void toggle() {

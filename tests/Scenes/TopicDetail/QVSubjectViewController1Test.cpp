@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
+#include "App/API/BaseCommand.h"
 #include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVIsFavorRequest_Item.h"
 #include "App/API/QVUserSession.h"
 #include "App/View/QVNetworkErrorView.h"
+#include "Scenes/Favorite/QVFavorCommands.h"
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
@@ -17,6 +21,7 @@
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
@@ -182,18 +187,26 @@ TEST_F(TopicPage, TheFavouriteButtonChangesOnlyOnAConfirmedReply) {
     struct Case {
         const char* path;
         const char* body;
+        int status;
         bool selectedAfter;
         const char* toast;
     };
     const Case cases[] = {
-        {"/tovik/removecollection", R"({"code":"1"})", true, "取消失败"},
-        {"/tovik/removecollection", R"({"code":"0"})", false, "取消收藏"},
-        {"/tovik/addcollection", "<html>", false, "收藏失败"},
-        {"/tovik/addcollection", R"({"code":20001})", true, "已收藏"},
+        {"/tovik/removecollection", R"({"code":"1"})", 200, true, "取消失败"},
+        {"/tovik/removecollection", R"({"code":"0"})", 500, true, "取消失败"},
+        {"/tovik/removecollection", R"({"code":"0"})", 200, false, "取消收藏"},
+        {"/tovik/addcollection", "<html>", 200, false, "收藏失败"},
+        {"/tovik/addcollection", R"({"code":"0"})", 502, false, "收藏失败"},
+        {"/tovik/addcollection", R"({"code":20001})", 200, false, "收藏失败"},
+        {"/tovik/addcollection", R"({"code":"20001"})", 200, true, "已收藏"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.path) + " " + c.body);
-        reply(c.path, c.body);
+        SCOPED_TRACE(std::string(c.path) + " " + c.body + " " + std::to_string(c.status));
+        DevServer::Override o;
+        o.status = c.status;
+        o.body = c.body;
+        o.contentType = "application/json";
+        server().setOverride(c.path, o);
         bool before = button->isSelected();
         auto sent = server().requestsFor(c.path).size();
         page->favorAction(*button);
@@ -208,23 +221,102 @@ TEST_F(TopicPage, TheFavouriteButtonChangesOnlyOnAConfirmedReply) {
         MBProgressHUD::hideAllHUDsForView(page->view(), false);
     }
     auto add = detail_test::decodeQuery(server().requestsFor("/tovik/addcollection").back().query);
-    EXPECT_EQ(add["vid"], "42");
+    EXPECT_EQ(add["cid"], "0");
     EXPECT_EQ(add["tid"], "42");
     EXPECT_EQ(add["source"], "orvu");
+    auto remove = detail_test::decodeQuery(server().requestsFor("/tovik/removecollection").back().query);
+    EXPECT_EQ(remove["id"], "42");
+    EXPECT_EQ(remove["type"], "4");
 }
 
-TEST_F(TopicPage, WithoutAUserTheFavouriteButtonAsksForALogin) {
+TEST_F(TopicPage, AFavouriteMadeOnThePageIsKeptByTheService) {
+    // A user of its own, so the service's favourites start from its seed, which holds no topic.
+    QVUserSession::storeText(R"({"token":"topic-page-routes","userId":8})");
+    auto first = openPage("42");
+    auto button = first->favorButton.lock();
+    first->favorAction(*button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return button->isSelected(); }));
+    EXPECT_TRUE(first->favorFlag);
+
+    // The topic opened again asks the service, which now holds it; taking it back leaves the service too.
+    auto again = openPage("42");
+    auto againButton = again->favorButton.lock();
+    ASSERT_TRUE(runMainLoopUntil([&] { return againButton->isSelected(); }));
+    again->favorAction(*againButton);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !againButton->isSelected(); }));
+    auto removed = server().requestsFor("/tovik/removecollection");
+    ASSERT_EQ(removed.size(), 1u);
+
+    auto check = std::make_shared<QVCheckFavorCommand>();
+    check->id = "42";
+    check->type = QVFeedItemContentType::Subject;
+    check->enqueueOperation();
+    BaseCommand::operationQueue()->waitUntilAllOperationsAreFinished();
+    ASSERT_EQ(check->status, 1);
+    auto held = std::any_cast<std::shared_ptr<QVIsFavorRequest_Item>>(check->results);
+    ASSERT_TRUE(held && held->data);
+    EXPECT_EQ(held->data->existing, 1) << "the service no longer holds the topic";
+}
+
+TEST_F(TopicPage, TapsWhileAnAnswerIsAwaitedAndALateCheckChangeNothing) {
+    QVUserSession::storeText(R"({"token":"t","userId":7})");
+    // The check answers "not a favourite" late, after the add that the taps started has been confirmed.
+    DevServer::Override slowCheck;
+    slowCheck.body = R"({"code":"0","data":{"existing":1}})";
+    slowCheck.contentType = "application/json";
+    slowCheck.delaySeconds = 2;
+    server().setOverride("/tovik/checkcollection", slowCheck);
+    reply("/tovik/addcollection", R"({"code":"0"})");
     auto page = openPage("42");
-    int asked = 0;
-    auto token = NotificationCenter::defaultCenter().addObserverForName(
-        "loginRequired", nullptr, [&](const Notification&) { ++asked; });
     auto button = page->favorButton.lock();
     page->favorAction(*button);
+    page->favorAction(*button);
+    page->favorAction(*button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return button->isSelected(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !server().requestsFor("/tovik/checkcollection").empty(); }));
+    BaseCommand::operationQueue()->waitUntilAllOperationsAreFinished();
+    detail_test::drainMainQueue();
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_EQ(server().requestsFor("/tovik/addcollection").size(), 1u) << "one add for three taps";
+    EXPECT_TRUE(server().requestsFor("/tovik/removecollection").empty());
+}
+
+TEST_F(TopicPage, WithoutAUserTheFavouriteAsksForALoginAndIsMadeAfterIt) {
+    auto page = openPage("42");
+    std::atomic<int> asked{0};
+    std::shared_ptr<BaseCommand> refused;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        "loginRequired", nullptr, [&](const Notification& note) {
+            refused = note.objectAs<BaseCommand>();
+            ++asked;
+        });
+    auto button = page->favorButton.lock();
+    page->favorAction(*button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return asked == 1; }));
+    // The refusal ends the wait, so the next tap asks again.
+    detail_test::drainMainQueue();
+    page->favorAction(*button);
+    ASSERT_TRUE(runMainLoopUntil([&] { return asked == 2; }));
+    BaseCommand::operationQueue()->waitUntilAllOperationsAreFinished();
     NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_EQ(asked, 1);
+    detail_test::drainMainQueue();
     EXPECT_FALSE(button->isSelected());
+    auto toast = MBProgressHUD::HUDForView(page->view());
+    EXPECT_TRUE(!toast || toast->label()->text().empty()) << "the login screen says it, not a toast";
     EXPECT_TRUE(server().requestsFor("/tovik/addcollection").empty());
     EXPECT_TRUE(server().requestsFor("/tovik/checkcollection").empty());
+
+    // Once the user has logged in, the login screen runs the refused command again; its answer counts.
+    QVUserSession::storeText(R"({"token":"topic-after-login","userId":9})");
+    reply("/tovik/addcollection", R"({"code":"0"})");
+    ASSERT_TRUE(refused);
+    refused->enqueueOperation();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto shown = MBProgressHUD::HUDForView(page->view());
+        return button->isSelected() && shown && shown->label()->text() == "已收藏";
+    }));
+    EXPECT_EQ(detail_test::decodeQuery(server().requestsFor("/tovik/addcollection").at(0).query)["tid"],
+              "42");
 }
 
 TEST_F(TopicPage, SharingReportsAtOnceAndSharesTheTopicsTexts) {

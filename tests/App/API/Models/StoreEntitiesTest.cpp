@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "App/API/Models/CollectedAids.h"
 #include "App/API/Models/DownloadItem.h"
 #include "App/API/Models/FeedbackItem.h"
 #include "App/API/Models/HistoryItem.h"
@@ -43,7 +42,7 @@ class StoreEntitiesTest : public ::testing::Test {
     testing_support::TempHome home_;
 };
 
-TEST_F(StoreEntitiesTest, AllSixEntitiesPersistAcrossReopening) {
+TEST_F(StoreEntitiesTest, AllFiveEntitiesPersistAcrossReopening) {
     auto historyRow = context().create<HistoryItem>();
     historyRow->setHistory(history("a1", {"v1", "v2"}));
 
@@ -69,8 +68,6 @@ TEST_F(StoreEntitiesTest, AllSixEntitiesPersistAcrossReopening) {
     resolution.curResolution = 3;
     resolution.levelSuper = 1;
     context().create<UsedResolutionItem>()->setResolution(resolution);
-
-    context().create<CollectedAids>()->setAid("a1");
 
     QVLiveItem live;
     live.id = "p7";
@@ -107,8 +104,6 @@ TEST_F(StoreEntitiesTest, AllSixEntitiesPersistAcrossReopening) {
     EXPECT_EQ(used->resolution(), resolution);
     EXPECT_FALSE(UsedResolutionItem::findByAid(context(), "a2"));
 
-    EXPECT_TRUE(context().findFirstByAttribute<CollectedAids>("aid", "a1"));
-
     auto orders = context().findAll<OrderItem>(Predicate::equals("id", "p7"));
     ASSERT_EQ(orders.size(), 1u);
     ASSERT_TRUE(orders[0]->liveItem());
@@ -126,11 +121,11 @@ TEST_F(StoreEntitiesTest, AllSixEntitiesPersistAcrossReopening) {
             sqlite3 + " '" + file +
                 "' \"SELECT (SELECT count(*) FROM HistoryItem) || (SELECT count(*) FROM DownloadItem) || "
                 "(SELECT count(*) FROM FeedbackItem) || (SELECT count(*) FROM UsedResolutionItem) || "
-                "(SELECT count(*) FROM CollectedAids) || (SELECT count(*) FROM OrderItem); "
+                "(SELECT count(*) FROM OrderItem); "
                 "SELECT aid || '/' || fetcherItemPriority FROM DownloadItem;\"",
             &out),
         0);
-    EXPECT_EQ(out, "111111\na1/5\n");
+    EXPECT_EQ(out, "11111\na1/5\n");
 }
 
 TEST_F(StoreEntitiesTest, HistoryLookupsMatchWholeIdsOnly) {
@@ -261,14 +256,12 @@ TEST_F(StoreEntitiesTest, DownloadPriorityFollowsTheChosenLevel) {
     }
 }
 
-TEST_F(StoreEntitiesTest, UnremindedOrdersAndRemovedFavourites) {
+TEST_F(StoreEntitiesTest, UnremindedOrdersAreFoundByTheirFlag) {
     for (const char* id : {"p1", "p2", "p3"}) {
         auto order = context().create<OrderItem>();
         order->setId(id);
         order->setReminded(std::string(id) == "p2");
     }
-    auto favourite = context().create<CollectedAids>();
-    favourite->setAid("a%'");
     ASSERT_TRUE(context().saveAndWait());
     reopen();
 
@@ -277,14 +270,6 @@ TEST_F(StoreEntitiesTest, UnremindedOrdersAndRemovedFavourites) {
         unreminded.push_back(order->id());
     }
     EXPECT_EQ(unreminded, (std::vector<std::string>{"p1", "p3"}));
-
-    EXPECT_FALSE(context().findFirstByAttribute<CollectedAids>("aid", "a%"));
-    auto stored = context().findFirstByAttribute<CollectedAids>("aid", "a%'");
-    ASSERT_TRUE(stored);
-    EXPECT_TRUE(context().deleteObject(stored));
-    ASSERT_TRUE(context().saveAndWait());
-    reopen();
-    EXPECT_TRUE(context().findAll<CollectedAids>().empty());
 }
 
 }  // namespace

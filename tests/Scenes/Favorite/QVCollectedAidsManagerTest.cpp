@@ -1,0 +1,191 @@
+// The favourite album-id set: loads from the devserver's favourites service on login and start, empties on
+// logout, and keeps each user's ids to that user.
+#include "Scenes/Favorite/QVCollectedAidsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVRequestWithResponseBase.h"
+#include "App/API/QVUserSession.h"
+#include "Scenes/Favorite/QVFavorRequests.h"
+#include "devserver/DevServer.h"
+#include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+
+namespace {
+
+const char* kAlbumIdStore = "AlbumIdSet.sqlite";
+
+class AlbumIdSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        detail_test::useDetailBundle();
+        server().clearRequests();
+        server().clearOverrides();
+        std::filesystem::remove(CoreDataStack::storeFile(kAlbumIdStore));
+        ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(kAlbumIdStore));
+        set = QVCollectedAidsManager::sharedInstance();
+        set->getAidsRequest.reset();
+        set->getAidsFinishedBlock = [this] { ++hookCalls; };
+        logIn(1);
+    }
+    void TearDown() override {
+        set->getAidsFinishedBlock = nullptr;
+        set->getAidsRequest.reset();
+        server().clearOverrides();
+        QVUserSession::clear();
+        CoreDataStack::cleanUp();
+        std::filesystem::remove(CoreDataStack::storeFile(kAlbumIdStore));
+    }
+    static DevServer& server() { return detail_test::server(); }
+
+    // Stores the record of user `id` (token "album-set-<id>"), as a login does before it announces itself.
+    static void logIn(std::int64_t id) {
+        QVUserinfoModel user;
+        user.userId = id;
+        user.token = "album-set-" + std::to_string(id);
+        ASSERT_TRUE(QVUserSession::store(user));
+    }
+    static void answerIds(const std::string& body, int status = 200) {
+        DevServer::Override reply;
+        reply.status = status;
+        reply.body = body;
+        reply.contentType = "application/json";
+        server().setOverride("/tovik/collectionidlist", reply);
+    }
+    // Posts `name` and waits until the load it started, if any, has been answered.
+    void postAndSettle(const char* name) {
+        NotificationCenter::defaultCenter().postNotificationName(name);
+        auto load = set->getAidsRequest;
+        ASSERT_TRUE(load) << "no load started";
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !load->completedHandler; }));
+    }
+    using Ids = std::vector<std::string>;
+
+    std::shared_ptr<QVCollectedAidsManager> set;
+    int hookCalls = 0;
+};
+
+TEST_F(AlbumIdSetTest, ALoginReplacesTheStoredIdsWithTheServicesList) {
+    set->insertItems({"C"});
+    answerIds(R"({"status":"200","aids":["A","B","A"]})");
+    postAndSettle(QVUserPostNotiName::Login);
+    EXPECT_EQ(set->readAllItems(), (Ids{"A", "B", "A"}));
+    EXPECT_FALSE(set->isItemExsit("C"));
+    EXPECT_EQ(hookCalls, 1);
+    auto sent = server().requestsFor("/tovik/collectionidlist");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(detail_test::decodeQuery(sent[0].query)["token"], "album-set-1");
+}
+
+TEST_F(AlbumIdSetTest, AnswersWithoutIdsLeaveTheStoredSetAlone) {
+    struct Case {
+        const char* body;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"status":"200","aids":[]})", 200},
+        {R"({"status":"200"})", 200},
+        {R"({"status":"500","aids":["A"]})", 200},
+        {R"({"status":200,"aids":["A"]})", 200},
+        {"<html>", 200},
+        {"", 500},
+    };
+    set->insertItems({"C"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.body) + " " + std::to_string(c.status));
+        answerIds(c.body, c.status);
+        postAndSettle(QVAppStartNotification);
+        EXPECT_EQ(set->readAllItems(), (Ids{"C"}));
+        EXPECT_EQ(hookCalls, 0);
+    }
+}
+
+TEST_F(AlbumIdSetTest, AnotherUserNeverSeesTheFirstUsersIds) {
+    answerIds(R"({"status":"200","aids":["A1","A2"]})");
+    postAndSettle(QVUserPostNotiName::Login);
+    ASSERT_TRUE(set->isItemExsit("A1"));
+
+    // The second user's list comes back empty, and then not at all: the first user's ids stay out of sight.
+    logIn(2);
+    answerIds(R"({"status":"200","aids":[]})");
+    postAndSettle(QVUserPostNotiName::Login);
+    EXPECT_TRUE(set->readAllItems().empty());
+    EXPECT_FALSE(set->isItemExsit("A1"));
+    answerIds("", 500);
+    postAndSettle(QVAppStartNotification);
+    EXPECT_FALSE(set->isItemExsit("A1"));
+    set->removeItem("A1");
+    set->insertItem("B1");
+    EXPECT_EQ(set->readAllItems(), (Ids{"B1"}));
+
+    // Back with the first user, whose load has not answered yet: none of the second user's ids show.
+    logIn(1);
+    EXPECT_FALSE(set->isItemExsit("B1"));
+    answerIds(R"({"status":"200","aids":["A2"]})");
+    postAndSettle(QVUserPostNotiName::Login);
+    EXPECT_EQ(set->readAllItems(), (Ids{"A2"}));
+}
+
+TEST_F(AlbumIdSetTest, ALogoutEmptiesTheSetAndNobodyReadsOrChangesIt) {
+    set->insertItems({"A", "B"});
+    NotificationCenter::defaultCenter().postNotificationName(QVUserPostNotiName::Logout);
+    EXPECT_TRUE(set->readAllItems().empty());
+    QVUserSession::clear();
+    set->insertItem("A");
+    EXPECT_FALSE(set->isItemExsit("A"));
+    EXPECT_FALSE(set->findItem("A"));
+    // Nobody logged in, or a record without a token: no load is even asked for.
+    for (const char* record : {"", R"({"userId":3})", R"({"userId":3,"token":""})"}) {
+        if (*record) {
+            ASSERT_TRUE(QVUserSession::storeText(record));
+        }
+        NotificationCenter::defaultCenter().postNotificationName(QVAppStartNotification);
+        EXPECT_FALSE(set->getAidsRequest) << record;
+    }
+    logIn(1);
+    EXPECT_TRUE(set->readAllItems().empty()) << "the logout deleted the rows, not only hid them";
+}
+
+TEST_F(AlbumIdSetTest, RowsRepeatAndEachRemovalTakesOne) {
+    struct Step {
+        void (QVCollectedAidsManager::*change)(const std::string&);
+        const char* aid;
+        bool heldAfter;
+    };
+    const Step steps[] = {
+        {&QVCollectedAidsManager::insertItem, "K", true},  {&QVCollectedAidsManager::insertItem, "K", true},
+        {&QVCollectedAidsManager::removeItem, "X", true},  {&QVCollectedAidsManager::removeItem, "K", true},
+        {&QVCollectedAidsManager::removeItem, "K", false},
+    };
+    for (const auto& step : steps) {
+        ((*set).*step.change)(step.aid);
+        EXPECT_EQ(set->isItemExsit("K"), step.heldAfter) << step.aid;
+    }
+    set->insertItems({"K", "L", "K", "M"});
+    set->removeItems({"K", "M", "Z"});
+    EXPECT_EQ(set->readAllItems(), (Ids{"L", "K"}));
+}
+
+TEST_F(AlbumIdSetTest, IdsMatchAsExactTextsAndOutliveTheProcess) {
+    set->insertItems({"a%'", "Ab1", "7"});
+    CoreDataStack::cleanUp();
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(kAlbumIdStore));
+    for (const char* held : {"a%'", "Ab1", "7"}) {
+        EXPECT_TRUE(set->isItemExsit(held)) << held;
+    }
+    for (const char* other : {"a%", "a_'", "ab1", "AB1", "07", " 7", ""}) {
+        EXPECT_FALSE(set->isItemExsit(other)) << other;
+    }
+    ASSERT_TRUE(set->findItem("Ab1"));
+    EXPECT_EQ(set->findItem("Ab1")->aid(), "Ab1");
+    set->removeItem("a%'");
+    CoreDataStack::cleanUp();
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(kAlbumIdStore));
+    EXPECT_EQ(set->readAllItems(), (Ids{"Ab1", "7"}));
+}
+
+}  // namespace
