@@ -5,6 +5,7 @@
 #include <map>
 
 #include "App/API/Models/QVFeedItem.h"
+#include "Scenes/Stat/QVStatTrackerBridge.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/vendor/UMeng.h"
@@ -44,6 +45,9 @@ void QVStatManager::resetStates() {
 }
 
 void QVStatManager::sendStat(const QVStatPairs& pairs, int type, bool tracker) {
+    if (tracker) {
+        QVStatTrackerBridge::shared().send(pairs, type, lastVideoState);
+    }
     records.push_back({type, tracker, pairs});
     if (records.size() > kKeptRecords) {
         records.pop_front();
