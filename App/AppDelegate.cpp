@@ -6,6 +6,7 @@
 #include "App/API/BaseCommand.h"
 #include "App/API/MobTest.h"
 #include "App/API/Models/QVRootMenuItem.h"
+#include "App/API/QVGetBaseRequest.h"
 #include "App/API/QVLogger.h"
 #include "App/API/QVSettings.h"
 #include "App/API/QVUserSession.h"
@@ -79,6 +80,14 @@ void AppDelegate::trace(const std::string& line) {
     if (appTraceHandler()) {
         appTraceHandler()(line);
     }
+}
+
+void AppDelegate::reportRequest() {
+    if (startRequest) {
+        startRequest->cancelRequest();
+    }
+    auto& start = QVShellRegistry::shared().startReport;
+    startRequest = start ? start() : nullptr;
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, const nlohmann::json& options) {
@@ -202,6 +211,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
 
     checkUpgrade();
     trace("launch 19: upgrade check");
+    reportRequest();
 
     if (defaults->boolForKey(QVACCompleteKey)) {
         updateJSParseRule();

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIApplication.h"
 
 class OperationQueue;
+class QVGetBaseRequest;
 class InterstitialNavigationController;
 class QVRevealViewController;
 class QVShellMenu;
@@ -127,6 +128,9 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void checkUpgrade();
     void handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item>& reply);
     void showUpgradePrompt(const QVUpgradeRequest_Item& reply);
+    // The start-up environment report, sent once per launch; a new one cancels the one before.
+    std::shared_ptr<QVGetBaseRequest> startRequest;
+    void reportRequest();
     // Fetches the page-extraction rule; held until it answers.
     std::shared_ptr<void> parseRuleRequest;
     void updateJSParseRule();

@@ -19,6 +19,7 @@ class InterstitialNavigationController;
 struct QVRootMenuItem;
 struct QVUpgradeRequest_Item;
 struct QVHistoryItem;
+class QVGetBaseRequest;
 
 // The side menu as the shell drives it.
 class QVShellMenu {
@@ -87,6 +88,8 @@ struct QVShellRegistry {
 
     // The analytics tracker, made early at launch.
     std::function<void()> startTracker;
+    // Sends the start-up environment report; the request is held until the next one replaces it.
+    std::function<std::shared_ptr<QVGetBaseRequest>()> startReport;
     // The message checker's look for news; it posts "haveNewsNotification" when there is some.
     std::function<void()> updateRedDot;
 

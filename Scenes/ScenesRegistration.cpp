@@ -28,6 +28,7 @@
 #include "Scenes/Splash/AdViewController.h"
 #include "Scenes/Splash/QVUEController.h"
 #include "Scenes/Splash/QVUpgradeRequest.h"
+#include "Scenes/Stat/QVReportStartRequest.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/TopicDetail/QVSubjectMainViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
@@ -195,6 +196,11 @@ void registerScenes() {
     };
     registry.allowCellularDownloads = [] { DownLoadConfig::defaultConfig().allowDownload3G = true; };
     registry.startTracker = [] { Orlis::sharedOrlis(); };
+    registry.startReport = []() -> std::shared_ptr<QVGetBaseRequest> {
+        auto request = std::make_shared<QVReportStartRequest>();
+        request->startRequest([](const std::any&, std::shared_ptr<Error>) {});
+        return request;
+    };
     registry.updateRedDot = [] { RedDotManager::sharedInstance().update(); };
     registry.searchHistoryKeywords = [] { return QVSearchHistoryManager::shared().items; };
     registry.showSearchPage = showSearchPage;

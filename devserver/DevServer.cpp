@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "devserver/CdnRoutes.h"
 #include "devserver/CommentRoutes.h"
@@ -15,6 +16,7 @@
 #include "devserver/ShareRoutes.h"
 #include "devserver/StreamRoutes.h"
 #include "devserver/TopicRankRoutes.h"
+#include "devserver/TrackerCollector.h"
 #include "devserver/UserRoutes.h"
 #include "devserver/VoiceSocketServer.h"
 #include "devserver/WebSocketTrackerRoutes.h"
@@ -83,6 +85,8 @@ struct DevServer::Impl {
     CommentRoutes comments;
     VoiceSocketServer voiceServer;
     int voicePort = 0;
+    TrackerCollector tracker;
+    int trackerPort = 0;
     LoopbackHttpServer server;
     bool running = false;
     int port = 0;
@@ -158,6 +162,13 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         // The engine's time service: the server's clock in Unix seconds, which the engine signs play
         // addresses with.
         body = "{\"stime\":" + std::to_string(static_cast<long long>(std::time(nullptr))) + "}";
+    } else if (req.path == "/dev/tracker") {
+        // What reached the tracker's collector: each frame's wire type, extension value and size.
+        auto list = nlohmann::json::array();
+        for (const auto& frame : tracker.frames()) {
+            list.push_back({{"type", frame.type}, {"ext", frame.ext}, {"bytes", frame.payload.size()}});
+        }
+        body = nlohmann::json{{"frames", list}}.dump();
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {
@@ -288,6 +299,7 @@ bool DevServer::start(int port) {
     }
     impl_->port = bound;
     impl_->voicePort = impl_->voiceServer.start();
+    impl_->trackerPort = impl_->tracker.start();
     impl_->running = true;
     return true;
 }
@@ -303,6 +315,7 @@ void DevServer::stop() {
     impl_->stopping.notify_all();
     impl_->server.stop();
     impl_->voiceServer.stop();
+    impl_->tracker.stop();
     impl_->running = false;
 }
 
@@ -316,6 +329,18 @@ int DevServer::port() const {
 
 int DevServer::voicePort() const {
     return impl_->voicePort;
+}
+
+int DevServer::trackerPort() const {
+    return impl_->trackerPort;
+}
+
+std::vector<std::pair<int, std::string>> DevServer::trackerFrames() const {
+    std::vector<std::pair<int, std::string>> frames;
+    for (auto& frame : impl_->tracker.frames()) {
+        frames.emplace_back(frame.type, std::move(frame.payload));
+    }
+    return frames;
 }
 
 std::string DevServer::baseURL() const {

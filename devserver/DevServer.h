@@ -61,6 +61,10 @@ class DevServer {
     std::string baseURL() const;
     // The port of the voice-comment upload service started with the server (0 when it could not listen).
     int voicePort() const;
+    // The port of the analytics tracker's collector started with the server (0 when it could not listen), and
+    // the frames it received, oldest first ("/dev/tracker" lists them too).
+    int trackerPort() const;
+    std::vector<std::pair<int, std::string>> trackerFrames() const;
 
     std::vector<LoggedRequest> requests() const;
     // The logged requests of one path, in arrival order.

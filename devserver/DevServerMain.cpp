@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     std::cout << server.baseURL() << std::endl;
     // The second line: where voice comments are uploaded (the configuration's audio socket host and port).
     std::cout << "voice 127.0.0.1:" << server.voicePort() << std::endl;
+    // The third: the analytics tracker's collector (the app's PALVUE_TRACKER_HOST and PALVUE_TRACKER_PORT).
+    std::cout << "tracker 127.0.0.1:" << server.trackerPort() << std::endl;
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

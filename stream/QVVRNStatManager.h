@@ -1,13 +1,19 @@
 #pragma once
 // The one owner of the engine stream being played: the protected address last handed to the engine and the
-// engine statistics manager that watches its failures with a check every 60 s of the main loop while
-// observing. Every screen and helper that plays through the engine, stops it or asks for its error report
-// reads and writes these, so they all see the same stream. Main thread only.
+// engine statistics manager that, while observing, asks the engine every 60 s of the main loop for its
+// error report on that address and posts the failures listed there to the product service. One chain of
+// checks at most: starting again while observing does not add a second. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 class Timer;
+class QVVRNGetErrorReportRequest;
+class QVCDNErrorStatRequest;
 
 class QVVRNStatManager {
   public:
@@ -17,13 +23,29 @@ class QVVRNStatManager {
     bool observeOn = false;
     // Checks made while observing with an address to check.
     int checks = 0;
+    // The engine's report address for a played address; by default the engine's own, none without an
+    // engine. Tests point it at a loopback server standing in for the engine's report.
+    std::function<std::string(const std::string& played)> errorsAddress;
+
     void startObserve();
     void stopObserve();
+    // Runs one check now and, while observing, schedules the next.
+    void checkCDNErrorReport();
+    // Asks `address` for the engine's error report and posts what it lists, scheduling nothing.
+    void sendErrorLogRequest(const std::string& address);
+    // Posts the failures (the engine's error entries); an empty list leaves the previous post alone.
+    void sendCDNErrorStat(const std::vector<nlohmann::json>& errors);
     void reset();
+
+    // The report fetch in flight or last sent, and the post in flight or last sent.
+    std::shared_ptr<QVVRNGetErrorReportRequest> errorRequst;
+    std::shared_ptr<QVCDNErrorStatRequest> cdnStatRequest;
 
   private:
     void schedule();
     std::shared_ptr<Timer> timer_;
+    // A check is scheduled and has not run yet.
+    bool pending_ = false;
 };
 
 // The protected remote address last handed to the engine ("" before any); read when the engine play is

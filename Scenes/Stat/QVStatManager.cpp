@@ -7,6 +7,7 @@
 #include "App/API/Models/QVFeedItem.h"
 #include "Scenes/Stat/QVStatBaseRequest.h"
 #include "Scenes/Stat/QVStatRecords.h"
+#include "Scenes/Stat/QVStatTrackerBridge.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/vendor/UMeng.h"
@@ -46,6 +47,9 @@ void QVStatManager::resetStates() {
 }
 
 void QVStatManager::sendStat(const QVStatPairs& pairs, int type, bool tracker) {
+    if (tracker) {
+        QVStatTrackerBridge::shared().send(pairs, type, lastVideoState);
+    }
     records.push_back({type, tracker, pairs});
     if (records.size() > kKeptRecords) {
         records.pop_front();

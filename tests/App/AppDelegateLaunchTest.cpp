@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/API/QVDeviceInfo.h"
+#include "App/API/QVGetBaseRequest.h"
 #include "App/API/QVRootMenuRequest.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
@@ -46,10 +47,20 @@ std::vector<int> launchStepNumbers(const std::vector<std::string>& lines) {
     return steps;
 }
 
+// The start-up environment reports the statistics host received so far.
+size_t startUpReportsReceived() {
+    size_t reports = 0;
+    for (const auto& request : shell_test::server().requestsFor("/")) {
+        reports += request.query.find("type=env") != std::string::npos;
+    }
+    return reports;
+}
+
 TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStartScreen) {
     UserDefaults::standardUserDefaults()->removeObjectForKey(AppDelegate::QVACCompleteKey);
     // A later start: the first one waits on the start screen for the interest survey.
     UserDefaults::standardUserDefaults()->setBool(true, GlobalSingleton::kStartupFlagKey);
+    auto reportsBefore = startUpReportsReceived();
     std::vector<std::string> lines;
     AppDelegate::setTraceHandler([&](const std::string& line) { lines.push_back(line); });
     auto delegate = std::make_shared<AppDelegate>();
@@ -104,6 +115,11 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
         return UserDefaults::standardUserDefaults()->stringForKey(QVRootMenuRequest::kStoreKey) == served;
     }));
     EXPECT_FALSE(shell_test::server().requestsFor("/tovik/channellist").empty());
+
+    // One start-up report per launch, to the statistics host.
+    ASSERT_TRUE(delegate->startRequest);
+    ASSERT_TRUE(shell_test::runUntil([&] { return !delegate->startRequest->completedHandler; }));
+    EXPECT_EQ(startUpReportsReceived() - reportsBefore, 1u);
 
     // Requests read the network as the process keeps it.
     GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWWAN);

@@ -1,0 +1,171 @@
+// The engine error watch against the devserver: while observing, one check a minute of the main loop's
+// clock asks the engine's report address (here a devserver path standing in for the engine's report) and
+// posts the reportable failures to "/tovik/vrnreport"; a second start does not double the checks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVUserSession.h"
+#include "App/API/TovikAPI.h"
+#include "platform/foundation/RunLoop.h"
+#include "stream/QVCDNErrorStatRequest.h"
+#include "stream/QVVRNGetErrorReportRequest.h"
+#include "stream/QVVRNStatManager.h"
+#include "tests/stream/StreamTestEnvironment.h"
+
+namespace {
+
+using stream_test::runMainLoopUntil;
+using stream_test::server;
+
+constexpr const char* kWatchReportPath = "/dev/engine-errors";
+constexpr const char* kWatchPlayed = "http://127.0.0.1:9/watched/episode.m3u8";
+
+class VRNStatWatch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        watch().reset();
+        server().clearRequests();
+        server().clearOverrides();
+        watch().errorsAddress = [](const std::string& played) {
+            return played.empty() ? std::string() : server().baseURL() + kWatchReportPath;
+        };
+        vrnCurrentUrl() = kWatchPlayed;
+        RunLoop::main().setManualClock(true);
+    }
+    void TearDown() override {
+        watch().reset();
+        server().clearOverrides();
+        QVUserSession::clear();
+        RunLoop::main().setManualClock(false);
+    }
+    static QVVRNStatManager& watch() { return QVVRNStatManager::shared(); }
+
+    size_t reportFetches() const { return server().requestsFor(kWatchReportPath).size(); }
+    // Runs the main loop until the last fetch of the engine report has been answered and handled.
+    void settleFetch() {
+        ASSERT_TRUE(watch().errorRequst);
+        ASSERT_TRUE(runMainLoopUntil([] { return !watch().errorRequst->completedHandler; }));
+    }
+    void answerWith(const nlohmann::json& reply) {
+        server().setOverride(kWatchReportPath, stream_test::bodyOverride(reply.dump()));
+    }
+};
+
+TEST_F(VRNStatWatch, ASecondStartKeepsOneCheckAMinute) {
+    answerWith({{"shouldReport", false}});
+    watch().startObserve();
+    watch().startObserve();
+    RunLoop::main().advance(QVVRNStatManager::kCheckInterval - 1);
+    EXPECT_EQ(watch().checks, 0);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(watch().checks, 1);
+    settleFetch();
+    EXPECT_EQ(reportFetches(), 1u);
+
+    // Stopped and started again within the minute: still one chain.
+    RunLoop::main().advance(30);
+    watch().stopObserve();
+    watch().startObserve();
+    watch().startObserve();
+    RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
+    EXPECT_EQ(watch().checks, 2);
+    RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
+    EXPECT_EQ(watch().checks, 3);
+    settleFetch();
+    EXPECT_EQ(reportFetches(), 3u);
+    EXPECT_FALSE(watch().cdnStatRequest) << "a report that should not be reported is posted";
+
+    // Stopped: the pending check never runs.
+    watch().stopObserve();
+    RunLoop::main().advance(3 * QVVRNStatManager::kCheckInterval);
+    EXPECT_EQ(watch().checks, 3);
+    EXPECT_EQ(reportFetches(), 3u);
+}
+
+TEST_F(VRNStatWatch, ReportableFailuresArePostedOnceWithTheUidNotTheToken) {
+    QVUserinfoModel user;
+    user.token = "tk-watch-secret";
+    user.userId = 4711;
+    ASSERT_TRUE(QVUserSession::store(user));
+    answerWith({{"shouldReport", true},
+                {"errors",
+                 {{{"url", "http://cdn/a.m3u8"}, {"type", "gslb"}, {"info", ""}, {"code", 504}, {"times", 2}},
+                  {{"url", "http://cdn/b.ts"}, {"type", "segment"}, {"info", "timed out"}, {"code", 200}},
+                  {{"url", "http://cdn/dropped.ts"}, {"type", "segment"}, {"info", ""}, {"code", 200}},
+                  {{"type", "m3u8"}, {"info", "no url"}, {"code", 404}},
+                  {{"url", 7}, {"type", "m3u8"}, {"code", 404}},
+                  {{"url", "http://cdn/c.m3u8"}, {"code", 500}, {"info", 9}},
+                  "not an entry"}}});
+    watch().startObserve();
+    RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
+    settleFetch();
+    ASSERT_TRUE(runMainLoopUntil([] { return server().requestsFor("/tovik/vrnreport").size() == 1; }));
+    auto posted = server().requestsFor("/tovik/vrnreport")[0];
+    EXPECT_EQ(posted.method, "POST");
+    EXPECT_EQ(posted.header("Content-Type").rfind("application/json", 0), 0u);
+    auto body = nlohmann::json::parse(posted.body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << posted.body;
+
+    nlohmann::json expectedMessages = {
+        {{"phase", "vrn init"}, {"url", "http://cdn/a.m3u8"}, {"data", ""}, {"code", "504"}},
+        {{"phase", "query resource"}, {"url", "http://cdn/b.ts"}, {"data", "timed out"}},
+        {{"phase", "query resource"}, {"url", "http://cdn/c.m3u8"}, {"code", "500"}},
+    };
+    EXPECT_EQ(body["msg"], expectedMessages);
+    EXPECT_EQ(body["user"]["uid"], "4711");
+    EXPECT_EQ(body["user"]["type"], "register");
+    EXPECT_EQ(posted.body.find("tk-watch-secret"), std::string::npos);
+    EXPECT_EQ(body["app"]["ver"], TovikAPI::commonParams()["appv"]);
+    EXPECT_EQ(body["app"]["splatid"], stream_test::kSplatid);
+    EXPECT_EQ(body["resource"], nlohmann::json::object());
+    EXPECT_EQ(body["vrn"], nlohmann::json::object());
+    for (const char* key : {"hardware", "sys", "date", "ip"}) {
+        EXPECT_TRUE(body["platform"][key].is_string()) << key;
+    }
+}
+
+TEST(VRNStatReport, RepliesMapAndFilterAsTheEngineWritesThem) {
+    struct Case {
+        const char* reply;
+        bool maps;
+        bool shouldReport;
+        size_t reportable;
+    };
+    const std::vector<Case> cases{
+        {"", false, false, 0},
+        {"[1,2]", false, false, 0},
+        {R"({"errors":[]})", true, false, 0},
+        {R"({"shouldReport":"yes","errors":[{"url":"u","code":404}]})", true, false, 1},
+        {R"({"shouldReport":true,"errors":{"url":"u"}})", true, true, 0},
+        {R"({"shouldReport":true,"errors":[{"url":"u","code":200,"info":""},{"url":"v","code":200.5}]})",
+         true, true, 0},
+        {R"({"shouldReport":true,"errors":[{"url":"u","code":-1},{"url":"v","info":"x"},3]})", true, true, 2},
+    };
+    for (const auto& entry : cases) {
+        auto item = QVVRNReportItem::fromText(entry.reply);
+        ASSERT_EQ(item.has_value(), entry.maps) << entry.reply;
+        if (item) {
+            EXPECT_EQ(item->shouldReport, entry.shouldReport) << entry.reply;
+            EXPECT_EQ(item->reportableErrors().size(), entry.reportable) << entry.reply;
+        }
+    }
+}
+
+TEST_F(VRNStatWatch, AReportWithoutMessagesIsNotSent) {
+    auto request = std::make_shared<QVCDNErrorStatRequest>();
+    bool called = false;
+    request->startRequest([&](const std::any&, std::shared_ptr<Error>) { called = true; });
+    EXPECT_FALSE(request->request);
+    EXPECT_FALSE(called);
+    // An error list whose entries are all left out sends nothing either.
+    watch().sendCDNErrorStat({{{"type", "gslb"}, {"code", 500}}});
+    ASSERT_TRUE(watch().cdnStatRequest);
+    EXPECT_FALSE(watch().cdnStatRequest->request);
+}
+
+}  // namespace
