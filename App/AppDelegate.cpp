@@ -211,7 +211,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, cons
 
     checkUpgrade();
     trace("launch 19: upgrade check");
-    reportRequest();
 
     if (defaults->boolForKey(QVACCompleteKey)) {
         updateJSParseRule();

@@ -128,7 +128,8 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     void checkUpgrade();
     void handleUpgradeReply(const std::shared_ptr<QVUpgradeRequest_Item>& reply);
     void showUpgradePrompt(const QVUpgradeRequest_Item& reply);
-    // The start-up environment report, sent once per launch; a new one cancels the one before.
+    // The start-up environment report; a new one cancels the one before. The launch does not send it: the
+    // statistics environment record it sends carries the same keys, and two would count the start twice.
     std::shared_ptr<QVGetBaseRequest> startRequest;
     void reportRequest();
     // Fetches the page-extraction rule; held until it answers.

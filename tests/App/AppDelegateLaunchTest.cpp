@@ -116,10 +116,14 @@ TEST(AppDelegateLaunchTest, LaunchRunsItsStepsInOrderAndADeepLinkWaitsForTheStar
     }));
     EXPECT_FALSE(shell_test::server().requestsFor("/tovik/channellist").empty());
 
-    // One start-up report per launch, to the statistics host.
+    // One environment report per launch reaches the statistics host; asking for the start-up report sends
+    // one more.
+    ASSERT_TRUE(shell_test::runUntil([&] { return startUpReportsReceived() - reportsBefore >= 1; }));
+    EXPECT_FALSE(delegate->startRequest);
+    delegate->reportRequest();
     ASSERT_TRUE(delegate->startRequest);
     ASSERT_TRUE(shell_test::runUntil([&] { return !delegate->startRequest->completedHandler; }));
-    EXPECT_EQ(startUpReportsReceived() - reportsBefore, 1u);
+    EXPECT_EQ(startUpReportsReceived() - reportsBefore, 2u);
 
     // Requests read the network as the process keeps it.
     GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWWAN);
