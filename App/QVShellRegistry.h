@@ -73,6 +73,9 @@ struct QVShellRegistry {
     std::function<std::shared_ptr<InterstitialNavigationController>(const ScreenPtr& root)> loginNavigation;
     std::function<ScreenPtr()> initialLoginScreen;
     std::function<void(const ScreenPtr& screen, std::function<void(bool success)>)> onLoginFinished;
+    // Tells the screen a login is about to open over that it should keep its orientation when the login
+    // goes away (only the player screen cares).
+    std::function<void(const ScreenPtr& screen)> loginOpensOver;
 
     // Sharing and login SDKs: registration at launch and the callbacks other apps send by URL.
     std::function<void()> registerSDKs;

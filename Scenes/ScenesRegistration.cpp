@@ -174,6 +174,11 @@ void registerScenes() {
             login->loginCompletionHandler(std::move(handler));
         }
     };
+    registry.loginOpensOver = [](const UIViewControllerPtr& screen) {
+        if (auto player = std::dynamic_pointer_cast<QVPlayerViewController>(screen)) {
+            player->fromLoginDismiss = true;
+        }
+    };
     registry.registerSDKs = [] { QVAuthorizeCoordinator::registerApp(); };
     registry.handleSDKURL = [](const std::string& url) {
         QVAuthorizeCoordinator::shareInstance().handleOpenURL(url);

@@ -1,15 +1,11 @@
 #include "devserver/VoiceSocketServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <thread>
+
+#include "devserver/LoopbackSocketServer.h"
 
 namespace {
 
@@ -55,33 +51,7 @@ std::optional<std::string> VoiceStore::find(const std::string& id) const {
 
 struct VoiceSocketServer::Impl {
     std::shared_ptr<VoiceStore> store;
-    int listener = -1;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-
-    // Reads exactly `count` bytes before the deadline.
-    bool readAll(int fd, std::string& into, std::size_t count,
-                 std::chrono::steady_clock::time_point deadline) {
-        while (count > 0 && !stopping) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return false;
-            }
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0) {
-                continue;
-            }
-            char buffer[16384];
-            auto n = ::recv(fd, buffer, std::min(count, sizeof buffer), 0);
-            if (n <= 0) {
-                return false;
-            }
-            into.append(buffer, static_cast<std::size_t>(n));
-            count -= static_cast<std::size_t>(n);
-        }
-        return count == 0;
-    }
+    LoopbackSocketServer server;
 };
 
 VoiceSocketServer::VoiceSocketServer(std::shared_ptr<VoiceStore> store) : impl_(std::make_unique<Impl>()) {
@@ -124,54 +94,27 @@ std::string VoiceSocketServer::answer(const std::string& message) {
 }
 
 int VoiceSocketServer::start() {
-    impl_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (impl_->listener < 0 || ::bind(impl_->listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(impl_->listener, 16) != 0 ||
-        ::getsockname(impl_->listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        return 0;
-    }
-    impl_->stopping = false;
-    impl_->thread = std::thread([this] {
-        auto& impl = *impl_;
-        while (!impl.stopping) {
-            pollfd p{impl.listener, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) {
-                continue;
-            }
-            int fd = ::accept(impl.listener, nullptr, nullptr);
-            if (fd < 0) {
-                continue;
-            }
+    auto& server = impl_->server;
+    return server.start(
+        [this, &server](int fd) {
             auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
             std::string head;
             std::string message;
-            if (impl.readAll(fd, head, 4, deadline)) {
-                std::uint32_t length = 0;
-                for (char c : head) {
-                    length = (length << 8) | static_cast<unsigned char>(c);
-                }
-                if (length <= kMaxUpload && impl.readAll(fd, message, length, deadline)) {
-                    auto reply = answer(message);
-                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-                }
+            if (!server.readAll(fd, head, 4, deadline)) {
+                return;
             }
-            ::close(fd);
-        }
-    });
-    return ntohs(address.sin_port);
+            std::uint32_t length = 0;
+            for (char c : head) {
+                length = (length << 8) | static_cast<unsigned char>(c);
+            }
+            if (length <= kMaxUpload && server.readAll(fd, message, length, deadline)) {
+                auto reply = answer(message);
+                ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+        },
+        16);
 }
 
 void VoiceSocketServer::stop() {
-    impl_->stopping = true;
-    if (impl_->thread.joinable()) {
-        impl_->thread.join();
-    }
-    if (impl_->listener >= 0) {
-        ::close(impl_->listener);
-        impl_->listener = -1;
-    }
+    impl_->server.stop();
 }

@@ -211,6 +211,10 @@ void QVWriteCommentView::writeComment() {
             }
         });
     }
+    if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(presenter);
+        navigation && shell.loginOpensOver && !navigation->viewControllers().empty()) {
+        shell.loginOpensOver(navigation->viewControllers().back());
+    }
     presenter->presentViewController(UINavigationController::create(login), true);
 }
 

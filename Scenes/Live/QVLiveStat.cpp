@@ -3,18 +3,7 @@
 #include "Scenes/Stat/QVStatManager.h"
 
 std::string liveStationPageId(long groupIndex) {
-    switch (groupIndex) {
-        case 1:
-            return "00S002004_3";
-        case 2:
-            return "00S002004_2";
-        case 3:
-            return "00S002004_4";
-        case 4:
-            return "00S002004_5";
-        default:
-            return "00S002004_1";
-    }
+    return QVStatManager::getLiveStationPageId(groupIndex);
 }
 
 void uploadLivePageExplosure(long groupIndex) {

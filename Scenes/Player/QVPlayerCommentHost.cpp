@@ -119,6 +119,20 @@ void QVPlayerCommentHost::cancelCommentReply() {
     }
 }
 
+void QVPlayerCommentHost::loginRefreshComments() {
+    auto page = page_.lock();
+    if (!page || !page->commentTableView) {
+        return;
+    }
+    // The first comment section follows the synopsis and episode sections; a list without comments has none.
+    constexpr long kFirstCommentSection = 2;
+    if (page->commentTableView->numberOfSections() > kFirstCommentSection) {
+        page->commentTableView->reloadSections({kFirstCommentSection});
+    } else {
+        page->commentTableView->reloadData();
+    }
+}
+
 void QVPlayerCommentHost::jumpToAppSetting() {
     if (auto page = page_.lock()) {
         showToastMessage("麦克风尚未打开，去设置 > 隐私 > 麦克风页面开启", page->view(), 2);

@@ -38,6 +38,7 @@ class QVPlayerCommentHost : public QVCommentListDelegate,
     void sendVoiceComment(const QVAudioInfo& info) override;
     void recordVoiceComments() override;
     void cancelCommentReply() override;
+    void loginRefreshComments() override;
     void jumpToAppSetting() override;
 
     UIViewPtr viewForHeaderInSection(UITableView& tableView, long section) override;

@@ -62,6 +62,10 @@ std::weak_ptr<QVPlayerViewController> QVPlayerViewController::weakSelf() {
 }
 
 unsigned QVPlayerViewController::supportedInterfaceOrientations() const {
+    if (fromLoginDismiss) {
+        fromLoginDismiss = false;
+        return UIInterfaceOrientationMaskPortrait;
+    }
     return allowedOrientations();
 }
 

@@ -306,6 +306,9 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     bool bPortrait = false;
     bool bLandscape = false;
     bool isPlayBool = false;
+    // Set when a login opens over the page: the next orientation answer is portrait only, so the page does
+    // not turn while the login goes away, and that answer clears it.
+    mutable bool fromLoginDismiss = false;
     // Raw device orientation to restore when the lock ends or the application comes back from the background.
     std::optional<int> savedOrientation;
     // Builds the bars, panels and buttons around the player and starts in the half size.

@@ -1,6 +1,8 @@
 #include "Scenes/Player/QVWebViewController.h"
 
+#include "App/API/Models/QVPlayableItem.h"
 #include "App/View/UIBarButtonItem+QV.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,6 +27,18 @@ void QVWebViewController::showInWebView(const std::string& address, const std::s
     page->setTitle(title);
     page->url = address;
     navigation->pushViewController(page, true);
+}
+
+void QVWebViewController::showListedAlbum(QVWebAlbumVisit album, const std::string& firstVideoId,
+                                          const std::string& firstVideoUrl,
+                                          const std::shared_ptr<UIViewController>& target) {
+    showInWebView(firstVideoUrl, album.title, target);
+    auto video = std::make_shared<QVPlayableItem>();
+    video->title = album.title;
+    video->id = firstVideoId;
+    video->url = firstVideoUrl;
+    album.videos = {video};
+    QVHistoryController1::shared()->addWebAlbumVisit(album);
 }
 
 void QVWebViewController::viewDidLoad() {

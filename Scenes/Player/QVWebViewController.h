@@ -9,6 +9,7 @@
 #include "platform/uikit/UIViewController.h"
 
 class PageWebView;
+struct QVWebAlbumVisit;
 
 class QVWebViewController : public UIViewController {
   public:
@@ -26,6 +27,11 @@ class QVWebViewController : public UIViewController {
     // controller (nothing without one).
     static void showInWebView(const std::string& address, const std::string& title,
                               const std::shared_ptr<UIViewController>& target);
+    // Opens the web page of an album picked from a list at its first video and records the visit in the
+    // play history (the album's videos are that one).
+    static void showListedAlbum(QVWebAlbumVisit album, const std::string& firstVideoId,
+                                const std::string& firstVideoUrl,
+                                const std::shared_ptr<UIViewController>& target);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "App/API/Models/QVHistoryItem.h"
-#include "App/API/Models/QVPlayableItem.h"
 #include "App/AppDelegate.h"
 #include "App/View/ImageLoader.h"
 #include "App/View/MBProgressHUD+QV.h"
@@ -214,13 +213,9 @@ void QVRankDetailViewController::didSelectRowAtIndexPath(UITableView&, const NSI
     if (!first) {
         return;
     }
-    QVWebViewController::showInWebView(first->url, entry.title, shared_from_this());
-    auto video = std::make_shared<QVPlayableItem>();
-    video->title = entry.title;
-    video->id = first->gvid;
-    video->url = first->url;
-    QVHistoryController1::shared()->addWebAlbumVisit(
-        {entry.gaid, entry.title, entry.label, entry.image, entry.source, entry.categoryId, {video}});
+    QVWebViewController::showListedAlbum(
+        {entry.gaid, entry.title, entry.label, entry.image, entry.source, entry.categoryId, {}}, first->gvid,
+        first->url, shared_from_this());
 }
 
 void QVRankDetailViewController::rightAction() {

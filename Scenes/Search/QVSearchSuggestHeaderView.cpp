@@ -13,17 +13,22 @@ std::shared_ptr<QVSearchSuggestHeaderView> QVSearchSuggestHeaderView::create(
 QVSearchSuggestHeaderView::QVSearchSuggestHeaderView(const std::string& reuseIdentifier)
     : UITableViewHeaderFooterView(reuseIdentifier) {}
 
+UIViewPtr QVSearchSuggestHeaderView::addSeparator(const UIViewPtr& content) {
+    auto line = std::make_shared<UIView>();
+    line->setBackgroundColor(UIColor::colorWithWhite(1, 0.1));
+    content->addSubview(line);
+    mas_makeConstraints(line, [&](MASConstraintMaker& make) {
+        make.left().right().bottom().equalTo(content);
+        make.height().equalTo(1.0);
+    });
+    return line;
+}
+
 void QVSearchSuggestHeaderView::build() {
     auto content = contentView();
     content->setBackgroundColor(UIColor::clearColor());
     auto background = std::make_shared<UIView>();
     background->setBackgroundColor(UIColor::clearColor());
     setBackgroundView(background);
-    seperatorView = std::make_shared<UIView>();
-    seperatorView->setBackgroundColor(UIColor::colorWithWhite(1, 0.1));
-    content->addSubview(seperatorView);
-    mas_makeConstraints(seperatorView, [&](MASConstraintMaker& make) {
-        make.left().right().bottom().equalTo(content);
-        make.height().equalTo(1.0);
-    });
+    seperatorView = QVSearchSuggestHeaderView::addSeparator(content);
 }

@@ -15,6 +15,9 @@ class QVSearchSuggestHeaderView : public UITableViewHeaderFooterView {
 
     UIViewPtr seperatorView;
 
+    // Adds the faint line along the foot of `content`, as every suggestion row and header has it.
+    static UIViewPtr addSeparator(const UIViewPtr& content);
+
   private:
     void build();
 };

@@ -1,6 +1,7 @@
 #include "Scenes/Search/QVSearchSuggestPosterTitleCell.h"
 
 #include "App/View/UIImage+QV.h"
+#include "Scenes/Search/QVSearchSuggestHeaderView.h"
 #include "Scenes/Search/QVSearchView.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -79,13 +80,7 @@ void QVSearchSuggestPosterTitleCell::build() {
         make.right().equalTo(mas_right(content)).offset(-10);
     });
 
-    seperatorView = std::make_shared<UIView>();
-    seperatorView->setBackgroundColor(UIColor::colorWithWhite(1, 0.1));
-    content->addSubview(seperatorView);
-    mas_makeConstraints(seperatorView, [&](MASConstraintMaker& make) {
-        make.left().right().bottom().equalTo(content);
-        make.height().equalTo(1.0);
-    });
+    seperatorView = QVSearchSuggestHeaderView::addSeparator(content);
 }
 
 void QVSearchSuggestPosterTitleCell::touchDownAction() {

@@ -4,6 +4,7 @@
 #include "Scenes/Search/QVSearchBarView.h"
 #include "Scenes/Search/QVSearchHistoryManager.h"
 #include "Scenes/Search/QVSearchResultView.h"
+#include "Scenes/Search/QVSearchSuggestHeaderView.h"
 #include "Scenes/Search/QVSearchSuggestView.h"
 #include "Scenes/Search/QVSearchView.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -102,13 +103,7 @@ void QVSearchSuggestTitlePlayCell::build() {
         make.bottom().equalTo(mas_bottom(content)).offset(-1);
     });
 
-    seperatorView = std::make_shared<UIView>();
-    seperatorView->setBackgroundColor(UIColor::colorWithWhite(1, 0.1));
-    content->addSubview(seperatorView);
-    mas_makeConstraints(seperatorView, [&](MASConstraintMaker& make) {
-        make.left().right().bottom().equalTo(content);
-        make.height().equalTo(1.0);
-    });
+    seperatorView = QVSearchSuggestHeaderView::addSeparator(content);
 }
 
 void QVSearchSuggestTitlePlayCell::titleTouchDownAction() {

@@ -240,17 +240,17 @@ void QVStatManager::resetRecommendItems(const std::vector<std::shared_ptr<QVFeed
 
 std::string QVStatManager::getPageId(std::int64_t channelId) {
     switch (channelId) {
-        case Recommend:
+        case static_cast<std::int64_t>(ChannelID::Recommend):
             return kPageIdRecommend;
-        case TVPLAY:
+        case static_cast<std::int64_t>(ChannelID::TVPLAY):
             return kPageIdTeleplay;
-        case Movie:
+        case static_cast<std::int64_t>(ChannelID::Movie):
             return kPageIdMovie;
-        case Cartoon:
+        case static_cast<std::int64_t>(ChannelID::Cartoon):
             return kPageIdCartoon;
-        case VARIETY:
+        case static_cast<std::int64_t>(ChannelID::VARIETY):
             return kPageIdVariety;
-        case Record:
+        case static_cast<std::int64_t>(ChannelID::Record):
             return kPageIdRecord;
         default:
             return "-";

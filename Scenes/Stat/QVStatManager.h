@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "App/API/QVEnumerations.h"
+
 struct QVFeedItem;
 class QVGetBaseRequest;
 
@@ -69,14 +71,7 @@ class QVStatManager {
     static constexpr const char* kPageIdFullPlay = ::kPageIdFullPlay;
 
     // The catalogue's channel ids, which name the home feed's channel pages.
-    enum ChannelID : std::int64_t {
-        Recommend = 0,
-        TVPLAY = 1,
-        Movie = 2,
-        Cartoon = 3,
-        VARIETY = 4,
-        Record = 16
-    };
+    using ChannelID = ::ChannelID;
 
     static QVStatManager& defaultStat();
     // Back to the initial values with no records (tests; a new process starts like this).

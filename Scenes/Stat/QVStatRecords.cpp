@@ -1,5 +1,6 @@
 #include "Scenes/Stat/QVStatRecords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -85,45 +86,12 @@ std::string statActionTime(Serializable::Date when) {
     return text;
 }
 
-QVStatPageClickItem::QVStatPageClickItem()
-    : ver(statRecordVersion()),
-      type("action"),
-      uid(statRecordUserId()),
-      acode("0"),
-      extend(kStatPlaceholder),
-      cid(kStatPlaceholder),
-      aid(kStatPlaceholder),
-      vid(kStatPlaceholder),
-      aeid(statEventId()),
-      pageid(kStatPlaceholder),
-      ref(kStatPlaceholder),
-      seid(kStatPlaceholder),
-      area(kStatPlaceholder),
-      bucket(kStatPlaceholder),
-      rank(kStatPlaceholder),
-      topic_id(kStatPlaceholder),
-      ranklist_id(kStatPlaceholder),
-      act_time(statActionTime(std::chrono::system_clock::now())) {}
-
 Serializable::Fields QVStatPageClickItem::fields() const {
-    return {{"ver", ver},
-            {"type", type},
-            {"uid", uid},
-            {"acode", acode},
-            {"extend", extend},
-            {"cid", cid},
-            {"aid", aid},
-            {"vid", vid},
-            {"aeid", aeid},
-            {"pageid", pageid},
-            {"ref", ref},
-            {"seid", seid},
-            {"area", area},
-            {"bucket", bucket},
-            {"rank", rank},
-            {"topic_id", topic_id},
-            {"ranklist_id", ranklist_id},
-            {"act_time", act_time}};
+    auto all = QVStatPageExposureItem::fields();
+    auto afterUser =
+        std::find_if(all.begin(), all.end(), [](const auto& field) { return field.first == "uid"; });
+    all.insert(afterUser == all.end() ? afterUser : afterUser + 1, {"acode", acode});
+    return all;
 }
 
 QVStatRecommendItem::QVStatRecommendItem() {

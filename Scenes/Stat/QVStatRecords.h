@@ -33,36 +33,6 @@ std::string statEventId();
 // "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in UTC, for example "2016-05-04T08:09:10.123+0000".
 std::string statActionTime(Serializable::Date when);
 
-// A tap on a list entry.
-struct QVStatPageClickItem : Serializable {
-    QVStatPageClickItem();
-    Fields fields() const override;
-
-    std::string ver;
-    std::string type;
-    std::optional<std::string> uid;
-    std::string acode;
-    std::string extend;
-    std::string cid;
-    std::string aid;
-    std::string vid;
-    std::string aeid;
-    std::string pageid;
-    std::string ref;
-    std::string seid;
-    std::string area;
-    std::string bucket;
-    std::string rank;
-    std::string topic_id;
-    std::string ranklist_id;
-    std::string act_time;
-};
-
-// Recommendations shown to the user: a click record whose arrival code says "recommended".
-struct QVStatRecommendItem : QVStatPageClickItem {
-    QVStatRecommendItem();
-};
-
 // A page shown.
 struct QVStatPageExposureItem : Serializable {
     QVStatPageExposureItem();
@@ -85,6 +55,19 @@ struct QVStatPageExposureItem : Serializable {
     std::string topic_id;
     std::string ranklist_id;
     std::string act_time;
+};
+
+// A tap on a list entry: the fields of a page shown, with the arrival code after the user.
+struct QVStatPageClickItem : QVStatPageExposureItem {
+    QVStatPageClickItem() = default;
+    Fields fields() const override;
+
+    std::string acode = "0";
+};
+
+// Recommendations shown to the user: a click record whose arrival code says "recommended".
+struct QVStatRecommendItem : QVStatPageClickItem {
+    QVStatRecommendItem();
 };
 
 // One play event of a player.

@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <random>
 
 #include "App/API/QVDeviceInfo.h"
 #include "platform/net/DeviceInfo.h"
 #include "platform/uikit/UIScreen.h"
+#include "tracker/TrackerUtil.h"
 
 std::string TTDataReportCommon::getMachineName() {
     return DeviceInfo::machine();
@@ -51,21 +51,5 @@ std::string TTDataReportCommon::getScreenResolution() {
 }
 
 std::string TTDataReportCommon::getPlaProcessUUID() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    unsigned char bytes[16];
-    for (auto& byte : bytes) {
-        byte = static_cast<unsigned char>(generator());
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
-        }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
+    return orlis::newUuidString();
 }

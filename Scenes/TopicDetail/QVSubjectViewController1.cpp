@@ -8,7 +8,6 @@
 #include "App/API/Models/QVDeleteFavorRequest_Item.h"
 #include "App/API/Models/QVHistoryItem.h"
 #include "App/API/Models/QVIsFavorRequest_Item.h"
-#include "App/API/Models/QVPlayableItem.h"
 #include "App/AppDelegate.h"
 #include "App/UILabel+QV.h"
 #include "App/View/ImageLoader.h"
@@ -368,13 +367,9 @@ void QVSubjectViewController1::didSelectRowAtIndexPath(UITableView&, const NSInd
     if (!first) {
         return;
     }
-    QVWebViewController::showInWebView(first->url, item.title, shared_from_this());
-    auto video = std::make_shared<QVPlayableItem>();
-    video->title = item.title;
-    video->id = first->gvid;
-    video->url = first->url;
-    QVHistoryController1::shared()->addWebAlbumVisit(
-        {item.gaid, item.title, item.label, item.image, item.source, item.categoryId, {video}});
+    QVWebViewController::showListedAlbum(
+        {item.gaid, item.title, item.label, item.image, item.source, item.categoryId, {}}, first->gvid,
+        first->url, shared_from_this());
 }
 
 void QVSubjectViewController1::scrollViewDidScroll(UIScrollView& scrollView) {

@@ -928,13 +928,17 @@ TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
     QVSettings::set("PALVUE_WECHAT_APPID", "wxfeedshare");
     QVSettings::set("PALVUE_QQ_APPID", "1105550002");
     QVSettings::set("PALVUE_WEIBO_APPKEY", "3550002");
-    WXApi::reset();
-    QQApi::reset();
-    WeiboSDK::reset();
-    QVAuthorizeCoordinator::registerApp();
-    WXApi::setInstalled(true);
-    QQApi::setInstalled(true);
-    WeiboSDK::setInstalled(true);
+    // Every app installed and registered afresh, with nothing it was asked before.
+    auto freshApps = [] {
+        WXApi::reset();
+        QQApi::reset();
+        WeiboSDK::reset();
+        QVAuthorizeCoordinator::registerApp();
+        WXApi::setInstalled(true);
+        QQApi::setInstalled(true);
+        WeiboSDK::setInstalled(true);
+    };
+    freshApps();
     UIPasteboard::generalPasteboard().reset();
     press(*page, 0, &QVFallsViewController::shareButtonAction);
     const std::string link = server().baseURL() + "/tovik/share?id=k0&type=1";
@@ -1005,13 +1009,7 @@ TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        WXApi::reset();
-        QQApi::reset();
-        WeiboSDK::reset();
-        QVAuthorizeCoordinator::registerApp();
-        WXApi::setInstalled(true);
-        QQApi::setInstalled(true);
-        WeiboSDK::setInstalled(true);
+        freshApps();
         page->shareView->chooseItem(c.type);
         ASSERT_TRUE(runMainLoopUntil([&] { return received(c.type).has_value(); }));
         EXPECT_EQ(*received(c.type), c.expected);

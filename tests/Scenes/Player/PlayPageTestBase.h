@@ -8,8 +8,12 @@
 #include <string>
 
 #include "App/API/QVSettings.h"
+#include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "devserver/CdnRoutes.h"
+#include "devserver/DevServer.h"
+#include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "stream/QVStreamSecrets.h"
@@ -39,6 +43,21 @@ class PlayPageTestBase : public ::testing::Test {
         GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
         QVStatManager::defaultStat().reset();
         QVVRNStatManager::shared().reset();
+    }
+    // Starts an engine that fetches the suite's media from the devserver's CDN folder `cdnFolder`, taking
+    // its time from the devserver, and resolves play addresses on the devserver.
+    static void startCdnEngine(const char* cdnFolder) {
+        setCdnMediaFolder(home_->path() / cdnFolder);
+        GlobalSingleton::setVrnEngine(VrnService::initWithParams(
+            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string() +
+            "&time_host=127.0.0.1:" + std::to_string(detail_test::server().port())));
+        ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
+        TovikAPI::sharedInstance()._hosts->securityPlay = detail_test::server().baseURL();
+    }
+    static void stopCdnEngine() {
+        GlobalSingleton::shutdown();
+        setCdnMediaFolder({});
+        TovikAPI::sharedInstance()._hosts->securityPlay.clear();
     }
 
     static inline testing_support::TempHome* home_ = nullptr;

@@ -40,13 +40,7 @@ class PlayerEndToEnd : public player_test::PlayPageTestBase {
             GTEST_SKIP() << "ffmpeg is not installed";
         }
         resetPlayPage();
-        setCdnMediaFolder(home_->path() / "cdn");
-        GlobalSingleton::setVrnEngine(VrnService::initWithParams(
-            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string() +
-            "&time_host=127.0.0.1:" + std::to_string(server().port())));
-        ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
-        // The play addresses are resolved on the secure play host.
-        TovikAPI::sharedInstance()._hosts->securityPlay = server().baseURL();
+        startCdnEngine("cdn");
         server().clearRequests();
     }
     void TearDown() override {
@@ -56,9 +50,7 @@ class PlayerEndToEnd : public player_test::PlayPageTestBase {
             screen->viewDidDisappear(false);
         }
         screen.reset();
-        GlobalSingleton::shutdown();
-        setCdnMediaFolder({});
-        TovikAPI::sharedInstance()._hosts->securityPlay.clear();
+        stopCdnEngine();
         server().clearOverrides();
         // Loads still under way hold the player; they end once the engine and its server have gone.
         EXPECT_TRUE(waitFor([&] { return gone.expired(); }));

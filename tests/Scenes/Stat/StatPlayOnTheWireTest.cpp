@@ -47,12 +47,7 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
             GTEST_SKIP() << "ffmpeg is not installed";
         }
         resetPlayPage();
-        setCdnMediaFolder(home_->path() / "cdn");
-        GlobalSingleton::setVrnEngine(VrnService::initWithParams(
-            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + (home_->path() / "engine").string() +
-            "&time_host=127.0.0.1:" + std::to_string(server().port())));
-        ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
-        TovikAPI::sharedInstance()._hosts->securityPlay = server().baseURL();
+        startCdnEngine("cdn");
         // The play time the leaving page reports goes to no host: it fails at once instead of answering after
         // the test.
         savedFeedbackHost = TovikAPI::sharedInstance()._hosts->feedback;
@@ -67,9 +62,7 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
             screen->viewDidDisappear(false);
         }
         screen.reset();
-        GlobalSingleton::shutdown();
-        setCdnMediaFolder({});
-        TovikAPI::sharedInstance()._hosts->securityPlay.clear();
+        stopCdnEngine();
         TovikAPI::sharedInstance()._hosts->feedback = savedFeedbackHost;
         server().clearOverrides();
         EXPECT_TRUE(waitFor([&] { return gone.expired(); }));

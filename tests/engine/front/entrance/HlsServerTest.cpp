@@ -10,11 +10,13 @@
 #include <tuple>
 
 #include "EntranceTestSupport.h"
+#include "engine/download/HttpManager.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Md5.h"
+#include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
-#include "engine/download/HttpManager.h"
+#include "engine/front/json/Reader.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
@@ -60,15 +62,15 @@ class HlsServerTest : public ::testing::Test {
         return "/play?enc=raw&url=" + enc("test-hls:" + folder.string());
     }
 
-    // Waits (on a condition, not a clock) until the server holds exactly `count` parked requests.
+    // Waits (on a condition, with a generous bound so a fault fails rather than hangs) until the
+    // server holds exactly `count` parked requests.
     void waitForParked(size_t count) {
-        for (;;) {
-            size_t parked = 0;
+        size_t parked = 0;
+        ASSERT_TRUE(testing_support::pollUntil([&] {
             fixture_.onServiceThread([&] { parked = fixture_.server().notifierCount(); });
-            if (parked == count)
-                return;
-            std::this_thread::yield();
-        }
+            return parked == count;
+        })) << "parked "
+            << parked << ", expected " << count;
     }
 
     testing_support::TempHome home_;
@@ -125,7 +127,8 @@ TEST_F(HlsServerTest, EveryApiPathAnswersWithItsText) {
         {"/download/online", 200, "{}"},
         {"/download/pause?taskid=none", 200, "{\"state\":{\"code\":0,\"msg\":\" failed\"}}"},
         {"/download/deleteall", 200, "\" failed\""},
-        {"/download/readd?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=x.mp4", 200, "{\"state\":{\"code\":1,"},
+        {"/download/readd?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=x.mp4", 200,
+         "{\"state\":{\"code\":1,"},
         {"/download/prefer?taskid=" + core::common::md5Hex("x.mp4", false), 200, "\" successes\""},
         {"/download/up?taskid=none", 200, "\" failed\""},
         {"/download/down?taskid=none", 200, "\" failed\""},
@@ -199,7 +202,8 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
          400},
         {simple("/play/caches/k?key=k&mime=text%2Fhtml%0D%0ASet-Cookie%3A%20x"), 400},
         {simple("/play/locals/a.m3u8?file=" + enc((data() / "media" / "ok.ts").string())), 200},
-        {simple("/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x")), 200},
+        {simple("/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x")),
+         200},
         {simple("/state/ok", "Host: evil.example\r\n"), 403},
         {"GET /state/ok HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 403},
         {simple("/state/ok", "Origin: http://evil.example\r\n"), 403},
@@ -213,8 +217,8 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         EXPECT_EQ(reply.head.find("Set-Cookie"), std::string::npos);
         ASSERT_EQ(get(port(), "/state/ok").body, "OK") << "after " << c.request.substr(0, 160);
     }
-    Reply refused =
-        get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x"));
+    Reply refused = get(
+        port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x"));
     EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos);
     EXPECT_EQ(get(port(), "/state/downloads").body.find("cron"), std::string::npos);
 }
@@ -651,38 +655,70 @@ TEST_F(HlsServerTest, StateRepliesNeverShowProxyCredentials) {
 }
 
 TEST_F(HlsServerTest, DownloadTasksStayInTheDownloadFolder) {
-    Reply added =
-        get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies\\v.mp4"));
+    Reply added = get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" +
+                                  enc("movies\\v.mp4"));
     EXPECT_NE(added.body.find("\"code\":1"), std::string::npos) << added.body;
     Reply list = get(port(), "/state/downloads");
     EXPECT_NE(list.body.find(core::common::md5Hex("movies/v.mp4", false)), std::string::npos);
     EXPECT_NE(list.body.find((downloads() / "movies/v.mp4").string()), std::string::npos);
     for (const std::string& path :
          {std::string("../v.mp4"), (data() / "v.mp4").string(), std::string("/tmp/v.mp4")}) {
-        Reply refused = get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fw.mp4&filepath=" + enc(path));
+        Reply refused =
+            get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fw.mp4&filepath=" + enc(path));
         EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos) << path;
     }
 }
 
 TEST_F(HlsServerTest, TheDownloadListIsBoundedInLengthAndInItsTexts) {
-    const std::string longUrl = "http://127.0.0.1:9/" + std::string(logic::download::HttpManager::kMaxTextBytes, 'u');
+    using logic::download::HttpManager;
+    const std::string longUrl = "http://127.0.0.1:9/" + std::string(HttpManager::kMaxTextBytes, 'u');
     Reply tooLong =
         get(port(), "/download/add?enc=raw&url=" + enc(longUrl) + "&filepath=" + enc("movies/long.mp4"));
-    EXPECT_NE(tooLong.body.find("\"code\":-4"), std::string::npos)
-        << tooLong.body;
-    for (size_t i = 0; i < logic::download::HttpManager::kCapacity; ++i) {
-        Reply added = get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" +
-                                      enc("movies/" + std::to_string(i) + ".mp4"));
-        ASSERT_NE(added.body.find("\"code\":1"), std::string::npos) << i << " " << added.body;
+    EXPECT_NE(tooLong.body.find("\"code\":-4"), std::string::npos) << tooLong.body;
+    const std::string addFirst =
+        "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies/0.mp4");
+    Reply added = get(port(), addFirst);
+    ASSERT_NE(added.body.find("\"code\":1"), std::string::npos) << added.body;
+
+    // Every add rewrites the stored list, so a full list is stored from the task just added and loaded by
+    // a second server on the same download folder rather than added one by one.
+    json::Value stored;
+    ASSERT_TRUE(
+        json::Reader().parse(testing_support::readFile(data() / HttpManager::kStateFileName), stored, false));
+    ASSERT_TRUE(stored["items"].isArray() && stored["items"].size() == 1u) << stored.toFastString();
+    const json::Value first = stored["items"][0u];
+    json::Value items(json::arrayValue);
+    for (size_t i = 0; i < HttpManager::kCapacity; ++i) {
+        json::Value item = first;
+        if (i > 0) {
+            const std::string name = "/" + std::to_string(i) + ".mp4";
+            for (const char* key : {"filePath", "tempPath"}) {
+                std::string path = item[key].asString();
+                core::common::replaceAll(path, "/0.mp4", name);
+                item[key] = json::Value(path);
+            }
+            item["id"] = json::Value(core::common::md5Hex("movies" + name, false));
+        }
+        items.append(item);
     }
-    Reply full =
-        get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies/last.mp4"));
-    EXPECT_NE(full.body.find("{\"code\":-3,\"msg\":\"Capacity overflow\"}"), std::string::npos) << full.body;
+    stored["items"] = items;
+    fs::create_directories(home_.path() / "full");
+    testing_support::writeFile(home_.path() / "full" / HttpManager::kStateFileName, stored.toFastString());
+    ServerFixture full(home_.path() / "full", downloads());
+
+    Reply overflow =
+        get(full.port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" +
+                             enc("movies/last.mp4"));
+    EXPECT_NE(overflow.body.find("{\"code\":-3,\"msg\":\"Capacity overflow\"}"), std::string::npos)
+        << overflow.body;
     // A task already listed may still be added again.
     Reply again =
-        get(port(), "/download/readd?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies/0.mp4"));
+        get(full.port(),
+            "/download/readd?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4&filepath=" + enc("movies/0.mp4"));
     EXPECT_NE(again.body.find("\"code\":1"), std::string::npos) << again.body;
-    EXPECT_EQ(get(port(), "/state/downloads").body.find("last.mp4"), std::string::npos);
+    Reply listed = get(full.port(), "/state/downloads");
+    EXPECT_NE(listed.body.find("999.mp4"), std::string::npos);
+    EXPECT_EQ(listed.body.find("last.mp4"), std::string::npos);
 }
 
 TEST_F(HlsServerTest, FfprobeReadsAFolderChannelAndALocalPlayList) {

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "App/API/Models/QVCommentContentRequest_Comments.h"
+#include "App/API/QVUserSession.h"
+#include "App/QVShellRegistry.h"
+#include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVWriteCommentView.h"
+#include "Scenes/ScenesRegistration.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/Scenes/Player/PlayPageTestSupport.h"
+
+namespace {
+
+using play_page_test::PlayPageTest;
+
+class PlayPageCommentLogin : public PlayPageTest {
+  protected:
+    void SetUp() override {
+        PlayPageTest::SetUp();
+        QVUserSession::clear();
+        registerScenes();
+        auto& shell = QVShellRegistry::shared();
+        shell.initialLoginScreen = [this] { return login; };
+        shell.onLoginFinished = [this](const std::shared_ptr<UIViewController>&,
+                                       std::function<void(bool)> handler) { finished = std::move(handler); };
+    }
+    void TearDown() override {
+        QVShellRegistry::shared().initialLoginScreen = nullptr;
+        QVShellRegistry::shared().onLoginFinished = nullptr;
+        navigation.reset();
+        PlayPageTest::TearDown();
+    }
+
+    // The page on a navigation stack, as the shell pushes it.
+    void showOnStack() {
+        window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+        page = std::make_shared<QVPlayerViewController>();
+        navigation = UINavigationController::create(page);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+
+    std::shared_ptr<UIViewController> login = std::make_shared<UIViewController>();
+    std::function<void(bool)> finished;
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(PlayPageCommentLogin, ALoginFromTheBarKeepsThePageUprightOnceAndRedrawsTheComments) {
+    showOnStack();
+    ASSERT_TRUE(page->writeCommentView && page->commentList && page->commentTableView);
+    auto comment = std::make_shared<QVCommentContentRequest_Comments>();
+    // The synopsis and episode sections come first, then the comments.
+    auto& entries = page->commentList->commentContentArray;
+    entries.resize(2);
+    for (auto& entry : entries) {
+        entry = entry ? entry : std::make_shared<QVCommentContentRequest_Comments>();
+    }
+    entries.push_back(comment);
+    page->commentTableView->reloadData();
+    ASSERT_EQ(page->commentTableView->numberOfRowsInSection(2), 0);
+    // A reply arrives while the table still shows the old floors.
+    comment->layersKey.emplace(1, std::make_shared<QVCommentContentRequest_Comments>());
+
+    ASSERT_FALSE(page->writeCommentView->writeButton->isHidden());
+    page->writeCommentView->writeButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->topViewController(), login);
+
+    EXPECT_EQ(page->supportedInterfaceOrientations(), UIInterfaceOrientationMaskPortrait);
+    EXPECT_EQ(page->supportedInterfaceOrientations(), UIInterfaceOrientationMaskAllButUpsideDown)
+        << "only the answer right after the login is held upright";
+
+    ASSERT_TRUE(finished);
+    finished(false);
+    EXPECT_EQ(page->commentTableView->numberOfRowsInSection(2), 0);
+    finished(true);
+    EXPECT_EQ(page->commentTableView->numberOfRowsInSection(2), 1);
+}
+
+}  // namespace
