@@ -18,6 +18,36 @@ void feedCardSize(const UIViewPtr& view, FeedCardAttr attribute, double constant
     feedCardPin(view, attribute, nullptr, FeedCardAttr::NotAnAttribute, constant, priority);
 }
 
+void feedCardPinRowPoster(const UIViewPtr& poster, const UIViewPtr& container) {
+    feedCardPin(poster, NSLayoutAttribute::Left, container, NSLayoutAttribute::Left, 10);
+    feedCardPin(poster, NSLayoutAttribute::Top, container, NSLayoutAttribute::Top, 15);
+    feedCardPin(poster, NSLayoutAttribute::Bottom, container, NSLayoutAttribute::Bottom, -16, 999);
+    feedCardSize(poster, NSLayoutAttribute::Width, 149);
+    feedCardSize(poster, NSLayoutAttribute::Height, 84);
+}
+
+void feedCardPlaceRowTexts(const UIViewPtr& poster, const UIViewPtr& c, const FeedCardRowTexts& texts) {
+    feedCardPin(texts.title, NSLayoutAttribute::Left, poster, NSLayoutAttribute::Right, 14);
+    feedCardPin(texts.title, NSLayoutAttribute::Top, c, NSLayoutAttribute::Top, 15);
+    feedCardPin(texts.title, NSLayoutAttribute::Right, c, NSLayoutAttribute::Right, -10);
+    feedCardPin(texts.description, NSLayoutAttribute::Left, poster, NSLayoutAttribute::Right, 14);
+    feedCardPin(texts.description, NSLayoutAttribute::Top, texts.title, NSLayoutAttribute::Bottom,
+                texts.descriptionGap);
+    feedCardPin(texts.description, NSLayoutAttribute::Right, c, NSLayoutAttribute::Right, -10);
+    feedCardPin(texts.watchImage, NSLayoutAttribute::Left, poster, NSLayoutAttribute::Right, 14);
+    feedCardPin(texts.watchImage, NSLayoutAttribute::Bottom, c, NSLayoutAttribute::Bottom, texts.watchBottom);
+    feedCardSize(texts.watchImage, NSLayoutAttribute::Width, 12);
+    feedCardSize(texts.watchImage, NSLayoutAttribute::Height, 10);
+    feedCardPin(texts.watchCount, NSLayoutAttribute::Left, texts.watchImage, NSLayoutAttribute::Right, 4);
+    feedCardPin(texts.watchCount, NSLayoutAttribute::Right, c, NSLayoutAttribute::Right, -10);
+    feedCardPin(texts.watchCount, NSLayoutAttribute::CenterY, texts.watchImage, NSLayoutAttribute::CenterY,
+                0);
+    feedCardPin(texts.separator, NSLayoutAttribute::Left, c, NSLayoutAttribute::Left, 0);
+    feedCardPin(texts.separator, NSLayoutAttribute::Right, c, NSLayoutAttribute::Right, 0);
+    feedCardPin(texts.separator, NSLayoutAttribute::Bottom, c, NSLayoutAttribute::Bottom, 0);
+    feedCardSize(texts.separator, NSLayoutAttribute::Height, 0.5);
+}
+
 FeedCardViews::FeedCardViews()
     : posterImageView(std::make_shared<UIImageView>()),
       categoryLabel(std::make_shared<UILabel>()),

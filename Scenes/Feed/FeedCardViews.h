@@ -21,6 +21,27 @@ void feedCardPin(const UIViewPtr& view, NSLayoutAttribute attribute, const UIVie
 void feedCardSize(const UIViewPtr& view, NSLayoutAttribute attribute, double constant,
                   UILayoutPriority priority = UILayoutPriorityRequired);
 
+// A 149 x 84 poster 10 points from the container's left and 15 from its top, 16 above its bottom just
+// below required: while a table measures the row at its estimated height the poster keeps its size, and the
+// measured row then takes 15 + 84 + 16 points.
+void feedCardPinRowPoster(const UIViewPtr& poster, const UIViewPtr& container);
+
+// The texts beside a row poster: the title and the description under it right of the poster, the play count
+// after its icon at the bottom, and a half-point line along the container's bottom.
+struct FeedCardRowTexts {
+    UIViewPtr title;
+    UIViewPtr description;
+    UIViewPtr watchImage;
+    UIViewPtr watchCount;
+    UIViewPtr separator;
+    // Points between the title and the description.
+    double descriptionGap = 12;
+    // The icon's bottom, from the container's bottom.
+    double watchBottom = -16.25;
+};
+void feedCardPlaceRowTexts(const UIViewPtr& poster, const UIViewPtr& container,
+                           const FeedCardRowTexts& texts);
+
 struct FeedCardViews {
     FeedCardViews();
 

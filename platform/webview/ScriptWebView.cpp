@@ -664,14 +664,17 @@ void ScriptWebView::Page::dispatch(std::uint64_t callId, const std::string& name
                            replied, runLimit());
         if (outcome == Outcome::Stopped || outcome == Outcome::Killed) {
             ++aborted;
-            // The run may have left the page half changed: it starts over. A reload that hits a limit
-            // itself is not retried; the page keeps what its scripts set up.
-            load(html);
         }
     }
-    // A call that failed will never be answered by the page: say so now, once.
+    // A call that failed will never be answered by the page: say so now, once, before any reload, so the
+    // caller does not wait on a new page process.
     if (outcome != Outcome::Finished && !replied && replies) {
         replies(callId, std::nullopt);
+    }
+    if (outcome == Outcome::Stopped || outcome == Outcome::Killed) {
+        // The run may have left the page half changed: it starts over. A reload that hits a limit itself is
+        // not retried; the page keeps what its scripts set up.
+        load(html);
     }
 }
 

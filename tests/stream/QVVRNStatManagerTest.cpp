@@ -74,6 +74,8 @@ TEST_F(VRNStatWatch, ASecondStartKeepsOneCheckAMinute) {
     watch().startObserve();
     RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
     EXPECT_EQ(watch().checks, 2);
+    // Each fetch is answered before the next minute, so none is cut short by the next check.
+    settleFetch();
     RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
     EXPECT_EQ(watch().checks, 3);
     settleFetch();

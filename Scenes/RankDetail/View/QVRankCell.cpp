@@ -47,13 +47,7 @@ void QVRankCell::setupViews() {
           UIViewPtr(secondVideoLabel), UIViewPtr(thirdVideoLabel), seperatorView}) {
         c->addSubview(view);
     }
-    feedCardPin(posterImageView, RankCellAttr::Left, c, RankCellAttr::Left, 10);
-    feedCardPin(posterImageView, RankCellAttr::Top, c, RankCellAttr::Top, 15);
-    // Just below required: while the table measures the row at its estimated height, the poster keeps its
-    // size; the measured row then takes 15 + 84 + 16 points.
-    feedCardPin(posterImageView, RankCellAttr::Bottom, c, RankCellAttr::Bottom, -16, 999);
-    feedCardSize(posterImageView, RankCellAttr::Width, 149);
-    feedCardSize(posterImageView, RankCellAttr::Height, 84);
+    feedCardPinRowPoster(posterImageView, c);
     const UIViewPtr column[] = {titleLabel, firstVideoLabel, secondVideoLabel, thirdVideoLabel};
     const double gaps[] = {15, 10, 5, 4};
     for (size_t i = 0; i < 4; ++i) {

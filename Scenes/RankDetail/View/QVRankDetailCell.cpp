@@ -133,30 +133,10 @@ void QVRankDetailNormalCell::setupUI() {
           UIViewPtr(watchImageView), UIViewPtr(watchCountLabel), seperatorView, UIViewPtr(rankImageView)}) {
         c->addSubview(view);
     }
-    feedCardPin(posterImageView, RankDetailAttr::Left, c, RankDetailAttr::Left, 10);
-    feedCardPin(posterImageView, RankDetailAttr::Top, c, RankDetailAttr::Top, 15);
-    // Just below required: while the table measures the row at its estimated height, the poster keeps its
-    // size; the measured row then takes 15 + 84 + 16 points.
-    feedCardPin(posterImageView, RankDetailAttr::Bottom, c, RankDetailAttr::Bottom, -16, 999);
-    feedCardSize(posterImageView, RankDetailAttr::Width, 149);
-    feedCardSize(posterImageView, RankDetailAttr::Height, 84);
-    feedCardPin(titleLabel, RankDetailAttr::Left, posterImageView, RankDetailAttr::Right, 14);
-    feedCardPin(titleLabel, RankDetailAttr::Top, c, RankDetailAttr::Top, 15);
-    feedCardPin(titleLabel, RankDetailAttr::Right, c, RankDetailAttr::Right, -10);
-    feedCardPin(descriptionLabel, RankDetailAttr::Left, posterImageView, RankDetailAttr::Right, 14);
-    feedCardPin(descriptionLabel, RankDetailAttr::Top, titleLabel, RankDetailAttr::Bottom, 11);
-    feedCardPin(descriptionLabel, RankDetailAttr::Right, c, RankDetailAttr::Right, -10);
-    feedCardPin(watchImageView, RankDetailAttr::Left, posterImageView, RankDetailAttr::Right, 14);
-    feedCardPin(watchImageView, RankDetailAttr::Bottom, c, RankDetailAttr::Bottom, -17.5);
-    feedCardSize(watchImageView, RankDetailAttr::Width, 12);
-    feedCardSize(watchImageView, RankDetailAttr::Height, 10);
-    feedCardPin(watchCountLabel, RankDetailAttr::Left, watchImageView, RankDetailAttr::Right, 4);
-    feedCardPin(watchCountLabel, RankDetailAttr::Right, c, RankDetailAttr::Right, -10);
-    feedCardPin(watchCountLabel, RankDetailAttr::CenterY, watchImageView, RankDetailAttr::CenterY, 0);
-    feedCardPin(seperatorView, RankDetailAttr::Left, c, RankDetailAttr::Left, 0);
-    feedCardPin(seperatorView, RankDetailAttr::Right, c, RankDetailAttr::Right, 0);
-    feedCardPin(seperatorView, RankDetailAttr::Bottom, c, RankDetailAttr::Bottom, 0);
-    feedCardSize(seperatorView, RankDetailAttr::Height, 0.5);
+    feedCardPinRowPoster(posterImageView, c);
+    feedCardPlaceRowTexts(
+        posterImageView, c,
+        {titleLabel, descriptionLabel, watchImageView, watchCountLabel, seperatorView, 11, -17.5});
     feedCardPin(rankImageView, RankDetailAttr::Left, posterImageView, RankDetailAttr::Left, 0);
     feedCardPin(rankImageView, RankDetailAttr::Top, c, RankDetailAttr::Top, 20);
     feedCardSize(rankImageView, RankDetailAttr::Width, 26);

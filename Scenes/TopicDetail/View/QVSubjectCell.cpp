@@ -9,8 +9,6 @@
 
 namespace {
 
-using SubjectAttr = NSLayoutAttribute;
-
 UILabelPtr subjectCellLabel(double fontSize, const char* colour) {
     auto label = std::make_shared<UILabel>();
     label->setBackgroundColor(UIColor::clearColor());
@@ -48,30 +46,10 @@ void QVSubjectCell::setupViews() {
         view->translatesAutoresizingMaskIntoConstraints = false;
         c->addSubview(view);
     }
-    feedCardPin(posterImageView, SubjectAttr::Left, c, SubjectAttr::Left, 10);
-    feedCardPin(posterImageView, SubjectAttr::Top, c, SubjectAttr::Top, 15);
-    // Just below required: while the table measures the row at its estimated height, the poster keeps its
-    // size; the measured row then takes 15 + 84 + 16 points.
-    feedCardPin(posterImageView, SubjectAttr::Bottom, c, SubjectAttr::Bottom, -16, 999);
-    feedCardSize(posterImageView, SubjectAttr::Width, 149);
-    feedCardSize(posterImageView, SubjectAttr::Height, 84);
-    feedCardPin(titleLabel, SubjectAttr::Left, posterImageView, SubjectAttr::Right, 14);
-    feedCardPin(titleLabel, SubjectAttr::Top, c, SubjectAttr::Top, 15);
-    feedCardPin(titleLabel, SubjectAttr::Right, c, SubjectAttr::Right, -10);
-    feedCardPin(descriptionLabel, SubjectAttr::Left, posterImageView, SubjectAttr::Right, 14);
-    feedCardPin(descriptionLabel, SubjectAttr::Top, titleLabel, SubjectAttr::Bottom, 12);
-    feedCardPin(descriptionLabel, SubjectAttr::Right, c, SubjectAttr::Right, -10);
-    feedCardPin(watchImageView, SubjectAttr::Left, posterImageView, SubjectAttr::Right, 14);
-    feedCardPin(watchImageView, SubjectAttr::Bottom, c, SubjectAttr::Bottom, -16.25);
-    feedCardSize(watchImageView, SubjectAttr::Width, 12);
-    feedCardSize(watchImageView, SubjectAttr::Height, 10);
-    feedCardPin(watchCountLabel, SubjectAttr::Left, watchImageView, SubjectAttr::Right, 4);
-    feedCardPin(watchCountLabel, SubjectAttr::Right, c, SubjectAttr::Right, -10);
-    feedCardPin(watchCountLabel, SubjectAttr::CenterY, watchImageView, SubjectAttr::CenterY, 0);
-    feedCardPin(seperatorView, SubjectAttr::Left, c, SubjectAttr::Left, 0);
-    feedCardPin(seperatorView, SubjectAttr::Right, c, SubjectAttr::Right, 0);
-    feedCardPin(seperatorView, SubjectAttr::Bottom, c, SubjectAttr::Bottom, 0);
-    feedCardSize(seperatorView, SubjectAttr::Height, 0.5);
+    feedCardPinRowPoster(posterImageView, c);
+    feedCardPlaceRowTexts(
+        posterImageView, c,
+        {titleLabel, descriptionLabel, watchImageView, watchCountLabel, seperatorView, 12, -16.25});
 }
 
 void QVSubjectCell::setSubjectDetailsModel(std::shared_ptr<QVSubjectDetailsItemsModel> model) {

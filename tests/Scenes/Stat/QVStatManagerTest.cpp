@@ -200,12 +200,7 @@ class StatManagerOnTheWire : public StatManager {
     void SetUp() override {
         StatManager::SetUp();
         ASSERT_TRUE(collector.start(0));
-        auto& hosts = TovikAPI::sharedInstance()._hosts;
-        if (!hosts) {
-            hosts.emplace();
-        }
-        savedHost = hosts->stat;
-        hosts->stat = collector.baseURL();
+        savedHost = stat_test::pointStatHostAt(collector);
     }
     void TearDown() override { TovikAPI::sharedInstance()._hosts->stat = savedHost; }
 

@@ -205,12 +205,7 @@ class StatRequestFrame : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(collector.start(0));
-        auto& hosts = TovikAPI::sharedInstance()._hosts;
-        if (!hosts) {
-            hosts.emplace();
-        }
-        savedHost = hosts->stat;
-        hosts->stat = collector.baseURL();
+        savedHost = stat_test::pointStatHostAt(collector);
     }
     void TearDown() override {
         TovikAPI::sharedInstance()._hosts->stat = savedHost;

@@ -28,6 +28,17 @@ inline QueryPairs queryPairs(const std::string& query) {
     return pairs;
 }
 
+// Points the statistics host at `collector`; the host it replaced.
+inline std::string pointStatHostAt(const DevServer& collector) {
+    auto& hosts = TovikAPI::sharedInstance()._hosts;
+    if (!hosts) {
+        hosts.emplace();
+    }
+    auto saved = hosts->stat;
+    hosts->stat = collector.baseURL();
+    return saved;
+}
+
 inline std::vector<QueryPairs> collected(const DevServer& server) {
     std::vector<QueryPairs> records;
     for (const auto& request : server.requestsFor("/")) {

@@ -46,6 +46,10 @@ WebViewJavascriptBridge.registerHandler("tell", function (data, respond) {
 
 class WebViewJavascriptBridgeTest : public ::testing::Test {
   protected:
+    // Long enough for a page process to start and a run to reach its limit on a loaded machine; a handler
+    // that never answers is answered by the bridge after it.
+    static constexpr double kResponseTimeout = 15.0;
+
     void SetUp() override { RunLoop::main().bindToCurrentThread(); }
 
     std::shared_ptr<WebViewJavascriptBridge> makeBridge(bool load = true) {
@@ -54,7 +58,8 @@ class WebViewJavascriptBridgeTest : public ::testing::Test {
         limits.memoryLimit = 8u << 20;
         view = std::make_shared<ScriptWebView>(limits);
         auto bridge = WebViewJavascriptBridge::bridgeForWebView(
-            view, [this](const std::optional<std::string>& message) { messages.push_back(message); }, 4.0);
+            view, [this](const std::optional<std::string>& message) { messages.push_back(message); },
+            kResponseTimeout);
         if (load) {
             view->loadHTMLString(kBridgePage);
         }
@@ -123,6 +128,7 @@ TEST_F(WebViewJavascriptBridgeTest, RunawayScriptsAreStoppedAndLaterCallsStillWo
 // page still answers afterwards. The bound on the wait is generous; nothing is timed.
 TEST_F(WebViewJavascriptBridgeTest, HostileScriptsEndAtTheirLimit) {
     auto bridge = makeBridge();
+    ASSERT_EQ(call(*bridge, "echo"), "hello");
     for (const char* name : {"recurseCatching", "backtrack"}) {
         std::size_t before = view->abortedRuns();
         EXPECT_EQ(call(*bridge, name), std::nullopt) << name;
@@ -158,7 +164,7 @@ TEST_F(WebViewJavascriptBridgeTest, PageWhoseOwnScriptLoopsStillLoads) {
     ScriptWebView::Limits limits;
     limits.scriptTimeout = 0.3;
     auto loopingView = std::make_shared<ScriptWebView>(limits);
-    auto bridge = WebViewJavascriptBridge::bridgeForWebView(loopingView, nullptr, 4.0);
+    auto bridge = WebViewJavascriptBridge::bridgeForWebView(loopingView, nullptr, kResponseTimeout);
     loopingView->loadHTMLString(
         "<script>WebViewJavascriptBridge.registerHandler('echo', function (d, r) { r(d); }); for (;;) "
         "{}</script>");
