@@ -233,6 +233,7 @@ struct HTTPTransport::Impl {
     // Transfers started and not yet ended.
     std::set<const HTTPTransfer*> live;
     bool stopping = false;
+    bool endingAll = false;
 
     CURLM* multi = nullptr;
     std::thread worker;
@@ -385,14 +386,22 @@ void HTTPTransport::Impl::run() {
         std::deque<std::shared_ptr<HTTPTransfer>> starting;
         std::vector<std::shared_ptr<HTTPTransfer>> stopping_;
         bool stop;
+        bool endAll;
         {
             std::lock_guard<std::mutex> lock(mutex);
             starting.swap(incoming);
             stopping_.swap(cancels);
             stop = stopping;
+            endAll = endingAll;
         }
         for (auto& transfer : starting) {
             add(std::move(transfer));
+        }
+        while (endAll && !active.empty()) {
+            auto state = std::move(active.begin()->second);
+            active.erase(active.begin());
+            auto url = state->transfer->request.url().absoluteString();
+            end(std::move(state), urlError(URLErrorCancelled, url), false);
         }
         for (auto& transfer : stopping_) {
             auto found = active.find(transfer.get());
@@ -513,6 +522,14 @@ bool HTTPTransport::cancel(const std::shared_ptr<HTTPTransfer>& transfer) {
     curl_multi_wakeup(impl_->multi);
     impl_->ended.wait(lock, [&] { return !impl_->live.count(transfer.get()); });
     return true;
+}
+
+void HTTPTransport::endAll(double seconds) {
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->endingAll = true;
+    curl_multi_wakeup(impl_->multi);
+    impl_->ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return impl_->live.empty(); });
+    impl_->endingAll = false;
 }
 
 void HTTPTransport::perform(const std::shared_ptr<HTTPTransfer>& transfer) {

@@ -18,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HTTPTransport.h"
 #include "platform/uikit/UIApplication.h"
 #include "stream/StreamRegistration.h"
 #include "tools/palvue/PalvueScript.h"
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
 
     PalvueScript runner(std::cout);
     bool ok = runner.run(*in);
+    // Requests still on the wire (the report a closing page sends, say) end now and their completions run:
+    // a reply due after the process could otherwise leave them holding what they kept for it.
+    HTTPTransport::shared().endAll(30);
+    RunLoop::main().runUntilIdle();
     // A command still reading its reply uses process-wide tables and the logger, which end with the
     // process: it finishes first.
     BaseCommand::finishOperationQueue();

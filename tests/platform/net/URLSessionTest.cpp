@@ -7,6 +7,7 @@
 #include "devserver/DevServer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPTransport.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "tests/support/DripServer.h"
 #include "tests/support/TestSupport.h"
@@ -192,6 +193,25 @@ TEST_F(URLSessionTest, ABodyLongerThanTheRequestsBoundFailsAsTooLong) {
             EXPECT_TRUE(outcome.body.empty());
         }
     }
+}
+
+// Ending every transfer before the process ends gives each completion its failure, so nothing a caller
+// kept for the answer is left waiting on a reply that would come after the process.
+TEST_F(URLSessionTest, EndingAllTransfersCompletesEachAsCancelled) {
+    SessionOutcome slow;
+    auto pending = start(URLRequest(url("/dev/slow?seconds=600")), slow);
+    ASSERT_TRUE(ts::pollUntil([&] { return !server.requestsFor("/dev/slow").empty(); }));
+    HTTPTransport::shared().endAll(60);
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(slow.called);
+    ASSERT_NE(slow.error, nullptr);
+    EXPECT_EQ(slow.error->code(), URLErrorCancelled);
+
+    // Later transfers are sent as usual.
+    SessionOutcome next;
+    auto later = start(URLRequest(url("/tovik/getindex")), next);
+    waitFor(next);
+    EXPECT_EQ(next.error, nullptr);
 }
 
 TEST_F(URLSessionTest, CancelDropsTheCompletion) {
