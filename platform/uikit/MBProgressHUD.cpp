@@ -1,8 +1,10 @@
 #include "platform/uikit/MBProgressHUD.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/MBProgressHUDHistory.h"
 
 MBProgressHUD::MBProgressHUD(const std::shared_ptr<UIView>& view)
     : UIView(view ? view->bounds() : CGRectZero),
@@ -107,11 +109,29 @@ void MBProgressHUD::show(bool animated) {
     setNeedsLayout();
 }
 
+namespace {
+
+std::vector<std::string>& hiddenHUDTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> takeHiddenHUDTexts() {
+    return std::exchange(hiddenHUDTexts(), {});
+}
+
 void MBProgressHUD::hide(bool animated) {
     if (!showing_) {
         return;
     }
     showing_ = false;
+    // Bounded, for a process where nobody takes them.
+    if (hiddenHUDTexts().size() >= 64) {
+        hiddenHUDTexts().erase(hiddenHUDTexts().begin());
+    }
+    hiddenHUDTexts().push_back(label_->text());
     unsigned generation = ++generation_;
     if (!animated) {
         finishHiding();

@@ -37,6 +37,7 @@
 #include "platform/sdk/WeiboSDK.h"
 #include "platform/security/SecureStore.h"
 #include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/MBProgressHUDHistory.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -595,6 +596,9 @@ void PalvueScript::reportProgress() {
 }
 
 void PalvueScript::observe() {
+    for (auto& text : takeHiddenHUDTexts()) {
+        goneMessages_.push_back(std::move(text));
+    }
     reportScreenChange();
     watchPlayer();
     reportProgress();
@@ -630,6 +634,8 @@ bool PalvueScript::run(std::istream& in) {
         }
         std::string reason;
         bool quit = false;
+        takeHiddenHUDTexts();
+        goneMessages_.clear();
         bool ok = runCommand(line, reason, quit);
         RunLoop::main().runUntilIdle();
         observe();
@@ -1176,7 +1182,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             auto alert = AlertRegistry::topAlert();
             bool onAlert = alert && (alert->alertTitle() == value || alert->alertMessage() == value);
-            if (!onAlert && !findView(value)) {
+            bool shownAndGone =
+                std::find(goneMessages_.begin(), goneMessages_.end(), value) != goneMessages_.end();
+            if (!onAlert && !shownAndGone && !findView(value)) {
                 reason = "nothing shows \"" + value + "\"";
                 return false;
             }

@@ -118,6 +118,8 @@ class PalvueScript {
         "willLogout", "QVUserPostNotiName.Logout",
         "logout",     "QVMovieViewControllerExitNotification"};
     std::vector<std::string> posted_;
+    // Texts of messages that showed and went again during the current line, between two looks.
+    std::vector<std::string> goneMessages_;
     std::vector<std::uint64_t> notificationTokens_;
     std::string lastScreen_;
     std::weak_ptr<OvPlayer> watchedPlayer_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/MBProgressHUDHistory.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/uikit/WindowTest.h"
 
@@ -122,4 +123,14 @@ TEST_F(MBProgressHUDTest, PanelHoldsTheTexts) {
     EXPECT_EQ(panel->frame(), CGRectMake((320 - 168) / 2, (480 - 84) / 2, 168, 84));
     EXPECT_EQ(hud->detailsLabel()->frame(), CGRectMake(20, 44, 128, 20));
     EXPECT_NE(hud->recursiveDescription().find("内存不足"), std::string::npos);
+}
+
+TEST_F(MBProgressHUDTest, HiddenTextsAreKeptUntilTakenOnce) {
+    takeHiddenHUDTexts();
+    auto first = toast("发送成功", 1);
+    auto second = toast("连接失败", 2);
+    EXPECT_TRUE(takeHiddenHUDTexts().empty()) << "nothing has hidden yet";
+    RunLoop::main().advance(2 + MBProgressHUD::kAnimationDuration);
+    EXPECT_EQ(takeHiddenHUDTexts(), (std::vector<std::string>{"发送成功", "连接失败"}));
+    EXPECT_TRUE(takeHiddenHUDTexts().empty());
 }
