@@ -589,9 +589,11 @@ void PalvueScript::reportProgress() {
     if (shown->played < nextProgressSecond_) {
         return;
     }
-    // A seek may jump over several steps: one line, then the next step after where play now stands.
-    nextProgressSecond_ = (static_cast<long>(shown->played / kProgressStep) + 1) * kProgressStep;
-    out_ << "player: state " << shown->state << ", played " << static_cast<long>(shown->played) << " s"
+    // The line names the step mark passed, not the moment it was seen, so a slow look still reads
+    // "played 10 s". A seek may jump over several steps: one line, for the mark where play now stands.
+    auto mark = static_cast<long>(shown->played / kProgressStep);
+    nextProgressSecond_ = (mark + 1) * kProgressStep;
+    out_ << "player: state " << shown->state << ", played " << static_cast<long>(mark * kProgressStep) << " s"
          << std::endl;
 }
 
