@@ -75,7 +75,7 @@ void QVFallsItemCell::setupUI() {
         {shareBtn, QVFallsItemCellBtnType::share},
         {dislikeBtn, QVFallsItemCellBtnType::dislike}};
     for (const auto& [button, kind] : buttons) {
-        button->addAction([this, kind](UIControl& sender) { onButton(sender, kind); },
+        button->addAction([this, kind = kind](UIControl& sender) { onButton(sender, kind); },
                           UIControlEventTouchUpInside);
         content->addSubview(button);
     }

@@ -187,13 +187,13 @@ void QVStatManager::pageviewClick(const std::string& pageId, std::int64_t rank, 
                       {"ref", oldPageId},
                       {"rank", rank == -1 ? std::string("-") : std::to_string(rank)},
                       {"seid", reid}};
-    for (const auto& [key, text] : otherParams) {
+    for (const auto& param : otherParams) {
         auto same = std::find_if(pairs.begin(), pairs.end(),
-                                 [&key](const auto& entry) { return entry.first == key; });
+                                 [&param](const auto& entry) { return entry.first == param.first; });
         if (same != pairs.end()) {
-            same->second = text;
+            same->second = param.second;
         } else {
-            pairs.emplace_back(key, text);
+            pairs.emplace_back(param.first, param.second);
         }
     }
     sendStat(pairs, kRecordPageClick, false);

@@ -63,7 +63,7 @@ void QVBottomFunctionView::setupUI() {
     const std::pair<UIButtonPtr, double> rightSlots[] = {
         {downloadButton, -88}, {collectButton, -44}, {shareButton, 0}};
     for (const auto& [button, offset] : rightSlots) {
-        mas_makeConstraints(button, [&](MASConstraintMaker& make) {
+        mas_makeConstraints(button, [&, offset = offset](MASConstraintMaker& make) {
             make.right().equalTo(mas_right(self)).offset(offset);
             make.width().equalTo(44.0);
             make.top().equalTo(self);

@@ -16,9 +16,9 @@ namespace logic::download {
 class HttpClient;
 class HttpManager;
 
-class Channel2 : public DownloadTask,
-                 public HttpClientListener,
-                 public std::enable_shared_from_this<Channel2> {
+class Channel2 final : public DownloadTask,
+                       public HttpClientListener,
+                       public std::enable_shared_from_this<Channel2> {
   public:
     // Failed data requests in a row before the task fails.
     static constexpr int kMaxRetries = 5;

@@ -19,7 +19,8 @@ core::tarnel::TlsContext& downloadTls() {
 // Holds whichever engine client carries the current address and forwards its events. It outlives
 // the HttpClient while transport operations are outstanding, so it never calls a dead owner: the
 // owner clears `owner` when it goes.
-struct HttpClient::Transport : core::tarnel::HttpDownloaderListener, core::tarnel::HttpsDownloaderListener {
+struct HttpClient::Transport final : core::tarnel::HttpDownloaderListener,
+                                     core::tarnel::HttpsDownloaderListener {
     HttpClient* owner = nullptr;
     std::shared_ptr<core::tarnel::HttpDownloader> plain;
     std::shared_ptr<core::tarnel::HttpsDownloader> secure;

@@ -17,10 +17,10 @@ namespace logic::download {
 class HttpClient;
 class HttpManager;
 
-class HttpItem : public core::tarnel::HttpDownloaderListener,
-                 public std::enable_shared_from_this<HttpItem>,
-                 public HttpClientListener,
-                 public DownloadTask {
+class HttpItem final : public core::tarnel::HttpDownloaderListener,
+                       public std::enable_shared_from_this<HttpItem>,
+                       public HttpClientListener,
+                       public DownloadTask {
   public:
     static constexpr int64_t kChunkSize = 2097152;
     static constexpr int64_t kPlayUrlLifetime = 300000000;

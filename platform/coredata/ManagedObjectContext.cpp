@@ -530,13 +530,16 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetch(
 
     auto makeObject = [&] { return factory ? factory() : std::make_shared<ManagedObject>(entity); };
     auto spare = makeObject();
-    const std::type_info& wanted = typeid(*spare);
+    const ManagedObject& sample = *spare;
+    const std::type_info& wanted = typeid(sample);
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         std::int64_t key = sqlite3_column_int64(select.get(), 0);
         std::shared_ptr<ManagedObject> object;
         auto& slot = db_->live[{entity.name(), key}];
-        if (auto existing = slot.lock(); existing && typeid(*existing) == wanted) {
+        auto existing = slot.lock();
+        const ManagedObject* existingObject = existing.get();
+        if (existingObject && typeid(*existingObject) == wanted) {
             object = std::move(existing);
         } else {
             object = spare ? std::move(spare) : makeObject();

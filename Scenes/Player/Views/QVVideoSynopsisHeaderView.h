@@ -9,7 +9,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableViewHeaderFooterView.h"
 
-class QVDetailsItemsModel;
+struct QVDetailsItemsModel;
 
 class QVVideoSynopsisHeaderView : public UITableViewHeaderFooterView {
   public:

@@ -99,7 +99,7 @@ class SourceChannel : public Channel,
     // Life cycle (SourceChannel.cpp).
     void applyOpenParams(const json::Value& params, const json::Value& customContextParams,
                          const std::map<std::string, std::string>& headers) override;
-    virtual bool open();
+    bool open() override;
     // Asks the GSLB service for the play address, or in direct meta mode asks `schedulingHost` for the
     // meta right away.
     void startScheduling(const std::string& schedulingHost);

@@ -56,8 +56,7 @@ void RTPPortResourcePool::releasePorts(uint16_t first, uint16_t second) {
     }
 }
 
-RTPSession::RTPSession(boost::asio::io_context& ioService)
-    : ioService_(ioService), rtpSocket_(ioService), rtcpSocket_(ioService) {}
+RTPSession::RTPSession(boost::asio::io_context& ioService) : rtpSocket_(ioService), rtcpSocket_(ioService) {}
 
 RTPSession::~RTPSession() {
     releasePorts();

@@ -96,7 +96,6 @@ class RTPSession : public std::enable_shared_from_this<RTPSession> {
     void onReceive(bool rtcp, const boost::system::error_code& error, size_t length);
     void releasePorts();
 
-    boost::asio::io_context& ioService_;
     boost::asio::ip::address peer_;
     boost::asio::ip::address local_;
     std::string channelId_;

@@ -20,7 +20,7 @@ class MetaSegment;
 }  // namespace core::tarnel
 
 namespace protocol::base {
-class MessageResponse;
+struct MessageResponse;
 class Pool;
 }  // namespace protocol::base
 

@@ -79,15 +79,15 @@ void RtmfpStackCore::pollStep(int32_t index) {
         boost::asio::post(ioService_, [self] { self->pollStep(0); });
         return;
     }
-    const int32_t last = static_cast<int32_t>(std::size(kPollBackoff)) - 1;
+    constexpr int32_t last = static_cast<int32_t>(std::size(kPollBackoff)) - 1;
     const int32_t at = index < 0 ? 0 : (index > last ? last : index);
     lastWait_ = kPollBackoff[at];
     if (lastWait_ == 0) {
-        boost::asio::post(ioService_, [self, at, last] { self->pollStep(at + 1 > last ? last : at + 1); });
+        boost::asio::post(ioService_, [self, at] { self->pollStep(at + 1 > last ? last : at + 1); });
         return;
     }
     timer_->expiresAfter(static_cast<int64_t>(lastWait_) * 1000);
-    timer_->asyncWait([self, at, last](int error) {
+    timer_->asyncWait([self, at](int error) {
         if (error != 0)
             return;
         self->pollStep(at + 1 > last ? last : at + 1);

@@ -27,7 +27,8 @@ class amf_reader;
 
 namespace protocol::cdn {
 
-class RTMPSource : public std::enable_shared_from_this<RTMPSource>, private rtmp::ChunkDecoder::Receiver {
+class RTMPSource final : public std::enable_shared_from_this<RTMPSource>,
+                         private rtmp::ChunkDecoder::Receiver {
   public:
     // Steps of the connection sequence, in order.
     enum State : int {

@@ -53,7 +53,7 @@ void MapServiceAdpter::onMapResult(const MapInfo& info, bool success) {
 
 MapService::MapService(boost::asio::io_context& ioService, MapEventListener* listener,
                        const MapSettings& settings)
-    : ioService_(ioService), front_(std::make_shared<MapServiceAdpter>(ioService, listener, settings)) {}
+    : front_(std::make_shared<MapServiceAdpter>(ioService, listener, settings)) {}
 
 void MapService::map(const MapInfo& request) {
     front_->map(request);

@@ -45,7 +45,6 @@ class MapService : public std::enable_shared_from_this<MapService> {
     void stop();
 
   private:
-    boost::asio::io_context& ioService_;
     std::shared_ptr<MapServiceAdpter> front_;
 };
 

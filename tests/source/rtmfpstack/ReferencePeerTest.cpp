@@ -193,7 +193,8 @@ struct SessionFlows {
     }
 
     void flush(SessionBase& s, PeerUdpSocket& sock) {
-        for (auto& [id, f] : send) {
+        for (auto& entry : send) {
+            auto& f = entry.second;
             bool first = true;
             while (f->has_data(first)) {
                 bool produced = false;

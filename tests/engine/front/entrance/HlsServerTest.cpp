@@ -396,7 +396,7 @@ TEST_F(HlsServerTest, AChannelAnswerThatWouldBreakTheHeadIsNotPassedOn) {
     for (const auto& [code, reason, body] :
          {std::tuple{200, std::string("OK\r\nX-Injected: 1"), std::string("#EXTM3U\n")},
           std::tuple{302, std::string("Moved"), std::string("http://a/\r\nX-Injected: 1")}}) {
-        fixture_.onServiceThread([&] {
+        fixture_.onServiceThread([&, code = code, reason = reason, body = body] {
             channel->answerCode = code;
             channel->answerReason = reason;
             channel->answerBody = body;

@@ -824,8 +824,11 @@ TEST_F(HttpServerTest, AcceptResumesAfterRunningOutOfDescriptors) {
     std::atomic<bool> finished{false};
     std::string reply;
     std::promise<void> go;
-    // The thread exists before the descriptors run out: starting one then could fail for want of them.
+    std::promise<void> running;
+    // The thread exists and runs before the descriptors run out: starting one then could fail for want of
+    // them, and the sanitizer's first check of the thread's call needs a pipe.
     std::thread worker([&, start = go.get_future()] {
+        running.set_value();
         start.wait();
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -840,6 +843,7 @@ TEST_F(HttpServerTest, AcceptResumesAfterRunningOutOfDescriptors) {
         }
         finished = true;
     });
+    running.get_future().wait();
     rlimit lowered = original;
     lowered.rlim_cur = std::min<rlim_t>(original.rlim_cur, 256);
     setrlimit(RLIMIT_NOFILE, &lowered);
