@@ -636,9 +636,13 @@ bool PalvueScript::run(std::istream& in) {
         }
         std::string reason;
         bool quit = false;
-        takeHiddenHUDTexts();
-        goneMessages_.clear();
         bool ok = runCommand(line, reason, quit);
+        // A message answering a tap or a held button may come and go before the check that looks for it:
+        // what went counts until the next check has looked.
+        if (line.rfind("expect", 0) == 0 || line.rfind("within", 0) == 0) {
+            takeHiddenHUDTexts();
+            goneMessages_.clear();
+        }
         RunLoop::main().runUntilIdle();
         observe();
         if (!ok) {

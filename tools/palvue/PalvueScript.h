@@ -118,7 +118,7 @@ class PalvueScript {
         "willLogout", "QVUserPostNotiName.Logout",
         "logout",     "QVMovieViewControllerExitNotification"};
     std::vector<std::string> posted_;
-    // Texts of messages that showed and went again during the current line, between two looks.
+    // Texts of messages that showed and went again between two looks, since the previous check.
     std::vector<std::string> goneMessages_;
     std::vector<std::uint64_t> notificationTokens_;
     std::string lastScreen_;

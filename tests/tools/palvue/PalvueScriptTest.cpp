@@ -12,6 +12,8 @@
 #ifdef PALVUE_HAS_SCRIPT
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
@@ -155,6 +157,33 @@ TEST_F(PalvueScriptTest, AFailedLineIsNamedAndStopsTheScript) {
               std::string::npos)
         << out.str();
     EXPECT_EQ(Reachability::networkStatus(), NotReachable) << "the line after the failure never ran";
+}
+
+TEST_F(PalvueScriptTest, AMessageThatWentAfterATapCountsUntilTheNextCheck) {
+    // The answer to the tap shows a message and takes it away before anyone looks at the screen.
+    auto save = std::make_shared<UIButton>(CGRectMake(0, 100, 375, 44));
+    save->setTitle("保存", UIControlStateNormal);
+    std::weak_ptr<UIView> root = window->rootViewController()->view();
+    save->addAction(
+        [root](UIControl&) {
+            RunLoop::main().post([root] {
+                auto hud = MBProgressHUD::showHUDAddedTo(root.lock(), false);
+                hud->setMode(MBProgressHUDMode::Text);
+                hud->label()->setText("已保存");
+                hud->hide(false);
+            });
+        },
+        UIControlEventTouchUpInside);
+    window->rootViewController()->view()->addSubview(save);
+
+    std::istringstream seenNext("tap 保存\nevent network none\nexpect text 已保存\n");
+    EXPECT_TRUE(script.run(seenNext)) << out.str();
+
+    std::istringstream seenLate("tap 保存\nexpect screen UIViewController\nexpect text 已保存\n");
+    EXPECT_FALSE(script.run(seenLate));
+    EXPECT_NE(out.str().find("failed at line 3: expect text 已保存: nothing shows \"已保存\""),
+              std::string::npos)
+        << out.str();
 }
 
 TEST(PalvueBundle, AMissingConfigOrKeyIsNamedWithHowToMakeIt) {
