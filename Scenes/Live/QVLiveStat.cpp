@@ -11,6 +11,6 @@ void uploadLivePageExplosure(long groupIndex) {
 }
 
 std::string& liveStatLiveId() {
-    static std::string liveId;
-    return liveId;
+    // The live movie player reads it from the statistics manager with its play records.
+    return QVStatManager::defaultStat().liveId;
 }

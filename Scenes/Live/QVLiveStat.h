@@ -8,5 +8,5 @@
 std::string liveStationPageId(long groupIndex);
 // A page view of the group's page id with reid "-" and acode "3".
 void uploadLivePageExplosure(long groupIndex);
-// The live identifier of the entry last opened from the live hall.
+// The live identifier of the entry last opened from the live hall: the statistics manager's `liveId`.
 std::string& liveStatLiveId();

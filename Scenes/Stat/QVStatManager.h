@@ -89,9 +89,10 @@ class QVStatManager {
     std::int64_t retryTimes = 0;
     std::optional<std::int64_t> playDuration = 0;
     float videoTime = 0;
-    // Reports of playing since the live-TV movie player was made, and the live channel it reports under.
+    // Reports of playing since the live-TV movie player was made, and the live channel it reports under: the
+    // entry last opened from the live hall.
     std::int64_t playTimes = 0;
-    std::string liveId;
+    std::string liveId = "-";
 
     // The keyword of the running search; a tapped result reports it.
     std::string keyWord;

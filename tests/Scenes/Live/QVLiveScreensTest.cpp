@@ -19,6 +19,7 @@
 #include "Scenes/Live/QVLiveStreamController.h"
 #include "Scenes/Live/QVOrderController.h"
 #include "Scenes/ScenesRegistration.h"
+#include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -110,8 +111,11 @@ TEST_F(LiveScreens, TheHallListsItsRowsAndAFooterReservesAndPlays) {
     EXPECT_EQ(concert->status, 1);
     EXPECT_EQ(live_test::sqlite("SELECT count(*) FROM OrderItem"), "0\n");
 
-    // The channel plays, titled with its current programme.
+    // The channel plays, titled with its current programme, and the live player's play records name it.
+    auto channel = hall->items[3];
+    ASSERT_EQ(channel->cid, 4);
     hall->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(3, 0));
+    EXPECT_EQ(QVStatManager::defaultStat().liveId, "4_" + std::to_string(channel->channelId));
     auto page = std::dynamic_pointer_cast<QVLivePageViewController>(hall->presentedViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), "CCTV-1 朝闻天下");
