@@ -6,6 +6,7 @@
 #include "App/API/Models/FeedbackDetailItem.h"
 #include "App/API/Models/QVFeedbackItem.h"
 #include "App/API/Models/QVFeedbackResponse.h"
+#include "App/AppDelegate.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/QVTableView.h"
 #include "App/View/UIImage+QV.h"
@@ -168,13 +169,17 @@ void QVSetingViewController::openFeedback() {
 }
 
 void QVSetingViewController::clearCache() {
+    auto before = QVImageDiskCache::diskSize();
     QVImageDiskCache::removeStackLogs();
     QVImageDiskCache::clearDisk();
+    // The row shows what is left, so an entry that could not be removed is not reported as freed.
+    auto left = QVImageDiskCache::diskSize();
+    AppDelegate::trace("cache cleared, " + std::to_string(before > left ? before - left : 0) +
+                       " bytes freed, " + std::to_string(left) + " left");
     showToastMessage("清除成功", view(), 1.5);
-    // The row says the cache is empty without measuring it again.
     if (tableView) {
         if (auto cell = tableView->cellForRowAtIndexPath(NSIndexPath(0, 0))) {
-            cell->detailTextLabel()->setText("0M");
+            cell->detailTextLabel()->setText(QVImageDiskCache::sizeText(left));
         }
     }
 }

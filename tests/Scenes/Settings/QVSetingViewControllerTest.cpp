@@ -2,13 +2,19 @@
 // opened, the red dot that outlives a relaunch until the chat is opened, and the rows' actions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "App/API/Models/FeedbackItem.h"
+#include "App/AppDelegate.h"
 #include "Scenes/Feedback/QVFeedbackController.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
 #include "Scenes/Settings/QVAboutViewController.h"
+#include "Scenes/Settings/QVImageDiskCache.h"
 #include "Scenes/Settings/QVSetingViewController.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
@@ -129,17 +135,35 @@ TEST_F(SettingsFeedbackTest, TheAboutRowOpensTheAboutPage) {
     }));
 }
 
-TEST_F(SettingsFeedbackTest, ClearingShowsZeroAndSaysSo) {
+TEST_F(SettingsFeedbackTest, ClearingFreesTheImageCacheAloneAndTellsWhatItFreed) {
+    namespace fs = std::filesystem;
+    fs::path cache = QVImageDiskCache::directory();
+    fs::path engine = fs::path(Sandbox::cachesDirectory()) / "settings-test-engine" / "segment.ts";
+    fs::create_directories(cache / "sub");
+    fs::create_directories(engine.parent_path());
+    std::ofstream(cache / "a.img", std::ios::binary) << std::string(1048576, 'x');
+    std::ofstream(cache / "sub" / "b.img", std::ios::binary) << std::string(524288, 'x');
+    std::ofstream(engine, std::ios::binary) << "kept";
+    std::vector<std::string> lines;
+    AppDelegate::setTraceHandler([&](const std::string& line) { lines.push_back(line); });
+
     replies("");
     auto settings = std::make_shared<QVSetingViewController>();
     auto navigation = UINavigationController::create(settings);
     settings->view();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !MBProgressHUD::HUDForView(settings->view()); }));
+    EXPECT_EQ(settingsCell(*settings, 0, 0)->detailTextLabel()->text(), "1.50M");
     settings->didSelectRowAtIndexPath(*settings->tableView, NSIndexPath(0, 0));
+    AppDelegate::setTraceHandler(nullptr);
+
     EXPECT_EQ(settingsCell(*settings, 0, 0)->detailTextLabel()->text(), "0M");
+    EXPECT_EQ(QVImageDiskCache::diskSize(), 0u);
+    EXPECT_TRUE(fs::exists(engine)) << "only the image cache is cleared";
+    EXPECT_EQ(lines, std::vector<std::string>{"cache cleared, 1572864 bytes freed, 0 left"});
     auto toast = MBProgressHUD::HUDForView(settings->view());
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->label()->text(), "清除成功");
+    fs::remove_all(engine.parent_path());
 }
 
 }  // namespace
