@@ -157,6 +157,16 @@ int QVStatManager::statTypeForPlayEvent(const std::string& word) {
     return 8;
 }
 
+void QVStatManager::statBDSDKLog(const QVStatPairs& params) {
+    std::string word;
+    for (const auto& [key, text] : params) {
+        if (key == "ac") {
+            word = text;
+        }
+    }
+    sendStat(params, statTypeForPlayEvent(word), true);
+}
+
 void QVStatManager::pageviewStart(const std::string& pageId, const std::string& givenReid,
                                   const std::string& acode) {
     // The recommend page on arrival from launch and the empty search result have no analytics page view.

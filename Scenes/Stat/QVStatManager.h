@@ -122,6 +122,9 @@ class QVStatManager {
     void logQuery(const QVStatPairs& params);
     void logError(const QVStatPairs& params);
     static int statTypeForPlayEvent(const std::string& word);
+    // A play event for the in-house tracker alone, of the type its "ac" word names; no record goes to the
+    // statistics server.
+    void statBDSDKLog(const QVStatPairs& params);
     // A play address as statistics may carry it: without its query, which holds the protected remote
     // address and its keys.
     static std::string addressForStatistics(const std::string& address);

@@ -71,8 +71,9 @@ TEST_F(StatManager, ResetKeepsTheFirstTwoCardsSecondInFrontAndCountsThemReported
 
 TEST_F(StatManager, OnlyTheMostRecentRecordsAreKept) {
     const auto kept = QVStatManager::kKeptRecords;
+    // A page record for the tracker goes nowhere, so no report is left waiting for a later test's collector.
     for (std::size_t i = 0; i < kept + 5; ++i) {
-        stat().sendStat({{"n", std::to_string(i)}}, QVStatManager::kRecordTrackerApp, true);
+        stat().sendStat({{"n", std::to_string(i)}}, QVStatManager::kRecordPageClick, true);
     }
     ASSERT_EQ(stat().records.size(), kept);
     EXPECT_EQ(stat().records.front().value("n"), "5");

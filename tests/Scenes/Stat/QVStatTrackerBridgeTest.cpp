@@ -96,6 +96,9 @@ class StatTrackerBridge : public ::testing::Test {
         Reachability::setNetworkStatus(ReachableViaWiFi);
         QVUserSession::clear();
         stat().reset();
+        startedMs_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count());
     }
     void TearDown() override {
         QVUserSession::clear();
@@ -104,8 +107,10 @@ class StatTrackerBridge : public ::testing::Test {
         }
     }
     QVStatManager& stat() { return QVStatManager::defaultStat(); }
+    std::uint64_t startedMs_ = 0;
 
-    // Waits for the first app record of the record app that signs a user in, later than `skip` of them.
+    // Waits for the first app record of the record app that signs a user in, later than `skip` of them;
+    // records made before the test (kept while no collector listened) do not count.
     msg::AppRequest appRecord(size_t skip = 0) {
         msg::AppRequest found;
         EXPECT_TRUE(bridgeWaitFor([&] {
@@ -114,7 +119,8 @@ class StatTrackerBridge : public ::testing::Test {
                 msg::AppRequest record;
                 if (type == kBridgeAppWireType && record.ParseFromString(payload) &&
                     record.app_id() == "app_ios_palvue" && record.actions_size() > 0 &&
-                    record.actions(0).action_name() == "login" && seen++ == skip) {
+                    record.actions(0).action_name() == "login" &&
+                    record.actions(0).current_time() >= startedMs_ && seen++ == skip) {
                     found = record;
                     return true;
                 }
@@ -233,6 +239,22 @@ TEST_F(StatTrackerBridge, PlayEventsBecomeSessionActionsAndAFinishedPlayStartsAN
     EXPECT_EQ(reports[0].length(), 5400u);
     EXPECT_EQ(reports[0].type(), "cache");
     EXPECT_EQ(reports[0].url(), "00S002008");
+}
+
+TEST_F(StatTrackerBridge, APlayEventForTheTrackerAloneSendsNoServerRecord) {
+    const std::string vid = "bdsdk-vid-" + std::to_string(server().port());
+    server().clearRequests();
+    stat().statBDSDKLog(
+        {{"ac", "time"}, {"vid", vid}, {"vlen", "60"}, {"play_type", "0"}, {"pageid", "00S002008"}});
+    ASSERT_EQ(stat().records.size(), 1u);
+    EXPECT_TRUE(stat().records[0].tracker);
+    EXPECT_EQ(stat().records[0].type, QVStatTrackerBridge::kPlayHeartbeat);
+    auto reports = playReports(vid, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(bridgeActionNames(reports[0]), std::vector<std::string>{"heartbeat"});
+    EXPECT_EQ(bridgeActionProp(reports[0], "heartbeat", "prg"), "60");
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(server().requestsFor("/").empty()) << "nothing reached the statistics host";
 }
 
 TEST(StatTrackerBridgeNetwork, NetworkTextsMapToTheTrackerModels) {
