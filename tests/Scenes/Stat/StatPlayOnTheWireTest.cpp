@@ -329,6 +329,7 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
                 EXPECT_EQ(wireActionProperty(report.actions(0), "prg"),
                           std::to_string(wireWholeSeconds(event.value("vlen"))));
                 EXPECT_EQ(wireActionProperty(report.actions(0), "interval"), "0");
+                EXPECT_EQ(report.actions(0).props_size(), 3) << "prg, interval and heartCount";
                 break;
             default:
                 ADD_FAILURE() << "type " << event.type;
@@ -339,6 +340,12 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
         EXPECT_EQ(report.type(), "cache");
         EXPECT_EQ(report.url(), event.value("pageid"));
         EXPECT_EQ(wireProperty(report, "networkType"), "Wifi");
+        // The network is the one property the bridge sets; the tracker adds its run id and sending time.
+        std::multiset<std::string> keys;
+        for (const auto& prop : report.props()) {
+            keys.insert(prop.key());
+        }
+        EXPECT_EQ(keys, (std::multiset<std::string>{"app_run_id", "networkType", "send_time"}));
         EXPECT_EQ(report.app_id(), "app_palvue");
     }
 }
