@@ -43,6 +43,7 @@ void QVStatManager::resetStates() {
     vtype = "-";
     retryTimes = 0;
     videoTime = 0;
+    hasSearchResult = -1;
     playDuration = 0;
 }
 

@@ -96,6 +96,21 @@ class QVStatManager {
 
     // The keyword of the running search; a tapped result reports it.
     std::string keyWord;
+    // The search-result state, -1 until a search reports one; a new play resets it.
+    std::int64_t hasSearchResult = -1;
+
+    // Kept for callers, which name what they report themselves: the page flag, the experiment bucket, whether
+    // recommendations are reported, the live and download states, the failure of every address list, and
+    // the play's start and end times.
+    std::string pageFlag = "0";
+    std::string bucket = "-";
+    bool isRecommendUpload = true;
+    bool isLive = false;
+    bool isAllApiListFailed = false;
+    bool isBeginDownload = true;
+    bool isDownloadError = false;
+    std::optional<float> beginPlayTime = 0;
+    std::optional<float> endPlayTime = 0;
 
     // True while the side menu shows.
     bool isSideBarAppear = false;

@@ -47,6 +47,46 @@ class StatManager : public ::testing::Test {
     QVStatManager& stat() { return QVStatManager::defaultStat(); }
 };
 
+TEST_F(StatManager, APlayResetLeavesThePageChainBucketAndLiveIdAlone) {
+    auto& s = stat();
+    EXPECT_EQ(s.liveId, "-");
+    EXPECT_EQ(s.bucket, "-");
+    EXPECT_EQ(s.pageFlag, "0");
+    EXPECT_EQ(s.hasSearchResult, -1);
+    EXPECT_EQ(s.lastVideoState, 3);
+    EXPECT_TRUE(s.isRecommendUpload);
+    s.pageviewStart("00S002002", "r", "3");
+    s.isMJRefresh = true;
+    s.beginTime = 5;
+    s.videoUrlStr = "http://v";
+    s.vtype = "hls";
+    s.retryTimes = 2;
+    s.videoTime = 90;
+    s.lastVideoState = 99;
+    s.bufferTimes = 4;
+    s.hasSearchResult = 1;
+    s.playDuration = 61;
+    s.bucket = "b1";
+    s.playTimes = 3;
+    s.liveId = "4_1001";
+    s.resetStates();
+    EXPECT_FALSE(s.isMJRefresh);
+    EXPECT_EQ(s.beginTime, 0);
+    EXPECT_EQ(s.videoUrlStr, "-");
+    EXPECT_EQ(s.vtype, "-");
+    EXPECT_EQ(s.retryTimes, 0);
+    EXPECT_EQ(s.videoTime, 0);
+    EXPECT_EQ(s.lastVideoState, 3);
+    EXPECT_EQ(s.bufferTimes, 0);
+    EXPECT_EQ(s.hasSearchResult, -1);
+    EXPECT_EQ(s.playDuration, 0);
+    EXPECT_EQ(s.bucket, "b1");
+    EXPECT_EQ(s.playTimes, 3);
+    EXPECT_EQ(s.liveId, "4_1001");
+    EXPECT_EQ(s.curPageId, "00S002002");
+    EXPECT_EQ(s.oldPageId, "-");
+}
+
 TEST_F(StatManager, EachFeedVideoIsWaitingForTheExposureReportOnce) {
     auto a = card("a", "va");
     auto b = card("b", "vb");
