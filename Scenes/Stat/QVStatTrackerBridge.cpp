@@ -72,8 +72,9 @@ std::uint64_t QVStatTrackerBridge::getBDSDKNetStyle(const std::string& text) {
 }
 
 std::string QVStatTrackerBridge::trackerUserId() {
+    // A stored user without a session is nobody logged in, as the statistics records read it.
     auto user = QVUserSession::storedUser();
-    if (!user || !user->userId) {
+    if (!user || !user->token || !user->userId) {
         return "-";
     }
     return std::to_string(*user->userId);

@@ -37,7 +37,8 @@ class QVStatTrackerBridge {
 
     // The tracker's network model of a network text ("2G" 1, "3G" 2, "4G" 3, "WiFi" 6, else 0).
     static std::uint64_t getBDSDKNetStyle(const std::string& text);
-    // The stored user's uid as text, "-" when nobody is logged in or the record has no uid.
+    // The stored user's uid as text, "-" when nobody is logged in (no stored user or no session token) or the
+    // record has no uid.
     static std::string trackerUserId();
 
     std::shared_ptr<ORL_App> app;

@@ -21,6 +21,7 @@
 #include "PlayRequest.pb.h"
 #include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/Stat/QVStatRecords.h"
 #include "Scenes/Stat/QVStatTrackerBridge.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/RunLoop.h"
@@ -191,10 +192,17 @@ TEST_F(StatTrackerBridge, TheAppRecordSignsInTheUidNeverTheToken) {
     EXPECT_TRUE(versioned) << "the app record carries the configuration's \"appv\"";
     EXPECT_EQ(record.SerializeAsString().find(*user.token), std::string::npos);
 
-    // Logged out, the next record signs in "-".
+    // Logged out, the next record signs in "-"; so does a stored user without a session, as the statistics
+    // records name it.
     QVUserSession::clear();
     stat().sendStat({}, QVStatManager::kRecordTrackerApp, true);
     EXPECT_EQ(appRecord(1).actions(0).action_des(), "-");
+    QVUserinfoModel sessionless;
+    sessionless.userId = user.userId;
+    login_support::storeLoggedInUser(sessionless);
+    EXPECT_EQ(statRecordUserId(), "-");
+    stat().sendStat({}, QVStatManager::kRecordTrackerApp, true);
+    EXPECT_EQ(appRecord(2).actions(0).action_des(), "-");
 }
 
 TEST_F(StatTrackerBridge, PlayEventsBecomeSessionActionsAndAFinishedPlayStartsANewSession) {
