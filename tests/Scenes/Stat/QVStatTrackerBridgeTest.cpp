@@ -207,7 +207,7 @@ TEST_F(StatTrackerBridge, TheAppRecordSignsInTheUidNeverTheToken) {
 
 TEST_F(StatTrackerBridge, PlayEventsBecomeSessionActionsAndAFinishedPlayStartsANewSession) {
     auto& bridge = QVStatTrackerBridge::shared();
-    const std::string vid = "bridge-vid-" + std::to_string(server().port());
+    const std::string vid = "bridge-vid-" + std::to_string(startedMs_);
     auto event = [&](const std::string& ac, const std::string& ut) {
         QVStatPairs params{
             {"ac", ac}, {"vid", vid}, {"vlen", "5400.9"}, {"play_type", "0"}, {"pageid", "00S002008"}};
@@ -250,7 +250,7 @@ TEST_F(StatTrackerBridge, PlayEventsBecomeSessionActionsAndAFinishedPlayStartsAN
 }
 
 TEST_F(StatTrackerBridge, APlayEventForTheTrackerAloneSendsNoServerRecord) {
-    const std::string vid = "bdsdk-vid-" + std::to_string(server().port());
+    const std::string vid = "bdsdk-vid-" + std::to_string(startedMs_);
     server().clearRequests();
     stat().statBDSDKLog(
         {{"ac", "time"}, {"vid", vid}, {"vlen", "60"}, {"play_type", "0"}, {"pageid", "00S002008"}});

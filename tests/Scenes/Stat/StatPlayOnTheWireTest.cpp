@@ -2,7 +2,7 @@
 // statistics and the tracker's reports: every record the play page reports reaches the statistics host as
 // exactly one GET whose keys are the common ones, its record's fields and the page's own parameters, and
 // every play event it hands the tracker reaches the tracker's collector as exactly one report of the play's
-// session with the event's actions and the play's video.
+// session (a fresh one after the play finished) with the event's actions and the play's video.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -121,8 +121,16 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
         return sent;
     }
 
-    // Plays the episode past its first heartbeat, then leaves the page, which reports its leaving too.
-    void playPastTheFirstHeartbeatAndLeave() {
+    static bool finishedReported() {
+        const auto& records = QVStatManager::defaultStat().records;
+        return std::any_of(records.begin(), records.end(), [](const QVStatRecord& record) {
+            return record.tracker && record.value("ac") == "finished";
+        });
+    }
+
+    // Plays the episode past its first heartbeat, or on to its end, then leaves the page, which reports its
+    // leaving too.
+    void playPastTheFirstHeartbeatAndLeave(bool toTheEnd = false) {
         DevServer::Override reply;
         reply.body = R"({"status":"200","item":{"index":10}})";
         server().setOverride("/tovik/getindex", reply);
@@ -140,7 +148,8 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
         })) << "state "
             << player->state() << " " << player->errorMessage();
         // Past the first heartbeat, one second of the main loop's clock at a time once its media has arrived.
-        for (int second = 0; second < 16; ++second) {
+        const int seconds = toTheEnd ? kWireEpisodeSeconds + 30 : 16;
+        for (int second = 0; second < seconds && !(toTheEnd && finishedReported()); ++second) {
             ASSERT_TRUE(waitFor([&] {
                 return player->state() != OvPlayer::kStatePlaying ||
                        player->timeBuffered() >=
@@ -148,6 +157,7 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
             }));
             RunLoop::main().advance(1);
         }
+        ASSERT_TRUE(!toTheEnd || finishedReported()) << "the episode did not reach its end";
         std::weak_ptr<QVPlayerViewController> gone = screen;
         screen->viewWillDisappear(false);
         screen->viewDidDisappear(false);
@@ -254,7 +264,11 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
     // A session of this play alone: one that an earlier play left open would mix in its reports.
     bridge.videoPlay = bridge.app->createVideoPlay();
     const std::string session = bridge.videoPlay->getId();
-    ASSERT_NO_FATAL_FAILURE(playPastTheFirstHeartbeatAndLeave());
+    ASSERT_NO_FATAL_FAILURE(playPastTheFirstHeartbeatAndLeave(true));
+    // The finished play handed the events after it to a fresh session.
+    const std::string next = bridge.videoPlay->getId();
+    ASSERT_NE(next, session);
+    EXPECT_EQ(bridge.bdPlayerError, 0);
 
     std::vector<QVStatRecord> events;
     for (const auto& record : QVStatManager::defaultStat().records) {
@@ -268,10 +282,18 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
         types.insert(event.type);
     }
     ASSERT_TRUE(types.count(QVStatTrackerBridge::kPlayInit) && types.count(QVStatTrackerBridge::kPlayPlay) &&
-                types.count(QVStatTrackerBridge::kPlayHeartbeat))
+                types.count(QVStatTrackerBridge::kPlayHeartbeat) &&
+                types.count(QVStatTrackerBridge::kPlayFinish))
         << events.size() << " tracker events";
+    // Each event's session: the play's own up to its finish, the fresh one after it.
+    std::vector<std::string> sessions;
+    bool finished = false;
     for (const auto& event : events) {
-        ASSERT_NE(event.value("ac"), "finished") << "the play was left before its end: one session";
+        sessions.push_back(finished ? next : session);
+        if (event.value("ac") == "finished") {
+            ASSERT_FALSE(finished) << "one finish only";
+            finished = true;
+        }
     }
 
     auto frames = [&](int wireType) {
@@ -287,7 +309,8 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
         std::vector<msg::PlayRequest> reports;
         for (const auto& payload : frames(kWireTrackerPlayType)) {
             msg::PlayRequest report;
-            if (report.ParseFromString(payload) && report.play_id() == session) {
+            if (report.ParseFromString(payload) &&
+                (report.play_id() == session || report.play_id() == next)) {
                 reports.push_back(report);
             }
         }
@@ -324,6 +347,9 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
                 EXPECT_TRUE(names[0] == "beginBuffer" || names[0] == "failed") << names[0];
                 EXPECT_EQ(names[1], "endBuffer");
                 break;
+            case QVStatTrackerBridge::kPlayFinish:
+                EXPECT_EQ(names, Names{"finish"});
+                break;
             case QVStatTrackerBridge::kPlayHeartbeat:
                 ASSERT_EQ(names, Names{"heartbeat"});
                 EXPECT_EQ(wireActionProperty(report.actions(0), "prg"),
@@ -334,6 +360,7 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
             default:
                 ADD_FAILURE() << "type " << event.type;
         }
+        EXPECT_EQ(report.play_id(), sessions[i]);
         EXPECT_EQ(report.vid(), event.value("vid"));
         EXPECT_FALSE(report.vid().empty());
         EXPECT_EQ(report.length(), wireWholeSeconds(event.value("vlen")));
