@@ -172,7 +172,7 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
 };
 
 TEST_F(StatPlayOnTheWire, EveryRecordOfAPlayIsOneRequestWithExactlyItsKeys) {
-    ASSERT_NO_FATAL_FAILURE(playPastTheFirstHeartbeatAndLeave());
+    ASSERT_NO_FATAL_FAILURE(playPastTheFirstHeartbeatAndLeave(true));
 
     auto dispatches = serverDispatches();
     std::set<std::string> words;
@@ -181,7 +181,8 @@ TEST_F(StatPlayOnTheWire, EveryRecordOfAPlayIsOneRequestWithExactlyItsKeys) {
             words.insert(record.value("ac"));
         }
     }
-    EXPECT_TRUE(words.count("init") && words.count("play") && words.count("time")) << words.size();
+    EXPECT_TRUE(words.count("init") && words.count("play") && words.count("time") && words.count("finished"))
+        << words.size();
     EXPECT_TRUE(std::any_of(dispatches.begin(), dispatches.end(), [](const QVStatRecord& record) {
         return record.type == QVStatManager::kRecordPageExposure && record.value("pageid") == kPageIdHalfPlay;
     }));
