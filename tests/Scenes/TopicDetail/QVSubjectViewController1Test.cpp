@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "App/API/BaseCommand.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVIsFavorRequest_Item.h"
+#include "App/API/QVSettings.h"
 #include "App/API/QVUserSession.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Favorite/QVFavorCommands.h"
@@ -23,6 +26,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/TencentOpenAPI.h"
+#include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -345,6 +351,78 @@ TEST_F(TopicPage, SharingReportsAtOnceAndSharesTheTopicsTexts) {
     UserDefaults::standardUserDefaults()->removeObjectForKey("QVACCompleteKey");
     page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(0, 0));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(TopicPage, EachAppReceivesTheTopicsTitleTextsAndLink) {
+    reply("/tovik/topic", R"({"status":"200","title":"T","description":"D","items":[{"videos":[]}]})");
+    auto page = openPage("7");
+    QVSettings::set("PALVUE_WECHAT_APPID", "wxtopicshare");
+    QVSettings::set("PALVUE_QQ_APPID", "1105550004");
+    QVSettings::set("PALVUE_WEIBO_APPKEY", "3550004");
+    auto freshApps = [] {
+        WXApi::reset();
+        QQApi::reset();
+        WeiboSDK::reset();
+        QVAuthorizeCoordinator::registerApp();
+        WXApi::setInstalled(true);
+        QQApi::setInstalled(true);
+        WeiboSDK::setInstalled(true);
+    };
+    auto shareButton = UIButton::buttonWithType(UIButtonType::Custom);
+    page->shareAction(*shareButton);
+    ASSERT_TRUE(page->shareView);
+    const std::string link = server().baseURL() + "/tovik/share?id=7&type=4";
+    // What the app of the target received last, as title, description and link; none while it got nothing.
+    auto received = [](int type) -> std::optional<std::array<std::string, 3>> {
+        if (type == 1 || type == 5) {
+            auto requests = WXApi::messageRequests();
+            if (requests.empty() || requests.back().scene != (type == 1 ? 0 : 1)) {
+                return std::nullopt;
+            }
+            return std::array<std::string, 3>{requests.back().title, requests.back().description,
+                                              requests.back().url};
+        }
+        if (type == 2) {
+            auto requests = WeiboSDK::messageRequests();
+            if (requests.empty() || !requests.back().message.mediaObject) {
+                return std::nullopt;
+            }
+            const auto& message = requests.back().message;
+            return std::array<std::string, 3>{message.mediaObject->title, message.text,
+                                              message.mediaObject->webpageUrl};
+        }
+        auto requests = QQApiInterface::messageRequests();
+        if (requests.empty() || requests.back().toQZone != (type == 4)) {
+            return std::nullopt;
+        }
+        const auto& news = requests.back().message;
+        return std::array<std::string, 3>{news.title, news.description, news.url};
+    };
+    struct Case {
+        int type;
+        std::array<std::string, 3> expected;
+    };
+    const Case cases[] = {
+        {1, {"T", "D", link}},
+        // Moments shows one line: the topic's sentence as the title.
+        {5, {"我在Palvue《T》里看到了好多精彩内容,快来看吧!", "", link}},
+        {2, {"T", "我在Palvue免费观看《T》" + link + "【分享来自@Palvue官网】", link}},
+        {3, {"T", "D", link}},
+        {4, {"T", "D", link}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        freshApps();
+        page->shareView->chooseItem(c.type);
+        ASSERT_TRUE(runMainLoopUntil([&] { return received(c.type).has_value(); }));
+        EXPECT_EQ(*received(c.type), c.expected);
+    }
+    WXApi::reset();
+    QQApi::reset();
+    WeiboSDK::reset();
+    for (const char* setting : {"PALVUE_WECHAT_APPID", "PALVUE_QQ_APPID", "PALVUE_WEIBO_APPKEY"}) {
+        QVSettings::set(setting, std::nullopt);
+    }
 }
 
 TEST_F(TopicPage, ATapPlaysTheAlbumOrOpensItsWebPageWithAHistoryRecord) {
