@@ -169,6 +169,16 @@ TEST_F(SearchPage, TheVoiceStripRidesOnTheKeyboard) {
         world.view->layoutIfNeeded();
         return menu->frame().origin.y + menu->frame().size.height == 667 - UIKeyboard::shared().height;
     }));
+    // A keyboard that grows while it is up (another input mode) moves the strip without a show or hide.
+    nlohmann::json taller = {
+        {UIKeyboardFrameEndUserInfoKey, {{"x", 0}, {"y", 667 - 260}, {"width", 375}, {"height", 260}}},
+        {UIKeyboardAnimationDurationUserInfoKey, 0.25}};
+    NotificationCenter::defaultCenter().postNotificationName(UIKeyboardWillChangeFrameNotification, {},
+                                                             taller);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        world.view->layoutIfNeeded();
+        return menu->frame().origin.y + menu->frame().size.height == 667 - 260;
+    }));
     world.view->searchBarView->searchField->resignFirstResponder();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
         world.view->layoutIfNeeded();
