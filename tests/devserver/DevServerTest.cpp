@@ -227,6 +227,32 @@ TEST_F(DevServerTest, StopEndsAPendingSlowReply) {
     EXPECT_FALSE(server.isRunning());
 }
 
+TEST_F(DevServerTest, ARequestGivenUpWhileItsReplyIsHeldShowsAsAbandoned) {
+    DevServer::Override held;
+    held.delaySeconds = 600;
+    server.setOverride("/tovik/suggest", held);
+    {
+        RawClient leaving(server.port());
+        ASSERT_TRUE(leaving.connected());
+        ASSERT_TRUE(leaving.send("GET /tovik/suggest?q=a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest").size() == 1; }));
+        EXPECT_FALSE(server.requestsFor("/tovik/suggest")[0].abandoned);
+    }
+    ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest")[0].abandoned; }));
+
+    // A reply that is waited for is not abandoned, however long it was held.
+    held.delaySeconds = 0.2;
+    server.setOverride("/tovik/suggest", held);
+    RawClient staying(server.port());
+    ASSERT_TRUE(staying.send("GET /tovik/suggest?q=ab HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    auto reply = staying.readReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    auto logged = server.requestsFor("/tovik/suggest");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[0].abandoned);
+    EXPECT_FALSE(logged[1].abandoned);
+}
+
 TEST_F(DevServerTest, ConnectionsMayWaitBeforeTheirRequest) {
     RawClient raw(server.port());
     ASSERT_TRUE(raw.connected());
