@@ -201,6 +201,32 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             list.push_back({{"type", frame.type}, {"ext", frame.ext}, {"bytes", frame.payload.size()}});
         }
         body = nlohmann::json{{"frames", list}}.dump();
+    } else if (req.path == "/dev/requests") {
+        // What the log holds for one path, oldest first: each query as sent and whether it was given up.
+        auto list = nlohmann::json::array();
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& logged : log) {
+            if (logged.path == req.get_param_value("path")) {
+                list.push_back({{"query", logged.query}, {"abandoned", logged.abandoned}});
+            }
+        }
+        body = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } else if (req.path == "/dev/hold") {
+        // A script holds the replies of one path back for some seconds (0 answers at once again), as a test
+        // sets an override's delay.
+        auto path = req.get_param_value("path");
+        double seconds = std::strtod(req.get_param_value("seconds").c_str(), nullptr);
+        if (path.empty() || path.rfind("/dev/", 0) == 0 || !(seconds >= 0 && seconds <= 600)) {
+            res.status = 400;
+        } else {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (seconds > 0) {
+                overrides[path].delaySeconds = seconds;
+            } else if (auto found = overrides.find(path); found != overrides.end()) {
+                found->second.delaySeconds = 0;
+            }
+        }
+        body = statusBody(res.status);
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {
