@@ -124,6 +124,33 @@ TEST_F(SearchBarPage, EachKeystrokeGivesUpTheRequestBeforeAsTheServerSees) {
     EXPECT_EQ(shownList(), nullptr);
 }
 
+TEST_F(SearchBarPage, TheTypedTextReachesTheServerWithTheQueryEncoding) {
+    struct Case {
+        const char* typed;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"远山 & 近水", "q=%E8%BF%9C%E5%B1%B1%20%26%20%E8%BF%91%E6%B0%B4"},
+        {"星火 Star #1?", "q=%E6%98%9F%E7%81%AB%20Star%20%231?"},
+        {"周末好声音 🎤", "q=%E5%91%A8%E6%9C%AB%E5%A5%BD%E5%A3%B0%E9%9F%B3%20%F0%9F%8E%A4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bar->clearAction();
+        detail_test::server().clearRequests();
+        bar->searchField->typeText(c.typed);
+        // The server decodes the text as typed and suggests the title holding it.
+        ASSERT_TRUE(detail_test::runMainLoopUntil(
+            [&] { return shownList() && QVSearchSuggestModel::shared().keyWord == c.typed; }));
+        ASSERT_EQ(QVSearchSuggestModel::shared().items.size(), 1u);
+        EXPECT_EQ(QVSearchSuggestModel::shared().items[0]->keyword.find(c.typed), 0u);
+        auto sent = detail_test::server().requestsFor("/tovik/suggest");
+        ASSERT_FALSE(sent.empty());
+        auto query = "&" + sent.back().query + "&";
+        EXPECT_NE(query.find("&" + std::string(c.sent) + "&"), std::string::npos) << query;
+    }
+}
+
 TEST_F(SearchBarPage, RepliesThatCannotBeShownHideTheListAndEmptyingTheFieldCancels) {
     auto& server = detail_test::server();
     bar->searchField->typeText("长");
