@@ -198,6 +198,25 @@ TEST_F(VoiceSearch, TheWavesFollowTheLevelOfWhatTheMicrophoneHears) {
     EXPECT_FLOAT_EQ(waves->amplitude, waves->idleAmplitude);
 }
 
+TEST_F(VoiceSearch, WithoutARecorderTheOverlayPromptsButNothingListens) {
+    AVAudioRecorder::setRefused(true);
+    auto recognizerBefore = IFlyRecognizerView::lastMade();
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Begining);
+    EXPECT_EQ(overlay->promptLabel->text(), "正在倾听中…");
+    auto recognizer = IFlyRecognizerView::lastMade();
+    EXPECT_TRUE(recognizer == recognizerBefore && (!recognizer || !recognizer->isListening()));
+    RunLoop::main().setManualClock(true);
+    RunLoop::main().advance(1.5);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Listening);
+    EXPECT_EQ(overlay->siriView->amplitude, 0);
+    EXPECT_EQ(overlay->siriView->phase, 0);
+    overlay->tapAction();
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Ended);
+    AVAudioRecorder::setRefused(false);
+}
+
 TEST_F(VoiceSearch, ADeniedMicrophoneShowsTheSettingsAlertOncePerOpening) {
     AVAudioSession::sharedInstance().setRecordPermission(AVAudioSessionRecordPermission::Denied);
     auto openedBefore = UIApplication::sharedApplication().openedURLs().size();
