@@ -144,10 +144,11 @@ TEST_F(SearchBarPage, TheTypedTextReachesTheServerWithTheQueryEncoding) {
             [&] { return shownList() && QVSearchSuggestModel::shared().keyWord == c.typed; }));
         ASSERT_EQ(QVSearchSuggestModel::shared().items.size(), 1u);
         EXPECT_EQ(QVSearchSuggestModel::shared().items[0]->keyword.find(c.typed), 0u);
+        // Requests for the text typed so far, given up on the way, may be logged after the last one.
         auto sent = detail_test::server().requestsFor("/tovik/suggest");
-        ASSERT_FALSE(sent.empty());
-        auto query = "&" + sent.back().query + "&";
-        EXPECT_NE(query.find("&" + std::string(c.sent) + "&"), std::string::npos) << query;
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const auto& request) {
+            return ("&" + request.query + "&").find("&" + std::string(c.sent) + "&") != std::string::npos;
+        })) << (sent.empty() ? std::string("nothing sent") : sent.back().query);
     }
 }
 
