@@ -1,8 +1,9 @@
 // The tracker's send path against the bare wire: N events reported through the message processor to a
 // loopback collector (one connection and one acknowledgement per message, as the protocol has it, with
 // the pause between messages set to 0), beside the same encoded frames written back to back over one
-// TCP connection to the same kind of reader. Prints both rates, their ratio and the peak memory growth
-// of the tracker run. Usage: tracker_bench [events=200000]
+// TCP connection to the same kind of reader, and beside a bare loop that speaks the protocol itself
+// (connect, frame, acknowledgement, close) to the same collector. Prints the rates, the ratios and the
+// peak memory growth of the tracker run. Usage: tracker_bench [events=200000]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -86,6 +87,42 @@ long readFrames(int client, bool acknowledge) {
     return frames;
 }
 
+// The collector of the protocol: accepts, reads one frame, acknowledges it, closes; until told to stop.
+void acknowledgeFrames(int server, const std::atomic<bool>& serving, std::atomic<long>& received) {
+    while (serving) {
+        pollfd item{server, POLLIN, 0};
+        if (poll(&item, 1, 100) <= 0) {
+            continue;
+        }
+        int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            continue;
+        }
+        received += readFrames(client, true);
+        close(client);
+    }
+}
+
+sockaddr_in loopbackAddress(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    return addr;
+}
+
+bool sendWhole(int sock, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t wrote = send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (wrote <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
 std::string eventBytes(long n) {
     msg::EventRequest event;
     event.set_current_time(static_cast<uint64_t>(1700000000000 + n));
@@ -120,20 +157,7 @@ int main(int argc, char** argv) {
     // The tracker: one connection per message, acknowledged.
     std::atomic<long> received{0};
     std::atomic<bool> serving{true};
-    std::thread collector([&] {
-        while (serving) {
-            pollfd item{server, POLLIN, 0};
-            if (poll(&item, 1, 100) <= 0) {
-                continue;
-            }
-            int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
-                continue;
-            }
-            received += readFrames(client, true);
-            close(client);
-        }
-    });
+    std::thread collector([&] { acknowledgeFrames(server, serving, received); });
     long rssBefore = statusKb("VmRSS:");
     long peak = rssBefore;
     auto start = BenchClock::now();
@@ -143,9 +167,11 @@ int main(int argc, char** argv) {
             msg::EventRequest event;
             event.ParseFromString(eventBytes(n));
             proc.putInQueue(new orlis::EventMsg(event, 2, 1));
-            // Keep the backlog under the processor's spill mark, so every message is sent, not stored.
+            // Keep the backlog under the processor's spill mark, so every message is sent, not stored. The
+            // backlog is many sends long, so a short sleep never lets the queue run dry, and the reporter
+            // does not fight the processor for the queue's lock as a spinning one would.
             while (proc.queuedCount() >= orlis::MsgProc::kSpillBacklog / 2) {
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             if (n % 1000 == 0) {
                 peak = std::max(peak, statusKb("VmRSS:"));
@@ -168,36 +194,52 @@ int main(int argc, char** argv) {
         close(client);
     });
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in addr = loopbackAddress(port);
     connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     auto bareStart = BenchClock::now();
     for (long n = 0; n < events; ++n) {
-        std::string frame = orlis::buildFrame(5, 2, eventBytes(n));
-        size_t sent = 0;
-        while (sent < frame.size()) {
-            ssize_t wrote = send(sock, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-            if (wrote <= 0) {
-                break;
-            }
-            sent += static_cast<size_t>(wrote);
+        if (!sendWhole(sock, orlis::buildFrame(5, 2, eventBytes(n)))) {
+            break;
         }
     }
     shutdown(sock, SHUT_WR);
     reader.join();
     double bareSeconds = std::chrono::duration<double>(BenchClock::now() - bareStart).count();
     close(sock);
+
+    // The protocol's own floor: the same frames, each on a connection of its own, acknowledged.
+    std::atomic<long> perMessageReceived{0};
+    serving = true;
+    std::thread perMessageCollector([&] { acknowledgeFrames(server, serving, perMessageReceived); });
+    long acknowledged = 0;
+    auto perMessageStart = BenchClock::now();
+    for (long n = 0; n < events; ++n) {
+        int each = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        char ack = 1;
+        if (connect(each, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            sendWhole(each, orlis::buildFrame(5, 2, eventBytes(n))) && recv(each, &ack, 1, 0) == 1 &&
+            ack == 0) {
+            ++acknowledged;
+        }
+        close(each);
+    }
+    double perMessageSeconds = std::chrono::duration<double>(BenchClock::now() - perMessageStart).count();
+    serving = false;
+    perMessageCollector.join();
     close(server);
 
     double trackerRate = static_cast<double>(received.load()) / trackerSeconds;
     double bareRate = static_cast<double>(bareReceived.load()) / bareSeconds;
+    double perMessageRate = static_cast<double>(acknowledged) / perMessageSeconds;
     std::printf("events %ld\n", events);
-    std::printf("tracker  %ld frames in %.2f s: %.0f events/s\n", received.load(), trackerSeconds,
+    std::printf("tracker              %ld frames in %.2f s: %.0f events/s\n", received.load(), trackerSeconds,
                 trackerRate);
-    std::printf("bare     %ld frames in %.2f s: %.0f events/s\n", bareReceived.load(), bareSeconds, bareRate);
-    std::printf("ratio tracker/bare %.4f\n", trackerRate / bareRate);
+    std::printf("bare, one connection %ld frames in %.2f s: %.0f events/s\n", bareReceived.load(),
+                bareSeconds, bareRate);
+    std::printf("bare, per message    %ld frames in %.2f s: %.0f events/s\n", acknowledged, perMessageSeconds,
+                perMessageRate);
+    std::printf("ratio tracker/bare one connection %.4f\n", trackerRate / bareRate);
+    std::printf("ratio tracker/bare per message    %.4f\n", trackerRate / perMessageRate);
     std::printf("tracker peak RSS growth %ld KiB (before %ld KiB)\n", peak - rssBefore, rssBefore);
-    return received == events && bareReceived == events ? 0 : 1;
+    return received == events && bareReceived == events && acknowledged == events ? 0 : 1;
 }

@@ -95,6 +95,9 @@ struct DevServer::Impl {
     std::condition_variable stopping;
     bool stopRequested = false;
     std::vector<LoggedRequest> log;
+    // The arrival number of each entry of `log`, so a held reply finds its entry after a clearing.
+    std::vector<std::uint64_t> logArrivals;
+    std::uint64_t arrivals = 0;
     std::map<std::string, Override> overrides;
 
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -102,11 +105,40 @@ struct DevServer::Impl {
                      std::string& contentType);
     // Waits up to `seconds`; false when the server began stopping meanwhile.
     bool wait(double seconds);
+    enum class Hold { Elapsed, Stopping, ClientLeft };
+    // Holds a reply back for up to `seconds`, watching its client, which may give up meanwhile.
+    Hold hold(double seconds);
+    void markAbandoned(std::uint64_t arrival);
 };
 
 bool DevServer::Impl::wait(double seconds) {
     std::unique_lock<std::mutex> lock(mutex);
     return !stopping.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopRequested; });
+}
+
+DevServer::Impl::Hold DevServer::Impl::hold(double seconds) {
+    // Short looks, so a cancelled request shows as given up at once while the server keeps its delay.
+    constexpr double kLook = 0.02;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (LoopbackHttpServer::clientHasLeft()) {
+            return Hold::ClientLeft;
+        }
+        auto left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+        if (!wait(std::min(kLook, std::max(0.0, left)))) {
+            return Hold::Stopping;
+        }
+    }
+    return Hold::Elapsed;
+}
+
+void DevServer::Impl::markAbandoned(std::uint64_t arrival) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t i = 0; i < logArrivals.size(); ++i) {
+        if (logArrivals[i] == arrival) {
+            log[i].abandoned = true;
+        }
+    }
 }
 
 void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response& res, std::string& body,
@@ -169,6 +201,32 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             list.push_back({{"type", frame.type}, {"ext", frame.ext}, {"bytes", frame.payload.size()}});
         }
         body = nlohmann::json{{"frames", list}}.dump();
+    } else if (req.path == "/dev/requests") {
+        // What the log holds for one path, oldest first: each query as sent and whether it was given up.
+        auto list = nlohmann::json::array();
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& logged : log) {
+            if (logged.path == req.get_param_value("path")) {
+                list.push_back({{"query", logged.query}, {"abandoned", logged.abandoned}});
+            }
+        }
+        body = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } else if (req.path == "/dev/hold") {
+        // A script holds the replies of one path back for some seconds (0 answers at once again), as a test
+        // sets an override's delay.
+        auto path = req.get_param_value("path");
+        double seconds = std::strtod(req.get_param_value("seconds").c_str(), nullptr);
+        if (path.empty() || path.rfind("/dev/", 0) == 0 || !(seconds >= 0 && seconds <= 600)) {
+            res.status = 400;
+        } else {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (seconds > 0) {
+                overrides[path].delaySeconds = seconds;
+            } else if (auto found = overrides.find(path); found != overrides.end()) {
+                found->second.delaySeconds = 0;
+            }
+        }
+        body = statusBody(res.status);
     } else if (req.path == "/dev/slow") {
         double seconds = 30;
         if (req.has_param("seconds")) {
@@ -211,17 +269,26 @@ void DevServer::Impl::handle(const httplib::Request& req, httplib::Response& res
         entry.headers.emplace_back(key, value);
     }
     std::optional<Override> replyOverride;
+    std::uint64_t arrival = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        arrival = ++arrivals;
         log.push_back(std::move(entry));
+        logArrivals.push_back(arrival);
         if (auto found = overrides.find(req.path); found != overrides.end()) {
             replyOverride = found->second;
         }
     }
 
-    if (replyOverride && replyOverride->delaySeconds > 0 && !wait(replyOverride->delaySeconds)) {
-        res.status = 503;
-        return;
+    if (replyOverride && replyOverride->delaySeconds > 0) {
+        auto held = hold(replyOverride->delaySeconds);
+        if (held == Hold::ClientLeft) {
+            markAbandoned(arrival);
+        }
+        if (held != Hold::Elapsed) {
+            res.status = 503;
+            return;
+        }
     }
 
     std::string body;
@@ -366,6 +433,7 @@ std::vector<DevServer::LoggedRequest> DevServer::requestsFor(const std::string& 
 void DevServer::clearRequests() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->log.clear();
+    impl_->logArrivals.clear();
 }
 
 void DevServer::setOverride(const std::string& path, Override replyOverride) {

@@ -25,6 +25,9 @@ class DevServer {
         Headers headers;
         // A multipart form's parts (name, content); its body is not kept whole.
         std::vector<std::pair<std::string, std::string>> parts;
+        // The client closed the connection while the reply was held back by an override's delay, before any
+        // of it was sent: the request was given up (cancelled) on the client's side.
+        bool abandoned = false;
 
         // The first value of a header, matched without regard to case; empty when absent.
         std::string header(const std::string& name) const;

@@ -23,6 +23,9 @@ constexpr int kTransferMillis = 30'000;
 // A request line longer than this is handed on as it is, for the library to refuse.
 constexpr std::size_t kMaxRequestLine = 64 * 1024;
 
+// The connection the calling thread serves (each connection has a thread of its own); -1 on other threads.
+thread_local int tServedFd = -1;
+
 // Waits until `fd` is ready for `events`; false on time-out, error or when `stopFd` became readable.
 bool waitFor(int fd, short events, int stopFd, int timeoutMillis) {
     pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
@@ -305,7 +308,24 @@ void LoopbackHttpServer::reapFinished() {
     }
 }
 
+bool LoopbackHttpServer::clientHasLeft() {
+    if (tServedFd < 0) {
+        return false;
+    }
+    pollfd fds{tServedFd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&fds, 1, 0) <= 0) {
+        return false;
+    }
+    if ((fds.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+        return true;
+    }
+    // Readable without a hang-up: more bytes of a kept-alive client, or the end of the stream.
+    char byte;
+    return ::recv(tServedFd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void LoopbackHttpServer::serve(Connection& connection) {
+    tServedFd = connection.fd;
     ConnectionStream stream(connection.fd, stopFd_);
     std::string line;
     while (stream.awaitRequest(kIdleMillis) && stream.takeLine(line)) {
@@ -322,6 +342,7 @@ void LoopbackHttpServer::serve(Connection& connection) {
             break;
         }
     }
+    tServedFd = -1;
     ::shutdown(connection.fd, SHUT_RDWR);
     ::close(connection.fd);
     connection.finished = true;

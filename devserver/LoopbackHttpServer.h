@@ -28,6 +28,10 @@ class LoopbackHttpServer {
     // Ends every connection, including ones in the middle of a reply, and waits for their threads.
     void stop();
 
+    // Inside a handler: whether the client of the request being handled has closed its connection, as a
+    // client does that gives up on a request before its reply came.
+    static bool clientHasLeft();
+
   private:
     class Engine;
     struct Connection;

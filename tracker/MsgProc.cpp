@@ -96,8 +96,12 @@ bool MsgProc::idle() const {
 
 bool MsgProc::pause() {
     std::unique_lock<std::mutex> lock(wake_);
-    return !wakeup_.wait_for(lock, std::chrono::milliseconds(TrackerSettings::pauseMs()),
-                             [this] { return stop_; });
+    int pauseMs = TrackerSettings::pauseMs();
+    if (pauseMs <= 0) {
+        // A timed wait of nothing still sleeps in the kernel once per message.
+        return !stop_;
+    }
+    return !wakeup_.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return stop_; });
 }
 
 void MsgProc::queueLoop() {

@@ -25,6 +25,18 @@ int remainingMs(SenderClock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// Bounds the socket's next blocking call by what is left of the deadline; false when nothing is left.
+// Blocking calls with a time-out cost one system call each on a collector that answers at once, where
+// a non-blocking socket pays a failed call and a poll for every step.
+bool boundNextCall(int sock, int option, SenderClock::time_point deadline) {
+    int left = remainingMs(deadline);
+    if (left <= 0) {
+        return false;
+    }
+    timeval limit{left / 1000, static_cast<suseconds_t>((left % 1000) * 1000)};
+    return setsockopt(sock, SOL_SOCKET, option, &limit, sizeof limit) == 0;
+}
+
 // Waits for the event until the deadline; false on time-out or error.
 bool waitFor(int sock, short events, SenderClock::time_point deadline) {
     for (;;) {
@@ -101,7 +113,7 @@ bool MsgSender::ConSvr() {
         logLine(name_, "%s:sock connect error:%d", "ConSvr", EHOSTUNREACH);
         return false;
     }
-    sock_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sock_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock_ < 0) {
         return false;
     }
@@ -118,9 +130,12 @@ bool MsgSender::ConSvr() {
     addr.sin_addr.s_addr = address_;
     auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
     int error = 0;
-    if (connect(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (!boundNextCall(sock_, SO_SNDTIMEO, deadline)) {
         error = errno;
-        if (error == EINPROGRESS) {
+    } else if (connect(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        error = errno;
+        // A connect cut short by its time-out or a signal goes on in the kernel; wait out the deadline.
+        if (error == EINPROGRESS || error == EINTR || error == EALREADY) {
             if (!waitFor(sock_, POLLOUT, deadline)) {
                 error = ETIMEDOUT;
             } else {
@@ -148,18 +163,18 @@ bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
     }
     auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
     size_t sent = 0;
-    while (sent < frame.size()) {
+    while (sent < frame.size() && boundNextCall(sock_, SO_SNDTIMEO, deadline)) {
         ssize_t wrote = send(sock_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
         if (wrote > 0) {
             sent += static_cast<size_t>(wrote);
             continue;
         }
-        if (wrote < 0 && errno == EINTR) {
+        if (wrote < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         }
-        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(sock_, POLLOUT, deadline)) {
-            continue;
-        }
+        break;
+    }
+    if (sent < frame.size()) {
         logLine(name_, "%s:sock send error", "SendMsg");
         closeSocket();
         return false;
@@ -175,15 +190,14 @@ int MsgSender::RcvRsp() {
     }
     auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
     for (;;) {
-        ssize_t got = recv(sock_, buffer, sizeof buffer, 0);
-        if (got >= 0) {
-            break;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(sock_, POLLIN, deadline)) {
-            continue;
+        if (boundNextCall(sock_, SO_RCVTIMEO, deadline)) {
+            ssize_t got = recv(sock_, buffer, sizeof buffer, 0);
+            if (got >= 0) {
+                break;
+            }
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+                continue;
+            }
         }
         logLine(name_, "sock read error");
         closeSocket();

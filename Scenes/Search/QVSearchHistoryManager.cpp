@@ -4,6 +4,7 @@
 
 #include "App/AppDelegate.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Unicode.h"
 
 QVSearchHistoryManager& QVSearchHistoryManager::shared() {
     static QVSearchHistoryManager manager;
@@ -26,7 +27,8 @@ void QVSearchHistoryManager::addKeyword(const std::string& keyword) {
         }
     }
     // Only the first equal entry goes: a stored list that already repeats a keyword keeps its length.
-    if (auto found = std::find(items.begin(), items.end(), clean); found != items.end()) {
+    auto equal = [&clean](const std::string& item) { return unicode::canonicallyEqual(item, clean); };
+    if (auto found = std::find_if(items.begin(), items.end(), equal); found != items.end()) {
         items.erase(found);
     }
     items.insert(items.begin(), std::move(clean));

@@ -10,6 +10,7 @@
 #include "platform/net/URLSessionDataTask.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/Unicode.h"
 
 std::shared_ptr<QVSearchHistoryView> QVSearchHistoryView::create(const CGRect& frame) {
     auto view = std::make_shared<QVSearchHistoryView>(frame);
@@ -105,7 +106,9 @@ void QVSearchHistoryView::statQuery(const std::string& keyword, long index, cons
 void QVSearchHistoryView::searchKeyWord(const std::string& keyword, bool isfromHistory) {
     const auto& list =
         isfromHistory ? QVSearchHistoryManager::shared().items : QVSearchHotModel::shared().hotListArray;
-    auto found = std::find(list.begin(), list.end(), keyword);
+    auto found = std::find_if(list.begin(), list.end(), [&keyword](const std::string& entry) {
+        return unicode::canonicallyEqual(entry, keyword);
+    });
     // A keyword no longer in its list (the list changed under the block) reports no position.
     long position = found == list.end() ? -1 : static_cast<long>(found - list.begin());
     statQuery(keyword, position, isfromHistory ? "4" : "-");

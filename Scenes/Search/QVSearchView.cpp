@@ -154,13 +154,12 @@ void QVSearchView::build() {
     QVSearchHistoryView::showInView(searchContentView);
 
     std::weak_ptr<QVSearchView> weak = self;
-    for (const auto& name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification}) {
-        NotificationCenter::defaultCenter().addObserver(this, name, {}, [weak](const Notification& note) {
-            if (auto view = weak.lock()) {
-                view->keyboardFrameChanged(note);
-            }
-        });
-    }
+    NotificationCenter::defaultCenter().addObserver(this, UIKeyboardWillChangeFrameNotification, {},
+                                                    [weak](const Notification& note) {
+                                                        if (auto view = weak.lock()) {
+                                                            view->keyboardFrameChanged(note);
+                                                        }
+                                                    });
 }
 
 void QVSearchView::show() {

@@ -48,6 +48,7 @@ void UIKeyboard::move(bool visible) {
                                {UIKeyboardAnimationDurationUserInfoKey, animationDuration},
                                {UIKeyboardAnimationCurveUserInfoKey, animationCurve}};
     auto& center = NotificationCenter::defaultCenter();
+    center.postNotificationName(UIKeyboardWillChangeFrameNotification, {}, userInfo);
     center.postNotificationName(visible ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification, {},
                                 userInfo);
     const std::string& did = visible ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification;

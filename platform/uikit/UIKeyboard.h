@@ -15,6 +15,8 @@
 
 class Timer;
 
+// Posted first whenever the keyboard is about to move, coming up or going down.
+inline const std::string UIKeyboardWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
 inline const std::string UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline const std::string UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
 inline const std::string UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";

@@ -1,5 +1,8 @@
 #include "platform/uikit/Unicode.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 namespace unicode {
 
 std::vector<char32_t> decode(const std::string& utf8) {
@@ -94,6 +97,20 @@ size_t findUTF16(const std::string& haystack, const std::string& needle) {
         return std::string::npos;
     }
     return utf16Length(haystack.substr(0, byteOffset));
+}
+
+bool canonicallyEqual(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    auto left = nfc->normalize(icu::UnicodeString::fromUTF8(a), status);
+    auto right = nfc->normalize(icu::UnicodeString::fromUTF8(b), status);
+    return U_SUCCESS(status) && left == right;
 }
 
 }  // namespace unicode

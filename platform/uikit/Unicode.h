@@ -20,5 +20,8 @@ inline size_t utf16Width(char32_t c) {
 std::string substringUTF16(const std::string& utf8, size_t location, size_t length);
 // Offset in UTF-16 units of the first occurrence of `needle`, or npos.
 size_t findUTF16(const std::string& haystack, const std::string& needle);
+// Whether two texts are the same under Unicode canonical equivalence ("é" written as one code point or as
+// "e" and a combining accent), as the phone's strings compare; case and white space count.
+bool canonicallyEqual(const std::string& a, const std::string& b);
 
 }  // namespace unicode

@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -225,6 +226,60 @@ TEST_F(DevServerTest, StopEndsAPendingSlowReply) {
     server.stop();
     caller.join();
     EXPECT_FALSE(server.isRunning());
+}
+
+TEST_F(DevServerTest, ARequestGivenUpWhileItsReplyIsHeldShowsAsAbandoned) {
+    DevServer::Override held;
+    held.delaySeconds = 600;
+    server.setOverride("/tovik/suggest", held);
+    {
+        RawClient leaving(server.port());
+        ASSERT_TRUE(leaving.connected());
+        ASSERT_TRUE(leaving.send("GET /tovik/suggest?q=a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest").size() == 1; }));
+        EXPECT_FALSE(server.requestsFor("/tovik/suggest")[0].abandoned);
+    }
+    ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest")[0].abandoned; }));
+
+    // A reply that is waited for is not abandoned, however long it was held.
+    held.delaySeconds = 0.2;
+    server.setOverride("/tovik/suggest", held);
+    RawClient staying(server.port());
+    ASSERT_TRUE(staying.send("GET /tovik/suggest?q=ab HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    auto reply = staying.readReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    auto logged = server.requestsFor("/tovik/suggest");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[0].abandoned);
+    EXPECT_FALSE(logged[1].abandoned);
+}
+
+TEST_F(DevServerTest, AScriptHoldsRepliesBackAndReadsTheLogOfAPath) {
+    auto c = client();
+    for (const char* bad :
+         {"/dev/hold?path=/tovik/suggest&seconds=-1", "/dev/hold?path=/dev/requests&seconds=5",
+          "/dev/hold?seconds=5", "/dev/hold?path=/tovik/suggest&seconds=601"}) {
+        auto refused = c.Get(bad);
+        ASSERT_TRUE(refused) << bad;
+        EXPECT_EQ(refused->status, 400) << bad;
+    }
+    ASSERT_EQ(c.Get("/dev/hold?path=/tovik/suggest&seconds=600")->status, 200);
+    {
+        RawClient leaving(server.port());
+        ASSERT_TRUE(leaving.send("GET /tovik/suggest?q=%E8%8A%88 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest").size() == 1; }));
+    }
+    ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest")[0].abandoned; }));
+    ASSERT_EQ(c.Get("/dev/hold?path=/tovik/suggest&seconds=0")->status, 200);
+    auto answered = c.Get("/tovik/suggest?q=%E8%8A%88%E6%9C%88");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+
+    auto listed = c.Get("/dev/requests?path=/tovik/suggest");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(nlohmann::json::parse(listed->body),
+              nlohmann::json::parse(R"([{"query":"q=%E8%8A%88","abandoned":true},)"
+                                    R"({"query":"q=%E8%8A%88%E6%9C%88","abandoned":false}])"));
 }
 
 TEST_F(DevServerTest, ConnectionsMayWaitBeforeTheirRequest) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/Reachability.h"
@@ -373,6 +375,60 @@ std::optional<std::string> httpBody(const std::string& address) {
     task->resume();
     RunLoop::main().runUntil([&] { return done; }, 10);
     return body;
+}
+
+// The search service's host, where the devserver's request log and reply holding are reached.
+std::string searchServiceHost() {
+    const auto& hosts = TovikAPI::sharedInstance()._hosts;
+    return hosts ? hosts->search : std::string();
+}
+
+// Whether the devserver logged a request to `path` whose decoded query holds every KEY=VALUE of `words`;
+// with the last word "abandoned", one that its client gave up before the reply.
+bool devserverWasAsked(const std::string& path, const std::string& words, std::string& reason) {
+    std::vector<std::pair<std::string, std::string>> wanted;
+    bool abandoned = false;
+    std::istringstream in(words);
+    std::string word;
+    while (in >> word) {
+        if (word == "abandoned") {
+            abandoned = true;
+            continue;
+        }
+        auto equals = word.find('=');
+        wanted.emplace_back(word.substr(0, equals),
+                            equals == std::string::npos ? "" : word.substr(equals + 1));
+    }
+    auto reply = httpBody(searchServiceHost() + "/dev/requests?path=" + path);
+    auto logged = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+    if (!logged.is_array()) {
+        reason = "the devserver's request log could not be read";
+        return false;
+    }
+    for (const auto& entry : logged) {
+        if (!entry.is_object() || (abandoned && !entry.value("abandoned", false))) {
+            continue;
+        }
+        std::map<std::string, std::string> query;
+        std::istringstream pairs(entry.value("query", std::string()));
+        std::string pair;
+        while (std::getline(pairs, pair, '&')) {
+            auto equals = pair.find('=');
+            auto key = removingPercentEncoding(pair.substr(0, equals)).value_or("");
+            query[key] = equals == std::string::npos
+                             ? std::string()
+                             : removingPercentEncoding(pair.substr(equals + 1)).value_or("");
+        }
+        if (std::all_of(wanted.begin(), wanted.end(), [&](const auto& kv) {
+                auto found = query.find(kv.first);
+                return found != query.end() && found->second == kv.second;
+            })) {
+            return true;
+        }
+    }
+    reason = "the devserver logged no " + std::string(abandoned ? "abandoned " : "") + "request to " + path +
+             " with " + words + " among " + std::to_string(logged.size());
+    return false;
 }
 
 // A test helper of the devserver's user service ("/dev/sms/code", ...) asked about one phone number.
@@ -791,6 +847,17 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return true;
     }
     constexpr double kSlice = 0.1;
+    if (command == "hold") {
+        std::istringstream words(rest);
+        std::string path;
+        std::string seconds;
+        words >> path >> seconds;
+        if (!httpBody(searchServiceHost() + "/dev/hold?path=" + path + "&seconds=" + seconds)) {
+            reason = "the devserver did not take the hold";
+            return false;
+        }
+        return true;
+    }
     if (command == "wait") {
         double seconds = 0;
         std::istringstream(rest) >> seconds;
@@ -1220,6 +1287,16 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         if (what == "http") {
             return httpAnswers200(value, reason);
+        }
+        if (what == "asked" || what == "unasked") {
+            auto space = value.find(' ');
+            auto path = value.substr(0, space);
+            auto words = space == std::string::npos ? std::string() : value.substr(space + 1);
+            bool asked = devserverWasAsked(path, words, reason);
+            if (what == "unasked" && asked) {
+                reason = "the devserver logged a request to " + path + " with " + words;
+            }
+            return what == "asked" ? asked : !asked && reason.rfind("the devserver logged no ", 0) == 0;
         }
         if (what == "shared") {
             return sharedTo(value, reason);

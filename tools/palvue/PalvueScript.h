@@ -28,6 +28,10 @@
 //                          (a backslash and "n" for a line break)
 //   expect menu open|closed
 //   expect http URL        a GET of URL answers 200
+//   expect asked PATH K=V... [abandoned]   the devserver logged a GET of PATH whose query holds these values
+//                          (decoded); with "abandoned", one its client gave up before the reply came
+//   expect unasked PATH K=V...   it logged none such
+//   hold PATH SECONDS      the devserver holds each reply of PATH back that long (0: answers at once)
 //   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
 //   expect engine playing|stopped   the engine still has, or no longer has, a channel for the source the
 //                          app last handed it

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "App/API/QVSettings.h"
 #include "Scenes/Search/QVSearchBarView.h"
 #include "Scenes/Search/QVSearchSuggestView.h"
 #include "devserver/DevServer.h"
 #include "platform/uikit/UIColor.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ class SearchBarPage : public ::testing::Test {
         detail_test::drainMainQueue();
     }
     void TearDown() override {
+        QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
         detail_test::server().clearOverrides();
         bar->unregisterTextChangeObserver();
         QVSearchSuggestView::hideStep();
@@ -75,6 +78,77 @@ TEST_F(SearchBarPage, OnlyTheReplyForTheLatestTextIsShownWhenAnEarlierReplyIsSlo
     ASSERT_FALSE(QVSearchSuggestModel::shared().items.empty());
     for (const auto& item : QVSearchSuggestModel::shared().items) {
         EXPECT_NE(item->title.find("\x01长歌\x02"), std::string::npos) << item->title;
+    }
+}
+
+TEST_F(SearchBarPage, EachKeystrokeGivesUpTheRequestBeforeAsTheServerSees) {
+    auto& server = detail_test::server();
+    DevServer::Override held;
+    held.delaySeconds = 600;
+    server.setOverride("/tovik/suggest", held);
+    // No request times out meanwhile: whatever the server sees given up, the bar gave up.
+    QVSettings::set(QVSettings::kGetRequestTimeout, std::string("600"));
+    auto logged = [&] { return server.requestsFor("/tovik/suggest"); };
+    // Nothing reaches the main loop while the server holds the replies, so the log is looked at in turns
+    // with the loop's ready work.
+    auto untilLogged = [&](const std::function<bool(const std::vector<DevServer::LoggedRequest>&)>& done) {
+        return testing_support::pollUntil(
+            [&] {
+                detail_test::drainMainQueue();
+                return done(logged());
+            },
+            std::chrono::seconds(60));
+    };
+    std::vector<std::string> typed;
+    for (const char* letter : {"芈", "月", "传"}) {
+        bar->searchField->typeText(letter);
+        typed.push_back(bar->searchField->text());
+        ASSERT_TRUE(untilLogged([&](const auto& sent) {
+            return sent.size() == typed.size() && (sent.size() == 1 || sent[sent.size() - 2].abandoned);
+        }));
+    }
+    EXPECT_EQ(suggestQueries(), typed);
+    EXPECT_EQ(typed.back(), "芈月传");
+    EXPECT_FALSE(logged().back().abandoned);
+
+    // Emptying the field gives up the last request too (the requests for what is left on the way, given up
+    // at once, may not reach the server at all); no reply ever came, so no list was shown.
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        bar->searchField->deleteBackward();
+    }
+    EXPECT_TRUE(bar->searchField->text().empty());
+    ASSERT_TRUE(untilLogged([](const auto& sent) {
+        return std::all_of(sent.begin(), sent.end(), [](const auto& request) { return request.abandoned; });
+    }));
+    detail_test::drainMainQueue();
+    EXPECT_EQ(shownList(), nullptr);
+}
+
+TEST_F(SearchBarPage, TheTypedTextReachesTheServerWithTheQueryEncoding) {
+    struct Case {
+        const char* typed;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"远山 & 近水", "q=%E8%BF%9C%E5%B1%B1%20%26%20%E8%BF%91%E6%B0%B4"},
+        {"星火 Star #1?", "q=%E6%98%9F%E7%81%AB%20Star%20%231?"},
+        {"周末好声音 🎤", "q=%E5%91%A8%E6%9C%AB%E5%A5%BD%E5%A3%B0%E9%9F%B3%20%F0%9F%8E%A4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bar->clearAction();
+        detail_test::server().clearRequests();
+        bar->searchField->typeText(c.typed);
+        // The server decodes the text as typed and suggests the title holding it.
+        ASSERT_TRUE(detail_test::runMainLoopUntil(
+            [&] { return shownList() && QVSearchSuggestModel::shared().keyWord == c.typed; }));
+        ASSERT_EQ(QVSearchSuggestModel::shared().items.size(), 1u);
+        EXPECT_EQ(QVSearchSuggestModel::shared().items[0]->keyword.find(c.typed), 0u);
+        // Requests for the text typed so far, given up on the way, may be logged after the last one.
+        auto sent = detail_test::server().requestsFor("/tovik/suggest");
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const auto& request) {
+            return ("&" + request.query + "&").find("&" + std::string(c.sent) + "&") != std::string::npos;
+        })) << (sent.empty() ? std::string("nothing sent") : sent.back().query);
     }
 }
 

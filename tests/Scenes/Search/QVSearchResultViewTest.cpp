@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/API/QVSettings.h"
 #include "Scenes/Search/QVSearchResultCell.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Search/SearchTestPage.h"
@@ -116,6 +117,45 @@ TEST_F(SearchResultList, AFirstPageThatDoesNotMapShowsTheErrorViewWhoseRetrySear
         ASSERT_TRUE(detail_test::runMainLoopUntil(
             [&] { return search_test::shownRows(world.shownResults()) == 10; }));
         EXPECT_NE(world.shownResults(), list);
+        EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["pn"], "1");
+    }
+}
+
+TEST_F(SearchResultList, AFirstPageLostOnTheWayShowsTheErrorViewOfItsKind) {
+    struct Case {
+        const char* name;
+        bool timeOut;
+        QVNetworkErrorType kind;
+    };
+    const Case cases[] = {
+        {"time-out", true, QVNetworkErrorType::Timeout},
+        {"connection cut", false, QVNetworkErrorType::Error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevServer::Override lost;
+        if (c.timeOut) {
+            QVSettings::set(QVSettings::kGetRequestTimeout, std::string("0.3"));
+            lost.delaySeconds = 3;
+        } else {
+            lost.body = R"({"status":"200","items":[]})";
+            lost.cutAfterBytes = 0;
+        }
+        detail_test::server().setOverride("/tovik/search", lost);
+        QVSearchResultView::showInView(world.view->searchContentView, "长歌");
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+            auto list = world.shownResults();
+            return list && list->netErrorView && list->netErrorView->superview() == list;
+        }));
+        QVSettings::set(QVSettings::kGetRequestTimeout, std::nullopt);
+        detail_test::server().clearOverride("/tovik/search");
+        auto list = world.shownResults();
+        EXPECT_EQ(list->netErrorView->networkType(), c.kind);
+        EXPECT_EQ(search_test::shownRows(list), 0);
+        EXPECT_TRUE(search_test::queriesTo("/tovik/rec").empty());
+        list->netErrorView->refreshHandler()();
+        ASSERT_TRUE(detail_test::runMainLoopUntil(
+            [&] { return search_test::shownRows(world.shownResults()) == 10; }));
         EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["pn"], "1");
     }
 }

@@ -3,8 +3,10 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/VisibleAlert.h"
 #include "tests/Scenes/Search/SearchTestPage.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -15,6 +17,8 @@ class VoiceSearch : public ::testing::Test {
         AlertRegistry::reset();
     }
     void TearDown() override {
+        RunLoop::main().setManualClock(false);
+        AVAudioRecorder::setInputFile(std::nullopt);
         AlertRegistry::reset();
         world.close();
     }
@@ -77,6 +81,29 @@ TEST_F(VoiceSearch, TheFirstWordHeardIsShownAsRecognisedThenSearched) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].value("input"), "1");
     EXPECT_EQ(records[0].value("sa"), "0");
+}
+
+TEST_F(VoiceSearch, AHeardTitleIsSearchedTwoSecondsLaterOnTheRunLoopClock) {
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    RunLoop::main().setManualClock(true);
+    IFlyRecognizerView::lastMade()->deliverResult(heard({"芈月传"}), true);
+    auto& searches = QVSearchResultState::shared();
+    RunLoop::main().advance(1.9);
+    EXPECT_EQ(overlay->superview(), world.view);
+    EXPECT_FALSE(overlay->loadView->isHidden());
+    EXPECT_EQ(searches.currentSearchRequest, nullptr);
+    EXPECT_EQ(world.view->searchBarView->searchField->text(), "");
+
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(overlay->superview(), nullptr);
+    EXPECT_EQ(overlay->recognizedText, "芈月传");
+    EXPECT_NE(searches.currentSearchRequest, nullptr);
+    EXPECT_EQ(world.view->searchBarView->searchField->text(), "芈月传");
+    RunLoop::main().setManualClock(false);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return world.shownResults() != nullptr; }));
+    EXPECT_EQ(search_test::queriesTo("/tovik/search").back()["wd"], "芈月传");
+    EXPECT_EQ(QVSearchHistoryManager::shared().items, (std::vector<std::string>{"芈月传"}));
 }
 
 TEST_F(VoiceSearch, TheBottomBarReturnsToTypingWithTheKeyboardUp) {
@@ -147,8 +174,52 @@ TEST_F(VoiceSearch, TheWavesFollowTheMicrophoneAndLieFlatWhenStopped) {
     }
 }
 
+TEST_F(VoiceSearch, TheWavesFollowTheLevelOfWhatTheMicrophoneHears) {
+    // Half a second of a loud tone, then silence: the amplitude is the tone's RMS level above the floor, then
+    // the idle amplitude.
+    auto sox = testing_support::findTool("sox");
+    if (sox.empty()) {
+        GTEST_SKIP() << "needs sox";
+    }
+    testing_support::TempHome folder(false);
+    auto wav = folder.path() / "tone.wav";
+    ASSERT_EQ(testing_support::runCommand(sox + " -n -r 44100 -c 1 -b 16 " + wav.string() +
+                                          " synth 0.5 sine 440 vol 0.9 pad 0 2 > /dev/null 2>&1"),
+              0);
+    AVAudioRecorder::setInputFile(wav.string());
+    RunLoop::main().setManualClock(true);
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    auto waves = overlay->siriView;
+    RunLoop::main().advance(0.4);
+    EXPECT_NEAR(waves->amplitude, 0.9 / std::sqrt(2.0) + 0.2, 0.02);
+    EXPECT_LT(waves->phase, 0);
+    RunLoop::main().advance(0.8);
+    EXPECT_FLOAT_EQ(waves->amplitude, waves->idleAmplitude);
+}
+
+TEST_F(VoiceSearch, WithoutARecorderTheOverlayPromptsButNothingListens) {
+    AVAudioRecorder::setRefused(true);
+    auto recognizerBefore = IFlyRecognizerView::lastMade();
+    auto overlay = openFromStrip();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Begining);
+    EXPECT_EQ(overlay->promptLabel->text(), "正在倾听中…");
+    auto recognizer = IFlyRecognizerView::lastMade();
+    EXPECT_TRUE(recognizer == recognizerBefore && (!recognizer || !recognizer->isListening()));
+    RunLoop::main().setManualClock(true);
+    RunLoop::main().advance(1.5);
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Listening);
+    EXPECT_EQ(overlay->siriView->amplitude, 0);
+    EXPECT_EQ(overlay->siriView->phase, 0);
+    overlay->tapAction();
+    EXPECT_EQ(overlay->state, QVSearchSiriView::SiriState::Ended);
+    AVAudioRecorder::setRefused(false);
+}
+
 TEST_F(VoiceSearch, ADeniedMicrophoneShowsTheSettingsAlertOncePerOpening) {
     AVAudioSession::sharedInstance().setRecordPermission(AVAudioSessionRecordPermission::Denied);
+    auto openedBefore = UIApplication::sharedApplication().openedURLs().size();
     for (int opening = 1; opening <= 2; ++opening) {
         showVoiceSearch();
         // The overlay's waveform ticks every frame, so the main queue never runs dry while it listens.
@@ -158,9 +229,13 @@ TEST_F(VoiceSearch, ADeniedMicrophoneShowsTheSettingsAlertOncePerOpening) {
         EXPECT_EQ(alert->alertTitle(), "您的麦克风尚未打开，进入系统设置打开");
         EXPECT_EQ(alert->alertButtonTitles(), (std::vector<std::string>{"取消", "打开"}));
         EXPECT_EQ(currentSiriView()->state, QVSearchSiriView::SiriState::Begining);
-        AlertRegistry::pressButton("取消");
+        // The first answer keeps the person here; the second takes them to the app's page in the settings.
+        AlertRegistry::pressButton(opening == 1 ? "取消" : "打开");
         ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return AlertRegistry::visibleAlerts().empty(); }));
+        EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(),
+                  openedBefore + (opening == 1 ? 0 : 1));
     }
+    EXPECT_EQ(UIApplication::sharedApplication().openedURLs().back(), "app-settings:");
 }
 
 }  // namespace

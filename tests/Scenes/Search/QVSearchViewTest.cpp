@@ -162,12 +162,58 @@ TEST_F(SearchPage, PanelTapsReportTheirPositionAndSearchAndClearingDropsTheHisto
     EXPECT_EQ(panel->cellViewArray.size(), 1u);
 }
 
+TEST_F(SearchPage, AFailedHotListStillShowsTheHistoryAndARemovedPanelIsNotRebuilt) {
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return hotWordsShown(); }));
+    auto words = QVSearchHotModel::shared().hotListArray;
+    ASSERT_FALSE(words.empty());
+
+    // A failed request leaves the words of the last good reply and still rebuilds the panel.
+    DevServer::Override broken;
+    broken.body = "not json";
+    detail_test::server().setOverride("/tovik/toplist", broken);
+    QVSearchHistoryManager::shared().items = {"远山"};
+    auto asked = search_test::queriesTo("/tovik/toplist").size();
+    QVSearchHistoryView::showInView(world.view->searchContentView);
+    auto failed = world.shownPanel();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->cellViewArray.empty());
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !failed->cellViewArray.empty(); }));
+    EXPECT_EQ(search_test::queriesTo("/tovik/toplist").size(), asked + 1);
+    EXPECT_EQ(panelButtons(true).size(), 1u);
+    EXPECT_EQ(panelButtons(false).size(), words.size());
+    EXPECT_EQ(QVSearchHotModel::shared().hotListArray, words);
+
+    // A panel taken away before its reply is not rebuilt, but the reply still replaces the words.
+    DevServer::Override fewer;
+    fewer.body = R"({"status":"200","items":[{"title":"星火"}]})";
+    fewer.delaySeconds = 0.5;
+    detail_test::server().setOverride("/tovik/toplist", fewer);
+    QVSearchHistoryView::showInView(world.view->searchContentView);
+    std::weak_ptr<QVSearchHistoryView> removed = world.shownPanel();
+    ASSERT_FALSE(removed.expired());
+    removed.lock()->removeFromSuperview();
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return QVSearchHotModel::shared().hotListArray == std::vector<std::string>{"星火"}; }));
+    detail_test::drainMainQueue();
+    EXPECT_TRUE(removed.expired());
+}
+
 TEST_F(SearchPage, TheVoiceStripRidesOnTheKeyboard) {
     auto menu = world.view->searchMenuView;
     ASSERT_TRUE(world.view->searchBarView->searchField->becomeFirstResponder());
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
         world.view->layoutIfNeeded();
         return menu->frame().origin.y + menu->frame().size.height == 667 - UIKeyboard::shared().height;
+    }));
+    // A keyboard that grows while it is up (another input mode) moves the strip without a show or hide.
+    nlohmann::json taller = {
+        {UIKeyboardFrameEndUserInfoKey, {{"x", 0}, {"y", 667 - 260}, {"width", 375}, {"height", 260}}},
+        {UIKeyboardAnimationDurationUserInfoKey, 0.25}};
+    NotificationCenter::defaultCenter().postNotificationName(UIKeyboardWillChangeFrameNotification, {},
+                                                             taller);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        world.view->layoutIfNeeded();
+        return menu->frame().origin.y + menu->frame().size.height == 667 - 260;
     }));
     world.view->searchBarView->searchField->resignFirstResponder();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] {

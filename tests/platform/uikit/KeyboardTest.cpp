@@ -39,8 +39,9 @@ class Keyboard : public WindowTest {
         }
         UIKeyboard::shared().reset();
         log = std::make_shared<Log>();
-        for (const auto& name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification,
-                                 UIKeyboardWillHideNotification, UIKeyboardDidHideNotification}) {
+        for (const auto& name :
+             {UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification,
+              UIKeyboardDidShowNotification, UIKeyboardWillHideNotification, UIKeyboardDidHideNotification}) {
             NotificationCenter::defaultCenter().addObserver(this, name, {}, [this](const Notification& note) {
                 auto end = UIKeyboard::rectFromUserInfo(note.userInfo(), UIKeyboardFrameEndUserInfoKey);
                 ASSERT_TRUE(end);
@@ -76,7 +77,8 @@ class Keyboard : public WindowTest {
 
 TEST_F(Keyboard, ComesUpWithTheFirstTextInputAndStaysWhileInputsHandOver) {
     ASSERT_TRUE(field->becomeFirstResponder());
-    EXPECT_EQ(log->lines, (Lines{"did-begin", "WillShowNotification y=451"}));
+    EXPECT_EQ(log->lines,
+              (Lines{"did-begin", "WillChangeFrameNotification y=451", "WillShowNotification y=451"}));
     EXPECT_TRUE(UIKeyboard::shared().isVisible());
     RunLoop::main().advance(0.3);
     EXPECT_EQ(log->lines.back(), "DidShowNotification y=451");
@@ -88,7 +90,8 @@ TEST_F(Keyboard, ComesUpWithTheFirstTextInputAndStaysWhileInputsHandOver) {
 
     // A responder without text input sends it down.
     ASSERT_TRUE(target->becomeFirstResponder());
-    EXPECT_EQ(log->lines, (Lines{"did-end", "WillHideNotification y=667"}));
+    EXPECT_EQ(log->lines,
+              (Lines{"did-end", "WillChangeFrameNotification y=667", "WillHideNotification y=667"}));
     RunLoop::main().advance(0.3);
     EXPECT_EQ(log->lines.back(), "DidHideNotification y=667");
     EXPECT_FALSE(UIKeyboard::shared().isVisible());
@@ -98,7 +101,8 @@ TEST_F(Keyboard, ResigningOrForcedEndEditingHidesAndAQuickHideSkipsDidShow) {
     field->becomeFirstResponder();
     field->resignFirstResponder();
     RunLoop::main().advance(1);
-    EXPECT_EQ(log->lines, (Lines{"did-begin", "WillShowNotification y=451", "did-end",
+    EXPECT_EQ(log->lines, (Lines{"did-begin", "WillChangeFrameNotification y=451",
+                                 "WillShowNotification y=451", "did-end", "WillChangeFrameNotification y=667",
                                  "WillHideNotification y=667", "DidHideNotification y=667"}));
 
     log->lines.clear();
@@ -110,7 +114,8 @@ TEST_F(Keyboard, ResigningOrForcedEndEditingHidesAndAQuickHideSkipsDidShow) {
     textView->becomeFirstResponder();
     window->endEditing(true);
     RunLoop::main().advance(1);
-    EXPECT_EQ(log->lines, (Lines{"WillShowNotification y=451", "WillHideNotification y=667",
+    EXPECT_EQ(log->lines, (Lines{"WillChangeFrameNotification y=451", "WillShowNotification y=451",
+                                 "WillChangeFrameNotification y=667", "WillHideNotification y=667",
                                  "DidHideNotification y=667"}));
 }
 

@@ -10,6 +10,10 @@
 #include "tests/support/TestSupport.h"
 
 #ifdef PALVUE_HAS_SCRIPT
+#include <httplib.h>
+
+#include "App/API/TovikAPI.h"
+#include "devserver/DevServer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
@@ -145,6 +149,35 @@ TEST_F(PalvueScriptTest, ATapOnASegmentTitleSelectsThatSegment) {
     window->rootViewController()->view()->addSubview(std::make_shared<UIView>(CGRectMake(0, 90, 375, 80)));
     EXPECT_EQ(command("tap 音乐"), "the finger landed on UIView");
     EXPECT_EQ(groups->selectedSegmentIndex(), 2);
+}
+
+TEST_F(PalvueScriptTest, HeldRepliesAndTheDevserversLogAreReachedThroughTheSearchHost) {
+    DevServer server;
+    ASSERT_TRUE(server.start(0));
+    auto& api = TovikAPI::sharedInstance();
+    auto hostsBefore = api._hosts;
+    api._hosts = TovikHosts{};
+    api._hosts->search = server.baseURL();
+
+    EXPECT_EQ(command("hold /tovik/suggest 600"), "");
+    {
+        httplib::Client given(server.baseURL());
+        given.set_read_timeout(0, 300'000);
+        EXPECT_FALSE(given.Get("/tovik/suggest?q=%E9%95%BF"));
+    }
+    EXPECT_EQ(command("within 30 expect asked /tovik/suggest q=长 abandoned"), "");
+    EXPECT_EQ(command("hold /tovik/suggest 0"), "");
+    httplib::Client answered(server.baseURL());
+    ASSERT_TRUE(answered.Get("/tovik/suggest?q=%E9%95%BF%E6%AD%8C"));
+    EXPECT_EQ(command("expect asked /tovik/suggest q=长歌"), "");
+    EXPECT_NE(command("expect asked /tovik/suggest q=长歌 abandoned"), "");
+    EXPECT_EQ(command("expect unasked /tovik/suggest q=远山"), "");
+    EXPECT_NE(command("expect unasked /tovik/suggest q=长"), "");
+    EXPECT_NE(command("hold /tovik/suggest -1"), "");
+
+    server.stop();
+    EXPECT_NE(command("expect unasked /tovik/suggest q=远山"), "") << "an unreadable log proves nothing";
+    api._hosts = hostsBefore;
 }
 
 TEST_F(PalvueScriptTest, AFailedLineIsNamedAndStopsTheScript) {
