@@ -138,15 +138,42 @@ TEST_F(FavoriteListTest, DeletedFavouritesLeaveTheServiceAndTheAlbumIds) {
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"film2_1"}));
 }
 
-TEST_F(FavoriteListTest, ARefusedDeleteBringsTheFavouriteBack) {
-    answer("/tovik/batchcollection", R"({"code":"1","msg":"busy"})");
-    open(3);
-    auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(2, 0));
-    ASSERT_EQ(menu.size(), 1u);
-    std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_EQ(list->items().size(), 2u);
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 3; }));
-    EXPECT_EQ(shownIds().back(), "film2_1");
+TEST_F(FavoriteListTest, ADeleteRefusedOrUnansweredBringsTheFavouriteAndItsAlbumIdBack) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+    };
+    for (const auto& c : {Case{"refused", 200, R"({"code":"1","msg":"busy"})"}, Case{"no code", 200, "{}"},
+                          Case{"no answer", 503, ""}}) {
+        SCOPED_TRACE(c.name);
+        QVCollectedAidsManager::sharedInstance()->insertItem("film2");
+        // Nothing held from the round before: the list waits for the service's page.
+        favourites->items.clear();
+        favourites->refreshFlag = true;
+        server().clearOverrides();
+        open(3);
+        DevServer::Override reply;
+        reply.status = c.status;
+        reply.body = c.body;
+        server().setOverride("/tovik/batchcollection", reply);
+        // The service is out of reach for the reload too: the rows come back from what is held here.
+        DevServer::Override down;
+        down.status = 503;
+        down.body = "";
+        server().setOverride("/tovik/collectionlist", down);
+        auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(2, 0));
+        ASSERT_EQ(menu.size(), 1u);
+        std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(
+            UIControlEventTouchUpInside);
+        EXPECT_EQ(list->items().size(), 2u);
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 3; }));
+        EXPECT_EQ(shownIds().back(), "film2_1");
+        EXPECT_EQ(favourites->items.size(), 3u);
+        EXPECT_TRUE(QVCollectedAidsManager::sharedInstance()->isItemExsit("film2"))
+            << "a favourite still on the service keeps its album id";
+        QVCollectedAidsManager::sharedInstance()->clearDB();
+    }
 }
 
 TEST_F(FavoriteListTest, ATapOpensWhatTheFavouriteIs) {

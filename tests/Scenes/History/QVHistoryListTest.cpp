@@ -152,6 +152,23 @@ TEST_F(HistoryListTest, ADeleteTheServerRefusesComesBackOnScreenAndInTheStore) {
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
 }
 
+TEST_F(HistoryListTest, ADeleteTheServerDoesNotAnswerComesBackWhileTheServerStaysAway) {
+    logIn();
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("a2", "a2_v1", 1000)});
+    open();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    DevServer::Override down;
+    down.status = 503;
+    down.body = "";
+    server().setOverride("/tovik/batchplayrecord", down);
+    server().setOverride("/tovik/playlist", down);
+    swipeDelete(0, 1);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1"}));
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+}
+
 TEST_F(HistoryListTest, ATappedRecordPlaysFromWhereItWasLeft) {
     struct Case {
         double playTime;
