@@ -116,7 +116,7 @@ TEST_F(HistoryListTest, LoggedOutTheLocalRecordsShowAndAnEmptyHistoryOffersALogi
 
     history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("", "s9", 1000)});
     open();
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1", "s9_"}));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1", "s9_"}));
     EXPECT_FALSE(list->emptyView());
     EXPECT_TRUE(server().requestsFor("/tovik/playlist").empty());
 }
@@ -127,7 +127,7 @@ TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {
     open();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
     swipeDelete(0, 1);
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1"}));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1"}));
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1"}));
     ASSERT_TRUE(detail_test::runMainLoopUntil(
         [&] { return !server().requestsFor("/tovik/batchplayrecord").empty(); }));
@@ -163,10 +163,28 @@ TEST_F(HistoryListTest, ADeleteTheServerDoesNotAnswerComesBackWhileTheServerStay
     server().setOverride("/tovik/batchplayrecord", down);
     server().setOverride("/tovik/playlist", down);
     swipeDelete(0, 1);
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1"}));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1"}));
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1", "a2\\_v1_a2"}));
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+}
+
+TEST_F(HistoryListTest, RecordsWhoseJoinedIdsReadAlikeAreTappedAndDeletedEachByItsOwnRow) {
+    // Video "v_2" of album "a_1" and video "v_2_a" of album "1" both join to "v_2_a_1".
+    history->addItemsToDB({shownRecord("a_1", "v_2", 2000), shownRecord("1", "v_2_a", 1000)});
+    open();
+    ASSERT_EQ(list->items().size(), 2u);
+    EXPECT_NE(list->items()[0]->itemId(), list->items()[1]->itemId());
+    list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(0, 1));
+    auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->topViewController());
+    ASSERT_TRUE(player && player->parameterData);
+    EXPECT_EQ(player->parameterData->gaid, "1");
+    EXPECT_EQ(player->parameterData->gvid, "v_2_a");
+    navigation->popToRootViewControllerAnimated(false);
+    swipeDelete(0, 1);
+    auto left = history->allHistoryItems();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->id, "a_1");
 }
 
 TEST_F(HistoryListTest, ATappedRecordPlaysFromWhereItWasLeft) {
