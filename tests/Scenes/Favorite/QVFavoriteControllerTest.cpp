@@ -11,6 +11,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/View/QVEditBar.h"
 #include "Scenes/Favorite/QVCollectedAidsManager.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Favorite/QVFavorReplies.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVListViews.h"
@@ -100,6 +101,55 @@ TEST_F(FavoriteListTest, TheUsersFavouritesShowByDayAndTheirEpisodes) {
     auto sent = detail_test::decodeQuery(server().requestsFor("/tovik/collectionlist").back().query);
     EXPECT_EQ(sent["start"], "0");
     EXPECT_EQ(sent["limit"], "50");
+}
+
+TEST_F(FavoriteListTest, FavouritesAddedByThePlayerAndTheFeedShowAfterARefreshAndADeleteLeavesTheService) {
+    open(3);
+    // The play page adds through the favourite model, the feed through the favourites' own add.
+    std::optional<std::string> added;
+    QVFavorModel::shared().completeHandler = [&](const std::optional<std::string>& code, int) {
+        added = code;
+    };
+    QVFavorItem album;
+    album.contentType = QVFeedItemContentType::Album;
+    album.favorId = "a130";
+    album.aid = "a130";
+    album.categoryId = 1;
+    QVFavorModel::shared().addCollection(album);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return added.has_value(); }));
+    EXPECT_EQ(added, "0");
+    QVFavorModel::shared().reset();
+    std::optional<bool> fed;
+    QVFavorItem video;
+    video.contentType = QVFeedItemContentType::Video;
+    video.favorId = "v77";
+    video.vid = "v77";
+    video.categoryId = 2;
+    favourites->addFavor(video, [&](bool success) { fed = success; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return fed.has_value(); }));
+    EXPECT_TRUE(*fed);
+
+    list->updateItems(true);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 5; }));
+    auto shown = shownIds();
+    ASSERT_EQ(list->sectionsInfo().front(), 2) << "both were made today";
+    std::sort(shown.begin(), shown.begin() + 2);
+    EXPECT_EQ(shown[0], "a130_1");
+    EXPECT_EQ(shown[1], "v77_2");
+
+    const long row = list->items()[0]->itemId() == "a130_1" ? 0 : 1;
+    auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(0, row));
+    ASSERT_EQ(menu.size(), 1u);
+    std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return !server().requestsFor("/tovik/batchcollection").empty(); }));
+    list->updateItems(true);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return server().requestsFor("/tovik/collectionlist").size() >= 3 && list->items().size() == 4;
+    }));
+    shown = shownIds();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "a130_1"), 0) << "the service no longer holds it";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "v77_2"), 1);
 }
 
 TEST_F(FavoriteListTest, PagesFollowOneAnotherUntilAShortOne) {
