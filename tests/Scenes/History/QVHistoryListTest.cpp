@@ -14,10 +14,12 @@
 #include "Scenes/History/QVListViews.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
+#include "Scenes/ScenesRegistration.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -119,6 +121,23 @@ TEST_F(HistoryListTest, LoggedOutTheLocalRecordsShowAndAnEmptyHistoryOffersALogi
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1", "s9_"}));
     EXPECT_FALSE(list->emptyView());
     EXPECT_TRUE(server().requestsFor("/tovik/playlist").empty());
+}
+
+TEST_F(HistoryListTest, TheEmptyHistorysLoginButtonPresentsTheLoginScreen) {
+    registerScenes();
+    open();
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto empty = std::dynamic_pointer_cast<QVHistoryEmptyView>(list->emptyView());
+    ASSERT_TRUE(empty);
+    empty->loginButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    ASSERT_TRUE(presented->topViewController());
+    EXPECT_EQ(presented->topViewController()->className(), "QVInitialLoginViewController");
+    navigation->dismissViewControllerAnimated(false);
+    window->setHidden(true);
 }
 
 TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {
