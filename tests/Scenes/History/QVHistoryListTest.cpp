@@ -7,14 +7,15 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/QVEditBar.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVHistoryRecord.h"
 #include "Scenes/History/QVListViews.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
-#include "Scenes/ScenesRegistration.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/UserDefaults.h"
@@ -124,7 +125,9 @@ TEST_F(HistoryListTest, LoggedOutTheLocalRecordsShowAndAnEmptyHistoryOffersALogi
 }
 
 TEST_F(HistoryListTest, TheEmptyHistorysLoginButtonPresentsTheLoginScreen) {
-    registerScenes();
+    auto& shell = QVShellRegistry::shared();
+    auto kept = shell.initialLoginScreen;
+    shell.initialLoginScreen = [] { return std::make_shared<QVInitialLoginViewController>(); };
     open();
     auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
     window->setRootViewController(navigation);
@@ -138,6 +141,7 @@ TEST_F(HistoryListTest, TheEmptyHistorysLoginButtonPresentsTheLoginScreen) {
     EXPECT_EQ(presented->topViewController()->className(), "QVInitialLoginViewController");
     navigation->dismissViewControllerAnimated(false);
     window->setHidden(true);
+    shell.initialLoginScreen = kept;
 }
 
 TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {
