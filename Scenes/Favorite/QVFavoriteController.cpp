@@ -79,10 +79,12 @@ void QVFavoriteController::addFavor(const QVFavorItem& item, std::function<void(
 void QVFavoriteController::removeFavorItems(const std::vector<QVFavorItem>& records,
                                             std::function<void(bool)> completion) {
     auto data = nlohmann::json::array();
+    std::vector<QVFavorItem> taken;
     for (const auto& record : records) {
         const auto id = favorItemId(record);
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             if (favorItemId(*it) == id) {
+                taken.push_back(*it);
                 items.erase(std::next(it).base());
                 break;
             }
@@ -94,19 +96,28 @@ void QVFavoriteController::removeFavorItems(const std::vector<QVFavorItem>& reco
                         {"source", record.source}});
     }
     auto request = std::make_shared<QVRequestWithResponse<QVFavoriteSyncResponse>>();
-    request->requestCompleteWithResponse = [completion](std::shared_ptr<QVFavoriteSyncResponse> reply) {
-        if (!reply->code) {
-            return;
+    std::weak_ptr<QVFavoriteController> weak = shared();
+    // Favourites the service did not confirm as deleted are still the user's: they go back into the list.
+    auto finish = [weak, taken, completion](bool done) {
+        auto self = weak.lock();
+        if (self && !done) {
+            self->items.insert(self->items.end(), taken.begin(), taken.end());
         }
-        const auto& text = *reply->code;
-        std::int64_t code = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
-        const bool done = ec == std::errc() && end == text.data() + text.size() && handleResponseCode(code);
         if (completion) {
             completion(done);
         }
     };
-    request->errorProcesser = [](std::shared_ptr<Error>) {};
+    request->requestCompleteWithResponse = [finish](std::shared_ptr<QVFavoriteSyncResponse> reply) {
+        std::int64_t code = 0;
+        bool done = false;
+        if (reply->code) {
+            const auto& text = *reply->code;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
+            done = ec == std::errc() && end == text.data() + text.size() && handleResponseCode(code);
+        }
+        finish(done);
+    };
+    request->errorProcesser = [finish](std::shared_ptr<Error>) { finish(false); };
     syncRequest_ = request;
     request->startRequest("POST", QVParams{{"data", data}}, std::nullopt);
 }
@@ -178,8 +189,10 @@ void QVFavoriteController::deleteItemsByIds(QVEditableViewController&, const std
         }
     }
     removeFavorItems(chosen, [albumIds, completion](bool success) {
-        QVCollectedAidsManager::sharedInstance()->removeItems(albumIds);
-        if (!success) {
+        // An album the service still holds as a favourite stays marked as one.
+        if (success) {
+            QVCollectedAidsManager::sharedInstance()->removeItems(albumIds);
+        } else {
             QV_LOG_ERROR("删除收藏失败");
         }
         if (completion) {

@@ -29,8 +29,8 @@ class QVFavoriteController : public QVEditableViewControllerDelegate {
     // completion hears true when the service took it (code "0", or "20001" for one it already held).
     void addFavor(const QVFavorItem& item, std::function<void(bool success)> completion);
     // Takes the records out of `items` and deletes them on the service in one batch; the completion hears
-    // whether the service answered code 0 (codes 100004 to 100006 also end the login). No answer with a
-    // code calls no completion.
+    // whether the service answered code 0 (codes 100004 to 100006 also end the login). A refusal, a reply
+    // without a code or no answer at all puts the records back into `items` and completes with false.
     void removeFavorItems(const std::vector<QVFavorItem>& records,
                           std::function<void(bool success)> completion);
 

@@ -569,9 +569,13 @@ void QVEditableViewController::deleteItemsAtIndexPaths(const std::vector<NSIndex
         if (!list) {
             return;
         }
-        // A refused delete brings the rows back from the data source; an emptied history reloads from its
-        // source too.
+        // A refused delete brings the rows back at once from what the data source holds again, also when
+        // its server stays out of reach, then reloads; an emptied history reloads from its source too.
         const bool history = std::dynamic_pointer_cast<QVHistoryController1>(list->dataSource) != nullptr;
+        if (!success) {
+            list->items_ = newestFirst(list->dataSource->getItemsForEditableController(*list));
+            list->updateUIForReloadItems(true);
+        }
         if (!success || (history && list->items_.empty())) {
             list->updateItems(true);
         }

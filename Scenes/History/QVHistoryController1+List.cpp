@@ -59,7 +59,7 @@ void QVHistoryController1::deleteItemsByIds(QVEditableViewController&, const std
                                             std::function<void(bool)> completion) {
     std::vector<std::shared_ptr<QVHistoryItem>> records;
     for (const auto& id : ids) {
-        if (auto record = historyItemWith(id)) {
+        if (auto record = historyItemWithRowId(id)) {
             records.push_back(record);
         }
     }
@@ -71,7 +71,7 @@ UIViewPtr QVHistoryController1::getEmptyViewForEditableController(QVEditableView
 }
 
 void QVHistoryController1::didSelectItemId(QVEditableViewController& list, const std::string& itemId) {
-    auto record = historyItemWith(itemId);
+    auto record = historyItemWithRowId(itemId);
     if (!record) {
         return;
     }

@@ -298,7 +298,8 @@ void QVHistoryController1::loadHistoryItemsFromRemote(
             const std::size_t rows = page->rows;
             std::vector<std::shared_ptr<QVHistoryItem>> merged;
             for (auto& record : page->records) {
-                if (auto local = self->historyItemWith(historyItemId(*record))) {
+                auto row = self->dbHistoryObject(historyVideoId(*record), record->id);
+                if (auto local = row ? row->history() : nullptr) {
                     if (!historyMergeServerRecord(*record, *local)) {
                         continue;
                     }
@@ -380,6 +381,12 @@ std::shared_ptr<HistoryItem> QVHistoryController1::storedRow(const std::string& 
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<QVHistoryItem> QVHistoryController1::historyItemWithRowId(const std::string& rowId) {
+    auto [videoId, albumId] = historyRowIdParts(rowId);
+    auto row = dbHistoryObject(videoId, albumId);
+    return row ? row->history() : nullptr;
 }
 
 std::shared_ptr<QVHistoryItem> QVHistoryController1::historyItemWith(const std::string& itemId) {

@@ -45,6 +45,8 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
     std::shared_ptr<HistoryItem> dbHistoryObject(const std::string& videoId, const std::string& albumId);
     // The record of an identity ("video id_album id").
     std::shared_ptr<QVHistoryItem> historyItemWith(const std::string& itemId);
+    // The record of a list row's identity (historyRowId).
+    std::shared_ptr<QVHistoryItem> historyItemWithRowId(const std::string& rowId);
     // Stores the records for the current user, each in place of the stored record of the same album or video
     // (keeping its picture and title when the new one has none), and saves once. `synced` marks records the
     // server already holds.

@@ -45,6 +45,31 @@ std::string historyItemId(const QVHistoryItem& item) {
     return historyVideoId(item) + "_" + item.id;
 }
 
+std::string historyRowId(const QVHistoryItem& item) {
+    std::string rowId;
+    for (char c : historyVideoId(item)) {
+        if (c == '\\' || c == '_') {
+            rowId += '\\';
+        }
+        rowId += c;
+    }
+    return rowId + "_" + item.id;
+}
+
+std::pair<std::string, std::string> historyRowIdParts(const std::string& rowId) {
+    std::string videoId;
+    for (std::size_t i = 0; i < rowId.size(); ++i) {
+        if (rowId[i] == '\\' && i + 1 < rowId.size()) {
+            videoId += rowId[++i];
+        } else if (rowId[i] == '_') {
+            return {videoId, rowId.substr(i + 1)};
+        } else {
+            videoId += rowId[i];
+        }
+    }
+    return {videoId, std::string()};
+}
+
 std::vector<std::pair<std::string, std::string>> historyItemIdCandidates(const std::string& itemId) {
     std::vector<std::pair<std::string, std::string>> candidates;
     for (auto at = itemId.find('_'); at != std::string::npos; at = itemId.find('_', at + 1)) {
@@ -91,7 +116,7 @@ double QVHistoryRow::itemTimestamp() const {
 }
 
 std::string QVHistoryRow::itemId() const {
-    return historyItemId(*record);
+    return historyRowId(*record);
 }
 
 std::string QVHistoryRow::itemTitle() const {

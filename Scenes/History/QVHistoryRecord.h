@@ -17,6 +17,12 @@ std::shared_ptr<QVPlayableItem> historyCurrentVideo(const QVHistoryItem& item);
 std::string historyVideoId(const QVHistoryItem& item);
 // Video id, "_", album id.
 std::string historyItemId(const QVHistoryItem& item);
+// The identity a list row carries: the identity above, with "\" and "_" inside the video id written as
+// "\\" and "\_", so the first bare "_" always ends the video id. Two records whose identities read alike
+// (video "v_2" of album "a_1", video "v_2_a" of album "1") keep rows of their own.
+std::string historyRowId(const QVHistoryItem& item);
+// The (video id, album id) of a row identity; an identity without a bare "_" is a video id alone.
+std::pair<std::string, std::string> historyRowIdParts(const std::string& rowId);
 // Every (video id, album id) an identity can stand for, the split at the first "_" first. Ids may hold "_"
 // themselves, so a caller keeps the candidate whose record gives back the same identity.
 std::vector<std::pair<std::string, std::string>> historyItemIdCandidates(const std::string& itemId);

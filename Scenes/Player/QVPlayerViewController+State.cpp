@@ -6,6 +6,7 @@
 #include "App/API/QVGetBaseRequest.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/History/QVAddPlayRecordModel.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
@@ -441,16 +442,15 @@ void QVPlayerViewController::dataReportForEnd() {
     }
     if (reportPlayTime > 0 && detailsModel && curIndex >= 1 &&
         curIndex <= static_cast<long>(midArray.size())) {
-        auto request = std::make_shared<QVStreamUpdateRequest>(&TovikHosts::feedback, "/tovik/addplayrecord");
-        auto& parameters = request->dynamicParameters;
-        parameters["id"] = midArray[static_cast<std::size_t>(curIndex - 1)];
-        parameters["aid"] = detailsModel->id;
-        parameters["cid"] = std::to_string(parameterData ? parameterData->cid : 0);
-        parameters["playtime"] = static_cast<std::int64_t>(reportPlayTime);
-        parameters["bucket"] = parameterData ? parameterData->bucket : std::string();
-        parameters["seid"] = parameterData ? parameterData->seid : std::string();
-        parameters["source"] = detailsModel->source;
-        request->startRequest([request](const std::any&, std::shared_ptr<Error>) {});
+        QVRecordItem record;
+        record.id = midArray[static_cast<std::size_t>(curIndex - 1)];
+        record.aid = detailsModel->id;
+        record.cid = std::to_string(parameterData ? parameterData->cid : 0);
+        record.playTime = reportPlayTime;
+        record.bucket = parameterData ? parameterData->bucket : std::string();
+        record.seid = parameterData ? parameterData->seid : std::string();
+        record.source = detailsModel->source;
+        QVAddPlayRecordModel::shared().send(record);
     }
     reportPlayTime = 0;
 }

@@ -11,6 +11,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/View/QVEditBar.h"
 #include "Scenes/Favorite/QVCollectedAidsManager.h"
+#include "Scenes/Favorite/QVFavorModel.h"
 #include "Scenes/Favorite/QVFavorReplies.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVListViews.h"
@@ -102,6 +103,55 @@ TEST_F(FavoriteListTest, TheUsersFavouritesShowByDayAndTheirEpisodes) {
     EXPECT_EQ(sent["limit"], "50");
 }
 
+TEST_F(FavoriteListTest, FavouritesAddedByThePlayerAndTheFeedShowAfterARefreshAndADeleteLeavesTheService) {
+    open(3);
+    // The play page adds through the favourite model, the feed through the favourites' own add.
+    std::optional<std::string> added;
+    QVFavorModel::shared().completeHandler = [&](const std::optional<std::string>& code, int) {
+        added = code;
+    };
+    QVFavorItem album;
+    album.contentType = QVFeedItemContentType::Album;
+    album.favorId = "a130";
+    album.aid = "a130";
+    album.categoryId = 1;
+    QVFavorModel::shared().addCollection(album);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return added.has_value(); }));
+    EXPECT_EQ(added, "0");
+    QVFavorModel::shared().reset();
+    std::optional<bool> fed;
+    QVFavorItem video;
+    video.contentType = QVFeedItemContentType::Video;
+    video.favorId = "v77";
+    video.vid = "v77";
+    video.categoryId = 2;
+    favourites->addFavor(video, [&](bool success) { fed = success; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return fed.has_value(); }));
+    EXPECT_TRUE(*fed);
+
+    list->updateItems(true);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 5; }));
+    auto shown = shownIds();
+    ASSERT_EQ(list->sectionsInfo().front(), 2) << "both were made today";
+    std::sort(shown.begin(), shown.begin() + 2);
+    EXPECT_EQ(shown[0], "a130_1");
+    EXPECT_EQ(shown[1], "v77_2");
+
+    const long row = list->items()[0]->itemId() == "a130_1" ? 0 : 1;
+    auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(0, row));
+    ASSERT_EQ(menu.size(), 1u);
+    std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return !server().requestsFor("/tovik/batchcollection").empty(); }));
+    list->updateItems(true);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return server().requestsFor("/tovik/collectionlist").size() >= 3 && list->items().size() == 4;
+    }));
+    shown = shownIds();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "a130_1"), 0) << "the service no longer holds it";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "v77_2"), 1);
+}
+
 TEST_F(FavoriteListTest, PagesFollowOneAnotherUntilAShortOne) {
     answer("/tovik/collectionlist", favouritesPage(0, 50));
     open(50);
@@ -138,15 +188,42 @@ TEST_F(FavoriteListTest, DeletedFavouritesLeaveTheServiceAndTheAlbumIds) {
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"film2_1"}));
 }
 
-TEST_F(FavoriteListTest, ARefusedDeleteBringsTheFavouriteBack) {
-    answer("/tovik/batchcollection", R"({"code":"1","msg":"busy"})");
-    open(3);
-    auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(2, 0));
-    ASSERT_EQ(menu.size(), 1u);
-    std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_EQ(list->items().size(), 2u);
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 3; }));
-    EXPECT_EQ(shownIds().back(), "film2_1");
+TEST_F(FavoriteListTest, ADeleteRefusedOrUnansweredBringsTheFavouriteAndItsAlbumIdBack) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+    };
+    for (const auto& c : {Case{"refused", 200, R"({"code":"1","msg":"busy"})"}, Case{"no code", 200, "{}"},
+                          Case{"no answer", 503, ""}}) {
+        SCOPED_TRACE(c.name);
+        QVCollectedAidsManager::sharedInstance()->insertItem("film2");
+        // Nothing held from the round before: the list waits for the service's page.
+        favourites->items.clear();
+        favourites->refreshFlag = true;
+        server().clearOverrides();
+        open(3);
+        DevServer::Override reply;
+        reply.status = c.status;
+        reply.body = c.body;
+        server().setOverride("/tovik/batchcollection", reply);
+        // The service is out of reach for the reload too: the rows come back from what is held here.
+        DevServer::Override down;
+        down.status = 503;
+        down.body = "";
+        server().setOverride("/tovik/collectionlist", down);
+        auto menu = list->menuForRowAtIndexPath(*list->tableView(), NSIndexPath(2, 0));
+        ASSERT_EQ(menu.size(), 1u);
+        std::dynamic_pointer_cast<UIButton>(menu[0])->sendActionsForControlEvents(
+            UIControlEventTouchUpInside);
+        EXPECT_EQ(list->items().size(), 2u);
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 3; }));
+        EXPECT_EQ(shownIds().back(), "film2_1");
+        EXPECT_EQ(favourites->items.size(), 3u);
+        EXPECT_TRUE(QVCollectedAidsManager::sharedInstance()->isItemExsit("film2"))
+            << "a favourite still on the service keeps its album id";
+        QVCollectedAidsManager::sharedInstance()->clearDB();
+    }
 }
 
 TEST_F(FavoriteListTest, ATapOpensWhatTheFavouriteIs) {

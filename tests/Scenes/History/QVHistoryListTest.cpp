@@ -7,17 +7,20 @@
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
+#include "App/QVShellRegistry.h"
 #include "App/View/QVEditBar.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVHistoryRecord.h"
 #include "Scenes/History/QVListViews.h"
+#include "Scenes/Login/QVInitialLoginViewController.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "Scenes/Player/QVWebViewController.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -116,9 +119,29 @@ TEST_F(HistoryListTest, LoggedOutTheLocalRecordsShowAndAnEmptyHistoryOffersALogi
 
     history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("", "s9", 1000)});
     open();
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1", "s9_"}));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1", "s9_"}));
     EXPECT_FALSE(list->emptyView());
     EXPECT_TRUE(server().requestsFor("/tovik/playlist").empty());
+}
+
+TEST_F(HistoryListTest, TheEmptyHistorysLoginButtonPresentsTheLoginScreen) {
+    auto& shell = QVShellRegistry::shared();
+    auto kept = shell.initialLoginScreen;
+    shell.initialLoginScreen = [] { return std::make_shared<QVInitialLoginViewController>(); };
+    open();
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto empty = std::dynamic_pointer_cast<QVHistoryEmptyView>(list->emptyView());
+    ASSERT_TRUE(empty);
+    empty->loginButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    ASSERT_TRUE(presented->topViewController());
+    EXPECT_EQ(presented->topViewController()->className(), "QVInitialLoginViewController");
+    navigation->dismissViewControllerAnimated(false);
+    window->setHidden(true);
+    shell.initialLoginScreen = kept;
 }
 
 TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {
@@ -127,7 +150,7 @@ TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {
     open();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
     swipeDelete(0, 1);
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1_v2_a1"}));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1"}));
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1"}));
     ASSERT_TRUE(detail_test::runMainLoopUntil(
         [&] { return !server().requestsFor("/tovik/batchplayrecord").empty(); }));
@@ -150,6 +173,41 @@ TEST_F(HistoryListTest, ADeleteTheServerRefusesComesBackOnScreenAndInTheStore) {
     EXPECT_TRUE(list->items().empty());
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+}
+
+TEST_F(HistoryListTest, ADeleteTheServerDoesNotAnswerComesBackWhileTheServerStaysAway) {
+    logIn();
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000), shownRecord("a2", "a2_v1", 1000)});
+    open();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    DevServer::Override down;
+    down.status = 503;
+    down.body = "";
+    server().setOverride("/tovik/batchplayrecord", down);
+    server().setOverride("/tovik/playlist", down);
+    swipeDelete(0, 1);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1"}));
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return list->items().size() == 2; }));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1", "a2\\_v1_a2"}));
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"a1_v2_a1", "a2_v1_a2"}));
+}
+
+TEST_F(HistoryListTest, RecordsWhoseJoinedIdsReadAlikeAreTappedAndDeletedEachByItsOwnRow) {
+    // Video "v_2" of album "a_1" and video "v_2_a" of album "1" both join to "v_2_a_1".
+    history->addItemsToDB({shownRecord("a_1", "v_2", 2000), shownRecord("1", "v_2_a", 1000)});
+    open();
+    ASSERT_EQ(list->items().size(), 2u);
+    EXPECT_NE(list->items()[0]->itemId(), list->items()[1]->itemId());
+    list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(0, 1));
+    auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->topViewController());
+    ASSERT_TRUE(player && player->parameterData);
+    EXPECT_EQ(player->parameterData->gaid, "1");
+    EXPECT_EQ(player->parameterData->gvid, "v_2_a");
+    navigation->popToRootViewControllerAnimated(false);
+    swipeDelete(0, 1);
+    auto left = history->allHistoryItems();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->id, "a_1");
 }
 
 TEST_F(HistoryListTest, ATappedRecordPlaysFromWhereItWasLeft) {

@@ -49,6 +49,27 @@ TEST(HistoryRecord, IdentityCandidatesCoverEveryUnderscore) {
     EXPECT_EQ(historyItemIdCandidates("v_1_a"), (Pairs{{"v", "1_a"}, {"v_1", "a"}}));
 }
 
+TEST(HistoryRecord, RowIdentitiesSplitBackIntoTheirIds) {
+    struct Case {
+        const char* videoId;
+        const char* albumId;
+        const char* rowId;
+    };
+    for (const auto& c :
+         {Case{"v1", "a1", "v1_a1"}, Case{"v1", "", "v1_"}, Case{"v_2", "a_1", "v\\_2_a_1"},
+          Case{"v_2_a", "1", "v\\_2\\_a_1"}, Case{"v\\", "_", "v\\\\__"}, Case{"", "a", "_a"}}) {
+        SCOPED_TRACE(c.rowId);
+        QVHistoryItem item;
+        item.id = c.albumId;
+        auto video = std::make_shared<QVPlayableItem>();
+        video->id = c.videoId;
+        item.videos.push_back(video);
+        EXPECT_EQ(historyRowId(item), c.rowId);
+        EXPECT_EQ(historyRowIdParts(c.rowId), (std::pair<std::string, std::string>{c.videoId, c.albumId}));
+    }
+    EXPECT_EQ(historyRowIdParts("v1"), (std::pair<std::string, std::string>{"v1", ""}));
+}
+
 TEST(HistoryRecord, DisplayTitleByKindAndChannel) {
     struct Case {
         QVHistoryItemContentType type;

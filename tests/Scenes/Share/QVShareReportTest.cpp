@@ -14,6 +14,7 @@
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
