@@ -509,6 +509,9 @@ TEST_F(FeedPage, AppearanceWithTheSideMenuOpenSendsOnlyTheStartUpRecords) {
     frame.origin.x = QVRevealViewController::menuWidth;
     content->view()->setFrame(frame);
     GlobalSingleton::setIsJustStartUp(true);
+    // What the shell's own first page reported (with the scenes registered it is a real feed) is not
+    // this page's.
+    QVStatManager::defaultStat().records.clear();
     auto page = std::make_shared<QVFallsViewController>();
     page->statUpload();
     EXPECT_EQ(statTypes(), (std::vector<int>{7, 5, 1}));
