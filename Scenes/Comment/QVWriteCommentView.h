@@ -96,6 +96,8 @@ class QVWriteCommentView : public UIView {
     bool isAwaitingSend() const { return awaitingSend_; }
 
     bool isLoggedIn() const { return loggedIn_; }
+    // Opens the login screen over the screen that shows the bar; a login redraws the comments.
+    void writeComment();
     bool isRecording() const;
     // The finger is in the discard zone: a recording that ends now is dropped.
     bool isDiscarding() const { return deleteBool_; }
@@ -107,7 +109,6 @@ class QVWriteCommentView : public UIView {
     void setupUI();
     void buildOverlays(const std::shared_ptr<UIView>& root);
     void setLoggedIn(bool loggedIn);
-    void writeComment();
     void observeLongPressEvent(UIGestureRecognizer& recognizer);
     void beginRecording();
     void fingerMoved(double y);

@@ -3,6 +3,7 @@
 #include "App/API/Models/QVCommentContentRequest_Comments.h"
 #include "App/API/QVUserSession.h"
 #include "App/QVShellRegistry.h"
+#include "Scenes/Comment/QVCommentHeaderView.h"
 #include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/ScenesRegistration.h"
@@ -78,6 +79,30 @@ TEST_F(PlayPageCommentLogin, ALoginFromTheBarKeepsThePageUprightOnceAndRedrawsTh
     EXPECT_EQ(page->commentTableView->numberOfRowsInSection(2), 0);
     finished(true);
     EXPECT_EQ(page->commentTableView->numberOfRowsInSection(2), 1);
+}
+
+TEST_F(PlayPageCommentLogin, ALikeWhileLoggedOutOpensTheLoginOverThePage) {
+    showOnStack();
+    ASSERT_TRUE(page->commentList && page->commentTableView);
+    auto comment = std::make_shared<QVCommentContentRequest_Comments>();
+    comment->commentIdKey = 31;
+    comment->uidKey = 2001;
+    comment->nameKey = "评论人";
+    auto& entries = page->commentList->commentContentArray;
+    entries.resize(2);
+    for (auto& entry : entries) {
+        entry = entry ? entry : std::make_shared<QVCommentContentRequest_Comments>();
+    }
+    entries.push_back(comment);
+    page->commentTableView->reloadData();
+    auto header =
+        std::dynamic_pointer_cast<QVCommentHeaderView>(page->commentTableView->headerViewForSection(2));
+    ASSERT_TRUE(header);
+    header->replyButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->topViewController(), login);
+    EXPECT_FALSE(header->replyButton->isSelected());
 }
 
 }  // namespace
