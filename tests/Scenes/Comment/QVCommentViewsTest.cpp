@@ -7,12 +7,15 @@
 #include "Scenes/Comment/QVCommentContentCell.h"
 #include "Scenes/Comment/QVCommentFooterView.h"
 #include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVEmptyCommentView.h"
+#include "Scenes/Comment/QVPromptReplyView.h"
 #include "Scenes/Comment/QVRecordOverlayView.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -164,6 +167,43 @@ TEST(CommentFloorRows, NotSentMarkSendsAgainOnlyAFailedComment) {
     EXPECT_EQ(footer->contentLabel->text(), "<b>原样</b>");
     footer->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(delegate->resent, (std::vector<long>{4, 5}));
+}
+
+TEST(CommentPromptViews, TheReplyPromptNamesTheUserAndAnyTapOnItTakesItAway) {
+    auto window = std::make_shared<UIWindow>(CGRect{{0, 0}, {375, 667}});
+    window->makeKeyAndVisible();
+    auto covered = UIButton::buttonWithType(UIButtonType::Custom);
+    covered->setFrame({{0, 0}, {375, 600}});
+    int coveredTaps = 0;
+    covered->addAction([&](UIControl&) { ++coveredTaps; }, UIControlEventTouchUpInside);
+    window->addSubview(covered);
+    auto prompt = QVPromptReplyView::create({{0, 0}, {375, 623}}, "abc");
+    EXPECT_EQ(prompt->totalLabel->text(), "按住对 @abc 进行语音回复");
+    EXPECT_EQ(prompt->totalLabel->frame(), (CGRect{{0, 593}, {375, 30}}));
+    prompt->setTotalString("小明");
+    EXPECT_EQ(prompt->totalLabel->text(), "按住对 @小明 进行语音回复");
+    window->addSubview(prompt);
+    EXPECT_EQ(window->viewWithTag(QVPromptReplyView::kTag), prompt);
+    // Far from its text strip, on the button it covers.
+    UITouchInjector::tapAt(window, {100, 100});
+    EXPECT_EQ(prompt->superview(), nullptr);
+    EXPECT_EQ(coveredTaps, 0);
+    window->addSubview(prompt);
+    prompt->hiddenTotalView();
+    EXPECT_EQ(prompt->superview(), nullptr);
+    window->setHidden(true);
+}
+
+TEST(CommentPromptViews, AnEmptyCommentAreaIsHeadedLatestOverAHairline) {
+    auto empty = QVEmptyCommentView::create();
+    empty->setFrame({{0, 0}, {375, QVEmptyCommentView::kHeight}});
+    empty->layoutIfNeeded();
+    EXPECT_EQ(empty->categoryView->categoryLabel->text(), "最新评论");
+    EXPECT_EQ(empty->categoryView->frame(), (CGRect{{0, 0}, {375, 55}}));
+    EXPECT_EQ(empty->lineView->frame(), (CGRect{{0, 55}, {375, 0.1}}));
+    EXPECT_EQ(empty->promptLabel->frame().origin.y, 55 + 0.1 + 35);
+    EXPECT_TRUE(empty->promptLabel->text().empty());
+    EXPECT_EQ(empty->categoryView->topView->frame(), (CGRect{{0, 0}, {375, 10}}));
 }
 
 }  // namespace
