@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/API/QVUserSession.h"
@@ -22,6 +23,70 @@
 #include "platform/uikit/layout/MASConstraint.h"
 
 namespace {
+
+// Decodes the UTF-8 code point at `at` and moves past it; a broken byte counts as one code point of its own.
+char32_t nextCodePoint(const std::string& text, std::size_t& at) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    int length = byte < 0x80           ? 1
+                 : (byte >> 5) == 0x6  ? 2
+                 : (byte >> 4) == 0xe  ? 3
+                 : (byte >> 3) == 0x1e ? 4
+                                       : 1;
+    if (at + length > text.size()) {
+        length = 1;
+    }
+    char32_t point = length == 1 ? byte : byte & (0xff >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
+    }
+    at += length;
+    return point;
+}
+
+// Code points that belong to the character before them: combining marks, variation selectors, emoji
+// skin tones, tag characters and the enclosing keycap.
+bool extendsCharacter(char32_t point) {
+    return (point >= 0x300 && point <= 0x36f) || (point >= 0x1ab0 && point <= 0x1aff) ||
+           (point >= 0x1dc0 && point <= 0x1dff) || (point >= 0x20d0 && point <= 0x20ff) ||
+           (point >= 0xfe00 && point <= 0xfe0f) || (point >= 0xfe20 && point <= 0xfe2f) ||
+           (point >= 0x1f3fb && point <= 0x1f3ff) || (point >= 0xe0020 && point <= 0xe007f) ||
+           (point >= 0xe0100 && point <= 0xe01ef);
+}
+
+bool isRegionalIndicator(char32_t point) {
+    return point >= 0x1f1e6 && point <= 0x1f1ff;
+}
+
+// The byte offsets where the characters the user sees begin: an emoji joined with zero-width joiners, a
+// flag (two regional indicators) or a letter with its marks is one character.
+std::vector<std::size_t> characterStarts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    bool joinNext = false;
+    bool openFlag = false;
+    for (std::size_t at = 0; at < text.size();) {
+        auto start = at;
+        auto point = nextCodePoint(text, at);
+        bool joins = joinNext || extendsCharacter(point) || point == 0x200d ||
+                     (openFlag && isRegionalIndicator(point));
+        if (!joins || starts.empty()) {
+            starts.push_back(start);
+        }
+        openFlag = isRegionalIndicator(point) && !(joins && openFlag);
+        joinNext = point == 0x200d;
+    }
+    return starts;
+}
+
+// The service takes at most 1000 characters: a longer comment is cut to 997 and marked as cut.
+std::string shortenedComment(const std::string& text) {
+    constexpr std::size_t kMost = 1000;
+    constexpr std::size_t kKept = 997;
+    auto starts = characterStarts(text);
+    if (starts.size() < kMost) {
+        return text;
+    }
+    return text.substr(0, starts[kKept]) + "...";
+}
 
 void setShown(const std::shared_ptr<UIView>& overlay, bool shown) {
     if (overlay) {
@@ -243,7 +308,7 @@ bool QVWriteCommentView::sendText() {
     awaitingSend_ = true;
     commentTextView->resignFirstResponder();
     if (auto d = delegate.lock()) {
-        d->sendWrittenComment(text);
+        d->sendWrittenComment(shortenedComment(text));
     }
     return true;
 }
@@ -252,7 +317,7 @@ void QVWriteCommentView::writtenCommentSettled(bool accepted) {
     awaitingSend_ = false;
     if (accepted) {
         commentTextView->setText("");
-        setPlaceholder("写评论…");
+        setPlaceholder(kDefaultPlaceholder);
     }
 }
 

@@ -83,13 +83,15 @@ class QVWriteCommentView : public UIView {
     std::shared_ptr<QVRecordTimeShortView> recordTimeShortView;
     std::shared_ptr<QVCommentTipSecondView> tipCommentView;
     std::shared_ptr<QVAudioRecorder> audioRecorder;
-    std::string placeholder = "写评论…";
+    static constexpr const char* kDefaultPlaceholder = "我来说两句";
+    std::string placeholder = kDefaultPlaceholder;
     std::weak_ptr<QVWriteCommentViewDelegate> delegate;
 
     bool isWrittenMode() const { return selectButton->isSelected(); }
     void setWrittenMode(bool written);
     void setPlaceholder(const std::string& text);
-    // Hands the text on; false when there is nothing to send or a send still waits for its answer.
+    // Hands the text on, cut to 997 characters and "..." from 1000 characters on; false when there is
+    // nothing to send or a send still waits for its answer.
     bool sendText();
     // The host's answer to the text handed on: accepted empties the bar, anything else keeps the text.
     void writtenCommentSettled(bool accepted);

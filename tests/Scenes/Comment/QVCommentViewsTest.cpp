@@ -61,6 +61,47 @@ TEST(CommentInputBar, KeepsItsTextUntilTheCommentIsAccepted) {
     EXPECT_FALSE(bar->isAwaitingSend());
 }
 
+TEST(CommentInputBar, ATextOfAThousandCharactersOrMoreIsCutTo997AndMarked) {
+    auto repeat = [](const std::string& character, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) {
+            out += character;
+        }
+        return out;
+    };
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string flag = "\U0001F1E8\U0001F1F3";
+    const std::string accented = "e\u0301";
+    struct Case {
+        std::string typed;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {repeat("a", 999), repeat("a", 999)},
+        {repeat("a", 1000), repeat("a", 997) + "..."},
+        {repeat("好", 1500), repeat("好", 997) + "..."},
+        // Each of these is one character however many code points make it.
+        {repeat(family, 999), repeat(family, 999)},
+        {repeat(family, 1000), repeat(family, 997) + "..."},
+        {repeat(flag, 999), repeat(flag, 999)},
+        {repeat(accented, 1200), repeat(accented, 997) + "..."},
+    };
+    for (const auto& c : cases) {
+        auto bar = QVWriteCommentView::create();
+        auto delegate = std::make_shared<RecordingBarDelegate>();
+        bar->delegate = delegate;
+        bar->setWrittenMode(true);
+        bar->commentTextView->setText(c.typed);
+        ASSERT_TRUE(bar->sendText());
+        ASSERT_EQ(delegate->sent.size(), 1u);
+        EXPECT_EQ(delegate->sent[0], c.sent) << c.typed.size() << " bytes typed";
+        EXPECT_EQ(bar->commentTextView->text(), c.typed)
+            << "the bar keeps what was typed until it is accepted";
+    }
+    auto bar = QVWriteCommentView::create();
+    EXPECT_EQ(bar->placeholderLabel->text(), "我来说两句");
+}
+
 TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
     auto documents = std::filesystem::path(Sandbox::documentsDirectory());
     auto aside = documents.parent_path() / "Documents-aside";
