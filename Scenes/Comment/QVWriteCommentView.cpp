@@ -209,8 +209,8 @@ void QVWriteCommentView::setupUI() {
     });
     setLoggedIn(QVUserSession::isLoggedIn());
     auto defaults = UserDefaults::standardUserDefaults();
-    setWrittenMode(defaults->objectForKey(kCommentStateKey).is_null() ||
-                   defaults->boolForKey(kCommentStateKey));
+    // Voice mode until the user has chosen written comments once.
+    setWrittenMode(defaults->boolForKey(kCommentStateKey));
     setPlaceholder(placeholder);
 }
 

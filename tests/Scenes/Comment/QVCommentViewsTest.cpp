@@ -14,6 +14,7 @@
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
@@ -100,6 +101,22 @@ TEST(CommentInputBar, ATextOfAThousandCharactersOrMoreIsCutTo997AndMarked) {
     }
     auto bar = QVWriteCommentView::create();
     EXPECT_EQ(bar->placeholderLabel->text(), "我来说两句");
+}
+
+TEST(CommentInputBar, AFreshInstallationStartsInVoiceModeAndTheChoiceIsKept) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(QVWriteCommentView::kCommentStateKey);
+    auto first = QVWriteCommentView::create();
+    EXPECT_FALSE(first->isWrittenMode());
+    EXPECT_FALSE(first->audioButton->isHidden());
+    EXPECT_TRUE(first->commentTextView->isHidden());
+    first->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(first->isWrittenMode());
+    auto next = QVWriteCommentView::create();
+    EXPECT_TRUE(next->isWrittenMode()) << "the next bar starts as the last one was left";
+    next->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(QVWriteCommentView::create()->isWrittenMode());
+    defaults->removeObjectForKey(QVWriteCommentView::kCommentStateKey);
 }
 
 TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
