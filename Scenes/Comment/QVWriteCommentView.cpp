@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/API/QVUserSession.h"
 #include "App/API/UIDevice+QV.h"
@@ -17,8 +19,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
@@ -102,8 +106,10 @@ std::shared_ptr<QVWriteCommentView> QVWriteCommentView::create(const std::shared
     bar->setupUI();
     if (rootView) {
         rootView->addSubview(bar);
+        auto bottom = mas_makeConstraints(
+            bar, [&](MASConstraintMaker& make) { make.bottom().equalTo(mas_bottom(rootView)); });
+        bar->bottomConstraint_ = bottom.empty() ? nullptr : bottom.front();
         mas_makeConstraints(bar, [&](MASConstraintMaker& make) {
-            make.bottom().equalTo(mas_bottom(rootView));
             make.left().equalTo(mas_left(rootView));
             make.width().equalTo(mas_width(rootView));
             make.height().equalTo(50.0);
@@ -114,6 +120,9 @@ std::shared_ptr<QVWriteCommentView> QVWriteCommentView::create(const std::shared
 
 QVWriteCommentView::~QVWriteCommentView() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (translucenceView) {
+        translucenceView->removeFromSuperview();
+    }
     stopTimers();
     if (tooShortTimer_) {
         tooShortTimer_->invalidate();
@@ -196,7 +205,28 @@ void QVWriteCommentView::setupUI() {
     audioaButtonView->addGestureRecognizer(gestureRecognizer);
     audioRecorder = std::make_shared<QVAudioRecorder>();
 
+    translucenceView = std::make_shared<UIView>();
+    translucenceView->setBackgroundColor(UIColor::clearColor());
+    auto tap = std::make_shared<UITapGestureRecognizer>();
+    tap->addTarget(weakSelf, [weakSelf](UIGestureRecognizer&) {
+        if (auto self = weakSelf.lock()) {
+            self->gestureCommentHide();
+        }
+    });
+    translucenceView->addGestureRecognizer(tap);
+
     auto& center = NotificationCenter::defaultCenter();
+    // Every keyboard of the process moves the bar, also while the bar is hidden.
+    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, [weakSelf](const Notification& note) {
+        if (auto self = weakSelf.lock()) {
+            self->keyboardWillShow(note.userInfo());
+        }
+    });
+    center.addObserver(this, UIKeyboardWillHideNotification, nullptr, [weakSelf](const Notification&) {
+        if (auto self = weakSelf.lock()) {
+            self->keyboardDidHide();
+        }
+    });
     center.addObserver(this, QVLoginNotification, nullptr, [weakSelf](const Notification&) {
         if (auto self = weakSelf.lock()) {
             self->setLoggedIn(true);
@@ -281,6 +311,46 @@ void QVWriteCommentView::writeComment() {
         shell.loginOpensOver(navigation->viewControllers().back());
     }
     presenter->presentViewController(UINavigationController::create(login), true);
+}
+
+void QVWriteCommentView::setKeyboardHight(double offset) {
+    keyboardHight = offset;
+    if (bottomConstraint_) {
+        bottomConstraint_->setOffset(offset);
+    }
+    if (auto root = rootView.lock()) {
+        root->layoutIfNeeded();
+    }
+}
+
+void QVWriteCommentView::keyboardWillShow(const nlohmann::json& userInfo) {
+    auto end = UIKeyboard::rectFromUserInfo(userInfo, UIKeyboardFrameEndUserInfoKey);
+    setKeyboardHight(end ? -end->size.height : 0);
+    auto root = rootView.lock();
+    if (!root) {
+        return;
+    }
+    if (!translucenceView->superview()) {
+        if (superview() == root) {
+            root->insertSubviewBelow(translucenceView, shared_from_this());
+        } else {
+            root->addSubview(translucenceView);
+        }
+    }
+    translucenceView->setFrame(root->frame());
+}
+
+void QVWriteCommentView::keyboardDidHide() {
+    setKeyboardHight(0);
+    translucenceView->removeFromSuperview();
+}
+
+void QVWriteCommentView::gestureCommentHide() {
+    commentTextView->resignFirstResponder();
+    setPlaceholder(kDefaultPlaceholder);
+    if (auto d = delegate.lock()) {
+        d->cancelCommentReply();
+    }
 }
 
 void QVWriteCommentView::setWrittenMode(bool written) {

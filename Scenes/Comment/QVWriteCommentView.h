@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Scenes/Comment/QVAudioInfo.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -21,6 +23,7 @@
 #include "platform/uikit/UIView.h"
 
 class Error;
+class MASConstraint;
 class QVAudioRecorder;
 class QVCommentTipSecondView;
 class QVDiscardingView;
@@ -77,6 +80,10 @@ class QVWriteCommentView : public UIView {
     std::shared_ptr<UILongPressGestureRecognizer> gestureRecognizer;
     // The cover shown while logged out.
     std::shared_ptr<UIButton> writeButton;
+    // Laid over the root view below the bar while the keyboard is up; a tap on it closes the keyboard.
+    std::shared_ptr<UIView> translucenceView;
+    // The bar's offset from the root view's bottom: minus the keyboard's height while it is up.
+    double keyboardHight = 0;
     std::weak_ptr<UIView> rootView;
     std::shared_ptr<QVRecordingView> recordingView;
     std::shared_ptr<QVDiscardingView> discardingView;
@@ -107,6 +114,11 @@ class QVWriteCommentView : public UIView {
     void layoutSubviews() override;
     void didMoveToSuperview() override;
 
+    void keyboardWillShow(const nlohmann::json& userInfo);
+    void keyboardDidHide();
+    // A tap beside the bar while typing: the keyboard goes, and so does a reply being written.
+    void gestureCommentHide();
+
   private:
     void setupUI();
     void buildOverlays(const std::shared_ptr<UIView>& root);
@@ -122,6 +134,9 @@ class QVWriteCommentView : public UIView {
     void hideRecordingOverlays();
     void stopTimers();
 
+    void setKeyboardHight(double offset);
+
+    std::shared_ptr<MASConstraint> bottomConstraint_;
     bool awaitingSend_ = false;
     bool loggedIn_ = false;
     bool deleteBool_ = false;
