@@ -135,11 +135,17 @@ void QVWriteCommentView::setupUI() {
     selectButton->accessibilityLabel = "切换输入";
     commentTextView = std::make_shared<UITextView>();
     commentTextView->accessibilityLabel = "评论输入";
+    commentTextView->setFont(UIFont::systemFontOfSize(15));
+    commentTextView->textColor = UIColor::colorWithHexString("#444444");
+    commentTextView->layer()->cornerRadius = 5;
+    commentTextView->layer()->borderWidth = 0.5;
+    commentTextView->layer()->borderColor = UIColor::colorWithHexString("#d5d5d5");
+    // The keyboard's return key sends, and only once there is text.
+    commentTextView->returnKeyType = UIReturnKeyType::Send;
+    commentTextView->enablesReturnKeyAutomatically = true;
     placeholderLabel = std::make_shared<UILabel>();
     placeholderLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     placeholderLabel->setFont(UIFont::systemFontOfSize(14));
-    sendButton = UIButton::buttonWithType(UIButtonType::Custom);
-    sendButton->setTitle("发送", UIControlStateNormal);
     audioButton = UIButton::buttonWithType(UIButtonType::Custom);
     audioButton->setTitle(kReleaseTitle, UIControlStateSelected);
     audioButton->setTitleColor(UIColor::colorWithHexString("#666666"), UIControlStateNormal);
@@ -159,16 +165,10 @@ void QVWriteCommentView::setupUI() {
     writeButton = UIButton::buttonWithType(UIButtonType::Custom);
     writeButton->accessibilityLabel = "登录后评论";
     writeButton->setBackgroundColor(UIColor::clearColor());
-    selectButton->setFrame({{5, 7}, {30, 30}});
-    commentTextView->setFrame({{40, 5}, {270, 34}});
-    placeholderLabel->setFrame({{45, 5}, {260, 34}});
-    audioButton->setFrame({{40, 5}, {270, 34}});
-    audioaButtonView->setFrame(audioButton->frame());
-    sendButton->setFrame({{315, 5}, {55, 34}});
-    writeButton->setFrame(bounds());
+    layoutSubviews();
     // The cover comes last so that, while shown, it takes every touch on the bar.
     for (const auto& view : std::vector<UIViewPtr>{selectButton, commentTextView, placeholderLabel,
-                                                   audioButton, audioaButtonView, sendButton, writeButton}) {
+                                                   audioButton, audioaButtonView, writeButton}) {
         addSubview(view);
     }
     std::weak_ptr<QVWriteCommentView> weakSelf =
@@ -180,13 +180,7 @@ void QVWriteCommentView::setupUI() {
             }
         },
         UIControlEventTouchUpInside);
-    sendButton->addAction(
-        [weakSelf](UIControl&) {
-            if (auto self = weakSelf.lock()) {
-                self->sendText();
-            }
-        },
-        UIControlEventTouchUpInside);
+    commentTextView->setDelegate(std::static_pointer_cast<QVWriteCommentView>(shared_from_this()));
     writeButton->addAction(
         [weakSelf](UIControl&) {
             if (auto self = weakSelf.lock()) {
@@ -268,7 +262,31 @@ void QVWriteCommentView::buildOverlays(const std::shared_ptr<UIView>& root) {
 
 void QVWriteCommentView::layoutSubviews() {
     UIView::layoutSubviews();
+    auto size = bounds().size;
+    selectButton->setFrame({{0, size.height - 50}, {50, 50}});
+    // The field fills the rest but 10 pt at the right, 7 pt above and below.
+    CGRect field{{50, 7}, {std::max(0.0, size.width - 60), std::max(0.0, size.height - 14)}};
+    commentTextView->setFrame(field);
+    audioButton->setFrame(field);
+    audioaButtonView->setFrame(field);
+    placeholderLabel->setFrame({{field.origin.x + 5, field.origin.y}, {200, 36}});
     writeButton->setFrame(bounds());
+}
+
+bool QVWriteCommentView::textViewShouldChangeTextInRange(UITextView& textView, NSRange,
+                                                         const std::string& text) {
+    if (text != "\n") {
+        textView.textColor = UIColor::colorWithHexString("#444444");
+        return true;
+    }
+    // The line break is the send key's, not the comment's: a text kept after a failed send goes again as
+    // typed.
+    sendText();
+    return false;
+}
+
+void QVWriteCommentView::textViewDidChange(UITextView& textView) {
+    placeholderLabel->setHidden(!textView.text().empty());
 }
 
 void QVWriteCommentView::setLoggedIn(bool loggedIn) {
@@ -357,7 +375,6 @@ void QVWriteCommentView::setWrittenMode(bool written) {
     selectButton->setSelected(written);
     commentTextView->setHidden(!written);
     placeholderLabel->setHidden(!written || !commentTextView->text().empty());
-    sendButton->setHidden(!written);
     audioButton->setHidden(written);
     audioaButtonView->setHidden(written);
     UserDefaults::standardUserDefaults()->setBool(written, kCommentStateKey);

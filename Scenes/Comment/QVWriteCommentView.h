@@ -50,7 +50,7 @@ class QVWriteCommentViewDelegate {
     virtual void jumpToAppSetting() {}
 };
 
-class QVWriteCommentView : public UIView {
+class QVWriteCommentView : public UIView, public UITextViewDelegate {
   public:
     static constexpr const char* kCommentStateKey = "comment state";
     static constexpr const char* kHoldTitle = "按住 发语音评论";
@@ -73,7 +73,6 @@ class QVWriteCommentView : public UIView {
     std::shared_ptr<UIButton> selectButton;
     std::shared_ptr<UITextView> commentTextView;
     std::shared_ptr<UILabel> placeholderLabel;
-    std::shared_ptr<UIButton> sendButton;
     // The voice button shows the state only; the view over it takes the hold.
     std::shared_ptr<UIButton> audioButton;
     std::shared_ptr<UIView> audioaButtonView;
@@ -113,6 +112,10 @@ class QVWriteCommentView : public UIView {
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    // The send key hands the text on (and is not typed into it).
+    bool textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
+                                         const std::string& text) override;
+    void textViewDidChange(UITextView& textView) override;
 
     void keyboardWillShow(const nlohmann::json& userInfo);
     void keyboardDidHide();

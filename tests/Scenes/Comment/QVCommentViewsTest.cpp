@@ -37,29 +37,39 @@ class RecordingViewsDelegate : public QVCommentViewsDelegate {
 };
 
 TEST(CommentInputBar, KeepsItsTextUntilTheCommentIsAccepted) {
-    auto bar = QVWriteCommentView::create();
+    auto window = std::make_shared<UIWindow>(CGRect{{0, 0}, {375, 667}});
+    window->makeKeyAndVisible();
+    auto bar = QVWriteCommentView::create(window);
     auto delegate = std::make_shared<RecordingBarDelegate>();
     bar->delegate = delegate;
     bar->setWrittenMode(true);
+    // The send key, pressed while typing.
+    auto pressSend = [&] {
+        ASSERT_TRUE(bar->commentTextView->becomeFirstResponder());
+        EXPECT_FALSE(bar->commentTextView->pressReturn()) << "the line break is not typed into the comment";
+    };
     for (const char* blank : {"", "   ", "\n\t "}) {
         bar->commentTextView->setText(blank);
         EXPECT_FALSE(bar->sendText());
-        bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pressSend();
     }
     EXPECT_TRUE(delegate->sent.empty());
 
     bar->commentTextView->setText("说得好");
-    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    // A second tap while the first send waits sends nothing more.
-    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pressSend();
+    EXPECT_FALSE(bar->commentTextView->isFirstResponder()) << "sending closes the keyboard";
+    // A second press while the first send waits sends nothing more.
+    pressSend();
     ASSERT_EQ(delegate->sent, std::vector<std::string>{"说得好"});
     bar->writtenCommentSettled(false);
     EXPECT_EQ(bar->commentTextView->text(), "说得好");
-    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_EQ(delegate->sent.size(), 2u);
+    pressSend();
+    EXPECT_EQ(delegate->sent, (std::vector<std::string>{"说得好", "说得好"}));
     bar->writtenCommentSettled(true);
     EXPECT_EQ(bar->commentTextView->text(), "");
     EXPECT_FALSE(bar->isAwaitingSend());
+    bar->commentTextView->resignFirstResponder();
+    window->setHidden(true);
 }
 
 TEST(CommentInputBar, ATextOfAThousandCharactersOrMoreIsCutTo997AndMarked) {
