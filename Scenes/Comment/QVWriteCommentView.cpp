@@ -112,8 +112,10 @@ std::shared_ptr<QVWriteCommentView> QVWriteCommentView::create(const std::shared
         mas_makeConstraints(bar, [&](MASConstraintMaker& make) {
             make.left().equalTo(mas_left(rootView));
             make.width().equalTo(mas_width(rootView));
-            make.height().equalTo(50.0);
         });
+        auto height =
+            mas_makeConstraints(bar, [&](MASConstraintMaker& make) { make.height().equalTo(kBarHeight); });
+        bar->heightConstraint_ = height.empty() ? nullptr : height.front();
     }
     return bar;
 }
@@ -287,6 +289,24 @@ bool QVWriteCommentView::textViewShouldChangeTextInRange(UITextView& textView, N
 
 void QVWriteCommentView::textViewDidChange(UITextView& textView) {
     placeholderLabel->setHidden(!textView.text().empty());
+    // The bar grows with the text, line by line, up to 116 pt; beyond that the field scrolls.
+    auto inset = textView.textContainerInset();
+    double used = textView.contentSize().height - inset.top - inset.bottom;
+    double height = std::min(used + 16, kMostFieldHeight);
+    setBarHeight(height + 16);
+}
+
+void QVWriteCommentView::textViewDidEndEditing(UITextView&) {
+    setBarHeight(kBarHeight);
+}
+
+void QVWriteCommentView::setBarHeight(double height) {
+    if (heightConstraint_) {
+        heightConstraint_->setOffset(height);
+    }
+    if (auto root = rootView.lock()) {
+        root->layoutIfNeeded();
+    }
 }
 
 void QVWriteCommentView::setLoggedIn(bool loggedIn) {

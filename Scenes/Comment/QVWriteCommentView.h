@@ -53,6 +53,9 @@ class QVWriteCommentViewDelegate {
 class QVWriteCommentView : public UIView, public UITextViewDelegate {
   public:
     static constexpr const char* kCommentStateKey = "comment state";
+    static constexpr double kBarHeight = 50;
+    // The field's tallest; the bar is 16 pt taller.
+    static constexpr double kMostFieldHeight = 100;
     static constexpr const char* kHoldTitle = "按住 发语音评论";
     static constexpr const char* kLoginFirstTitle = "登录后 发语音评论";
     static constexpr const char* kReleaseTitle = "松开 结束";
@@ -116,6 +119,8 @@ class QVWriteCommentView : public UIView, public UITextViewDelegate {
     bool textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
                                          const std::string& text) override;
     void textViewDidChange(UITextView& textView) override;
+    // Ending the edit brings the bar back to one line; the text stays.
+    void textViewDidEndEditing(UITextView& textView) override;
 
     void keyboardWillShow(const nlohmann::json& userInfo);
     void keyboardDidHide();
@@ -138,8 +143,10 @@ class QVWriteCommentView : public UIView, public UITextViewDelegate {
     void stopTimers();
 
     void setKeyboardHight(double offset);
+    void setBarHeight(double height);
 
     std::shared_ptr<MASConstraint> bottomConstraint_;
+    std::shared_ptr<MASConstraint> heightConstraint_;
     bool awaitingSend_ = false;
     bool loggedIn_ = false;
     bool deleteBool_ = false;

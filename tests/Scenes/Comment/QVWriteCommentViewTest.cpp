@@ -401,6 +401,32 @@ TEST_F(CommentBar, TheKeyboardLiftsTheBarAndATapBesideItClosesTheKeyboardAndTheR
     EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, bottom);
 }
 
+TEST_F(CommentBar, TheBarGrowsWithItsTextUpTo116AndGoesBackTo50WhenTheEditEnds) {
+    bar->setWrittenMode(true);
+    ASSERT_TRUE(bar->commentTextView->becomeFirstResponder());
+    bar->commentTextView->typeText("说");
+    window->layoutIfNeeded();
+    EXPECT_NEAR(bar->frame().size.height, 50, 3) << "one line";
+    double previous = bar->frame().size.height;
+    bool grew = false;
+    for (int i = 0; i < 40; ++i) {
+        bar->commentTextView->typeText("这一集的配乐");
+        window->layoutIfNeeded();
+        EXPECT_GE(bar->frame().size.height, previous);
+        grew = grew || bar->frame().size.height > previous;
+        previous = bar->frame().size.height;
+    }
+    EXPECT_TRUE(grew);
+    EXPECT_DOUBLE_EQ(bar->frame().size.height, 116) << "many lines stop at the tallest";
+    double bottom = screen->view()->bounds().size.height + bar->keyboardHight;
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, bottom) << "it grows upwards";
+    auto typed = bar->commentTextView->text();
+    bar->commentTextView->resignFirstResponder();
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(bar->frame().size.height, 50);
+    EXPECT_EQ(bar->commentTextView->text(), typed);
+}
+
 TEST(CommentRecordingOverlays, LevelLightsTheBarsBelowIt) {
     UIView root;
     root.setFrame({{0, 0}, {375, 667}});
