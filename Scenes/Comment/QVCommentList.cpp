@@ -10,6 +10,7 @@
 #include "App/API/QVDeviceInfo.h"
 #include "App/API/TovikAPI.h"
 #include "Scenes/Comment/QVAddCommentRequest1.h"
+#include "Scenes/Comment/QVCommentHeaderView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -75,6 +76,7 @@ void QVCommentList::requestCommentData(bool more) {
     request->dynamicParameters = QVCommentContentRequest::pageParameters(commentVid, more, cursorId);
     if (!more) {
         hotCommentsCount = 0;
+        QVCommentHeaderView::likedCommentIds().clear();
     }
     std::weak_ptr<QVCommentList> weakSelf = weak_from_this();
     request->startRequest([weakSelf, more](const std::any& model, std::shared_ptr<Error>) {

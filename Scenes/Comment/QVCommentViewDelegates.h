@@ -29,6 +29,8 @@ class QVCommentViewsDelegate {
         (void)section;
     }
     virtual void replyCommentForHeader(long section) { (void)section; }
+    // A like tapped while nobody is logged in.
+    virtual void userLoginForComment() {}
     // Floors of a section were expanded.
     virtual void floorsOpened(long section) { (void)section; }
 };

@@ -15,8 +15,15 @@ class QVPromptReplyView : public UIView {
     static std::shared_ptr<QVPromptReplyView> create(const CGRect& frame, const std::string& name);
     std::string className() const override { return "QVPromptReplyView"; }
 
-    std::string totalString;
     std::shared_ptr<UILabel> totalLabel;
 
+    const std::string& totalString() const { return totalString_; }
+    // The name of the user being answered, which the prompt names.
+    void setTotalString(const std::string& name);
+    void hiddenTotalView() { removeFromSuperview(); }
+
     void touchesEnded(const UITouchSet& touches) override;
+
+  private:
+    std::string totalString_;
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/API/QVUserSession.h"
@@ -16,12 +19,78 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
 namespace {
+
+// Decodes the UTF-8 code point at `at` and moves past it; a broken byte counts as one code point of its own.
+char32_t nextCodePoint(const std::string& text, std::size_t& at) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    int length = byte < 0x80           ? 1
+                 : (byte >> 5) == 0x6  ? 2
+                 : (byte >> 4) == 0xe  ? 3
+                 : (byte >> 3) == 0x1e ? 4
+                                       : 1;
+    if (at + length > text.size()) {
+        length = 1;
+    }
+    char32_t point = length == 1 ? byte : byte & (0xff >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
+    }
+    at += length;
+    return point;
+}
+
+// Code points that belong to the character before them: combining marks, variation selectors, emoji
+// skin tones, tag characters and the enclosing keycap.
+bool extendsCharacter(char32_t point) {
+    return (point >= 0x300 && point <= 0x36f) || (point >= 0x1ab0 && point <= 0x1aff) ||
+           (point >= 0x1dc0 && point <= 0x1dff) || (point >= 0x20d0 && point <= 0x20ff) ||
+           (point >= 0xfe00 && point <= 0xfe0f) || (point >= 0xfe20 && point <= 0xfe2f) ||
+           (point >= 0x1f3fb && point <= 0x1f3ff) || (point >= 0xe0020 && point <= 0xe007f) ||
+           (point >= 0xe0100 && point <= 0xe01ef);
+}
+
+bool isRegionalIndicator(char32_t point) {
+    return point >= 0x1f1e6 && point <= 0x1f1ff;
+}
+
+// The byte offsets where the characters the user sees begin: an emoji joined with zero-width joiners, a
+// flag (two regional indicators) or a letter with its marks is one character.
+std::vector<std::size_t> characterStarts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    bool joinNext = false;
+    bool openFlag = false;
+    for (std::size_t at = 0; at < text.size();) {
+        auto start = at;
+        auto point = nextCodePoint(text, at);
+        bool joins = joinNext || extendsCharacter(point) || point == 0x200d ||
+                     (openFlag && isRegionalIndicator(point));
+        if (!joins || starts.empty()) {
+            starts.push_back(start);
+        }
+        openFlag = isRegionalIndicator(point) && !(joins && openFlag);
+        joinNext = point == 0x200d;
+    }
+    return starts;
+}
+
+// The service takes at most 1000 characters: a longer comment is cut to 997 and marked as cut.
+std::string shortenedComment(const std::string& text) {
+    constexpr std::size_t kMost = 1000;
+    constexpr std::size_t kKept = 997;
+    auto starts = characterStarts(text);
+    if (starts.size() < kMost) {
+        return text;
+    }
+    return text.substr(0, starts[kKept]) + "...";
+}
 
 void setShown(const std::shared_ptr<UIView>& overlay, bool shown) {
     if (overlay) {
@@ -37,18 +106,25 @@ std::shared_ptr<QVWriteCommentView> QVWriteCommentView::create(const std::shared
     bar->setupUI();
     if (rootView) {
         rootView->addSubview(bar);
+        auto bottom = mas_makeConstraints(
+            bar, [&](MASConstraintMaker& make) { make.bottom().equalTo(mas_bottom(rootView)); });
+        bar->bottomConstraint_ = bottom.empty() ? nullptr : bottom.front();
         mas_makeConstraints(bar, [&](MASConstraintMaker& make) {
-            make.bottom().equalTo(mas_bottom(rootView));
             make.left().equalTo(mas_left(rootView));
             make.width().equalTo(mas_width(rootView));
-            make.height().equalTo(50.0);
         });
+        auto height =
+            mas_makeConstraints(bar, [&](MASConstraintMaker& make) { make.height().equalTo(kBarHeight); });
+        bar->heightConstraint_ = height.empty() ? nullptr : height.front();
     }
     return bar;
 }
 
 QVWriteCommentView::~QVWriteCommentView() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (translucenceView) {
+        translucenceView->removeFromSuperview();
+    }
     stopTimers();
     if (tooShortTimer_) {
         tooShortTimer_->invalidate();
@@ -61,11 +137,17 @@ void QVWriteCommentView::setupUI() {
     selectButton->accessibilityLabel = "切换输入";
     commentTextView = std::make_shared<UITextView>();
     commentTextView->accessibilityLabel = "评论输入";
+    commentTextView->setFont(UIFont::systemFontOfSize(15));
+    commentTextView->textColor = UIColor::colorWithHexString("#444444");
+    commentTextView->layer()->cornerRadius = 5;
+    commentTextView->layer()->borderWidth = 0.5;
+    commentTextView->layer()->borderColor = UIColor::colorWithHexString("#d5d5d5");
+    // The keyboard's return key sends, and only once there is text.
+    commentTextView->returnKeyType = UIReturnKeyType::Send;
+    commentTextView->enablesReturnKeyAutomatically = true;
     placeholderLabel = std::make_shared<UILabel>();
     placeholderLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     placeholderLabel->setFont(UIFont::systemFontOfSize(14));
-    sendButton = UIButton::buttonWithType(UIButtonType::Custom);
-    sendButton->setTitle("发送", UIControlStateNormal);
     audioButton = UIButton::buttonWithType(UIButtonType::Custom);
     audioButton->setTitle(kReleaseTitle, UIControlStateSelected);
     audioButton->setTitleColor(UIColor::colorWithHexString("#666666"), UIControlStateNormal);
@@ -85,16 +167,10 @@ void QVWriteCommentView::setupUI() {
     writeButton = UIButton::buttonWithType(UIButtonType::Custom);
     writeButton->accessibilityLabel = "登录后评论";
     writeButton->setBackgroundColor(UIColor::clearColor());
-    selectButton->setFrame({{5, 7}, {30, 30}});
-    commentTextView->setFrame({{40, 5}, {270, 34}});
-    placeholderLabel->setFrame({{45, 5}, {260, 34}});
-    audioButton->setFrame({{40, 5}, {270, 34}});
-    audioaButtonView->setFrame(audioButton->frame());
-    sendButton->setFrame({{315, 5}, {55, 34}});
-    writeButton->setFrame(bounds());
+    layoutSubviews();
     // The cover comes last so that, while shown, it takes every touch on the bar.
     for (const auto& view : std::vector<UIViewPtr>{selectButton, commentTextView, placeholderLabel,
-                                                   audioButton, audioaButtonView, sendButton, writeButton}) {
+                                                   audioButton, audioaButtonView, writeButton}) {
         addSubview(view);
     }
     std::weak_ptr<QVWriteCommentView> weakSelf =
@@ -106,13 +182,7 @@ void QVWriteCommentView::setupUI() {
             }
         },
         UIControlEventTouchUpInside);
-    sendButton->addAction(
-        [weakSelf](UIControl&) {
-            if (auto self = weakSelf.lock()) {
-                self->sendText();
-            }
-        },
-        UIControlEventTouchUpInside);
+    commentTextView->setDelegate(std::static_pointer_cast<QVWriteCommentView>(shared_from_this()));
     writeButton->addAction(
         [weakSelf](UIControl&) {
             if (auto self = weakSelf.lock()) {
@@ -131,7 +201,28 @@ void QVWriteCommentView::setupUI() {
     audioaButtonView->addGestureRecognizer(gestureRecognizer);
     audioRecorder = std::make_shared<QVAudioRecorder>();
 
+    translucenceView = std::make_shared<UIView>();
+    translucenceView->setBackgroundColor(UIColor::clearColor());
+    auto tap = std::make_shared<UITapGestureRecognizer>();
+    tap->addTarget(weakSelf, [weakSelf](UIGestureRecognizer&) {
+        if (auto self = weakSelf.lock()) {
+            self->gestureCommentHide();
+        }
+    });
+    translucenceView->addGestureRecognizer(tap);
+
     auto& center = NotificationCenter::defaultCenter();
+    // Every keyboard of the process moves the bar, also while the bar is hidden.
+    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, [weakSelf](const Notification& note) {
+        if (auto self = weakSelf.lock()) {
+            self->keyboardWillShow(note.userInfo());
+        }
+    });
+    center.addObserver(this, UIKeyboardWillHideNotification, nullptr, [weakSelf](const Notification&) {
+        if (auto self = weakSelf.lock()) {
+            self->keyboardDidHide();
+        }
+    });
     center.addObserver(this, QVLoginNotification, nullptr, [weakSelf](const Notification&) {
         if (auto self = weakSelf.lock()) {
             self->setLoggedIn(true);
@@ -144,8 +235,8 @@ void QVWriteCommentView::setupUI() {
     });
     setLoggedIn(QVUserSession::isLoggedIn());
     auto defaults = UserDefaults::standardUserDefaults();
-    setWrittenMode(defaults->objectForKey(kCommentStateKey).is_null() ||
-                   defaults->boolForKey(kCommentStateKey));
+    // Voice mode until the user has chosen written comments once.
+    setWrittenMode(defaults->boolForKey(kCommentStateKey));
     setPlaceholder(placeholder);
 }
 
@@ -173,7 +264,49 @@ void QVWriteCommentView::buildOverlays(const std::shared_ptr<UIView>& root) {
 
 void QVWriteCommentView::layoutSubviews() {
     UIView::layoutSubviews();
+    auto size = bounds().size;
+    selectButton->setFrame({{0, size.height - 50}, {50, 50}});
+    // The field fills the rest but 10 pt at the right, 7 pt above and below.
+    CGRect field{{50, 7}, {std::max(0.0, size.width - 60), std::max(0.0, size.height - 14)}};
+    commentTextView->setFrame(field);
+    audioButton->setFrame(field);
+    audioaButtonView->setFrame(field);
+    placeholderLabel->setFrame({{field.origin.x + 5, field.origin.y}, {200, 36}});
     writeButton->setFrame(bounds());
+}
+
+bool QVWriteCommentView::textViewShouldChangeTextInRange(UITextView& textView, NSRange,
+                                                         const std::string& text) {
+    if (text != "\n") {
+        textView.textColor = UIColor::colorWithHexString("#444444");
+        return true;
+    }
+    // The line break is the send key's, not the comment's: a text kept after a failed send goes again as
+    // typed.
+    sendText();
+    return false;
+}
+
+void QVWriteCommentView::textViewDidChange(UITextView& textView) {
+    placeholderLabel->setHidden(!textView.text().empty());
+    // The bar grows with the text, line by line, up to 116 pt; beyond that the field scrolls.
+    auto inset = textView.textContainerInset();
+    double used = textView.contentSize().height - inset.top - inset.bottom;
+    double height = std::min(used + 16, kMostFieldHeight);
+    setBarHeight(height + 16);
+}
+
+void QVWriteCommentView::textViewDidEndEditing(UITextView&) {
+    setBarHeight(kBarHeight);
+}
+
+void QVWriteCommentView::setBarHeight(double height) {
+    if (heightConstraint_) {
+        heightConstraint_->setOffset(height);
+    }
+    if (auto root = rootView.lock()) {
+        root->layoutIfNeeded();
+    }
 }
 
 void QVWriteCommentView::setLoggedIn(bool loggedIn) {
@@ -218,11 +351,50 @@ void QVWriteCommentView::writeComment() {
     presenter->presentViewController(UINavigationController::create(login), true);
 }
 
+void QVWriteCommentView::setKeyboardHight(double offset) {
+    keyboardHight = offset;
+    if (bottomConstraint_) {
+        bottomConstraint_->setOffset(offset);
+    }
+    if (auto root = rootView.lock()) {
+        root->layoutIfNeeded();
+    }
+}
+
+void QVWriteCommentView::keyboardWillShow(const nlohmann::json& userInfo) {
+    auto end = UIKeyboard::rectFromUserInfo(userInfo, UIKeyboardFrameEndUserInfoKey);
+    setKeyboardHight(end ? -end->size.height : 0);
+    auto root = rootView.lock();
+    if (!root) {
+        return;
+    }
+    if (!translucenceView->superview()) {
+        if (superview() == root) {
+            root->insertSubviewBelow(translucenceView, shared_from_this());
+        } else {
+            root->addSubview(translucenceView);
+        }
+    }
+    translucenceView->setFrame(root->frame());
+}
+
+void QVWriteCommentView::keyboardDidHide() {
+    setKeyboardHight(0);
+    translucenceView->removeFromSuperview();
+}
+
+void QVWriteCommentView::gestureCommentHide() {
+    commentTextView->resignFirstResponder();
+    setPlaceholder(kDefaultPlaceholder);
+    if (auto d = delegate.lock()) {
+        d->cancelCommentReply();
+    }
+}
+
 void QVWriteCommentView::setWrittenMode(bool written) {
     selectButton->setSelected(written);
     commentTextView->setHidden(!written);
     placeholderLabel->setHidden(!written || !commentTextView->text().empty());
-    sendButton->setHidden(!written);
     audioButton->setHidden(written);
     audioaButtonView->setHidden(written);
     UserDefaults::standardUserDefaults()->setBool(written, kCommentStateKey);
@@ -243,7 +415,7 @@ bool QVWriteCommentView::sendText() {
     awaitingSend_ = true;
     commentTextView->resignFirstResponder();
     if (auto d = delegate.lock()) {
-        d->sendWrittenComment(text);
+        d->sendWrittenComment(shortenedComment(text));
     }
     return true;
 }
@@ -252,7 +424,7 @@ void QVWriteCommentView::writtenCommentSettled(bool accepted) {
     awaitingSend_ = false;
     if (accepted) {
         commentTextView->setText("");
-        setPlaceholder("写评论…");
+        setPlaceholder(kDefaultPlaceholder);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Scenes/Comment/QVAudioInfo.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -21,6 +23,7 @@
 #include "platform/uikit/UIView.h"
 
 class Error;
+class MASConstraint;
 class QVAudioRecorder;
 class QVCommentTipSecondView;
 class QVDiscardingView;
@@ -47,9 +50,12 @@ class QVWriteCommentViewDelegate {
     virtual void jumpToAppSetting() {}
 };
 
-class QVWriteCommentView : public UIView {
+class QVWriteCommentView : public UIView, public UITextViewDelegate {
   public:
     static constexpr const char* kCommentStateKey = "comment state";
+    static constexpr double kBarHeight = 50;
+    // The field's tallest; the bar is 16 pt taller.
+    static constexpr double kMostFieldHeight = 100;
     static constexpr const char* kHoldTitle = "按住 发语音评论";
     static constexpr const char* kLoginFirstTitle = "登录后 发语音评论";
     static constexpr const char* kReleaseTitle = "松开 结束";
@@ -70,44 +76,61 @@ class QVWriteCommentView : public UIView {
     std::shared_ptr<UIButton> selectButton;
     std::shared_ptr<UITextView> commentTextView;
     std::shared_ptr<UILabel> placeholderLabel;
-    std::shared_ptr<UIButton> sendButton;
     // The voice button shows the state only; the view over it takes the hold.
     std::shared_ptr<UIButton> audioButton;
     std::shared_ptr<UIView> audioaButtonView;
     std::shared_ptr<UILongPressGestureRecognizer> gestureRecognizer;
     // The cover shown while logged out.
     std::shared_ptr<UIButton> writeButton;
+    // Laid over the root view below the bar while the keyboard is up; a tap on it closes the keyboard.
+    std::shared_ptr<UIView> translucenceView;
+    // The bar's offset from the root view's bottom: minus the keyboard's height while it is up.
+    double keyboardHight = 0;
     std::weak_ptr<UIView> rootView;
     std::shared_ptr<QVRecordingView> recordingView;
     std::shared_ptr<QVDiscardingView> discardingView;
     std::shared_ptr<QVRecordTimeShortView> recordTimeShortView;
     std::shared_ptr<QVCommentTipSecondView> tipCommentView;
     std::shared_ptr<QVAudioRecorder> audioRecorder;
-    std::string placeholder = "写评论…";
+    static constexpr const char* kDefaultPlaceholder = "我来说两句";
+    std::string placeholder = kDefaultPlaceholder;
     std::weak_ptr<QVWriteCommentViewDelegate> delegate;
 
     bool isWrittenMode() const { return selectButton->isSelected(); }
     void setWrittenMode(bool written);
     void setPlaceholder(const std::string& text);
-    // Hands the text on; false when there is nothing to send or a send still waits for its answer.
+    // Hands the text on, cut to 997 characters and "..." from 1000 characters on; false when there is
+    // nothing to send or a send still waits for its answer.
     bool sendText();
     // The host's answer to the text handed on: accepted empties the bar, anything else keeps the text.
     void writtenCommentSettled(bool accepted);
     bool isAwaitingSend() const { return awaitingSend_; }
 
     bool isLoggedIn() const { return loggedIn_; }
+    // Opens the login screen over the screen that shows the bar; a login redraws the comments.
+    void writeComment();
     bool isRecording() const;
     // The finger is in the discard zone: a recording that ends now is dropped.
     bool isDiscarding() const { return deleteBool_; }
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    // The send key hands the text on (and is not typed into it).
+    bool textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
+                                         const std::string& text) override;
+    void textViewDidChange(UITextView& textView) override;
+    // Ending the edit brings the bar back to one line; the text stays.
+    void textViewDidEndEditing(UITextView& textView) override;
+
+    void keyboardWillShow(const nlohmann::json& userInfo);
+    void keyboardDidHide();
+    // A tap beside the bar while typing: the keyboard goes, and so does a reply being written.
+    void gestureCommentHide();
 
   private:
     void setupUI();
     void buildOverlays(const std::shared_ptr<UIView>& root);
     void setLoggedIn(bool loggedIn);
-    void writeComment();
     void observeLongPressEvent(UIGestureRecognizer& recognizer);
     void beginRecording();
     void fingerMoved(double y);
@@ -119,6 +142,11 @@ class QVWriteCommentView : public UIView {
     void hideRecordingOverlays();
     void stopTimers();
 
+    void setKeyboardHight(double offset);
+    void setBarHeight(double height);
+
+    std::shared_ptr<MASConstraint> bottomConstraint_;
+    std::shared_ptr<MASConstraint> heightConstraint_;
     bool awaitingSend_ = false;
     bool loggedIn_ = false;
     bool deleteBool_ = false;

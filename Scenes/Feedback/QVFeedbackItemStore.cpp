@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <chrono>
 
+#include <nlohmann/json.hpp>
+
 #include "App/API/Models/FeedbackItem.h"
 #include "App/API/Models/QVFeedbackItem.h"
 #include "App/API/QVMapper.h"
+#include "Scenes/Message/UserMsgStore.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
+
+// Names one item of one user's conversation; an array keeps the text unambiguous whatever the two hold.
+std::string itemKey(const std::string& owner, const QVFeedbackItem& item) {
+    return nlohmann::json::array({owner, QVMapper<QVFeedbackItem>::toJSONString(item)})
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 void finishFeedbackSave(QVFeedbackItemStore::Completion completion, bool success) {
     if (completion) {
@@ -41,6 +50,7 @@ void QVFeedbackItemStore::saveToDB(const std::vector<std::shared_ptr<QVFeedbackI
         finishFeedbackSave(std::move(completion), false);
         return;
     }
+    auto owner = UserMsgStore::currentOwner();
     for (const auto& item : items) {
         if (!item) {
             continue;
@@ -54,17 +64,30 @@ void QVFeedbackItemStore::saveToDB(const std::vector<std::shared_ptr<QVFeedbackI
             }
             continue;
         }
+        auto key = itemKey(owner, *item);
+        if (context->findFirstByAttribute<FeedbackItem>("itemKey", key)) {
+            continue;
+        }
         auto row = context->create<FeedbackItem>();
         row->setTimeStamp(item->timeStamp);
         row->setJsonPresentation(jsonPresentation(*item));
+        row->setValue("owner", owner);
+        row->setValue("itemKey", key);
     }
     finishFeedbackSave(std::move(completion), context->saveAndWait());
 }
 
 void QVFeedbackItemStore::removeAll(Completion completion) {
     auto context = CoreDataStack::defaultContext();
-    bool ok = context && context->truncateAll<FeedbackItem>() &&
-              context->truncateAll<QuestionFeedbackItem>() && context->saveAndWait();
+    if (!context) {
+        finishFeedbackSave(std::move(completion), false);
+        return;
+    }
+    for (const auto& row :
+         context->findAll<FeedbackItem>(Predicate::equals("owner", UserMsgStore::currentOwner()))) {
+        context->deleteObject(row);
+    }
+    bool ok = context->truncateAll<QuestionFeedbackItem>() && context->saveAndWait();
     finishFeedbackSave(std::move(completion), ok);
 }
 
@@ -74,7 +97,8 @@ std::vector<std::shared_ptr<QVFeedbackItem>> QVFeedbackItemStore::loadHistory() 
     if (!context) {
         return items;
     }
-    for (const auto& row : context->findAll<FeedbackItem>()) {
+    for (const auto& row :
+         context->findAll<FeedbackItem>(Predicate::equals("owner", UserMsgStore::currentOwner()))) {
         if (auto item = row->feedback()) {
             items.push_back(std::move(item));
         }

@@ -1,7 +1,9 @@
 #pragma once
-// Keeps the feedback chat on the device: the conversation as FeedbackItem rows (one per saved item, with
-// its time stamp) and the question list of each type as one QuestionFeedbackItem row per type id (the
-// first list saved for an id stays). Completions run on the main loop once the save has finished.
+// Keeps the feedback chat on the device: the conversation as FeedbackItem rows (one per distinct item,
+// with its time stamp, and each belonging to the user logged in when it was saved) and the question list
+// of each type as one QuestionFeedbackItem row per type id (the first list saved for an id stays). An item
+// saved again (the editors' replies come with every visit to the settings) keeps its one row; a user sees
+// and clears only their own conversation. Completions run on the main loop once the save has finished.
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +27,11 @@ class QVFeedbackItemStore {
     using Completion = std::function<void(bool success)>;
 
     static void saveToDB(const std::vector<std::shared_ptr<QVFeedbackItem>>& items, Completion completion);
+    // Empties the logged-in user's conversation and the cached question lists.
     static void removeAll(Completion completion);
 
-    // The stored conversation, oldest first; rows whose text does not map are left out, rows without a
-    // time stamp come first.
+    // The logged-in user's stored conversation, oldest first; rows whose text does not map are left out, rows
+    // without a time stamp come first.
     static std::vector<std::shared_ptr<QVFeedbackItem>> loadHistory();
     // The cached question list of a type, or none.
     static std::shared_ptr<QVFeedbackItem> cachedQuestionList(std::int64_t typeId);

@@ -133,6 +133,13 @@ void QVPlayerCommentHost::loginRefreshComments() {
     }
 }
 
+void QVPlayerCommentHost::userLoginForComment() {
+    // The bar's login keeps the page upright and redraws the comments once the user is in.
+    if (auto page = page_.lock(); page && page->writeCommentView) {
+        page->writeCommentView->writeComment();
+    }
+}
+
 void QVPlayerCommentHost::jumpToAppSetting() {
     if (auto page = page_.lock()) {
         showToastMessage("麦克风尚未打开，去设置 > 隐私 > 麦克风页面开启", page->view(), 2);
@@ -150,18 +157,19 @@ UIViewPtr QVPlayerCommentHost::viewForHeaderInSection(UITableView&, long section
     }
     const auto& list = *page->commentList;
     auto header = QVCommentHeaderView::create(QVCommentHeaderView::kReuseIdentifier);
-    header->delegate = std::static_pointer_cast<QVCommentViewsDelegate>(shared_from_this());
-    header->section = section;
+    header->comments = list.commentContentArray[static_cast<std::size_t>(section)];
+    header->reloadHeader();
     header->vidString = page->commentVid;
     header->videoSource = commentSource();
+    header->delegate = std::static_pointer_cast<QVCommentViewsDelegate>(shared_from_this());
+    header->section = section;
     std::string category;
     if (section == 2 && list.hotCommentsCount != 0) {
-        category = "最热评论";
+        category = QVCategoryView::kHotTitle;
     } else if (section == list.hotCommentsCount + 2) {
-        category = "最新评论";
+        category = QVCategoryView::kLatestTitle;
     }
     header->setCategory(category);
-    header->setComments(list.commentContentArray[static_cast<std::size_t>(section)]);
     return header;
 }
 

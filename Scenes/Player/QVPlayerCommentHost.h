@@ -33,6 +33,7 @@ class QVPlayerCommentHost : public QVCommentListDelegate,
     void speechSoundCommentsForFooter(UIButton& playButton, long section) override;
     void resendComment(const QVCommentPtr& comment, long section) override;
     void floorsOpened(long section) override;
+    void userLoginForComment() override;
 
     void sendWrittenComment(const std::string& text) override;
     void sendVoiceComment(const QVAudioInfo& info) override;

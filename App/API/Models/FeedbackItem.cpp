@@ -5,7 +5,9 @@
 const EntityDescription& FeedbackItem::entity() {
     static const EntityDescription entity("FeedbackItem", {{"id", AttributeType::Integer, {}, true},
                                                            {"jsonPresentation", AttributeType::String},
-                                                           {"timeStamp", AttributeType::Date}});
+                                                           {"timeStamp", AttributeType::Date},
+                                                           {"owner", AttributeType::String, {}, true},
+                                                           {"itemKey", AttributeType::String, {}, true}});
     return entity;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One entry of the feedback chat in the store, kept as the compact JSON of its QVFeedbackItem. An entry
-// without time stamp is kept once per type id; an entry with a time stamp is kept with it.
+// without time stamp is kept once per type id; an entry with a time stamp is kept with it. The chat's own
+// store also records whose conversation a row belongs to ("owner") and a key that names the entry once
+// ("itemKey").
 
 #include <cstdint>
 #include <memory>

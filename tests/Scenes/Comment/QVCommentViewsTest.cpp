@@ -7,12 +7,16 @@
 #include "Scenes/Comment/QVCommentContentCell.h"
 #include "Scenes/Comment/QVCommentFooterView.h"
 #include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVEmptyCommentView.h"
+#include "Scenes/Comment/QVPromptReplyView.h"
 #include "Scenes/Comment/QVRecordOverlayView.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,29 +37,96 @@ class RecordingViewsDelegate : public QVCommentViewsDelegate {
 };
 
 TEST(CommentInputBar, KeepsItsTextUntilTheCommentIsAccepted) {
-    auto bar = QVWriteCommentView::create();
+    auto window = std::make_shared<UIWindow>(CGRect{{0, 0}, {375, 667}});
+    window->makeKeyAndVisible();
+    auto bar = QVWriteCommentView::create(window);
     auto delegate = std::make_shared<RecordingBarDelegate>();
     bar->delegate = delegate;
     bar->setWrittenMode(true);
+    // The send key, pressed while typing.
+    auto pressSend = [&] {
+        ASSERT_TRUE(bar->commentTextView->becomeFirstResponder());
+        EXPECT_FALSE(bar->commentTextView->pressReturn()) << "the line break is not typed into the comment";
+    };
     for (const char* blank : {"", "   ", "\n\t "}) {
         bar->commentTextView->setText(blank);
         EXPECT_FALSE(bar->sendText());
-        bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pressSend();
     }
     EXPECT_TRUE(delegate->sent.empty());
 
     bar->commentTextView->setText("说得好");
-    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    // A second tap while the first send waits sends nothing more.
-    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pressSend();
+    EXPECT_FALSE(bar->commentTextView->isFirstResponder()) << "sending closes the keyboard";
+    // A second press while the first send waits sends nothing more.
+    pressSend();
     ASSERT_EQ(delegate->sent, std::vector<std::string>{"说得好"});
     bar->writtenCommentSettled(false);
     EXPECT_EQ(bar->commentTextView->text(), "说得好");
-    bar->sendButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_EQ(delegate->sent.size(), 2u);
+    pressSend();
+    EXPECT_EQ(delegate->sent, (std::vector<std::string>{"说得好", "说得好"}));
     bar->writtenCommentSettled(true);
     EXPECT_EQ(bar->commentTextView->text(), "");
     EXPECT_FALSE(bar->isAwaitingSend());
+    bar->commentTextView->resignFirstResponder();
+    window->setHidden(true);
+}
+
+TEST(CommentInputBar, ATextOfAThousandCharactersOrMoreIsCutTo997AndMarked) {
+    auto repeat = [](const std::string& character, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) {
+            out += character;
+        }
+        return out;
+    };
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string flag = "\U0001F1E8\U0001F1F3";
+    const std::string accented = "e\u0301";
+    struct Case {
+        std::string typed;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {repeat("a", 999), repeat("a", 999)},
+        {repeat("a", 1000), repeat("a", 997) + "..."},
+        {repeat("好", 1500), repeat("好", 997) + "..."},
+        // Each of these is one character however many code points make it.
+        {repeat(family, 999), repeat(family, 999)},
+        {repeat(family, 1000), repeat(family, 997) + "..."},
+        {repeat(flag, 999), repeat(flag, 999)},
+        {repeat(accented, 1200), repeat(accented, 997) + "..."},
+    };
+    for (const auto& c : cases) {
+        auto bar = QVWriteCommentView::create();
+        auto delegate = std::make_shared<RecordingBarDelegate>();
+        bar->delegate = delegate;
+        bar->setWrittenMode(true);
+        bar->commentTextView->setText(c.typed);
+        ASSERT_TRUE(bar->sendText());
+        ASSERT_EQ(delegate->sent.size(), 1u);
+        EXPECT_EQ(delegate->sent[0], c.sent) << c.typed.size() << " bytes typed";
+        EXPECT_EQ(bar->commentTextView->text(), c.typed)
+            << "the bar keeps what was typed until it is accepted";
+    }
+    auto bar = QVWriteCommentView::create();
+    EXPECT_EQ(bar->placeholderLabel->text(), "我来说两句");
+}
+
+TEST(CommentInputBar, AFreshInstallationStartsInVoiceModeAndTheChoiceIsKept) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(QVWriteCommentView::kCommentStateKey);
+    auto first = QVWriteCommentView::create();
+    EXPECT_FALSE(first->isWrittenMode());
+    EXPECT_FALSE(first->audioButton->isHidden());
+    EXPECT_TRUE(first->commentTextView->isHidden());
+    first->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(first->isWrittenMode());
+    auto next = QVWriteCommentView::create();
+    EXPECT_TRUE(next->isWrittenMode()) << "the next bar starts as the last one was left";
+    next->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(QVWriteCommentView::create()->isWrittenMode());
+    defaults->removeObjectForKey(QVWriteCommentView::kCommentStateKey);
 }
 
 TEST(CommentInputBar, ARecorderThatCannotStartLeavesTheBarIdle) {
@@ -164,6 +235,43 @@ TEST(CommentFloorRows, NotSentMarkSendsAgainOnlyAFailedComment) {
     EXPECT_EQ(footer->contentLabel->text(), "<b>原样</b>");
     footer->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(delegate->resent, (std::vector<long>{4, 5}));
+}
+
+TEST(CommentPromptViews, TheReplyPromptNamesTheUserAndAnyTapOnItTakesItAway) {
+    auto window = std::make_shared<UIWindow>(CGRect{{0, 0}, {375, 667}});
+    window->makeKeyAndVisible();
+    auto covered = UIButton::buttonWithType(UIButtonType::Custom);
+    covered->setFrame({{0, 0}, {375, 600}});
+    int coveredTaps = 0;
+    covered->addAction([&](UIControl&) { ++coveredTaps; }, UIControlEventTouchUpInside);
+    window->addSubview(covered);
+    auto prompt = QVPromptReplyView::create({{0, 0}, {375, 623}}, "abc");
+    EXPECT_EQ(prompt->totalLabel->text(), "按住对 @abc 进行语音回复");
+    EXPECT_EQ(prompt->totalLabel->frame(), (CGRect{{0, 593}, {375, 30}}));
+    prompt->setTotalString("小明");
+    EXPECT_EQ(prompt->totalLabel->text(), "按住对 @小明 进行语音回复");
+    window->addSubview(prompt);
+    EXPECT_EQ(window->viewWithTag(QVPromptReplyView::kTag), prompt);
+    // Far from its text strip, on the button it covers.
+    UITouchInjector::tapAt(window, {100, 100});
+    EXPECT_EQ(prompt->superview(), nullptr);
+    EXPECT_EQ(coveredTaps, 0);
+    window->addSubview(prompt);
+    prompt->hiddenTotalView();
+    EXPECT_EQ(prompt->superview(), nullptr);
+    window->setHidden(true);
+}
+
+TEST(CommentPromptViews, AnEmptyCommentAreaIsHeadedLatestOverAHairline) {
+    auto empty = QVEmptyCommentView::create();
+    empty->setFrame({{0, 0}, {375, QVEmptyCommentView::kHeight}});
+    empty->layoutIfNeeded();
+    EXPECT_EQ(empty->categoryView->categoryLabel->text(), "最新评论");
+    EXPECT_EQ(empty->categoryView->frame(), (CGRect{{0, 0}, {375, 55}}));
+    EXPECT_EQ(empty->lineView->frame(), (CGRect{{0, 55}, {375, 0.1}}));
+    EXPECT_EQ(empty->promptLabel->frame().origin.y, 55 + 0.1 + 35);
+    EXPECT_TRUE(empty->promptLabel->text().empty());
+    EXPECT_EQ(empty->categoryView->topView->frame(), (CGRect{{0, 0}, {375, 10}}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIViewController.h"
@@ -363,6 +366,65 @@ TEST_F(CommentBar, WithoutMicrophoneAccessAPressAsksForTheSettingsOnce) {
         EXPECT_EQ(host->count("record"), 0);
         EXPECT_EQ(host->count("send"), 0);
     }
+}
+
+TEST_F(CommentBar, TheKeyboardLiftsTheBarAndATapBesideItClosesTheKeyboardAndTheReply) {
+    UIKeyboard::shared().reset();
+    std::optional<double> keyboardHeight;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        UIKeyboardWillShowNotification, nullptr, [&](const Notification& note) {
+            keyboardHeight =
+                UIKeyboard::rectFromUserInfo(note.userInfo(), UIKeyboardFrameEndUserInfoKey)->size.height;
+        });
+    auto root = screen->view();
+    double bottom = root->bounds().size.height;
+    bar->setWrittenMode(true);
+    bar->setPlaceholder("@评论人");
+    bar->commentTextView->becomeFirstResponder();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(keyboardHeight);
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(bar->keyboardHight, -*keyboardHeight);
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, bottom - *keyboardHeight);
+    ASSERT_EQ(bar->translucenceView->superview(), root);
+    const auto& views = root->subviews();
+    auto cover = std::find(views.begin(), views.end(), bar->translucenceView);
+    EXPECT_EQ(std::next(cover), std::find(views.begin(), views.end(), bar)) << "just below the bar";
+
+    UITouchInjector::tapAt(window, {180, 150});
+    EXPECT_FALSE(UIKeyboard::shared().isVisible());
+    EXPECT_EQ(host->count("cancel"), 1);
+    EXPECT_EQ(bar->placeholderLabel->text(), "我来说两句");
+    EXPECT_FALSE(bar->translucenceView->superview());
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(bar->keyboardHight, 0);
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, bottom);
+}
+
+TEST_F(CommentBar, TheBarGrowsWithItsTextUpTo116AndGoesBackTo50WhenTheEditEnds) {
+    bar->setWrittenMode(true);
+    ASSERT_TRUE(bar->commentTextView->becomeFirstResponder());
+    bar->commentTextView->typeText("说");
+    window->layoutIfNeeded();
+    EXPECT_NEAR(bar->frame().size.height, 50, 3) << "one line";
+    double previous = bar->frame().size.height;
+    bool grew = false;
+    for (int i = 0; i < 40; ++i) {
+        bar->commentTextView->typeText("这一集的配乐");
+        window->layoutIfNeeded();
+        EXPECT_GE(bar->frame().size.height, previous);
+        grew = grew || bar->frame().size.height > previous;
+        previous = bar->frame().size.height;
+    }
+    EXPECT_TRUE(grew);
+    EXPECT_DOUBLE_EQ(bar->frame().size.height, 116) << "many lines stop at the tallest";
+    double bottom = screen->view()->bounds().size.height + bar->keyboardHight;
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, bottom) << "it grows upwards";
+    auto typed = bar->commentTextView->text();
+    bar->commentTextView->resignFirstResponder();
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(bar->frame().size.height, 50);
+    EXPECT_EQ(bar->commentTextView->text(), typed);
 }
 
 TEST(CommentRecordingOverlays, LevelLightsTheBarsBelowIt) {

@@ -5,6 +5,7 @@
 #include "App/API/Models/FeedbackItem.h"
 #include "App/API/Models/QVFeedbackItem.h"
 #include "App/API/QVMapper.h"
+#include "App/API/QVUserSession.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -86,11 +87,38 @@ TEST_F(FeedbackStoreTest, RowsThatDoNotMapAreLeftOut) {
     auto bad = context->create<FeedbackItem>();
     bad->setJsonPresentation("not json");
     bad->setTimeStamp(qvDateFromSeconds(1));
+    // Of the logged-out user, who reads it with everything else of theirs.
+    bad->setValue("owner", std::string());
     ASSERT_TRUE(context->saveAndWait());
     save({chatItem(2, {}, "ok")});
     auto history = QVFeedbackItemStore::loadHistory();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]->message, "ok");
+}
+
+TEST_F(FeedbackStoreTest, AnItemSavedAgainKeepsOneRowAndEachUserHasTheirOwnConversation) {
+    QVUserSession::storeText(R"({"token":"t1","userId":1})");
+    // The editors' replies arrive again with each visit to the settings.
+    save({chatItem(10, {}, "reply"), chatItem(20, {}, "second reply")});
+    save({chatItem(10, {}, "reply"), chatItem(20, {}, "second reply")});
+    save({chatItem(30, {}, "reply")});
+    EXPECT_EQ(rows(), 3u);
+    EXPECT_EQ(QVFeedbackItemStore::loadHistory().size(), 3u);
+
+    QVUserSession::storeText(R"({"token":"t2","userId":2})");
+    EXPECT_TRUE(QVFeedbackItemStore::loadHistory().empty()) << "a second account sees nothing of the first";
+    save({chatItem(10, {}, "reply")});
+    EXPECT_EQ(rows(), 4u) << "the same item is the second user's own row";
+    removeAll();
+    EXPECT_EQ(rows(), 3u) << "clearing takes only the user's own conversation";
+
+    QVUserSession::storeText(R"({"token":"t1","userId":1})");
+    auto history = QVFeedbackItemStore::loadHistory();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0]->message, "reply");
+    EXPECT_EQ(history[1]->message, "second reply");
+    QVUserSession::clear();
+    EXPECT_TRUE(QVFeedbackItemStore::loadHistory().empty()) << "logged out, nobody's conversation shows";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
@@ -62,8 +63,13 @@ class MessageCentreTest : public ::testing::Test {
 TEST_F(MessageCentreTest, AppearingListsTheMessagesByDayAndClearsTheRedDot) {
     logIn();
     RedDotManager::sharedInstance().haveNews = true;
+    int dismissals = 0;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        RedDotManager::kDismissNewsNotification, nullptr, [&](const Notification&) { ++dismissals; });
     auto centre = appear();
+    NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_FALSE(RedDotManager::sharedInstance().haveNews);
+    EXPECT_EQ(dismissals, 1) << "the shell takes the dot off the menu button";
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
     std::size_t rows = 0;
     for (const auto& group : centre->allItems) {

@@ -3,6 +3,7 @@
 #include "App/API/Models/QVCommentContentRequest_Comments.h"
 #include "App/API/QVUserSession.h"
 #include "App/QVShellRegistry.h"
+#include "Scenes/Comment/QVCommentHeaderView.h"
 #include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/ScenesRegistration.h"
@@ -78,6 +79,90 @@ TEST_F(PlayPageCommentLogin, ALoginFromTheBarKeepsThePageUprightOnceAndRedrawsTh
     EXPECT_EQ(page->commentTableView->numberOfRowsInSection(2), 0);
     finished(true);
     EXPECT_EQ(page->commentTableView->numberOfRowsInSection(2), 1);
+}
+
+TEST_F(PlayPageCommentLogin, ALikeWhileLoggedOutOpensTheLoginOverThePage) {
+    showOnStack();
+    ASSERT_TRUE(page->commentList && page->commentTableView);
+    auto comment = std::make_shared<QVCommentContentRequest_Comments>();
+    comment->commentIdKey = 31;
+    comment->uidKey = 2001;
+    comment->nameKey = "评论人";
+    auto& entries = page->commentList->commentContentArray;
+    entries.resize(2);
+    for (auto& entry : entries) {
+        entry = entry ? entry : std::make_shared<QVCommentContentRequest_Comments>();
+    }
+    entries.push_back(comment);
+    page->commentTableView->reloadData();
+    auto header =
+        std::dynamic_pointer_cast<QVCommentHeaderView>(page->commentTableView->headerViewForSection(2));
+    ASSERT_TRUE(header);
+    header->replyButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->topViewController(), login);
+    EXPECT_FALSE(header->replyButton->isSelected());
+}
+
+TEST_F(PlayPageCommentLogin, TheTableHeadsTheHotAndTheLatestCommentsEachWithItsGroup) {
+    showOnStack();
+    ASSERT_TRUE(page->commentList && page->commentTableView);
+    auto& list = *page->commentList;
+    list.commentContentArray.resize(2);
+    for (auto& entry : list.commentContentArray) {
+        entry = entry ? entry : std::make_shared<QVCommentContentRequest_Comments>();
+    }
+    auto comment = [](std::size_t floors) {
+        auto made = std::make_shared<QVCommentContentRequest_Comments>();
+        made->commentIdKey = 40 + static_cast<std::int64_t>(floors);
+        made->layersKey.emplace();
+        for (std::size_t i = 0; i < floors; ++i) {
+            made->layersKey->push_back(std::make_shared<QVCommentContentRequest_Comments>());
+        }
+        return made;
+    };
+    // Two hot comments, then two latest ones; the second of each has no floors.
+    for (std::size_t floors : {1u, 0u, 2u, 0u}) {
+        list.commentContentArray.push_back(comment(floors));
+    }
+    list.hotCommentsCount = 2;
+    page->commentTableView->reloadData();
+    struct Case {
+        long section;
+        std::string group;
+        double height;
+    };
+    const Case cases[] = {{2, "最热评论", 110}, {3, "", 45}, {4, "最新评论", 110}, {5, "", 45}};
+    for (const auto& c : cases) {
+        // Headers exist while they are in view.
+        auto rect = page->commentTableView->rectForHeaderInSection(c.section);
+        page->commentTableView->setContentOffset({0, rect.origin.y}, false);
+        window->layoutIfNeeded();
+        auto header = std::dynamic_pointer_cast<QVCommentHeaderView>(
+            page->commentTableView->headerViewForSection(c.section));
+        ASSERT_TRUE(header) << c.section;
+        EXPECT_EQ(header->categoryView->isHidden(), c.group.empty()) << c.section;
+        if (!c.group.empty()) {
+            EXPECT_EQ(header->categoryView->categoryLabel->text(), c.group) << c.section;
+        }
+        EXPECT_EQ(header->section, c.section);
+        EXPECT_DOUBLE_EQ(page->commentTableView->rectForHeaderInSection(c.section).size.height, c.height)
+            << c.section;
+    }
+    // Without hot comments the first latest one heads its group at once.
+    list.commentContentArray.erase(list.commentContentArray.begin() + 2,
+                                   list.commentContentArray.begin() + 4);
+    list.hotCommentsCount = 0;
+    page->commentTableView->reloadData();
+    page->commentTableView->setContentOffset({0, page->commentTableView->rectForHeaderInSection(2).origin.y},
+                                             false);
+    window->layoutIfNeeded();
+    auto first =
+        std::dynamic_pointer_cast<QVCommentHeaderView>(page->commentTableView->headerViewForSection(2));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->categoryView->categoryLabel->text(), "最新评论");
+    EXPECT_FALSE(first->categoryView->isHidden());
 }
 
 }  // namespace
