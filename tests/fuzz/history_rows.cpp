@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)row.itemTitle();
         (void)row.itemLeftText();
         (void)row.itemCategory();
-        // Every record read from a row has the episode its identity names.
-        if (row.itemId().rfind(historyVideoId(*record) + "_", 0) != 0 || record->videos.empty()) {
+        // Every record read from a row has the episode its identity names, and the identity splits back
+        // into that episode's and album's ids.
+        if (record->videos.empty() ||
+            historyRowIdParts(row.itemId()) != std::make_pair(historyVideoId(*record), record->id)) {
             __builtin_trap();
         }
         auto again = QVMapper<QVHistoryItem>::fromJSONString(QVMapper<QVHistoryItem>::toJSONString(*record));
