@@ -23,6 +23,8 @@ void QVFavorModel::reset() {
             slot->reset();
         }
     }
+    // Released, its reply is never heard.
+    batchDeleteFavorRequest.reset();
     completeHandler = nullptr;
     items.clear();
 }

@@ -12,6 +12,7 @@
 #include "App/API/Models/QVFavorItem.h"
 
 class QVAddFavorRequest;
+class QVBatchDeleteFavorRequest;
 class QVDeleteFavorRequest;
 class QVGetBaseRequest;
 class QVIsFavorRequest;
@@ -27,6 +28,8 @@ class QVFavorModel {
     static QVFavorModel& shared();
 
     CompleteHandler completeHandler;
+    // Kept for a caller that removes several favourites at once; none of the model's operations uses it.
+    std::shared_ptr<QVBatchDeleteFavorRequest> batchDeleteFavorRequest;
     std::vector<QVFavorItem> items;
 
     void checkCollection(const QVFavorItem& item);

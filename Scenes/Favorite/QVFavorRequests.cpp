@@ -1,6 +1,7 @@
 #include "Scenes/Favorite/QVFavorRequests.h"
 
 #include "App/API/Models/QVAddFavorRequest_Item.h"
+#include "App/API/Models/QVBatchDeleteFavorRequest_Item.h"
 #include "App/API/Models/QVDeleteFavorRequest_Item.h"
 #include "App/API/Models/QVIsFavorRequest_Item.h"
 #include "App/API/QVMapper.h"
@@ -68,6 +69,36 @@ std::any QVCollectionIDListRequest::responseToModel(const std::optional<std::str
     }
     if (auto reply = favorAlbumIds(*text)) {
         return *reply;
+    }
+    return {};
+}
+
+QVBatchDeleteFavorRequest::QVBatchDeleteFavorRequest() {
+    urlHeader = favorEndpoint("/tovik/batchcollection");
+}
+
+QVHTTPClient::ParameterEncoding QVBatchDeleteFavorRequest::parameterEncoding() const {
+    return QVHTTPClient::ParameterEncoding::JSON;
+}
+
+std::any QVBatchDeleteFavorRequest::responseToModel(const std::optional<std::string>& text) {
+    return favorReplyCode<QVBatchDeleteFavorRequest_Item>(text);
+}
+
+QVCollectionlistRequest::QVCollectionlistRequest() {
+    urlHeader = favorEndpoint("/tovik/collectionlist");
+}
+
+QVParams QVCollectionlistRequest::specialParameters() const {
+    return {{"limit", 20}};
+}
+
+std::any QVCollectionlistRequest::responseToModel(const std::optional<std::string>& text) {
+    if (!text) {
+        return {};
+    }
+    if (auto page = favorListPage(*text)) {
+        return *page;
     }
     return {};
 }

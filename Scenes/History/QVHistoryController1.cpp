@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/Models/HistoryItem.h"
+#include "App/API/Models/QVSingleHistoryResponse.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVDateTransform.h"
 #include "App/API/QVGetBaseRequest.h"
@@ -15,17 +16,19 @@
 #include "App/API/QVRequestWithResponseBase.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/History/QVHistoryRecord.h"
+#include "Scenes/History/QVHistoryRequests.h"
 #include "Scenes/History/QVHistoryServerRows.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 
 namespace {
 
-class QVHistoryRequest : public QVGetBaseRequest {
+// The list page handed over as text: its rows give the time as a number, which the synchronised item's
+// text field does not take, so the merge reads the rows itself.
+class QVHistoryPageRequest : public QVSyncHistoryRequest {
   public:
-    explicit QVHistoryRequest(const std::string& path) {
-        const auto& hosts = TovikAPI::sharedInstance()._hosts;
-        urlHeader = (hosts ? hosts->user : std::string()) + path;
+    std::any responseToModel(const std::optional<std::string>& text) override {
+        return QVGetBaseRequest::responseToModel(text);
     }
 };
 
@@ -33,6 +36,16 @@ class QVHistoryRequest : public QVGetBaseRequest {
 std::string historyToken() {
     auto user = GlobalSingleton::userinfoModel();
     return user && user->token ? *user->token : std::string();
+}
+
+// Decimal digits as a whole number; none for any other text.
+std::optional<std::int64_t> historyCodeNumber(const std::string& digits) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc() && end == digits.data() + digits.size()) {
+        return value;
+    }
+    return std::nullopt;
 }
 
 // The reply's "code" as a whole number; none when the reply has none or it is not one.
@@ -53,12 +66,7 @@ std::optional<std::int64_t> historyReplyCode(const std::any& model) {
         return code->get<std::int64_t>();
     }
     if (code->is_string()) {
-        const auto& digits = code->get_ref<const std::string&>();
-        std::int64_t value = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (ec == std::errc() && end == digits.data() + digits.size()) {
-            return value;
-        }
+        return historyCodeNumber(code->get_ref<const std::string&>());
     }
     return std::nullopt;
 }
@@ -121,7 +129,7 @@ void QVHistoryController1::addHistoryItem(const std::shared_ptr<QVHistoryItem>& 
     if (addRequest) {
         addRequest->cancelRequest();
     }
-    auto request = std::make_shared<QVHistoryRequest>("/tovik/syncplayrecord");
+    auto request = std::make_shared<QVSingleHistoryRequest>();
     request->dynamicParameters = {{"token", token},
                                   {"id", historyVideoId(*item)},
                                   {"cid", item->channelId},
@@ -132,7 +140,8 @@ void QVHistoryController1::addHistoryItem(const std::shared_ptr<QVHistoryItem>& 
     std::weak_ptr<QVHistoryController1> weak = shared();
     request->startRequest(
         [weak, item, owner = currentOwner()](const std::any& model, std::shared_ptr<Error> error) {
-            auto code = error ? std::nullopt : historyReplyCode(model);
+            const auto* reply = std::any_cast<std::shared_ptr<QVSingleHistoryResponse>>(&model);
+            auto code = error || !reply ? std::nullopt : historyCodeNumber((*reply)->code);
             auto self = weak.lock();
             if (code && self && handleResponseCode(*code)) {
                 self->markSynced({item}, owner);
@@ -276,7 +285,7 @@ void QVHistoryController1::loadHistoryItemsFromRemote(
     if (listRequest) {
         listRequest->cancelRequest();
     }
-    auto request = std::make_shared<QVHistoryRequest>("/tovik/playlist");
+    auto request = std::make_shared<QVHistoryPageRequest>();
     const auto start = refreshFlag ? 0 : static_cast<std::int64_t>(allHistoryItems().size());
     request->dynamicParameters = {
         {"token", historyToken()}, {"start", std::to_string(start)}, {"limit", std::to_string(pageSize)}};

@@ -14,6 +14,7 @@
 class HistoryItem;
 class QVGetBaseRequest;
 class QVPostBaseRequest;
+class QVSingleHistoryRequest;
 
 // What a list knows of an album it opened on its first video's web page: the visit goes into the play
 // history as the album's first episode.
@@ -95,7 +96,7 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
     std::shared_ptr<HistoryItem> storedRow(const std::string& videoId, const std::string& albumId,
                                            const std::string& owner);
 
-    std::shared_ptr<QVGetBaseRequest> addRequest;
+    std::shared_ptr<QVSingleHistoryRequest> addRequest;
     std::shared_ptr<QVPostBaseRequest> syncRequest;
     std::shared_ptr<QVGetBaseRequest> listRequest;
 };

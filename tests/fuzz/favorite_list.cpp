@@ -1,5 +1,5 @@
-// A page of the user's favourites ("/tovik/collectionlist") as the favourites screen reads it, and each
-// favourite as a list row: its day, its identity and its episode caption.
+// A page of the user's favourites ("/tovik/collectionlist") as the favourites screen and the list-page
+// request read it, and each favourite as a list row: its day, its identity and its episode caption.
 // Input: one byte choosing the time zone (signed quarter hours east of UTC), then the reply text.
 
 #include <cstdint>
@@ -11,7 +11,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzInput input(data, size);
     const int zone = static_cast<int8_t>(input.byte()) % 57 * 900;
-    auto page = favoriteListPage(input.restText(), zone);
+    const auto text = input.restText();
+    if (auto requested = favorListPage(text, zone)) {
+        for (const auto& item : requested->items) {
+            const auto kind = static_cast<std::int64_t>(item.contentType);
+            if (!item.isFinished || kind < 1 || kind > 6) {
+                __builtin_trap();
+            }
+        }
+    }
+    auto page = favoriteListPage(text, zone);
     if (!page || !*page) {
         return 0;
     }
