@@ -464,6 +464,8 @@ TEST_F(FeedPage, ExposureRecordListsAlbumCategoryAndVideoIdsInListOrder) {
 
 TEST_F(FeedPage, FirstAppearanceAfterLaunchSendsTheStartUpRecordsThenPageViews) {
     ShellWithReveal shell;
+    // What the shell's own first page reported is not this page's.
+    QVStatManager::defaultStat().records.clear();
     GlobalSingleton::setIsJustStartUp(true);
     reply("/tovik/rec", feedReply("e", 5));
     auto page = std::make_shared<QVFallsViewController>();

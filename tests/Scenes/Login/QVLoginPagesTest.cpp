@@ -204,10 +204,11 @@ TEST_F(LoginPages, APhoneLoginStoresTheUserAndPostsTheLoginInOrder) {
 }
 
 TEST_F(LoginPages, OnlyAFirstLoginIsOfferedTheMatchedHeadPicture) {
-    // A number the devserver has not seen in this process, however often the test runs.
+    // A number the devserver has not seen in this process, however often the test runs: no other test
+    // logs in with a number of this range.
     static int round = 0;
-    const std::string last = std::to_string(5000 + round++);
-    const std::string phone = "1350013" + last;
+    const std::string last = std::to_string(7000 + round++);
+    const std::string phone = "1350024" + last;
     auto proposal = [&]() -> std::shared_ptr<QVChangeHeadIconView> {
         for (const auto& view : root->view()->subviews()) {
             if (auto shown = std::dynamic_pointer_cast<QVChangeHeadIconView>(view)) {
