@@ -32,9 +32,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
-#include "platform/sdk/TencentOpenAPI.h"
-#include "platform/sdk/WXApi.h"
-#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/MJRefreshHeader.h"
@@ -47,6 +44,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
 #include "platform/webview/PageWebView.h"
+#include "tests/Scenes/Share/ShareAppsTestSupport.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -930,20 +928,8 @@ TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
     auto shareWindow = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
     shareWindow->setRootViewController(page);
     shareWindow->makeKeyAndVisible();
-    QVSettings::set("PALVUE_WECHAT_APPID", "wxfeedshare");
-    QVSettings::set("PALVUE_QQ_APPID", "1105550002");
-    QVSettings::set("PALVUE_WEIBO_APPKEY", "3550002");
-    // Every app installed and registered afresh, with nothing it was asked before.
-    auto freshApps = [] {
-        WXApi::reset();
-        QQApi::reset();
-        WeiboSDK::reset();
-        QVAuthorizeCoordinator::registerApp();
-        WXApi::setInstalled(true);
-        QQApi::setInstalled(true);
-        WeiboSDK::setInstalled(true);
-    };
-    freshApps();
+    share_apps_test::OutsideApps apps("wxfeedshare", "1105550002", "3550002");
+    apps.fresh();
     UIPasteboard::generalPasteboard().reset();
     press(*page, 0, &QVFallsViewController::shareButtonAction);
     const std::string link = server().baseURL() + "/tovik/share?id=k0&type=1";
@@ -951,36 +937,8 @@ TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
     const std::string recommendation = "我正在免费观看《卡片0》,邀请你一起来看看!";
 
     // What the target's app received last, as title, description and link; none while it got nothing.
-    using Received = std::optional<std::array<std::string, 3>>;
-    auto received = [&](int type) -> Received {
+    auto received = [&](int type) -> share_apps_test::Received {
         switch (type) {
-            case 1:
-            case 5: {
-                auto requests = WXApi::messageRequests();
-                if (requests.empty() || requests.back().scene != (type == 1 ? 0 : 1) ||
-                    !requests.back().thumbImage) {
-                    return std::nullopt;
-                }
-                return std::array<std::string, 3>{requests.back().title, requests.back().description,
-                                                  requests.back().url};
-            }
-            case 2: {
-                auto requests = WeiboSDK::messageRequests();
-                if (requests.empty() || !requests.back().message.mediaObject) {
-                    return std::nullopt;
-                }
-                const auto& page = *requests.back().message.mediaObject;
-                return std::array<std::string, 3>{page.title, requests.back().message.text, page.webpageUrl};
-            }
-            case 3:
-            case 4: {
-                auto requests = QQApiInterface::messageRequests();
-                if (requests.empty() || requests.back().toQZone != (type == 4)) {
-                    return std::nullopt;
-                }
-                const auto& news = requests.back().message;
-                return std::array<std::string, 3>{news.title, news.description, news.url};
-            }
             case 6: {
                 auto composer = std::dynamic_pointer_cast<MFMessageComposeViewController>(
                     page->presentedViewController());
@@ -989,13 +947,15 @@ TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
                 }
                 return std::array<std::string, 3>{"", composer->body, ""};
             }
-            default: {
+            case 7: {
                 auto copied = UIPasteboard::generalPasteboard().string();
                 if (!copied) {
                     return std::nullopt;
                 }
                 return std::array<std::string, 3>{"", "", *copied};
             }
+            default:
+                return share_apps_test::receivedByApp(type, true);
         }
     };
     struct Case {
@@ -1014,19 +974,13 @@ TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        freshApps();
+        apps.fresh();
         page->shareView->chooseItem(c.type);
         ASSERT_TRUE(runMainLoopUntil([&] { return received(c.type).has_value(); }));
         EXPECT_EQ(*received(c.type), c.expected);
     }
     page->dismissViewControllerAnimated(false);
     shareWindow->setHidden(true);
-    WXApi::reset();
-    QQApi::reset();
-    WeiboSDK::reset();
-    for (const char* setting : {"PALVUE_WECHAT_APPID", "PALVUE_QQ_APPID", "PALVUE_WEIBO_APPKEY"}) {
-        QVSettings::set(setting, std::nullopt);
-    }
     UIPasteboard::generalPasteboard().reset();
 }
 

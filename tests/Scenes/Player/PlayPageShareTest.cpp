@@ -6,20 +6,16 @@
 #include <array>
 #include <optional>
 
-#include "App/API/QVSettings.h"
-
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Player/Views/PlayerPopShadowLayer.h"
 #include "Scenes/Share/QVShareContainerView.h"
 #include "Scenes/Share/QVShareImage.h"
 #include "devserver/DevServer.h"
-#include "platform/sdk/TencentOpenAPI.h"
-#include "platform/sdk/WXApi.h"
-#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
+#include "tests/Scenes/Share/ShareAppsTestSupport.h"
 
 namespace {
 
@@ -138,46 +134,9 @@ TEST_F(PlayPageShare, EachTargetGetsTheEpisodesTextsAndLink) {
 }
 
 TEST_F(PlayPageShare, EachAppReceivesTheEpisodesTitleTextsAndLink) {
-    QVSettings::set("PALVUE_WECHAT_APPID", "wxplayshare");
-    QVSettings::set("PALVUE_QQ_APPID", "1105550003");
-    QVSettings::set("PALVUE_WEIBO_APPKEY", "3550003");
-    auto freshApps = [] {
-        WXApi::reset();
-        QQApi::reset();
-        WeiboSDK::reset();
-        QVAuthorizeCoordinator::registerApp();
-        WXApi::setInstalled(true);
-        QQApi::setInstalled(true);
-        WeiboSDK::setInstalled(true);
-    };
+    share_apps_test::OutsideApps apps("wxplayshare", "1105550003", "3550003");
     const std::string link = detail_test::server().baseURL() + "/tovik/share?id=album&type=1";
     const std::string invitation = "我在Palvue免费观看《第2集》,邀请你一起来看看!";
-    // What the app of the target received last, as title, description and link; none while it got nothing.
-    auto received = [](int type) -> std::optional<std::array<std::string, 3>> {
-        if (type == 1 || type == 5) {
-            auto requests = WXApi::messageRequests();
-            if (requests.empty() || requests.back().scene != (type == 1 ? 0 : 1)) {
-                return std::nullopt;
-            }
-            return std::array<std::string, 3>{requests.back().title, requests.back().description,
-                                              requests.back().url};
-        }
-        if (type == 2) {
-            auto requests = WeiboSDK::messageRequests();
-            if (requests.empty() || !requests.back().message.mediaObject) {
-                return std::nullopt;
-            }
-            const auto& message = requests.back().message;
-            return std::array<std::string, 3>{message.mediaObject->title, message.text,
-                                              message.mediaObject->webpageUrl};
-        }
-        auto requests = QQApiInterface::messageRequests();
-        if (requests.empty() || requests.back().toQZone != (type == 4)) {
-            return std::nullopt;
-        }
-        const auto& news = requests.back().message;
-        return std::array<std::string, 3>{news.title, news.description, news.url};
-    };
     struct Case {
         int type;
         std::array<std::string, 3> expected;
@@ -192,16 +151,11 @@ TEST_F(PlayPageShare, EachAppReceivesTheEpisodesTitleTextsAndLink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        freshApps();
+        apps.fresh();
         page->chooseSharePlatform(c.type);
-        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return received(c.type).has_value(); }));
-        EXPECT_EQ(*received(c.type), c.expected);
-    }
-    WXApi::reset();
-    QQApi::reset();
-    WeiboSDK::reset();
-    for (const char* setting : {"PALVUE_WECHAT_APPID", "PALVUE_QQ_APPID", "PALVUE_WEIBO_APPKEY"}) {
-        QVSettings::set(setting, std::nullopt);
+        ASSERT_TRUE(detail_test::runMainLoopUntil(
+            [&] { return share_apps_test::receivedByApp(c.type).has_value(); }));
+        EXPECT_EQ(*share_apps_test::receivedByApp(c.type), c.expected);
     }
 }
 

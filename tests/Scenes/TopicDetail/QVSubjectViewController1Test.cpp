@@ -11,7 +11,6 @@
 #include "App/API/BaseCommand.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVIsFavorRequest_Item.h"
-#include "App/API/QVSettings.h"
 #include "App/API/QVUserSession.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Favorite/QVFavorCommands.h"
@@ -26,12 +25,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/sdk/TencentOpenAPI.h"
-#include "platform/sdk/WXApi.h"
-#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/Scenes/Share/ShareAppsTestSupport.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -356,48 +353,11 @@ TEST_F(TopicPage, SharingReportsAtOnceAndSharesTheTopicsTexts) {
 TEST_F(TopicPage, EachAppReceivesTheTopicsTitleTextsAndLink) {
     reply("/tovik/topic", R"({"status":"200","title":"T","description":"D","items":[{"videos":[]}]})");
     auto page = openPage("7");
-    QVSettings::set("PALVUE_WECHAT_APPID", "wxtopicshare");
-    QVSettings::set("PALVUE_QQ_APPID", "1105550004");
-    QVSettings::set("PALVUE_WEIBO_APPKEY", "3550004");
-    auto freshApps = [] {
-        WXApi::reset();
-        QQApi::reset();
-        WeiboSDK::reset();
-        QVAuthorizeCoordinator::registerApp();
-        WXApi::setInstalled(true);
-        QQApi::setInstalled(true);
-        WeiboSDK::setInstalled(true);
-    };
+    share_apps_test::OutsideApps apps("wxtopicshare", "1105550004", "3550004");
     auto shareButton = UIButton::buttonWithType(UIButtonType::Custom);
     page->shareAction(*shareButton);
     ASSERT_TRUE(page->shareView);
     const std::string link = server().baseURL() + "/tovik/share?id=7&type=4";
-    // What the app of the target received last, as title, description and link; none while it got nothing.
-    auto received = [](int type) -> std::optional<std::array<std::string, 3>> {
-        if (type == 1 || type == 5) {
-            auto requests = WXApi::messageRequests();
-            if (requests.empty() || requests.back().scene != (type == 1 ? 0 : 1)) {
-                return std::nullopt;
-            }
-            return std::array<std::string, 3>{requests.back().title, requests.back().description,
-                                              requests.back().url};
-        }
-        if (type == 2) {
-            auto requests = WeiboSDK::messageRequests();
-            if (requests.empty() || !requests.back().message.mediaObject) {
-                return std::nullopt;
-            }
-            const auto& message = requests.back().message;
-            return std::array<std::string, 3>{message.mediaObject->title, message.text,
-                                              message.mediaObject->webpageUrl};
-        }
-        auto requests = QQApiInterface::messageRequests();
-        if (requests.empty() || requests.back().toQZone != (type == 4)) {
-            return std::nullopt;
-        }
-        const auto& news = requests.back().message;
-        return std::array<std::string, 3>{news.title, news.description, news.url};
-    };
     struct Case {
         int type;
         std::array<std::string, 3> expected;
@@ -412,16 +372,10 @@ TEST_F(TopicPage, EachAppReceivesTheTopicsTitleTextsAndLink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        freshApps();
+        apps.fresh();
         page->shareView->chooseItem(c.type);
-        ASSERT_TRUE(runMainLoopUntil([&] { return received(c.type).has_value(); }));
-        EXPECT_EQ(*received(c.type), c.expected);
-    }
-    WXApi::reset();
-    QQApi::reset();
-    WeiboSDK::reset();
-    for (const char* setting : {"PALVUE_WECHAT_APPID", "PALVUE_QQ_APPID", "PALVUE_WEIBO_APPKEY"}) {
-        QVSettings::set(setting, std::nullopt);
+        ASSERT_TRUE(runMainLoopUntil([&] { return share_apps_test::receivedByApp(c.type).has_value(); }));
+        EXPECT_EQ(*share_apps_test::receivedByApp(c.type), c.expected);
     }
 }
 
