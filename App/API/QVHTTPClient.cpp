@@ -27,6 +27,18 @@ QVHTTPClient& QVHTTPClient::defaultClient() {
     return client;
 }
 
+void QVHTTPClient::cancel(std::shared_ptr<URLSessionDataTask>& task,
+                          std::function<void(std::shared_ptr<Error>)> cancelled) {
+    auto taken = std::move(task);
+    task = nullptr;
+    if (!taken || taken->state() == URLSessionTask::State::Completed) {
+        return;
+    }
+    taken->cancel();
+    RunLoop::main().post(
+        [cancelled = std::move(cancelled)] { cancelled(Error::make(URLErrorDomain, URLErrorCancelled)); });
+}
+
 std::string QVHTTPClient::queryString(const QVTextParams& parameters) {
     std::string out;
     for (const auto& [key, value] : parameters) {

@@ -47,6 +47,11 @@ class QVHTTPClient {
     // "-._~" plus the query characters "/" and "?").
     static std::string queryString(const QVTextParams& parameters);
 
+    // Takes the task out of `task` and cancels it when it has not completed. A cancelled task never
+    // completes, so `cancelled` is called on the main run loop instead, with the cancellation error.
+    static void cancel(std::shared_ptr<URLSessionDataTask>& task,
+                       std::function<void(std::shared_ptr<Error>)> cancelled);
+
   private:
     std::shared_ptr<URLSessionDataTask> send(const std::string& address, const std::string& method,
                                              const std::optional<std::string>& query,

@@ -63,19 +63,10 @@ void QVPostBaseRequest::startRequest(CompletedHandler handler) {
 }
 
 void QVPostBaseRequest::cancelRequest() {
-    if (!request) {
-        return;
-    }
-    auto task = std::move(request);
-    request = nullptr;
-    if (task->state() == URLSessionTask::State::Completed) {
-        return;
-    }
-    task->cancel();
     std::weak_ptr<QVPostBaseRequest> weakSelf = weak_from_this();
-    RunLoop::main().post([weakSelf] {
+    QVHTTPClient::cancel(request, [weakSelf](std::shared_ptr<Error> error) {
         if (auto self = weakSelf.lock()) {
-            self->deliver(std::nullopt, Error::make(URLErrorDomain, URLErrorCancelled));
+            self->deliver(std::nullopt, std::move(error));
         }
     });
 }

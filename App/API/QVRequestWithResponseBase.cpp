@@ -49,20 +49,12 @@ void QVRequestWithResponseBase::startRequest(const std::string& method,
         query = TovikAPI::mergeParams(
             {common, TovikAPI::stringifyParams(parameters ? &*parameters : nullptr, false), QVTextParams{}});
     }
-    if (requestHolder) {
-        auto previous = std::move(requestHolder);
-        requestHolder = nullptr;
-        if (previous->state() != URLSessionTask::State::Completed) {
-            previous->cancel();
-            // The cancelled request's failure handling still runs, with the cancellation error.
-            std::weak_ptr<QVRequestWithResponseBase> weakSelf = weak_from_this();
-            RunLoop::main().post([weakSelf] {
-                if (auto self = weakSelf.lock()) {
-                    self->handleReply(std::nullopt, Error::make(URLErrorDomain, URLErrorCancelled));
-                }
-            });
+    // The cancelled request's failure handling still runs, with the cancellation error.
+    QVHTTPClient::cancel(requestHolder, [weakSelf = weak_from_this()](std::shared_ptr<Error> error) {
+        if (auto self = weakSelf.lock()) {
+            self->handleReply(std::nullopt, std::move(error));
         }
-    }
+    });
     std::string address = api._hosts ? api._hosts->user + endpointPath() : endpointPath();
     std::weak_ptr<QVRequestWithResponseBase> weakSelf = weak_from_this();
     auto onReply = [weakSelf](const std::optional<std::string>& text, std::shared_ptr<HTTPURLResponse>,

@@ -87,20 +87,10 @@ void QVCommitHistoryRequest::startRequest(bool withToken, CompletedHandler handl
 }
 
 void QVCommitHistoryRequest::cancelRequest() {
-    if (!request) {
-        return;
-    }
-    auto task = std::move(request);
-    request = nullptr;
-    if (task->state() == URLSessionTask::State::Completed) {
-        return;
-    }
-    // A cancelled task never completes: the cancellation is told here instead.
-    task->cancel();
     std::weak_ptr<QVCommitHistoryRequest> weakSelf = weak_from_this();
-    RunLoop::main().post([weakSelf] {
+    QVHTTPClient::cancel(request, [weakSelf](std::shared_ptr<Error> error) {
         if (auto self = weakSelf.lock()) {
-            self->deliver(std::nullopt, Error::make(URLErrorDomain, URLErrorCancelled));
+            self->deliver(std::nullopt, std::move(error));
         }
     });
 }
