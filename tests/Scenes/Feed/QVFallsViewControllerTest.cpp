@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "App/API/Models/HistoryItem.h"
@@ -86,11 +89,15 @@ std::vector<int> statTypes() {
 
 // An application delegate with its side-menu container at the key window's root, as the feed pages find
 // them after launch.
+// The shell's side-menu container around an empty first page: with the screens registered (as tests
+// that ran before may have left them) the first page would be a feed of its own, reporting beside the
+// page under test.
 class ShellWithReveal {
   public:
     ShellWithReveal()
         : delegate(std::make_shared<AppDelegate>()),
-          window(std::make_shared<UIWindow>(CGRect{0, 0, 375, 667})) {
+          window(std::make_shared<UIWindow>(CGRect{0, 0, 375, 667})),
+          registeredMenu(std::exchange(QVShellRegistry::shared().menu, nullptr)) {
         UIApplication::sharedApplication().setDelegate(delegate);
         window->setRootViewController(delegate->reveal());
         window->makeKeyAndVisible();
@@ -98,9 +105,11 @@ class ShellWithReveal {
     ~ShellWithReveal() {
         window->setHidden(true);
         UIApplication::sharedApplication().setDelegate(nullptr);
+        QVShellRegistry::shared().menu = std::move(registeredMenu);
     }
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<UIWindow> window;
+    std::function<std::shared_ptr<QVShellMenu>()> registeredMenu;
 };
 
 void dismissBanner() {
@@ -462,8 +471,6 @@ TEST_F(FeedPage, ExposureRecordListsAlbumCategoryAndVideoIdsInListOrder) {
 
 TEST_F(FeedPage, FirstAppearanceAfterLaunchSendsTheStartUpRecordsThenPageViews) {
     ShellWithReveal shell;
-    // What the shell's own first page reported is not this page's.
-    QVStatManager::defaultStat().records.clear();
     GlobalSingleton::setIsJustStartUp(true);
     reply("/tovik/rec", feedReply("e", 5));
     auto page = std::make_shared<QVFallsViewController>();
@@ -509,9 +516,6 @@ TEST_F(FeedPage, AppearanceWithTheSideMenuOpenSendsOnlyTheStartUpRecords) {
     frame.origin.x = QVRevealViewController::menuWidth;
     content->view()->setFrame(frame);
     GlobalSingleton::setIsJustStartUp(true);
-    // What the shell's own first page reported (with the scenes registered it is a real feed) is not
-    // this page's.
-    QVStatManager::defaultStat().records.clear();
     auto page = std::make_shared<QVFallsViewController>();
     page->statUpload();
     EXPECT_EQ(statTypes(), (std::vector<int>{7, 5, 1}));
