@@ -135,6 +135,8 @@ void QVWriteCommentView::setupUI() {
     setBackgroundColor(UIColor::colorWithHexString("#f5f5f5"));
     selectButton = UIButton::buttonWithType(UIButtonType::Custom);
     selectButton->accessibilityLabel = "切换输入";
+    selectButton->setImage(imageWithName(kVoiceModePressedImage), UIControlStateHighlighted);
+    selectButton->setImage(imageWithName(kTextModeSelectedImage), UIControlStateSelected);
     commentTextView = std::make_shared<UITextView>();
     commentTextView->accessibilityLabel = "评论输入";
     commentTextView->setFont(UIFont::systemFontOfSize(15));
@@ -234,9 +236,8 @@ void QVWriteCommentView::setupUI() {
         }
     });
     setLoggedIn(QVUserSession::isLoggedIn());
-    auto defaults = UserDefaults::standardUserDefaults();
     // Voice mode until the user has chosen written comments once.
-    setWrittenMode(defaults->boolForKey(kCommentStateKey));
+    setWrittenMode(getChooseState());
     setPlaceholder(placeholder);
 }
 
@@ -294,6 +295,16 @@ void QVWriteCommentView::textViewDidChange(UITextView& textView) {
     double used = textView.contentSize().height - inset.top - inset.bottom;
     double height = std::min(used + 16, kMostFieldHeight);
     setBarHeight(height + 16);
+
+    auto caret = textView.caretRect();
+    double visibleBottom = textView.contentOffset().y + textView.bounds().size.height -
+                           textView.contentInset().bottom - textView.contentInset().top;
+    double overflow = CGRectGetMaxY(caret) - visibleBottom;
+    if (overflow > 0) {
+        // A little more than needed, so the caret does not sit on the field's very edge.
+        textView.setContentOffset({textView.contentOffset().x, textView.contentOffset().y + overflow + 7},
+                                  false);
+    }
 }
 
 void QVWriteCommentView::textViewDidEndEditing(UITextView&) {
@@ -353,6 +364,10 @@ void QVWriteCommentView::writeComment() {
 
 void QVWriteCommentView::setKeyboardHight(double offset) {
     keyboardHight = offset;
+    changeInputHeight(offset);
+}
+
+void QVWriteCommentView::changeInputHeight(double offset) {
     if (bottomConstraint_) {
         bottomConstraint_->setOffset(offset);
     }
@@ -392,12 +407,32 @@ void QVWriteCommentView::gestureCommentHide() {
 }
 
 void QVWriteCommentView::setWrittenMode(bool written) {
+    setReplyState(!written);
     selectButton->setSelected(written);
     commentTextView->setHidden(!written);
     placeholderLabel->setHidden(!written || !commentTextView->text().empty());
-    audioButton->setHidden(written);
-    audioaButtonView->setHidden(written);
-    UserDefaults::standardUserDefaults()->setBool(written, kCommentStateKey);
+    setChooseState(written);
+}
+
+void QVWriteCommentView::setReplyState(bool voice) {
+    audioButton->setHidden(!voice);
+    audioaButtonView->setHidden(!voice);
+    if (voice) {
+        selectButton->setImage(imageWithName(kVoiceModeImage), UIControlStateNormal);
+        return;
+    }
+    selectButton->setImage(imageWithName(kTextModeImage), UIControlStateNormal);
+    selectButton->setImage(imageWithName(kTextModeSelectedImage), UIControlStateSelected);
+}
+
+void QVWriteCommentView::setChooseState(bool written) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    defaults->setBool(written, kCommentStateKey);
+    defaults->synchronize();
+}
+
+bool QVWriteCommentView::getChooseState() {
+    return UserDefaults::standardUserDefaults()->boolForKey(kCommentStateKey);
 }
 
 void QVWriteCommentView::setPlaceholder(const std::string& text) {

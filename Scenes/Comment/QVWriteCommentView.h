@@ -96,8 +96,24 @@ class QVWriteCommentView : public UIView, public UITextViewDelegate {
     std::string placeholder = kDefaultPlaceholder;
     std::weak_ptr<QVWriteCommentViewDelegate> delegate;
 
+    static constexpr const char* kVoiceModeImage = "8-5 语音评论录音键盘";
+    static constexpr const char* kVoiceModePressedImage = "8-5 语音评论录音键盘点击态";
+    static constexpr const char* kTextModeImage = "7-4 半屏文字评论输入框切换语音点击态";
+    static constexpr const char* kTextModeSelectedImage = "7-4 半屏文字评论输入框切换语音";
+
     bool isWrittenMode() const { return selectButton->isSelected(); }
+    // The mode switch: the look, the mode button's selection and the remembered choice together.
     void setWrittenMode(bool written);
+    // The look alone: true shows the voice button and the mode button's voice image, false hides the
+    // voice button and shows the text images. Neither the selection nor the remembered choice changes.
+    void setReplyState(bool voice);
+    // The remembered mode ("comment state"), true for written comments, saved at once.
+    static void setChooseState(bool written);
+    static bool getChooseState();
+    // Moves the bar's bottom this far from the root view's bottom and lays out at once.
+    void changeInputHeight(double offset);
+    // The same, keeping the offset in keyboardHight.
+    void setKeyboardHight(double offset);
     void setPlaceholder(const std::string& text);
     // Hands the text on, cut to 997 characters and "..." from 1000 characters on; false when there is
     // nothing to send or a send still waits for its answer.
@@ -118,6 +134,8 @@ class QVWriteCommentView : public UIView, public UITextViewDelegate {
     // The send key hands the text on (and is not typed into it).
     bool textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
                                          const std::string& text) override;
+    // The bar follows the text's height, and the field scrolls the caret back into view when typing
+    // took it below the field's lower edge.
     void textViewDidChange(UITextView& textView) override;
     // Ending the edit brings the bar back to one line; the text stays.
     void textViewDidEndEditing(UITextView& textView) override;
@@ -142,7 +160,6 @@ class QVWriteCommentView : public UIView, public UITextViewDelegate {
     void hideRecordingOverlays();
     void stopTimers();
 
-    void setKeyboardHight(double offset);
     void setBarHeight(double height);
 
     std::shared_ptr<MASConstraint> bottomConstraint_;

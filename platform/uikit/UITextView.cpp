@@ -40,20 +40,39 @@ void UITextView::setFrame(const CGRect& frame) {
     updateContentSize();
 }
 
-void UITextView::updateContentSize() {
+TextLayoutResult UITextView::layoutOf(const std::string& text) const {
     double width =
         bounds().size.width - textContainerInset_.left - textContainerInset_.right - 2 * kLineFragmentPadding;
     NSTextAttributes attributes;
     attributes.font = font_;
+    return TextLayout::layout(NSAttributedString(text, attributes), width > 0 ? width : 0);
+}
+
+void UITextView::updateContentSize() {
     // An empty text still has the height of one line, as the caret does.
-    TextLayoutResult layout = TextLayout::layout(NSAttributedString(text_.empty() ? " " : text_, attributes),
-                                                 width > 0 ? width : 0);
+    TextLayoutResult layout = layoutOf(text_.empty() ? " " : text_);
     double height = layout.size.height;
     if (!text_.empty() && text_.back() == '\n') {
         height += font_->lineHeight();
     }
     setContentSize(
         {bounds().size.width, std::ceil(height) + textContainerInset_.top + textContainerInset_.bottom});
+}
+
+CGRect UITextView::caretRect() const {
+    auto before = unicode::substringUTF16(text_, 0, selection_.location + selection_.length);
+    CGPoint origin{textContainerInset_.left + kLineFragmentPadding, textContainerInset_.top};
+    if (!before.empty()) {
+        TextLayoutResult layout = layoutOf(before);
+        if (before.back() == '\n') {
+            // After a line break the caret opens the next line.
+            origin.y += std::ceil(layout.size.height);
+        } else if (!layout.lines.empty()) {
+            origin.y += std::ceil(layout.size.height - layout.lines.back().height);
+            origin.x += layout.lines.back().width;
+        }
+    }
+    return {origin, {2, font_->lineHeight()}};
 }
 
 void UITextView::setSelectedRange(NSRange range) {

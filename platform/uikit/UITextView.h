@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 
@@ -66,6 +67,8 @@ class UITextView : public UIScrollView {
     void setDelegate(const std::shared_ptr<UITextViewDelegate>& delegate);
 
     NSRange selectedRange() const { return selection_; }
+    // Where the caret stands (at the selection's end), one line high, in the content's coordinates.
+    CGRect caretRect() const;
     void setSelectedRange(NSRange range);
     bool isEditing() const { return editing_; }
 
@@ -89,6 +92,7 @@ class UITextView : public UIScrollView {
   private:
     bool replace(NSRange range, const std::string& replacement);
     void updateContentSize();
+    TextLayoutResult layoutOf(const std::string& text) const;
 
     std::string text_;
     UIFontPtr font_;

@@ -1,6 +1,8 @@
 // A whole launch against the devserver: the launch steps in order, the start screen, the side-menu
 // container with the first channel page, the channel list stored, and a deep link that arrives while the
 // start screen shows; with the full-feature switch granted, the extraction rule is fetched and stored too.
+// An interval after launch the news check asks the devserver, and its news dots the menu button until the
+// message centre comes on screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +13,15 @@
 #include "App/API/QVDeviceInfo.h"
 #include "App/API/QVGetBaseRequest.h"
 #include "App/API/QVRootMenuRequest.h"
+#include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVBarButtonAppearance.h"
 #include "App/QVRevealViewController.h"
+#include "App/View/RedBadgeButton.h"
 #include "Scenes/Feed/QVFallsViewController.h"
 #include "Scenes/Message/RedDotManager.h"
+#include "Scenes/Message/UserMessageViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
 #include "Scenes/Splash/AdViewController.h"
 #include "Scenes/TopicDetail/QVSubjectViewController1.h"
@@ -25,6 +30,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
@@ -178,6 +184,69 @@ TEST(AppDelegateLaunchTest, GrantedFullFeatureSwitchFetchesAndStoresTheExtractio
     AppDelegate::setTraceHandler(nullptr);
     defaults->removeObjectForKey(AppDelegate::QVACCompleteKey);
     defaults->removeObjectForKey(AppDelegate::QVACCompleteVersionKey);
+}
+
+TEST(AppDelegateLaunchTest, TheNewsCheckAnIntervalAfterLaunchDotsTheMenuButtonUntilTheMessageCentreOpens) {
+    constexpr long kMessages = 14;  // "消息中心" in the devserver's channel list
+    auto defaults = UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(AppDelegate::QVACCompleteKey);
+    defaults->setBool(true, GlobalSingleton::kStartupFlagKey);
+    QVUserSession::storeText(R"({"token":"news-token","userId":9,"userName":"n"})");
+    auto& news = RedDotManager::sharedInstance();
+    news.haveNews = false;
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& application = UIApplication::sharedApplication();
+    application.setDelegate(delegate);
+    auto& loop = RunLoop::main();
+    // Earlier launches of this process left their news timers; only this launch's one is to fire.
+    loop.reset();
+    double launchedAt = loop.now();
+    ASSERT_TRUE(application.launch(nlohmann::json::object()));
+    std::shared_ptr<QVRevealViewController> reveal;
+    auto content = [&] {
+        return reveal ? std::dynamic_pointer_cast<UINavigationController>(reveal->contentViewController)
+                      : nullptr;
+    };
+    ASSERT_TRUE(shell_test::runUntil([&] {
+        reveal = std::dynamic_pointer_cast<QVRevealViewController>(delegate->window->rootViewController());
+        return content() && !content()->viewControllers().empty() && delegate->menuButton;
+    }));
+    EXPECT_FALSE(delegate->menuButton->isBadgeShowed);
+    auto checksBefore = shell_test::server().requestsFor("/tovik/checkfeed").size();
+    auto updatesBefore = news.updates;
+
+    // The rest of the thirty hours passes on the loop's clock, not on the test's: the check is due an
+    // interval after launch, and the time the launch took is part of it.
+    double sinceLaunch = loop.now() - launchedAt;
+    loop.setManualClock(true);
+    loop.advance(news.observerTime - sinceLaunch - 1);
+    EXPECT_EQ(news.updates, updatesBefore) << "no check before the interval is over";
+    loop.advance(sinceLaunch + 2);
+    EXPECT_EQ(news.updates, updatesBefore + 1);
+    loop.setManualClock(false);
+    ASSERT_TRUE(shell_test::runUntil([&] { return delegate->menuButton->isBadgeShowed; }));
+    EXPECT_TRUE(news.haveNews);
+    auto checks = shell_test::server().requestsFor("/tovik/checkfeed");
+    ASSERT_EQ(checks.size(), checksBefore + 1);
+    EXPECT_EQ(checks.back().query, "token=news-token");
+
+    reveal->moveContentLeft();
+    ASSERT_TRUE(shell_test::runUntil([&] { return reveal->menuShowed; }));
+    EXPECT_TRUE(delegate->menuButton->isBadgeShowed) << "opening the menu leaves the dot";
+    auto menu = std::dynamic_pointer_cast<QVMenuViewController>(reveal->menuViewController);
+    ASSERT_TRUE(menu);
+    menu->didSelectItemAtIndexPath(*menu->menuView, NSIndexPath::indexPathForItem(kMessages, 0));
+    ASSERT_TRUE(shell_test::runUntil([&] {
+        return std::dynamic_pointer_cast<UserMessageViewController>(content()->topViewController()) &&
+               !reveal->showingMenu;
+    }));
+    EXPECT_FALSE(delegate->menuButton->isBadgeShowed);
+    EXPECT_FALSE(news.haveNews);
+
+    application.terminate();
+    GlobalSingleton::shutdown();
+    application.setDelegate(nullptr);
+    QVUserSession::clear();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,11 @@ TEST(UtilHelper, StartPictureFromTheStoredFileElseTheDefault) {
     auto resources = home.path() / "Resources";
     ts::writeFile(resources / (std::string(UtilHelper::kDefaultStartImageName) + "@2x.png"),
                   ImageTestServer::pngBytes(750, 1334));
+    // The suite's bundle points the app at the devserver; the tests after this one need it back.
+    struct BundleBack {
+        std::shared_ptr<Bundle> previous = Bundle::mainBundle();
+        ~BundleBack() { Bundle::setMainBundle(previous); }
+    } bundleBack;
     Bundle::setMainBundle(std::make_shared<Bundle>(resources.string()));
 
     EXPECT_EQ(UtilHelper::getUEStartImgPath(), UtilHelper::getDocumentPath() + "/startImg");
@@ -58,7 +64,6 @@ TEST(UtilHelper, StartPictureFromTheStoredFileElseTheDefault) {
     auto stored = UtilHelper::imageWithPath(address);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), (CGSize{320, 480}));
-    Bundle::setMainBundle(nullptr);
 }
 
 TEST(UtilHelper, FirstStartupUntilTheFlagIsSet) {

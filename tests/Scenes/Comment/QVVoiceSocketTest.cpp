@@ -1,9 +1,17 @@
 #include "Scenes/Comment/QVVoiceSocket.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/Scenes/Comment/VoiceServer.h"
@@ -97,6 +105,83 @@ TEST(QVVoiceSocketExchange, RefusedAndUnstartableConnectionsFail) {
     EXPECT_FALSE(noPort->upload("x", [](const QVVoiceSocket::Outcome&) { ADD_FAILURE(); }));
     auto noHost = std::make_shared<QVVoiceSocket>("", 80);
     EXPECT_FALSE(noHost->upload("x", [](const QVVoiceSocket::Outcome&) { ADD_FAILURE(); }));
+}
+
+// A loopback listener that never accepts, with its accept queue full: the kernel drops every further
+// handshake, so a new connection neither succeeds nor is refused.
+class FullListener {
+  public:
+    FullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        // Fill the queue one handshake at a time; the listener's own counts say when it is full.
+        for (int i = 0; i < 16 && !full(); ++i) {
+            auto queued = queuedConnections();
+            int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            fillers_.push_back(filler);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            testing_support::pollUntil([&] { return queuedConnections() > queued; });
+        }
+    }
+    ~FullListener() {
+        for (int fd : fillers_) {
+            ::close(fd);
+        }
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+    }
+    std::uint16_t port() const { return port_; }
+    // A listening socket's TCP info gives its accept queue: the connections waiting and the most it takes.
+    bool full() const {
+        auto info = listenerInfo();
+        return info && info->tcpi_unacked > info->tcpi_sacked;
+    }
+
+  private:
+    std::optional<tcp_info> listenerInfo() const {
+        tcp_info info{};
+        socklen_t length = sizeof(info);
+        if (::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+            return std::nullopt;
+        }
+        return info;
+    }
+    unsigned queuedConnections() const {
+        auto info = listenerInfo();
+        return info ? info->tcpi_unacked : 0;
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+};
+
+TEST(QVVoiceSocketExchange, AServiceThatNeverTakesTheConnectionFailsAtTheConnectTimeOut) {
+    FullListener service;
+    ASSERT_NE(service.port(), 0);
+    ASSERT_TRUE(service.full()) << "the accept queue could not be filled";
+    QVVoiceSocket::Timeouts timeouts;
+    timeouts.connect = 0.5;
+    auto started = std::chrono::steady_clock::now();
+    auto outcome = uploadTo(service.port(), "#!AMR\n\x3c", timeouts);
+    auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->audioId.has_value());
+    EXPECT_EQ(outcome->message, "发送失败");
+    EXPECT_EQ(outcome->reason, "no connection within the time-out") << "not refused, not written to";
+    EXPECT_GE(waited, timeouts.connect);
+    // Far below the write and read deadlines (20 s each), so the connect deadline ended it.
+    EXPECT_LT(waited, 15.0);
 }
 
 TEST(QVVoiceSocketExchange, DisconnectedUploadNeverCompletes) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/API/QVRequestWithResponseBase.h"
@@ -23,6 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITouchInjector.h"
@@ -425,6 +427,115 @@ TEST_F(CommentBar, TheBarGrowsWithItsTextUpTo116AndGoesBackTo50WhenTheEditEnds) 
     window->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(bar->frame().size.height, 50);
     EXPECT_EQ(bar->commentTextView->text(), typed);
+}
+
+TEST_F(CommentBar, TheReplyStateChangesTheLookAloneAndTheModeSwitchGoesThroughIt) {
+    // Each mode image gets a size of its own, so the button's images can be told apart.
+    struct ModeImages {
+        ModeImages() {
+            for (const auto& [name, side] : images) {
+                testing_support::writeFile(folder / (std::string(name) + ".png"),
+                                           testing_support::pngHeader(side, side));
+            }
+        }
+        ~ModeImages() {
+            for (const auto& [name, side] : images) {
+                std::filesystem::remove(folder / (std::string(name) + ".png"));
+            }
+        }
+        std::filesystem::path folder = Bundle::mainBundle()->resourcePath();
+        std::vector<std::pair<const char*, int>> images = {
+            {QVWriteCommentView::kVoiceModeImage, 21},
+            {QVWriteCommentView::kVoiceModePressedImage, 22},
+            {QVWriteCommentView::kTextModeImage, 23},
+            {QVWriteCommentView::kTextModeSelectedImage, 24},
+        };
+    } modeImages;
+    makeBar();
+    auto side = [&](unsigned state) {
+        auto image = bar->selectButton->imageForState(state);
+        return image ? image->size().width : 0.0;
+    };
+    EXPECT_EQ(side(UIControlStateNormal), 21) << "a voice-mode bar";
+    EXPECT_EQ(side(UIControlStateHighlighted), 22);
+    EXPECT_EQ(side(UIControlStateSelected), 24);
+
+    struct Case {
+        bool voice;
+        double normalImage;
+    };
+    for (const auto& c : {Case{false, 23}, Case{true, 21}, Case{false, 23}}) {
+        bar->setReplyState(c.voice);
+        EXPECT_EQ(bar->audioButton->isHidden(), !c.voice) << c.voice;
+        EXPECT_EQ(bar->audioaButtonView->isHidden(), !c.voice) << c.voice;
+        EXPECT_EQ(side(UIControlStateNormal), c.normalImage) << c.voice;
+        EXPECT_EQ(side(UIControlStateSelected), 24) << c.voice;
+        EXPECT_FALSE(bar->selectButton->isSelected()) << "the look alone changes";
+        EXPECT_FALSE(QVWriteCommentView::getChooseState()) << "the remembered mode stays";
+    }
+
+    bar->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(bar->isWrittenMode());
+    EXPECT_TRUE(bar->audioButton->isHidden());
+    EXPECT_EQ(side(UIControlStateNormal), 23);
+    EXPECT_TRUE(QVWriteCommentView::getChooseState());
+    bar->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(bar->audioButton->isHidden());
+    EXPECT_EQ(side(UIControlStateNormal), 21);
+    EXPECT_FALSE(QVWriteCommentView::getChooseState());
+}
+
+TEST_F(CommentBar, TheChosenModeIsSavedAtOnceAndStartsTheNextBar) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    for (bool written : {true, false}) {
+        QVWriteCommentView::setChooseState(written);
+        EXPECT_EQ(QVWriteCommentView::getChooseState(), written);
+        EXPECT_EQ(defaults->boolForKey(QVWriteCommentView::kCommentStateKey), written);
+        auto next = QVWriteCommentView::create();
+        EXPECT_EQ(next->isWrittenMode(), written);
+        EXPECT_EQ(next->audioButton->isHidden(), written);
+    }
+    QVWriteCommentView::setChooseState(true);
+    EXPECT_TRUE(UserDefaults(defaults->path()).boolForKey(QVWriteCommentView::kCommentStateKey))
+        << "on disk, for the next start of the app";
+    defaults->removeObjectForKey(QVWriteCommentView::kCommentStateKey);
+}
+
+TEST_F(CommentBar, TheInputHeightMovesTheBarAtOnceAndOnlyTheSetterKeepsIt) {
+    auto root = screen->view();
+    double bottom = root->bounds().size.height;
+    bar->changeInputHeight(-200);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(bar->frame()), bottom - 200) << "laid out without waiting";
+    EXPECT_DOUBLE_EQ(bar->keyboardHight, 0);
+    bar->setKeyboardHight(-120);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(bar->frame()), bottom - 120);
+    EXPECT_DOUBLE_EQ(bar->keyboardHight, -120);
+    bar->changeInputHeight(0);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(bar->frame()), bottom);
+    EXPECT_DOUBLE_EQ(bar->keyboardHight, -120);
+}
+
+TEST_F(CommentBar, TypingPastTheTallestBarScrollsTheCaretBackIntoView) {
+    bar->setWrittenMode(true);
+    ASSERT_TRUE(bar->commentTextView->becomeFirstResponder());
+    auto field = bar->commentTextView;
+    auto caretBelowView = [&] {
+        double visibleBottom = field->contentOffset().y + field->bounds().size.height -
+                               field->contentInset().top - field->contentInset().bottom;
+        return CGRectGetMaxY(field->caretRect()) - visibleBottom;
+    };
+    bool scrolled = false;
+    for (int i = 0; i < 60; ++i) {
+        field->typeText("这一集的配乐");
+        window->layoutIfNeeded();
+        EXPECT_LE(caretBelowView(), 0) << "after " << i + 1 << " pieces the caret is out of view";
+        scrolled = scrolled || field->contentOffset().y > 0;
+    }
+    EXPECT_DOUBLE_EQ(bar->frame().size.height, 116);
+    ASSERT_TRUE(scrolled) << "the text outgrew the field";
+    EXPECT_GT(field->contentSize().height, field->bounds().size.height);
+    // Each line that starts below the field scrolls it 7 pt past the caret's bottom.
+    EXPECT_NEAR(caretBelowView(), -7, 1e-9);
 }
 
 TEST(CommentRecordingOverlays, LevelLightsTheBarsBelowIt) {

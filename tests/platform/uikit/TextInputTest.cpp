@@ -154,3 +154,28 @@ TEST_F(TextInput, TextViewHandsReturnToItsDelegateAndGrowsItsContent) {
     view->setText(longText);
     EXPECT_GT(view->contentSize().height, oneLine);
 }
+
+TEST_F(TextInput, TextViewCaretStandsAtTheSelectionsEndLineByLine) {
+    auto view = std::make_shared<UITextView>(CGRectMake(0, 0, 200, 40));
+    view->setFont(UIFont::systemFontOfSize(10));
+    double top = view->textContainerInset().top;
+    auto empty = view->caretRect();
+    EXPECT_DOUBLE_EQ(empty.origin.y, top);
+    EXPECT_DOUBLE_EQ(empty.size.height, view->font()->lineHeight());
+    view->setText("好好");
+    EXPECT_GT(view->caretRect().origin.x, empty.origin.x);
+    EXPECT_DOUBLE_EQ(view->caretRect().origin.y, top);
+    view->setText("好好\n");
+    EXPECT_DOUBLE_EQ(view->caretRect().origin.x, empty.origin.x) << "a line break opens the next line";
+    EXPECT_GT(view->caretRect().origin.y, top);
+    std::string longText;
+    for (int i = 0; i < 60; ++i) {
+        longText += "好";
+    }
+    view->setText(longText);
+    EXPECT_NEAR(CGRectGetMaxY(view->caretRect()),
+                view->contentSize().height - view->textContainerInset().bottom, 1)
+        << "at the end of wrapped text the caret is on the last line";
+    view->setSelectedRange({0, 0});
+    EXPECT_DOUBLE_EQ(view->caretRect().origin.y, top);
+}
