@@ -132,7 +132,7 @@ QVWriteCommentView::~QVWriteCommentView() {
 }
 
 void QVWriteCommentView::setupUI() {
-    setBackgroundColor(UIColor::colorWithHexString("#f5f5f5"));
+    setBackgroundColor(UIColor::colorWithHexString("#f3f3f3"));
     selectButton = UIButton::buttonWithType(UIButtonType::Custom);
     selectButton->accessibilityLabel = "切换输入";
     selectButton->setImage(imageWithName(kVoiceModePressedImage), UIControlStateHighlighted);
@@ -180,7 +180,7 @@ void QVWriteCommentView::setupUI() {
     selectButton->addAction(
         [weakSelf](UIControl&) {
             if (auto self = weakSelf.lock()) {
-                self->setWrittenMode(!self->isWrittenMode());
+                self->switchingVoiceTextComments();
             }
         },
         UIControlEventTouchUpInside);
@@ -412,6 +412,16 @@ void QVWriteCommentView::setWrittenMode(bool written) {
     commentTextView->setHidden(!written);
     placeholderLabel->setHidden(!written || !commentTextView->text().empty());
     setChooseState(written);
+}
+
+void QVWriteCommentView::switchingVoiceTextComments() {
+    bool written = !isWrittenMode();
+    setWrittenMode(written);
+    if (written) {
+        commentTextView->becomeFirstResponder();
+    } else {
+        commentTextView->resignFirstResponder();
+    }
 }
 
 void QVWriteCommentView::setReplyState(bool voice) {

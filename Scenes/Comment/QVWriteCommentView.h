@@ -104,6 +104,8 @@ class QVWriteCommentView : public UIView, public UITextViewDelegate {
     bool isWrittenMode() const { return selectButton->isSelected(); }
     // The mode switch: the look, the mode button's selection and the remembered choice together.
     void setWrittenMode(bool written);
+    // The mode button's tap: the other mode, with the keyboard up for text and away for voice.
+    void switchingVoiceTextComments();
     // The look alone: true shows the voice button and the mode button's voice image, false hides the
     // voice button and shows the text images. Neither the selection nor the remembered choice changes.
     void setReplyState(bool voice);

@@ -479,10 +479,12 @@ TEST_F(CommentBar, TheReplyStateChangesTheLookAloneAndTheModeSwitchGoesThroughIt
     EXPECT_TRUE(bar->audioButton->isHidden());
     EXPECT_EQ(side(UIControlStateNormal), 23);
     EXPECT_TRUE(QVWriteCommentView::getChooseState());
+    EXPECT_TRUE(bar->commentTextView->isFirstResponder()) << "text mode brings the keyboard up";
     bar->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_FALSE(bar->audioButton->isHidden());
     EXPECT_EQ(side(UIControlStateNormal), 21);
     EXPECT_FALSE(QVWriteCommentView::getChooseState());
+    EXPECT_FALSE(bar->commentTextView->isFirstResponder()) << "voice mode sends the keyboard away";
 }
 
 TEST_F(CommentBar, TheChosenModeIsSavedAtOnceAndStartsTheNextBar) {
