@@ -30,11 +30,7 @@ class FavorRequestsTest : public ::testing::Test {
         GlobalSingleton::setupUserinfo(nullptr);
     }
     DevServer& server() { return detail_test::server(); }
-    void answer(const std::string& path, const std::string& body) {
-        DevServer::Override o;
-        o.body = body;
-        server().setOverride(path, o);
-    }
+    static void answer(const std::string& path, const std::string& body) { detail_test::answer(path, body); }
     static std::string token() { return "favreq" + std::to_string(serial_); }
     // Starts the request and waits for its handler's model.
     template <class Request>

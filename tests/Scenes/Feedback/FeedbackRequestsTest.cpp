@@ -36,11 +36,7 @@ class FeedbackRequestsTest : public ::testing::Test {
         EXPECT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
         return model;
     }
-    void answer(const std::string& path, const std::string& body) {
-        DevServer::Override o;
-        o.body = body;
-        detail_test::server().setOverride(path, o);
-    }
+    static void answer(const std::string& path, const std::string& body) { detail_test::answer(path, body); }
 };
 
 TEST_F(FeedbackRequestsTest, ConfigurationSendsTheStoredVersionOrZero) {

@@ -41,11 +41,7 @@ class HistoryRequestsTest : public ::testing::Test {
         GlobalSingleton::setupUserinfo(nullptr);
     }
     DevServer& server() { return detail_test::server(); }
-    void answer(const std::string& path, const std::string& body) {
-        DevServer::Override o;
-        o.body = body;
-        server().setOverride(path, o);
-    }
+    static void answer(const std::string& path, const std::string& body) { detail_test::answer(path, body); }
     static void logIn(const std::string& token) {
         auto user = std::make_shared<QVUserinfoModel>();
         user->userId = 5;

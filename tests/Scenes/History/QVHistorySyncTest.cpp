@@ -57,11 +57,7 @@ class HistorySyncTest : public ::testing::Test {
         CoreDataStack::cleanUp();
     }
     DevServer& server() { return detail_test::server(); }
-    void answer(const std::string& path, const std::string& body) {
-        DevServer::Override o;
-        o.body = body;
-        server().setOverride(path, o);
-    }
+    static void answer(const std::string& path, const std::string& body) { detail_test::answer(path, body); }
     // Runs a batch operation to its completion.
     std::optional<bool> finish(const std::function<void(std::function<void(bool)>)>& start) {
         std::optional<bool> result;

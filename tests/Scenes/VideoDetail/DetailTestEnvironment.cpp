@@ -127,6 +127,12 @@ DevServer& server() {
     return *gServer;
 }
 
+void answer(const std::string& path, const std::string& body) {
+    DevServer::Override override;
+    override.body = body;
+    gServer->setOverride(path, override);
+}
+
 void useDetailBundle() {
     Bundle::setMainBundle(gBundle);
 }

@@ -20,6 +20,8 @@ class DevServer;
 namespace detail_test {
 
 DevServer& server();
+// The devserver answers every request of `path` with `body` until its overrides are cleared.
+void answer(const std::string& path, const std::string& body);
 // Makes the detail bundle the main bundle again (other suites may have replaced it).
 void useDetailBundle();
 // Runs the main loop until `done` holds (false after a minute).
