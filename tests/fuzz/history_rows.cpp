@@ -1,10 +1,14 @@
 // The play-history rows the user service sends ("/tovik/playlist"), read as records, and each record as
 // the history list shows it: identity, title, progress caption, the day it is listed under and the record's
-// JSON written again, which must read back to an equal record. Input: the reply text.
+// JSON written again, which must read back to an equal record; and the same text read as the replies of
+// the play-list, single-record and batch requests. Input: the reply text.
 
 #include <cstdint>
 #include <string>
 
+#include "App/API/Models/QVCommitHistoryResponse.h"
+#include "App/API/Models/QVSingleHistoryResponse.h"
+#include "App/API/Models/QVSyncHistoryResponse.h"
 #include "App/API/QVMapper.h"
 #include "Scenes/History/QVHistoryRecord.h"
 #include "Scenes/History/QVHistoryRow.h"
@@ -12,7 +16,11 @@
 #include "platform/foundation/DateFormatter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto page = historyServerPage(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    (void)QVMapper<QVSyncHistoryResponse>::fromJSONString(text);
+    (void)QVMapper<QVSingleHistoryResponse>::fromJSONString(text);
+    (void)QVMapper<QVCommitHistoryResponse>::fromJSONString(text);
+    auto page = historyServerPage(text);
     if (!page) {
         return 0;
     }
