@@ -1,10 +1,13 @@
 // One flow carrying 64 MiB between two of our stacks on loopback, directly and through a relay that
-// loses 2% of the datagrams, beside a plain TCP copy of the same bytes on loopback in the same run.
-// Prints MB/s, the processor time of the process during each transfer, that time per MiB and the ratio
-// to TCP.
+// loses 2% of the datagrams, toward two receivers: one that acknowledges promptly (our stack as it is)
+// and one that holds its acknowledgements back as far as RFC 7016 lets a receiver (every second packet,
+// or 200 ms after a lone one, gaps or not). Beside them a plain TCP copy of the same bytes on loopback.
+// The cases take turns for a number of rounds and each keeps its best; prints MB/s, the processor time
+// of the process during the transfer, that time per MiB, the ratio delayed / prompt and the ratio to TCP.
 //
 //   build-bench/bin/rtmfp_bench [MiB] [loss% ...]     (losses 0 and 2 when none is given; a profile
 //                                                     of one case runs only that one)
+//   RTMFP_BENCH_ROUNDS=n                              rounds (3 by default)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <glog/logging.h>
 
 #include "source/rtmfpstack/include/stack_core.h"
 #include "source/rtmfpstack/sources/stack_v1.h"
@@ -70,12 +77,13 @@ struct Counter : rtmfpstack_events {
 };
 
 struct Node {
-    Node() {
+    explicit Node(bool delayedAcks = false) {
         impl::stack_settings s;
         s.bind_address_v4 = "127.0.0.1";
         s.bind_address_v6 = "::1";
         // The sender reaches the receiver straight by URL, with the relay in between.
         s.answer_host_name_hellos = true;
+        s.delayed_acks = delayedAcks;
         auto c = stack_core::st::make_v1(s);
         core = c.get();
         stack = std::make_unique<stack_if::st::v1>(std::move(c));
@@ -139,8 +147,8 @@ struct Rendezvous {
     int port = 0;
 };
 
-Result rtmfpCopy(size_t total, double loss, std::chrono::seconds bound) {
-    Node sender, receiver;
+Result rtmfpCopy(size_t total, double loss, bool delayedAcks, std::chrono::seconds bound) {
+    Node sender, receiver(delayedAcks);
     Counter back, forward, incoming;
     back.incoming = &incoming;
     Result r;
@@ -242,9 +250,26 @@ double cpuPerMib(const Result& r) {
     return r.bytes > 0 ? r.cpu * 1000.0 / (r.bytes / 1048576.0) : 0;
 }
 
+// The better of two runs of one case: a complete one first, then the faster.
+void keepBest(Result& best, const Result& r) {
+    if (best.bytes == 0 || (r.complete && !best.complete) ||
+        (r.complete == best.complete && mbps(r) > mbps(best)))
+        best = r;
+}
+
+void printRtmfp(const char* receiver, double loss, const Result& r, const Result& tcp) {
+    std::printf(
+        "rtmfp %3.0f%% loss  %-8s %7.2f MB/s  cpu %5.2f s  %6.2f ms/MiB  %5.1f MiB in %5.1f s%s  "
+        "ratio to tcp %.4f\n",
+        loss, receiver, mbps(r), r.cpu, cpuPerMib(r), r.bytes / 1048576.0, r.seconds,
+        r.complete ? "" : " (bound reached)", mbps(tcp) > 0 ? mbps(r) / mbps(tcp) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The stacks log each session, flow and handshake; the benchmark prints only its figures.
+    FLAGS_minloglevel = google::GLOG_FATAL;
     size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     size_t total = mib * 1048576;
     std::vector<double> losses;
@@ -252,19 +277,29 @@ int main(int argc, char** argv) {
         losses.push_back(std::strtod(argv[i], nullptr));
     if (losses.empty())
         losses = {0.0, 2.0};
-    Result tcp = tcpCopy(total);
-    std::printf("tcp copy          %6.1f MB/s  cpu %.2f s  %.2f ms/MiB  (%zu MiB)\n", mbps(tcp), tcp.cpu,
-                cpuPerMib(tcp), mib);
-    std::fflush(stdout);
-    for (double loss : losses) {
-        Result r = rtmfpCopy(total, loss, std::chrono::seconds(300));
-        std::printf(
-            "rtmfp %3.0f%% loss    %6.2f MB/s  cpu %.2f s  %.2f ms/MiB  %.1f MiB delivered in %.1f s%s  "
-            "ratio to "
-            "tcp %.4f\n",
-            loss, mbps(r), r.cpu, cpuPerMib(r), r.bytes / 1048576.0, r.seconds,
-            r.complete ? "" : " (bound reached)", mbps(tcp) > 0 ? mbps(r) / mbps(tcp) : 0.0);
-        std::fflush(stdout);
+    const char* roundsEnv = std::getenv("RTMFP_BENCH_ROUNDS");
+    int rounds = roundsEnv ? std::max(1, std::atoi(roundsEnv)) : 3;
+    Result tcp;
+    // best[loss][0]: the prompt receiver, best[loss][1]: the delayed one.
+    std::vector<std::array<Result, 2>> best(losses.size());
+    for (int round = 0; round < rounds; ++round) {
+        keepBest(tcp, tcpCopy(total));
+        for (size_t i = 0; i < losses.size(); ++i) {
+            // The side that goes first alternates from round to round.
+            for (int k = 0; k < 2; ++k) {
+                bool delayed = (k + round) % 2 == 1;
+                keepBest(best[i][delayed], rtmfpCopy(total, losses[i], delayed, std::chrono::seconds(300)));
+            }
+        }
+    }
+    std::printf("best of %d rounds taking turns, %zu MiB in 64 KiB messages\n", rounds, mib);
+    std::printf("tcp copy                  %7.1f MB/s  cpu %5.2f s  %6.2f ms/MiB\n", mbps(tcp), tcp.cpu,
+                cpuPerMib(tcp));
+    for (size_t i = 0; i < losses.size(); ++i) {
+        printRtmfp("prompt", losses[i], best[i][0], tcp);
+        printRtmfp("delayed", losses[i], best[i][1], tcp);
+        std::printf("rtmfp %3.0f%% loss  delayed / prompt %.2f\n", losses[i],
+                    mbps(best[i][0]) > 0 ? mbps(best[i][1]) / mbps(best[i][0]) : 0.0);
     }
     return 0;
 }

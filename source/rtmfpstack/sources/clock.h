@@ -42,6 +42,11 @@ struct stack_settings {
     uint32_t send_linger = 130000;
     uint32_t recv_linger = 120000;
     uint32_t max_retransmission_timeout = 10000;
+    // A receiver that holds its acknowledgements back as far as RFC 7016 lets it: every second packet
+    // with user data, or `delayed_ack_ms` after a lone one, whatever gaps or duplicates it saw (a Buffer
+    // Probe is still answered at once). Tests and benchmarks use it to stand in for such far ends.
+    bool delayed_acks = false;
+    uint32_t delayed_ack_ms = 200;
     // Bytes a receive flow holds out of order (its advertised window), and what the receive flows of one
     // session and of the whole stack may hold at most, messages being put together included.
     uint32_t recv_flow_window = 4u << 20;

@@ -1825,6 +1825,7 @@ class v1 final : public Core_Interface {
         userdata_chunk prev;
         bool havePrev = false, back = false;
         std::set<uint64_t> touched;
+        bool probed = false;
         for (;;) {
             uint32_t at = r.offset();
             auto body = parse::chunk_reader::next(r, type, len);
@@ -1835,6 +1836,7 @@ class v1 final : public Core_Interface {
                 if (auto* f = flow_by_id(cs.recv, id)) {
                     f->request_ack();
                     touched.insert(id);
+                    probed = true;
                 }
                 continue;
             }
@@ -1860,7 +1862,7 @@ class v1 final : public Core_Interface {
             touched.insert(c.flow_id);
         }
         if (!touched.empty())
-            on_data_packet(cs, touched);
+            on_data_packet(cs, touched, probed);
         if (back) {
             workdata_in_q_.push(&w);
             dispatcher_.input.process_all();
@@ -1987,13 +1989,14 @@ class v1 final : public Core_Interface {
     }
 
     // A flow that asked to be acknowledged at once (a gap, its end, its first fragment, a duplicate) is;
-    // otherwise every second packet is, and a lone packet after half a retransmission time-out.
-    void on_data_packet(core_session& cs, const std::set<uint64_t>& flows) {
+    // otherwise every second packet is, and a lone packet after half a retransmission time-out. A stack
+    // set to delay its acknowledgements answers only a Buffer Probe at once.
+    void on_data_packet(core_session& cs, const std::set<uint64_t>& flows, bool probed) {
         ++cs.packets_unacked;
-        bool now = false;
+        bool now = probed;
         for (uint64_t id : flows) {
             auto* f = flow_by_id(cs.recv, id);
-            now |= f && f->ack_now();
+            now |= f && f->ack_now() && !env_.settings.delayed_acks;
         }
         if (now || cs.packets_unacked > 1) {
             send_acks(cs);
@@ -2340,7 +2343,8 @@ class v1 final : public Core_Interface {
         hand_on(timeout_hosting_q_, timeout_hosting_.input, [&](impl::delay_hosting& d) {
             d.session = cs.base->sid;
             d.key = 1 | (generation << 1);
-            d.delay = static_cast<int32_t>(cs.base->sess->rto() / 2);
+            d.delay = static_cast<int32_t>(env_.settings.delayed_acks ? env_.settings.delayed_ack_ms
+                                                                      : cs.base->sess->rto() / 2);
         });
     }
 
