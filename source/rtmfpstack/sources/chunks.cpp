@@ -155,6 +155,10 @@ void write_flow_exception(byte_writer& w, const flow_exception_chunk& c) {
     w.write_bit7var(c.code);
 }
 
+void write_buffer_probe(byte_writer& w, const uint64_t& flowId) {
+    w.write_bit7var64(flowId);
+}
+
 }  // namespace generate
 
 namespace parse {

@@ -83,6 +83,7 @@ void write_ack_bitmap(byte_writer& w, const ack_info& a);
 void write_ack_ranges(byte_writer& w, const ack_info& a);
 void write_ack(byte_writer& w, const ack_info& a, bool bitmap);
 void write_flow_exception(byte_writer& w, const flow_exception_chunk& c);
+void write_buffer_probe(byte_writer& w, const uint64_t& flowId);
 }  // namespace generate
 
 namespace parse {

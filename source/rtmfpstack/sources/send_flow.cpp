@@ -43,6 +43,14 @@ void send_flow::find_next_to_send(size_t from) {
         ++next_to_send_;
 }
 
+void send_flow::set_state(fragment& f, uint32_t state) {
+    if (f.state == F_INFLIGHT && state != F_INFLIGHT)
+        --in_flight_;
+    else if (f.state != F_INFLIGHT && state == F_INFLIGHT)
+        ++in_flight_;
+    f.state = state;
+}
+
 bool send_flow::has_data(bool firstInPacket) {
     if (active_.size() > 4095) {
         // Said once when the list grows past the bound; it stays there for as long as an early fragment
@@ -63,13 +71,6 @@ bool send_flow::has_data(bool firstInPacket) {
         forward_update_wanted_ = true;
     return !pending_.empty() || next_to_send_ < active_.size() ||
            (active_.empty() && forward_update_wanted_ && peer_cum_ack_ < forward_);
-}
-
-bool send_flow::in_flight() const {
-    for (size_t i = first_unfinished(); i < active_.size(); ++i)
-        if (active_[i].state == F_INFLIGHT)
-            return true;
-    return false;
 }
 
 void send_flow::cut_fragment(uint32_t limit) {
@@ -120,7 +121,7 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         // takes a fragment cut to its size. One that fragments in flight have used up waits for their
         // acknowledgements instead: cutting to it would send ever smaller fragments.
         uint32_t limit = std::min(d, cap);
-        if (peer_window_ > 0 && peer_window_ < limit && !in_flight())
+        if (peer_window_ > 0 && peer_window_ < limit && in_flight_ == 0)
             limit = peer_window_;
         cut_fragment(limit);
         find_next_to_send(next_to_send_);
@@ -135,7 +136,7 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         // once nothing else is in flight: its acknowledgement tells the window anew. Without the probe a
         // receiver that advertises no room while it puts a message together waits for data that never
         // comes.
-        if (f.state == F_NEW && peer_window_ < l && in_flight())
+        if (f.state == F_NEW && peer_window_ < l && in_flight_ > 0)
             return window_full;
         if (d < l)
             return no_room;
@@ -147,7 +148,7 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         out.fsn_offset = static_cast<uint32_t>(f.seq - forward_);
         out.fragment_control =
             f.msg ? static_cast<uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.msg->data.size() ? 1 : 0)) : 0;
-        f.state = F_INFLIGHT;
+        set_state(f, F_INFLIGHT);
         // A resent fragment can be lost again; its count starts afresh so that nacks find that too.
         f.nacks = 0;
         f.sent_at = ++transmissions_;
@@ -183,56 +184,71 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
     VLOG(4) << "ack " << peer_cum_ack_ << " in " << (active_.empty() ? 0 : active_.back().seq);
     peer_window_ =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t(a.buffer_blocks_available) * 1024, 0xFFFFFFFFu));
-    uint64_t old = peer_cum_ack_;
+    const uint32_t flying = in_flight_;
+    // Fragments this acknowledgement is the first to report received.
+    uint32_t acked = 0;
+    if (!active_.empty()) {
+        const uint64_t base = active_.front().seq;
+        size_t end = a.cumulativeAck >= base
+                         ? static_cast<size_t>(std::min<uint64_t>(a.cumulativeAck - base + 1, active_.size()))
+                         : 0;
+        for (size_t i = first_unfinished(); i < end; ++i)
+            if (active_[i].state != F_ACKED && active_[i].state != F_ABANDONED)
+                ++acked;
+    }
     peer_cum_ack_ = a.cumulativeAck;
     if (peer_cum_ack_ > forward_)
         finish_prefix();
-    uint32_t credits = static_cast<uint32_t>(a.cumulativeAck - old);
     bool loss = false;
     if (!a.ackSequences.empty() && !active_.empty()) {
         // The fragments in the list have consecutive numbers, so an acknowledged number finds its
         // fragment by its offset from the first; numbers out of order or repeated are passed over.
         const size_t lo = first_unfinished();
         const uint64_t base = active_.front().seq;
-        // A missing fragment counts a nack only against fragments that went out after it: the
-        // acknowledgements already on their way when it was sent again say nothing of the new copy,
-        // and counting them would send it again and again.
-        uint64_t latest = 0;
+        fresh_.clear();
         size_t next = lo;
         for (uint64_t q : a.ackSequences) {
             if (q < base + next)
                 continue;
             if (q - base >= active_.size())
                 break;
-            next = static_cast<size_t>(q - base) + 1;
-            latest = std::max(latest, active_[next - 1].sent_at);
-        }
-        auto missing = [&](size_t i) {
-            fragment& f = active_[i];
-            if (f.state == F_INFLIGHT && f.sent_at < latest && ++f.nacks == 3) {
-                VLOG(3) << "Nak packet " << f.seq;
-                f.state = F_LOST;
-                next_to_send_ = std::min(next_to_send_, i);
-                ++credits;
-                loss = true;
-            }
-        };
-        next = lo;
-        for (uint64_t q : a.ackSequences) {
-            if (q < base + next)
-                continue;
-            // Past the last fragment, every fragment not acknowledged yet is missing.
-            size_t at = q - base < active_.size() ? static_cast<size_t>(q - base) : active_.size();
-            for (; next < at; ++next)
-                missing(next);
-            if (at == active_.size())
-                break;
+            size_t at = static_cast<size_t>(q - base);
             fragment& f = active_[at];
             if (f.state != F_ACKED && f.state != F_ABANDONED) {
-                ++credits;
-                f.state = F_ACKED;
+                fresh_.emplace_back(at, f.sent_at);
+                set_state(f, F_ACKED);
+                ++acked;
             }
             next = at + 1;
+        }
+        // As RFC 7016 has it, a fragment still missing takes a nack from each fragment after it that was
+        // sent after it and is newly acknowledged; the third finds it lost. Counting fragments rather
+        // than acknowledgements finds a loss as soon from a receiver that acknowledges every second
+        // packet as from one that acknowledges each, and acknowledgements that only repeat what was
+        // known, or that were on their way before a fragment went again, say nothing of it.
+        // A fragment that fewer than three fragments in flight could still nack is lost once it has one
+        // nack (RFC 5827's early retransmit): with a small window, or behind the last fragments sent,
+        // waiting for three would wait for the time-out.
+        if (!fresh_.empty()) {
+            size_t top = fresh_.back().first;
+            const uint32_t flying_now = in_flight_;
+            uint32_t below = 0;  // fragments in flight up to the one looked at
+            for (size_t i = lo; i < top; ++i) {
+                fragment& f = active_[i];
+                if (f.state != F_INFLIGHT)
+                    continue;
+                ++below;
+                for (auto k = fresh_.rbegin(); k != fresh_.rend() && k->first > i && f.nacks < 3; ++k)
+                    if (k->second > f.sent_at)
+                        ++f.nacks;
+                if (f.nacks < 3 && (f.nacks == 0 || f.nacks + (flying_now - below) >= 3))
+                    continue;
+                VLOG(3) << "Nak packet " << f.seq;
+                set_state(f, F_LOST);
+                next_to_send_ = std::min(next_to_send_, i);
+                // Losses of fragments sent before the window was last cut are that cut's.
+                loss |= f.sent_at > recovery_point_;
+            }
         }
     }
     // The far end computed its room before the fragments sent after the last it acknowledges arrived:
@@ -249,15 +265,14 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
                 unseen += active_[i].end - active_[i].start;
     }
     peer_window_ = peer_window_ > unseen ? static_cast<uint32_t>(peer_window_ - unseen) : 0;
+    if (loss)
+        recovery_point_ = transmissions_;
     if (c) {
+        c->give_back(flying - in_flight_);
         if (loss)
             c->on_loss();
-        else
-            c->on_ack();
-        if (active_.empty())
-            c->give_back_all();
-        else
-            c->give_back(credits);
+        else if (acked)
+            c->on_ack(acked);
     }
 }
 
@@ -273,7 +288,7 @@ void send_flow::finish_prefix() {
             if (f.state != F_ABANDONED)
                 return;
         } else if (f.state != F_ABANDONED) {
-            f.state = F_ACKED;
+            set_state(f, F_ACKED);
         }
         forward_ = f.seq;
         if (f.msg && f.end == f.msg->data.size())
@@ -294,7 +309,7 @@ bool send_flow::on_timeout() {
         fragment& f = active_[i];
         if (f.state != F_INFLIGHT)
             continue;
-        f.state = F_LOST;
+        set_state(f, F_LOST);
         next_to_send_ = std::min(next_to_send_, i);
         f.nacks = 0;
         if (f.msg)
@@ -302,10 +317,31 @@ bool send_flow::on_timeout() {
         changed = true;
     }
     if (changed) {
+        // What is sent again after the time-out is a new episode; what went before it is this one's.
+        recovery_point_ = transmissions_;
         VLOG(4) << "Notify and find timeout!";
         return true;
     }
     return !active_.empty() || !pending_.empty() || peer_cum_ack_ != forward_;
+}
+
+bool send_flow::probe() {
+    if (in_flight_ == 0)
+        return false;
+    find_next_to_send(next_to_send_);
+    if (!pending_.empty() || next_to_send_ < active_.size())
+        return true;
+    for (size_t i = active_.size(); i-- > first_unfinished();) {
+        fragment& f = active_[i];
+        if (f.state != F_INFLIGHT)
+            continue;
+        set_state(f, F_LOST);
+        if (f.msg)
+            peer_window_ += f.end - f.start;
+        next_to_send_ = std::min(next_to_send_, i);
+        return true;
+    }
+    return false;
 }
 
 void send_flow::exception_close(uint16_t code) {
@@ -321,7 +357,7 @@ void send_flow::close_impl(bool exceptional) {
     state_ = S_CLOSING;
     if (exceptional) {
         for (size_t i = first_unfinished(); i < active_.size(); ++i)
-            active_[i].state = F_ABANDONED;
+            set_state(active_[i], F_ABANDONED);
         finish_prefix();
         LOG_IF(FATAL, !active_.empty()) << "Assert failed: active_msglist.size() == 0";
         for (auto& p : pending_)
@@ -357,7 +393,7 @@ void send_flow::cancel_current() {
 void send_flow::cancel_message(uint32_t id) {
     for (size_t i = first_unfinished(); i < active_.size(); ++i)
         if (active_[i].msg && active_[i].msg->id == id && active_[i].state != F_ACKED)
-            active_[i].state = F_ABANDONED;
+            set_state(active_[i], F_ABANDONED);
     finish_prefix();
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->msg->id == id) {

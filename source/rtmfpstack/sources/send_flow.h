@@ -24,6 +24,9 @@ class send_flow : public flow {
     int next_chunk(uint32_t space, bool first, userdata_chunk& out);
     void on_ack(const ack_info& a, Congestion_Control* c);
     bool on_timeout();
+    // Readies one fragment to go beyond the congestion window when acknowledgements have stopped: the
+    // next new one, else the last one in flight again. False when nothing is in flight.
+    bool probe();
     void close() { close_impl(false); }
     void exception_close(uint16_t code);
     void cancel_current();
@@ -36,6 +39,8 @@ class send_flow : public flow {
     uint64_t forward_seqn() const { return forward_; }
     uint32_t peer_window() const { return peer_window_; }
     size_t active_size() const { return active_.size(); }
+    // Fragments sent and neither acknowledged nor found lost yet.
+    uint32_t in_flight() const { return in_flight_; }
 
   private:
     enum frag_state : uint32_t { F_NEW = 0, F_LOST = 1, F_INFLIGHT = 2, F_ABANDONED = 3, F_ACKED = 4 };
@@ -54,11 +59,12 @@ class send_flow : public flow {
     };
 
     size_t first_unfinished() const;
-    bool in_flight() const;
     void cut_fragment(uint32_t limit);
     void finish_prefix();
     void close_impl(bool exceptional);
     void find_next_to_send(size_t from);
+    // Every change of a fragment's state goes through here, which keeps the count in flight.
+    void set_state(fragment& f, uint32_t state);
 
     std::deque<pending_msg> pending_;
     std::vector<fragment> active_;
@@ -70,8 +76,14 @@ class send_flow : public flow {
     std::vector<uint8_t> metadata_;
     size_t next_to_send_ = 0;
     bool forward_update_wanted_ = true;
-    bool recycling_ = false;
-    uint64_t transmissions_ = 0;  // the list of fragments is past its bound
+    bool recycling_ = false;      // the list of fragments is past its bound
+    uint64_t transmissions_ = 0;  // fragments sent, sent again included
+    uint32_t in_flight_ = 0;
+    // The last transmission before the window was last cut: losses of fragments sent up to it belong to
+    // the loss episode that cut it, and cut it no further.
+    uint64_t recovery_point_ = 0;
+    // Positions and transmissions of the fragments one acknowledgement is the first to report.
+    std::vector<std::pair<size_t, uint64_t>> fresh_;
     uint32_t first_chunk_size_ = 0xFFFFFFFF;
     std::vector<std::pair<message_ptr, uint32_t>> notifications_;
 };

@@ -369,6 +369,10 @@ struct core_session {
     uint64_t next_wire = 1;
     impl::ccc::v1 cc;
     impl::steady_time last_progress{};
+    // A probe went since acknowledgements last moved on; the next send pass may exceed the window by
+    // one fragment for it.
+    bool probed = false;
+    bool probe_credit = false;
     int64_t retransmission_ms = 0;  // the send flows' time-out: the RTO's, backed off by each expiry
     bool close_notified = false;
     // Notifications for a session whose owner is not bound yet.
@@ -1799,6 +1803,7 @@ class v1 final : public Core_Interface {
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
             f.on_ack(c->ack, &cs.cc);
             cs.last_progress = env_.now();
+            cs.probed = false;
             cs.retransmission_ms = retransmission_timeout(*cs.base).count();
         } else if (c->exception && !f.exception_closed()) {
             f.exception_close(static_cast<uint16_t>(c->code));
@@ -2094,6 +2099,12 @@ class v1 final : public Core_Interface {
         SessionBase& s = *cs.base;
         if (!s.sess || !s.is_open_or_closing() || cs.send.empty())
             return 1;
+        // The window is weighed against what the flows have in flight, whatever acknowledgements,
+        // time-outs or abandoned messages took out of it since the last pass.
+        uint32_t flying = 0;
+        for (auto& [id, f] : cs.send)
+            flying += f->in_flight();
+        cs.cc.set_in_flight(flying);
         auto start = cs.send.lower_bound(cs.send_ring);
         if (start == cs.send.end())
             start = cs.send.begin();
@@ -2103,19 +2114,21 @@ class v1 final : public Core_Interface {
             impl::send_flow& f = *it->second;
             bool first = true;
             while (f.has_data(first)) {
-                if (cs.cc.credit() == 0) {
+                if (cs.cc.credit() == 0 && !cs.probe_credit) {
                     stopped = true;
                     break;
                 }
                 bool produced = false;
                 send_session(cs, [&](generate::packet_writer& pw) {
                     userdata_chunk c;
-                    while (cs.cc.credit() > 0 && pw.writer().room() > 3 &&
+                    while ((cs.cc.credit() > 0 || cs.probe_credit) && pw.writer().room() > 3 &&
                            f.next_chunk(pw.writer().room() - 3, first, c) == impl::send_flow::produced) {
                         add_chunk(pw, chunk_type::userdata, c,
                                   [](generate::byte_writer& w, const userdata_chunk& u) {
                                       generate::write_userdata(w, u, false);
                                   });
+                        if (cs.cc.credit() == 0)
+                            cs.probe_credit = false;
                         cs.cc.take(1);
                         produced = true;
                         first = false;
@@ -2137,6 +2150,7 @@ class v1 final : public Core_Interface {
                 it = cs.send.begin();
         } while (it != start);
         cs.send_ring = it->first;
+        cs.probe_credit = false;
         if (!cs.timeout_hosted && outstanding(cs))
             host_flows_timeout(cs);
         return 1;
@@ -2332,7 +2346,8 @@ class v1 final : public Core_Interface {
         hand_on(timeout_hosting_q_, timeout_hosting_.input, [&](impl::delay_hosting& d) {
             d.session = cs.base->sid;
             d.key = 0;
-            d.delay = static_cast<int32_t>(cs.retransmission_ms);
+            d.delay =
+                static_cast<int32_t>(std::min<int64_t>(probe_timeout(cs).count(), cs.retransmission_ms));
         });
     }
 
@@ -2364,8 +2379,40 @@ class v1 final : public Core_Interface {
             d.delay = 0;
     }
 
+    // How long acknowledgements may stop while data is in flight before one fragment goes as a probe
+    // (twice the smoothed round trip, at least 10 ms, as RFC 8985's tail loss probe has it). A receiver
+    // that acknowledges every second packet holds the acknowledgement of a lone one back for up to
+    // 200 ms; when the window has no room for a second packet, or the one after a hole is the last one
+    // sent, the probe gets the acknowledgement that finds the loss, long before the time-out.
+    std::chrono::milliseconds probe_timeout(const core_session& cs) const {
+        uint32_t srtt = cs.base->sess->srtt();
+        if (srtt == 0xFFFFFFFF)
+            return std::chrono::milliseconds(cs.retransmission_ms);
+        return std::chrono::milliseconds(std::max<int64_t>(2 * int64_t(srtt), 10));
+    }
+
+    // The probe is one fragment beyond the window, then a Buffer Probe for each flow with data in
+    // flight, which the far end answers at once with the flow's acknowledgement: after acknowledgements
+    // that were lost, or beside a lone packet that a delaying receiver holds back.
+    void send_probe(core_session& cs) {
+        cs.probed = true;
+        std::vector<uint64_t> probed;
+        for (auto& [id, f] : cs.send)
+            if (f->probe())
+                probed.push_back(id);
+        if (probed.empty())
+            return;
+        cs.probe_credit = true;
+        pump(cs);
+        send_session(cs, [&](generate::packet_writer& pw) {
+            for (uint64_t id : probed)
+                if (pw.writer().room() > 3 + generate::bit7var_size(id))
+                    add_chunk(pw, chunk_type::buffer_probe, id, generate::write_buffer_probe);
+        });
+    }
+
     // Nothing acknowledged nor sent for a retransmission time-out: what is in flight goes again under
-    // a restarted congestion window.
+    // a restarted congestion window. Before that, a probe.
     int manage_flows_timeout(impl::delay_hosting* d) {
         if (d->key & 1)
             return delayed_ack(d);
@@ -2381,8 +2428,17 @@ class v1 final : public Core_Interface {
         auto rto = std::chrono::milliseconds(cs->retransmission_ms);
         auto quiet = now - cs->last_progress;
         if (quiet < rto) {
-            d->delay = static_cast<int32_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(rto - quiet).count() + 1);
+            // Until the probe has gone, the record comes back when it is due; after it, as often, to see
+            // whether acknowledgements moved on and another may go.
+            auto probe = probe_timeout(*cs);
+            if (!cs->probed && quiet >= probe) {
+                send_probe(*cs);
+                quiet = env_.now() - cs->last_progress;
+            }
+            auto wait =
+                std::min<impl::steady_time::duration>(rto - quiet, cs->probed ? probe : probe - quiet);
+            d->delay =
+                static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
             timeout_manager_.back.push(d);
             return 0;
         }
@@ -2391,6 +2447,8 @@ class v1 final : public Core_Interface {
             any |= f->on_timeout();
         if (any) {
             cs->cc.on_timeout();
+            cs->cc.set_in_flight(0);
+            cs->probed = false;
             cs->retransmission_ms =
                 impl::backed_off_ms(cs->retransmission_ms, env_.settings.max_retransmission_timeout);
             cs->last_progress = now;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 
@@ -15,50 +16,52 @@ using namespace rtmfplib::impl;
 TEST(RtmfpCongestion, WindowTables) {
     ccc::v1 c;
     c.init();
-    std::vector<uint32_t> windows;
-    for (int i = 0; i < 8; ++i) {
-        c.on_ack();
-        windows.push_back(c.window());
-    }
-    EXPECT_EQ(windows, (std::vector<uint32_t>{2, 4, 8, 16, 32, 64, 128, 130}));
-    while (c.window() < 256)
-        c.on_ack();
-    uint32_t credit = c.credit();
-    c.on_ack();
+    EXPECT_EQ(c.window(), 3u);
+    EXPECT_EQ(c.credit(), 3u);
+    // Slow start grows by what is acknowledged, up to the cap.
+    c.take(3);
+    EXPECT_EQ(c.credit(), 0u);
+    c.give_back(3);
+    c.on_ack(3);
+    EXPECT_EQ(c.window(), 6u);
+    c.on_ack(1000);
     EXPECT_EQ(c.window(), 256u);
-    EXPECT_EQ(c.credit(), credit);
 
-    c.take(c.credit());
+    // A loss halves the window and sets the threshold there; the fragments still in flight keep their
+    // place in it, so the credit comes back only as they leave.
+    c.take(200);
     c.on_loss();
-    EXPECT_EQ(c.threshold(), 129u);
-    EXPECT_EQ(c.window(), 182u);
-    EXPECT_EQ(c.credit(), 182u);
+    EXPECT_EQ(c.threshold(), 128u);
+    EXPECT_EQ(c.window(), 128u);
+    EXPECT_EQ(c.credit(), 0u);
+    c.give_back(80);
+    EXPECT_EQ(c.credit(), 8u);
+    c.set_in_flight(0);
 
-    ccc::v1 one;
-    one.init();
-    one.on_loss();
-    EXPECT_EQ(one.threshold(), 1u);
-    EXPECT_EQ(one.window(), 1u);
+    // Above the threshold the window grows by one for each window's worth acknowledged, however the
+    // receiver groups its acknowledgements.
+    ccc::v1 every = c, second = c;
+    for (int i = 0; i < 128; ++i)
+        every.on_ack(1);
+    for (int i = 0; i < 64; ++i)
+        second.on_ack(2);
+    EXPECT_EQ(every.window(), 129u);
+    EXPECT_EQ(second.window(), 129u);
+
+    ccc::v1 small;
+    small.init();
+    small.on_loss();
+    EXPECT_EQ(small.threshold(), 2u);
+    EXPECT_EQ(small.window(), 2u);
 
     ccc::v1 t;
     t.init();
-    while (t.window() < 140)
-        t.on_ack();
-    t.on_loss();
+    t.on_ack(97);
     ASSERT_EQ(t.window(), 100u);
     t.on_timeout();
-    EXPECT_EQ(t.threshold(), 51u);
+    EXPECT_EQ(t.threshold(), 50u);
     EXPECT_EQ(t.window(), 1u);
-    EXPECT_EQ(t.credit(), 1u);
-
-    ccc::v1 g;
-    g.init();
-    g.on_ack();
-    g.give_back(1000);
-    EXPECT_EQ(g.credit(), g.window());
-    g.give_back(0);
-    g.take(1);
-    EXPECT_EQ(g.take(5), 0u);
+    EXPECT_EQ(t.take(5), 0u);
 }
 
 namespace {
@@ -114,79 +117,128 @@ TEST(RtmfpSendFlow, CutsAMessageIntoFirstMiddleLast) {
     EXPECT_EQ(bytes, 3000u);
 }
 
-TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheControllerShrinksOnce) {
+namespace {
+
+// Sends what `f` has, one fragment per chunk, under `cc` when given; the numbers sent.
+std::vector<uint64_t> sendAll(send_flow& f, ccc::v1* cc = nullptr) {
+    std::vector<uint64_t> sent;
+    userdata_chunk c;
+    while ((!cc || cc->credit() > 0) && f.has_data(sent.empty()) &&
+           f.next_chunk(1200, sent.empty(), c) == send_flow::produced) {
+        sent.push_back(c.sequenceId);
+        if (cc)
+            cc->take(1);
+    }
+    return sent;
+}
+
+std::vector<uint64_t> numbers(uint64_t from, uint64_t to) {
+    std::vector<uint64_t> out;
+    for (uint64_t q = from; q <= to; ++q)
+        out.push_back(q);
+    return out;
+}
+
+}  // namespace
+
+// A missing fragment takes one nack from each fragment sent after it that is newly acknowledged; the
+// third finds it lost. The window is cut once for the losses of what was in flight when it was cut.
+TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheWindowIsCutOncePerLossEpisode) {
     stack_env env;
     send_flow f(env, optionsFor(1));
-    for (uint32_t i = 1; i <= 5; ++i)
-        f.write(makeMessage(i, 100, 0));
-    userdata_chunk c;
-    f.has_data(true);
-    int sent = 0;
-    while (f.next_chunk(1200, sent == 0, c) == send_flow::produced)
-        ++sent;
-    ASSERT_EQ(sent, 5);
+    acknowledge(f, 1, 1000);
     ccc::v1 cc;
     cc.init();
-    for (int i = 0; i < 8; ++i)
-        cc.on_ack();
-    uint32_t before = cc.window();
-    // Each acknowledgement names numbers above 2 while 1 stays missing.
-    for (int round = 0; round < 3; ++round) {
-        uint32_t windowBefore = cc.window();
-        acknowledge(f, 1, 100, 0, {2, 3, uint64_t(4 + round)}, &cc);
-        if (round < 2) {
-            EXPECT_GE(cc.window(), windowBefore);
-        }
-    }
-    EXPECT_LT(cc.window(), before);
-    // The lost fragment is sent again.
-    ASSERT_TRUE(f.has_data(true));
-    ASSERT_EQ(f.next_chunk(1200, true, c), send_flow::produced);
-    EXPECT_EQ(c.sequenceId, 1u);
+    cc.on_ack(17);
+    ASSERT_EQ(cc.window(), 20u);
+    for (uint32_t i = 1; i <= 20; ++i)
+        f.write(makeMessage(i, 100, 0));
+    ASSERT_EQ(sendAll(f, &cc).size(), 20u);
+    EXPECT_EQ(f.in_flight(), 20u);
+    // 1 and 5 are missing; 2, 3 and 4 come back one per acknowledgement, as from a prompt receiver.
+    acknowledge(f, 1, 1000, 0, {2}, &cc);
+    acknowledge(f, 1, 1000, 0, {2, 3}, &cc);
+    EXPECT_EQ(cc.window(), 22u);  // still in slow start
+    EXPECT_TRUE(sendAll(f).empty());
+    acknowledge(f, 1, 1000, 0, {2, 3, 4}, &cc);
+    EXPECT_EQ(cc.window(), 11u);
+    EXPECT_EQ(sendAll(f), std::vector<uint64_t>{1});
+    // 6, 7 and 8 come back together, as from a receiver that acknowledges late: 5 is lost too, but it
+    // was in flight when the window was cut.
+    acknowledge(f, 1, 1000, 0, {2, 3, 4, 6, 7, 8}, &cc);
+    EXPECT_EQ(cc.window(), 11u);
+    EXPECT_EQ(sendAll(f), std::vector<uint64_t>{5});
+    // A fragment sent after the cut and lost cuts the window again.
+    f.write(makeMessage(21, 100, 0));
+    f.write(makeMessage(22, 100, 0));
+    f.write(makeMessage(23, 100, 0));
+    f.write(makeMessage(24, 100, 0));
+    EXPECT_EQ(sendAll(f), numbers(21, 24));
+    // Everything but 21 arrives, the copies of 1 and 5 included.
+    auto upTo = numbers(1, 20);
+    for (uint64_t q : numbers(22, 24))
+        upTo.push_back(q);
+    acknowledge(f, 1, 1000, 0, upTo, &cc);
+    EXPECT_EQ(cc.window(), 5u);
+    EXPECT_EQ(sendAll(f), std::vector<uint64_t>{21});
 
-    acknowledge(f, 1, 0, 5);
-    EXPECT_EQ(f.forward_seqn(), 5u);
-    EXPECT_EQ(f.notifications().size(), 5u);
+    acknowledge(f, 1, 0, 24);
+    EXPECT_EQ(f.forward_seqn(), 24u);
+    EXPECT_EQ(f.notifications().size(), 24u);
+    EXPECT_EQ(f.in_flight(), 0u);
     acknowledge(f, 1, 7, 3);
     EXPECT_NE(f.peer_window(), 7u * 1024);  // an older acknowledgement changes nothing
 }
 
+// With fewer fragments in flight than could give three nacks, one nack finds the loss.
+TEST(RtmfpSendFlow, WithFewFragmentsInFlightOneNackFindsALoss) {
+    stack_env env;
+    send_flow f(env, optionsFor(1));
+    acknowledge(f, 1, 1000);
+    for (uint32_t i = 1; i <= 3; ++i)
+        f.write(makeMessage(i, 100, 0));
+    ASSERT_EQ(sendAll(f).size(), 3u);
+    // 1 and 2 missing, 3 acknowledged: nothing in flight after them could nack them twice more.
+    acknowledge(f, 1, 1000, 0, {3});
+    EXPECT_EQ(f.in_flight(), 0u);
+    EXPECT_EQ(sendAll(f), (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(f.in_flight(), 2u);
+}
+
 // Acknowledgements of packets that left before a fragment was sent again do not count against the new
-// copy; only those of later packets find it lost a second time.
+// copy, nor do acknowledgements that only repeat what was known; only later packets find it lost again.
 TEST(RtmfpSendFlow, AResentFragmentIsNackedOnlyByLaterTransmissions) {
     stack_env env;
     send_flow f(env, optionsFor(1));
     acknowledge(f, 1, 100);
     for (uint32_t i = 1; i <= 10; ++i)
         f.write(makeMessage(i, 100, 0));
-    userdata_chunk c;
-    f.has_data(true);
-    int sent = 0;
-    while (f.next_chunk(1200, sent == 0, c) == send_flow::produced)
-        ++sent;
-    ASSERT_EQ(sent, 10);
-    auto ack = [&](std::vector<uint64_t> seqs) { acknowledge(f, 1, 100, 0, std::move(seqs)); };
-    auto nextSent = [&]() -> uint64_t {
-        if (!f.has_data(true) || f.next_chunk(1200, true, c) != send_flow::produced)
-            return 0;
-        return c.sequenceId;
+    ASSERT_EQ(sendAll(f).size(), 10u);
+    auto ack = [&](uint64_t to) {
+        auto seqs = numbers(2, to);
+        acknowledge(f, 1, 100, 0, seqs);
     };
-    ack({2});
-    ack({2, 3});
-    ack({2, 3, 4});
-    ASSERT_EQ(nextSent(), 1u);
-    // Three more acknowledgements of the first transmissions, all sent before the copy.
-    ack({2, 3, 4, 5});
-    ack({2, 3, 4, 5, 6});
-    ack({2, 3, 4, 5, 6, 7});
-    EXPECT_EQ(nextSent(), 0u);
-
-    // The copy is lost as well: three acknowledgements of fragments sent after it find that.
-    f.write(makeMessage(11, 100, 0));
-    ASSERT_EQ(nextSent(), 11u);
-    for (int round = 0; round < 3; ++round)
-        ack({2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    EXPECT_EQ(nextSent(), 1u);
+    ack(2);
+    ack(3);
+    ack(4);
+    ASSERT_EQ(sendAll(f), std::vector<uint64_t>{1});
+    // Acknowledgements of the first transmissions, all sent before the copy.
+    ack(5);
+    ack(6);
+    ack(7);
+    EXPECT_TRUE(sendAll(f).empty());
+    for (uint32_t i = 11; i <= 15; ++i)
+        f.write(makeMessage(i, 100, 0));
+    ASSERT_EQ(sendAll(f), numbers(11, 15));
+    ack(10);
+    EXPECT_TRUE(sendAll(f).empty());
+    // The copy is lost as well: three fragments sent after it find that, a repeat counting nothing.
+    ack(11);
+    ack(12);
+    ack(12);
+    EXPECT_TRUE(sendAll(f).empty());
+    ack(13);
+    EXPECT_EQ(sendAll(f), std::vector<uint64_t>{1});
 }
 
 // A receiver whose buffer filled up behind a hole announces no room, yet still takes the fragment that
@@ -628,22 +680,24 @@ LossyRun runLossy(uint32_t seed, int loss, int dup, int reorder, const std::vect
     s.close();
     for (int round = 0; round < maxRounds && !(s.state() == flow::S_LINGER && r.state() == flow::S_LINGER);
          ++round) {
-        // One packet's worth of chunks under the controller's credit.
+        // One packet's worth of chunks under the controller's credit, weighed as the stack weighs it
+        // against what the flow has in flight.
         bool sentAny = false;
+        cc.set_in_flight(s.in_flight());
         if (cc.credit() > 0 && s.has_data(true)) {
             userdata_chunk c;
             uint32_t space = 1280;
             bool first = true;
-            while (s.next_chunk(space, first, c) == send_flow::produced) {
+            while (cc.credit() > 0 && s.next_chunk(space, first, c) == send_flow::produced) {
                 auto bytes = encodeUserData(c);
                 space -= std::min<uint32_t>(space, static_cast<uint32_t>(bytes.size()) + 3);
                 data.send(std::move(bytes));
+                cc.take(1);
                 first = false;
                 sentAny = true;
                 if (!s.has_data(false))
                     break;
             }
-            cc.take(1);
         }
         std::vector<uint8_t> d;
         bool delivered = false;

@@ -1305,3 +1305,73 @@ TEST(RtmfpStackCore, ALargeMessageReachesAReceiverWithASmallWindow) {
     ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.written.empty(); }));
     EXPECT_EQ(c.ev.written.front().second, 0u);
 }
+
+// Through a relay that drops 2% of the datagrams each way, the independent receiver acknowledging as late
+// as RFC 7016 lets it (every second packet, a lone one after 200 ms, gaps or not, in both forms) takes at
+// least half of what it takes through the same relay without loss. The receiver's own speed sets both
+// figures; they are taken in turns, each the best of its rounds, so that a loaded machine slows both.
+TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server({"--delayed-acks", "--no-echo", "--rounds", "100000000", "--seconds", "120"});
+    ASSERT_GT(server.port, 0);
+    Stack st;
+    const size_t message = 64 * 1024, messages = 64;
+    size_t received = 0, expected = 0;
+    auto readPeer = [&] {
+        std::string l;
+        while (server.peer.try_line(l))
+            if (l.rfind("RECEIVED ", 0) == 0)
+                received += std::stoul(l.substr(9));
+    };
+    // Seconds until the receiver has acknowledged every message; negative when it did not.
+    auto transfer = [&](double loss, uint64_t& dropped) -> double {
+        LossyRelay relay(static_cast<uint16_t>(server.port), loss);
+        Events ev;
+        auto* s = connectTo(st, ev, relay.port());
+        if (!stepUntil({&st}, [&] { return !ev.connects.empty(); }) || ev.connects.front() != 0) {
+            s->release();
+            return -1;
+        }
+        uint64_t flow = s->new_flow();
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < messages; ++i) {
+            int32_t kind = 0x82;
+            std::vector<uint8_t> m(message, static_cast<uint8_t>('a' + i % 26));
+            EXPECT_EQ(s->write(flow, st.message(m), i == 0 ? &kind : nullptr), 0);
+        }
+        expected += messages * message;
+        bool done = stepUntil({&st}, [&] {
+            readPeer();
+            return ev.written.size() >= messages;
+        });
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (auto& [f, status] : ev.written)
+            EXPECT_EQ(status, 0u);
+        dropped += relay.dropped();
+        s->release();
+        return done ? seconds : -1;
+    };
+    double best[2] = {1e9, 1e9};
+    uint64_t dropped[2] = {0, 0};
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            int lossy = (k + round) % 2;
+            double t = transfer(lossy ? 2.0 : 0.0, dropped[lossy]);
+            ASSERT_GT(t, 0) << (lossy ? "through the lossy relay" : "without loss");
+            best[lossy] = std::min(best[lossy], t);
+        }
+        if (round >= 2 && best[1] <= 2 * best[0])
+            break;
+    }
+    ASSERT_TRUE(stepUntil({&st}, [&] {
+        readPeer();
+        return received >= expected;
+    }));
+    EXPECT_EQ(received, expected);
+    EXPECT_GT(dropped[1], 0u);
+    double mb = messages * message / 1048576.0;
+    std::printf("delayed-ack receiver: %.2f MB/s without loss, %.2f MB/s at 2%% loss\n", mb / best[0],
+                mb / best[1]);
+    EXPECT_LE(best[1], 2 * best[0]) << "0% loss: " << best[0] << " s, 2% loss: " << best[1] << " s";
+}
