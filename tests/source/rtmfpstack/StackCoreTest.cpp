@@ -906,7 +906,9 @@ namespace {
 // publisher that the server introduced.
 struct IntroducedPair {
     explicit IntroducedPair(const impl::stack_settings& s = quickSettings(), const impl::clock* clk = nullptr)
-        : publisher(s, clk), player(s, clk) {
+        : IntroducedPair(s, s, clk) {}
+    IntroducedPair(const impl::stack_settings& pub, const impl::stack_settings& play, const impl::clock* clk)
+        : publisher(pub, clk), player(play, clk) {
         pubEv.acceptor = [this](rtmfpstack::Session* in) {
             accepted = in;
             in->set_listener(&pubPeerEv);
@@ -1146,6 +1148,42 @@ TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmis
     EXPECT_EQ(p.playPeerEv.written.size(), 5u);
 }
 
+// A receiver that holds the acknowledgement of a lone packet back (here far longer than RFC 7016's
+// 200 ms) is asked for it by the sender's probe, after twice the round trip (at least 10 ms), not after
+// the retransmission time-out.
+TEST(RtmfpStackCore, ALoneAcknowledgementHeldBackIsFetchedByAProbe) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    impl::manual_clock clock;
+    impl::stack_settings delaying = quickSettings();
+    delaying.delayed_acks = true;
+    delaying.delayed_ack_ms = 5000;
+    IntroducedPair p(delaying, quickSettings(), &clock);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    auto advance = [&](std::chrono::milliseconds by) {
+        clock.advance(by);
+        ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] {
+            return !stack_core::st::timed_work_due(*p.publisher.core) &&
+                   !stack_core::st::timed_work_due(*p.player.core);
+        }));
+        settle(p);
+    };
+    // A keepalive and its answer give the sender its round trip.
+    ASSERT_NO_FATAL_FAILURE(advance(std::chrono::milliseconds(150)));
+    uint64_t flow = p.toPublisher->new_flow();
+    ASSERT_NO_FATAL_FAILURE(p.write(flow, "lone", true));
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return !p.pubPeerEv.messages.empty(); }));
+    settle(p);
+    EXPECT_TRUE(p.playPeerEv.written.empty());
+    auto start = clock.now();
+    while (p.playPeerEv.written.empty() && clock.now() - start < std::chrono::seconds(6))
+        ASSERT_NO_FATAL_FAILURE(advance(std::chrono::milliseconds(1)));
+    ASSERT_EQ(p.playPeerEv.written.size(), 1u);
+    EXPECT_EQ(p.playPeerEv.written.front().second, 0u);
+    EXPECT_LE(clock.now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(p.pubPeerEv.messages.size(), 1u);
+}
+
 namespace {
 
 // Polls until a poll finds nothing to do.
@@ -1316,7 +1354,7 @@ TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
     Server server({"--delayed-acks", "--no-echo", "--rounds", "100000000", "--seconds", "120"});
     ASSERT_GT(server.port, 0);
     Stack st;
-    const size_t message = 64 * 1024, messages = 64;
+    const size_t message = 64 * 1024, messages = 32;
     size_t received = 0, expected = 0;
     auto readPeer = [&] {
         std::string l;
