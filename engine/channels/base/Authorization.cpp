@@ -87,11 +87,14 @@ void BasicAuthorization::requestTime() {
     }
     if (urlIndex < timeUrls.size())
         currentUrl = timeUrls[urlIndex];
-    downloader_ = std::make_shared<core::tarnel::HttpDownloader>(ioService_, this);
-    downloader_->tag = "logic::auth";
-    if (currentUrl.find("/time") == std::string::npos)
-        downloader_->method = "HEAD";
-    downloader_->download(currentUrl + "?timestamp=" + std::to_string(deviceTime()), false, false);
+    // Before initialize() there is no time source to ask: the time-out settles on the device's clock.
+    if (!currentUrl.empty()) {
+        downloader_ = std::make_shared<core::tarnel::HttpDownloader>(ioService_, this);
+        downloader_->tag = "logic::auth";
+        if (currentUrl.find("/time") == std::string::npos)
+            downloader_->method = "HEAD";
+        downloader_->download(currentUrl + "?timestamp=" + std::to_string(deviceTime()), false, false);
+    }
     auto self = shared_from_this();
     timer_->expiresAfter(static_cast<int64_t>(kRequestTimeout) * 1000);
     timer_->asyncWait([self](int error) { self->onTimeout(error); });

@@ -174,6 +174,9 @@ TEST_F(MainServiceTest, FlatCallsReachTheChannelsOnTheServiceThread) {
 TEST_F(MainServiceTest, CredentialsInTheStartTextAreNotLogged) {
     fs::path log = data() / "vrn.log";
     testing::internal::CaptureStdout();
+    // The proxy is outside loopback: what the loopback guard of test runs refuses must not show the secret
+    // either.
+    testing::internal::CaptureStderr();
     ASSERT_EQ(vrn_start_service(("port=0&data_dir=" + data().string() + "&log_type=4&log_file=" +
                                  log.string() + "&proxy=http://user:secret@10.0.0.9:3128")
                                     .c_str(),
@@ -181,6 +184,7 @@ TEST_F(MainServiceTest, CredentialsInTheStartTextAreNotLogged) {
               2);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(vrn_stop_service(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("secret"), std::string::npos);
     std::string written = testing_support::readFile(log);
     size_t start = written.find("Startup with params(");
     ASSERT_NE(start, std::string::npos);

@@ -391,9 +391,14 @@ TEST_F(HttpDownloaderTest, ConnectFailureAndResolveFailureComplete) {
     ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(closedPort) + "/"));
     EXPECT_FALSE(client->succeeded);
     EXPECT_EQ(client->errorName, "connection_refused");
+    // Test runs keep to loopback: the guard refuses an outside name before any lookup, and the download
+    // fails as one whose name does not resolve.
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(fetch(client, "http://no-such-host.invalid/"));
+    const std::string refused = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(client->succeeded);
-    EXPECT_TRUE(logs.contains("Resolve domain failed") || logs.contains("resolve timeout"));
+    EXPECT_TRUE(logs.contains("Resolve domain failed"));
+    EXPECT_NE(refused.find("loopback guard: refused no-such-host.invalid"), std::string::npos) << refused;
 }
 
 struct MalformedCase {
