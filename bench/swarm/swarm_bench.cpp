@@ -1,6 +1,7 @@
 // A swarm of engine daemons on a simulated network (tests/support/Swarm.h), run on demand by run.sh.
 // Usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] [--churn SHARE]
-//                    [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR] [--quiet]
+//                    [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR]
+//                    [--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet]
 
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] "
                  "[--churn SHARE] [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR] "
-                 "[--quiet]\n");
+                 "[--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet]\n");
     return 2;
 }
 
@@ -63,6 +64,13 @@ int main(int argc, char** argv) {
             options.vodSeconds = std::atoi(value);
         else if (arg == "--work")
             work = value;
+        else if (arg == "--content") {
+            options.vod = std::string(value) != "live";
+            options.live = std::string(value) != "vod";
+        } else if (arg == "--peers") {
+            options.websocket = std::string(value) != "rtmfp";
+            options.rtmfp = std::string(value) != "websocket";
+        }
         else
             return usage();
     }

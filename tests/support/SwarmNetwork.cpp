@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,7 +91,17 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
     script << "set -e\nmkdir -p " << vde << "\nip netns add " << hub_ << "\n"
            << "ip -n " << hub_ << " link set lo up\n"
            << "ip -n " << hub_ << " link add br0 type bridge\n"
-           << "ip -n " << hub_ << " link set br0 up\n";
+           << "ip -n " << hub_ << " link set br0 up\n"
+           // A partition drops what crosses it on the bridge, silently both ways.
+           << "ip netns exec " << hub_ << " nft -f - <<'EOF'\n"
+           << "table bridge swarm {\n"
+           << "  set inside { type ipv4_addr; }\n"
+           << "  set outside { type ipv4_addr; }\n"
+           << "  chain cut { type filter hook forward priority 0; policy accept;\n"
+           << "    ip saddr @inside ip daddr @outside drop\n"
+           << "    ip saddr @outside ip daddr @inside drop\n"
+           << "  }\n"
+           << "}\nEOF\n";
     for (int host = 0; host < hosts; ++host) {
         const std::string ns = namespaceOf(host);
         const std::string id = std::to_string(host);
@@ -115,19 +126,16 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
                << "ip -n " << hub_ << " link set tb" << id << " master br0 up\n"
                << "ip netns exec " << hub_ << " vde_switch --daemon --hub --tap ta" << id << " --sock " << vde
                << "/s" << id << " </dev/null >" << vde << "/switch" << id << ".log 2>&1\n";
-        // Loss on the way out, and nothing but the swarm's own range.
+        // Loss on the way in, where the sender cannot see it, and nothing out but the swarm's own range.
         script << "ip netns exec " << ns << " nft -f - <<'EOF'\n"
                << "table inet swarm {\n"
-               << "  set cut { type ipv4_addr; }\n"
                << "  chain out { type filter hook output priority 0; policy accept;\n"
                << "    oifname \"lo\" accept\n"
                << "    meta nfproto ipv6 drop\n"
                << "    ip daddr != 198.18.0.0/16 drop\n"
-               << "    ip daddr @cut drop\n"
-               << "    numgen random mod 10000 < " << profile.lossBasisPoints << " drop\n"
                << "  }\n"
                << "  chain in { type filter hook input priority 0; policy accept;\n"
-               << "    ip saddr @cut drop\n"
+               << "    iifname \"eth0\" numgen random mod 10000 < " << profile.lossBasisPoints << " drop\n"
                << "  }\n"
                << "}\nEOF\n";
     }
@@ -178,24 +186,20 @@ bool SwarmNetwork::enter(int host) const {
 }
 
 bool SwarmNetwork::partition(const std::vector<int>& group, bool cut) {
-    std::string others;
+    const std::string nft = "ip netns exec " + hub_ + " nft ";
+    if (!cut)
+        return swarmCommand(nft + "flush set bridge swarm inside && " + nft + "flush set bridge swarm outside") == 0;
+    std::string inside;
+    std::string outside;
     for (int host = 2; host < hosts_; ++host) {
-        bool inside = false;
-        for (int member : group)
-            inside = inside || member == host;
-        if (!inside)
-            others += (others.empty() ? "" : ", ") + addressOf(host);
+        const bool member = std::find(group.begin(), group.end(), host) != group.end();
+        std::string& side = member ? inside : outside;
+        side += (side.empty() ? "" : ", ") + addressOf(host);
     }
-    std::string script;
-    for (int member : group) {
-        const std::string exec = "ip netns exec " + namespaceOf(member) + " nft ";
-        script += cut ? (others.empty() ? std::string("true")
-                                        : exec + "add element inet swarm cut '{ " + others + " }'")
-                      : exec + "flush set inet swarm cut";
-        script += " && ";
-    }
-    script += "true";
-    return swarmCommand(script + " 2>&1") == 0;
+    if (inside.empty() || outside.empty())
+        return true;
+    return swarmCommand(nft + "add element bridge swarm inside '{ " + inside + " }' && " + nft +
+                        "add element bridge swarm outside '{ " + outside + " }'") == 0;
 }
 
 void SwarmNetwork::removeLeftovers(const std::string& prefix) {
