@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--peers") {
             options.websocket = std::string(value) != "rtmfp";
             options.rtmfp = std::string(value) != "websocket";
-        }
-        else
+        } else
             return usage();
     }
     // A fifth of the swarm is cut off unless told otherwise.

@@ -91,7 +91,8 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
     script << "set -e\nmkdir -p " << vde << "\nip netns add " << hub_ << "\n"
            << "ip -n " << hub_ << " link set lo up\n"
            << "ip -n " << hub_ << " link add br0 type bridge\n"
-           << "ip -n " << hub_ << " link set br0 up\n"
+           << "ip -n " << hub_
+           << " link set br0 up\n"
            // A partition drops what crosses it on the bridge, silently both ways.
            << "ip netns exec " << hub_ << " nft -f - <<'EOF'\n"
            << "table bridge swarm {\n"
@@ -188,7 +189,8 @@ bool SwarmNetwork::enter(int host) const {
 bool SwarmNetwork::partition(const std::vector<int>& group, bool cut) {
     const std::string nft = "ip netns exec " + hub_ + " nft ";
     if (!cut)
-        return swarmCommand(nft + "flush set bridge swarm inside && " + nft + "flush set bridge swarm outside") == 0;
+        return swarmCommand(nft + "flush set bridge swarm inside && " + nft +
+                            "flush set bridge swarm outside") == 0;
     std::string inside;
     std::string outside;
     for (int host = 2; host < hosts_; ++host) {
