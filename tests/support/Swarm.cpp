@@ -115,6 +115,7 @@ struct Slot {
     double killAt = 0;
     int replaced = 0;
     long long bytesToReaders = 0;
+    long long receivedBytes = 0;
     long long peerBytes = 0;
     int stalls = 0;
     double stalledSeconds = 0;
@@ -550,6 +551,7 @@ void SwarmRun::runSlot(Slot& slot) {
         if (!state.is_discarded() && state.contains("channels") && state["channels"].is_array() &&
             !state["channels"].empty()) {
             const auto& stats = state["channels"][0].value("statData", nlohmann::json::object());
+            slot.receivedBytes += numberAt(stats, "totalReceiveBytes");
             if (stats.contains("protocols") && stats["protocols"].is_array() &&
                 stats["protocols"].size() > static_cast<size_t>(group.protocolIndex))
                 slot.peerBytes += numberAt(stats["protocols"][static_cast<size_t>(group.protocolIndex)],
@@ -691,6 +693,7 @@ SwarmReport SwarmRun::run() {
             figures.replaced += slot.replaced;
             figures.bytesToReaders += slot.bytesToReaders;
             figures.peerBytes += slot.peerBytes;
+            figures.receivedBytes += slot.receivedBytes;
             figures.stalls += slot.stalls;
             figures.stalledSeconds += slot.stalledSeconds;
             figures.readersIncomplete += slot.incomplete ? 1 : 0;
@@ -724,23 +727,27 @@ std::string SwarmReport::table() const {
     std::snprintf(line, sizeof(line), "profile %s, %d engines%s%s\n", profile.c_str(), engines,
                   error.empty() ? "" : ": ", error.c_str());
     out += line;
-    std::snprintf(line, sizeof(line), "%-9s %-4s %4s %4s %10s %10s %7s %7s %6s %8s %11s %9s %13s %7s %9s\n",
-                  "protocol", "kind", "eng", "repl", "to readers", "CDN", "peers", "offload", "stalls",
+    std::snprintf(line, sizeof(line),
+                  "%-9s %-4s %4s %4s %10s %10s %10s %7s %7s %6s %8s %13s %9s %13s %7s %9s\n", "protocol",
+                  "kind", "eng", "repl", "to readers", "received", "CDN log", "peers", "offload", "stalls",
                   "stall s", "start med/max", "CDN start", "RSS max/mean", "CPU s", "peers avg/max");
     out += line;
     for (const auto& group : groups) {
-        const double delivered = static_cast<double>(group.bytesToReaders);
+        // Peers' share of what the engines received, by their own count; the offload is what the CDN's
+        // log did not send of it.
+        const double received = static_cast<double>(group.receivedBytes);
         std::snprintf(
             line, sizeof(line),
-            "%-9s %-4s %4d %4d %8.1f M %8.1f M %6.1f%% %6.1f%% %6d %8.1f %5.2f/%5.2f s %7.2f s %5.1f/%5.1f M "
-            "%7.1f %5.1f/%3d%s\n",
+            "%-9s %-4s %4d %4d %8.1f M %8.1f M %8.1f M %6.1f%% %6.1f%% %6d %8.1f %5.2f/%5.2f s %7.2f s "
+            "%5.1f/%5.1f M %7.1f %5.1f/%3d%s\n",
             group.protocol.c_str(), group.content.c_str(), group.engines, group.replaced,
-            delivered / 1048576.0, static_cast<double>(group.cdnBytes) / 1048576.0,
-            delivered > 0 ? 100.0 * static_cast<double>(group.peerBytes) / delivered : 0.0,
-            delivered > 0 ? 100.0 * (1.0 - static_cast<double>(group.cdnBytes) / delivered) : 0.0,
-            group.stalls, group.stalledSeconds, group.startupMedian, group.startupWorst,
-            group.cdnStartupMedian, group.peakResidentMiB, group.meanResidentMiB, group.meanCpuSeconds,
-            group.meanPeerConnections, group.maxPeerConnections,
+            static_cast<double>(group.bytesToReaders) / 1048576.0, received / 1048576.0,
+            static_cast<double>(group.cdnBytes) / 1048576.0,
+            received > 0 ? 100.0 * static_cast<double>(group.peerBytes) / received : 0.0,
+            received > 0 ? 100.0 * (1.0 - static_cast<double>(group.cdnBytes) / received) : 0.0, group.stalls,
+            group.stalledSeconds, group.startupMedian, group.startupWorst, group.cdnStartupMedian,
+            group.peakResidentMiB, group.meanResidentMiB, group.meanCpuSeconds, group.meanPeerConnections,
+            group.maxPeerConnections,
             group.readersIncomplete > 0
                 ? ("  (" + std::to_string(group.readersIncomplete) + " readers incomplete)").c_str()
                 : "");

@@ -54,6 +54,8 @@ struct SwarmGroupFigures {
     int engines = 0;
     int replaced = 0;
     long long bytesToReaders = 0;
+    // What the engines received, by their own statistics, and of it from peers.
+    long long receivedBytes = 0;
     long long peerBytes = 0;
     long long cdnBytes = 0;
     int stalls = 0;
