@@ -87,7 +87,8 @@ std::string GlobalSingleton::engineStartParams(const std::string& documentsDirec
                          "&log_type=4&log_file=" + engineValue(documentsDirectory + "/vrn.log");
     const std::pair<const char*, const char*> services[] = {{"time_host", kEngineTimeHostSetting},
                                                             {"gslb_host", kEngineGslbHostSetting},
-                                                            {"selector_host", kEngineSelectorHostSetting}};
+                                                            {"selector_host", kEngineSelectorHostSetting},
+                                                            {"service_host", kEngineServiceHostSetting}};
     for (const auto& [key, setting] : services) {
         if (auto host = QVSettings::value(setting); host && !host->empty()) {
             params += std::string("&") + key + "=" + engineValue(*host);

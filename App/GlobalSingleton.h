@@ -34,6 +34,9 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     // channels ask; without them the engine keeps its own defaults.
     static constexpr const char* kEngineGslbHostSetting = "PALVUE_ENGINE_GSLB_HOST";
     static constexpr const char* kEngineSelectorHostSetting = "PALVUE_ENGINE_SELECTOR_HOST";
+    // The setting naming the one service (HOST:PORT) that stands in for every other server the engine knows
+    // (report, log, tracker, anti-leech, ...), so that a run on one machine keeps all of them on loopback.
+    static constexpr const char* kEngineServiceHostSetting = "PALVUE_ENGINE_SERVICE_HOST";
 
     // A plain instance: no download folder, the current network status.
     GlobalSingleton();

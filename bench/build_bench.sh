@@ -5,6 +5,20 @@
 # Settings: BENCH_BUILD_DIR (default build-bench in the source tree), JOBS (default 3).
 
 BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Nothing a benchmark starts leaves the machine: the engine's and the app's loopback guard refuses any name
+# or address outside loopback and says so on standard error ("loopback guard: refused").
+export PALVUE_LOOPBACK_ONLY=1
+# Start values that point every service an engine knows at a loopback port where nothing answers.
+VRND_LOOPBACK_SERVICES="gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&time_host=127.0.0.1:9&service_host=127.0.0.1:9"
+
+# bench_guard_check FILE: stops the script when FILE (a server's standard error) holds a guard refusal.
+bench_guard_check() {
+  if grep -s "loopback guard: refused" "$1" >&2; then
+    echo "bench: a server reached for a host outside loopback" >&2
+    exit 1
+  fi
+}
 BENCH_BUILD=${BENCH_BUILD_DIR:-$BENCH_ROOT/build-bench}
 
 bench_build() {

@@ -49,14 +49,24 @@ measure() {
 mkdir -p "$WORK/www"
 printf '%-8s %5s %12s %12s %7s %10s %10s %10s %10s\n' body conns engine_rps nginx_rps ratio \
   engine_p99 nginx_p99 engine_rss nginx_rss
-# Keeps the run with the most requests/s of several, so a moment of load on the machine weighs less.
-best_of() {
-  local best_rps=0 best_p99=0 rps p99
+# Keeps, for each URL, the run with the most requests/s of ROUNDS, the runs taking turns between the
+# URLs (engine, nginx, engine, ...), so that a moment of load on the machine weighs on neither side alone.
+# Prints "rps p99" of each URL on one line.
+best_of_each() {
+  local connections=$1 i rps p99
+  shift
+  local -a urls=("$@") best_rps=() best_p99=()
   for _ in $(seq "$ROUNDS"); do
-    read -r rps p99 < <(measure "$1" "$2")
-    if awk -v a="$rps" -v b="$best_rps" 'BEGIN { exit !(a > b) }'; then best_rps=$rps best_p99=$p99; fi
+    for i in "${!urls[@]}"; do
+      read -r rps p99 < <(measure "${urls[$i]}" "$connections")
+      if awk -v a="$rps" -v b="${best_rps[$i]:-0}" 'BEGIN { exit !(a > b) }'; then
+        best_rps[$i]=$rps
+        best_p99[$i]=$p99
+      fi
+    done
   done
-  echo "$best_rps $best_p99"
+  for i in "${!urls[@]}"; do printf '%s %s ' "${best_rps[$i]:-0}" "${best_p99[$i]:-0}"; done
+  echo
 }
 
 for size in $SIZES; do
@@ -77,8 +87,7 @@ for size in $SIZES; do
   NGINX_WORKER=$(cat "/proc/$NGINX_MASTER/task/$NGINX_MASTER/children" | awk '{ print $1 }')
 
   for connections in $CONNECTIONS; do
-    read -r engine_rps engine_p99 < <(best_of "$ENGINE_URL" "$connections")
-    read -r nginx_rps nginx_p99 < <(best_of "$NGINX_URL" "$connections")
+    read -r engine_rps engine_p99 nginx_rps nginx_p99 < <(best_of_each "$connections" "$ENGINE_URL" "$NGINX_URL")
     ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
     printf '%-8s %5s %12s %12s %7s %8sms %8sms %8sMB %8sMB\n' "$size" "$connections" "$engine_rps" \
       "$nginx_rps" "${ratio}x" "$engine_p99" "$nginx_p99" \

@@ -1,5 +1,6 @@
 // The engine's JSON reader and writers beside nlohmann-json and RapidJSON on one catalogue-like
-// document, in one run: each figure, then the time ratio ours / peer (below 1: ours is faster).
+// document, in one run, the sides taking turns round by round: each figure, then the best time ratio
+// ours / peer (below 1: ours is faster).
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -7,7 +8,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -178,24 +181,31 @@ void rapidjson_StyledWriter(benchmark::State& state) {
     rapidjsonWrite<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(state);
 }
 
-BENCHMARK(ours_Reader)->Unit(benchmark::kMicrosecond);
-BENCHMARK(nlohmann_Reader)->Unit(benchmark::kMicrosecond);
-BENCHMARK(rapidjson_Reader)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ours_FastWriter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(nlohmann_FastWriter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(rapidjson_FastWriter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ours_StyledWriter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(nlohmann_StyledWriter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(rapidjson_StyledWriter)->Unit(benchmark::kMicrosecond);
+// The three sides of each task, registered in turns: ours, nlohmann, RapidJSON, then the next round.
+struct Task {
+    const char* name;
+    void (*sides[3])(benchmark::State&);
+};
+constexpr Task kTasks[] = {
+    {"Reader", {ours_Reader, nlohmann_Reader, rapidjson_Reader}},
+    {"FastWriter", {ours_FastWriter, nlohmann_FastWriter, rapidjson_FastWriter}},
+    {"StyledWriter", {ours_StyledWriter, nlohmann_StyledWriter, rapidjson_StyledWriter}},
+};
+constexpr const char* kSides[] = {"ours", "nlohmann", "rapidjson"};
 
-// Prints as the console does and keeps each benchmark's time per iteration for the ratios.
+// Prints as the console does and keeps each benchmark's best time per iteration over its rounds for the
+// ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                const std::string name = run.benchmark_name();
+                const double time = run.GetAdjustedRealTime();
+                auto [at, added] = times.emplace(name, time);
+                if (!added && time < at->second)
+                    at->second = time;
             }
         }
     }
@@ -210,11 +220,26 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    std::printf("Document: %zu bytes\n", document().size());
+    // Rounds taking turns between the sides, so that a moment of load on the machine weighs on no side
+    // alone; JSON_BENCH_ROUNDS changes their number (default 3).
+    const char* roundsText = std::getenv("JSON_BENCH_ROUNDS");
+    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 3;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Task& task : kTasks) {
+            for (int side = 0; side < 3; ++side) {
+                benchmark::RegisterBenchmark((std::string(kSides[side]) + "_" + task.name).c_str(),
+                                             task.sides[side])
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+    std::printf("Document: %zu bytes; %d rounds taking turns between the sides, best of each kept\n",
+                document().size(), rounds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTime ours / peer (below 1: ours is faster)\n");
-    for (const char* task : {"Reader", "FastWriter", "StyledWriter"}) {
+    for (const Task& entry : kTasks) {
+        const char* task = entry.name;
         auto ours = reporter.times.find(std::string("ours_") + task);
         if (ours == reporter.times.end()) {
             continue;

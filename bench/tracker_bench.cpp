@@ -3,7 +3,8 @@
 // the pause between messages set to 0), beside the same encoded frames written back to back over one
 // TCP connection to the same kind of reader, and beside a bare loop that speaks the protocol itself
 // (connect, frame, acknowledgement, close) to the same collector. Prints the rates, the ratios and the
-// peak memory growth of the tracker run. Usage: tracker_bench [events=200000]
+// peak memory growth of the tracker runs. The three take turns for a number of rounds, each keeping its
+// fastest. Usage: tracker_bench [events=200000] [rounds=3]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -141,25 +143,17 @@ std::string eventBytes(long n) {
     return bytes;
 }
 
-}  // namespace
+struct Side {
+    long frames = 0;
+    double seconds = 0;
+    double rate() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
+};
 
-int main(int argc, char** argv) {
-    long events = argc > 1 ? std::atol(argv[1]) : 200000;
-    int port = 0;
-    int server = listener(port);
-    setenv("PALVUE_TRACKER_HOST", "127.0.0.1", 1);
-    setenv("PALVUE_TRACKER_PORT", std::to_string(port).c_str(), 1);
-    setenv("PALVUE_TRACKER_PAUSE_MS", "0", 1);
-    if (!std::getenv("PALVUE_HOME")) {
-        setenv("PALVUE_HOME", "/tmp/tracker_bench_home", 1);
-    }
-
-    // The tracker: one connection per message, acknowledged.
+// The tracker: one connection per message, acknowledged. Keeps the peak resident memory in `peak`.
+Side runTracker(int server, long events, long& peak) {
     std::atomic<long> received{0};
     std::atomic<bool> serving{true};
     std::thread collector([&] { acknowledgeFrames(server, serving, received); });
-    long rssBefore = statusKb("VmRSS:");
-    long peak = rssBefore;
     auto start = BenchClock::now();
     {
         orlis::MsgProc proc([] { return 1; });
@@ -181,22 +175,25 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    double trackerSeconds = std::chrono::duration<double>(BenchClock::now() - start).count();
+    Side side{received.load(), std::chrono::duration<double>(BenchClock::now() - start).count()};
     peak = std::max(peak, statusKb("VmRSS:"));
     serving = false;
     collector.join();
+    return side;
+}
 
-    // The bare loop: the same frames over one connection.
-    std::atomic<long> bareReceived{0};
+// The bare loop: the same frames over one connection.
+Side runOneConnection(int server, int port, long events) {
+    std::atomic<long> received{0};
     std::thread reader([&] {
         int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-        bareReceived = readFrames(client, false);
+        received = readFrames(client, false);
         close(client);
     });
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr = loopbackAddress(port);
     connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    auto bareStart = BenchClock::now();
+    auto start = BenchClock::now();
     for (long n = 0; n < events; ++n) {
         if (!sendWhole(sock, orlis::buildFrame(5, 2, eventBytes(n)))) {
             break;
@@ -204,15 +201,19 @@ int main(int argc, char** argv) {
     }
     shutdown(sock, SHUT_WR);
     reader.join();
-    double bareSeconds = std::chrono::duration<double>(BenchClock::now() - bareStart).count();
+    Side side{received.load(), std::chrono::duration<double>(BenchClock::now() - start).count()};
     close(sock);
+    return side;
+}
 
-    // The protocol's own floor: the same frames, each on a connection of its own, acknowledged.
-    std::atomic<long> perMessageReceived{0};
-    serving = true;
-    std::thread perMessageCollector([&] { acknowledgeFrames(server, serving, perMessageReceived); });
+// The protocol's own floor: the same frames, each on a connection of its own, acknowledged.
+Side runPerMessage(int server, int port, long events) {
+    std::atomic<long> received{0};
+    std::atomic<bool> serving{true};
+    std::thread collector([&] { acknowledgeFrames(server, serving, received); });
+    sockaddr_in addr = loopbackAddress(port);
     long acknowledged = 0;
-    auto perMessageStart = BenchClock::now();
+    auto start = BenchClock::now();
     for (long n = 0; n < events; ++n) {
         int each = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         char ack = 1;
@@ -223,23 +224,59 @@ int main(int argc, char** argv) {
         }
         close(each);
     }
-    double perMessageSeconds = std::chrono::duration<double>(BenchClock::now() - perMessageStart).count();
+    Side side{acknowledged, std::chrono::duration<double>(BenchClock::now() - start).count()};
     serving = false;
-    perMessageCollector.join();
+    collector.join();
+    return side;
+}
+
+// The faster of two runs of one side.
+Side faster(const Side& best, const Side& run) {
+    return run.rate() > best.rate() ? run : best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long events = argc > 1 ? std::atol(argv[1]) : 200000;
+    // The sides take turns, round by round, so that a moment of load on the machine weighs on no side
+    // alone; each keeps its fastest round.
+    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int port = 0;
+    int server = listener(port);
+    setenv("PALVUE_TRACKER_HOST", "127.0.0.1", 1);
+    setenv("PALVUE_TRACKER_PORT", std::to_string(port).c_str(), 1);
+    setenv("PALVUE_TRACKER_PAUSE_MS", "0", 1);
+    if (!std::getenv("PALVUE_HOME")) {
+        setenv("PALVUE_HOME", "/tmp/tracker_bench_home", 1);
+    }
+
+    long rssBefore = statusKb("VmRSS:");
+    long peak = rssBefore;
+    Side tracker, bare, perMessage;
+    bool complete = true;
+    for (int round = 0; round < rounds; ++round) {
+        const Side runs[] = {runTracker(server, events, peak), runOneConnection(server, port, events),
+                             runPerMessage(server, port, events)};
+        for (const Side& run : runs)
+            complete = complete && run.frames == events;
+        tracker = faster(tracker, runs[0]);
+        bare = faster(bare, runs[1]);
+        perMessage = faster(perMessage, runs[2]);
+    }
     close(server);
 
-    double trackerRate = static_cast<double>(received.load()) / trackerSeconds;
-    double bareRate = static_cast<double>(bareReceived.load()) / bareSeconds;
-    double perMessageRate = static_cast<double>(acknowledged) / perMessageSeconds;
-    std::printf("events %ld\n", events);
-    std::printf("tracker              %ld frames in %.2f s: %.0f events/s\n", received.load(), trackerSeconds,
-                trackerRate);
-    std::printf("bare, one connection %ld frames in %.2f s: %.0f events/s\n", bareReceived.load(),
-                bareSeconds, bareRate);
-    std::printf("bare, per message    %ld frames in %.2f s: %.0f events/s\n", acknowledged, perMessageSeconds,
-                perMessageRate);
-    std::printf("ratio tracker/bare one connection %.4f\n", trackerRate / bareRate);
-    std::printf("ratio tracker/bare per message    %.4f\n", trackerRate / perMessageRate);
+    std::printf("events %ld, best of %d rounds taking turns\n", events, rounds);
+    std::printf("tracker              %ld frames in %.2f s: %.0f events/s\n", tracker.frames, tracker.seconds,
+                tracker.rate());
+    std::printf("bare, one connection %ld frames in %.2f s: %.0f events/s\n", bare.frames, bare.seconds,
+                bare.rate());
+    std::printf("bare, per message    %ld frames in %.2f s: %.0f events/s\n", perMessage.frames,
+                perMessage.seconds, perMessage.rate());
+    std::printf("ratio tracker/bare one connection %.4f\n", tracker.rate() / bare.rate());
+    std::printf("ratio tracker/bare per message    %.4f\n", tracker.rate() / perMessage.rate());
     std::printf("tracker peak RSS growth %ld KiB (before %ld KiB)\n", peak - rssBefore, rssBefore);
-    return received == events && bareReceived == events && acknowledged == events ? 0 : 1;
+    if (!complete)
+        std::printf("some round lost frames\n");
+    return complete ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 # case. Suites named in ISOLATE get one test, and one process, per case ("<executable>:<Suite>.<Case>").
 # Inputs: TEST_EXECUTABLE, TEST_NAME, OUTPUT, SOURCE_DIR, TIMEOUT, ISOLATE (suite names separated by
 # commas, may be empty).
+# Every suite runs with the loopback guard on (PALVUE_LOOPBACK_ONLY) and fails when the guard refused a
+# name or address, even if the suite itself passed; every engine it starts has its services on a silent
+# loopback port (VRN_SERVICE_HOST) unless the test names others.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -48,7 +51,8 @@ function(emit name filter)
   string(APPEND content
          "add_test([=[${TEST_NAME}:${name}]=] [==[${TEST_EXECUTABLE}]==] [=[--gtest_filter=${filter}]=])\n"
          "set_tests_properties([=[${TEST_NAME}:${name}]=] PROPERTIES LABELS [=[${TEST_NAME}]=] TIMEOUT ${TIMEOUT}"
-         " ENVIRONMENT [==[PALVUE_SOURCE_DIR=${SOURCE_DIR}]==])\n")
+         " ENVIRONMENT [==[PALVUE_SOURCE_DIR=${SOURCE_DIR};PALVUE_LOOPBACK_ONLY=1;VRN_SERVICE_HOST=127.0.0.1:9]==]"
+         " FAIL_REGULAR_EXPRESSION [==[loopback guard: refused]==])\n")
   set(content "${content}" PARENT_SCOPE)
 endfunction()
 

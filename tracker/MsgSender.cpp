@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/net/LoopbackGuard.h"
 #include "tracker/TrackerUtil.h"
 
 namespace orlis {
@@ -75,7 +76,7 @@ MsgSender::MsgSender() : MsgSender(TrackerSettings::collectorHost(), TrackerSett
 
 MsgSender::MsgSender(const std::string& host, int port) : host_(host), port_(port) {
     timeoutMs_ = TrackerSettings::ioTimeoutMs();
-    if (host_.empty()) {
+    if (host_.empty() || !LoopbackGuard::allow(host_, "tracker")) {
         return;
     }
     addrinfo hints{};

@@ -14,6 +14,7 @@
 #include "App/API/LevelledLogger.h"
 #include "AudioMessage.pb.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/LoopbackGuard.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ QVVoiceSocket::Outcome QVVoiceSocket::Exchange::run(const std::string& host, std
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
+    if (!LoopbackGuard::allow(host, "voice comment")) {
+        return {std::nullopt, kSendFailed, "the voice host is outside loopback"};
+    }
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
         return {std::nullopt, kSendFailed, "the voice host does not resolve"};
     }

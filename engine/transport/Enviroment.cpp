@@ -43,15 +43,24 @@ void takeBool(const json::Value& config, const char* key, bool& field) {
         field = config[key].asBool();
 }
 
+const char* const kServiceRoles[] = {
+    Enviroment::kLogHost,         Enviroment::kSelectorHost, Enviroment::kReportHost,
+    Enviroment::kTrackerHost,     Enviroment::kPlayLogHost,  Enviroment::kAntiLeechHost,
+    Enviroment::kPlatformApiHost, Enviroment::kLiveGslbHost, Enviroment::kVodGslbHost,
+    Enviroment::kSecondGslbHost,  Enviroment::kFirstWebHost, Enviroment::kSecondWebHost};
+
+bool isServiceRole(const std::string& host) {
+    for (const char* role : kServiceRoles) {
+        if (host == role)
+            return true;
+    }
+    return false;
+}
+
 // One root domain's replacement names, in the order of the roles.
 std::map<std::string, std::string> partnerTable(const std::string& suffix) {
-    const char* roles[] = {
-        Enviroment::kLogHost,         Enviroment::kSelectorHost, Enviroment::kReportHost,
-        Enviroment::kTrackerHost,     Enviroment::kPlayLogHost,  Enviroment::kAntiLeechHost,
-        Enviroment::kPlatformApiHost, Enviroment::kLiveGslbHost, Enviroment::kVodGslbHost,
-        Enviroment::kSecondGslbHost,  Enviroment::kFirstWebHost, Enviroment::kSecondWebHost};
     std::map<std::string, std::string> table;
-    for (const char* role : roles) {
+    for (const char* role : kServiceRoles) {
         std::string host = role;
         table[host] = host.substr(0, host.find(".tovik.example")) + "." + suffix;
     }
@@ -69,6 +78,9 @@ Enviroment::Enviroment() : customContextParams(json::objectValue), customMediaPa
                                     values[4] * values[5], static_cast<uint32_t>(std::time(nullptr)));
     externalAppPackageName = core::common::getProcessName();
     testReportAddress = std::string(kTestReportHost) + ":19999";
+    // Test runs name a loopback stand-in for every service this way, whichever way the engine was started.
+    if (const char* host = std::getenv("VRN_SERVICE_HOST"))
+        serviceHost = host;
 }
 
 Enviroment::~Enviroment() = default;
@@ -87,6 +99,7 @@ void Enviroment::load(const json::Value& config) {
     takeText(config, "core.envoriment.deviceType", deviceType);
     takeText(config, "core.envoriment.osType", osType);
     takeText(config, "core.envoriment.rootDomain", rootDomain);
+    takeText(config, "core.envoriment.serviceHost", serviceHost);
     takeText(config, "core.envoriment.externalAppId", externalAppId);
     takeText(config, "core.envoriment.externalAppVersion", externalAppVersion);
     takeText(config, "core.envoriment.externalAppChannel", externalAppChannel);
@@ -190,13 +203,16 @@ void Enviroment::setGlobalProxy(const std::string& url) {
 }
 
 std::string Enviroment::mapDomain(const std::string& host) const {
-    if (rootDomain.empty())
-        return host;
-    auto table = domainHostTables.find(rootDomain);
-    if (table == domainHostTables.end())
-        return host;
-    auto entry = table->second.find(host);
-    return entry == table->second.end() ? host : entry->second;
+    // The root domain's own table first, then the service host for the well-known names it leaves.
+    if (!rootDomain.empty()) {
+        auto table = domainHostTables.find(rootDomain);
+        if (table != domainHostTables.end()) {
+            auto entry = table->second.find(host);
+            if (entry != table->second.end())
+                return entry->second;
+        }
+    }
+    return !serviceHost.empty() && isServiceRole(host) ? serviceHost : host;
 }
 
 int64_t Enviroment::serverTimeNow() const {
@@ -381,6 +397,7 @@ void Enviroment::toJson(json::Value& out) const {
     out["deviceType"] = json::Value(deviceType);
     out["osType"] = json::Value(osType);
     out["rootDomain"] = json::Value(rootDomain);
+    out["serviceHost"] = json::Value(serviceHost);
     out["globalProxyUrl"] = json::Value(globalProxyUrl);
     out["defaultGslbTss"] = json::Value(defaultGslbTss);
     out["defaultGslbM3v"] = json::Value(defaultGslbM3v);

@@ -96,6 +96,10 @@ class Enviroment {
     std::string deviceType;
     std::string osType;
     std::string rootDomain;
+    // HOST:PORT answering for every well-known server above that the root domain's table leaves as it
+    // is (tests and benchmarks point it at loopback): the start value "service_host", else the
+    // environment's VRN_SERVICE_HOST; empty: the names themselves.
+    std::string serviceHost;
     std::string globalProxyUrl;
     std::string defaultGslbTss = "tvts";
     std::string defaultGslbM3v = "1";

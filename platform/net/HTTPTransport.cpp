@@ -21,6 +21,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPTransfer.h"
+#include "platform/net/LoopbackGuard.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ void HTTPTransport::Impl::add(std::shared_ptr<HTTPTransfer> transfer) {
     }
     curl_easy_setopt(e, CURLOPT_URL, request.url().absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    LoopbackGuard::watch(e);
     // Only web addresses: a request must never reach the file system or other protocols.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -77,8 +77,13 @@ namespace {
 std::string engineParams(const std::string& address, const std::filesystem::path& folder,
                          const std::string& extraParams) {
     std::filesystem::create_directories(folder);
-    return "port=0&address=" + address + "&peer_address=" + address + "&data_dir=" + folder.string() +
-           "&log_type=4&log_file=" + (folder / "vrn.log").string() + extraParams;
+    std::string params = "port=0&address=" + address + "&peer_address=" + address +
+                         "&data_dir=" + folder.string() +
+                         "&log_type=4&log_file=" + (folder / "vrn.log").string() + extraParams;
+    // Every service the engine knows stays on loopback: a port where nothing answers, unless named.
+    if (extraParams.find("service_host=") == std::string::npos)
+        params += std::string("&service_host=") + kSilentServiceHost;
+    return params;
 }
 
 }  // namespace

@@ -49,8 +49,13 @@ struct VrndReply {
 // of silence); status 0 when no HTTP answer came.
 VrndReply vrndGet(const std::string& address, int port, const std::string& target);
 
+// A loopback port where nothing answers, for the services a test has no stand-in for.
+inline constexpr const char* kSilentServiceHost = "127.0.0.1:9";
+
 // A vrnd listening on `address`, with its data folder and its log "vrn.log" in `folder` (made when
 // missing); `extraParams` ("&name=value...") follow. Its port is read at once: 0 when it did not start.
+// Every service host the engine knows ("service_host": GSLB, selector, report, ...) is kSilentServiceHost
+// unless `extraParams` name one; "gslb_host" and "selector_host" still name those two.
 // Unless `extraParams` name a "time_host", the engine learns the server time from a time service of
 // its own here, so that its channels open at once rather than after the time request's time-out.
 class VrndEngine {

@@ -301,6 +301,18 @@ bool HlsServer::dispatchRequest(const Request& request) {
     return false;
 }
 
+std::shared_ptr<const std::string> HlsServer::sharedAnswerBody(const logic::base::Channel& channel) {
+    for (auto it = sharedAnswers_.begin(); it != sharedAnswers_.end();)
+        it = it->second.expired() ? sharedAnswers_.erase(it) : std::next(it);
+    auto& entry = sharedAnswers_[channel.id];
+    auto body = entry.lock();
+    if (!body || *body != channel.answerBody) {
+        body = std::make_shared<const std::string>(channel.answerBody);
+        entry = body;
+    }
+    return body;
+}
+
 void HlsServer::answerPlay(const Request& request, const std::shared_ptr<logic::base::Channel>& channel,
                            bool first) {
     // The channel's texts come from outside: one that would break the reply head is not passed on.
@@ -322,8 +334,8 @@ void HlsServer::answerPlay(const Request& request, const std::shared_ptr<logic::
         return;
     }
     channel->settleContentType();
-    request->sendResponse(channel->answerCode, channel->answerReason, channel->answerContentType,
-                          channel->answerBody);
+    request->sendResponseWithHeaders(channel->answerCode, channel->answerReason, channel->answerContentType,
+                                     sharedAnswerBody(*channel), {});
     if (channel->kind == logic::base::Channel::Vod || channel->kind == logic::base::Channel::Live) {
         core::common::Log::info("core::entrance::HlsServer(%d)::channel(%s), %s(%s)", __LINE__,
                                 channel->id.c_str(), first ? "first play list" : "play list",

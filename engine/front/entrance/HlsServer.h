@@ -155,6 +155,8 @@ class HlsServer : public core::tarnel::HttpServer,
                      const Request& request);
     int64_t findUrgentSegment(int64_t segmentId, const std::string& channelId) const;
     void closeInactiveNotifiers();
+    // The channel's answer body, shared with the connections still writing the same text.
+    std::shared_ptr<const std::string> sharedAnswerBody(const logic::base::Channel& channel);
     // Gives a waiting request this status when none of its answer has gone yet; closes it otherwise.
     void answerWaiting(const ChannelNotify& record, int code, const std::string& reason,
                        const std::string& body);
@@ -190,6 +192,9 @@ class HlsServer : public core::tarnel::HttpServer,
     std::unique_ptr<RTSPServerFilter> rtsp_;
     std::list<ChannelNotify> notifiers_;
     std::map<std::string, ChannelNotify> farDownloads_;
+    // The play-list answer of each channel as its waiting connections hold it: players asking for the same
+    // answer share one copy, however many of them are slow to take it.
+    std::map<std::string, std::weak_ptr<const std::string>> sharedAnswers_;
     struct Tick;
     std::unique_ptr<Tick> tick_;
     std::unique_ptr<LocalFileCache> localFiles_;

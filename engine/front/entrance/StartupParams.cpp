@@ -65,6 +65,7 @@ constexpr KeyMapping kMappings[] = {
     {"sdk", "core.sdk"},
     {"auto_active", "core.entrance.hlsServer.autoActive"},
     {"root_domain", "core.envoriment.rootDomain"},
+    {"service_host", "core.envoriment.serviceHost"},
     {"gslb_host", "core.protocol.gslbHost"},
     {"selector_host", "core.protocol.selectorHost"},
     {"time_host", "logic.auth.timeHost"},

@@ -89,6 +89,9 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
             settings.gslbHost = gslb.asString();
             settings.gslbFallbackAddresses.clear();
         }
+        // The fallback addresses stand in for the default GSLB, which the service host then replaces.
+        if (!enviroment.serviceHost.empty())
+            settings.gslbFallbackAddresses.clear();
         const json::Value& host = configure->getValue()["core.protocol.selectorHost"];
         if (host.type() == json::stringValue && !host.asString().empty())
             settings.selectorHost = host.asString();

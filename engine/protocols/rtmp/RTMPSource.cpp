@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 #include "engine/protocols/base/Media.h"
 #include "source/rtmfpcomm/source/amf_io.h"
 
@@ -268,6 +269,10 @@ void RTMPSource::rawSessionProc() {
 void RTMPSource::resolve() {
     auto self = shared_from_this();
     network_->settingUp = true;
+    if (!core::common::LoopbackGuard::allow(url_.host, "rtmp source")) {
+        network_->settingUp = false;
+        return;
+    }
     network_->resolver.async_resolve(
         url_.host, std::to_string(url_.port),
         [self](const boost::system::error_code& error, const tcp::resolver::results_type& results) {

@@ -5,12 +5,15 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 
@@ -99,6 +102,11 @@ void HttpClient::download(const std::string& target, bool keepRedirectCount) {
                   self->taskName.c_str(), self->url.c_str());
         self->finish();
     });
+    if (!core::common::LoopbackGuard::allow(host_, "port mapping")) {
+        boost::asio::post(net_->resolver.get_executor(),
+                          [self]() { self->onResolved(EACCES, "outside loopback", "", 0); });
+        return;
+    }
     net_->resolver.async_resolve(
         host_, std::to_string(port_), tcp::resolver::address_configured,
         [self](const boost::system::error_code& error, tcp::resolver::results_type results) {

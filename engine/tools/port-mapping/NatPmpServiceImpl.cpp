@@ -1,6 +1,7 @@
 #include "engine/tools/port-mapping/NatPmpServiceImpl.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 
 namespace tools::upnp {
 
@@ -182,6 +184,10 @@ void NatPmpServiceImpl::onRetransmitTimer() {
 
 void NatPmpServiceImpl::send(const uint8_t* data, size_t size) {
     auto self = shared_from_this();
+    if (!core::common::LoopbackGuard::allow(net_->gateway.address().to_string(), "nat-pmp")) {
+        onWrite(EACCES, "outside loopback");
+        return;
+    }
     net_->socket.async_send_to(asio::buffer(data, size), net_->gateway,
                                [self](const boost::system::error_code& error, size_t) {
                                    self->onWrite(error ? error.value() : 0, error ? error.message() : "");

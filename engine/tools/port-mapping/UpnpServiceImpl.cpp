@@ -1,6 +1,7 @@
 #include "engine/tools/port-mapping/UpnpServiceImpl.h"
 
 #include <tinyxml.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/XmlText.h"
@@ -175,6 +177,10 @@ void UpnpServiceImpl::onSearchTimer() {
     Log::trace("tools::upnp::UpnpServiceImpl::onSearchDeviceTimer(%d)::begin to search device", __LINE__);
     searchCount_ += 1;
     auto self = shared_from_this();
+    if (!core::common::LoopbackGuard::allow(net_->target.address().to_string(), "upnp search")) {
+        onSent(EACCES, "outside loopback");
+        return;
+    }
     net_->socket.async_send_to(asio::buffer(kSearchText, std::char_traits<char>::length(kSearchText)),
                                net_->target, [self](const boost::system::error_code& error, size_t) {
                                    self->onSent(error ? error.value() : 0, error ? error.message() : "");

@@ -10,6 +10,7 @@
 
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 #include "engine/front/common/SocketAddress.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
@@ -141,6 +142,11 @@ void HttpDownloader::download(const std::string& target, bool redirect, bool aut
 void HttpDownloader::openConnection() {
     const std::string& resolveHost = resolveHost_;
     const std::string& resolveService = resolveService_;
+    if (!core::common::LoopbackGuard::allow(resolveHost, "http download")) {
+        auto self = shared_from_this();
+        asio::post(ioService, [self]() { self->onResolve(EACCES, "outside loopback", std::string(), 0); });
+        return;
+    }
     core::common::SocketAddress literal(resolveHost, 0);
     if (!literal.isNone() && !literal.isAny() &&
         resolveHost.find_first_not_of("0123456789.") == std::string::npos) {

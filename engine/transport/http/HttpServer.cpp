@@ -101,6 +101,8 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
         requestedPort = network_->acceptor.local_endpoint(error).port();
     SERVER_LOG(info, "Listen at address %s:%u successfully", ipText.c_str(), requestedPort);
     closed = false;
+    acceptPaused_ = false;
+    backlogWaiting_ = false;
     port = requestedPort;
     address = addressText;
     acceptorHandle_.store(static_cast<int>(network_->acceptor.native_handle()));
@@ -134,6 +136,7 @@ void HttpServer::onConnectionClosed(const std::shared_ptr<HttpConnection>& conne
             continue;
         }
         it = connections.erase(it);
+        resumeAccept();
         const std::string& path = connection->path;
         if (path.find("/state/") == std::string::npos && path.find("/report/") == std::string::npos &&
             path.find("/speed/") == std::string::npos) {
@@ -227,23 +230,57 @@ void HttpServer::onAccept(const std::shared_ptr<HttpConnection>& connection, int
         pendingConnection.reset();
         admit(connection);
     }
-    startAccept();
     closeExpiredConnections();
+    acceptNext();
+}
+
+void HttpServer::acceptNext() {
+    if (connections.size() < maxConnections) {
+        startAccept();
+        return;
+    }
+    // Full: the next clients wait in the listen backlog until a connection ends, or until one of them
+    // is there and an idle connection can give way to it.
+    acceptPaused_ = true;
+    backlogWaiting_ = false;
+    network_->acceptor.async_wait(tcp::acceptor::wait_read, [this, guard = std::weak_ptr<int>(guard_)](
+                                                                const boost::system::error_code& error) {
+        if (guard.expired() || error || closed || !acceptPaused_)
+            return;
+        onBacklog();
+    });
+}
+
+void HttpServer::onBacklog() {
+    if (connections.size() >= maxConnections)
+        closeExpiredConnections();
+    if (!acceptPaused_)
+        return;
+    if (connections.size() >= maxConnections && !makeRoom()) {
+        if (!backlogWaiting_) {
+            SERVER_LOG(info, "All %d connection(s) answering, new clients wait in the backlog",
+                       static_cast<int>(connections.size()));
+        }
+        backlogWaiting_ = true;
+        return;
+    }
+    acceptPaused_ = false;
+    backlogWaiting_ = false;
+    startAccept();
+}
+
+void HttpServer::resumeAccept() {
+    // While the backlog wait is outstanding it resumes by itself; once it found every connection busy,
+    // the first connection to end lets the next client in.
+    if (!acceptPaused_ || !backlogWaiting_ || closed || connections.size() >= maxConnections ||
+        !network_->acceptor.is_open())
+        return;
+    acceptPaused_ = false;
+    backlogWaiting_ = false;
+    startAccept();
 }
 
 void HttpServer::admit(const std::shared_ptr<HttpConnection>& connection) {
-    // The sweep runs after every accept; here it only matters when the list is full.
-    if (connections.size() >= maxConnections)
-        closeExpiredConnections();
-    if (connections.size() >= maxConnections && !makeRoom()) {
-        boost::system::error_code ignored;
-        tcp::endpoint remote = connection->network_->socket.remote_endpoint(ignored);
-        SERVER_LOG(error, "Refused connection(%s:%u), %d connection(s) open",
-                   remote.address().to_string().c_str(), static_cast<unsigned>(remote.port()),
-                   static_cast<int>(connections.size()));
-        connection->close();
-        return;
-    }
     connections.push_back(connection);
     // Starting reads the peer's address into the connection's client text, logged from there.
     connection->start();
@@ -263,28 +300,44 @@ void HttpServer::scheduleAcceptRetry() {
 }
 
 bool HttpServer::makeRoom() {
-    auto oldest = connections.end();
-    int64_t oldestTime = 0;
+    // Idle connections (no byte of a request yet) give way first, the longest idle first; then those
+    // still waiting for the rest of a request. A connection owing or writing an answer never does.
+    auto chosen = connections.end();
+    bool chosenIdle = false;
+    int64_t chosenTime = 0;
     for (auto it = connections.begin(); it != connections.end(); ++it) {
         const auto& connection = *it;
-        // A connection preparing an answer with nothing queued yet is not held up by its client.
-        int64_t since = connection->writeStalledSince();
-        if (since == 0 && connection->isWaiting()) {
-            since = connection->requestStartTime() != 0 ? connection->requestStartTime()
-                                                        : connection->lastActiveTime;
-        }
-        if (since == 0)
+        if (!connection->isWaiting())
             continue;
-        if (oldest == connections.end() || since < oldestTime) {
-            oldest = it;
-            oldestTime = since;
+        const bool idle = connection->requestStartTime() == 0;
+        const int64_t since = idle ? connection->lastActiveTime : connection->requestStartTime();
+        if (chosen == connections.end() || (idle && !chosenIdle) ||
+            (idle == chosenIdle && since < chosenTime)) {
+            chosen = it;
+            chosenIdle = idle;
+            chosenTime = since;
         }
     }
-    if (oldest == connections.end())
+    if (chosen == connections.end()) {
+        // A client that has taken nothing of its answer for longer than stalledGiveWay is no longer
+        // receiving one: the longest stalled gives way.
+        const int64_t current = uptime();
+        for (auto it = connections.begin(); it != connections.end(); ++it) {
+            const int64_t stalled = (*it)->writeStalledSince();
+            if (stalled == 0 || stalled + stalledGiveWay >= current)
+                continue;
+            if (chosen == connections.end() || stalled < chosenTime) {
+                chosen = it;
+                chosenTime = stalled;
+            }
+        }
+    }
+    if (chosen == connections.end())
         return false;
-    auto connection = *oldest;
-    connections.erase(oldest);
-    SERVER_LOG(info, "Close stalled connection(%s) to make room, %d connection(s) open",
+    auto connection = *chosen;
+    connections.erase(chosen);
+    SERVER_LOG(info, "Close %s connection(%s) to make room, %d connection(s) open",
+               chosenIdle ? "idle" : (connection->isWaiting() ? "unfinished" : "stalled"),
                connection->client.c_str(), static_cast<int>(connections.size()));
     connection->close();
     return true;
@@ -345,6 +398,9 @@ void HttpServer::onTimer() {
         return;
     // Idle connections are also swept here, so they expire even when no new connection arrives.
     closeExpiredConnections();
+    // A client left in the backlog at the limit is let in once a connection can give way to it.
+    if (acceptPaused_ && backlogWaiting_)
+        onBacklog();
     startTimer();
 }
 

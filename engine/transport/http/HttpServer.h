@@ -54,11 +54,14 @@ class HttpServer {
     // Microseconds an answer may wait on a client that takes none of its bytes before the connection
     // is closed; a client that reads, however slowly, is not affected.
     int64_t writeTimeout = 60000000;
-    // At most this many connections are open: when a new one comes at the limit, the connection that
-    // has stalled longest (waiting for a request, or with an answer its client does not take) makes
-    // room for it; when every connection is busy preparing an answer, the new one is refused, so a
-    // flood cannot exhaust descriptors.
+    // At most this many connections are open, so a flood cannot exhaust descriptors or memory. At the
+    // limit nothing more is accepted: when a client waits in the listen backlog, an idle connection
+    // gives way to it; when every connection is answering, the backlog holds the client until one ends.
+    // An answer in flight is never cut to make room.
     size_t maxConnections = 256;
+    // Microseconds after which an answer whose client has taken none of it may give way to a client
+    // waiting at the limit; its client is not reading, whatever its window says.
+    int64_t stalledGiveWay = 10000000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
 
@@ -68,8 +71,14 @@ class HttpServer {
     void startAccept();
     void onAccept(const std::shared_ptr<HttpConnection>& connection, int error, const std::string& message,
                   bool aborted);
-    // Lists and starts an accepted connection, making room for it or refusing it at the limit.
+    // Lists and starts an accepted connection.
     void admit(const std::shared_ptr<HttpConnection>& connection);
+    // Accepts the next client, or at the limit waits for one in the backlog (see maxConnections).
+    void acceptNext();
+    // After a connection ended: accepts again when a client was left waiting at the limit.
+    void resumeAccept();
+    // A client waits in the backlog at the limit: makes room for it when a connection can give way.
+    void onBacklog();
     // Whether the listening socket still answers for its options.
     bool probeAcceptor();
     void startTimer();
@@ -77,11 +86,16 @@ class HttpServer {
     void keepServiceAlive();
     void closeExpiredConnections();
     void scheduleAcceptRetry();
-    // Closes the connection that has stalled longest; false when every connection is busy answering.
+    // Closes the longest idle connection (else one still receiving its request, else an answer stalled
+    // past stalledGiveWay); false when every connection is answering.
     bool makeRoom();
 
     std::unique_ptr<Network> network_;
     std::atomic<int> acceptorHandle_{-1};
+    // At the limit: no accept is outstanding.
+    bool acceptPaused_ = false;
+    // At the limit with a client in the backlog and no connection able to give way.
+    bool backlogWaiting_ = false;
     // Completions that outlive the server find this token gone and return.
     std::shared_ptr<int> guard_ = std::make_shared<int>(0);
 };

@@ -5,10 +5,12 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/write.hpp>
 
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
@@ -125,6 +127,13 @@ void HttpsDownloader::start(const std::string& target, bool redirect) {
     startTimer(0, resolveTimeout);
     auto self = shared_from_this();
     uint64_t generation = network_->generation;
+    if (!core::common::LoopbackGuard::allow(resolveHost, "https download")) {
+        asio::post(network_->resolver.get_executor(), [self, generation]() {
+            if (generation == self->network_->generation)
+                self->onResolve(EACCES, "outside loopback");
+        });
+        return;
+    }
     network_->resolver.async_resolve(
         tcp::v4(), resolveHost, resolveService, tcp::resolver::address_configured,
         [self, generation](const boost::system::error_code& error,

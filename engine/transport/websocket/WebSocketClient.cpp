@@ -2,6 +2,7 @@
 #include "engine/transport/websocket/WebSocketClient+Network.h"
 
 #include <openssl/rand.h>
+#include <cerrno>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -11,6 +12,7 @@
 
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Log.h"
+#include "engine/front/common/LoopbackGuard.h"
 #include "engine/front/common/Sha1.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
@@ -108,6 +110,13 @@ void WebSocketClient::connect(const std::string& target) {
         return;
     }
     WS_LOG(trace, "Start connect url(%s) ...", redactUrl(url).c_str());
+    if (!core::common::LoopbackGuard::allow(host, "websocket")) {
+        asio::post(ioService, [self, generation]() {
+            if (generation == self->network_->generation)
+                self->onResolve(EACCES, "outside loopback");
+        });
+        return;
+    }
     network_->resolver.async_resolve(host, std::to_string(port), tcp::resolver::address_configured,
                                      [self, generation](const boost::system::error_code& error,
                                                         const tcp::resolver::results_type& results) {

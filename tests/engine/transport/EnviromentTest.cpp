@@ -86,6 +86,8 @@ TEST(EnviromentTest, NetworkTypeProxyAndDomainMapping) {
     EXPECT_TRUE(settings.globalProxyUrl.empty());
 
     settings.load(json::Value(json::objectValue));
+    // Test runs name a service host in the environment (VRN_SERVICE_HOST); these names are those without.
+    settings.serviceHost.clear();
     EXPECT_EQ(settings.mapDomain(Enviroment::kVodGslbHost), Enviroment::kVodGslbHost);
     settings.rootDomain = Enviroment::kFirstPartnerDomain;
     EXPECT_NE(settings.mapDomain(Enviroment::kVodGslbHost), Enviroment::kVodGslbHost);
@@ -93,6 +95,22 @@ TEST(EnviromentTest, NetworkTypeProxyAndDomainMapping) {
     settings.rootDomain = "unknown";
     EXPECT_EQ(settings.mapDomain(Enviroment::kVodGslbHost), Enviroment::kVodGslbHost);
     EXPECT_NEAR(static_cast<double>(settings.serverTimeNow()), static_cast<double>(time(nullptr)), 2);
+}
+
+TEST(EnviromentTest, AServiceHostStandsInForEveryWellKnownServer) {
+    Enviroment settings;
+    json::Value config(json::objectValue);
+    config["core.envoriment.serviceHost"] = "127.0.0.1:9";
+    config["core.envoriment.rootDomain"] = Enviroment::kReportDomain;
+    settings.load(config);
+    for (const char* role : {Enviroment::kReportHost, Enviroment::kVodGslbHost, Enviroment::kLiveGslbHost,
+                             Enviroment::kSelectorHost, Enviroment::kLogHost, Enviroment::kTrackerHost,
+                             Enviroment::kAntiLeechHost, Enviroment::kSecondGslbHost})
+        EXPECT_EQ(settings.mapDomain(role), "127.0.0.1:9") << role;
+    // The root domain's own names stay; hosts a playlist or a start value names are not the service host's.
+    EXPECT_EQ(settings.mapDomain(Enviroment::kFirstWebHost), "www.report.example");
+    EXPECT_EQ(settings.mapDomain("cdn.example"), "cdn.example");
+    EXPECT_EQ(settings.mapDomain("127.0.0.1:8080"), "127.0.0.1:8080");
 }
 
 TEST(EnviromentTest, ProxyCredentialsNeverReachTheLog) {

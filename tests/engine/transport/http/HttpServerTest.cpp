@@ -754,22 +754,78 @@ TEST_F(HttpServerTest, IdleConnectionsExpireWithoutNewAccepts) {
     server.close();
 }
 
-TEST_F(HttpServerTest, ConnectionsOwedAnAnswerAreBoundedByRefusingNewOnes) {
+void narrowWindow(tcp::socket& socket);
+
+// At the limit the server accepts no more: a new client waits in the listen backlog, the answers in
+// flight, even one its client is slow to take, are written whole, and the client gets in once one ends.
+TEST_F(HttpServerTest, AtTheLimitANewClientWaitsInTheBacklogAndNoAnswerIsCut) {
     HttpServer server("HLS", io, &handler);
     server.maxConnections = 2;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    std::vector<std::unique_ptr<tcp::socket>> clients;
-    for (int i = 0; i < 2; ++i) {
-        clients.push_back(std::make_unique<tcp::socket>(io));
-        clients.back()->connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
-        asio::write(*clients.back(), asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
-    }
-    ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 2; }));
-    std::string refused = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(refused, "");
-    EXPECT_TRUE(logs.contains("Refused connection"));
-    EXPECT_EQ(server.connectionCount(), 2u);
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
+    tcp::socket holder(io);
+    holder.connect(endpoint);
+    asio::write(holder, asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
+    tcp::socket slow(io);
+    narrowWindow(slow);
+    slow.connect(endpoint);
+    asio::write(slow, asio::buffer(std::string("GET /mebi HTTP/1.1\r\n\r\n")));
+    ASSERT_TRUE(runUntil(io, [&] {
+        return handler.held.size() == 1 && server.connectionCount() == 2 &&
+               std::any_of(server.connections.begin(), server.connections.end(),
+                           [](const auto& c) { return c->writeStalledSince() != 0; });
+    }));
+
+    HalfClosingClient waiting(static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return logs.contains("new clients wait in the backlog"); }));
+    EXPECT_EQ(handler.requests, 2);
+    EXPECT_FALSE(logs.contains("to make room"));
+
+    // The slow client now reads its whole answer: nothing of it was cut.
+    std::string received;
+    std::array<char, 65536> buffer{};
+    bool ended = false;
+    std::function<void()> readMore = [&] {
+        slow.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, size_t n) {
+            received.append(buffer.data(), n);
+            if (error)
+                ended = true;
+            else
+                readMore();
+        });
+    };
+    readMore();
+    ASSERT_TRUE(runUntil(io, [&] { return ended; }));
+    const size_t blank = received.find("\r\n\r\n");
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_EQ(received.size() - blank - 4, handler.mebiBody->size());
+
+    const std::string reply = waiting.finish(io);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    ASSERT_TRUE(handler.held.front()->sendResponse(200, "OK", "text/plain", "late"));
+    server.close();
+}
+
+// An idle connection, with no byte of a request yet, gives way to a client waiting at the limit.
+TEST_F(HttpServerTest, AtTheLimitAnIdleConnectionGivesWayToAWaitingClient) {
+    HttpServer server("HLS", io, &handler);
+    server.maxConnections = 2;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
+    tcp::socket holder(io);
+    holder.connect(endpoint);
+    asio::write(holder, asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
+    tcp::socket idle(io);
+    idle.connect(endpoint);
+    ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1 && server.connectionCount() == 2; }));
+
+    const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(logs.contains("Close idle connection"));
+    EXPECT_TRUE(handler.held.front()->isOpen());
+    ASSERT_TRUE(handler.held.front()->sendResponse(200, "OK", "text/plain", "late"));
     server.close();
 }
 
@@ -1037,9 +1093,11 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
 }
 
 // As many clients as the server takes ask for an answer larger than they will ever read: a new client
-// still gets in, in the place of the one stalled longest, and the write time-out ends the others.
+// still gets in, in the place of the one stalled longest once it has taken nothing for stalledGiveWay,
+// and the write time-out ends the others.
 TEST_F(HttpServerTest, ClientsThatNeverReadCannotLockOthersOut) {
     HttpServer server("HLS", io, &handler);
+    server.stalledGiveWay = 200000;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
