@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -614,6 +615,10 @@ SwarmReport SwarmRun::run() {
         return report;
     }
     fs::create_directories(options_.work);
+    // The engines reach the swarm's own hosts, and under the loopback guard nothing else.
+    if (const char* guard = std::getenv("PALVUE_LOOPBACK_ONLY");
+        guard != nullptr && guard[0] != '\0' && std::string(guard) != "0")
+        ::setenv("PALVUE_LOOPBACK_ONLY", "198.18.0.0/16", 1);
     if ((report.error = prepareMedia()).empty())
         report.error = network_.make(options_.engines + 2, options_.profile, options_.seed);
     note("network of " + std::to_string(options_.engines + 2) + " hosts made");

@@ -116,6 +116,10 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
                << "ip -n " << ns << " addr add " << addressOf(host) << "/16 dev eth0\n"
                << "ip -n " << ns
                << " link set eth0 up\n"
+               // The gateway is an address of the segment that nobody holds: a gateway search (and
+               // anything else not for the swarm, which the rules below drop first) finds no router.
+               << "ip -n " << ns
+               << " route add default via 198.18.0.254 dev eth0\n"
                // The host's link: its veth and one tap on a bridge of their own, the other tap on the
                // hub's bridge, and the wirefilter between the taps.
                << "ip -n " << hub_ << " link add b" << id << " type bridge\n"
@@ -133,7 +137,7 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
                << "  chain out { type filter hook output priority 0; policy accept;\n"
                << "    oifname \"lo\" accept\n"
                << "    meta nfproto ipv6 drop\n"
-               << "    ip daddr != 198.18.0.0/16 drop\n"
+               << "    ip daddr != { 198.18.0.0/16, 224.0.0.0/4 } drop\n"
                << "  }\n"
                << "  chain in { type filter hook input priority 0; policy accept;\n"
                << "    iifname \"eth0\" numgen random mod 10000 < " << profile.lossBasisPoints << " drop\n"

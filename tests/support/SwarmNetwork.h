@@ -2,8 +2,8 @@
 // A simulated network of hosts for engine swarms: each host a network namespace of its own, all on one
 // bridge that lives in a hub namespace, every link delayed (a vde wirefilter per host) and lossy (an
 // nftables rule per host), with partitions cut and mended on demand. Nothing in it can reach an address
-// outside 198.18.0.0/16 (the range set aside for benchmark networks), and everything it made goes with
-// the object, processes included.
+// outside 198.18.0.0/16 (the range set aside for benchmark networks) but multicast on its own segment,
+// and everything it made goes with the object, processes included.
 
 #include <random>
 #include <string>
