@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,8 +41,27 @@ bool LoopbackGuard::isLoopback(const std::string& host) {
     return false;
 }
 
+bool LoopbackGuard::inNamespaceRange(const std::string& host) {
+    const char* value = std::getenv("PALVUE_LOOPBACK_ONLY");
+    const char* slash = value != nullptr ? std::strchr(value, '/') : nullptr;
+    if (slash == nullptr)
+        return false;
+    const std::string network(value, slash);
+    char* end = nullptr;
+    const long bits = std::strtol(slash + 1, &end, 10);
+    in_addr base{};
+    in_addr address{};
+    if (end == slash + 1 || *end != '\0' || bits < 8 || bits > 32 ||
+        inet_pton(AF_INET, network.c_str(), &base) != 1 || inet_pton(AF_INET, host.c_str(), &address) != 1)
+        return false;
+    const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
+    // Multicast (a gateway search) reaches the namespaces' own segment alone: they have no router.
+    const uint32_t host32 = ntohl(address.s_addr);
+    return (host32 & mask) == (ntohl(base.s_addr) & mask) || (host32 >> 28) == 0xE;
+}
+
 bool LoopbackGuard::allow(const std::string& host, const char* who) {
-    if (!enabled() || isLoopback(host))
+    if (!enabled() || isLoopback(host) || inNamespaceRange(host))
         return true;
     // Straight to standard error as well as the engine's log: the log may be off or in a file no one reads.
     std::fprintf(stderr, "loopback guard: refused %s (%s)\n", host.c_str(), who);

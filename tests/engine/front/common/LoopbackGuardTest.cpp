@@ -80,4 +80,21 @@ TEST(LoopbackGuardTest, WithoutTheSwitchEveryHostIsAllowed) {
     }
 }
 
+TEST(LoopbackGuardTest, ARangeNamedByTheSwitchIsAllowedToItsAddressesAlone) {
+    GuardSwitch on("198.18.0.0/16");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoopbackGuard::enabled());
+    EXPECT_TRUE(LoopbackGuard::allow("198.18.1.7", "test"));
+    EXPECT_TRUE(LoopbackGuard::allow("127.0.0.1", "test"));
+    EXPECT_TRUE(LoopbackGuard::allow("239.255.255.250", "test"));
+    EXPECT_FALSE(LoopbackGuard::allow("198.19.0.1", "test"));
+    EXPECT_FALSE(LoopbackGuard::allow("gslb.tovik.example", "test"));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("refused 198.19.0.1"), std::string::npos);
+    for (const char* value : {"198.18.0.0/x", "198.18.0.0/4", "a.b.c.d/16"}) {
+        GuardSwitch odd(value);
+        EXPECT_FALSE(LoopbackGuard::inNamespaceRange("198.18.1.7")) << value;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A swarm of engine daemons on a simulated network, run as root on demand: ENGINES engines (default 100),
+# each in a network namespace of its own, play a vod and a live window at playback speed over WebSocket
+# and RTMFP peers, while a fifth of them are killed and replaced and a group is cut off for 30 s. Every
+# link is delayed, jittered and lossy; one run per profile. Prints, per peer kind and content, the bytes
+# from the CDN and from peers, stalls, start-up times, memory, CPU and peer connections, and the load.
+# Everything it makes (namespaces, processes, files) goes when it ends, also when interrupted.
+# Settings: ENGINES, PROFILES ("default harsh"), JOIN (s, 60), PLAY (s, 120), CHURN (0.2), CUT (s, 30),
+# RATE (CDN KiB/s per connection, 512), SEED, BENCH_BUILD_DIR, JOBS.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+ENGINES=${ENGINES:-100}
+PROFILES=${PROFILES:-"default harsh"}
+JOIN=${JOIN:-60}
+PLAY=${PLAY:-120}
+CHURN=${CHURN:-0.2}
+CUT=${CUT:-30}
+RATE=${RATE:-512}
+SEED=${SEED:-1}
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "swarm: network namespaces need root" >&2
+  exit 1
+fi
+"$ROOT/scripts/deps"
+source "$ROOT/bench/build_bench.sh"
+bench_build swarm_bench vrnd
+
+# The kernel's neighbour tables and backlog are sized for a few dozen hosts by default: raised for the
+# run, and put back after it.
+limits=(net.ipv4.neigh.default.gc_thresh1=4096 net.ipv4.neigh.default.gc_thresh2=8192
+  net.ipv4.neigh.default.gc_thresh3=16384 net.core.netdev_max_backlog=10000 fs.inotify.max_user_instances=8192)
+saved=()
+for limit in "${limits[@]}"; do
+  name=${limit%%=*}
+  want=${limit#*=}
+  have=$(sysctl -n "$name")
+  saved+=("$name=$have")
+  if ((have < want)); then sysctl -qw "$name=$want"; fi
+done
+ulimit -n 65536 2>/dev/null || true
+
+child=
+work=
+cleanup() {
+  if [[ -n "$child" ]]; then
+    kill -9 "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    prefix="pvs$((child % 100000))-"
+    for ns in $(ip netns list | awk '{print $1}' | grep "^$prefix" || true); do
+      pids=$(ip netns pids "$ns" || true)
+      [[ -n "$pids" ]] && kill -9 $pids 2>/dev/null || true
+      ip netns del "$ns" 2>/dev/null || true
+    done
+    rm -rf "/tmp/${prefix}vde"
+  fi
+  [[ -n "$work" ]] && rm -rf "$work"
+  child=
+  work=
+}
+restore() {
+  cleanup
+  for limit in "${saved[@]}"; do sysctl -qw "$limit" || true; done
+}
+trap restore EXIT
+trap 'exit 130' INT TERM
+
+echo "machine: $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for profile in $PROFILES; do
+  work=$(mktemp -d /tmp/swarm-bench.XXXXXX)
+  "$BENCH_BUILD/bin/swarm_bench" --engines "$ENGINES" --profile "$profile" --join "$JOIN" --play "$PLAY" \
+    --churn "$CHURN" --cut "$CUT" --rate "$RATE" --seed "$SEED" --work "$work" &
+  child=$!
+  status=0
+  wait "$child" || status=$?
+  echo "load after the $profile run: $(cut -d' ' -f1-3 /proc/loadavg)"
+  cleanup
+  if ((status != 0)); then exit "$status"; fi
+done

@@ -1,0 +1,74 @@
+#pragma once
+// A simulated network of hosts for engine swarms: each host a network namespace of its own, all on one
+// bridge that lives in a hub namespace, every link delayed (a vde wirefilter per host) and lossy (an
+// nftables rule per host), with partitions cut and mended on demand. Nothing in it can reach an address
+// outside 198.18.0.0/16 (the range set aside for benchmark networks) but multicast on its own segment,
+// and everything it made goes with the object, processes included.
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct LinkProfile {
+    std::string name;
+    // One-way delay of one host's link, in milliseconds: two hosts see the sum of theirs.
+    int minDelayMs = 10;
+    int maxDelayMs = 40;
+    // Spread around a link's delay, in milliseconds.
+    int jitterMs = 3;
+    // Share of the datagrams each host's link drops on the way out, in hundredths of a percent.
+    int lossBasisPoints = 100;
+
+    // "default": 20-80 ms between two hosts, 5 ms jitter, 1% loss; "harsh": 60-200 ms, 20 ms, 3%.
+    static bool named(const std::string& name, LinkProfile& profile);
+};
+
+class SwarmNetwork {
+  public:
+    // Host 0 and 1 are the service and CDN hosts; engines are 2 and up.
+    static constexpr int kServiceHost = 0;
+    static constexpr int kCdnHost = 1;
+
+    // `prefix` names the namespaces and the folder of the vde sockets; one per run.
+    explicit SwarmNetwork(std::string prefix);
+    ~SwarmNetwork();
+    SwarmNetwork(const SwarmNetwork&) = delete;
+    SwarmNetwork& operator=(const SwarmNetwork&) = delete;
+
+    // Why a swarm cannot run here (not root, tools missing), or empty.
+    static std::string unavailable();
+
+    // Makes the hub and `hosts` hosts (at most 252) with links of `profile`; an error text, or empty.
+    std::string make(int hosts, const LinkProfile& profile, unsigned seed);
+
+    // "198.18.0.1" for the service host, "198.18.0.2" for the CDN, "198.18.1.<n>" for engines.
+    static std::string addressOf(int host);
+    std::string namespaceOf(int host) const;
+    int hosts() const { return hosts_; }
+    // One-way delay of the host's link, in milliseconds.
+    int delayOf(int host) const { return delays_.at(static_cast<size_t>(host)); }
+
+    // Moves the calling thread into the host's namespace: sockets it opens and processes it starts
+    // from then on live there. False when that failed.
+    bool enter(int host) const;
+
+    // Cuts `group` off from every other engine host (the service and CDN hosts stay reachable), or
+    // mends the cut.
+    bool partition(const std::vector<int>& group, bool cut);
+
+    // Removes everything a run with `prefix` left: its processes, namespaces and socket folders.
+    static void removeLeftovers(const std::string& prefix);
+
+  private:
+    std::string prefix_;
+    std::string hub_;
+    int hosts_ = 0;
+    std::vector<int> delays_;
+};
+
+// Runs a shell command with its output sent to `out` (when given); the exit status.
+int swarmCommand(const std::string& command, std::string* out = nullptr);
+
+}  // namespace testing_support
