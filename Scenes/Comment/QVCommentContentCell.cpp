@@ -151,6 +151,8 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
     floorLabel->setHidden(false);
     floorLabel->setText(std::to_string(*floor + 1) + "楼");
     praiseButton->setHidden(contentComment->ownKey);
+    // A voice floor is told apart from the others of its comment by its author.
+    soundView->playButton->accessibilityLabel = "播放语音 " + contentComment->nameKey.value_or("");
     mas_remakeConstraints(userNameButton, [&](MASConstraintMaker& make) {
         make.top().equalTo(mas_top(content)).offset(indent);
         make.left().equalTo(mas_left(content)).offset(indent + 45);
@@ -170,8 +172,6 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
     if (contentComment->typeKey.value_or(0) == 1) {
         soundView->setHidden(false);
         soundView->setSoundLenght(contentComment->soundSecondKey.value_or(0));
-        // A voice floor is told apart from the others of its comment by its author.
-        soundView->playButton->accessibilityLabel = "播放语音 " + contentComment->nameKey.value_or("");
         soundView->playButton->setSelected(contentComment->playingKey);
         bool heard =
             contentComment->readKey || (contentComment->commentIdKey &&

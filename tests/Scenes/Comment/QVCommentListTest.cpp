@@ -109,14 +109,14 @@ TEST_F(CommentListOnServer, PagesUntilTheTotalIsListed) {
 
 TEST_F(CommentListOnServer, FoldsLongChainsUntilOpened) {
     loadVideo("orvu12_v1");
-    // The second latest comment quotes nine floors, the second hot comment two.
+    // The second latest comment quotes nine floors, the first hot comment three, the second two.
     long nine = sectionOf(101);
     EXPECT_EQ(list->numberOfRows(nine), 4);
     EXPECT_EQ(list->floorIndexForRow(nine, 1), 1);
     EXPECT_EQ(list->floorIndexForRow(nine, 2), std::nullopt);
     EXPECT_EQ(list->floorIndexForRow(nine, 3), 8);
     EXPECT_EQ(list->numberOfRows(sectionOf(2)), 2);
-    EXPECT_EQ(list->numberOfRows(2), 0);
+    EXPECT_EQ(list->numberOfRows(2), 3);
     list->openFloors(nine);
     EXPECT_EQ(list->numberOfRows(nine), 9);
     EXPECT_EQ(list->floorIndexForRow(nine, 3), 3);
