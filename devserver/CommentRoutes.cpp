@@ -168,6 +168,11 @@ bool CommentRoutes::reply(const httplib::Request& req, int& status, std::string&
         body = commentAnswer("100002", "语音评论需要登录和音频");
         return true;
     }
+    // A voice comment names an upload this devserver holds, so a client that posts a wrong id is told.
+    if (type == "1" && (!voices_ || !voices_->find(sound))) {
+        body = commentAnswer("100005", "语音不存在");
+        return true;
+    }
     if (text.find("违禁") != std::string::npos) {
         body = commentAnswer("900002", "内容不合法");
         return true;

@@ -6,7 +6,8 @@
 //                       of latest comments after the one whose id is "cursor". Pages of kPageSize; "total" is
 //                       the number of latest comments. Comments posted here come first, newest first.
 //   /tovik/addcomment   a form POST: "type" 0 needs a non-blank "text", "type" 1 a "soundUrl" and a
-//                       "token"; "vid" is needed; a text holding "违禁" is refused with code "900002"; a
+//                       "token", the "soundUrl" being an id of an upload over the voice socket (else code
+//                       "100005"); "vid" is needed; a text holding "违禁" is refused with code "900002"; a
 //                       reply ("toCommentId" not 0) to an unknown comment is refused with "100004"
 //   /tovik/like         "commentid" of a known comment, "touid", "name", "vid", "source"
 //   /audio/get/<id>     the audio service: a ResponseMessgae holding the audio uploaded under that id

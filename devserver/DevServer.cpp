@@ -398,6 +398,10 @@ int DevServer::voicePort() const {
     return impl_->voicePort;
 }
 
+std::shared_ptr<VoiceStore> DevServer::voiceStore() const {
+    return impl_->voices;
+}
+
 int DevServer::trackerPort() const {
     return impl_->trackerPort;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class VoiceStore;
+
 class DevServer {
   public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -64,6 +66,8 @@ class DevServer {
     std::string baseURL() const;
     // The port of the voice-comment upload service started with the server (0 when it could not listen).
     int voicePort() const;
+    // The voices the upload service keeps (and the comment routes check voice comments against).
+    std::shared_ptr<VoiceStore> voiceStore() const;
     // The port of the analytics tracker's collector started with the server (0 when it could not listen), and
     // the frames it received, oldest first ("/dev/tracker" lists them too).
     int trackerPort() const;

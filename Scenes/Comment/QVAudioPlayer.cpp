@@ -79,15 +79,16 @@ void QVAudioPlayer::stop() {
         player->pause();
     }
     forget();
-    if (stopHandler) {
-        stopHandler();
+    // The handler may hand the player new handlers.
+    if (auto handler = stopHandler) {
+        handler();
     }
 }
 
 void QVAudioPlayer::ended() {
     forget();
-    if (completeHandler) {
-        completeHandler();
+    if (auto handler = completeHandler) {
+        handler();
     }
 }
 

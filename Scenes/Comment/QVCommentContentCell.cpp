@@ -2,6 +2,7 @@
 
 #include "App/API/QVWhetherReadModel.h"
 #include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVCommentSendMarker.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
@@ -16,9 +17,17 @@ std::shared_ptr<QVCommentContentCell> QVCommentContentCell::create(const std::st
 QVCommentContentCell::QVCommentContentCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {}
 
+NSTextAttributes QVCommentContentCell::textAttributes() {
+    return {.font = UIFont::systemFontOfSize(12),
+            .foregroundColor = UIColor::colorWithHexString("#444444"),
+            .lineSpacing = 4.2};
+}
+
 void QVCommentContentCell::setupUI() {
     auto content = contentView();
     content->setBackgroundColor(UIColor::colorWithHexString("#fbfbfb"));
+    floorView = std::make_shared<QVCommentFloorView>();
+    floorView->setBackgroundColor(UIColor::colorWithHexString("#fbfbfb"));
     commentLabel = std::make_shared<UILabel>();
     commentLabel->setNumberOfLines(0);
     commentLabel->setFont(UIFont::systemFontOfSize(12));
@@ -34,14 +43,18 @@ void QVCommentContentCell::setupUI() {
     praiseButton->setTitle("回复", UIControlStateNormal);
     openButton = UIButton::buttonWithType(UIButtonType::Custom);
     openButton->setTitle("展开隐藏楼层", UIControlStateNormal);
-    examineButton = UIButton::buttonWithType(UIButtonType::Custom);
-    examineButton->accessibilityLabel = "重新发送";
-    for (const auto& view : std::vector<UIViewPtr>{commentLabel, soundView, userNameButton, floorLabel,
-                                                   praiseButton, openButton, examineButton}) {
-        content->addSubview(view);
-    }
     std::weak_ptr<QVCommentContentCell> weakSelf =
         std::static_pointer_cast<QVCommentContentCell>(shared_from_this());
+    examineImageView = comment_send_marker::make([weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->commentSubmittedReport();
+        }
+    });
+    // The floor frames lie beneath everything, the send mark above.
+    for (const auto& view : std::vector<UIViewPtr>{floorView, commentLabel, soundView, userNameButton,
+                                                   floorLabel, praiseButton, openButton, examineImageView}) {
+        content->addSubview(view);
+    }
     praiseButton->addAction(
         [weakSelf](UIControl&) {
             auto self = weakSelf.lock();
@@ -70,23 +83,12 @@ void QVCommentContentCell::setupUI() {
                 return;
             }
             self->contentComment->readKey = true;
-            self->soundView->setRead(true);
+            self->soundView->setReadBool(true);
             if (self->contentComment->commentIdKey) {
                 QVWhetherReadModel::addItem(*self->contentComment->commentIdKey);
             }
             if (auto d = self->delegate.lock()) {
                 d->speechSoundCommentsForCell(static_cast<UIButton&>(button), *self->indexPath);
-            }
-        },
-        UIControlEventTouchUpInside);
-    examineButton->addAction(
-        [weakSelf](UIControl&) {
-            auto self = weakSelf.lock();
-            if (!self || !self->floorsComment || self->floorsComment->stateKey != 2 || !self->indexPath) {
-                return;
-            }
-            if (auto d = self->delegate.lock()) {
-                d->resendComment(self->floorsComment, self->indexPath->section());
             }
         },
         UIControlEventTouchUpInside);
@@ -105,11 +107,22 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
     for (const auto& view : std::vector<UIViewPtr>{commentLabel, soundView, openButton}) {
         mas_remakeConstraints(view, [](MASConstraintMaker&) {});
     }
-    examineButton->setHidden(path.row() != 0 || comment->stateKey == 0);
-    examineButton->setImage(
-        UIImage::imageNamed(comment->stateKey == 2 ? kNotSentIcon : "13-10 半屏语音提示loading"),
-        UIControlStateNormal);
-    mas_remakeConstraints(examineButton, [&](MASConstraintMaker& make) {
+    if (path.row() == 0) {
+        comment_send_marker::show(*examineImageView, comment->stateKey);
+    } else {
+        comment_send_marker::hide(*examineImageView);
+    }
+    long depth = std::max<long>(1, floorCount - path.row());
+    floorView->floorNumber = depth;
+    floorView->alwaysFloor = floorCount;
+    floorView->setNeedsDisplay();
+    mas_remakeConstraints(floorView, [&](MASConstraintMaker& make) {
+        make.left().equalTo(mas_left(content)).offset(40);
+        make.right().equalTo(mas_right(content)).offset(-10);
+        make.top().equalTo(mas_top(content));
+        make.bottom().equalTo(mas_bottom(content)).priority(800);
+    });
+    mas_remakeConstraints(examineImageView, [&](MASConstraintMaker& make) {
         make.top().equalTo(mas_top(content)).offset(14);
         make.left().equalTo(mas_left(content)).offset(18);
         make.width().equalTo(15.0);
@@ -129,7 +142,6 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
         return;
     }
     contentComment = (*comment->layersKey)[*floor];
-    long depth = std::max<long>(1, floorCount - path.row());
     double indent = depth <= 5 ? (depth - 1) * 2.5 : 10;
     if (QVCommentList::isOwnComment(*contentComment)) {
         contentComment->ownKey = true;
@@ -139,6 +151,8 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
     floorLabel->setHidden(false);
     floorLabel->setText(std::to_string(*floor + 1) + "楼");
     praiseButton->setHidden(contentComment->ownKey);
+    // A voice floor is told apart from the others of its comment by its author.
+    soundView->playButton->accessibilityLabel = "播放语音 " + contentComment->nameKey.value_or("");
     mas_remakeConstraints(userNameButton, [&](MASConstraintMaker& make) {
         make.top().equalTo(mas_top(content)).offset(indent);
         make.left().equalTo(mas_left(content)).offset(indent + 45);
@@ -162,7 +176,7 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
         bool heard =
             contentComment->readKey || (contentComment->commentIdKey &&
                                         QVWhetherReadModel::judgeWhetherRead(*contentComment->commentIdKey));
-        soundView->setRead(heard);
+        soundView->setReadBool(heard);
         mas_remakeConstraints(soundView, [&](MASConstraintMaker& make) {
             make.top().equalTo(mas_top(content)).offset(indent + 22);
             make.left().equalTo(mas_left(content)).offset(indent + 10);
@@ -174,11 +188,22 @@ void QVCommentContentCell::configure(const NSIndexPath& path, const QVCommentPtr
     }
     commentLabel->setHidden(false);
     // The service's text is shown as the characters it is: no markup is read from it.
-    commentLabel->setText(contentComment->textKey.value_or(""));
+    commentLabel->setAttributedText(
+        NSAttributedString(contentComment->textKey.value_or(""), textAttributes()));
     mas_remakeConstraints(commentLabel, [&](MASConstraintMaker& make) {
         make.top().equalTo(mas_top(content)).offset(indent + 32);
         make.left().equalTo(mas_left(content)).offset(indent + 55);
         make.right().equalTo(mas_right(content)).offset(-(indent + 20));
         make.bottom().equalTo(mas_bottom(content)).offset(-10).priority(800);
     });
+}
+
+void QVCommentContentCell::commentSubmittedReport() {
+    if (!floorsComment || floorsComment->stateKey != 2 || !indexPath) {
+        return;
+    }
+    comment_send_marker::show(*examineImageView, 1);
+    if (auto d = delegate.lock()) {
+        d->resendComment(floorsComment, indexPath->section());
+    }
 }

@@ -1,8 +1,10 @@
 #include "Scenes/Comment/QVCommentFooterView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "App/API/QVWhetherReadModel.h"
+#include "Scenes/Comment/QVCommentSendMarker.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -13,21 +15,35 @@ std::shared_ptr<QVCommentFooterView> QVCommentFooterView::create(const std::stri
     return footer;
 }
 
+NSTextAttributes QVCommentFooterView::textAttributes() {
+    return {.font = UIFont::systemFontOfSize(15),
+            .foregroundColor = UIColor::colorWithHexString("#444444"),
+            .lineSpacing = 4.2};
+}
+
 void QVCommentFooterView::setupUI() {
+    setClipsToBounds(true);
     auto content = contentView();
+    content->setClipsToBounds(true);
     content->setBackgroundColor(UIColor::whiteColor());
-    contentLabel = std::make_shared<UILabel>();
-    contentLabel->setNumberOfLines(0);
-    contentLabel->setFont(UIFont::systemFontOfSize(15));
-    contentLabel->setTextColor(UIColor::colorWithHexString("#444444"));
+    commentLabel = std::make_shared<UILabel>();
+    commentLabel->setNumberOfLines(0);
+    commentLabel->setFont(UIFont::systemFontOfSize(15));
+    commentLabel->setTextColor(UIColor::colorWithHexString("#444444"));
+    separatorView = std::make_shared<UIView>();
+    separatorView->setBackgroundColor(UIColor::colorWithHexString("#d5d5d5"));
     soundView = QVSpeechSoundView::create();
-    examineButton = UIButton::buttonWithType(UIButtonType::Custom);
-    examineButton->accessibilityLabel = "重新发送";
-    content->addSubview(contentLabel);
-    content->addSubview(soundView);
-    content->addSubview(examineButton);
     std::weak_ptr<QVCommentFooterView> weakSelf =
         std::static_pointer_cast<QVCommentFooterView>(shared_from_this());
+    examineImageView = comment_send_marker::make([weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->commentSubmittedReport();
+        }
+    });
+    content->addSubview(commentLabel);
+    content->addSubview(separatorView);
+    content->addSubview(soundView);
+    content->addSubview(examineImageView);
     soundView->playButton->addAction(
         [weakSelf](UIControl& button) {
             auto self = weakSelf.lock();
@@ -35,7 +51,7 @@ void QVCommentFooterView::setupUI() {
                 return;
             }
             self->comment_->readKey = true;
-            self->soundView->setRead(true);
+            self->soundView->setReadBool(true);
             if (self->comment_->commentIdKey) {
                 QVWhetherReadModel::addItem(*self->comment_->commentIdKey);
             }
@@ -44,21 +60,10 @@ void QVCommentFooterView::setupUI() {
             }
         },
         UIControlEventTouchUpInside);
-    examineButton->addAction(
-        [weakSelf](UIControl&) {
-            auto self = weakSelf.lock();
-            if (!self || !self->comment_ || self->comment_->stateKey != 2) {
-                return;
-            }
-            if (auto d = self->delegate.lock()) {
-                d->resendComment(self->comment_, self->section);
-            }
-        },
-        UIControlEventTouchUpInside);
 }
 
 QVCommentFooterView::CommentState QVCommentFooterView::commentState() const {
-    return comment_ && comment_->typeKey.value_or(0) == 1 ? CommentState::SpeechSound
+    return comment_ && comment_->typeKey.value_or(1) != 0 ? CommentState::SpeechSound
                                                           : CommentState::WrittenWords;
 }
 
@@ -68,29 +73,50 @@ void QVCommentFooterView::setCommentModel(const QVCommentPtr& comment) {
         return;
     }
     bool voice = commentState() == CommentState::SpeechSound;
-    contentLabel->setHidden(voice);
+    commentLabel->setHidden(voice);
     soundView->setHidden(!voice);
-    bool noFloors = !comment->layersKey || comment->layersKey->empty();
-    examineButton->setHidden(!noFloors || comment->stateKey == 0);
-    examineButton->setFrame({{18, 8}, {15, 15}});
+    comment_send_marker::hide(*examineImageView);
     if (voice) {
         soundView->setSoundLenght(comment->soundSecondKey.value_or(0));
         soundView->playButton->setSelected(comment->playingKey);
-        soundView->setRead(comment->readKey || (comment->commentIdKey && QVWhetherReadModel::judgeWhetherRead(
-                                                                             *comment->commentIdKey)));
-        soundView->setFrame({{10, 0}, {365, 51.5}});
-        return;
+    } else {
+        commentLabel->setAttributedText(NSAttributedString(comment->textKey.value_or(""), textAttributes()));
     }
-    contentLabel->setText(comment->textKey.value_or(""));
-    contentLabel->setFrame({{55, 5}, {310, heightForComment(*comment, 310) - 10}});
+    // Only a comment of its own, without floors, carries its send state here; the floor rows carry the
+    // others'.
+    if (comment->layersKey && comment->layersKey->empty()) {
+        comment_send_marker::show(*examineImageView, comment->stateKey);
+    }
+    soundView->setReadBool(comment->readKey || (comment->commentIdKey && QVWhetherReadModel::judgeWhetherRead(
+                                                                             *comment->commentIdKey)));
+    setNeedsLayout();
+}
+
+void QVCommentFooterView::layoutSubviews() {
+    UITableViewHeaderFooterView::layoutSubviews();
+    auto size = bounds().size;
+    // The bubble fills the footer; the text keeps 10 pt above, 45 left, 10 right and 15 below.
+    soundView->setFrame({{0, 0}, size});
+    commentLabel->setFrame({{45, 10}, {std::max(0.0, size.width - 55), std::max(0.0, size.height - 25)}});
+    separatorView->setFrame({{10, size.height - 0.5}, {std::max(0.0, size.width - 20), 0.5}});
+    examineImageView->setFrame({{18, 14}, {15, 15}});
 }
 
 double QVCommentFooterView::heightForComment(const QVCommentContentRequest_Comments& comment, double width) {
-    if (comment.typeKey.value_or(0) == 1) {
+    // A comment that does not say it is written is shown as a voice.
+    if (comment.typeKey.value_or(1) != 0) {
         return 51.5;
     }
-    auto size = boundingRectWithSize(comment.textKey.value_or(""), {width, 3300},
-                                     {.font = UIFont::systemFontOfSize(15), .lineSpacing = 4.2})
-                    .size;
+    auto size = boundingRectWithSize(comment.textKey.value_or(""), {width, 3300}, textAttributes()).size;
     return std::ceil(size.height + 25);
+}
+
+void QVCommentFooterView::commentSubmittedReport() {
+    if (!comment_ || comment_->stateKey != 2) {
+        return;
+    }
+    comment_send_marker::show(*examineImageView, 1);
+    if (auto d = delegate.lock()) {
+        d->resendComment(comment_, section);
+    }
 }

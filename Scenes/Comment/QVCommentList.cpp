@@ -62,11 +62,17 @@ void QVCommentList::startVideo(const std::string& vid) {
     commentVid = vid;
     footerAttached = true;
     footerEnded = false;
+    if (auto d = listDelegate()) {
+        d->commentFooterChanged(true);
+    }
     requestCommentData(false);
 }
 
 void QVCommentList::requestCommentData(bool more) {
     if (more && footerEnded) {
+        if (auto d = listDelegate()) {
+            d->commentFooterChanged(false);
+        }
         return;
     }
     if (commentRequest_) {
@@ -126,6 +132,7 @@ void QVCommentList::receivePage(const std::shared_ptr<QVCommentContentRequest_Da
     if (auto d = listDelegate()) {
         d->commentListCountTitle(total > 0 ? std::to_string(total) : std::string());
         d->commentListChanged();
+        d->commentFooterChanged(false);
     }
 }
 

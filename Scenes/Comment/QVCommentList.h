@@ -31,6 +31,9 @@ class QVCommentListDelegate {
     virtual void commentListMessage(const std::string& text) { (void)text; }
     // The comment count for the function bar; empty when there are none.
     virtual void commentListCountTitle(const std::string& title) { (void)title; }
+    // The pull-up footer follows `footerAttached` and `footerEnded`: `replaced` asks for a new one (a new
+    // video); otherwise a pull that was under way has been answered.
+    virtual void commentFooterChanged(bool replaced) { (void)replaced; }
     // The answer to a written comment: accepted lets the input bar drop its text, anything else keeps it.
     virtual void writtenCommentSettled(bool accepted) { (void)accepted; }
     // Whole seconds played of the video, and the album's source text, sent with every comment.

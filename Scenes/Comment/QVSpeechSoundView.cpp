@@ -9,33 +9,79 @@
 std::shared_ptr<QVSpeechSoundView> QVSpeechSoundView::create() {
     auto view = std::make_shared<QVSpeechSoundView>();
     view->playButton = UIButton::buttonWithType(UIButtonType::Custom);
-    view->playButton->setBackgroundColor(UIColor::colorWithHexString("#f0f0f0"));
+    view->playButton->setBackgroundColor(UIColor::colorWithHexString("#f5f5f5"));
+    view->playButton->layer()->borderColor = UIColor::colorWithHexString("#d5d5d5");
+    view->playButton->layer()->borderWidth = 0.5;
+    view->playButton->layer()->cornerRadius = 5;
     view->playButton->accessibilityLabel = "播放语音";
-    view->iconView = std::make_shared<UIImageView>(UIImage::imageNamed(kUnheardIcon));
-    view->lengthLabel = std::make_shared<UILabel>();
-    view->lengthLabel->setFont(UIFont::systemFontOfSize(12));
-    view->lengthLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     view->addSubview(view->playButton);
-    view->playButton->addSubview(view->iconView);
-    view->addSubview(view->lengthLabel);
+
+    view->playImageView = std::make_shared<UIImageView>(UIImage::imageNamed(kUnheardIcon));
+    for (const char* frame : kPlayingFrames) {
+        if (auto image = UIImage::imageNamed(frame)) {
+            view->playImageView->animationImages.push_back(image);
+        }
+    }
+    view->playImageView->animationDuration = 1;
+    view->playImageView->animationRepeatCount = 0;
+    view->playImageView->contentMode = UIViewContentMode::ScaleAspectFit;
+    // Above the button, so the icon sits on the bubble; touches go through to the button.
+    view->playImageView->setUserInteractionEnabled(false);
+    view->addSubview(view->playImageView);
+
+    view->soundSecondLabel = std::make_shared<UILabel>();
+    view->soundSecondLabel->setText("18 \"");
+    view->soundSecondLabel->setFont(UIFont::systemFontOfSize(11));
+    view->soundSecondLabel->setTextColor(UIColor::colorWithHexString("#999999"));
+    view->addSubview(view->soundSecondLabel);
+
+    std::weak_ptr<UIImageView> icon = view->playImageView;
+    view->selectedToken_ = view->playButton->addObserver(
+        view, "selected", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionOld,
+        [icon](const KeyValueChange& change) {
+            auto image = icon.lock();
+            const bool* selected = std::any_cast<bool>(&change.newValue);
+            if (!image || !selected) {
+                return;
+            }
+            if (*selected) {
+                image->startAnimating();
+            } else {
+                image->stopAnimating();
+            }
+        });
     view->setSoundLenght(0);
     return view;
 }
 
+QVSpeechSoundView::~QVSpeechSoundView() {
+    if (playButton && selectedToken_ != 0) {
+        playButton->removeObserver(selectedToken_);
+    }
+}
+
 double QVSpeechSoundView::bubbleWidth(std::int64_t seconds) {
-    return 60 + 4.0 * static_cast<double>(std::clamp<std::int64_t>(seconds, 0, 35));
+    return 80 + static_cast<double>(std::clamp<std::int64_t>(seconds, 0, kWidestSeconds));
+}
+
+std::string QVSpeechSoundView::lengthText(std::int64_t seconds) {
+    if (seconds <= 60) {
+        return std::to_string(seconds) + " \"";
+    }
+    return std::to_string(seconds / 60) + "' " + std::to_string(seconds % 60) + "\"";
 }
 
 void QVSpeechSoundView::setSoundLenght(std::int64_t seconds) {
-    seconds_ = seconds;
-    lengthLabel->setText(std::to_string(seconds) + " \"");
-    double width = bubbleWidth(seconds);
+    seconds_ = std::min(seconds, kLongestSeconds);
+    soundSecondLabel->setText(lengthText(seconds_));
+    double width = bubbleWidth(seconds_);
+    playImageView->setFrame({{45, 10}, {26, 26}});
     playButton->setFrame({{45, 10}, {width, 26}});
-    iconView->setFrame({{8, 5}, {16, 16}});
-    lengthLabel->setFrame({{45 + width + 8, 10}, {40, 26}});
+    auto label = soundSecondLabel->intrinsicContentSize();
+    soundSecondLabel->setFrame({{45 + width + 10, 10 + (26 - label.height) / 2}, label});
 }
 
-void QVSpeechSoundView::setRead(bool read) {
+void QVSpeechSoundView::setReadBool(bool read) {
     readBool = read;
-    iconView->setImage(UIImage::imageNamed(read ? kHeardIcon : kUnheardIcon));
+    playImageView->setImage(UIImage::imageNamed(read ? kHeardIcon : kUnheardIcon));
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The bubble of one voice comment or floor: a grey button whose width grows with the voice's length, a
-// speaker icon that changes once the voice has been heard, and the length text beside it. It plays
-// nothing itself: its owner wires playButton and selects it while the voice plays.
+// speaker icon on it that animates while the button is selected and changes once the voice has been heard,
+// and the length text beside it. It plays nothing itself: its owner wires playButton and selects it while
+// the voice plays.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -15,22 +17,33 @@ class QVSpeechSoundView : public UIView {
   public:
     static constexpr const char* kHeardIcon = "15-9 半屏-评论评论已听";
     static constexpr const char* kUnheardIcon = "15-9 半屏-评论语音评论icon";
+    static constexpr const char* kPlayingFrames[] = {"15-9 半屏-评论声音播放01", "15-9 半屏-评论声音播放02",
+                                                     "15-9 半屏-评论声音播放03"};
+    // Longer voices are shown as this long.
+    static constexpr std::int64_t kLongestSeconds = 300;
+    // Past this length the bubble stops growing.
+    static constexpr std::int64_t kWidestSeconds = 150;
 
     static std::shared_ptr<QVSpeechSoundView> create();
+    ~QVSpeechSoundView() override;
     std::string className() const override { return "QVSpeechSoundView"; }
 
+    std::shared_ptr<UIImageView> playImageView;
     std::shared_ptr<UIButton> playButton;
-    std::shared_ptr<UIImageView> iconView;
-    std::shared_ptr<UILabel> lengthLabel;
+    std::shared_ptr<UILabel> soundSecondLabel;
     bool readBool = false;
 
     std::int64_t soundLenght() const { return seconds_; }
-    // The length text ("18 \"") and the bubble's width.
+    // Stores the length (at most 300 s), writes its text and lays the bubble out again.
     void setSoundLenght(std::int64_t seconds);
-    void setRead(bool read);
+    // Marks the voice heard or not, with the matching icon.
+    void setReadBool(bool read);
     // The bubble's width for a voice of that many seconds.
     static double bubbleWidth(std::int64_t seconds);
+    // "18 \"" up to a minute, "1' 1\"" past it.
+    static std::string lengthText(std::int64_t seconds);
 
   private:
     std::int64_t seconds_ = 0;
+    std::uint64_t selectedToken_ = 0;
 };

@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr double kLiveHallTagHeight = 20;
+
 template <class View>
 std::shared_ptr<View> liveHallCellAdd(UITableViewCell& cell, CGRect frame) {
     auto view = std::make_shared<View>(frame);
@@ -24,6 +26,13 @@ void liveHallShowTag(const UILabelPtr& tagLabel, const UIImageViewPtr& backgroun
     if (auto image = imageWithName("2-1 Feed大图项标签")) {
         background->setImage(image->resizableImageWithCapInsets({0, 10, 0, 10}));
     }
+}
+
+// The tag's background and label start together at the tag's corner, each as wide as the filling said.
+void liveHallPlaceTag(UILabel& tagLabel, UIImageView& background, double labelWidth, double backgroundWidth) {
+    auto corner = background.frame().origin;
+    background.setFrame({corner, {backgroundWidth, kLiveHallTagHeight}});
+    tagLabel.setFrame({corner, {labelWidth, kLiveHallTagHeight}});
 }
 
 void liveHallLoad(const UIImageViewPtr& view, const std::string& url, const std::string& placeholder) {
@@ -59,9 +68,21 @@ QVLiveItemCell::QVLiveItemCell(UITableViewCellStyle style, const std::string& re
     statusIconView = liveHallCellAdd<UIImageView>(*this, {240, 200, 20, 20});
     statusLabel = liveHallCellAdd<UILabel>(*this, {262, 200, 50, 20});
     labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
-    tagLabel = liveHallCellAdd<UILabel>(*this, {20, 10, 40, 20});
+    tagLabel = liveHallCellAdd<UILabel>(*this, {10, 10, 60, 20});
+    tagLabel->textAlignment = NSTextAlignment::Center;
     suggestImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 40, 20});
     suggestImageView->setHidden(true);
+}
+
+void QVLiveItemCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    // The logo (none for a programme or a channel without one), then the gap, then the name.
+    auto icon = channelIconView->frame();
+    channelIconView->setFrame({icon.origin, {channelIconWidth, icon.size.height}});
+    auto name = descriptionLabel->frame();
+    descriptionLabel->setFrame(
+        {{icon.origin.x + channelIconWidth + channelNameLeading, name.origin.y}, name.size});
+    liveHallPlaceTag(*tagLabel, *labelBackgroundImageView, tagLabelWidth, tagLabelBackgroundWidth);
 }
 
 void QVLiveItemCell::reset() {
@@ -134,6 +155,7 @@ void QVLiveItemCell::fill(const QVLiveItem& item, const std::vector<DateAlias>& 
     } else {
         suggestImageView->setHidden(true);
     }
+    setNeedsLayout();
 }
 
 QVLiveItemVSCell::QVLiveItemVSCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
@@ -151,7 +173,15 @@ QVLiveItemVSCell::QVLiveItemVSCell(UITableViewCellStyle style, const std::string
     statusImageView = liveHallCellAdd<UIImageView>(*this, {240, 196, 20, 20});
     statusLabel = liveHallCellAdd<UILabel>(*this, {262, 196, 50, 20});
     labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
-    tagLabel = liveHallCellAdd<UILabel>(*this, {20, 10, 40, 20});
+    tagLabel = liveHallCellAdd<UILabel>(*this, {10, 10, 60, 20});
+    tagLabel->textAlignment = NSTextAlignment::Center;
+}
+
+void QVLiveItemVSCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    auto home = homeNameLabel->frame();
+    homeNameLabel->setFrame({home.origin, {homeLabelWidth, home.size.height}});
+    liveHallPlaceTag(*tagLabel, *labelBackgroundImageView, tagLabelWidth, tagLabelBackgroundWidth);
 }
 
 void QVLiveItemVSCell::reset() {
@@ -198,4 +228,5 @@ void QVLiveItemVSCell::fill(const QVLiveItem& item, const std::vector<DateAlias>
         tagLabel->setHidden(true);
         labelBackgroundImageView->setHidden(true);
     }
+    setNeedsLayout();
 }

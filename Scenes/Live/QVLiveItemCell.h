@@ -1,7 +1,8 @@
 #pragma once
 // The live hall's row of a programme or channel: poster, day and time, channel logo and name (or the match
 // line), title, state badge, tag and recommendation mark. Display only; the hall fills it with fill().
-// The laid-out widths that the filling changes are kept as numbers beside the views they size.
+// The widths that the filling changes are kept as numbers beside the views they size, and the layout places
+// those views from them.
 
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ class QVLiveItemCell : public UITableViewCell {
     void reset();
     void fill(const QVLiveItem& item, const std::vector<DateAlias>& dateAlias,
               const std::vector<UIImagePtr>& statusImages);
+    void layoutSubviews() override;
 };
 
 class QVLiveItemVSCell : public UITableViewCell {
@@ -72,6 +74,7 @@ class QVLiveItemVSCell : public UITableViewCell {
     void reset();
     void fill(const QVLiveItem& item, const std::vector<DateAlias>& dateAlias,
               const std::vector<UIImagePtr>& statusImages);
+    void layoutSubviews() override;
 };
 
 // The day shown for a start text: the alias of the first day word whose date it begins with, else the

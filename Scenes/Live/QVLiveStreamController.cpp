@@ -66,19 +66,19 @@ void QVLiveStreamController::fetchStreamComplete(const Notification& notificatio
     if (streams && liveItem && liveItem->streams) {
         streams->insert(streams->end(), liveItem->streams->begin(), liveItem->streams->end());
     }
-    streamIndex = 0;
     tryNextStream(completion);
 }
 
 void QVLiveStreamController::tryNextStream(const QVLiveStreamCompletion& completion) {
-    while (streams && streamIndex < streams->size()) {
+    // One stream a request, walking on from the previous request's: a stream that is not an address ends
+    // this request, and the next request tries the stream after it.
+    if (streams && streamIndex < streams->size()) {
         const auto& stream = (*streams)[streamIndex++];
-        if (!stream) {
-            continue;
-        }
-        if (auto url = URL::URLWithString(stream->streamUrl)) {
-            testVrnServerWithUrl(url, completion);
-            return;
+        if (stream) {
+            if (auto url = URL::URLWithString(stream->streamUrl)) {
+                testVrnServerWithUrl(url, completion);
+                return;
+            }
         }
     }
     completion(std::nullopt, initWithMsg("no valid streams"));

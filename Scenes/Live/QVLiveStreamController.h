@@ -1,8 +1,9 @@
 #pragma once
 // The stream source of a live channel or programme: asks "/tovik/livestream" for the channel's streams on
-// every request and answers with the engine's local play address of the first stream that is an address
-// (the fetched streams first, then the item's own). Each request is answered exactly once, by the reply
-// to its own command, however many requests or other resolvers wait at the same time. Main thread only.
+// every request (the fetched streams first, then the item's own) and answers with the engine's local play
+// address of the next stream in that list: each request takes the stream after the previous request's, so
+// asking again falls back to the next stream. Each request is answered exactly once, by the reply to its
+// own command, however many requests or other resolvers wait at the same time. Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -24,7 +25,7 @@ class QVLiveStreamController : public QVLiveStreamSource,
 
     std::shared_ptr<QVLiveItem> liveItem;
     std::optional<std::vector<std::shared_ptr<QVLiveStream>>> streams;
-    // Index of the next stream to try within the request being answered.
+    // Index of the next stream to try; it only grows over the resolver's life.
     std::size_t streamIndex = 0;
 
     void fetchLiveStream(QVLiveStreamCompletion completion) override;

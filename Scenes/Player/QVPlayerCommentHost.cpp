@@ -1,5 +1,6 @@
 #include "Scenes/Player/QVPlayerCommentHost.h"
 
+#include "App/UtilHelper.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Comment/QVAudioPlayer.h"
 #include "Scenes/Comment/QVCommentFooterView.h"
@@ -25,6 +26,12 @@ void QVPlayerCommentHost::commentListCountTitle(const std::string& title) {
     if (auto page = page_.lock();
         page && page->bottomFunctionView && page->bottomFunctionView->commentButton) {
         page->bottomFunctionView->commentButton->setTitle(title, UIControlStateNormal);
+    }
+}
+
+void QVPlayerCommentHost::commentFooterChanged(bool replaced) {
+    if (auto page = page_.lock()) {
+        page->syncCommentFooter(replaced);
     }
 }
 
@@ -58,13 +65,18 @@ void QVPlayerCommentHost::replyCommentForHeader(long section) {
 
 void QVPlayerCommentHost::speechSoundCommentsForCell(UIButton& playButton, const NSIndexPath& indexPath) {
     if (auto page = page_.lock()) {
-        page->playVoiceComment(playButton, indexPath.section(), indexPath.row());
+        page->playSpeechSoundComment(playButton, indexPath);
     }
 }
 
 void QVPlayerCommentHost::speechSoundCommentsForFooter(UIButton& playButton, long section) {
     if (auto page = page_.lock()) {
-        page->playVoiceComment(playButton, section, std::nullopt);
+        if (page->commentList && section >= 0 &&
+            section < static_cast<long>(page->commentList->commentContentArray.size())) {
+            const auto& entry = *page->commentList->commentContentArray[static_cast<std::size_t>(section)];
+            auto floors = entry.layersKey ? static_cast<long>(entry.layersKey->size()) : 0L;
+            page->playSpeechSoundComment(playButton, NSIndexPath::indexPathForRow(floors, section));
+        }
     }
 }
 
@@ -98,12 +110,18 @@ void QVPlayerCommentHost::sendVoiceComment(const QVAudioInfo& info) {
     }
     page->bPortrait = false;
     page->commentList->sendVoiceComment(info);
+    resumeAfterRecording(*page);
 }
 
 void QVPlayerCommentHost::recordVoiceComments() {
     auto page = page_.lock();
     if (!page) {
         return;
+    }
+    // The recording must not pick up the video's sound.
+    if (page->player) {
+        page->player->setIsNotPlayIng(true);
+        page->player->pause();
     }
     if (page->audioPlay) {
         page->audioPlay->stop();
@@ -114,8 +132,27 @@ void QVPlayerCommentHost::recordVoiceComments() {
 
 void QVPlayerCommentHost::cancelCommentReply() {
     if (auto page = page_.lock(); page && page->commentList) {
+        if (page->player) {
+            page->player->setIsNotPlayIng(false);
+        }
         page->bPortrait = false;
         page->commentList->replyCommentType = ReplyCommentState::DirectComment;
+    }
+}
+
+void QVPlayerCommentHost::endCommentReply() {
+    if (auto page = page_.lock(); page && page->player && !page->userPauseFlag) {
+        page->player->play();
+    }
+}
+
+void QVPlayerCommentHost::resumeAfterRecording(QVPlayerViewController& page) {
+    if (!page.player) {
+        return;
+    }
+    page.player->setIsNotPlayIng(false);
+    if (!page.userPauseFlag) {
+        page.player->play();
     }
 }
 
@@ -141,13 +178,26 @@ void QVPlayerCommentHost::userLoginForComment() {
 }
 
 void QVPlayerCommentHost::jumpToAppSetting() {
-    if (auto page = page_.lock()) {
-        showToastMessage("麦克风尚未打开，去设置 > 隐私 > 麦克风页面开启", page->view(), 2);
+    if (!page_.lock()) {
+        return;
+    }
+    microphoneAlert_ = std::make_shared<UIAlertView>(
+        "", kMicrophoneRefusedText, std::static_pointer_cast<UIAlertViewDelegate>(shared_from_this()), "取消",
+        std::vector<std::string>{"去开启"});
+    microphoneAlert_->show();
+}
+
+void QVPlayerCommentHost::clickedButtonAtIndex(UIAlertView&, long buttonIndex) {
+    if (buttonIndex == 1) {
+        UtilHelper::jumpToAppSetting();
     }
 }
 
-UIViewPtr QVPlayerCommentHost::viewForHeaderInSection(UITableView&, long section) {
+UIViewPtr QVPlayerCommentHost::viewForHeaderInSection(UITableView& table, long section) {
     auto page = page_.lock();
+    if (page && (section == 0 || section == 1)) {
+        return page->albumSectionHeader(table, section);
+    }
     if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
         return QVEmptyCommentView::create();
     }
@@ -175,6 +225,12 @@ UIViewPtr QVPlayerCommentHost::viewForHeaderInSection(UITableView&, long section
 
 UIViewPtr QVPlayerCommentHost::viewForFooterInSection(UITableView&, long section) {
     auto page = page_.lock();
+    if (page && (section == 0 || section == 1)) {
+        return page->albumSectionFooter();
+    }
+    if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
+        return std::make_shared<UIView>();
+    }
     if (!page || !page->commentList || section < 2 ||
         section >= static_cast<long>(page->commentList->commentContentArray.size())) {
         return nullptr;
@@ -188,6 +244,9 @@ UIViewPtr QVPlayerCommentHost::viewForFooterInSection(UITableView&, long section
 
 std::optional<double> QVPlayerCommentHost::heightForHeaderInSection(UITableView&, long section) {
     auto page = page_.lock();
+    if (page && (section == 0 || section == 1)) {
+        return page->albumSectionHeaderHeight(section);
+    }
     if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
         return QVEmptyCommentView::kHeight;
     }
@@ -207,6 +266,12 @@ std::optional<double> QVPlayerCommentHost::heightForHeaderInSection(UITableView&
 
 std::optional<double> QVPlayerCommentHost::heightForFooterInSection(UITableView&, long section) {
     auto page = page_.lock();
+    if (page && (section == 0 || section == 1)) {
+        return page->albumSectionFooterHeight(section);
+    }
+    if (page && page->commentList && page->commentList->onlyPlaceholders() && section == 2) {
+        return 0.1;
+    }
     if (!page || !page->commentList || section < 2 ||
         section >= static_cast<long>(page->commentList->commentContentArray.size())) {
         return std::nullopt;
@@ -214,4 +279,10 @@ std::optional<double> QVPlayerCommentHost::heightForFooterInSection(UITableView&
     auto width = page->view()->bounds().size.width - 55;
     return QVCommentFooterView::heightForComment(
         *page->commentList->commentContentArray[static_cast<std::size_t>(section)], width);
+}
+
+void QVPlayerCommentHost::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) {
+    if (auto page = page_.lock()) {
+        page->episodeRowSelected(table, indexPath);
+    }
 }

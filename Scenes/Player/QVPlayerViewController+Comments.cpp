@@ -1,13 +1,16 @@
+#include "App/API/QVWhetherReadModel.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Comment/QVAudioPlayer.h"
 #include "Scenes/Comment/QVCommentContentCell.h"
 #include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Comment/QVPromptReplyView.h"
+#include "Scenes/Comment/QVSpeechSoundView.h"
 #include "Scenes/Comment/QVVoiceCommentGetRequest.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/Player/QVPlayerCommentHost.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "platform/foundation/Error.h"
+#include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
@@ -39,7 +42,43 @@ void QVPlayerViewController::startCommentList(const std::string& vid) {
     }
 }
 
+void QVPlayerViewController::syncCommentFooter(bool replaced) {
+    if (!commentList || !commentTableView) {
+        return;
+    }
+    if (replaced || !commentList->footerAttached) {
+        if (footer) {
+            footer->removeFromSuperview();
+            footer = nullptr;
+        }
+    }
+    if (!commentList->footerAttached) {
+        return;
+    }
+    if (!footer) {
+        std::weak_ptr<QVCommentList> weakList = commentList;
+        footer = MJRefreshFooter::footerWithRefreshingBlock([weakList](MJRefreshComponent&) {
+            if (auto list = weakList.lock()) {
+                list->requestCommentData(true);
+            }
+        });
+        footer->setTitle(kNoMoreCommentsText, MJRefreshState::NoMoreData);
+        footer->attachToScrollView(commentTableView);
+        return;
+    }
+    if (commentList->footerEnded) {
+        footer->endRefreshingWithNoMoreData();
+    } else {
+        footer->endRefreshing();
+        footer->resetNoMoreData();
+    }
+}
+
 long QVPlayerViewController::commentSectionCount() const {
+    // Nothing shows under the video before the album arrives.
+    if (!detailsModel) {
+        return 0;
+    }
     return commentList ? commentList->numberOfSections() : 2;
 }
 
@@ -82,79 +121,184 @@ void QVPlayerViewController::popupCommentsInterface(const NSIndexPath& indexPath
         QVPromptReplyView::create({{0, 0}, {bounds.size.width, bounds.size.height - 44}}, name));
 }
 
-void QVPlayerViewController::playVoiceComment(UIButton& playButton, long section, std::optional<long> floor) {
+namespace {
+
+constexpr float kVoiceVideoVolume = 0.2f;
+
+// A voice recorded here, or the prompt's, is a file address; anything else is an id of the voice service.
+bool isLocalVoice(const std::string& address) {
+    return address.rfind("file", 0) == 0;
+}
+
+std::size_t voiceFloorCount(const QVCommentContentRequest_Comments& comment) {
+    return comment.layersKey ? comment.layersKey->size() : 0;
+}
+
+}  // namespace
+
+void QVPlayerViewController::setVideoVolume(float volume) {
+    if (player) {
+        player->controlCurrentAPPVolume(volume);
+    }
+}
+
+void QVPlayerViewController::fetchVoice(const std::string& audioID,
+                                        std::function<void(const std::string&)> delivered) {
+    if (voiceCommentGetRequest) {
+        voiceCommentGetRequest->stop();
+    }
+    voiceCommentGetRequest = std::make_shared<QVVoiceCommentGetRequest>();
+    voiceCommentGetRequest->audioID = audioID;
+    // A voice that cannot be fetched plays nothing and says nothing.
+    voiceCommentGetRequest->startWithCompleteBlock(
+        [weak = weakSelf(), delivered = std::move(delivered)](std::optional<std::string> filePath,
+                                                              std::shared_ptr<Error>) {
+            if (filePath && weak.lock()) {
+                delivered(*filePath);
+            }
+        });
+}
+
+void QVPlayerViewController::playSpeechSoundComment(UIButton& tapped, const NSIndexPath& indexPath) {
+    long section = indexPath.section();
+    long row = indexPath.row();
     if (!commentList || section < 2 ||
         section >= static_cast<long>(commentList->commentContentArray.size())) {
         return;
     }
     auto entry = commentList->commentContentArray[static_cast<std::size_t>(section)];
-    auto comment = entry;
-    if (floor) {
-        if (!entry->layersKey || *floor < 0 || *floor >= static_cast<long>(entry->layersKey->size())) {
-            return;
-        }
-        comment = (*entry->layersKey)[static_cast<std::size_t>(*floor)];
-    }
-    if (playButton.isSelected()) {
-        if (audioPlay) {
-            audioPlay->stop();
-        }
-        comment->playingKey = false;
-        playButton.setSelected(false);
+    auto floors = static_cast<long>(voiceFloorCount(*entry));
+    bool own = row == floors;
+    if (row < 0 || row > floors || (own && entry->typeKey.value_or(0) != 1)) {
         return;
     }
-    if (audioPlay) {
+    auto target = own ? entry : (*entry->layersKey)[static_cast<std::size_t>(row)];
+    auto button = std::static_pointer_cast<UIButton>(tapped.shared_from_this());
+    if (!audioPlay) {
+        audioPlay = std::make_shared<QVAudioPlayer>();
+    }
+    if (button->isSelected()) {
         audioPlay->stop();
+        setVideoVolume(1);
+        target->playingKey = false;
+        return;
     }
-    for (const auto& listed : commentList->commentContentArray) {
-        listed->playingKey = false;
-        if (listed->layersKey) {
-            for (const auto& each : *listed->layersKey) {
-                each->playingKey = false;
-            }
-        }
+    if (target->typeKey.value_or(0) != 1) {
+        return;
     }
-    comment->playingKey = true;
-    playButton.setSelected(true);
-    std::weak_ptr<QVPlayerViewController> weakSelf =
-        std::static_pointer_cast<QVPlayerViewController>(shared_from_this());
-    auto play = [weakSelf, comment](const std::string& url) {
-        auto self = weakSelf.lock();
+    setVideoVolume(kVoiceVideoVolume);
+    audioPlay->stop();
+    if (!target->soundUrlKey) {
+        return;
+    }
+    auto weak = weakSelf();
+    auto start = [weak, button, target, indexPath, own](const std::string& file) {
+        auto self = weak.lock();
         if (!self) {
             return;
         }
-        self->audioPlay = std::make_shared<QVAudioPlayer>();
-        self->audioPlay->urlString = url;
-        auto finished = [weakSelf, comment] {
-            comment->playingKey = false;
-            if (auto page = weakSelf.lock()) {
-                page->commentTableView->reloadData();
+        self->audioPlay->urlString = file;
+        self->audioPlay->completeHandler = [weak, button, target, indexPath, own] {
+            button->setSelected(false);
+            target->playingKey = false;
+            if (auto page = weak.lock()) {
+                own ? page->setVideoVolume(1) : page->playNextSpeechSoundComment(indexPath);
             }
         };
-        self->audioPlay->completeHandler = finished;
-        self->audioPlay->stopHandler = [comment] { comment->playingKey = false; };
+        self->audioPlay->stopHandler = [button, target] {
+            button->setSelected(false);
+            target->playingKey = false;
+        };
+        target->playingKey = true;
         self->audioPlay->play();
+        button->setSelected(true);
     };
-    auto address = comment->soundUrlKey.value_or("");
-    if (address.rfind("file", 0) == 0) {
-        play(address);
+    const auto& address = *target->soundUrlKey;
+    if (isLocalVoice(address)) {
+        start(address);
+    } else {
+        fetchVoice(address, start);
+    }
+}
+
+void QVPlayerViewController::playNextSpeechSoundComment(const NSIndexPath& played) {
+    long section = played.section();
+    if (!commentList || !audioPlay || section < 2 ||
+        section >= static_cast<long>(commentList->commentContentArray.size())) {
         return;
     }
-    if (voiceCommentGetRequest) {
-        voiceCommentGetRequest->stop();
+    auto entry = commentList->commentContentArray[static_cast<std::size_t>(section)];
+    auto floors = static_cast<long>(voiceFloorCount(*entry));
+    long next = played.row() + 1;
+    if (next >= floors) {
+        setVideoVolume(1);
+        return;
     }
-    voiceCommentGetRequest = std::make_shared<QVVoiceCommentGetRequest>();
-    voiceCommentGetRequest->audioID = address;
-    voiceCommentGetRequest->startWithCompleteBlock(
-        [weakSelf, comment, play](std::optional<std::string> filePath, std::shared_ptr<Error>) {
-            if (filePath) {
-                play(*filePath);
-                return;
+    auto nextPath = NSIndexPath::indexPathForRow(next, section);
+    auto floor = (*entry->layersKey)[static_cast<std::size_t>(next)];
+    if (floor->typeKey.value_or(0) != 1) {
+        playNextSpeechSoundComment(nextPath);
+        return;
+    }
+    if (!floor->soundUrlKey) {
+        return;
+    }
+    // The row that shows this floor, when it is on screen: the folded form shows the last floor in row 3
+    // and none of the floors between.
+    std::shared_ptr<QVCommentContentCell> cell;
+    bool folded = floors > static_cast<long>(QVCommentList::kFoldedPast) && !entry->openKey;
+    long shownRow = folded && next == floors - 1 ? 3 : next;
+    if (commentList->floorIndexForRow(section, shownRow) == next) {
+        cell = std::dynamic_pointer_cast<QVCommentContentCell>(
+            commentTableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(shownRow, section)));
+    }
+    std::shared_ptr<UIButton> button;
+    if (cell && cell->soundView) {
+        cell->soundView->setReadBool(true);
+        button = cell->soundView->playButton;
+    }
+    auto weak = weakSelf();
+    auto start = [weak, button, nextPath](const std::string& file) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->audioPlay->urlString = file;
+        self->audioPlay->completeHandler = [weak, button, nextPath] {
+            if (button) {
+                button->setSelected(false);
             }
-            comment->playingKey = false;
-            if (auto self = weakSelf.lock()) {
-                showToastMessage("语音加载失败", self->view(), 1);
-                self->commentTableView->reloadData();
+            if (auto page = weak.lock()) {
+                page->playNextSpeechSoundComment(nextPath);
             }
-        });
+        };
+        self->audioPlay->play();
+        if (button) {
+            button->setSelected(true);
+        }
+    };
+    const auto& address = *floor->soundUrlKey;
+    if (isLocalVoice(address)) {
+        start(address);
+        return;
+    }
+    if (floor->commentIdKey) {
+        QVWhetherReadModel::addItem(*floor->commentIdKey);
+    }
+    fetchVoice(address, start);
+}
+
+void QVPlayerViewController::playVoiceCommentWithID(const std::string& audioID) {
+    fetchVoice(audioID, [weak = weakSelf()](const std::string& file) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (!self->audioPlay) {
+            self->audioPlay = std::make_shared<QVAudioPlayer>();
+        }
+        self->audioPlay->stop();
+        self->audioPlay->urlString = file;
+        self->audioPlay->play();
+    });
 }

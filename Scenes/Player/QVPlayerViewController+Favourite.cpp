@@ -184,14 +184,18 @@ void QVPlayerViewController::favouriteRemoveFinished(const std::optional<std::st
 
 void QVPlayerViewController::halfPlayViewFunctionChoose(std::int64_t index) {
     const std::string& event = functionBarEvent(index);
+    if (!detailsModel || event.empty()) {
+        return;
+    }
     if (index == 3) {
         bottomFunctionView->collectButton->setUserInteractionEnabled(false);
         MobClick::event(event);
         isFavorJudge();
         return;
     }
-    if (!event.empty()) {
-        MobClick::event(event);
+    MobClick::event(event);
+    if (index == 1) {
+        scrollToComments();
     }
     if (index == 2) {
         invalidateTopBottomHiddenTimer();
@@ -200,5 +204,4 @@ void QVPlayerViewController::halfPlayViewFunctionChoose(std::int64_t index) {
     if (index == 4) {
         openShareSheet(false);
     }
-    // Comments from the bar answer here as their subsystem arrives.
 }

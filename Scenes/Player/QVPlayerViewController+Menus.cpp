@@ -96,5 +96,8 @@ void QVPlayerViewController::moreMenuFavourite() {
 }
 
 void QVPlayerViewController::moreMenuShare() {
+    if (!detailsModel) {
+        return;
+    }
     openShareSheet(true);
 }

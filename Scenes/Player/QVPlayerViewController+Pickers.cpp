@@ -283,6 +283,9 @@ long QVPlayerViewController::commentListRows(long section) const {
     if (section >= 2) {
         return commentList ? commentList->numberOfRows(section) : 0;
     }
+    if (section == 1) {
+        return episodeSectionRows();
+    }
     return section == 0 && bOpenSynopsis ? static_cast<long>(synopsisArray.size()) : 0;
 }
 
@@ -291,11 +294,15 @@ std::shared_ptr<UITableViewCell> QVPlayerViewController::commentListCell(UITable
     if (indexPath.section() >= 2) {
         return commentFloorCell(table, indexPath);
     }
+    if (indexPath.section() == 1) {
+        return episodeSectionCell(table, indexPath.row());
+    }
     auto cell = table.dequeueReusableCellWithIdentifier(kSynopsisCellId, indexPath);
     auto synopsis = std::dynamic_pointer_cast<QVDetailsSynopsisCell>(cell);
     if (synopsis && indexPath.section() == 0 && indexPath.row() >= 0 &&
         indexPath.row() < static_cast<long>(synopsisArray.size())) {
         synopsis->setShowContent(synopsisArray[static_cast<std::size_t>(indexPath.row())]);
+        synopsis->selectionStyle = UITableViewCellSelectionStyle::None;
     }
     return cell;
 }

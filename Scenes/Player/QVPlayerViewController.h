@@ -59,6 +59,7 @@ class QVAudioPlayer;
 class QVVoiceCommentGetRequest;
 class QVProgressToastView;
 class MBProgressHUD;
+class MJRefreshFooter;
 
 class QVPlayerViewController : public UIViewController, public QVPlayerScreenLink {
   public:
@@ -375,13 +376,30 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void localReplay();
     // The list under the video: the album's synopsis rows (section 0) and the episode strip (section 1); the
     // comments join it with the comments subsystem.
-    static constexpr const char* kSynopsisCellId = "synopsisCell";
+    static constexpr const char* kSynopsisCellId = "cellA";
     std::shared_ptr<UITableView> commentTableView;
     void makeForCommentSize();
     // The synopsis fold button: shows or hides the synopsis rows.
     void openDisplaySynopsis(UIControl& sender);
     long commentListRows(long section) const;
     std::shared_ptr<UITableViewCell> commentListCell(UITableView& table, const NSIndexPath& indexPath);
+    // The album's sections of that table: synopsis header, episode header, their rows and footers.
+    static constexpr const char* kEpisodeGridCellId = "cellB2";
+    static constexpr const char* kEpisodeIssueCellId = "cellB1";
+    static constexpr const char* kEpisodeHeaderId = "detailsEpisodeView";
+    long titledVideoCount() const;
+    long episodeSectionRows() const;
+    std::shared_ptr<UITableViewCell> episodeSectionCell(UITableView& table, long row);
+    std::shared_ptr<UITableViewCell> episodeGridCell(UITableView& table);
+    std::shared_ptr<UITableViewCell> episodeIssueCell(UITableView& table, long row);
+    std::shared_ptr<UIView> albumSectionHeader(UITableView& table, long section);
+    double albumSectionHeaderHeight(long section) const;
+    std::shared_ptr<UIView> albumSectionFooter() const;
+    double albumSectionFooterHeight(long section) const;
+    // A tap on a variety issue line plays that issue; other rows do nothing.
+    void episodeRowSelected(UITableView& table, const NSIndexPath& indexPath);
+    // The function bar's comment button: the table moves up to the first comment section.
+    void scrollToComments();
     // The comments: one section each from section 2 on, the input bar under the table, voice playback.
     std::shared_ptr<QVCommentList> commentList;
     std::shared_ptr<QVWriteCommentView> writeCommentView;
@@ -391,10 +409,22 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // A new video id loads its comments; the same one again keeps them.
     void startCommentList(const std::string& vid);
     long commentSectionCount() const;
+    // The load-more footer under the comments; pulled, it asks for the next page.
+    static constexpr const char* kNoMoreCommentsText = "已经到最后了";
+    std::shared_ptr<MJRefreshFooter> footer;
+    void syncCommentFooter(bool replaced);
     // Prepares the input bar to answer a comment (header) or one of its floors.
     void popupCommentsInterface(const NSIndexPath& indexPath, bool headerBool);
-    // Plays or stops the voice of a section's comment (no floor) or of one of its floors.
-    void playVoiceComment(UIButton& playButton, long section, std::optional<long> floor);
+    // Plays or stops the voice at (row, section): a floor, or the comment's own voice on the row after its
+    // floors. A floor plays on through the following voice floors of its comment; the video is quieter
+    // meanwhile.
+    void playSpeechSoundComment(UIButton& playButton, const NSIndexPath& indexPath);
+    void playNextSpeechSoundComment(const NSIndexPath& played);
+    // Plays one voice of the service by its id, with the handlers the player has.
+    void playVoiceCommentWithID(const std::string& audioID);
+    void setVideoVolume(float volume);
+    // Fetches a voice of the service; `delivered` gets its file, a failure nothing.
+    void fetchVoice(const std::string& audioID, std::function<void(const std::string&)> delivered);
     void removeReplyPrompt();
     std::shared_ptr<UITableViewCell> commentFloorCell(UITableView& table, const NSIndexPath& indexPath);
 

@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kAmrMagic = "#!AMR\n";
 // Speech bytes after the header byte, by frame type; 0 for types that carry nothing we can decode.
 constexpr int kAmrFrameBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned kNoDataFrameType = 15;
 
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,6 +130,12 @@ std::optional<std::vector<std::int16_t>> AmrWavConverter::decodeAmr(std::string_
     std::size_t at = kAmrMagic.size();
     while (at < bytes.size()) {
         auto type = (static_cast<unsigned char>(bytes[at]) >> 3) & 0x0f;
+        // A frame without data (no speech sent for that moment) is its header byte alone: the speech after
+        // it still counts.
+        if (type == kNoDataFrameType) {
+            ++at;
+            continue;
+        }
         int size = kAmrFrameBytes[type];
         if (size == 0 || at + 1 + static_cast<std::size_t>(size) > bytes.size()) {
             break;

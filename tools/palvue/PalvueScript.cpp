@@ -1,6 +1,7 @@
 #include "tools/palvue/PalvueScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/QVUserSession.h"
+#include "App/API/QVWhetherReadModel.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
@@ -271,6 +273,14 @@ struct ShownPlayer {
     std::uint64_t state = 0;
     double played = 0;
 };
+
+std::string joinedStates(const std::vector<std::uint64_t>& states) {
+    std::string text;
+    for (auto state : states) {
+        text += (text.empty() ? "" : " ") + std::to_string(state);
+    }
+    return text.empty() ? "no state" : text;
+}
 
 std::optional<ShownPlayer> shownPlayer() {
     if (auto player = visiblePlayer()) {
@@ -668,6 +678,7 @@ void PalvueScript::reportPlayerState(std::uint64_t state, double played) {
         return;
     }
     lastPlayerState_ = state;
+    playerStates_.push_back(state);
     // The state line tells the played time too; the next progress line comes a step later.
     nextProgressSecond_ = (static_cast<long>(played / kProgressStep) + 1) * kProgressStep;
     char line[96];
@@ -1388,6 +1399,70 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             if (std::to_string(page->curIndex) != value) {
                 reason = "the page plays episode " + std::to_string(page->curIndex);
+                return false;
+            }
+            return true;
+        }
+        if (what == "volume") {
+            auto player = visiblePlayer();
+            if (!player || !player->player()) {
+                reason = "no play page with a player on screen";
+                return false;
+            }
+            double volume = player->player()->volume();
+            if (std::abs(volume - std::strtod(value.c_str(), nullptr)) > 0.001) {
+                reason = "the video's volume is " + std::to_string(volume);
+                return false;
+            }
+            return true;
+        }
+        if (what == "listened") {
+            std::istringstream ids(value);
+            std::string id;
+            while (ids >> id) {
+                if (!QVWhetherReadModel::judgeWhetherRead(std::strtoll(id.c_str(), nullptr, 10))) {
+                    reason = "comment " + id + " is not marked listened";
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (what == "went") {
+            // The states, in this order, among those the player went through since the last such check.
+            std::istringstream wanted(value);
+            std::size_t at = 0;
+            std::uint64_t state = 0;
+            while (wanted >> state) {
+                while (at < playerStates_.size() && playerStates_[at] != state) {
+                    ++at;
+                }
+                if (at == playerStates_.size()) {
+                    reason = "the player went through " + joinedStates(playerStates_);
+                    return false;
+                }
+                ++at;
+            }
+            playerStates_.clear();
+            return true;
+        }
+        if (what == "place") {
+            // A view showing TEXT whose top lies between two heights of the window.
+            std::istringstream words(value);
+            double top = 0;
+            double bottom = 0;
+            words >> top >> bottom;
+            std::string text;
+            std::getline(words, text);
+            text = text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+            auto window = UIWindow::keyWindow();
+            auto found = findView(text);
+            if (!window || !found) {
+                reason = "nothing shows " + text;
+                return false;
+            }
+            double y = found->convertRectToView(found->bounds(), window.get()).origin.y;
+            if (y < top || y > bottom) {
+                reason = text + " lies at " + std::to_string(y);
                 return false;
             }
             return true;

@@ -39,6 +39,10 @@
 //                          playing)
 //   expect played SECONDS  that player has played at least so far into its episode or stream
 //   expect episode N       the play page on screen plays episode N (1 the first)
+//   expect volume V        the play page's video plays at volume V (1 full)
+//   expect went S...       the player went through these states, in this order, since the last such check
+//   expect listened ID...  the comments of these ids are stored as listened
+//   expect place Y1 Y2 TEXT   a view showing TEXT has its top between window heights Y1 and Y2
 //   expect level TITLE     the play page's level button names that level ("高清")
 //   expect orientation O   the device is in that orientation (as for rotate)
 //   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
@@ -130,6 +134,8 @@ class PalvueScript {
     std::weak_ptr<QVMoviePlayerController> watchedMovie_;
     std::uint64_t watchToken_ = 0;
     std::uint64_t lastPlayerState_ = UINT64_MAX;
+    // The states written since the last "expect went".
+    std::vector<std::uint64_t> playerStates_;
     static constexpr double kProgressStep = 5;
     double nextProgressSecond_ = kProgressStep;
     // The player observations end with the script.

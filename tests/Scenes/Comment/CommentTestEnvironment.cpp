@@ -22,6 +22,12 @@ namespace comment_test {
 namespace {
 
 constexpr const char* kCommentKeyHex = "0f0e0d0c0b0a09080706050403020100";
+constexpr const char* kCommentPictures[] = {
+    "13-10 半屏语音提示评论未发送", "13-10 半屏语音提示loading 1", "13-10 半屏语音提示loading 2",
+    "13-10 半屏语音提示loading 3",  "13-10 半屏语音提示loading 4", "13-10 半屏语音提示loading 5",
+    "13-10 半屏语音提示loading 6",  "13-10 半屏语音提示loading 7", "13-10 半屏语音提示loading 8",
+    "13-10 半屏语音提示loading",    "15-9 半屏-评论评论已听",      "15-9 半屏-评论语音评论icon",
+    "15-9 半屏-评论声音播放01",     "15-9 半屏-评论声音播放02",    "15-9 半屏-评论声音播放03"};
 
 std::unique_ptr<testing_support::TempHome> gCommentHome;
 std::unique_ptr<DevServer> gCommentServer;
@@ -53,6 +59,12 @@ class CommentEnvironment : public ::testing::Environment {
             key.push_back(static_cast<char>(i));
         }
         testing_support::writeFile(dir / "Config.dat", AESCipher::encrypt(xml, key).value());
+        // The comment views' pictures, as named assets of the bundle.
+        nlohmann::json manifest = nlohmann::json::object();
+        for (const char* name : kCommentPictures) {
+            manifest[name] = {15, 15};
+        }
+        testing_support::writeFile(dir / "ImageManifest.json", manifest.dump());
         gCommentBundle = std::make_shared<Bundle>(dir.string());
         Bundle::setMainBundle(gCommentBundle);
         QVSettings::set(QVSettings::kConfigKey, std::string(kCommentKeyHex));

@@ -8,6 +8,7 @@
 #include "App/API/QVUserSession.h"
 #include "Scenes/Comment/QVVoiceCommentGetRequest.h"
 #include "devserver/DevServer.h"
+#include "devserver/VoiceSocketServer.h"
 #include "platform/avfoundation/AmrWavConverter.h"
 #include "platform/foundation/Error.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
@@ -108,14 +109,14 @@ TEST_F(CommentListOnServer, PagesUntilTheTotalIsListed) {
 
 TEST_F(CommentListOnServer, FoldsLongChainsUntilOpened) {
     loadVideo("orvu12_v1");
-    // The second latest comment quotes nine floors, the second hot comment two.
+    // The second latest comment quotes nine floors, the first hot comment three, the second two.
     long nine = sectionOf(101);
     EXPECT_EQ(list->numberOfRows(nine), 4);
     EXPECT_EQ(list->floorIndexForRow(nine, 1), 1);
     EXPECT_EQ(list->floorIndexForRow(nine, 2), std::nullopt);
     EXPECT_EQ(list->floorIndexForRow(nine, 3), 8);
     EXPECT_EQ(list->numberOfRows(sectionOf(2)), 2);
-    EXPECT_EQ(list->numberOfRows(2), 0);
+    EXPECT_EQ(list->numberOfRows(2), 3);
     list->openFloors(nine);
     EXPECT_EQ(list->numberOfRows(nine), 9);
     EXPECT_EQ(list->floorIndexForRow(nine, 3), 3);
@@ -232,7 +233,9 @@ TEST_F(CommentListOnServer, RepliesQuoteTheFloorsUpToTheAnsweredOne) {
 }
 
 TEST_F(CommentListOnServer, VoiceCommentIsPostedWithTheIdTheVoiceServiceGave) {
-    comment_test::VoiceServer voice(comment_test::VoiceServer::Behaviour::Answer, "amr-777");
+    // The devserver adds only voices its service holds.
+    auto held = server().voiceStore()->add("#!AMR\n");
+    comment_test::VoiceServer voice(comment_test::VoiceServer::Behaviour::Answer, held);
     list->voiceHost = "127.0.0.1";
     list->voicePort = voice.port();
     loadVideo("orvu12_v1");
@@ -249,7 +252,7 @@ TEST_F(CommentListOnServer, VoiceCommentIsPostedWithTheIdTheVoiceServiceGave) {
     EXPECT_NE(voice.uploads()[0].find("#!AMR\n"), std::string::npos);
     auto form = lastPost();
     EXPECT_EQ(form["type"], "1");
-    EXPECT_EQ(form["soundUrl"], "amr-777");
+    EXPECT_EQ(form["soundUrl"], held);
     EXPECT_EQ(form["soundSecond"], "4");
 }
 
@@ -272,19 +275,21 @@ TEST_F(CommentListOnServer, FailedVoiceUploadSaysSoAndCanBeSentAgain) {
     EXPECT_EQ(delegate->messages.back(), "发送失败");
     EXPECT_TRUE(server().requestsFor("/tovik/addcomment").empty());
 
-    comment_test::VoiceServer voice(comment_test::VoiceServer::Behaviour::Answer, "again");
+    auto held = server().voiceStore()->add("#!AMR\n");
+    comment_test::VoiceServer voice(comment_test::VoiceServer::Behaviour::Answer, held);
     list->voicePort = voice.port();
     comment->soundSecondKey.reset();
     ASSERT_TRUE(list->resendComment(list->hotCommentsCount + 2));
     waitSettled(comment);
     EXPECT_EQ(comment->stateKey, 0);
-    EXPECT_EQ(lastPost()["soundUrl"], "again");
+    EXPECT_EQ(lastPost()["soundUrl"], held);
     EXPECT_EQ(lastPost()["soundSecond"], "2");
 }
 
 TEST_F(CommentListOnServer, ANewVoiceUploadLeavesTheOneItEndedUnsent) {
     comment_test::VoiceServer silent(comment_test::VoiceServer::Behaviour::Garbage);
-    comment_test::VoiceServer answering(comment_test::VoiceServer::Behaviour::Answer, "second");
+    comment_test::VoiceServer answering(comment_test::VoiceServer::Behaviour::Answer,
+                                        server().voiceStore()->add("#!AMR\n"));
     list->voiceHost = "127.0.0.1";
     list->voicePort = silent.port();
     loadVideo("orvu12_v1");

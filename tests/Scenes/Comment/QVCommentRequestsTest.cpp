@@ -9,6 +9,7 @@
 #include "Scenes/Comment/QVCommentContentRequest.h"
 #include "Scenes/Comment/QVCommentLikeRequest.h"
 #include "devserver/DevServer.h"
+#include "devserver/VoiceSocketServer.h"
 #include "platform/foundation/Error.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 
@@ -144,11 +145,21 @@ TEST_F(CommentRequestsOnServer, PostsWrittenAndVoiceCommentsAsForms) {
                                      {"device", "dev"},
                                      {"soundSecond", 4},
                                      {"source", "loopback"}});
+    // An id the voice service never gave is refused.
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->codeKey, "0");
+    EXPECT_EQ(voice->codeKey, "100005");
+    auto held = server().voiceStore()->add("#!AMR\n");
+    auto [heldVoice, heldError] = post({{"token", "tok-1"},
+                                        {"type", 1},
+                                        {"vid", "post_v"},
+                                        {"soundUrl", held},
+                                        {"toCommentId", 0},
+                                        {"soundSecond", 4}});
+    ASSERT_NE(heldVoice, nullptr);
+    EXPECT_EQ(heldVoice->codeKey, "0");
 
     auto sent = server().requestsFor("/tovik/addcomment");
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].method, "POST");
     auto form = decodeForm(sent[0].body);
     EXPECT_EQ(form["text"], "好 看&=?");
@@ -165,7 +176,7 @@ TEST_F(CommentRequestsOnServer, PostsWrittenAndVoiceCommentsAsForms) {
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->comments->size(), 2u);
     EXPECT_EQ((*page->comments)[0]->typeKey, 1);
-    EXPECT_EQ((*page->comments)[0]->soundUrlKey, "id 1/2");
+    EXPECT_EQ((*page->comments)[0]->soundUrlKey, held);
     EXPECT_EQ((*page->comments)[1]->textKey, "好 看&=?");
 }
 

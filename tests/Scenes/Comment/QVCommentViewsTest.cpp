@@ -217,23 +217,25 @@ TEST(CommentFloorRows, NotSentMarkSendsAgainOnlyAFailedComment) {
     cell->delegate = delegate;
     comment->stateKey = 1;
     cell->configure(NSIndexPath(4, 0), comment, 0, 1);
-    cell->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    cell->commentSubmittedReport();
     EXPECT_TRUE(delegate->resent.empty());
     comment->stateKey = 2;
     cell->configure(NSIndexPath(4, 0), comment, 0, 1);
-    EXPECT_FALSE(cell->examineButton->isHidden());
-    cell->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(cell->examineImageView->isHidden());
+    cell->commentSubmittedReport();
     EXPECT_EQ(delegate->resent, std::vector<long>{4});
 
     auto footer = QVCommentFooterView::create(QVCommentFooterView::kReuseIdentifier);
     footer->delegate = delegate;
     footer->section = 5;
     auto alone = std::make_shared<QVCommentContentRequest_Comments>();
+    alone->typeKey = 0;
     alone->textKey = "<b>原样</b>";
+    alone->layersKey = std::vector<QVCommentPtr>{};
     alone->stateKey = 2;
     footer->setCommentModel(alone);
-    EXPECT_EQ(footer->contentLabel->text(), "<b>原样</b>");
-    footer->examineButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(footer->commentLabel->text(), "<b>原样</b>");
+    footer->commentSubmittedReport();
     EXPECT_EQ(delegate->resent, (std::vector<long>{4, 5}));
 }
 

@@ -183,3 +183,30 @@ TEST_F(VoiceRecording, NumbersRecordingsAndReportsAnEmptyOne) {
 }
 
 }  // namespace
+
+TEST_F(VoiceRecording, FramesWithoutDataDoNotCutTheVoiceShort) {
+    // One second of speech frames with a no-data frame (its header byte alone) after every tenth.
+    auto speech = AmrWavConverter::encodeAmr(std::vector<std::int16_t>(8000, 1000));
+    const std::string magic = "#!AMR\n";
+    ASSERT_EQ(speech.rfind(magic, 0), 0u);
+    constexpr std::size_t kSpeechFrameBytes = 32;
+    ASSERT_EQ((speech.size() - magic.size()) % kSpeechFrameBytes, 0u);
+    std::string withGaps = magic;
+    std::size_t frames = 0;
+    for (std::size_t at = magic.size(); at < speech.size(); at += kSpeechFrameBytes) {
+        withGaps += speech.substr(at, kSpeechFrameBytes);
+        if (++frames % 10 == 0) {
+            withGaps.push_back(static_cast<char>(15 << 3 | 0x04));
+        }
+    }
+    testing_support::TempHome scratch(false);
+    auto amr = scratch.path() / "gaps.amr";
+    auto wav = scratch.path() / "gaps.wav";
+    testing_support::writeFile(amr, withGaps);
+    ASSERT_EQ(AmrWavConverter::amrToWav(amr.string(), wav.string()), 1);
+    auto samples = AmrWavConverter::decodeAmr(withGaps);
+    ASSERT_TRUE(samples.has_value());
+    EXPECT_EQ(samples->size(), frames * AmrWavConverter::kFrameSamples);
+    // The WAV holds every speech frame: a 44-byte header and two bytes a sample.
+    EXPECT_EQ(std::filesystem::file_size(wav), 44 + 2 * frames * AmrWavConverter::kFrameSamples);
+}

@@ -321,6 +321,56 @@ TEST_F(LiveScreens, ASwipeDeletesOneReservationAndTheEditLayoutShiftsTheRow) {
     EXPECT_TRUE(cell.selectImageView->isHidden());
 }
 
+TEST(LiveHallCells, TheLogoTheNameAndTheTagAreLaidOutFromTheFilling) {
+    QVLiveItem channel;
+    channel.channelId = 9;
+    channel.icon = "http://127.0.0.1:9/logo.png";
+    auto shared = std::make_shared<QVLiveItemCell>();
+    auto& cell = *shared;
+    cell.fill(channel, {}, liveStatusImages());
+    cell.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(cell.channelIconView->frame().size.width, 15);
+    EXPECT_DOUBLE_EQ(cell.descriptionLabel->frame().origin.x,
+                     cell.channelIconView->frame().origin.x + 15 + 5);
+    // The tag "卫视节目" is its text's width and 20 more, label and background alike.
+    UILabel measured;
+    measured.setFont(cell.tagLabel->font());
+    measured.setText("卫视节目");
+    measured.sizeToFit();
+    double tagWidth = measured.frame().size.width + 20;
+    EXPECT_DOUBLE_EQ(cell.tagLabel->frame().size.width, tagWidth);
+    EXPECT_DOUBLE_EQ(cell.labelBackgroundImageView->frame().size.width, tagWidth);
+    EXPECT_EQ(cell.tagLabel->frame().origin, cell.labelBackgroundImageView->frame().origin);
+
+    // The same cell reused for a channel without a logo: the name moves to where the logo was.
+    channel.icon.clear();
+    cell.fill(channel, {}, liveStatusImages());
+    cell.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(cell.channelIconView->frame().size.width, 0);
+    EXPECT_DOUBLE_EQ(cell.descriptionLabel->frame().origin.x, cell.channelIconView->frame().origin.x);
+
+    QVLiveItem match;
+    match.home = "一个名字非常非常非常长的主队";
+    match.cid = 2;
+    match.level1 = "足球";
+    auto sharedVs = std::make_shared<QVLiveItemVSCell>();
+    auto& vs = *sharedVs;
+    vs.fill(match, {}, liveStatusImages());
+    vs.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(vs.homeNameLabel->frame().size.width, QVLiveItemVSCell::kHomeNameMaxWidth);
+    auto guestWidth = vs.guestNameLabel->frame().size.width;
+    match.home = "主队";
+    vs.fill(match, {}, liveStatusImages());
+    vs.layoutIfNeeded();
+    EXPECT_LT(vs.homeNameLabel->frame().size.width, QVLiveItemVSCell::kHomeNameMaxWidth);
+    EXPECT_GT(vs.homeNameLabel->frame().size.width, 0);
+    EXPECT_DOUBLE_EQ(vs.guestNameLabel->frame().size.width, guestWidth);
+    measured.setFont(vs.tagLabel->font());
+    measured.setText("足球");
+    measured.sizeToFit();
+    EXPECT_DOUBLE_EQ(vs.labelBackgroundImageView->frame().size.width, measured.frame().size.width + 20);
+}
+
 TEST(LiveHallCells, ChannelsShowLiveAndLeaveNoLogoRoomWithoutIcon) {
     QVLiveItem channel;
     channel.channelId = 9;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +99,11 @@ TEST_F(LiveStreamResolution, TwoResolversWaitingAtOnceEachGetTheirOwnChannel) {
     EXPECT_NE(livePlayedStream(otherAnswer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
 }
 
-TEST_F(LiveStreamResolution, EveryRequestIsAnsweredAndStartsFromTheFirstStream) {
+TEST_F(LiveStreamResolution, EveryRequestIsAnsweredWithTheStreamAfterThePreviousOne) {
+    DevServer::Override reply;
+    reply.body = R"({"status":"200","rows":[{"streamUrl":"http://127.0.0.1:9/cdn/live/a.m3u8"},)"
+                 R"({"streamUrl":"http://127.0.0.1:9/cdn/live/b.m3u8"}]})";
+    detail_test::server().setOverride("/tovik/livestream", reply);
     auto resolver = QVLiveStreamController::create(liveChannel(-1));
     LiveStreamAnswer first;
     LiveStreamAnswer second;
@@ -109,12 +114,40 @@ TEST_F(LiveStreamResolution, EveryRequestIsAnsweredAndStartsFromTheFirstStream) 
     resolver->fetchLiveStream(liveRecordInto(third));
     ASSERT_TRUE(waitUntil([&] { return third.calls > 0; }));
     detail_test::drainMainQueue();
+    // The two waiting at once got one stream each, whichever reply came first.
+    std::vector<std::string> played{livePlayedStream(first, port_), livePlayedStream(second, port_)};
+    auto plays = [&](const char* path) {
+        return std::count_if(played.begin(), played.end(),
+                             [&](const std::string& each) { return each.find(path) != std::string::npos; });
+    };
+    EXPECT_EQ(plays("/cdn/live/a.m3u8"), 1);
+    EXPECT_EQ(plays("/cdn/live/b.m3u8"), 1);
     for (const auto* answer : {&first, &second, &third}) {
         EXPECT_EQ(answer->calls, 1);
-        EXPECT_EQ(answer->error, nullptr);
-        EXPECT_NE(livePlayedStream(*answer, port_).find("/cdn/live/index.m3u8"), std::string::npos);
     }
+    ASSERT_NE(third.error, nullptr);
+    EXPECT_FALSE(third.url.has_value());
+    EXPECT_EQ(third.error->userInfo().value("info", ""), "no valid streams");
     EXPECT_EQ(resolver->pendingRequests(), 0u);
+}
+
+TEST_F(LiveStreamResolution, AStreamThatIsNoAddressFailsItsRequestAndTheNextTriesTheFollowingOne) {
+    DevServer::Override reply;
+    reply.body =
+        R"({"status":"200","rows":[{"streamUrl":""},{"streamUrl":"http://127.0.0.1:9/cdn/live/b.m3u8"}]})";
+    detail_test::server().setOverride("/tovik/livestream", reply);
+    auto resolver = QVLiveStreamController::create(liveChannel(5));
+    LiveStreamAnswer first;
+    resolver->fetchLiveStream(liveRecordInto(first));
+    ASSERT_TRUE(waitUntil([&] { return first.calls > 0; }));
+    ASSERT_NE(first.error, nullptr);
+    EXPECT_EQ(first.error->domain(), "com.tovik.error");
+    EXPECT_EQ(first.error->userInfo().value("info", ""), "no valid streams");
+    LiveStreamAnswer second;
+    resolver->fetchLiveStream(liveRecordInto(second));
+    ASSERT_TRUE(waitUntil([&] { return second.calls > 0; }));
+    EXPECT_EQ(second.error, nullptr);
+    EXPECT_NE(livePlayedStream(second, port_).find("/cdn/live/b.m3u8"), std::string::npos);
 }
 
 TEST_F(LiveStreamResolution, RepliesChooseTheStreamOrFailAsTheyShould) {
@@ -131,12 +164,6 @@ TEST_F(LiveStreamResolution, RepliesChooseTheStreamOrFailAsTheyShould) {
         {R"({"status":"200"})", {base + "/cdn/live/own.m3u8"}, "", "com.tovik.error", "no valid streams"},
         // Empty rows: the item's own streams follow.
         {R"({"status":"200","rows":[]})", {base + "/cdn/live/own.m3u8"}, "/cdn/live/own.m3u8", "", ""},
-        // A first stream that is no address is passed over.
-        {R"({"status":"200","rows":[{"streamUrl":""},{"streamUrl":"http://127.0.0.1:9/cdn/live/b.m3u8"}]})",
-         {},
-         "/cdn/live/b.m3u8",
-         "",
-         ""},
         {R"({"status":"404","rows":[]})", {}, "", "com.tovik", "fetch live stream failured"},
     };
     for (const auto& c : cases) {

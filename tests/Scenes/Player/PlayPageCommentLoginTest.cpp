@@ -52,6 +52,10 @@ TEST_F(PlayPageCommentLogin, ALoginFromTheBarKeepsThePageUprightOnceAndRedrawsTh
     showOnStack();
     ASSERT_TRUE(page->writeCommentView && page->commentList && page->commentTableView);
     auto comment = std::make_shared<QVCommentContentRequest_Comments>();
+    // The table shows nothing before the album has arrived.
+    page->commentTableView->reloadData();
+    EXPECT_EQ(page->commentTableView->numberOfSections(), 0);
+    page->detailsModel = std::make_shared<QVDetailsItemsModel>();
     // The synopsis and episode sections come first, then the comments.
     auto& entries = page->commentList->commentContentArray;
     entries.resize(2);
@@ -88,6 +92,7 @@ TEST_F(PlayPageCommentLogin, ALikeWhileLoggedOutOpensTheLoginOverThePage) {
     comment->commentIdKey = 31;
     comment->uidKey = 2001;
     comment->nameKey = "评论人";
+    page->detailsModel = std::make_shared<QVDetailsItemsModel>();
     auto& entries = page->commentList->commentContentArray;
     entries.resize(2);
     for (auto& entry : entries) {
@@ -109,6 +114,7 @@ TEST_F(PlayPageCommentLogin, TheTableHeadsTheHotAndTheLatestCommentsEachWithItsG
     showOnStack();
     ASSERT_TRUE(page->commentList && page->commentTableView);
     auto& list = *page->commentList;
+    page->detailsModel = std::make_shared<QVDetailsItemsModel>();
     list.commentContentArray.resize(2);
     for (auto& entry : list.commentContentArray) {
         entry = entry ? entry : std::make_shared<QVCommentContentRequest_Comments>();

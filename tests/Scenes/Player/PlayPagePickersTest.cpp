@@ -264,6 +264,9 @@ TEST_F(PlayPagePickers, SynopsisFoldInsertsAndDeletesItsRows) {
     EXPECT_EQ(page->commentTableView->frame(),
               CGRectMake(0, 20 + 375 * 0.5625 + 44, 375, 667 - 50 - (20 + 375 * 0.5625 + 44)));
     page->synopsisArray = {"导演：甲", "主演：乙", "简介：丙"};
+    // The synopsis section is there once the album is.
+    page->detailsModel = std::make_shared<QVDetailsItemsModel>();
+    page->commentTableView->reloadData();
     auto fold = UIButton::buttonWithType(UIButtonType::Custom);
     for (int round = 0; round < 2; ++round) {
         page->openDisplaySynopsis(*fold);
