@@ -167,7 +167,18 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         webSocketTrackerReply(req, res.status, body)) {
         return;
     }
-    if (std::regex_match(req.path, match, tovik)) {
+    if (req.path == "/orlis_home/config/query") {
+        // Ahead of the node pool's selector, which takes every ".../query".
+        // The tracker's remote configuration, asked with the device identifier (32 hexadecimal digits):
+        // the extension value of its reports and the minutes between its fetches.
+        static const std::regex deviceId("^[0-9A-Fa-f]{32}$");
+        if (!std::regex_match(req.get_param_value("imei"), deviceId)) {
+            res.status = 400;
+            body = statusBody(400);
+        } else {
+            body = R"({"res":{"value":{"sync":{"interval":60},"ext":1}}})";
+        }
+    } else if (std::regex_match(req.path, match, tovik)) {
         // The name is letters, digits, "_" and "-" only, so it cannot leave the fixtures folder.
         if (auto fixture = readFixtureFile(fixturesDir / "tovik" / (match[1].str() + ".json"))) {
             fillHostPlaceholder(*fixture, req.get_header_value("Host"));

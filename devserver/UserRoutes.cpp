@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -43,6 +44,24 @@ struct UserRoutes::State {
     // The accounts that logged in before: "<type>:<phone or open id>".
     std::set<std::string> accounts;
     int nextUid = 1000;
+    // uid -> the play history the service holds for that user, by album id (or video id for a single
+    // record sent one by one); batch rows of single videos carry neither and are only counted.
+    std::map<std::string, std::map<std::string, nlohmann::json>> history;
+    std::map<std::string, int> singleRows;
+    // How many of the next batches are refused (code 9), as a service that cannot take them now.
+    int refusedBatches = 0;
+
+    // The uid of the user logged in with `token`; none for an empty or unknown token.
+    std::optional<std::string> userOf(const std::string& token) const {
+        auto found = users.find(token);
+        if (token.empty() || found == users.end()) {
+            return std::nullopt;
+        }
+        auto uid = found->second.value("uid", nlohmann::json());
+        return uid.is_number_integer() ? std::to_string(uid.get<long long>())
+               : uid.is_string()       ? uid.get<std::string>()
+                                       : std::string();
+    }
 };
 
 UserRoutes::UserRoutes(std::filesystem::path fixturesDir)
@@ -52,10 +71,14 @@ UserRoutes::~UserRoutes() = default;
 
 bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& body) {
     const auto& path = req.path;
-    static const char* kPaths[] = {"/tovik/smcode",     "/tovik/login",      "/tovik/logout",
-                                   "/tovik/modifyuser", "/tovik/fileupload", "/sns/oauth2/access_token",
-                                   "/sns/userinfo",     "/dev/sms/code",     "/dev/sms/expire",
-                                   "/dev/user",         "/2/users/show.json"};
+    static const char* kPaths[] = {"/tovik/smcode",         "/tovik/login",
+                                   "/tovik/logout",         "/tovik/modifyuser",
+                                   "/tovik/fileupload",     "/sns/oauth2/access_token",
+                                   "/sns/userinfo",         "/dev/sms/code",
+                                   "/dev/sms/expire",       "/dev/user",
+                                   "/2/users/show.json",    "/tovik/batchplayrecord",
+                                   "/tovik/syncplayrecord", "/dev/history",
+                                   "/dev/history/refuse",   "/dev/session"};
     bool ours = false;
     for (const char* known : kPaths) {
         ours = ours || path == known;
@@ -133,6 +156,68 @@ bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& bo
         profile["is_first"] = first ? 0 : 1;
         state.users[token] = profile;
         body = nlohmann::json{{"code", "0"}, {"cost", 1}, {"msg", ""}, {"data", profile}}.dump();
+    } else if (path == "/dev/session") {
+        // Test support: `token` becomes a session of user `uid`, as a login would make it.
+        state.users[param(req, "token")] = {{"uid", param(req, "uid")}, {"token", param(req, "token")}};
+        body = "{}";
+    } else if (path == "/dev/history/refuse") {
+        state.refusedBatches = std::atoi(param(req, "count").c_str());
+        body = "{}";
+    } else if (path == "/dev/history") {
+        auto uid = state.userOf(param(req, "token"));
+        auto rows = nlohmann::json::array();
+        if (uid) {
+            for (const auto& [key, row] : state.history[*uid]) {
+                rows.push_back(row);
+            }
+        }
+        body = nlohmann::json{{"rows", rows}, {"singles", uid ? state.singleRows[*uid] : 0}}.dump();
+    } else if (path == "/tovik/batchplayrecord" || path == "/tovik/syncplayrecord") {
+        bool batch = path == "/tovik/batchplayrecord";
+        auto sent = batch ? nlohmann::json::parse(req.body, nullptr, false) : nlohmann::json();
+        // The token travels in the body beside the records, or in the address.
+        auto token = batch && sent.is_object() && sent.contains("token") && sent["token"].is_string()
+                         ? sent["token"].get<std::string>()
+                         : param(req, "token");
+        auto uid = state.userOf(token);
+        if (!uid) {
+            body = nlohmann::json{{"code", "100005"}, {"cost", 1}, {"msg", "登录已失效"}}.dump();
+            return true;
+        }
+        auto& held = state.history[*uid];
+        if (batch && state.refusedBatches > 0) {
+            --state.refusedBatches;
+            body = nlohmann::json{{"code", "9"}, {"cost", 1}, {"msg", "稍后再试"}}.dump();
+            return true;
+        }
+        if (!batch) {
+            auto key = param(req, "aid").empty() ? param(req, "id") : param(req, "aid");
+            held[key] = {{"aid", param(req, "aid")},
+                         {"vid", param(req, "id")},
+                         {"cid", param(req, "cid")},
+                         {"playTime", param(req, "playtime")}};
+            body = nlohmann::json{{"code", "0"}, {"cost", 3}, {"data", ""}}.dump();
+            return true;
+        }
+        if (!sent.is_object() || !sent.contains("data") || !sent["data"].is_array()) {
+            body = nlohmann::json{{"code", "100003"}, {"cost", 1}, {"msg", "参数错误"}}.dump();
+            return true;
+        }
+        for (const auto& row : sent["data"]) {
+            if (!row.is_object()) {
+                continue;
+            }
+            auto aid = row.value("aid", nlohmann::json()).is_string() ? row["aid"].get<std::string>() : "";
+            bool remove = row.value("action", nlohmann::json()) == 1;
+            if (aid.empty()) {
+                state.singleRows[*uid] += remove ? 0 : 1;
+            } else if (remove) {
+                held.erase(aid);
+            } else {
+                held[aid] = row;
+            }
+        }
+        body = nlohmann::json{{"code", "0"}, {"cost", 3}, {"data", ""}}.dump();
     } else if (path == "/tovik/logout") {
         state.users.erase(param(req, "token"));
         body = nlohmann::json{{"code", "0"}, {"cost", 1}, {"data", nlohmann::json::object()}}.dump();

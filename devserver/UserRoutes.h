@@ -10,7 +10,13 @@
 //   /2/users/show.json     the Weibo open API's profile of "uid" for its "access_token" (fixtures/user/)
 //   /dev/sms/code?phone_number=N    the code last issued for N (what the phone would receive)
 //   /dev/sms/expire?phone_number=N  makes that code expired
+//   /tovik/syncplayrecord, /tovik/batchplayrecord   the play history of the user logged in with the
+//                          token (query, or the batch body's "token"); any other token is refused with
+//                          code 100005, as the service refuses an ended session
 //   /dev/user?token=T               the profile the service holds for T
+//   /dev/history?token=T            the play history the service holds for T's user
+//   /dev/history/refuse?count=N     the next N batches are refused with code 9
+//   /dev/session?token=T&uid=U      makes T a session of user U (for tests that need no login)
 // The test secrets (salt, WeChat app id and secret, Weibo token and user id) are in
 // fixtures/user/secrets.json.
 

@@ -1,5 +1,8 @@
 #include "tracker/Config.h"
 
+#include <limits>
+#include <utility>
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -149,16 +152,23 @@ void TrackerConfig::apply(const std::string& body) {
     const nlohmann::json* value = child(res, "value");
     const nlohmann::json* intervalNode = child(child(value, "sync"), "interval");
     const nlohmann::json* extNode = child(value, "ext");
-    // A value that is missing, unreadable or out of range is refused and the one before kept.
+    // A value that is missing or of another kind reads as 0; one out of range is refused and the one
+    // before kept (an interval of 0 is such a one).
     long long interval = 0;
     long long ext = 0;
-    if (integerAt(intervalNode, interval) && interval >= kMinInterval && interval <= kMaxInterval) {
+    for (auto [node, out] : {std::pair{intervalNode, &interval}, std::pair{extNode, &ext}}) {
+        if (!integerAt(node, *out)) {
+            // A number too large for any integer is out of range, not missing.
+            *out = node && node->is_number() ? std::numeric_limits<long long>::min() : 0;
+        }
+    }
+    if (interval >= kMinInterval && interval <= kMaxInterval) {
         interval_ = static_cast<int>(interval);
         logText("Config::getInfo interval:%d", interval_.load());
     } else {
         logText("Config::getInfo interval refused, keeping %d", interval_.load());
     }
-    if (integerAt(extNode, ext) && ext >= kMinExt && ext <= kMaxExt) {
+    if (ext >= kMinExt && ext <= kMaxExt) {
         ext_ = static_cast<int>(ext);
         logText("Config::getInfo ext:%d", ext_.load());
     } else {

@@ -1,7 +1,8 @@
 #pragma once
 // The tracker's remote configuration: the extension value of its reports and the interval (minutes) of
 // its periodic fetches, from "/orlis_home/config/query" of the configuration service (setting
-// PALVUE_TRACKER_CONFIG_URL). Values out of range are refused and the previous ones kept.
+// PALVUE_TRACKER_CONFIG_URL). A value missing from a reply reads as 0; values out of range are refused and
+// the previous ones kept.
 
 #include <atomic>
 #include <condition_variable>

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/DeviceInfo.h"
+#include "platform/security/SecureStore.h"
 #include "tracker/TrackerUtil.h"
 
 namespace orlis {
@@ -23,11 +24,15 @@ int64_t bootTimeMs() {
     return 0;
 }
 
+std::string deviceIdKey() {
+    return std::string(kDeviceIdService) + "/" + kDeviceIdAccount;
+}
+
 }  // namespace
 
 Environment::Environment() : timestamp(nowMs()) {}
 
-void Environment::collect(const std::string& deviceId, int nwStatus) {
+void Environment::collect(int nwStatus) {
     logText("Start to initialize env");
     auto defaults = UserDefaults::standardUserDefaults();
     int64_t booted = bootTimeMs();
@@ -41,27 +46,38 @@ void Environment::collect(const std::string& deviceId, int nwStatus) {
         isFirstStart = false;
     }
     bootTime = booted;
-    startId = deviceId + "_" + std::to_string(booted);
+    startId = deviceIdentifier() + "_" + std::to_string(booted);
     logText("start id:%s", startId.c_str());
     setStartId(startId);
-    model = DeviceInfo::model();
-    setHardwareType(model);
-    osType = 1;
-    osVersion.setVersion(DeviceInfo::systemVersion());
-    imei = deviceId;
-    networkType = nwStatus;
+    hardware.model = DeviceInfo::model();
+    setHardwareType(hardware.model);
+    auto battery = DeviceInfo::battery();
+    hardware.battery = {battery.temperature, battery.status, battery.charging};
+    os.type = 1;
+    os.version.setVersion(DeviceInfo::systemVersion());
+    SimCard card;
+    card.imei = deviceIdentifier();
+    cards.push_back(card);
+    network.type = nwStatus;
 }
 
 std::string Environment::networkTypeName() const {
-    return networkType == 1 ? "WIFI" : networkType == 0 ? "MOBILE" : "UNKNOWN";
+    return network.type == 1 ? "WIFI" : network.type == 0 ? "MOBILE" : "UNKNOWN";
 }
 
 std::string deviceIdentifier() {
-    std::string id = replaceAll(DeviceInfo::identifierForVendor(), "-", "");
-    if (id.empty()) {
+    auto store = SecureStore::standard();
+    auto id = store->stringForKey(deviceIdKey());
+    if (!id || id->empty()) {
+        // A store that cannot keep it still gives this start an identifier.
+        id = newUuidString();
+        store->setString(*id, deviceIdKey());
+    }
+    std::string plain = replaceAll(*id, "-", "");
+    if (plain.empty()) {
         logText("Can't get auid");
     }
-    return id;
+    return plain;
 }
 
 }  // namespace orlis

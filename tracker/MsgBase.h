@@ -11,8 +11,11 @@ enum SendResult {
     kNoConnection = 1,
     kNotSent = 2,
     kNotAcknowledged = 3,
-    // The payload does not fit one frame: it can never be delivered, so it is neither stored nor retried.
+    // The frame with this attempt's "send_time" would not fit: nothing was sent and the message is as it
+    // was; it is kept in the store, and the stored messages after it go on.
     kTooLarge = 4,
+    // A required field is missing: it can never be serialized, so it is neither stored nor retried.
+    kIncomplete = 5,
 };
 
 class MsgBase {

@@ -90,18 +90,29 @@ MsgBase* rebuilt(const std::string& bytes, int ext, int pri) {
 
 template <class Request>
 int RequestMsg<Request>::sendToServer() {
+    if (!request_.IsInitialized()) {
+        logLine(name_, "%s:message incomplete, dropped", "sendToServer");
+        return kIncomplete;
+    }
+    // The size is that of the frame as it would go, with this attempt's send time, checked before the
+    // message changes: one that would not fit stays as it is.
+    Request attempt = request_;
+    addProperty(attempt.mutable_props(), "send_time", std::to_string(nowMs()));
+    auto size = attempt.ByteSizeLong();
+    if (size > kFrameLimit - kFrameHeader) {
+        logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept", "sendToServer",
+                size);
+        return kTooLarge;
+    }
     MsgSender sender;
     if (!sender.ConSvr()) {
         return kNoConnection;
     }
     addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
     std::string payload;
-    if (!request_.IsInitialized() || !request_.SerializeToString(&payload)) {
-        logLine(name_, "%s:message incomplete, dropped", "sendToServer");
-        return kTooLarge;
-    }
-    if (payload.size() > kFrameLimit - kFrameHeader) {
-        logLine(name_, "%s:message of %zu bytes exceeds the frame, dropped", "sendToServer", payload.size());
+    if (!request_.SerializeToString(&payload) || payload.size() > kFrameLimit - kFrameHeader) {
+        // The clock gained a digit since the check: the message goes back as it was.
+        request_.mutable_props()->RemoveLast();
         return kTooLarge;
     }
     if (!sender.SendMsg(frameType(typeIndex_), ext, payload)) {
@@ -148,34 +159,122 @@ template class RequestMsg<msg::PlayRequest>;
 template class RequestMsg<msg::MusicPlayRequest>;
 template class RequestMsg<msg::WidgetRequest>;
 
-EnvMsg::EnvMsg(const Environment& env, int ext, int pri) : RequestMsg(ext, pri, "EnvMsg", 0, "") {
-    request_.set_start_id(env.startId);
+namespace {
+
+// The version rule of the environment message: the text alone when there is one, else the numbers (and
+// the build), which the log shows.
+void fillEnvVersion(msg::CommonMsg_Version* out, const Version& version) {
+    fillVersion(out, version);
+    if (version.version.empty()) {
+        logLine("EnvMsg", "%s:%d,%d,%d", "fn_BuildVer", version.major, version.minor, version.patch);
+    }
+}
+
+template <class Repeated>
+void addWhenSet(Repeated* props, const std::string& key, const std::string& value, const char* unit = "") {
+    if (!value.empty()) {
+        addProperty(props, key, value + unit);
+    }
+}
+
+}  // namespace
+
+EnvMsg::EnvMsg(const Environment& source, int ext, int pri) : RequestMsg(ext, pri, "EnvMsg", 0, "") {
+    // A copy, so the collector is only read.
+    const Environment env = source;
+    const auto& hw = env.hardware;
     request_.set_current_time(static_cast<uint64_t>(env.timestamp));
+    request_.set_start_id(getStartId());
+    request_.set_hardware_type(getHardwareType());
     if (!env.startId.empty()) {
         request_.set_start_time(static_cast<uint64_t>(env.bootTime));
     }
-    request_.set_hardware_type(getHardwareType());
-    if (!env.model.empty()) {
-        request_.set_product_model(env.model);
+    if (!hw.vendor.name.empty()) {
+        request_.set_product_vendor(hw.vendor.name);
     }
-    std::string osType = osTypeName(env.osType);
-    if (!osType.empty()) {
-        request_.set_os_type(osType);
+    if (hw.vendor.version.hasRequiredFields()) {
+        fillEnvVersion(request_.mutable_build_version(), hw.vendor.version);
     }
-    request_.set_is_root(false);
-    if (env.osVersion.hasRequiredFields()) {
-        fillVersion(request_.mutable_os_version(), env.osVersion);
+    if (!hw.model.empty()) {
+        request_.set_product_model(hw.model);
+    }
+    if (hw.version.hasRequiredFields()) {
+        fillEnvVersion(request_.mutable_hardware_version(), hw.version);
+    }
+    if (!env.network.mac.empty()) {
+        request_.set_mac_address(env.network.mac);
+    }
+    if (env.os.type == 0 || env.os.type == 1) {
+        request_.set_os_type(osTypeName(env.os.type));
+    }
+    request_.set_is_root(env.os.rooted);
+    if (env.os.version.hasRequiredFields()) {
+        fillEnvVersion(request_.mutable_os_version(), env.os.version);
+    }
+    if (!env.os.cpVersion.empty()) {
+        request_.set_cp_version(env.os.cpVersion);
+    }
+    if (env.os.kernel.hasRequiredFields()) {
+        fillEnvVersion(request_.mutable_kernel_version(), env.os.kernel);
+    }
+    if (env.os.ui.hasRequiredFields()) {
+        fillEnvVersion(request_.mutable_ui_version(), env.os.ui);
+    }
+    if (!env.network.ip.empty()) {
+        request_.set_ip_address(env.network.ip);
     }
     request_.set_network_type(env.networkTypeName());
-    // The collector knows no battery: its status -1 travels as the all-ones unsigned value.
-    request_.set_battery_status(static_cast<uint32_t>(-1));
-    auto* card = request_.add_cards();
-    if (!env.imei.empty()) {
-        card->set_imei(env.imei);
-        logLine("EnvMsg", "%s:set_imei:%s", "EnvMsg", env.imei.c_str());
+    // A status never learned (-1) travels as the all-ones unsigned value.
+    request_.set_battery_status(static_cast<uint32_t>(hw.battery.status));
+    for (const auto& sim : env.cards) {
+        auto* card = request_.add_cards();
+        if (!sim.imei.empty()) {
+            card->set_imei(sim.imei);
+            logLine("EnvMsg", "%s:set_imei:%s", "buildMessage", sim.imei.c_str());
+        }
+        addWhenSet(card->mutable_props(), "fimei", sim.fimei);
+        if (!sim.number.empty()) {
+            card->set_number(sim.number);
+        }
+        if (!sim.carrier.empty()) {
+            card->set_carrier_operator(sim.carrier);
+        }
+        if (!sim.networkType.empty()) {
+            card->set_network_type(sim.networkType);
+        }
     }
-    addProperty(request_.mutable_props(), "battery_charging", "false");
-    addProperty(request_.mutable_props(), "app_info", "");
+    auto* props = request_.mutable_props();
+    addWhenSet(props, "release_branch", env.os.releaseBranch);
+    addWhenSet(props, "wifi_ssid", env.network.wifiSsid);
+    addWhenSet(props, "orvu_uid", env.userId);
+    addWhenSet(props, "cpu_version", hw.cpu.version);
+    if (hw.cpu.cores >= 1) {
+        auto* cores = props->Add();
+        cores->set_key("cpu_cores");
+        cores->set_intvalue(static_cast<uint32_t>(hw.cpu.cores));
+    }
+    addWhenSet(props, "cpu_maxFrequency", hw.cpu.maxFrequency, "KHz");
+    for (std::size_t i = 0; i < hw.screens.size(); ++i) {
+        auto n = std::to_string(i);
+        addWhenSet(props, "screen_" + n + "_widthPixel", hw.screens[i].widthPixels);
+        addWhenSet(props, "screen_" + n + "_heightPixel", hw.screens[i].heightPixels);
+    }
+    addWhenSet(props, "memory_capacity", hw.storage.memoryCapacity, "KB");
+    addWhenSet(props, "InnerStorage_capacit", hw.storage.inner.capacity, "KB");
+    addWhenSet(props, "InnerStorage_totalUsed", hw.storage.inner.used, "KB");
+    for (std::size_t i = 0; i < hw.storage.externals.size(); ++i) {
+        auto n = std::to_string(i);
+        addWhenSet(props, "externalStorage_" + n + "_capacity", hw.storage.externals[i].capacity, "KB");
+        addWhenSet(props, "externalStorage_" + n + "totalUsed", hw.storage.externals[i].used, "KB");
+    }
+    for (std::size_t i = 0; i < hw.cameras.size(); ++i) {
+        auto n = std::to_string(i);
+        addWhenSet(props, "camera_" + n + "_Loc", hw.cameras[i].location);
+        addWhenSet(props, "camera_" + n + "_Pixel", hw.cameras[i].pixels, "WPixel");
+    }
+    addWhenSet(props, "battery_temperature", hw.battery.temperature);
+    addProperty(props, "battery_charging", hw.battery.charging ? "true" : "false");
+    addProperty(props, "app_info", env.appInfo);
     valid_ = true;
 }
 

@@ -228,6 +228,9 @@ void MsgProc::sndMsg(std::unique_ptr<MsgBase>& msg) {
             logText("receive error");
             addRetry(std::move(msg));
             break;
+        case kTooLarge:
+            saveMsg(msg);
+            break;
         default:
             msg.reset();
             break;
@@ -256,12 +259,14 @@ void MsgProc::procCached() {
     }
     retryUnsaved();
     for (int type = 0; type < static_cast<int>(UnsentStore::kindFolders().size()); ++type) {
-        for (int pri = 0; pri <= 1; ++pri) {
+        // Only priorities and extensions 0 to 2 are resent (priority 2 never passes the gate); the files
+        // of any other folder stay in the store.
+        for (int pri = 0; pri <= 2; ++pri) {
             if (!gateOpen(pri, nwStatus_())) {
                 continue;
             }
             for (int ext : UnsentStore::extensions(type, pri)) {
-                if (!sndCachedfiles(type, pri, ext)) {
+                if (ext >= 0 && ext <= 2 && !sndCachedfiles(type, pri, ext)) {
                     return;
                 }
             }
@@ -331,6 +336,9 @@ bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext) {
                 addRetry(std::move(msg));
                 removeFile();
                 break;
+            case kTooLarge:
+                // The file stays as it is; the next one goes on.
+                break;
             default:
                 removeFile();
                 break;
@@ -372,6 +380,10 @@ void MsgProc::procRcvErr() {
                     logText("procRcvErr:delete msg");
                     remove = true;
                 }
+                break;
+            case kTooLarge:
+                saveMsg(it->msg);
+                remove = true;
                 break;
             default:
                 remove = true;

@@ -34,7 +34,7 @@ Orlis::Orlis(orlis::MsgProc& msgproc, orlis::ConUtil* conUtil, orlis::TrackerCon
         orlis::logText("can't create ConUtil");
     }
     orlis::Environment env;
-    env.collect(orlis::deviceIdentifier(), pcnUtl_ ? pcnUtl_->nwStatus() : -1);
+    env.collect(pcnUtl_ ? pcnUtl_->nwStatus() : -1);
     if (env.isFirstStart) {
         reportEnv(env);
     }

@@ -161,29 +161,41 @@ std::vector<StoredFile> UnsentStore::list(int typeIndex, int pri, int ext) {
     return files;
 }
 
-std::vector<int> UnsentStore::extensions(int typeIndex, int pri) {
+namespace {
+
+// The folders under `dir` whose names are decimal numbers, in increasing order.
+std::vector<int> numberedFolders(const std::string& dir) {
     std::vector<int> found;
     std::error_code error;
-    std::string dir =
-        root() + "/" + kindFolders().at(static_cast<size_t>(typeIndex)) + "/" + std::to_string(pri);
     fs::directory_iterator it(dir, error);
     if (error) {
         return found;
     }
     for (const auto& entry : it) {
-        int ext = 0;
-        if (entry.is_directory(error) && folderNumber(entry.path().filename().string(), ext)) {
-            found.push_back(ext);
+        int value = 0;
+        if (entry.is_directory(error) && folderNumber(entry.path().filename().string(), value)) {
+            found.push_back(value);
         }
     }
     std::sort(found.begin(), found.end());
     return found;
 }
 
+}  // namespace
+
+std::vector<int> UnsentStore::priorities(int typeIndex) {
+    return numberedFolders(root() + "/" + kindFolders().at(static_cast<size_t>(typeIndex)));
+}
+
+std::vector<int> UnsentStore::extensions(int typeIndex, int pri) {
+    return numberedFolders(root() + "/" + kindFolders().at(static_cast<size_t>(typeIndex)) + "/" +
+                           std::to_string(pri));
+}
+
 std::vector<StoredFile> UnsentStore::all() {
     std::vector<StoredFile> files;
     for (int type = 0; type < static_cast<int>(kindFolders().size()); ++type) {
-        for (int pri = 0; pri <= 1; ++pri) {
+        for (int pri : priorities(type)) {
             for (int ext : extensions(type, pri)) {
                 auto some = list(type, pri, ext);
                 files.insert(files.end(), some.begin(), some.end());
@@ -214,8 +226,7 @@ int UnsentStore::removeUnknown() {
         }
         for (const auto& pri : fs::directory_iterator(kind.path(), error)) {
             int value = 0;
-            if (!pri.is_directory(error) || !folderNumber(pri.path().filename().string(), value) ||
-                value < 0 || value > 1) {
+            if (!pri.is_directory(error) || !folderNumber(pri.path().filename().string(), value)) {
                 drop(pri.path());
                 continue;
             }
@@ -265,9 +276,10 @@ int UnsentStore::migrateLegacy() {
         return 0;
     }
     int moved = 0;
+    int stayed = 0;
     const auto& known = kindFolders();
     for (int type = 0; type < static_cast<int>(known.size()); ++type) {
-        for (int pri = 0; pri <= 1; ++pri) {
+        for (int pri : numberedFolders(legacy + "/" + known[static_cast<size_t>(type)])) {
             std::string priDir = legacy + "/" + known[static_cast<size_t>(type)] + "/" + std::to_string(pri);
             fs::directory_iterator exts(priDir, error);
             if (error) {
@@ -300,12 +312,18 @@ int UnsentStore::migrateLegacy() {
                         }
                     }
                     moved += error ? 0 : 1;
+                    stayed += error ? 1 : 0;
                     error.clear();
                 }
             }
         }
     }
-    fs::remove_all(legacy, error);
+    // A message that could not be moved stays where it is, for the next start to try again.
+    if (stayed == 0) {
+        fs::remove_all(legacy, error);
+    } else {
+        logLine("UnsentStore", "%d stored messages stay in %s", stayed, legacy.c_str());
+    }
     if (moved > 0) {
         logLine("UnsentStore", "moved %d stored messages from %s", moved, legacy.c_str());
     }

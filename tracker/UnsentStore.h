@@ -34,15 +34,17 @@ class UnsentStore {
     static std::vector<StoredFile> list(int typeIndex, int pri, int ext);
     // Every stored file, oldest first.
     static std::vector<StoredFile> all();
+    // The numeric priority folders present under a kind.
+    static std::vector<int> priorities(int typeIndex);
     // The numeric extension folders present under a kind and priority.
     static std::vector<int> extensions(int typeIndex, int pri);
-    // Removes what no resend pass would ever visit: unknown kind folders, priorities other than 0 and 1,
-    // extension folders that are no number, stray files, leftovers of interrupted writes. Call it
-    // only while no save can run. Returns how many entries went.
+    // Removes what holds no stored message: unknown kind folders, priority and extension folders that are
+    // no number, stray files, leftovers of interrupted writes. Messages of priorities and extensions that
+    // are never resent stay. Call it only while no save can run. Returns how many entries went.
     static int removeUnknown();
     // Removes the oldest files until both bounds hold; returns how many went.
     static int prune(int maxFiles, int64_t maxBytes);
-    // Moves the files of the legacy store into this one.
+    // Moves the files of the legacy store into this one; the legacy store goes only when all of them moved.
     static int migrateLegacy();
 };
 

@@ -1,6 +1,30 @@
 #include "App/API/UtilUser.h"
 
 #include <map>
+#include <random>
+
+#include "App/API/UtilOC.h"
+
+std::shared_ptr<UtilUser> UtilUser::shared() {
+    static auto instance = std::make_shared<UtilUser>();
+    return instance;
+}
+
+std::shared_ptr<UtilUser> UtilUser::sharedInstance() {
+    static auto instance = std::make_shared<UtilUser>();
+    return instance;
+}
+
+std::string UtilUser::getRandomUserIconbgPath() const {
+    const auto& names = shared()->userHeaderBgs;
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, names.size() - 1);
+    return names[pick(generator)];
+}
+
+bool UtilUser::isChineseCharacterAndLettersAndNumbersAndUnderScore(const std::string& text) {
+    return UtilOC::isChineseCharacterAndLettersAndNumbersAndUnderScore(text);
+}
 
 std::string UtilUser::getAgeDesc(const std::optional<std::string>& age) {
     static const std::map<std::string, std::string> groups = {

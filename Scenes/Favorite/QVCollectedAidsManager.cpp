@@ -9,6 +9,7 @@
 #include "App/API/QVUserSession.h"
 #include "Scenes/Favorite/QVFavorRequests.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/crypto/SHA256.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -72,7 +73,8 @@ std::string QVCollectedAidsManager::ownerKey() {
     if (user->userId) {
         return "id:" + std::to_string(*user->userId);
     }
-    return user->token && !user->token->empty() ? "token:" + *user->token : std::string();
+    // A user without an id yet is named by a digest of the token: the token itself stays out of the file.
+    return user->token && !user->token->empty() ? "digest:" + SHA256::hex(*user->token) : std::string();
 }
 
 void QVCollectedAidsManager::getAidsList() {

@@ -16,6 +16,7 @@
 #include "Scenes/Feedback/QVFeedbackItemConvertable.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
 #include "Scenes/Feedback/QVFeedbackRequests.h"
+#include "Scenes/Message/ClampedTime.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,7 +39,7 @@
 namespace {
 
 std::string feedbackTimeText(const QVDate& date, const char* pattern) {
-    auto seconds = static_cast<std::time_t>(std::floor(qvSecondsSince1970(date)));
+    auto seconds = qvClampedTime(date);
     std::tm parts{};
     localtime_r(&seconds, &parts);
     char text[64];

@@ -177,6 +177,9 @@ void QVHistoryController1::removeHistoryItems(const std::vector<std::shared_ptr<
         std::string json;
         std::string owner;
         double syncFlag;
+        std::string videoId;
+        std::string albumId;
+        double recorded;
     };
     std::vector<Removed> removed;
     std::vector<std::shared_ptr<QVHistoryItem>> gone;
@@ -185,8 +188,11 @@ void QVHistoryController1::removeHistoryItems(const std::vector<std::shared_ptr<
             continue;
         }
         if (auto row = dbHistoryObject(historyVideoId(*item), item->id)) {
-            removed.push_back({row->jsonPresentation(), row->ownerID(), row->syncFlag()});
-            if (auto stored = row->history()) {
+            auto stored = row->history();
+            double recorded = stored && stored->recordDate ? qvSecondsSince1970(*stored->recordDate) : 0;
+            removed.push_back({row->jsonPresentation(), row->ownerID(), row->syncFlag(),
+                               historyVideoId(*item), item->id, recorded});
+            if (stored) {
                 gone.push_back(stored);
             }
         }
@@ -195,11 +201,25 @@ void QVHistoryController1::removeHistoryItems(const std::vector<std::shared_ptr<
     if (historyToken().empty() || gone.empty()) {
         return;
     }
-    sendSyncRequest(gone, 1, [removed, completion](bool accepted) {
+    std::weak_ptr<QVHistoryController1> weak = shared();
+    sendSyncRequest(gone, 1, [weak, removed, completion](bool accepted) {
         auto context = CoreDataStack::defaultContext();
-        if (!accepted && context) {
+        auto self = weak.lock();
+        if (!accepted && context && self) {
             for (const auto& row : removed) {
-                auto restored = context->create<HistoryItem>();
+                // The album (or video) may have been played again meanwhile: its one row stays, holding
+                // whichever of the two is newer.
+                auto restored = self->storedRow(row.videoId, row.albumId, row.owner);
+                if (restored) {
+                    auto current = restored->history();
+                    double recorded =
+                        current && current->recordDate ? qvSecondsSince1970(*current->recordDate) : 0;
+                    if (recorded >= row.recorded) {
+                        continue;
+                    }
+                } else {
+                    restored = context->create<HistoryItem>();
+                }
                 restored->setJsonPresentation(row.json);
                 restored->setOwnerID(row.owner);
                 restored->setSyncFlag(row.syncFlag);
@@ -243,7 +263,14 @@ void QVHistoryController1::sendSyncRequest(const std::vector<std::shared_ptr<QVH
     auto request = std::make_shared<QVPostBaseRequest>();
     const auto& hosts = TovikAPI::sharedInstance()._hosts;
     request->urlHeader = (hosts ? hosts->user : std::string()) + "/tovik/batchplayrecord";
-    request->postData = nlohmann::json{{"data", std::move(data)}};
+    // The records travel beside the common parameters and the token, as further keys of the one object.
+    request->dynamicParameters = {{"token", historyToken()}};
+    auto body = nlohmann::json::object();
+    for (const auto& [key, value] : request->parameters()) {
+        body[key] = value;
+    }
+    body["data"] = std::move(data);
+    request->postData = std::move(body);
     request->startRequest([completion](const std::any& model, std::shared_ptr<Error> error) {
         auto code = error ? std::nullopt : historyReplyCode(model);
         // No answer counts as a refusal: a delete must not be lost on one side only.

@@ -1,17 +1,11 @@
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 
-#include "App/API/QVSettings.h"
-#include "App/View/MBProgressHUD+QV.h"
 #include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/Login/QVQQAuthorizeManager.h"
 #include "Scenes/Login/QVSinaAuthorizeManager.h"
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
-#include "platform/foundation/URL.h"
-#include "platform/sdk/WXApi.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIPasteboard.h"
-#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -23,13 +17,6 @@ std::weak_ptr<QVShareDelegate>& latestShareDelegate() {
 bool& authorizeRegistered() {
     static bool registered = false;
     return registered;
-}
-
-std::string lowered(std::string text) {
-    for (auto& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 }  // namespace
@@ -50,67 +37,24 @@ bool QVAuthorizeCoordinator::isRegistered() {
     return authorizeRegistered();
 }
 
-std::string QVAuthorizeCoordinator::schemeFor(Platform platform) {
-    switch (platform) {
-        case Platform::WeChat:
-            return "wx" + QVSettings::value("PALVUE_WECHAT_APPID").value_or("palvue");
-        case Platform::Weibo:
-            return "wb" + QVSettings::value("PALVUE_WEIBO_APPKEY").value_or("palvue");
-        case Platform::QQLogin:
-        case Platform::QQShare:
-            return "tencent" + QVSettings::value("PALVUE_QQ_APPID").value_or("palvue");
-    }
-    return {};
-}
-
-void QVAuthorizeCoordinator::beginOperation(Platform platform) {
-    current_ = platform;
-}
-
-void QVAuthorizeCoordinator::endOperation() {
-    current_.reset();
-}
-
-void QVAuthorizeCoordinator::setSDKHandler(Platform platform, SDKHandler handler) {
-    handlers_[platform] = std::move(handler);
-}
-
 bool QVAuthorizeCoordinator::handleOpenURL(const std::string& url) {
-    if (authorizeRegistered()) {
-        bool taken = false;
-        switch (authorizeState) {
-            case authorizeTypeWeChat:
-            case authorizeTypeWeChatFriend:
-                taken = WXApi::handleOpenURL(url, *QVWeChatAuthorizeManager::shareInstance());
-                break;
-            case authorizeTypeSina:
-                taken = QVSinaAuthorizeManager::shareInstance()->handleOpenURL(url);
-                break;
-            case authorizeTypeQQ:
-            case authorizeTypeQQZone:
-                taken = QVQQAuthorizeManager::shareInstance()->handleOpenURL(url);
-                break;
-            case authorizeTypeSms:
-            case authorizeTypeCopy:
-                break;
-        }
-        if (taken) {
-            return true;
-        }
-    }
-    if (!current_ || !authorizeRegistered()) {
+    if (!authorizeRegistered()) {
         return false;
     }
-    auto parsed = URL::URLWithString(url);
-    if (!parsed || lowered(parsed->scheme()) != lowered(schemeFor(*current_))) {
-        return false;
+    switch (authorizeState) {
+        case authorizeTypeWeChat:
+        case authorizeTypeWeChatFriend:
+            return QVWeChatAuthorizeManager::shareInstance()->handleOpenURL(url);
+        case authorizeTypeSina:
+            return QVSinaAuthorizeManager::shareInstance()->handleOpenURL(url);
+        case authorizeTypeQQ:
+        case authorizeTypeQQZone:
+            return QVQQAuthorizeManager::shareInstance()->handleOpenURL(url);
+        case authorizeTypeSms:
+        case authorizeTypeCopy:
+            break;
     }
-    auto handler = handlers_.find(*current_);
-    if (handler == handlers_.end() || !handler->second) {
-        return false;
-    }
-    handler->second(url);
-    return true;
+    return false;
 }
 
 namespace {
@@ -157,11 +101,6 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
         return;
     }
     auto& coordinator = shareInstance();
-    auto& shares = coordinator.shares;
-    shares.push_back({shareType, text, description, url, image, rootVC, delegate});
-    if (shares.size() > kKeptShares) {
-        shares.pop_front();
-    }
     static constexpr AuthorizeType kStates[] = {
         authorizeTypeWeChat,       authorizeTypeSina, authorizeTypeQQ,  authorizeTypeQQZone,
         authorizeTypeWeChatFriend, authorizeTypeSms,  authorizeTypeCopy};
@@ -196,8 +135,6 @@ void QVAuthorizeCoordinator::share(int shareType, const std::string& text, const
         }
         case 7:
             UIPasteboard::generalPasteboard().setString(url);
-            // Said only once the link is really on the pasteboard.
-            showToastMessage(kCopiedText, UIApplication::sharedApplication().keyWindow(), kCopiedSeconds);
             break;
         default:
             break;

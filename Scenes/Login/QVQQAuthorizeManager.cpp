@@ -44,10 +44,14 @@ void QVQQAuthorizeManager::authorize(UserinfoHandler completion) {
     myUserinfo = std::move(completion);
     QVAuthorizeCoordinator::shareInstance().authorizeState = QVAuthorizeCoordinator::authorizeTypeQQ;
     tencentAuth = shareInstance()->tencentAuth;
+    abandonAttempt();
     if (!tencentAuth || !TencentOAuth::iphoneQQInstalled()) {
         return;
     }
-    tencentAuth->authorize({"get_user_info", "get_info", "get_idollist", "get_simple_userinfo"}, true);
+    if (!tencentAuth->authorize({"get_user_info", "get_info", "get_idollist", "get_simple_userinfo"}, true,
+                                beginAttempt())) {
+        abandonAttempt();
+    }
 }
 
 void QVQQAuthorizeManager::getUserinfo() {
@@ -63,8 +67,17 @@ void QVQQAuthorizeManager::logout() {
 }
 
 void QVQQAuthorizeManager::tencentDidLogin() {
-    if (tencentAuth && tencentAuth->accessToken() && !tencentAuth->accessToken()->empty()) {
+    if (!tencentAuth || !takeAttempt(tencentAuth->answeredState())) {
+        return;
+    }
+    if (tencentAuth->accessToken() && !tencentAuth->accessToken()->empty()) {
         tencentAuth->getUserInfo();
+    }
+}
+
+void QVQQAuthorizeManager::tencentDidNotLogin(bool) {
+    if (tencentAuth) {
+        takeAttempt(tencentAuth->answeredState());
     }
 }
 

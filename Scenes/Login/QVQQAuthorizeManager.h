@@ -1,41 +1,41 @@
 #pragma once
 // Logs a user in with a QQ account through the QQ SDK's OAuth object, fetches the profile through the same
 // SDK and hands it as a user record to `myUserinfo`; shares links to QQ chats and to Qzone as news. The
-// coordinator makes the OAuth object at launch and routes QQ's callbacks here.
+// coordinator makes the OAuth object at launch and routes QQ's callbacks here. A login answer counts only
+// for the attempt waiting, recognised by its state.
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "Scenes/Login/QVAuthorizeBaseManager.h"
 #include "platform/sdk/TencentOpenAPI.h"
 
 class QVShareDelegate;
 class UIImage;
 struct QVUserinfoModel;
 
-class QVQQAuthorizeManager : public TencentSessionDelegate,
+class QVQQAuthorizeManager : public QVAuthorizeBaseManager,
+                             public TencentSessionDelegate,
                              public QQApiInterfaceDelegate,
                              public std::enable_shared_from_this<QVQQAuthorizeManager> {
   public:
     static constexpr const char* kAppIdSetting = "PALVUE_QQ_APPID";
-    using UserinfoHandler = std::function<void(const std::shared_ptr<QVUserinfoModel>&)>;
 
     static std::shared_ptr<QVQQAuthorizeManager> shareInstance();
     static bool appInstalled() { return QQApi::isQQInstalled(); }
     static bool appSupportApi() { return QQApi::isQQSupportApi(); }
 
-    UserinfoHandler myUserinfo;
     std::shared_ptr<TencentOAuth> tencentAuth;
 
-    void registerApp();
-    // Whether the SDK took the URL.
-    bool handleOpenURL(const std::string& url);
-    void authorize(UserinfoHandler completion);
-    void getUserinfo();
-    void logout();
+    void registerApp() override;
+    bool handleOpenURL(const std::string& url) override;
+    void authorize(UserinfoHandler completion) override;
+    void getUserinfo() override;
+    void logout() override;
 
     void tencentDidLogin() override;
-    void tencentDidNotLogin(bool) override {}
+    void tencentDidNotLogin(bool) override;
     void tencentDidNotNetWork() override {}
     void getUserInfoResponse(const APIResponse& response) override;
     void onResp(const SendMessageToQQResp& response) override;

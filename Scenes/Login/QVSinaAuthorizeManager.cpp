@@ -43,10 +43,15 @@ bool QVSinaAuthorizeManager::handleOpenURL(const std::string& url) {
 void QVSinaAuthorizeManager::authorize(UserinfoHandler completion) {
     myUserinfo = std::move(completion);
     QVAuthorizeCoordinator::shareInstance().authorizeState = QVAuthorizeCoordinator::authorizeTypeSina;
+    abandonAttempt();
     if (!WeiboSDK::isWeiboAppInstalled()) {
         return;
     }
-    WeiboSDK::sendRequest(authorizeRequest());
+    auto request = authorizeRequest();
+    request.state = beginAttempt();
+    if (!WeiboSDK::sendRequest(request)) {
+        abandonAttempt();
+    }
 }
 
 void QVSinaAuthorizeManager::getUserinfo() {
@@ -70,7 +75,13 @@ void QVSinaAuthorizeManager::didReceiveWeiboResponse(const WBBaseResponse& respo
         }
         return;
     }
-    if (auto* authorized = std::get_if<WBAuthorizeResponse>(&response); authorized && authorized->userInfo) {
+    auto* authorized = std::get_if<WBAuthorizeResponse>(&response);
+    // Anything but the answer to the attempt waiting (another app's link, an older attempt, a replay) is
+    // dropped before it can touch the stored token.
+    if (!authorized || !takeAttempt(authorized->requestState)) {
+        return;
+    }
+    if (authorized->userInfo) {
         auto value = [&](const char* key) {
             auto found = authorized->userInfo->find(key);
             return found == authorized->userInfo->end() ? std::nullopt

@@ -1,7 +1,5 @@
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
 
-#include <random>
-
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/Models/QVWeChatTokenRequest.h"
 #include "App/API/Models/QVWeChatTokenRequest_Item.h"
@@ -16,16 +14,6 @@
 namespace {
 
 constexpr double kOpenApiTimeout = 15;
-
-std::string randomState() {
-    static const char digits[] = "0123456789abcdef";
-    std::random_device device;
-    std::string state;
-    for (int i = 0; i < 32; ++i) {
-        state += digits[device() % 16];
-    }
-    return state;
-}
 
 // GET of the WeChat open API; `handle` receives the reply text only when it arrived without an error.
 void openApiGet(const std::string& path, const QVTextParams& query,
@@ -55,20 +43,20 @@ void QVWeChatAuthorizeManager::registerApp() {
     WXApi::registerApp(QVSettings::value(QVWeChatTokenRequest::kAppIdSetting).value_or(""));
 }
 
-void QVWeChatAuthorizeManager::handleOpenURL(const std::string& url) {
-    WXApi::handleOpenURL(url, *this);
+bool QVWeChatAuthorizeManager::handleOpenURL(const std::string& url) {
+    return WXApi::handleOpenURL(url, *this);
 }
 
 void QVWeChatAuthorizeManager::authorize(UserinfoHandler completion) {
     myUserinfo = std::move(completion);
     QVAuthorizeCoordinator::shareInstance().authorizeState = QVAuthorizeCoordinator::authorizeTypeWeChat;
-    pendingState_.reset();
+    abandonAttempt();
     if (!WXApi::isWXAppInstalled()) {
         return;
     }
-    SendAuthReq request{"snsapi_userinfo", randomState()};
-    if (WXApi::sendReq(request)) {
-        pendingState_ = request.state;
+    SendAuthReq request{"snsapi_userinfo", beginAttempt()};
+    if (!WXApi::sendReq(request)) {
+        abandonAttempt();
     }
 }
 
@@ -76,10 +64,9 @@ void QVWeChatAuthorizeManager::onAuthResp(const SendAuthResp& response) {
     if (QVAuthorizeCoordinator::shareInstance().handleType != QVAuthorizeCoordinator::Login) {
         return;
     }
-    if (!pendingState_ || response.state != *pendingState_) {
+    if (!takeAttempt(response.state)) {
         return;
     }
-    pendingState_.reset();
     if (response.errCode != 0) {
         return;
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Scenes/Login/QVAuthorizeBaseManager.h"
 #include "platform/sdk/WXApi.h"
 
 class QVShareDelegate;
@@ -18,25 +19,26 @@ struct QVUserinfoModel;
 struct QVWeChatTokenRequest_Item;
 struct QVWeChatUserinfo_Item;
 
-class QVWeChatAuthorizeManager : public WXApiDelegate,
+class QVWeChatAuthorizeManager : public QVAuthorizeBaseManager,
+                                 public WXApiDelegate,
                                  public std::enable_shared_from_this<QVWeChatAuthorizeManager> {
   public:
     static constexpr const char* kApiHostSetting = "PALVUE_WECHAT_API_HOST";
-    using UserinfoHandler = std::function<void(const std::shared_ptr<QVUserinfoModel>&)>;
 
     static std::shared_ptr<QVWeChatAuthorizeManager> shareInstance();
+    static bool appInstalled() { return WXApi::isWXAppInstalled(); }
+    static bool appSupportApi() { return WXApi::isWXAppSupportApi(); }
 
-    UserinfoHandler myUserinfo;
     std::function<void()> loginSuccessfulHandler;
     std::optional<std::string> accessToken;
     std::optional<std::string> openId;
 
-    void registerApp();
-    void handleOpenURL(const std::string& url);
-    void authorize(UserinfoHandler completion);
-    void getUserinfo();
-    // The state of the attempt under way; none when no answer is awaited.
-    const std::optional<std::string>& pendingState() const { return pendingState_; }
+    void registerApp() override;
+    bool handleOpenURL(const std::string& url) override;
+    void authorize(UserinfoHandler completion) override;
+    void getUserinfo() override;
+    // WeChat keeps no session of its own to end.
+    void logout() override {}
 
     // Chats get the link as a video, Moments as a web page; a missing or too old WeChat is told to the
     // delegate instead.
@@ -52,7 +54,4 @@ class QVWeChatAuthorizeManager : public WXApiDelegate,
 
     void tokenRequestDidFinish(const QVWeChatTokenRequest_Item& item);
     void userinfoRequestDidFinish(const QVWeChatUserinfo_Item& item);
-
-  private:
-    std::optional<std::string> pendingState_;
 };

@@ -8,6 +8,7 @@
 #include "App/View/QVNetworkErrorView.h"
 #include "App/View/QVSwipeCellNotifications.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
+#include "Scenes/Message/ClampedTime.h"
 #include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMsgCells.h"
 #include "Scenes/Message/UserMsgRequest.h"
@@ -26,7 +27,7 @@
 namespace {
 
 std::string msgDayText(const QVDate& date) {
-    auto seconds = static_cast<std::time_t>(std::floor(qvSecondsSince1970(date)));
+    auto seconds = qvClampedTime(date);
     std::tm parts{};
     localtime_r(&seconds, &parts);
     char text[64];

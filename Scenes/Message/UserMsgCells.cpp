@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "App/View/WebImageLoader.h"
+#include "Scenes/Message/ClampedTime.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -113,7 +114,7 @@ std::string UserMsgBaseTableViewCell::timeText() const {
     if (!time) {
         return {};
     }
-    auto seconds = static_cast<std::time_t>(std::floor(qvSecondsSince1970(*time)));
+    auto seconds = qvClampedTime(*time);
     std::tm parts{};
     localtime_r(&seconds, &parts);
     char text[8];

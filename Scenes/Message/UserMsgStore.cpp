@@ -6,7 +6,9 @@
 #include "App/API/Models/BaseMsg.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/GlobalSingleton.h"
+#include "Scenes/Message/ClampedTime.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/crypto/SHA256.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -18,7 +20,7 @@ void finishOnMain(std::function<void()> complete) {
 }
 
 std::string localDay(const QVDate& date) {
-    auto seconds = static_cast<std::time_t>(std::floor(qvSecondsSince1970(date)));
+    auto seconds = qvClampedTime(date);
     std::tm parts{};
     localtime_r(&seconds, &parts);
     char text[16];
@@ -36,7 +38,8 @@ std::string UserMsgStore::currentOwner() {
     if (user->userId) {
         return std::to_string(*user->userId);
     }
-    return user->token.value_or("");
+    // A user without an id yet is named by a digest of the token: the token itself stays out of the file.
+    return user->token && !user->token->empty() ? "digest:" + SHA256::hex(*user->token) : std::string();
 }
 
 bool UserMsgStore::isSameDay(const QVDate& a, const QVDate& b) {

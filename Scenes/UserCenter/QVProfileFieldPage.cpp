@@ -57,6 +57,12 @@ void send(std::shared_ptr<QVUpdataUserinfoRequest>& slot, Change change,
         if (error || !reply) {
             return;
         }
+        // The session of the tap ended meanwhile (a forced logout, another login): the reply is about a
+        // record that is gone, and writing it back would bring back a dead token.
+        auto current = QVUserSession::storedUser();
+        if (user && (!current || current->token != user->token || current->userId != user->userId)) {
+            return;
+        }
         if (reply->code != 0) {
             login_support::toast(reply->msg);
             return;

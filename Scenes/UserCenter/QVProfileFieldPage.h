@@ -3,7 +3,7 @@
 // the title look, and the save sequence. A change goes to the user service's /tovik/modifyuser; only when
 // the service accepts it is the field written into the stored record, the play history reloaded and the
 // page closed. A refusal shows the service's message and leaves the stored record as it was; a reply that
-// never came shows nothing.
+// never came shows nothing, and so does one that comes after the session of the tap ended.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,8 @@
 #include "Scenes/UserCenter/QVUserNameViewController.h"
 
+#include <iconv.h>
 #include <locale.h>
+#include <cerrno>
 #include <clocale>
 #include <cwctype>
 
@@ -44,6 +46,28 @@ std::size_t QVUserNameViewController::typingWeight(const std::string& text) {
         }
     }
     return weight;
+}
+
+std::optional<std::size_t> QVUserNameViewController::gb18030Length(const std::string& text) {
+    iconv_t converter = iconv_open("GB18030", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string input = text;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    std::size_t total = 0;
+    bool failed = false;
+    char buffer[256];
+    while (inLeft > 0 && !failed) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        auto converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+        total += sizeof buffer - outLeft;
+        failed = converted == static_cast<std::size_t>(-1) && errno != E2BIG;
+    }
+    iconv_close(converter);
+    return failed ? std::nullopt : std::optional<std::size_t>(total);
 }
 
 bool QVUserNameViewController::isWordText(const std::string& text) {
@@ -139,8 +163,8 @@ bool QVUserNameViewController::textFieldShouldReturn(UITextField& field) {
 
 void QVUserNameViewController::rightAction() {
     const auto text = userNameTextField->text();
-    auto length = unicode::decode(text).size();
-    if (length < kShortest || length > kLongest) {
+    auto length = gb18030Length(text);
+    if (!length || *length < kShortest || *length > kLongest) {
         login_support::toast(kLengthMessage);
         return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The nickname page: one field with the current nickname. Each edit is checked as it is typed (weight at
 // most 30, Chinese characters counting 2; only letters, digits, "_" and common Chinese characters), and the
-// whole text again on "确定": 4 to 30 characters, all of them word characters (no spaces, punctuation,
-// control characters or emoji). Only a text that passes is sent, as "nick_name".
+// whole text again on "确定": 4 to 30 bytes in GB 18030 (two Chinese characters make 4), all of them word
+// characters (no spaces, punctuation, control characters or emoji). Only a text that passes is sent, as
+// "nick_name".
 
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ class QVUserNameViewController : public UIViewController, public UITextFieldDele
 
     // The typing weight: UTF-16 units, those from U+4E01 to U+9FFE counting 2.
     static std::size_t typingWeight(const std::string& text);
+    // The length of the text in GB 18030 bytes; none when it cannot be converted without loss.
+    static std::optional<std::size_t> gb18030Length(const std::string& text);
     // Whether every character is a letter of any script, a digit, a combining mark or connector
     // punctuation such as "_"; false for an empty text.
     static bool isWordText(const std::string& text);

@@ -3,6 +3,9 @@
 #include <sys/utsname.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -20,6 +23,7 @@ struct Facts {
     std::string systemName = "iOS";
     std::string systemVersion = "9.3";
     std::optional<std::string> machine;
+    std::optional<DeviceBattery> battery;
 };
 
 Facts& facts() {
@@ -60,7 +64,55 @@ std::string makeUUID() {
     return text;
 }
 
+std::string firstLine(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+DeviceBattery hostBattery() {
+    DeviceBattery battery;
+    std::error_code error;
+    for (const auto& supply : std::filesystem::directory_iterator("/sys/class/power_supply", error)) {
+        if (firstLine(supply.path() / "type") != "Battery") {
+            continue;
+        }
+        auto status = firstLine(supply.path() / "status");
+        battery.status = status == "Charging"       ? 2
+                         : status == "Discharging"  ? 3
+                         : status == "Not charging" ? 4
+                         : status == "Full"         ? 5
+                                                    : 1;
+        battery.charging = battery.status == 2;
+        // Tenths of a degree.
+        auto temperature = firstLine(supply.path() / "temp");
+        if (!temperature.empty() && temperature.size() <= 9 &&
+            temperature.find_first_not_of("-0123456789") == std::string::npos) {
+            long tenths = std::stol(temperature);
+            battery.temperature = std::to_string(tenths / 10) + "." + std::to_string(std::labs(tenths % 10));
+        }
+        break;
+    }
+    return battery;
+}
+
 }  // namespace
+
+DeviceBattery DeviceInfo::battery() {
+    {
+        std::lock_guard<std::mutex> lock(facts().mutex);
+        if (facts().battery) {
+            return *facts().battery;
+        }
+    }
+    return hostBattery();
+}
+
+void DeviceInfo::setBattery(std::optional<DeviceBattery> battery) {
+    std::lock_guard<std::mutex> lock(facts().mutex);
+    facts().battery = std::move(battery);
+}
 
 std::string DeviceInfo::model() {
     std::lock_guard<std::mutex> lock(facts().mutex);

@@ -3,7 +3,17 @@
 // machine identifier and the identifier for vendor. The first four are settings (a headless host is no
 // phone); the vendor identifier is made once and kept in the sandbox, so it stays the same across restarts.
 
+#include <optional>
 #include <string>
+
+// The battery as the device reports it.
+struct DeviceBattery {
+    // Degrees Celsius as text; empty when unknown.
+    std::string temperature;
+    // 1 unknown, 2 charging, 3 discharging, 4 not charging, 5 full; -1 without a battery.
+    int status = -1;
+    bool charging = false;
+};
 
 class DeviceInfo {
   public:
@@ -18,7 +28,12 @@ class DeviceInfo {
     // An upper-case UUID text, read from the sandbox's preferences folder or made and stored there.
     static std::string identifierForVendor();
 
+    // The host's first battery (/sys/class/power_supply), or the one set; status -1 without one.
+    static DeviceBattery battery();
+
     static void setModel(const std::string& model);
+    // A battery to report instead of the host's; none goes back to the host's.
+    static void setBattery(std::optional<DeviceBattery> battery);
     static void setSystemName(const std::string& name);
     static void setSystemVersion(const std::string& version);
     static void setMachine(const std::string& machine);

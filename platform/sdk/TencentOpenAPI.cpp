@@ -19,6 +19,7 @@ struct QQState {
     std::weak_ptr<TencentOAuth> oauth;
     std::optional<std::string> appId;
     std::vector<std::vector<std::string>> authorizations;
+    std::optional<std::string> lastState;
     std::vector<SendMessageToQQReq> messages;
     std::optional<std::map<std::string, std::string>> profile;
 };
@@ -67,12 +68,14 @@ bool TencentOAuth::iphoneQQInstalled() {
     return QQApi::isQQInstalled();
 }
 
-bool TencentOAuth::authorize(const std::vector<std::string>& permissions, bool) {
+bool TencentOAuth::authorize(const std::vector<std::string>& permissions, bool, const std::string& state) {
     std::lock_guard lock(qq().mutex);
     if (!qq().installed) {
         return false;
     }
     keep(qq().authorizations, permissions);
+    qq().lastState = state;
+    pendingState_ = state;
     return true;
 }
 
@@ -108,9 +111,11 @@ bool TencentOAuth::HandleOpenURL(const std::string& url) {
         std::lock_guard lock(qq().mutex);
         oauth = qq().oauth.lock();
     }
-    if (!items || !oauth) {
+    if (!items || !oauth || !oauth->pendingState_ || (*items)["state"] != *oauth->pendingState_) {
         return false;
     }
+    oauth->answeredState_ = oauth->pendingState_;
+    oauth->pendingState_.reset();
     auto listener = oauth->delegate_.lock();
     if ((*items)["ret"] != "0" || (*items)["access_token"].empty()) {
         if (listener) {
@@ -138,7 +143,8 @@ std::optional<std::string> TencentOAuth::authAnswerURL(const std::string& access
         return std::nullopt;
     }
     return "tencent" + *qq().appId + "://qzapp/mqzone/0?ret=" + (cancelled ? "-2" : "0") +
-           "&access_token=" + encoded(cancelled ? "" : accessToken) + "&openid=" + encoded(openId);
+           "&access_token=" + encoded(cancelled ? "" : accessToken) + "&openid=" + encoded(openId) +
+           "&state=" + encoded(qq().lastState.value_or(""));
 }
 
 void TencentOAuth::setUserInfo(std::optional<std::map<std::string, std::string>> profile) {
@@ -207,6 +213,7 @@ void QQApi::reset() {
     qq().oauth.reset();
     qq().appId.reset();
     qq().authorizations.clear();
+    qq().lastState.reset();
     qq().messages.clear();
     qq().profile.reset();
 }

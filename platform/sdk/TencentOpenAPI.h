@@ -3,7 +3,8 @@
 // It records what the application sends and plays the QQ app: a test or script decides whether QQ is
 // installed, what profile QQ holds, and answers the last authorization or share with a callback URL
 // ("tencent<app id>://...") that the application receives as an open URL. Only URLs of the registered
-// app's scheme are taken. Profiles and answers reach the delegates on the main run loop.
+// app's scheme are taken, and an authorization answer only when it carries the state of the authorization
+// waiting, once. Profiles and answers reach the delegates on the main run loop.
 
 #include <map>
 #include <memory>
@@ -40,21 +41,25 @@ class TencentOAuth {
     const std::string& appId() const { return appId_; }
     const std::optional<std::string>& accessToken() const { return accessToken_; }
     const std::optional<std::string>& openId() const { return openId_; }
+    // The state of the authorization the latest login answer belonged to.
+    const std::optional<std::string>& answeredState() const { return answeredState_; }
 
     static bool iphoneQQInstalled();
-    // Sends the authorization to QQ; false when QQ is not installed.
-    bool authorize(const std::vector<std::string>& permissions, bool inSafari);
+    // Sends the authorization to QQ with the application's state for it, which QQ gives back with the
+    // answer; false when QQ is not installed.
+    bool authorize(const std::vector<std::string>& permissions, bool inSafari, const std::string& state);
     // Asks QQ for the logged-in user's profile; the delegate hears getUserInfoResponse.
     bool getUserInfo();
     // Forgets the token and open id.
     void logout();
-    // Takes QQ's answer to an authorization: the delegate hears tencentDidLogin or tencentDidNotLogin.
+    // Takes QQ's answer to the authorization waiting: the delegate hears tencentDidLogin or
+    // tencentDidNotLogin. An answer with any other state is not taken and changes nothing.
     static bool HandleOpenURL(const std::string& url);
 
     // The QQ app's side, for tests and scripts.
     static std::vector<std::vector<std::string>> authorizeRequests();
-    // The URL QQ opens the application with after the last authorization: agreed (with token and open
-    // id) or cancelled. None when nothing was asked.
+    // The URL QQ opens the application with after the last authorization, with its state: agreed (with
+    // token and open id) or cancelled. None when nothing was asked.
     static std::optional<std::string> authAnswerURL(const std::string& accessToken, const std::string& openId,
                                                     bool cancelled = false);
     // The profile QQ gives for the next getUserInfo.
@@ -65,6 +70,8 @@ class TencentOAuth {
     std::weak_ptr<TencentSessionDelegate> delegate_;
     std::optional<std::string> accessToken_;
     std::optional<std::string> openId_;
+    std::optional<std::string> pendingState_;
+    std::optional<std::string> answeredState_;
 };
 
 // A link shared as news.

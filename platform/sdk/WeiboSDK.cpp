@@ -93,7 +93,10 @@ bool WeiboSDK::handleOpenURL(const std::string& url, WeiboSDKDelegate& delegate)
         delegate.didReceiveWeiboResponse(WBSendMessageToWeiboResponse{status});
         return true;
     }
-    WBAuthorizeResponse response{status, std::nullopt};
+    WBAuthorizeResponse response{status, std::nullopt, std::nullopt};
+    if (items.count("state")) {
+        response.requestState = items["state"];
+    }
     if (items.count("userinfo")) {
         response.userInfo.emplace();
         for (const char* key : {"access_token", "uid"}) {
@@ -129,8 +132,8 @@ std::optional<std::string> WeiboSDK::authAnswerURL(const std::string& accessToke
     if (wb().authorizations.empty() || !wb().appKey) {
         return std::nullopt;
     }
-    std::string url =
-        "wb" + *wb().appKey + "://response?kind=auth&status=" + std::to_string(statusCode) + "&userinfo=1";
+    std::string url = "wb" + *wb().appKey + "://response?kind=auth&status=" + std::to_string(statusCode) +
+                      "&state=" + encoded(wb().authorizations.back().state) + "&userinfo=1";
     if (statusCode == 0) {
         url += "&access_token=" + encoded(accessToken) + "&uid=" + encoded(uid);
     }

@@ -18,6 +18,8 @@ class UIImage;
 struct WBAuthorizeRequest {
     std::string redirectURI;
     std::string scope;
+    // Given back unchanged with the answer, so the application knows the answer is to its own request.
+    std::string state;
 };
 
 struct WBWebpageObject {
@@ -43,6 +45,8 @@ struct WBAuthorizeResponse {
     int statusCode = 0;
     // Absent when Weibo sent none.
     std::optional<std::map<std::string, std::string>> userInfo;
+    // The state of the request answered; absent when the callback carried none.
+    std::optional<std::string> requestState;
 };
 
 struct WBSendMessageToWeiboResponse {
@@ -72,8 +76,8 @@ class WeiboSDK {
     static void setInstalled(bool installed);
     static std::vector<WBAuthorizeRequest> authorizeRequests();
     static std::vector<WBSendMessageToWeiboRequest> messageRequests();
-    // The URL Weibo opens the application with after the last authorization: agreed (token and user id)
-    // or refused (status -3, no user info keys). None when nothing was asked.
+    // The URL Weibo opens the application with after the last authorization, with its state: agreed
+    // (token and user id) or refused (status -3, no user info keys). None when nothing was asked.
     static std::optional<std::string> authAnswerURL(const std::string& accessToken, const std::string& uid,
                                                     int statusCode = 0);
     static std::string shareAnswerURL(int statusCode);

@@ -13,6 +13,7 @@
 #include "App/API/BaseCommand.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVRootMenuRequest.h"
 #include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
@@ -428,6 +429,13 @@ TEST_F(AppDelegatePagesTest, BackgroundAndTerminationKeepTheSearchHistoryBackgro
     QVUserSession::storeText(R"({"token":"t","userId":5})");
     auto& keywords = QVSearchHistoryManager::shared().items;
     auto& server = shell_test::server();
+    // The user service holds the session, so it takes the uploads.
+    bool opened = false;
+    QVHTTPClient::defaultClient().request(
+        "GET", server.baseURL() + "/dev/session", {{"token", "t"}, {"uid", "5"}},
+        QVHTTPClient::ParameterEncoding::URL, {}, 10,
+        [&](const std::optional<std::string>&, auto, auto) { opened = true; });
+    ASSERT_TRUE(shell_test::runUntil([&] { return opened; }));
     server.clearRequests();
     auto sentIds = [&](std::size_t batches) {
         std::vector<std::string> ids;

@@ -1,5 +1,5 @@
 // The shell's smaller rules: size and speed texts, the engine start text, deep-link parameters, the local
-// file server, the network rule for downloads, logout and the callbacks of other apps.
+// file server, the network rule for downloads and logout.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,7 +21,6 @@
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Favorite/QVFavoriteController.h"
-#include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "engine/front/entrance/StartupParams.h"
 #include "engine/front/json/Value.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -281,33 +280,6 @@ TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceivedAndEmptiesTheFav
     auto left = context->findAll<HistoryItem>();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0]->history()->id, "pending");
-}
-
-TEST(QVAuthorizeCoordinatorTest, CallbacksReachOnlyTheSDKOfTheOperationUnderWay) {
-    auto& coordinator = QVAuthorizeCoordinator::shareInstance();
-    QVAuthorizeCoordinator::registerApp();
-    std::vector<std::string> weChat;
-    std::vector<std::string> weibo;
-    coordinator.setSDKHandler(QVAuthorizeCoordinator::Platform::WeChat,
-                              [&](const std::string& url) { weChat.push_back(url); });
-    coordinator.setSDKHandler(QVAuthorizeCoordinator::Platform::Weibo,
-                              [&](const std::string& url) { weibo.push_back(url); });
-    std::string weChatURL = QVAuthorizeCoordinator::schemeFor(QVAuthorizeCoordinator::Platform::WeChat) +
-                            "://oauth?code=1&state=login";
-    std::string weiboURL =
-        QVAuthorizeCoordinator::schemeFor(QVAuthorizeCoordinator::Platform::Weibo) + "://response?id=2";
-
-    coordinator.endOperation();
-    EXPECT_FALSE(coordinator.handleOpenURL(weChatURL));
-
-    coordinator.beginOperation(QVAuthorizeCoordinator::Platform::WeChat);
-    EXPECT_FALSE(coordinator.handleOpenURL(weiboURL));
-    EXPECT_FALSE(coordinator.handleOpenURL("tovik://x?type=4&id=1"));
-    EXPECT_TRUE(coordinator.handleOpenURL(weChatURL));
-    coordinator.endOperation();
-
-    EXPECT_EQ(weChat, std::vector<std::string>{weChatURL});
-    EXPECT_TRUE(weibo.empty());
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(TrackerConfigTest, ReplyInRangeSetsExtAndIntervalOnceAndCarriesTheDeviceI
 
 // Values that would make the periodic fetch spin, overflow its wait, or not fit the frame's byte are
 // refused one by one; the values before stay.
-TEST_F(TrackerConfigTest, OutOfRangeValuesAreRefused) {
+TEST_F(TrackerConfigTest, MissingValuesReadAsZeroAndOutOfRangeOnesAreRefused) {
     struct Case {
         const char* body;
         int interval;
@@ -93,6 +93,10 @@ TEST_F(TrackerConfigTest, OutOfRangeValuesAreRefused) {
         {R"({"res":{"value":{"sync":{"interval":"1e30"},"ext":1e300}}})", 60, 2},
         {R"({"res":{"value":{"sync":{"interval":"45"},"ext":"7"}}})", 45, 7},
         {R"({"res":{"value":{"sync":{"interval":1440},"ext":255}}})", 1440, 255},
+        {R"({"res":{"value":{"sync":{"interval":30}}}})", 30, 0},
+        {R"({"res":{"value":{"sync":{"interval":30},"ext":true}}})", 30, 0},
+        {R"({"res":{"value":{"sync":{"interval":30},"ext":"x"}}})", 30, 0},
+        {R"({"res":{}})", 60, 0},
         {R"({"code":0})", 60, 2},
         {"not json", 60, 2},
     };

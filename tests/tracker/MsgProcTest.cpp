@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/Sandbox.h"
@@ -124,10 +125,13 @@ TEST_F(MsgProcTest, StoreKeepsItsBoundByRemovingTheOldestAndSaysSo) {
     EXPECT_EQ(ids.back(), "e5");
 }
 
-// Files the resend pass would never visit, damaged files and the store of earlier builds under the
-// caches folder: each is sent or removed, none left to grow.
-TEST_F(MsgProcTest, EveryFileInTheStoreIsResentOrRemoved) {
+// What the store holds after a resend pass: stored messages of priorities and extensions 0 to 2 go out once
+// each with the extension of their folder; messages of priority 2 or of other extensions stay; damaged
+// files, leftovers and what holds no message go; the store of earlier builds under the caches folder moves
+// in, and whatever of it cannot move stays there.
+TEST_F(MsgProcTest, StoredMessagesGoOutOnceWithTheirExtOrStay) {
     std::string root = orlis::UnsentStore::root();
+    std::string legacy = orlis::UnsentStore::legacyRoot();
     auto put = [](const std::string& path, const std::string& bytes) {
         fs::create_directories(fs::path(path).parent_path());
         testing_support::writeFile(path, bytes);
@@ -139,31 +143,78 @@ TEST_F(MsgProcTest, EveryFileInTheStoreIsResentOrRemoved) {
         return bytes;
     };
     put(root + "/Bogus/1/2/100", serialized(0));
-    put(root + "/EventRequest/2/2/100", serialized(0));
     put(root + "/EventRequest/1/abc/100", serialized(0));
     put(root + "/EventRequest/1/2/notanumber", serialized(0));
     put(root + "/EventRequest/1/2/.part-100", serialized(0));
     put(root + "/EventRequest/1/2/101", serialized(1).substr(0, 4));
-    put(root + "/EventRequest/1/2/102", serialized(2));
-    put(root + "/EventRequest/1/7/103", serialized(3));
     put(root + "/EventRequest/1/2/104", std::string(30000, 'x'));
-    put(orlis::UnsentStore::legacyRoot() + "/EventRequest/1/2/99", serialized(4));
+    put(root + "/EventRequest/1/2/102", serialized(2));
+    put(root + "/EventRequest/1/0/105", serialized(5));
+    const std::vector<std::string> staying{root + "/EventRequest/2/2/100", root + "/EventRequest/1/-1/106",
+                                           root + "/EventRequest/1/300/107"};
+    for (const auto& path : staying) {
+        put(path, serialized(9));
+    }
+    put(legacy + "/EventRequest/1/2/99", serialized(4));
+    // A file where the folder of extension 1 would go: the legacy message for it cannot move.
+    put(root + "/EventRequest/1/1", "in the way");
+    put(legacy + "/EventRequest/1/1/98", serialized(8));
 
     collector_->start();
     orlis::MsgProc proc([this] { return nwStatus_.load(); });
     proc.procMsg();
     ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 3 && proc.idle(); }));
+    // A second pass finds nothing more to send.
+    proc.procMsg();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle(); }));
     auto frames = collector_->frames();
-    EXPECT_EQ(eventIds(frames), (std::vector<std::string>{"e4", "e2", "e3"}));
-    EXPECT_EQ(frames[2].ext, 7);
+    EXPECT_EQ(eventIds(frames), (std::vector<std::string>{"e5", "e4", "e2"}));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].ext, 0);
+    EXPECT_EQ(frames[1].ext, 2);
+    EXPECT_EQ(frames[2].ext, 2);
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
             left.push_back(entry.path().string());
         }
     }
-    EXPECT_TRUE(left.empty()) << left.front();
-    EXPECT_FALSE(fs::exists(orlis::UnsentStore::legacyRoot()));
+    std::sort(left.begin(), left.end());
+    auto expected = staying;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(fs::exists(legacy + "/EventRequest/1/1/98")) << "the message that could not move";
+    EXPECT_FALSE(fs::exists(legacy + "/EventRequest/1/2/99"));
+}
+
+// A stored message of 19,990 bytes: with a send time its frame would pass 20,000 bytes. It is kept, said
+// so, and does not hold back the stored messages after it.
+TEST_F(MsgProcTest, AMessageThatWouldOutgrowTheFrameIsKeptNotDropped) {
+    msg::EventRequest big;
+    big.set_current_time(2000);
+    big.set_app_id("app");
+    big.set_event_id("big");
+    auto* blob = big.add_props();
+    blob->set_key("blob");
+    blob->set_value(std::string(19990 - big.ByteSizeLong() - 8, 'b'));
+    while (big.ByteSizeLong() < 19990) {
+        blob->mutable_value()->push_back('b');
+    }
+    ASSERT_EQ(big.ByteSizeLong(), 19990u);
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.putInQueue(new orlis::EventMsg(big, 2, 1));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return storedCount() == 1 && proc.idle(); }));
+    EXPECT_TRUE(logged("exceeds the frame, kept"));
+    proc.putInQueue(numberedEvent(3));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 1 && proc.idle(); }));
+    proc.procMsg();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle(); }));
+    EXPECT_EQ(eventIds(collector_->frames()), std::vector<std::string>{"e3"});
+    ASSERT_EQ(storedCount(), 1u);
+    msg::EventRequest kept;
+    ASSERT_TRUE(kept.ParseFromString(testing_support::readFile(orlis::UnsentStore::all()[0].path)));
+    EXPECT_EQ(kept.ByteSizeLong(), 19990u) << "kept as it was, without send times";
 }
 
 TEST_F(MsgProcTest, ListingTheStoreLeavesASaveInProgressAlone) {

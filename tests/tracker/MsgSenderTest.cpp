@@ -68,7 +68,7 @@ TEST_F(HostileCollectorTest, EveryAttemptThatReachesTheCollectorAddsASendTime) {
     }
 }
 
-TEST_F(HostileCollectorTest, OversizedMessageIsDroppedWithoutWritingAFrame) {
+TEST_F(HostileCollectorTest, OversizedMessageIsRefusedUnchangedWithoutWritingAFrame) {
     collector_->start();
     msg::EventRequest big = smallEvent("big");
     auto* prop = big.add_props();
@@ -77,6 +77,7 @@ TEST_F(HostileCollectorTest, OversizedMessageIsDroppedWithoutWritingAFrame) {
     orlis::EventMsg holder(big, 2, 1);
     EXPECT_EQ(holder.sendToServer(), orlis::kTooLarge);
     EXPECT_EQ(collector_->frameCount(), 0u);
+    EXPECT_EQ(holder.request().props_size(), 1) << "no send time was added";
 }
 
 TEST_F(HostileCollectorTest, UnconfiguredHostFailsToConnectWithoutSending) {

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVUserSession.h"
 #include "App/API/QVWhetherReadModel.h"
 #include "App/API/TovikAPI.h"
@@ -28,6 +30,7 @@
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
@@ -450,6 +453,59 @@ std::optional<std::string> userServiceHelper(const std::string& path, const std:
     return httpBody(hosts->user + path + "?phone_number=" + phone);
 }
 
+// The user service's view of the session's play history: "holds ALBUM" (it holds a row of the album for the
+// stored session's token) or "refuses untokened" (a batch without a token is refused as an ended session).
+bool servedHistoryIs(const std::string& value, std::string& reason) {
+    const auto& hosts = TovikAPI::sharedInstance()._hosts;
+    if (!hosts || hosts->user.empty()) {
+        reason = "no user service";
+        return false;
+    }
+    if (value == "refuses untokened") {
+        std::optional<std::string> reply;
+        bool done = false;
+        auto batch =
+            nlohmann::json{{"data", nlohmann::json::array({{{"cid", "1"}, {"aid", "x"}, {"action", 0}}})}};
+        QVHTTPClient::defaultClient().post(hosts->user + "/tovik/batchplayrecord", batch.dump(),
+                                           std::string("application/json"), {}, 10,
+                                           [&](const std::optional<std::string>& text, auto, auto) {
+                                               reply = text;
+                                               done = true;
+                                           });
+        RunLoop::main().runUntil([&] { return done; }, 10);
+        auto parsed = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+        if (!parsed.is_object() || parsed.value("code", "") != "100005") {
+            reason = "a batch without a token got " + reply.value_or("no answer");
+            return false;
+        }
+        return true;
+    }
+    auto user = QVUserSession::storedUser();
+    auto reply = httpBody(hosts->user + "/dev/history?token=" +
+                          addingPercentEncoding(user && user->token ? *user->token : "",
+                                                CharacterSet::URLUnreservedCharacterSet()));
+    auto parsed = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+    std::string held;
+    if (parsed.is_object() && parsed["rows"].is_array()) {
+        for (const auto& row : parsed["rows"]) {
+            held += (held.empty() ? "" : " ") + row.value("aid", std::string());
+        }
+    }
+    if (value.rfind("holds ", 0) != 0) {
+        reason = "expect served holds ALBUM|refuses untokened";
+        return false;
+    }
+    std::istringstream ids(held);
+    std::string id;
+    while (ids >> id) {
+        if (id == value.substr(6)) {
+            return true;
+        }
+    }
+    reason = "the user service holds the albums \"" + held + "\" for the session";
+    return false;
+}
+
 // What the share target last received holds TEXT: the link of the WeChat (chat or Moments), QQ (chat or
 // zone) or Weibo message, the text message's body, or the pasteboard. VALUE is "TARGET TEXT".
 bool sharedTo(const std::string& value, std::string& reason) {
@@ -767,14 +823,21 @@ bool downloadIs(const std::string& value, std::string& reason) {
 
 // "N": the store file, read on its own, holds N play-history rows.
 bool historyRowsAre(const std::string& value, std::string& reason) {
-    std::size_t wanted = std::strtoul(value.c_str(), nullptr, 10);
+    // "N", or "ALBUM N" for the rows of one album.
+    auto space = value.find(' ');
+    std::string album = space == std::string::npos ? std::string() : value.substr(0, space);
+    std::size_t wanted =
+        std::strtoul(value.c_str() + (space == std::string::npos ? 0 : space + 1), nullptr, 10);
     auto file = CoreDataStack::storeFile(GlobalSingleton::kStoreName);
     sqlite3* db = nullptr;
     std::size_t rows = 0;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM \"HistoryItem\"", -1, &query, nullptr) ==
-                SQLITE_OK &&
+        const char* sql = album.empty() ? "SELECT COUNT(*) FROM \"HistoryItem\""
+                                        : "SELECT COUNT(*) FROM \"HistoryItem\" WHERE \"recordID\" = ?";
+        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
+            (album.empty() ||
+             sqlite3_bind_text(query, 1, album.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK) &&
             sqlite3_step(query) == SQLITE_ROW) {
             rows = static_cast<std::size_t>(sqlite3_column_int64(query, 0));
         }
@@ -1022,6 +1085,15 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             return false;
         }
         UIApplication::sharedApplication().handleOpenURL(*answer, platform);
+        return true;
+    }
+    if (command == "refuse" && rest.rfind("history ", 0) == 0) {
+        // The user service refuses the next N history batches.
+        const auto& hosts = TovikAPI::sharedInstance()._hosts;
+        if (!hosts || !httpBody(hosts->user + "/dev/history/refuse?count=" + rest.substr(8))) {
+            reason = "the user service did not answer";
+            return false;
+        }
         return true;
     }
     if (command == "sms") {
@@ -1315,15 +1387,22 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         if (what == "report") {
             return lastShareReportHas(value, reason);
         }
-        if (what == "session" && value.rfind("picture ", 0) == 0) {
-            // The stored record's head-picture address holds the text: what the next launch would show.
+        if (what == "session" && (value.rfind("picture ", 0) == 0 || value.rfind("name ", 0) == 0)) {
+            // The stored record's head-picture address holds the text, or its nickname is the text: what
+            // the next launch would show.
+            bool picture = value.rfind("picture ", 0) == 0;
             auto record =
                 SecureStore(SecureStore::standard()->path()).stringForKey(QVUserSession::kUserinfoKey);
             auto parsed = nlohmann::json::parse(record.value_or(""), nullptr, false);
-            std::string address =
-                parsed.is_object() ? parsed.value("imageUrl", std::string()) : std::string();
-            if (address.find(value.substr(8)) == std::string::npos) {
-                reason = "the stored head picture is \"" + address + "\"";
+            std::string field =
+                parsed.is_object() &&
+                        parsed.value(picture ? "imageUrl" : "userNme", nlohmann::json()).is_string()
+                    ? parsed[picture ? "imageUrl" : "userNme"].get<std::string>()
+                    : std::string();
+            auto wanted = value.substr(picture ? 8 : 5);
+            if (picture ? field.find(wanted) == std::string::npos : field != wanted) {
+                reason = std::string("the stored ") + (picture ? "head picture" : "nickname") + " is \"" +
+                         field + "\"";
                 return false;
             }
             return true;
@@ -1334,7 +1413,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
                               .stringForKey(QVUserSession::kUserinfoKey)
                               .has_value();
             if (value != "stored" && value != "empty") {
-                reason = "expect session stored|empty|picture TEXT";
+                reason = "expect session stored|empty|picture TEXT|name TEXT";
                 return false;
             }
             if (stored != (value == "stored")) {
@@ -1520,6 +1599,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         if (what == "history") {
             return historyRowsAre(value, reason);
+        }
+        if (what == "served") {
+            return servedHistoryIs(value, reason);
         }
         if (what == "rows") {
             auto list = std::dynamic_pointer_cast<QVEditableViewController>(visibleScreen());

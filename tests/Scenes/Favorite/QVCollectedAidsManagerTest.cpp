@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVRequestWithResponseBase.h"
@@ -186,6 +187,35 @@ TEST_F(AlbumIdSetTest, IdsMatchAsExactTextsAndOutliveTheProcess) {
     CoreDataStack::cleanUp();
     ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(kAlbumIdStore));
     EXPECT_EQ(set->readAllItems(), (Ids{"Ab1", "7"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole store file as bytes, with the journal beside it, to look for a text in it.
+std::string albumIdStoreBytes() {
+    std::string bytes;
+    const auto store = CoreDataStack::storeFile(kAlbumIdStore).string();
+    for (const auto& path : {store, store + "-wal"}) {
+        std::ifstream file(path, std::ios::binary);
+        bytes += std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    return bytes;
+}
+
+TEST_F(AlbumIdSetTest, AUserWithoutAnIdIsNotKeyedByTheToken) {
+    const std::string token = "album-set-secret-token-0042";
+    ASSERT_TRUE(QVUserSession::storeText(R"({"token":")" + token + R"("})"));
+    set->insertItems({"N1"});
+    EXPECT_TRUE(set->isItemExsit("N1"));
+    EXPECT_EQ(QVCollectedAidsManager::ownerKey().find(token), std::string::npos);
+    CoreDataStack::cleanUp();
+    EXPECT_EQ(albumIdStoreBytes().find(token), std::string::npos);
+    ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(kAlbumIdStore));
+    EXPECT_TRUE(set->isItemExsit("N1")) << "the same user finds the ids again";
+    ASSERT_TRUE(QVUserSession::storeText(R"({"token":"another-token"})"));
+    EXPECT_FALSE(set->isItemExsit("N1"));
 }
 
 }  // namespace

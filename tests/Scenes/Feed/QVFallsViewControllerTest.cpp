@@ -35,6 +35,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/sdk/WeiboSDK.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/MJRefreshHeader.h"
@@ -898,30 +899,45 @@ TEST_F(FeedCardButtons, ThePickedPlatformGetsItsTextLinkAndPicture) {
     // A picture the service does not have: the share goes on with the application's own.
     page->feedModel->items[0]->image = server().baseURL() + "/pictures/none.jpg";
     press(*page, 0, &QVFallsViewController::shareButtonAction);
-    auto& shares = QVAuthorizeCoordinator::shareInstance().shares;
-    shares.clear();
+    share_apps_test::OutsideApps apps("wxfeedshare", "1105550009", "3550009");
+    UIPasteboard::generalPasteboard().reset();
     const std::pair<int, std::string> cases[] = {{1, "我在Palvue免费观看《卡片0》,邀请你一起来看看!"},
                                                  {5, "我在Palvue免费观看《卡片0》,邀请你一起来看看!"},
                                                  {2, "一部好片"},
                                                  {3, "我正在免费观看《卡片0》,邀请你一起来看看!"},
-                                                 {7, "我正在免费观看《卡片0》,邀请你一起来看看!"}};
-    for (const auto& [type, description] : cases) {
+                                                 {7, ""}};
+    const std::string linkEnd = "/tovik/share?id=k0&type=1";
+    for (const auto& [shareType, description] : cases) {
+        const int type = shareType;
         SCOPED_TRACE(type);
-        auto before = shares.size();
+        apps.fresh();
         page->shareView->chooseItem(type);
-        ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 1; }));
-        const auto& share = shares.back();
-        EXPECT_EQ(share.type, type);
-        EXPECT_EQ(share.text, "卡片0");
-        EXPECT_EQ(share.description, description);
-        auto link = share.url;
-        auto at = link.find("/tovik/share?id=k0&type=1");
+        std::string link;
+        if (type == 7) {
+            ASSERT_TRUE(
+                runMainLoopUntil([] { return UIPasteboard::generalPasteboard().string().has_value(); }));
+            link = *UIPasteboard::generalPasteboard().string();
+        } else {
+            ASSERT_TRUE(runMainLoopUntil([&] { return share_apps_test::receivedByApp(type).has_value(); }));
+            auto received = *share_apps_test::receivedByApp(type);
+            link = received[2];
+            if (type == 2) {
+                EXPECT_EQ(received[0], "卡片0");
+                EXPECT_EQ(WeiboSDK::messageRequests().back().message.mediaObject->description, description);
+            } else if (type == 5) {
+                EXPECT_EQ(received[0], description);
+            } else {
+                EXPECT_EQ(received[0], "卡片0");
+                EXPECT_EQ(received[1], description);
+            }
+            EXPECT_EQ(QVAuthorizeCoordinator::shareResultDelegate().get(),
+                      static_cast<QVShareDelegate*>(page.get()));
+        }
+        auto at = link.find(linkEnd);
         EXPECT_NE(at, std::string::npos) << link;
-        EXPECT_EQ(at + std::string("/tovik/share?id=k0&type=1").size(), link.size()) << link;
-        EXPECT_EQ(share.rootVC.lock(), page);
-        EXPECT_EQ(share.delegate.lock().get(), static_cast<QVShareDelegate*>(page.get()));
+        EXPECT_EQ(at + linkEnd.size(), link.size()) << link;
     }
-    shares.clear();
+    UIPasteboard::generalPasteboard().reset();
 }
 
 TEST_F(FeedCardButtons, EveryTargetReachesItsAppWithTheCardsTextsAndLink) {

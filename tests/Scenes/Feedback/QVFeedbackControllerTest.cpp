@@ -7,6 +7,7 @@
 #include "Scenes/Feedback/QVFeedbackController.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
 #include "Scenes/Feedback/QVFeedbackRequests.h"
+#include "Scenes/Settings/QVSetingViewController.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -185,6 +186,31 @@ TEST_F(FeedbackChatTest, OnlyTheUsersOwnMessageOffersCopy) {
     ASSERT_TRUE(menu.chooseItem("复制"));
     EXPECT_EQ(UIPasteboard::generalPasteboard().string(), std::optional<std::string>("复制我"));
     menu.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeedbackChatTest, AnEditorsReplyTimeBeyondTheCalendarShowsTheLastDay) {
+    DevServer::Override far;
+    far.body = R"({"code":"0","data":{"feeds":[{"content":"很久以后","time":1e300,"type":0}]}})";
+    detail_test::server().setOverride("/tovik/getsuggestion", far);
+    // The settings screen fetches the editor's replies as it loads.
+    auto settings = std::make_shared<QVSetingViewController>();
+    settings->view();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return !QVFeedbackItemStore::loadHistory().empty(); }));
+    auto chat = openChat();
+    std::optional<std::string> shown;
+    for (std::size_t i = 0; i < chat->items.size(); ++i) {
+        if (chat->items[i]->message == "很久以后") {
+            shown = chat->timestampTextAtIndex(i);
+            chat->cellForRowAtIndexPath(*chat->tableView,
+                                        NSIndexPath::indexPathForRow(static_cast<long>(i), 0));
+        }
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rfind("12月3", 0), 0u) << *shown;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "App/API/Models/QVSingleHistoryResponse.h"
 #include "App/API/Models/QVSyncHistoryResponse.h"
 #include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/GlobalSingleton.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Bundle.h"
@@ -27,6 +28,16 @@ struct CommitOutcome {
     std::shared_ptr<QVCommitHistoryResponse> model;
     std::shared_ptr<Error> error;
 };
+
+// Makes `token` a session of user `uid` at the devserver's user service, as a login would.
+void historyRequestsSession(const std::string& token, std::int64_t uid) {
+    bool done = false;
+    QVHTTPClient::defaultClient().request(
+        "GET", detail_test::server().baseURL() + "/dev/session",
+        {{"token", token}, {"uid", std::to_string(uid)}}, QVHTTPClient::ParameterEncoding::URL, {}, 10,
+        [&](const std::optional<std::string>&, auto, auto) { done = true; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
+}
 
 class HistoryRequestsTest : public ::testing::Test {
   protected:
@@ -47,6 +58,7 @@ class HistoryRequestsTest : public ::testing::Test {
         user->userId = 5;
         user->token = token;
         GlobalSingleton::setupUserinfo(user);
+        historyRequestsSession(token, 5);
     }
     // Makes a bundle of another version the main one, as long as it lives.
     struct VersionBundle {
@@ -199,7 +211,8 @@ TEST_F(HistoryRequestsTest, RecordAndBatchRepliesMapCodeCostAndData) {
 }
 
 // The batch goes as JSON within its own time-out; the address holds pl2 and the application's version (not
-// the common parameters), after the user's token when it is asked for and someone is logged in.
+// the common parameters), after the user's token when it is asked for and someone is logged in. The service
+// refuses a batch without a token.
 TEST_F(HistoryRequestsTest, BatchPostsTheBodyToAnAddressWithOrWithoutTheToken) {
     // The version is read when the batch is sent, not taken from the common parameters.
     VersionBundle bundle("3.4.5");
@@ -229,7 +242,10 @@ TEST_F(HistoryRequestsTest, BatchPostsTheBodyToAnAddressWithOrWithoutTheToken) {
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_FALSE(outcome.error);
         ASSERT_TRUE(outcome.model);
-        EXPECT_EQ(*outcome.model, (QVCommitHistoryResponse{"0", 3, ""}));
+        // The service takes a batch only with the token of a session it holds.
+        bool tokenWent = c.query.rfind("token=", 0) == 0;
+        EXPECT_EQ(*outcome.model, (tokenWent ? QVCommitHistoryResponse{"0", 3, ""}
+                                             : QVCommitHistoryResponse{"100005", 1, ""}));
         auto sent = server().requestsFor("/tovik/batchplayrecord");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method, "POST");

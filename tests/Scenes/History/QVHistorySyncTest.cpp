@@ -5,6 +5,7 @@
 
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVHistoryRecord.h"
@@ -30,11 +31,22 @@ std::shared_ptr<QVHistoryItem> syncRecord(const std::string& albumId, const std:
     return item;
 }
 
+// Makes `token` a session of user `uid` at the devserver's user service, as a login would.
+void historySyncSession(const std::string& token, std::int64_t uid) {
+    bool done = false;
+    QVHTTPClient::defaultClient().request(
+        "GET", detail_test::server().baseURL() + "/dev/session",
+        {{"token", token}, {"uid", std::to_string(uid)}}, QVHTTPClient::ParameterEncoding::URL, {}, 10,
+        [&](const std::optional<std::string>&, auto, auto) { done = true; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
+}
+
 void syncLogIn(std::int64_t userId) {
     auto user = std::make_shared<QVUserinfoModel>();
     user->userId = userId;
     user->token = "tok" + std::to_string(userId);
     GlobalSingleton::setupUserinfo(user);
+    historySyncSession(*user->token, userId);
 }
 
 class HistorySyncTest : public ::testing::Test {
@@ -91,6 +103,8 @@ TEST_F(HistorySyncTest, BatchUploadSendsTheBodyAndMarksRowsSynced) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "POST");
     auto body = nlohmann::json::parse(sent[0].body);
+    EXPECT_EQ(body["token"], "tok7") << "the batch carries the session's token";
+    EXPECT_EQ(body["os"], "iOS") << "and the common parameters";
     ASSERT_EQ(body["data"].size(), 2u);
     EXPECT_EQ(body["data"][0], (nlohmann::json{{"cid", "2"},
                                                {"playTime", 42},
@@ -172,6 +186,32 @@ TEST_F(HistorySyncTest, DeleteComesBackWhenTheServerRefusesOrDoesNotAnswer) {
     EXPECT_FALSE(history->historyItemWith("v1_a1"));
     auto body = nlohmann::json::parse(server().requestsFor("/tovik/batchplayrecord").back().body);
     EXPECT_EQ(body["data"][0]["action"], 1);
+}
+
+TEST_F(HistorySyncTest, ARefusedDeleteOfAnAlbumPlayedMeanwhileLeavesOneRow) {
+    syncLogIn(7);
+    auto old = syncRecord("a1", "v1", 10);
+    history->addItemsToDB({old});
+    DevServer::Override slow;
+    slow.body = R"({"code":"9"})";
+    slow.delaySeconds = 0.5;
+    server().setOverride("/tovik/batchplayrecord", slow);
+    std::optional<bool> result;
+    history->removeHistoryItems({old}, [&](bool accepted) { result = accepted; });
+    // Played again while the refusal is on its way.
+    auto again = syncRecord("a1", "v2", 20);
+    history->addItemsToDB({again});
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, false);
+    auto rows = context->findAll<HistoryItem>();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(historyVideoId(*rows[0]->history()), "v2") << "the newer play stays";
+
+    // A refused delete with nothing played meanwhile brings the row back, once.
+    history->removeHistoryItems({again}, [&](bool accepted) { result = accepted; });
+    result.reset();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return result.has_value(); }));
+    ASSERT_EQ(context->findAll<HistoryItem>().size(), 1u);
 }
 
 TEST_F(HistorySyncTest, DeleteLoggedOutStaysLocal) {

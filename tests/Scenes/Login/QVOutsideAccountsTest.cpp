@@ -70,6 +70,7 @@ class OutsideAccounts : public ::testing::Test {
         }
         QVQQAuthorizeManager::shareInstance()->myUserinfo = nullptr;
         QVSinaAuthorizeManager::shareInstance()->myUserinfo = nullptr;
+        QVWeChatAuthorizeManager::shareInstance()->myUserinfo = nullptr;
         WXApi::reset();
         QQApi::reset();
         WeiboSDK::reset();
@@ -79,6 +80,10 @@ class OutsideAccounts : public ::testing::Test {
         return [this](const std::shared_ptr<QVUserinfoModel>& user) { users.push_back(user); };
     }
 
+  public:
+    QVQQAuthorizeManager::UserinfoHandler collectForTest() { return collect(); }
+
+  protected:
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::shared_ptr<QVUserinfoModel>> users;
 };
@@ -274,6 +279,110 @@ TEST_F(OutsideAccounts, AShareOutcomeReachesTheLatestSharesDelegate) {
     QVAuthorizeCoordinator::share(5, "片名", "简介", "http://127.0.0.1/v", image, nullptr, recorder);
     EXPECT_EQ(recorder->results, std::vector<std::string>{"missing 5"});
     coordinator.handleType = QVAuthorizeCoordinator::Login;
+}
+
+}  // namespace
+
+namespace {
+
+// One outside app as a login sees it: how a login starts there and how that app (or a forger) answers.
+struct AccountApp {
+    std::string name;
+    std::function<void(OutsideAccounts&)> start;
+    // The app's answer to the latest attempt, agreeing with the given account.
+    std::function<std::optional<std::string>(bool genuine)> answer;
+    // The account id a finished login carries for the genuine answer.
+    std::string genuineId;
+};
+
+std::vector<AccountApp> accountApps() {
+    return {
+        {"wechat",
+         [](OutsideAccounts& test) {
+             WXApi::setInstalled(true);
+             QVWeChatAuthorizeManager::shareInstance()->authorize(test.collectForTest());
+         },
+         [](bool genuine) { return WXApi::authAnswerURL(genuine ? "wx-test-code" : "forged-code"); },
+         "wx-test-openid"},
+        {"qq",
+         [](OutsideAccounts& test) {
+             QQApi::setInstalled(true);
+             TencentOAuth::setUserInfo(std::map<std::string, std::string>{
+                 {"nickname", "企鹅"}, {"figureurl_qq_2", "http://127.0.0.1/q.jpg"}, {"gender", "女"}});
+             QVQQAuthorizeManager::shareInstance()->authorize(test.collectForTest());
+         },
+         [](bool genuine) {
+             return genuine ? TencentOAuth::authAnswerURL("qq-token", "qq-openid")
+                            : TencentOAuth::authAnswerURL("forged-token", "forged-openid");
+         },
+         "qq-openid"},
+        {"weibo",
+         [](OutsideAccounts& test) {
+             WeiboSDK::setInstalled(true);
+             QVSinaAuthorizeManager::shareInstance()->authorize(test.collectForTest());
+         },
+         [](bool genuine) {
+             return genuine ? WeiboSDK::authAnswerURL("wb-test-access-token", "5550001")
+                            : WeiboSDK::authAnswerURL("forged-token", "6660001");
+         },
+         "5550001"},
+    };
+}
+
+std::string fromAnotherApp(std::string url) {
+    auto scheme = url.find("://");
+    return url.substr(0, scheme) + "someoneelse" + url.substr(scheme);
+}
+
+// Lets the profile requests a taken answer would start come back before the test looks.
+void settle() {
+    bool drained = false;
+    RunLoop::main().post([&] { drained = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return drained; }));
+}
+
+TEST_F(OutsideAccounts, ForgedLoginAnswersAreIgnoredAndTheLoginWaitsForItsOwn) {
+    auto& coordinator = QVAuthorizeCoordinator::shareInstance();
+    for (const auto& app : accountApps()) {
+        SCOPED_TRACE(app.name);
+        users.clear();
+        QVUserSession::setSecret(std::string("earlier-weibo-token"), QVUserSession::kSinaTokenKey);
+
+        // No attempt waiting: nothing was asked of the app yet.
+        ASSERT_FALSE(app.answer(true));
+        app.start(*this);
+        auto ofFirstAttempt = *app.answer(false);
+        // The attempt the user finally makes: the first one is given up.
+        app.start(*this);
+        auto genuine = *app.answer(true);
+        auto forgedNow = *app.answer(false);
+
+        // Another attempt's state, another app's id.
+        coordinator.handleOpenURL(ofFirstAttempt);
+        EXPECT_FALSE(coordinator.handleOpenURL(fromAnotherApp(forgedNow)));
+        settle();
+        EXPECT_TRUE(users.empty());
+        EXPECT_EQ(QVUserSession::secret(QVUserSession::kSinaTokenKey), "earlier-weibo-token");
+
+        // The login still waits, and its own answer completes it.
+        EXPECT_TRUE(coordinator.handleOpenURL(genuine));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !users.empty(); }));
+        EXPECT_EQ(users[0]->openId, app.genuineId);
+
+        // No attempt waiting any more: a replay or a forgery with the used state changes nothing.
+        coordinator.handleOpenURL(forgedNow);
+        coordinator.handleOpenURL(genuine);
+        settle();
+        EXPECT_EQ(users.size(), 1u);
+        if (app.name == "weibo") {
+            EXPECT_EQ(QVUserSession::secret(QVUserSession::kSinaTokenKey), "wb-test-access-token");
+        }
+        if (app.name == "qq") {
+            EXPECT_EQ(QVQQAuthorizeManager::shareInstance()->tencentAuth->accessToken(), "qq-token");
+        }
+    }
+    EXPECT_EQ(server().requestsFor("/sns/oauth2/access_token").size(), 1u);
+    EXPECT_EQ(server().requestsFor("/2/users/show.json").size(), 1u);
 }
 
 }  // namespace

@@ -176,3 +176,26 @@ TEST_F(MessageStoreTest, RepliesWithoutFeedsStoreNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessageStoreTest, AnAccountWithoutAnIdIsNotKeyedByItsToken) {
+    auto user = std::make_shared<QVUserinfoModel>();
+    user->token = "msg-secret-token-0077";
+    GlobalSingleton::setupUserinfo(user);
+    save({msgAt("mine", msgLocalMillis(9, 0))});
+    ASSERT_EQ(UserMsgStore::getAllLocalData().size(), 1u);
+    EXPECT_EQ(UserMsgStore::currentOwner().find(*user->token), std::string::npos);
+    auto sqlite = testing_support::findTool("sqlite3");
+    ASSERT_FALSE(sqlite.empty()) << "sqlite3 is not installed";
+    std::string owners;
+    ASSERT_EQ(
+        testing_support::runCommand(sqlite + " '" + CoreDataStack::storeFile("MessageStore.sqlite").string() +
+                                        "' 'SELECT owner FROM UseMsg;'",
+                                    &owners),
+        0);
+    EXPECT_FALSE(owners.empty());
+    EXPECT_EQ(owners.find(*user->token), std::string::npos) << owners;
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/MJRefreshHeader.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -305,6 +306,27 @@ TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
     EXPECT_TRUE(bubble->playing);
     bubble->stopAnimation();
     EXPECT_FALSE(bubble->playing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageCentreTest, AReplyTimeBeyondTheCalendarShowsTheLastDay) {
+    logIn();
+    DevServer::Override far;
+    far.body = R"({"code":"0","data":{"feeds":[{"type":3,"contentType":3,"title":"远方 回复 了我",)"
+               R"("content":"c","desc":"d","time":1e300,"vid":"v9","id":"a9","video_title":"远"}]}})";
+    detail_test::server().setOverride("/tovik/getfeed", far);
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    centre->tableView->layoutIfNeeded();
+    auto header = std::dynamic_pointer_cast<UILabel>(centre->viewForHeaderInSection(*centre->tableView, 0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text().rfind("  9999年12月3", 0), 0u) << header->text();
+    auto cell = std::dynamic_pointer_cast<UserMsgBaseTableViewCell>(
+        centre->cellForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
 }
 
 }  // namespace

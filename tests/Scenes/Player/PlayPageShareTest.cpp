@@ -11,9 +11,11 @@
 #include "Scenes/Share/QVShareContainerView.h"
 #include "Scenes/Share/QVShareImage.h"
 #include "devserver/DevServer.h"
+#include "platform/sdk/TencentOpenAPI.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 #include "tests/Scenes/Share/ShareAppsTestSupport.h"
 
@@ -26,7 +28,7 @@ class PlayPageShare : public PlayPageTest {
     void SetUp() override {
         PlayPageTest::SetUp();
         detail_test::server().clearRequests();
-        QVAuthorizeCoordinator::shareInstance().shares.clear();
+        UIPasteboard::generalPasteboard().reset();
         show();
         holdAlbum(3, 1, 2);
         page->parameterData->gvid = "g2";
@@ -34,7 +36,7 @@ class PlayPageShare : public PlayPageTest {
         page->detailsModel->description = "一部好剧";
     }
     void TearDown() override {
-        QVAuthorizeCoordinator::shareInstance().shares.clear();
+        UIPasteboard::generalPasteboard().reset();
         PlayPageTest::TearDown();
     }
     std::string shownToast() const {
@@ -91,46 +93,39 @@ TEST_F(PlayPageShare, BeforeTheAlbumArrivesSharingDoesNothing) {
     page->chooseSharePlatform(6);
     detail_test::drainMainQueue();
     EXPECT_FALSE(page->shareView->isShown());
-    EXPECT_TRUE(QVAuthorizeCoordinator::shareInstance().shares.empty());
+    EXPECT_FALSE(share_apps_test::smsBodyShownBy(*page));
     EXPECT_TRUE(detail_test::server().requestsFor("/tovik/addshare").empty());
 }
 
-TEST_F(PlayPageShare, EachTargetGetsTheEpisodesTextsAndLink) {
-    struct Case {
-        int type;
-        const char* description;
-        bool picture;
-    };
-    const Case cases[] = {{1, "我在Palvue免费观看《第2集》,邀请你一起来看看!", true},
-                          {5, "我在Palvue免费观看《第2集》,邀请你一起来看看!", true},
-                          {2, "一部好剧", true},
-                          {3, "一部好剧", true},
-                          {4, "一部好剧", true},
-                          {7, "一部好剧", false},
-                          {6, "一部好剧", false}};
-    auto& shares = QVAuthorizeCoordinator::shareInstance().shares;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        shares.clear();
-        page->chooseSharePlatform(c.type);
-        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !shares.empty(); }));
-        const auto& share = shares.back();
-        EXPECT_EQ(share.text, "第2集");
-        EXPECT_EQ(share.description, c.description);
-        EXPECT_EQ(share.url, detail_test::server().baseURL() + "/tovik/share?id=album&type=1");
-        EXPECT_EQ(share.rootVC.lock(), page);
-        ASSERT_EQ(share.image != nullptr, c.picture);
-        if (c.picture) {
-            // The episode has no picture to load: the application's own goes instead.
-            EXPECT_EQ(share.image->size(), shareFallbackImage()->size());
-        }
-    }
+TEST_F(PlayPageShare, SmsCopyAndPictureCarryTheEpisode) {
+    share_apps_test::OutsideApps apps("wxplaysms", "1105550006", "3550006");
+    const std::string link = detail_test::server().baseURL() + "/tovik/share?id=album&type=1";
+    page->chooseSharePlatform(7);
+    ASSERT_TRUE(
+        detail_test::runMainLoopUntil([] { return UIPasteboard::generalPasteboard().string().has_value(); }));
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), link);
+    page->chooseSharePlatform(6);
+    ASSERT_TRUE(
+        detail_test::runMainLoopUntil([&] { return share_apps_test::smsBodyShownBy(*page).has_value(); }));
+    EXPECT_EQ(share_apps_test::smsBodyShownBy(*page), QVAuthorizeCoordinator::smsBody("第2集", link));
+    page->dismissViewControllerAnimated(false);
+
+    // The episode has no picture to load: the application's own goes instead.
+    apps.fresh();
+    page->chooseSharePlatform(3);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return !QQApiInterface::messageRequests().empty(); }));
+    auto preview = QQApiInterface::messageRequests().back().message.previewImage;
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->size(), shareFallbackImage()->size());
+
     // A video shares its own id with its kind.
     page->parameterData->type = QVFeedItemContentType::Video;
-    shares.clear();
+    UIPasteboard::generalPasteboard().reset();
     page->chooseSharePlatform(7);
-    ASSERT_EQ(shares.size(), 1u);
-    EXPECT_EQ(shares.back().url, detail_test::server().baseURL() + "/tovik/share?id=g2&type=2");
+    ASSERT_TRUE(
+        detail_test::runMainLoopUntil([] { return UIPasteboard::generalPasteboard().string().has_value(); }));
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(),
+              detail_test::server().baseURL() + "/tovik/share?id=g2&type=2");
 }
 
 TEST_F(PlayPageShare, EachAppReceivesTheEpisodesTitleTextsAndLink) {

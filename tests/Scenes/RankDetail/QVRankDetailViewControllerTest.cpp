@@ -20,7 +20,9 @@
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/Scenes/Share/ShareAppsTestSupport.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -194,11 +196,16 @@ TEST_F(RankPage, ATapPlaysTheEntryOrOpensItsWebPage) {
 }
 
 TEST_F(RankPage, ShareReportsTheListAndALinkedPageNamesNoTitle) {
+    // The list's picture goes with the share: without one nothing would reach the apps.
+    DevServer::Override picture;
+    picture.body = testing_support::pngHeader(120, 120);
+    picture.contentType = "image/png";
+    server().setOverride("/rank-share.png", picture);
     DevServer::Override empty;
-    empty.body = R"({"status":"200","items":[]})";
+    empty.body = R"({"status":"200","items":[],"image":")" + server().baseURL() + R"(/rank-share.png"})";
     server().setOverride("/tovik/rank", empty);
     auto page = openRank("r7", "", 0);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !server().requestsFor("/tovik/rank").empty(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->detailsModel->image.empty(); }));
     page->rightAction();
     EXPECT_TRUE(page->shareView->isShown());
     ASSERT_TRUE(runMainLoopUntil([&] { return !server().requestsFor("/tovik/addshare").empty(); }));
@@ -207,16 +214,17 @@ TEST_F(RankPage, ShareReportsTheListAndALinkedPageNamesNoTitle) {
     EXPECT_EQ(report["rid"], "r7");
     EXPECT_EQ(report["type"], "5");
     EXPECT_EQ(report.count("cid"), 0u);
-    auto& shares = QVAuthorizeCoordinator::shareInstance().shares;
-    auto before = shares.size();
+    share_apps_test::OutsideApps apps("wxrankshare", "1105550007", "3550007");
+    apps.fresh();
     page->shareView->chooseItem(1);
-    ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 1; }));
-    EXPECT_EQ(shares.back().description, "我在《》里看到了好多精彩内容,快来看吧!");
-    EXPECT_EQ(shares.back().text, "Palvue");
-    EXPECT_NE(shares.back().url.find("/tovik/share?id=r7&type=5"), std::string::npos);
+    ASSERT_TRUE(runMainLoopUntil([&] { return share_apps_test::receivedByApp(1).has_value(); }));
+    auto chat = *share_apps_test::receivedByApp(1);
+    EXPECT_EQ(chat[0], "Palvue");
+    EXPECT_EQ(chat[1], "我在《》里看到了好多精彩内容,快来看吧!");
+    EXPECT_NE(chat[2].find("/tovik/share?id=r7&type=5"), std::string::npos);
     page->shareView->chooseItem(5);
-    ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 2; }));
-    EXPECT_EQ(shares.back().description, "我在Palvue《》里看到了好多精彩内容,快来看吧!");
+    ASSERT_TRUE(runMainLoopUntil([&] { return share_apps_test::receivedByApp(5).has_value(); }));
+    EXPECT_EQ((*share_apps_test::receivedByApp(5))[0], "我在Palvue《》里看到了好多精彩内容,快来看吧!");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "tests/Scenes/Share/ShareAppsTestSupport.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,14 +20,18 @@ class AboutPageTest : public ::testing::Test {
     void SetUp() override {
         detail_test::useDetailBundle();
         detail_test::server().clearOverrides();
-        QVAuthorizeCoordinator::shareInstance().shares.clear();
+        UIPasteboard::generalPasteboard().reset();
+        share_apps_test::OutsideApps::fresh();
         about = std::make_shared<QVAboutViewController>();
         navigation = UINavigationController::create(about);
         about->view();
     }
-    void TearDown() override { detail_test::server().clearOverrides(); }
-    static std::deque<QVShareRequest>& shares() { return QVAuthorizeCoordinator::shareInstance().shares; }
+    void TearDown() override {
+        detail_test::server().clearOverrides();
+        UIPasteboard::generalPasteboard().reset();
+    }
 
+    share_apps_test::OutsideApps apps{"wxaboutshare", "1105550005", "3550005"};
     std::shared_ptr<QVAboutViewController> about;
     std::shared_ptr<UINavigationController> navigation;
 };
@@ -46,14 +52,11 @@ TEST_F(AboutPageTest, ShowsTheBundleVersionUnchanged) {
 
 TEST_F(AboutPageTest, SmsAndCopyLinkShareAtOnce) {
     about->chooseSharePlatform(6);
+    EXPECT_EQ(share_apps_test::smsBodyShownBy(*about),
+              QVAuthorizeCoordinator::smsBody(QVAboutViewController::kSmsText,
+                                              QVAboutViewController::productPageAddress()));
     about->chooseSharePlatform(7);
-    ASSERT_EQ(shares().size(), 2u);
-    EXPECT_EQ(shares()[0].type, 6);
-    EXPECT_EQ(shares()[0].text, QVAboutViewController::kSmsText);
-    EXPECT_EQ(shares()[0].url, QVAboutViewController::productPageAddress());
-    EXPECT_FALSE(shares()[0].image);
-    EXPECT_EQ(shares()[1].type, 7);
-    EXPECT_EQ(shares()[1].text, "");
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), QVAboutViewController::productPageAddress());
 }
 
 TEST_F(AboutPageTest, EachTargetGetsItsTextsAndTheLogo) {
@@ -67,18 +70,22 @@ TEST_F(AboutPageTest, EachTargetGetsItsTextsAndTheLogo) {
         std::string description;
     };
     const std::string shortText = QVAboutViewController::kShortText;
+    // Moments shows one line: the short text as the title.
     const std::vector<Case> cases{
-        {1, "Palvue", shortText}, {2, "Palvue", QVAboutViewController::weiboText()}, {5, "", shortText}};
+        {1, "Palvue", shortText}, {2, "Palvue", QVAboutViewController::weiboText()}, {5, shortText, ""}};
     for (const auto& c : cases) {
-        shares().clear();
+        SCOPED_TRACE(c.type);
+        share_apps_test::OutsideApps::fresh();
         about->chooseSharePlatform(c.type);
-        ASSERT_TRUE(detail_test::runMainLoopUntil([] { return !shares().empty(); })) << c.type;
-        const auto& share = shares().back();
-        EXPECT_EQ(share.type, c.type);
-        EXPECT_EQ(share.text, c.title) << c.type;
-        EXPECT_EQ(share.description, c.description) << c.type;
-        EXPECT_EQ(share.url, QVAboutViewController::productPageAddress());
-        EXPECT_TRUE(share.image) << c.type;
+        ASSERT_TRUE(detail_test::runMainLoopUntil(
+            [&] { return share_apps_test::receivedByApp(c.type).has_value(); }));
+        auto received = *share_apps_test::receivedByApp(c.type);
+        EXPECT_EQ(received[0], c.title);
+        EXPECT_EQ(received[1], c.description);
+        EXPECT_EQ(received[2], QVAboutViewController::productPageAddress());
+        if (c.type != 2) {
+            EXPECT_TRUE(share_apps_test::receivedByApp(c.type, true)) << "the logo went with it";
+        }
     }
 }
 
@@ -87,9 +94,8 @@ TEST_F(AboutPageTest, AMissingLogoStillShares) {
     missing.status = 404;
     detail_test::server().setOverride("/logo.png", missing);
     about->chooseSharePlatform(3);
-    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return !shares().empty(); }));
-    EXPECT_EQ(shares().back().type, 3);
-    EXPECT_EQ(shares().back().description, QVAboutViewController::kShortText);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([] { return share_apps_test::receivedByApp(3).has_value(); }));
+    EXPECT_EQ((*share_apps_test::receivedByApp(3))[1], QVAboutViewController::kShortText);
 }
 
 }  // namespace

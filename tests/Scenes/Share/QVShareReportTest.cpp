@@ -172,7 +172,7 @@ class CopyingScreen : public UIViewController, public QVShareContainerViewDelega
     }
 };
 
-TEST(ShareCopyToast, TheCopiedToastFollowsARealCopyOnly) {
+TEST(ShareCopyToast, CopyingPutsOnlyTheLinkOnThePasteboardAndSaysNothing) {
     auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
     auto screen = std::make_shared<CopyingScreen>();
     window->setRootViewController(screen);
@@ -192,7 +192,7 @@ TEST(ShareCopyToast, TheCopiedToastFollowsARealCopyOnly) {
     screen->copies = true;
     sheet->chooseItem(7);
     EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "http://127.0.0.1/share?id=1");
-    EXPECT_EQ(toast(), "复制成功");
+    EXPECT_EQ(toast(), "");
     window->setHidden(true);
     UIPasteboard::generalPasteboard().reset();
 }

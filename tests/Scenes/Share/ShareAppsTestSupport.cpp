@@ -5,6 +5,7 @@
 #include "platform/sdk/TencentOpenAPI.h"
 #include "platform/sdk/WXApi.h"
 #include "platform/sdk/WeiboSDK.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 
 namespace share_apps_test {
 
@@ -68,6 +69,12 @@ Received receivedByApp(int type, bool withThumbImage) {
         return std::array<std::string, 3>{news.title, news.description, news.url};
     }
     return std::nullopt;
+}
+
+std::optional<std::string> smsBodyShownBy(const UIViewController& screen) {
+    auto composer =
+        std::dynamic_pointer_cast<MFMessageComposeViewController>(screen.presentedViewController());
+    return composer ? std::optional<std::string>(composer->body) : std::nullopt;
 }
 
 }  // namespace share_apps_test

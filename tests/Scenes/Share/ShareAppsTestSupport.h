@@ -3,8 +3,11 @@
 // what each received.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
+
+class UIViewController;
 
 namespace share_apps_test {
 
@@ -26,5 +29,8 @@ class OutsideApps {
 // What the app of share target 1 to 5 received last; none while it got nothing (or, when asked for, a
 // WeChat message without its thumbnail).
 Received receivedByApp(int type, bool withThumbImage = false);
+
+// The body of the SMS composer `screen` shows; none while it shows none.
+std::optional<std::string> smsBodyShownBy(const UIViewController& screen);
 
 }  // namespace share_apps_test

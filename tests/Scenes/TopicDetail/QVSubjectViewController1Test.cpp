@@ -334,16 +334,17 @@ TEST_F(TopicPage, SharingReportsAtOnceAndSharesTheTopicsTexts) {
     EXPECT_EQ(report["vid"], "7");
     EXPECT_EQ(report["tid"], "7");
     EXPECT_EQ(report["type"], "4");
-    auto& shares = QVAuthorizeCoordinator::shareInstance().shares;
-    auto before = shares.size();
+    share_apps_test::OutsideApps apps("wxtopicsheet", "1105550008", "3550008");
+    apps.fresh();
     page->shareView->chooseItem(5);
-    ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 1; }));
-    EXPECT_EQ(shares.back().description, "我在Palvue《T》里看到了好多精彩内容,快来看吧!");
-    EXPECT_NE(shares.back().url.find("/tovik/share?id=7&type=4"), std::string::npos);
+    ASSERT_TRUE(runMainLoopUntil([&] { return share_apps_test::receivedByApp(5).has_value(); }));
+    auto moments = *share_apps_test::receivedByApp(5);
+    EXPECT_EQ(moments[0], "我在Palvue《T》里看到了好多精彩内容,快来看吧!");
+    EXPECT_NE(moments[2].find("/tovik/share?id=7&type=4"), std::string::npos);
     page->shareView->chooseItem(3);
-    ASSERT_TRUE(runMainLoopUntil([&] { return shares.size() == before + 2; }));
-    EXPECT_EQ(shares.back().description, "D");
-    EXPECT_EQ(shares.back().text, "T");
+    ASSERT_TRUE(runMainLoopUntil([&] { return share_apps_test::receivedByApp(3).has_value(); }));
+    EXPECT_EQ((*share_apps_test::receivedByApp(3))[0], "T");
+    EXPECT_EQ((*share_apps_test::receivedByApp(3))[1], "D");
     // Empty entries are rows like any other and a tap on them opens nothing that needs a video.
     UserDefaults::standardUserDefaults()->removeObjectForKey("QVACCompleteKey");
     page->didSelectRowAtIndexPath(*page->tableView, NSIndexPath(0, 0));

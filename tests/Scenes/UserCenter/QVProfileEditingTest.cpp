@@ -311,10 +311,19 @@ TEST_F(ProfileEditing, TheNicknameIsCheckedWhileTypedAndBeforeItIsSent) {
         std::string text;
         bool sent;
     };
+    // The length on "确定" is in GB 18030 bytes: 2 for a Chinese character, 1 for ASCII.
     for (const auto& item : std::vector<Submitted>{{"", false},
                                                    {"abc", false},
-                                                   {"中文", false},
+                                                   {"张三", true},
+                                                   {"一a", false},
+                                                   {"一ab", true},
+                                                   {fifteenChinese, true},
+                                                   {fifteenChinese + "文", false},
+                                                   {thirty, true},
                                                    {std::string(31, 'a'), false},
+                                                   {"ab\x01"
+                                                    "cd",
+                                                    false},
                                                    {"ab\tcd", false},
                                                    {"ab cd", false},
                                                    {"➋abc", false},
@@ -442,6 +451,25 @@ TEST_F(ProfileEditing, APickedPictureIsCroppedToItsCentredSquareAndUploadedAsJpe
     auto sent = UIImage::imageWithData(uploads[0].parts[0].second);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->size(), (CGSize{200, 200}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileEditing, AReplyAfterAForcedLogoutBringsNothingBack) {
+    logIn("13500135000");
+    auto name = openRow<QVUserNameViewController>(1);
+    name->userNameTextField->setText("迟到的名字");
+    auto button = confirm(*name);
+    button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    // Forced out while the change is under way; the service still accepts the change.
+    QVUserSession::clear();
+    ASSERT_TRUE(runMainLoopUntil([&] { return button->isUserInteractionEnabled(); }));
+    ASSERT_EQ(server().requestsFor("/tovik/modifyuser").size(), 1u);
+    EXPECT_FALSE(QVUserSession::storedUser()) << "the ended session stays ended";
+    EXPECT_FALSE(labelShowing(window, "昵称修改成功"));
+    EXPECT_EQ(navigation->topViewController(), name);
 }
 
 }  // namespace
