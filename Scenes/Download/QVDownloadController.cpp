@@ -213,6 +213,18 @@ bool takeProgress(QVDownloadItem& item, const nlohmann::json& task) {
     return item.progress > 0 || item.totalBytes > 0;
 }
 
+// Pauses the item's task and takes what the engine holds of it then, which may have moved on since the
+// last look.
+void pauseInEngine(QVDownloadItem& item) {
+    if (item.key.empty() || !engineAction("pause", item.key)) {
+        return;
+    }
+    auto tasks = engineTasks();
+    if (auto found = tasks.find(item.key); found != tasks.end()) {
+        takeProgress(item, found->second);
+    }
+}
+
 }  // namespace
 
 QVDownloadItem::QVDownloadItem() : startTime(std::chrono::system_clock::now()) {
@@ -268,8 +280,8 @@ void QVDownloadItem::cancelDownload() {
         return;
     }
     // The engine would otherwise go on with the task, in this process and the next, behind a paused row.
-    if (status == QVDownloadItemStatus::Downloading && !key.empty()) {
-        engineAction("pause", key);
+    if (status == QVDownloadItemStatus::Downloading) {
+        pauseInEngine(*this);
     }
     if (!autoPauseFlag) {
         beforeStatus = QVDownloadItemStatus::Paused;
@@ -397,7 +409,7 @@ void QVDownloadController::adoptEngineTasks() {
         }
         // Only the current item's task transfers; the engine would go on with the others by itself.
         if (held && taskRuns(found->second)) {
-            engineAction("pause", item->key);
+            pauseInEngine(*item);
         }
         if (ran) {
             item->status = mayRun ? QVDownloadItemStatus::Unstart : QVDownloadItemStatus::Paused;
@@ -626,8 +638,8 @@ void QVDownloadController::stopAll(bool autoPause) {
         auto status = item->status;
         if (status == QVDownloadItemStatus::Unstart || status == QVDownloadItemStatus::Prepare ||
             status == QVDownloadItemStatus::Downloading) {
-            if (status == QVDownloadItemStatus::Downloading && !item->key.empty()) {
-                engineAction("pause", item->key);
+            if (status == QVDownloadItemStatus::Downloading) {
+                pauseInEngine(*item);
             }
             item->status = QVDownloadItemStatus::Paused;
             item->autoPauseFlag = autoPause;

@@ -369,7 +369,8 @@ TEST_F(DownloadEngineQueue, DownloadsFollowTheCellularRuleOnANetworkChangeAndAtL
         SCOPED_TRACE(std::to_string(step.network) + (step.allowed ? " allowed" : ""));
         DownLoadConfig::defaultConfig().setAllowDownload3G(step.allowed);
         changeNetwork(step.network);
-        auto state = engineTask(item->key).value("stateName", "");
+        auto task = engineTask(item->key);
+        auto state = task.value("stateName", "");
         if (step.runs) {
             EXPECT_EQ(item->status, QVDownloadItemStatus::Downloading);
             EXPECT_TRUE(state == "started" || state == "pending") << state;
@@ -377,6 +378,7 @@ TEST_F(DownloadEngineQueue, DownloadsFollowTheCellularRuleOnANetworkChangeAndAtL
             EXPECT_EQ(item->status, QVDownloadItemStatus::Paused);
             EXPECT_TRUE(item->autoPauseFlag);
             EXPECT_EQ(state, "paused");
+            EXPECT_DOUBLE_EQ(item->progress, task.value("progress", -1.0)) << "the row shows where it paused";
         }
     }
 
