@@ -12,6 +12,7 @@
 #include "App/API/QVSettings.h"
 #include "App/API/QVUserSession.h"
 #include "App/AppDelegate.h"
+#include "App/DownloadNetworkManager.h"
 #include "App/QVLocalFileServer.h"
 #include "App/QVRevealViewController.h"
 #include "App/QVShellRegistry.h"
@@ -127,6 +128,7 @@ void GlobalSingleton::setupCore() {
 }
 
 void GlobalSingleton::setupDownloadMgr() {
+    DownloadNetworkManager::shared().backgroundManager();
     if (auto& load = QVShellRegistry::shared().loadDownloads) {
         load();
     }
@@ -222,9 +224,12 @@ std::string GlobalSingleton::getHTTPServerBaseUrl() {
 
 void GlobalSingleton::applyNetworkRule(long status) {
     auto& registry = QVShellRegistry::shared();
-    if ((status == ReachableViaWWAN || status == NotReachable) && registry.stopDownloads) {
+    // The cellular network carries downloads only once the user allowed it.
+    bool mayDownload = status == ReachableViaWiFi ||
+                       (status == ReachableViaWWAN && DownLoadConfig::defaultConfig().allowDownload3G());
+    if (!mayDownload && registry.stopDownloads) {
         registry.stopDownloads(true);
-    } else if (status == ReachableViaWiFi && registry.resumeAutoPausedDownloads) {
+    } else if (mayDownload && registry.resumeAutoPausedDownloads) {
         registry.resumeAutoPausedDownloads();
     }
     NotificationCenter::defaultCenter().postNotificationName(kDownloadStateChange);

@@ -199,7 +199,7 @@ void registerScenes() {
         }
         return false;
     };
-    registry.allowCellularDownloads = [] { DownLoadConfig::defaultConfig().allowDownload3G = true; };
+    registry.allowCellularDownloads = [] { DownLoadConfig::defaultConfig().setAllowDownload3G(true); };
     registry.startTracker = [] { Orlis::sharedOrlis(); };
     registry.startReport = []() -> std::shared_ptr<QVGetBaseRequest> {
         auto request = std::make_shared<QVReportStartRequest>();

@@ -63,10 +63,17 @@ bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& 
     std::string host = "http://" + req.get_header_value("Host");
     if (path.ends_with(".m3u8") && !req.path.ends_with(".m3u8") && req.get_param_value("format") == "1") {
         // The engine takes such an address for a scheduling request and asks where the playlist lies.
-        std::string playlist = host + "/cdn/media/index.m3u8";
+        bool expired = path.rfind("/cdn/expired/", 0) == 0;
+        std::string playlist = host + (expired ? "/cdn/expired/index.m3u8" : "/cdn/media/index.m3u8");
         body = "{\"ercode\":0,\"errinfo\":\"\",\"forcegslb\":7200,\"location\":\"" + playlist +
                "\",\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + playlist + "\"}]}";
         contentType = "application/json";
+        return true;
+    }
+    if (path.ends_with(".m3u8") && path.rfind("/cdn/expired/", 0) == 0) {
+        // An address that has expired: its playlist lists nothing any more.
+        body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-ENDLIST\n";
+        contentType = "application/x-mpegURL";
         return true;
     }
     if (path.ends_with(".m3u8")) {

@@ -7,7 +7,9 @@
 #include <openssl/md5.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -64,9 +66,21 @@ bool servePlayAddress(const std::filesystem::path& dir, const httplib::Request& 
         return true;
     }
     // Video ids of the fixtures are letters, digits, "_" and "-" only, so they cannot leave the folder.
+    // The Nth answer for an id may have a fixture of its own ("KIND-GVID.N.json"), as addresses change
+    // from one answer to the next.
     std::optional<std::string> fixture;
     if (std::regex_match(gvid, std::regex("[A-Za-z0-9_-]+"))) {
-        fixture = readFixtureFile(dir / (kind + "-" + gvid + ".json"));
+        std::size_t answer = 0;
+        {
+            static std::mutex mutex;
+            static std::map<std::string, std::size_t> answers;
+            std::lock_guard<std::mutex> lock(mutex);
+            answer = ++answers[kind + "-" + gvid];
+        }
+        fixture = readFixtureFile(dir / (kind + "-" + gvid + "." + std::to_string(answer) + ".json"));
+        if (!fixture) {
+            fixture = readFixtureFile(dir / (kind + "-" + gvid + ".json"));
+        }
     }
     if (!fixture) {
         fixture = readFixtureFile(dir / (kind + ".json"));

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -153,9 +155,74 @@ void findAddressThroughFetcher(const QVDownloadItemPtr& item, QVDownloadControll
     });
 }
 
-void postDownloadState(const char* state) {
+// The player's feedback counts the downloads of outside pages only: "5" once data arrives, "6" on failure.
+void tellDownloadState(QVDownloadItem& item, const char* state) {
+    if (item.source == "orvu" || item.source == "nets") {
+        return;
+    }
+    bool& told = std::string_view(state) == "5" ? item.toldDataStart : item.toldFailure;
+    if (std::exchange(told, true)) {
+        return;
+    }
     NotificationCenter::defaultCenter().postNotificationName(kDownloadStateNotification,
                                                              std::make_shared<std::string>(state));
+}
+
+// The engine's download tasks by task id; none when no engine answers.
+std::map<std::string, nlohmann::json> engineTasks() {
+    std::map<std::string, nlohmann::json> tasks;
+    auto answer = askEngine("/state/downloads");
+    if (!answer.is_object() || !answer.contains("state") || !answer["state"].is_object() ||
+        !answer["state"].contains("resources") || !answer["state"]["resources"].is_array()) {
+        return tasks;
+    }
+    for (const auto& task : answer["state"]["resources"]) {
+        if (task.is_object() && task.contains("taskid") && task["taskid"].is_string()) {
+            tasks.emplace(task["taskid"].get<std::string>(), task);
+        }
+    }
+    return tasks;
+}
+
+std::string taskState(const nlohmann::json& task) {
+    return task.contains("stateName") && task["stateName"].is_string() ? task["stateName"].get<std::string>()
+                                                                       : std::string();
+}
+
+bool taskRuns(const nlohmann::json& task) {
+    auto state = taskState(task);
+    return state == "started" || state == "pending" || state == "converting";
+}
+
+std::string taskFailure(const nlohmann::json& task) {
+    int error = task.contains("errorCode") && task["errorCode"].is_number_integer()
+                    ? task["errorCode"].get<int>()
+                    : 0;
+    return "the download failed (error " + std::to_string(error) + ")";
+}
+
+// Progress and size as the engine counts them; true when data has arrived.
+bool takeProgress(QVDownloadItem& item, const nlohmann::json& task) {
+    if (task.contains("progress") && task["progress"].is_number()) {
+        item.progress = std::clamp(task["progress"].get<double>(), 0.0, 100.0);
+    }
+    if (task.contains("finishedSize") && task["finishedSize"].is_number() &&
+        task["finishedSize"].get<double>() > 0) {
+        item.totalBytes = static_cast<std::uint64_t>(task["finishedSize"].get<double>());
+    }
+    return item.progress > 0 || item.totalBytes > 0;
+}
+
+// Pauses the item's task and takes what the engine holds of it then, which may have moved on since the
+// last look.
+void pauseInEngine(QVDownloadItem& item) {
+    if (item.key.empty() || !engineAction("pause", item.key)) {
+        return;
+    }
+    auto tasks = engineTasks();
+    if (auto found = tasks.find(item.key); found != tasks.end()) {
+        takeProgress(item, found->second);
+    }
 }
 
 }  // namespace
@@ -212,6 +279,10 @@ void QVDownloadItem::cancelDownload() {
     if (status == QVDownloadItemStatus::Finished) {
         return;
     }
+    // The engine would otherwise go on with the task, in this process and the next, behind a paused row.
+    if (status == QVDownloadItemStatus::Downloading) {
+        pauseInEngine(*this);
+    }
     if (!autoPauseFlag) {
         beforeStatus = QVDownloadItemStatus::Paused;
     }
@@ -263,11 +334,6 @@ void QVDownloadItem::saveToDB() {
     }
 }
 
-DownLoadConfig& DownLoadConfig::defaultConfig() {
-    static DownLoadConfig config;
-    return config;
-}
-
 QVDownloadController::QVDownloadController() : addressFinder(findAddressThroughFetcher) {
     if (auto folder = downloadFolder(); !folder.empty()) {
         std::error_code ignored;
@@ -303,17 +369,56 @@ void QVDownloadController::loadFromDB() {
     for (auto& record : context->findAll<DownloadItem>()) {
         allItems.push_back(std::make_shared<QVDownloadItem>(record));
     }
-    // A transfer that ran when the process ended goes on where the engine left it.
+    adoptEngineTasks();
+}
+
+bool QVDownloadController::networkAllowsDownloads() {
+    long status = GlobalSingleton::shared()->networkStatusValue();
+    return status == ReachableViaWiFi ||
+           (status == ReachableViaWWAN && DownLoadConfig::defaultConfig().allowDownload3G());
+}
+
+void QVDownloadController::adoptEngineTasks() {
+    auto tasks = engineTasks();
+    bool mayRun = networkAllowsDownloads();
     for (auto& item : allItems) {
-        if (item->status == QVDownloadItemStatus::Prepare ||
-            item->status == QVDownloadItemStatus::Downloading) {
-            if (!currentItem) {
-                start(item);
-            } else {
-                item->status = QVDownloadItemStatus::Unstart;
-                item->saveToDB();
+        if (item->status == QVDownloadItemStatus::Finished) {
+            continue;
+        }
+        auto found = item->key.empty() ? tasks.end() : tasks.find(item->key);
+        bool held = found != tasks.end();
+        if (held) {
+            takeProgress(*item, found->second);
+            auto state = taskState(found->second);
+            if (state == "finished") {
+                finish(item);
+                continue;
+            }
+            if (state == "failed") {
+                // Told in the process that saw it fail.
+                fail(item, taskFailure(found->second), false);
+                continue;
             }
         }
+        bool ran = item->status == QVDownloadItemStatus::Prepare ||
+                   item->status == QVDownloadItemStatus::Downloading;
+        // A transfer that ran when the process ended goes on where the engine left it, when it may.
+        if (ran && mayRun && !currentItem) {
+            start(item);
+            continue;
+        }
+        // Only the current item's task transfers; the engine would go on with the others by itself.
+        if (held && taskRuns(found->second)) {
+            pauseInEngine(*item);
+        }
+        if (ran) {
+            item->status = mayRun ? QVDownloadItemStatus::Unstart : QVDownloadItemStatus::Paused;
+            item->autoPauseFlag = !mayRun;
+            item->saveToDB();
+        }
+    }
+    if (mayRun) {
+        startNext();
     }
 }
 
@@ -332,7 +437,7 @@ void QVDownloadController::addItem(const QVDownloadItemPtr& item) {
     }
     item->createRecord();
     allItems.push_back(item);
-    if (GlobalSingleton::shared()->networkStatusValue() == ReachableViaWiFi) {
+    if (networkAllowsDownloads()) {
         if (!currentItem) {
             start(item);
             return;
@@ -372,8 +477,10 @@ void QVDownloadController::start(const QVDownloadItemPtr& item) {
     if (engineRoot().empty()) {
         return;
     }
-    // A task the engine already holds (a paused one, or one of an earlier process) just goes on.
-    if (engineAction("resume", item->key)) {
+    // A task the engine already holds (a paused one, or one of an earlier process) just goes on, unless it
+    // needs a new address.
+    bool fresh = std::exchange(item->freshAddress, false);
+    if (!fresh && engineAction("resume", item->key)) {
         item->status = QVDownloadItemStatus::Downloading;
         item->saveToDB();
         keepPolling();
@@ -383,7 +490,7 @@ void QVDownloadController::start(const QVDownloadItemPtr& item) {
         return;
     }
     std::weak_ptr<QVDownloadItem> weak = item;
-    addressFinder(item, [this, weak](std::optional<std::string> address) {
+    addressFinder(item, [this, weak, fresh](std::optional<std::string> address) {
         auto item = weak.lock();
         // The item may have been paused or deleted while its address was being found.
         if (!item || currentItem != item || item->status != QVDownloadItemStatus::Prepare) {
@@ -393,13 +500,21 @@ void QVDownloadController::start(const QVDownloadItemPtr& item) {
             fail(item, "no address to download");
             return;
         }
-        handToEngine(item, *address);
+        handToEngine(item, *address, fresh);
     });
 }
 
-void QVDownloadController::handToEngine(const QVDownloadItemPtr& item, const std::string& address) {
+void QVDownloadController::handToEngine(const QVDownloadItemPtr& item, const std::string& address,
+                                        bool fresh) {
     if (!item->destinationPath || !insideDownloadFolder(*item->destinationPath)) {
         fail(item, "the download folder is not usable");
+        return;
+    }
+    // The engine's task keeps what it has and starts again from the new address.
+    if (fresh && engineAction("resume", item->key, "&url=" + vrnEscapeUrl(address))) {
+        item->status = QVDownloadItemStatus::Downloading;
+        item->saveToDB();
+        keepPolling();
         return;
     }
     auto answer =
@@ -418,7 +533,6 @@ void QVDownloadController::handToEngine(const QVDownloadItemPtr& item, const std
     }
     item->status = QVDownloadItemStatus::Downloading;
     item->saveToDB();
-    postDownloadState("5");
     keepPolling();
 }
 
@@ -441,39 +555,25 @@ void QVDownloadController::refreshFromEngine() {
         }
         return;
     }
-    auto answer = askEngine("/state/downloads");
-    if (!answer.is_object() || !answer.contains("state") || !answer["state"].is_object() ||
-        !answer["state"].contains("resources") || !answer["state"]["resources"].is_array()) {
-        return;
-    }
+    auto tasks = engineTasks();
     // The list may change under the walk: finishing starts the next item.
     auto items = allItems;
-    for (const auto& task : answer["state"]["resources"]) {
-        if (!task.is_object() || !task.contains("taskid") || !task["taskid"].is_string()) {
+    for (const auto& item : items) {
+        if (item->status != QVDownloadItemStatus::Downloading) {
             continue;
         }
-        std::string id = task["taskid"].get<std::string>();
-        for (const auto& item : items) {
-            if (item->key != id || item->status != QVDownloadItemStatus::Downloading) {
-                continue;
-            }
-            if (task.contains("progress") && task["progress"].is_number()) {
-                item->progress = task["progress"].get<double>();
-            }
-            if (task.contains("finishedSize") && task["finishedSize"].is_number_integer()) {
-                item->totalBytes = task["finishedSize"].get<std::uint64_t>();
-            }
-            std::string state = task.contains("stateName") && task["stateName"].is_string()
-                                    ? task["stateName"].get<std::string>()
-                                    : std::string();
-            if (state == "finished") {
-                finish(item);
-            } else if (state == "failed") {
-                int error = task.contains("errorCode") && task["errorCode"].is_number_integer()
-                                ? task["errorCode"].get<int>()
-                                : 0;
-                fail(item, "the download failed (error " + std::to_string(error) + ")");
-            }
+        auto found = tasks.find(item->key);
+        if (found == tasks.end()) {
+            continue;
+        }
+        if (takeProgress(*item, found->second)) {
+            tellDownloadState(*item, "5");
+        }
+        auto state = taskState(found->second);
+        if (state == "finished") {
+            finish(item);
+        } else if (state == "failed") {
+            fail(item, taskFailure(found->second));
         }
     }
 }
@@ -481,6 +581,10 @@ void QVDownloadController::refreshFromEngine() {
 void QVDownloadController::finish(const QVDownloadItemPtr& item) {
     // The local file server hands the copy out under the playlist name the players ask for; the segments
     // sit beside it under the names the engine's playlist uses.
+    if (!item->destinationPath) {
+        fail(item, "the download has no folder");
+        return;
+    }
     fs::path folder = *item->destinationPath;
     std::error_code error;
     fs::copy_file(folder / kEnginePlaylist, folder / kLocalPlaylist, fs::copy_options::overwrite_existing,
@@ -489,6 +593,8 @@ void QVDownloadController::finish(const QVDownloadItemPtr& item) {
         fail(item, "the downloaded playlist cannot be copied: " + error.message());
         return;
     }
+    // Data came, even when it all came between two looks at the engine.
+    tellDownloadState(*item, "5");
     item->status = QVDownloadItemStatus::Finished;
     item->progress = 100;
     item->downloadResolution = item->exspectResolution;
@@ -501,11 +607,13 @@ void QVDownloadController::finish(const QVDownloadItemPtr& item) {
     }
 }
 
-void QVDownloadController::fail(const QVDownloadItemPtr& item, const std::string& why) {
+void QVDownloadController::fail(const QVDownloadItemPtr& item, const std::string& why, bool tell) {
     item->status = QVDownloadItemStatus::Failured;
     item->failure = why;
     item->saveToDB();
-    postDownloadState("6");
+    if (tell) {
+        tellDownloadState(*item, "6");
+    }
     if (currentItem == item) {
         currentItem.reset();
         startNext();
@@ -531,7 +639,7 @@ void QVDownloadController::stopAll(bool autoPause) {
         if (status == QVDownloadItemStatus::Unstart || status == QVDownloadItemStatus::Prepare ||
             status == QVDownloadItemStatus::Downloading) {
             if (status == QVDownloadItemStatus::Downloading) {
-                engineAction("pause", item->key);
+                pauseInEngine(*item);
             }
             item->status = QVDownloadItemStatus::Paused;
             item->autoPauseFlag = autoPause;
@@ -555,9 +663,6 @@ void QVDownloadController::pauseItem(const QVDownloadItemPtr& item) {
     if (!item || item->status == QVDownloadItemStatus::Finished) {
         return;
     }
-    if (item->status == QVDownloadItemStatus::Downloading) {
-        engineAction("pause", item->key);
-    }
     item->cancelDownload();
     if (currentItem == item) {
         currentItem.reset();
@@ -570,6 +675,8 @@ void QVDownloadController::resumeItem(const QVDownloadItemPtr& item) {
         (item->status != QVDownloadItemStatus::Paused && item->status != QVDownloadItemStatus::Failured)) {
         return;
     }
+    // A failure may come of an address that has expired: the retry asks for a new one.
+    item->freshAddress = item->status == QVDownloadItemStatus::Failured;
     item->autoPauseFlag = false;
     item->status = QVDownloadItemStatus::Unstart;
     item->saveToDB();

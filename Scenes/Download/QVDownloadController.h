@@ -3,7 +3,8 @@
 // its status, the auto-pause flag of network changes and what the player needs to play a finished copy
 // (folder or file, its kind and level). Main thread only. The transfers are the engine's: the current item
 // is handed to its download queue over the local API, and its progress is read back from the engine until
-// it finishes or fails. One item downloads at a time.
+// it finishes or fails. One item downloads at a time; the engine's tasks of the others are kept paused, and
+// at launch every item takes on what the engine holds of it.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "App/API/QVDate.h"
 #include "App/API/QVEnumerations.h"
+#include "App/DownloadNetworkManager.h"
 
 class DownloadItem;
 
@@ -53,9 +55,17 @@ class QVDownloadItem {
     double progress = 0;
     // Why the engine gave the item up, when it did; not stored.
     std::string failure;
+    // The next start asks for a new address and hands it to the engine's task (set by a retry after a
+    // failure, whose address may have expired); not stored.
+    bool freshAddress = false;
+    // Whether "PN_feedback_download_satte" has told of this item's first data ("5") and of its failure
+    // ("6"): each is told once; not stored.
+    bool toldDataStart = false;
+    bool toldFailure = false;
 
     void setStatusRawValue(std::int64_t raw);
-    // Stops the item as paused (nothing for a finished one) and saves it.
+    // Stops the item as paused (nothing for a finished one): the engine pauses its task when it runs it,
+    // and the item is saved.
     void cancelDownload();
     // Creates the item's record in the store when it has none yet; false without a store.
     bool createRecord();
@@ -68,13 +78,6 @@ class QVDownloadItem {
 };
 
 using QVDownloadItemPtr = std::shared_ptr<QVDownloadItem>;
-
-// Process-wide download settings, in memory only.
-class DownLoadConfig {
-  public:
-    static DownLoadConfig& defaultConfig();
-    bool allowDownload3G = false;
-};
 
 class Timer;
 
@@ -95,8 +98,8 @@ class QVDownloadController {
     void loadFromDB();
     // True when an item of that album and episode exists, in any status.
     bool videoInQueue(const std::string& aid, const std::string& vid) const;
-    // Appends the item and stores it (making its record when it has none). On Wi-Fi it becomes the current
-    // one when no item is, else it waits; off Wi-Fi it is paused as auto-paused.
+    // Appends the item and stores it (making its record when it has none). Where downloads may run it
+    // becomes the current one when no item is, else it waits; elsewhere it is paused as auto-paused.
     void addItem(const QVDownloadItemPtr& item);
     // Marks the item of that album and episode watched and stores it.
     void setViedoWatched(const std::string& aid, const std::string& vid);
@@ -113,6 +116,8 @@ class QVDownloadController {
     void deleteItem(const QVDownloadItemPtr& item);
     // Reads the engine's tasks once and moves the items on: progress, finished, failed.
     void refreshFromEngine();
+    // Downloads run on Wi-Fi, and on the cellular network once the user allowed it.
+    static bool networkAllowsDownloads();
 
     // The folder a download of that album and episode lies in: a child of the download folder whose name
     // keeps only letters, digits, "_" and "-".
@@ -125,9 +130,11 @@ class QVDownloadController {
     QVDownloadController();
     void start(const QVDownloadItemPtr& item);
     void startNext();
-    void handToEngine(const QVDownloadItemPtr& item, const std::string& address);
+    void handToEngine(const QVDownloadItemPtr& item, const std::string& address, bool fresh);
+    // Takes on what the engine holds of each item, after a load.
+    void adoptEngineTasks();
     void finish(const QVDownloadItemPtr& item);
-    void fail(const QVDownloadItemPtr& item, const std::string& why);
+    void fail(const QVDownloadItemPtr& item, const std::string& why, bool tell = true);
     void keepPolling();
 
     std::shared_ptr<Timer> poll_;

@@ -60,7 +60,8 @@ std::string QVDownloadListPage::statusText(const QVDownloadItem& item) {
         case QVDownloadItemStatus::Downloading:
             return "下载中 " + downloadPercent(item.progress);
         case QVDownloadItemStatus::Paused:
-            return "已暂停";
+            // What the engine already holds of it.
+            return item.progress > 0 ? "已暂停 " + downloadPercent(item.progress) : "已暂停";
         case QVDownloadItemStatus::Finished:
             return "已完成";
         case QVDownloadItemStatus::Failured:

@@ -20,6 +20,7 @@ enum URLErrorCode : long {
     URLErrorNetworkConnectionLost = -1005,
     URLErrorBadServerResponse = -1011,
     URLErrorNotConnectedToInternet = -1009,
+    URLErrorDataNotAllowed = -1020,
     URLErrorDataLengthExceedsMaximum = -1103,
     URLErrorCannotCreateFile = -3000,
     URLErrorCannotWriteToFile = -3003,

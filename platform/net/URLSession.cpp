@@ -18,7 +18,9 @@ double URLSession::timeoutFor(const URLRequest& request) const {
 std::shared_ptr<URLSessionDataTask> URLSession::dataTaskWithRequest(
     URLRequest request, URLSessionDataTask::Completion completion) {
     double timeout = timeoutFor(request);
-    return URLSessionDataTask::make(std::move(request), timeout, std::move(completion));
+    auto task = URLSessionDataTask::make(std::move(request), timeout, std::move(completion));
+    task->allowsCellularAccess_ = configuration_.allowsCellularAccess;
+    return task;
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTaskWithURL(URL url,
@@ -30,6 +32,8 @@ std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTaskWithRequest(
     URLRequest request, std::string path, std::uint64_t resumeOffset,
     URLSessionDownloadTask::Completion completion) {
     double timeout = timeoutFor(request);
-    return URLSessionDownloadTask::make(std::move(request), timeout, std::move(path), resumeOffset,
-                                        std::move(completion));
+    auto task = URLSessionDownloadTask::make(std::move(request), timeout, std::move(path), resumeOffset,
+                                             std::move(completion));
+    task->allowsCellularAccess_ = configuration_.allowsCellularAccess;
+    return task;
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPTransfer.h"
 #include "platform/net/HTTPTransport.h"
+#include "platform/net/Reachability.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,14 @@ void URLSessionTask::resume() {
             return;
         }
         state_ = State::Running;
+    }
+    if (!allowsCellularAccess_ && Reachability::networkStatus() == ReachableViaWWAN) {
+        transfer_->error = Error::make(
+            URLErrorDomain, URLErrorDataNotAllowed,
+            nlohmann::json{{URLErrorFailingURLStringKey, transfer_->request.url().absoluteString()}});
+        auto self = shared_from_this();
+        RunLoop::main().post([self] { self->finished(); });
+        return;
     }
     // The transfer's callbacks keep the task alive until it ends, as a session keeps its running tasks.
     auto self = shared_from_this();

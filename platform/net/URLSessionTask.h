@@ -49,6 +49,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
     HTTPTransfer& transfer() { return *transfer_; }
 
   private:
+    friend class URLSession;
     void finished();
 
     const std::uint64_t identifier_;
@@ -56,6 +57,8 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
     mutable std::mutex mutex_;
     State state_ = State::Suspended;
     bool cancelled_ = false;
+    // Set by the session from its configuration.
+    bool allowsCellularAccess_ = true;
     std::shared_ptr<Error> cancelError_;
     std::atomic<std::uint64_t> bytesReceived_{0};
 };

@@ -67,7 +67,7 @@ class DownloadPrompts : public ToastPrompts {
         downloads.allItems = {std::make_shared<QVDownloadItem>(), std::make_shared<QVDownloadItem>()};
         downloads.allItems[0]->status = QVDownloadItemStatus::Downloading;
         downloads.allItems[1]->status = QVDownloadItemStatus::Finished;
-        DownLoadConfig::defaultConfig().allowDownload3G = false;
+        DownLoadConfig::defaultConfig().setAllowDownload3G(false);
         window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 568});
         root = std::make_shared<UIViewController>();
         window->setRootViewController(root);
@@ -104,7 +104,7 @@ TEST_F(DownloadPrompts, ContinueQuestionPausesFirstAndCancelKeepsThemPaused) {
     ASSERT_TRUE(alert->pressAlertButton(0));
     RunLoop::main().advance(1);
     EXPECT_EQ(items[0]->status, QVDownloadItemStatus::Paused);
-    EXPECT_FALSE(DownLoadConfig::defaultConfig().allowDownload3G);
+    EXPECT_FALSE(DownLoadConfig::defaultConfig().allowDownload3G());
 }
 
 TEST_F(DownloadPrompts, ContinueAllowsTheMobileNetworkAndResumes) {
@@ -114,7 +114,7 @@ TEST_F(DownloadPrompts, ContinueAllowsTheMobileNetworkAndResumes) {
     ASSERT_TRUE(alert);
     ASSERT_TRUE(alert->pressAlertButton(1));
     RunLoop::main().advance(1);
-    EXPECT_TRUE(DownLoadConfig::defaultConfig().allowDownload3G);
+    EXPECT_TRUE(DownLoadConfig::defaultConfig().allowDownload3G());
     EXPECT_NE(QVDownloadController::shared().allItems[0]->status, QVDownloadItemStatus::Paused);
 }
 

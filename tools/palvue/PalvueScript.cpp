@@ -401,11 +401,17 @@ std::string searchServiceHost() {
 bool devserverWasAsked(const std::string& path, const std::string& words, std::string& reason) {
     std::vector<std::pair<std::string, std::string>> wanted;
     bool abandoned = false;
+    std::size_t times = 1;
     std::istringstream in(words);
     std::string word;
     while (in >> word) {
         if (word == "abandoned") {
             abandoned = true;
+            continue;
+        }
+        if (!word.empty() &&
+            std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            times = std::strtoul(word.c_str(), nullptr, 10);
             continue;
         }
         auto equals = word.find('=');
@@ -418,6 +424,7 @@ bool devserverWasAsked(const std::string& path, const std::string& words, std::s
         reason = "the devserver's request log could not be read";
         return false;
     }
+    std::size_t found = 0;
     for (const auto& entry : logged) {
         if (!entry.is_object() || (abandoned && !entry.value("abandoned", false))) {
             continue;
@@ -432,15 +439,19 @@ bool devserverWasAsked(const std::string& path, const std::string& words, std::s
                              ? std::string()
                              : removingPercentEncoding(pair.substr(equals + 1)).value_or("");
         }
-        if (std::all_of(wanted.begin(), wanted.end(), [&](const auto& kv) {
-                auto found = query.find(kv.first);
-                return found != query.end() && found->second == kv.second;
-            })) {
+        if (std::all_of(wanted.begin(), wanted.end(),
+                        [&](const auto& kv) {
+                            auto found = query.find(kv.first);
+                            return found != query.end() && found->second == kv.second;
+                        }) &&
+            ++found >= times) {
             return true;
         }
     }
-    reason = "the devserver logged no " + std::string(abandoned ? "abandoned " : "") + "request to " + path +
-             " with " + words + " among " + std::to_string(logged.size());
+    reason = (found == 0 ? std::string("the devserver logged no ")
+                         : "the devserver logged only " + std::to_string(found) + " ") +
+             (abandoned ? "abandoned " : "") + "request to " + path + " with " + words + " among " +
+             std::to_string(logged.size());
     return false;
 }
 
@@ -799,7 +810,51 @@ const char* downloadStatusWord(QVDownloadItemStatus status) {
     return "unknown";
 }
 
-// "N WORD": the queue's item N (1 the first) is in that status.
+// The engine's word for what the app calls `status`.
+std::string engineStatusWord(const std::string& stateName) {
+    if (stateName == "started" || stateName == "pending" || stateName == "converting") {
+        return "downloading";
+    }
+    if (stateName == "paused" || stateName == "finished" || stateName == "failed") {
+        return stateName;
+    }
+    return "unknown";
+}
+
+// The queue's item shows what the engine holds of its task: the same status, and the same progress, which
+// data has moved past 0.
+bool downloadShowsEngine(const QVDownloadItem& item, std::string& reason) {
+    auto engine = GlobalSingleton::vrnEngine();
+    int port = engine ? engine->port() : 0;
+    auto reply =
+        port > 0 ? httpBody("http://127.0.0.1:" + std::to_string(port) + "/state/downloads") : std::nullopt;
+    auto answer = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+    if (!answer.is_object() || !answer.contains("state") || !answer["state"].is_object() ||
+        !answer["state"].contains("resources") || !answer["state"]["resources"].is_array()) {
+        reason = "the engine did not list its downloads";
+        return false;
+    }
+    for (const auto& task : answer["state"]["resources"]) {
+        if (!task.is_object() || task.value("taskid", "") != item.key) {
+            continue;
+        }
+        std::string engineWord = engineStatusWord(task.value("stateName", ""));
+        double progress = task.value("progress", 0.0);
+        std::string word = downloadStatusWord(item.status);
+        if (word != engineWord || static_cast<int>(item.progress) != static_cast<int>(progress) ||
+            progress <= 0) {
+            reason = "the row is " + word + " at " + std::to_string(static_cast<int>(item.progress)) +
+                     "%, the engine's task " + engineWord + " at " +
+                     std::to_string(static_cast<int>(progress)) + "%";
+            return false;
+        }
+        return true;
+    }
+    reason = "the engine holds no task " + item.key;
+    return false;
+}
+
+// "N WORD": the queue's item N (1 the first) is in that status; "N engine": it shows what the engine holds.
 bool downloadIs(const std::string& value, std::string& reason) {
     std::istringstream parts(value);
     std::size_t position = 0;
@@ -809,6 +864,9 @@ bool downloadIs(const std::string& value, std::string& reason) {
     if (position < 1 || position > items.size()) {
         reason = "the queue holds " + std::to_string(items.size()) + " downloads";
         return false;
+    }
+    if (word == "engine") {
+        return downloadShowsEngine(*items[position - 1], reason);
     }
     std::string now = downloadStatusWord(items[position - 1]->status);
     if (now != word) {

@@ -28,8 +28,9 @@
 //                          (a backslash and "n" for a line break)
 //   expect menu open|closed
 //   expect http URL        a GET of URL answers 200
-//   expect asked PATH K=V... [abandoned]   the devserver logged a GET of PATH whose query holds these values
-//                          (decoded); with "abandoned", one its client gave up before the reply came
+//   expect asked PATH K=V... [abandoned] [N]   the devserver logged a GET of PATH whose query holds these
+//                          values (decoded), N of them when N is given; with "abandoned", one its client
+//                          gave up before the reply came
 //   expect unasked PATH K=V...   it logged none such
 //   hold PATH SECONDS      the devserver holds each reply of PATH back that long (0: answers at once)
 //   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
@@ -66,6 +67,8 @@
 //                          posted since the last such check, in order, separated by spaces (empty for none)
 //   expect download N STATUS   the download queue's item N (1 the first) is waiting, preparing,
 //                          downloading, paused, finished or failed
+//   expect download N engine   that item shows what the engine holds of its task: the same status and
+//                          progress, past 0
 //   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
 //                          folders being those the store names
 //   expect history N      the store file holds N play-history rows

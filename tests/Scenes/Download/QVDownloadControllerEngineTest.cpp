@@ -10,12 +10,15 @@
 
 #include "App/API/Models/DownloadItem.h"
 #include "App/GlobalSingleton.h"
+#include "App/QVShellRegistry.h"
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/ScenesRegistration.h"
 #include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
 #include "engine/front/wrapper/VrnHttp.h"
 #include "engine/front/wrapper/VrnService.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
@@ -59,6 +62,11 @@ class DownloadEngineQueue : public ::testing::Test {
         };
     }
     void TearDown() override {
+        if (told_) {
+            NotificationCenter::defaultCenter().removeObserver(told_);
+        }
+        DownLoadConfig::defaultConfig().setAllowDownload3G(false);
+        GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
         queue().allItems.clear();
         queue().currentItem.reset();
         queue().addressFinder = nullptr;
@@ -103,8 +111,47 @@ class DownloadEngineQueue : public ::testing::Test {
         return CoreDataStack::defaultContext()->findAll<DownloadItem>();
     }
 
+    // The CDN's playlist: its last segment never finishes arriving, so a download keeps running.
+    void stallLastSegment(testing_support::DripServer& drip) {
+        fs::path index = home_.path() / "cdn" / "index.m3u8";
+        std::string text = testing_support::readFile(index);
+        auto last = text.rfind(".ts");
+        auto begin = text.rfind('\n', last) + 1;
+        text.replace(begin, last + 3 - begin, drip.baseURL() + "/stalled.ts");
+        testing_support::writeFile(index, text);
+    }
+    // The engine's progress of a task that has received data, or -1 until it has.
+    static double engineProgress(const std::string& id) {
+        auto task = engineTask(id);
+        if (task.is_null() || task.value("finishedSize", 0.0) <= 0) {
+            return -1;
+        }
+        return task.value("progress", -1.0);
+    }
+    // A new process: the engine starts on its state file and the queue is loaded from the store file.
+    void relaunch() {
+        GlobalSingleton::setVrnEngine(nullptr);
+        startEngine();
+        storedRows();
+        queue().loadFromDB();
+    }
+    // Keeps the download states posted from now on.
+    void listenForDownloadStates() {
+        told_ = NotificationCenter::defaultCenter().addObserverForName(
+            "PN_feedback_download_satte", {}, [this](const Notification& notification) {
+                auto state = notification.objectAs<std::string>();
+                toldStates_.push_back(state ? *state : "?");
+            });
+    }
+    static void changeNetwork(NetworkStatus status) {
+        GlobalSingleton::shared()->setNetworkStatusValue(status);
+        GlobalSingleton::networkStatusChange();
+    }
+
     static testing_support::TempHome* media_;
     static bool mediaMade_;
+    NotificationCenter::Token told_ = 0;
+    std::vector<std::string> toldStates_;
     testing_support::TempHome home_;
     fs::path documents_;
     DevServer cdn_;
@@ -244,6 +291,137 @@ TEST_F(DownloadEngineQueue, DeleteRemovesNothingOutsideTheDownloadFolder) {
         EXPECT_TRUE(fs::exists(outside / "kept")) << path;
         EXPECT_TRUE(fs::exists(documents_ / "downloads")) << path;
     }
+}
+
+TEST_F(DownloadEngineQueue, TerminatingPausesTheEngineTaskAndTheNextLaunchShowsItsProgress) {
+    registerScenes();
+    listenForDownloadStates();
+    testing_support::DripServer drip(std::chrono::milliseconds(200), 1 << 20);
+    stallLastSegment(drip);
+    auto item = episode("v4");
+    item->source = "orvu";
+    queue().addItem(item);
+    ASSERT_TRUE(waitFor([&] { return drip.connections() > 0 && engineProgress(item->key) > 0; }));
+
+    QVShellRegistry::shared().cancelDownloads();
+    EXPECT_EQ(item->status, QVDownloadItemStatus::Paused);
+    EXPECT_EQ(engineTask(item->key).value("stateName", ""), "paused");
+
+    relaunch();
+    ASSERT_EQ(queue().allItems.size(), 1u);
+    auto again = queue().allItems[0];
+    EXPECT_EQ(again->status, QVDownloadItemStatus::Paused);
+    EXPECT_FALSE(queue().currentItem);
+    auto task = engineTask(again->key);
+    EXPECT_EQ(task.value("stateName", ""), "paused") << "the engine does not go on behind a paused row";
+    EXPECT_GT(again->progress, 0);
+    EXPECT_DOUBLE_EQ(again->progress, task.value("progress", -1.0));
+    EXPECT_EQ(static_cast<double>(again->totalBytes), task.value("finishedSize", -1.0));
+    EXPECT_TRUE(toldStates_.empty()) << "the maker's own source is not reported";
+}
+
+TEST_F(DownloadEngineQueue, ALaunchTakesOnWhatTheEngineHoldsBehindAPausedRow) {
+    // Rows an earlier process left paused without telling the engine: one task ran on to its end, one
+    // still runs.
+    testing_support::DripServer drip(std::chrono::milliseconds(200), 1 << 20);
+    auto done = episode("v5");
+    queue().addItem(done);
+    ASSERT_TRUE(waitFor([&] { return done->status == QVDownloadItemStatus::Finished; })) << done->failure;
+    fs::path playlist = *done->destinationPath + "/movie_local.m3u8";
+    fs::remove(playlist);
+    done->status = QVDownloadItemStatus::Paused;
+    done->saveToDB();
+    stallLastSegment(drip);
+    auto running = episode("v6");
+    queue().addItem(running);
+    ASSERT_TRUE(waitFor([&] { return drip.connections() > 0; }));
+    running->status = QVDownloadItemStatus::Paused;
+    running->saveToDB();
+    ASSERT_EQ(engineTask(running->key).value("stateName", ""), "started");
+
+    storedRows();
+    queue().loadFromDB();
+    ASSERT_EQ(queue().allItems.size(), 2u);
+    EXPECT_EQ(queue().allItems[0]->status, QVDownloadItemStatus::Finished);
+    EXPECT_EQ(queue().allItems[0]->progress, 100);
+    EXPECT_TRUE(fs::is_regular_file(playlist));
+    EXPECT_EQ(storedRows()[0]->status(), 4);
+    EXPECT_EQ(queue().allItems[1]->status, QVDownloadItemStatus::Paused);
+    EXPECT_EQ(engineTask(running->key).value("stateName", ""), "paused");
+}
+
+TEST_F(DownloadEngineQueue, DownloadsFollowTheCellularRuleOnANetworkChangeAndAtLaunch) {
+    registerScenes();
+    testing_support::DripServer drip(std::chrono::milliseconds(200), 1 << 20);
+    stallLastSegment(drip);
+    auto item = episode("v7");
+    queue().addItem(item);
+    ASSERT_TRUE(waitFor([&] { return drip.connections() > 0; }));
+
+    struct Step {
+        NetworkStatus network;
+        bool allowed;
+        bool runs;
+    };
+    for (const auto& step : {Step{ReachableViaWWAN, false, false}, Step{ReachableViaWiFi, false, true},
+                             Step{NotReachable, true, false}, Step{ReachableViaWWAN, true, true},
+                             Step{ReachableViaWWAN, false, false}, Step{ReachableViaWiFi, false, true}}) {
+        SCOPED_TRACE(std::to_string(step.network) + (step.allowed ? " allowed" : ""));
+        DownLoadConfig::defaultConfig().setAllowDownload3G(step.allowed);
+        changeNetwork(step.network);
+        auto task = engineTask(item->key);
+        auto state = task.value("stateName", "");
+        if (step.runs) {
+            EXPECT_EQ(item->status, QVDownloadItemStatus::Downloading);
+            EXPECT_TRUE(state == "started" || state == "pending") << state;
+        } else {
+            EXPECT_EQ(item->status, QVDownloadItemStatus::Paused);
+            EXPECT_TRUE(item->autoPauseFlag);
+            EXPECT_EQ(state, "paused");
+            EXPECT_DOUBLE_EQ(item->progress, task.value("progress", -1.0)) << "the row shows where it paused";
+        }
+    }
+
+    // The process ends while the download runs; the next one starts on the cellular network.
+    ASSERT_EQ(storedRows()[0]->status(), 2);
+    DownLoadConfig::defaultConfig().setAllowDownload3G(false);
+    GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWWAN);
+    relaunch();
+    auto again = queue().allItems.at(0);
+    EXPECT_EQ(again->status, QVDownloadItemStatus::Paused);
+    EXPECT_TRUE(again->autoPauseFlag);
+    EXPECT_EQ(engineTask(again->key).value("stateName", ""), "paused");
+    changeNetwork(ReachableViaWiFi);
+    EXPECT_EQ(again->status, QVDownloadItemStatus::Downloading);
+    auto state = engineTask(again->key).value("stateName", "");
+    EXPECT_TRUE(state == "started" || state == "pending") << state;
+}
+
+TEST_F(DownloadEngineQueue, ARetryAfterAFailureHandsTheEngineTaskANewAddress) {
+    listenForDownloadStates();
+    // The first address names a playlist without segments: the engine gives the task up.
+    DevServer::Override empty;
+    empty.body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-ENDLIST\n";
+    empty.contentType = "application/x-mpegURL";
+    cdn_.setOverride("/cdn/gone/index.m3u8", empty);
+    std::vector<std::string> answers = {cdn_.baseURL() + "/cdn/gone/index.m3u8", address_};
+    std::size_t asked = 0;
+    queue().addressFinder = [&](const QVDownloadItemPtr&, QVDownloadController::AddressAnswer answer) {
+        auto address = answers.at(std::min(asked++, answers.size() - 1));
+        RunLoop::main().post([answer, address] { answer(address); });
+    };
+    auto item = episode("v8");
+    queue().addItem(item);
+    ASSERT_TRUE(waitFor([&] { return item->status == QVDownloadItemStatus::Failured; }));
+    EXPECT_EQ(engineTask(item->key).value("stateName", ""), "failed");
+    EXPECT_EQ(toldStates_, std::vector<std::string>{"6"}) << "no data ever came";
+
+    queue().resumeItem(item);
+    ASSERT_TRUE(waitFor([&] { return item->status == QVDownloadItemStatus::Finished; })) << item->failure;
+    EXPECT_EQ(asked, 2u);
+    auto task = engineTask(item->key);
+    EXPECT_EQ(task.value("url", ""), address_);
+    EXPECT_EQ(toldStates_, (std::vector<std::string>{"6", "5"}));
 }
 
 }  // namespace

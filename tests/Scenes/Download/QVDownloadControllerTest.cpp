@@ -24,6 +24,7 @@ class DownloadQueue : public ::testing::Test {
         queue().currentItem.reset();
         CoreDataStack::cleanUp();
         GlobalSingleton::shared()->setNetworkStatusValue(ReachableViaWiFi);
+        DownLoadConfig::defaultConfig().setAllowDownload3G(false);
     }
     static QVDownloadController& queue() { return QVDownloadController::shared(); }
     static QVDownloadItemPtr episode(const std::string& aid, const std::string& vid) {
@@ -89,19 +90,22 @@ TEST_F(DownloadQueue, ItemsComeBackFromTheStoreFileWithTheirFields) {
     EXPECT_TRUE(second.watchFlag);
 }
 
-TEST_F(DownloadQueue, AddingStartsOneOnWiFiAndPausesOffWiFi) {
+TEST_F(DownloadQueue, AddingStartsOneWhereDownloadsMayRunAndPausesElsewhere) {
     struct Case {
         long network;
+        bool cellularAllowed;
         QVDownloadItemStatus first, second;
         bool autoPaused;
     };
     for (const auto& c : std::vector<Case>{
-             {ReachableViaWiFi, QVDownloadItemStatus::Prepare, QVDownloadItemStatus::Unstart, false},
-             {ReachableViaWWAN, QVDownloadItemStatus::Paused, QVDownloadItemStatus::Paused, true},
-             {NotReachable, QVDownloadItemStatus::Paused, QVDownloadItemStatus::Paused, true}}) {
+             {ReachableViaWiFi, false, QVDownloadItemStatus::Prepare, QVDownloadItemStatus::Unstart, false},
+             {ReachableViaWWAN, false, QVDownloadItemStatus::Paused, QVDownloadItemStatus::Paused, true},
+             {ReachableViaWWAN, true, QVDownloadItemStatus::Prepare, QVDownloadItemStatus::Unstart, false},
+             {NotReachable, true, QVDownloadItemStatus::Paused, QVDownloadItemStatus::Paused, true}}) {
         queue().allItems.clear();
         queue().currentItem.reset();
         GlobalSingleton::shared()->setNetworkStatusValue(c.network);
+        DownLoadConfig::defaultConfig().setAllowDownload3G(c.cellularAllowed);
         auto first = episode("a" + std::to_string(c.network), "v1");
         auto second = episode("a" + std::to_string(c.network), "v2");
         queue().addItem(first);
@@ -109,7 +113,7 @@ TEST_F(DownloadQueue, AddingStartsOneOnWiFiAndPausesOffWiFi) {
         EXPECT_EQ(first->status, c.first) << c.network;
         EXPECT_EQ(second->status, c.second) << c.network;
         EXPECT_EQ(first->autoPauseFlag, c.autoPaused) << c.network;
-        EXPECT_EQ(queue().currentItem == first, c.network == ReachableViaWiFi) << c.network;
+        EXPECT_EQ(queue().currentItem == first, !c.autoPaused) << c.network;
         ASSERT_TRUE(second->record());
         EXPECT_EQ(second->record()->status(), static_cast<std::int64_t>(c.second)) << "saved";
     }

@@ -99,6 +99,7 @@ TEST_F(DownloadPages, EpisodeRowsShowStatusAndTheirButtonAct) {
     EXPECT_EQ(running->status, QVDownloadItemStatus::Paused);
     EXPECT_EQ(running->record()->status(), 3);
     EXPECT_EQ(buttons(*page, "继续").size(), 2u);
+    EXPECT_TRUE(shows(*page, "已暂停 80%")) << "a paused row keeps what was downloaded";
 
     // Retrying a failed one makes it the current download (no engine runs, so it stays prepared).
     press(buttons(*page, "重试")[0]);

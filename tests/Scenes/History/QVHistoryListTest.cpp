@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/API/Models/DownloadItem.h"
 #include "App/API/Models/HistoryItem.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVHTTPClient.h"
@@ -10,6 +11,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/QVShellRegistry.h"
 #include "App/View/QVEditBar.h"
+#include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/History/QVHistoryRecord.h"
@@ -23,6 +25,8 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -256,6 +260,108 @@ TEST_F(HistoryListTest, WithoutNativePlayATapOpensThePageAndMakesTheRecordTheNew
     auto stored = history->historyItemWith("s9_");
     ASSERT_TRUE(stored && stored->recordDate);
     EXPECT_GT(qvSecondsSince1970(*stored->recordDate), 2000);
+}
+
+// A finished download of the record's first episode plays instead of the network copy, with the album's
+// other finished downloads beside it; anything else of the queue is left out.
+TEST_F(HistoryListTest, ARecordWithAFinishedDownloadPlaysTheDownloadedCopy) {
+    testing_support::TempHome home(false);
+    auto singleton = GlobalSingleton::shared();
+    auto savedFolder = singleton->downloadFolderPath;
+    singleton->downloadFolderPath = (home.path() / "downloads").string();
+    singleton->httpServerPort = 0;
+    auto download = [](const std::string& aid, const std::string& vid, QVDownloadItemStatus status,
+                       QVDownloadItemType type) {
+        auto item = std::make_shared<QVDownloadItem>();
+        item->aid = aid;
+        item->vid = vid;
+        item->status = status;
+        item->fileType = type;
+        item->atitle = "Album " + aid;
+        item->order = vid.substr(vid.size() - 1);
+        item->source = "nets";
+        EXPECT_TRUE(item->createRecord());
+        item->saveToDB();
+        return item;
+    };
+    using S = QVDownloadItemStatus;
+    using T = QVDownloadItemType;
+    auto& queue = QVDownloadController::shared();
+    struct Case {
+        const char* name;
+        std::vector<QVDownloadItemPtr> items;
+        int local;  // the item that plays, -1 for the network copy
+        std::vector<int> downloads;
+        bool fileServer;
+    };
+    std::vector<Case> cases = {
+        {"hls copy of the first episode",
+         {download("a1", "a1_v2", S::Finished, T::MP4), download("b1", "a1_v1", S::Finished, T::M3U8),
+          download("a1", "a1_v1", S::Finished, T::M3U8), download("a1", "a1_v3", S::Paused, T::M3U8)},
+         2,
+         {0, 2},
+         true},
+        {"mp4 copy needs no file server", {download("a1", "a1_v1", S::Finished, T::MP4)}, 0, {0}, false},
+        // The record plays its second episode, but the copy looked for is of its first.
+        {"only the current episode downloaded",
+         {download("a1", "a1_v2", S::Finished, T::M3U8)},
+         -1,
+         {},
+         false},
+        {"first episode not finished", {download("a1", "a1_v1", S::Downloading, T::M3U8)}, -1, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalSingleton::stopHTTPServer();
+        singleton->httpServerPort = 0;
+        queue.allItems = c.items;
+        CoreDataStack::defaultContext()->truncateAll<HistoryItem>();
+        auto record = shownRecord("a1", "a1_v1", 2000);
+        auto second = std::make_shared<QVPlayableItem>();
+        second->id = "a1_v2";
+        record->videos.push_back(second);
+        record->playEpisode = 2;
+        history->addItemsToDB({record});
+        open();
+        list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath(0, 0));
+        auto player = std::dynamic_pointer_cast<QVPlayerViewController>(navigation->topViewController());
+        ASSERT_TRUE(player && player->parameterData);
+        const auto& data = *player->parameterData;
+        EXPECT_EQ(data.gaid, "a1");
+        EXPECT_EQ(data.gvid, "a1_v2");
+        EXPECT_EQ(data.refPageId, "00S0020015");
+        std::vector<QVDownloadItemPtr> downloads;
+        for (int index : c.downloads) {
+            downloads.push_back(c.items[static_cast<std::size_t>(index)]);
+        }
+        EXPECT_EQ(data.downloadLocal, downloads);
+        EXPECT_EQ(data.isLocal, c.local >= 0);
+        EXPECT_EQ(data.type, QVFeedItemContentType::Album);
+        if (c.local >= 0) {
+            const auto& copy = c.items[static_cast<std::size_t>(c.local)];
+            EXPECT_EQ(data.title, copy->atitle);
+            EXPECT_EQ(data.order, copy->order);
+            EXPECT_EQ(data.source, "nets");
+            EXPECT_TRUE(copy->watchFlag);
+            EXPECT_TRUE(copy->record()->watchFlag()) << "the watch mark is stored";
+        } else {
+            EXPECT_EQ(data.title, "");
+            EXPECT_EQ(data.source, "orvu");
+        }
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            if (static_cast<int>(i) != c.local) {
+                EXPECT_FALSE(c.items[i]->watchFlag) << i;
+            }
+        }
+        bool serving =
+            singleton->httpServerPort != 0 && testing_support::loopbackAccepts(singleton->httpServerPort);
+        EXPECT_EQ(serving, c.fileServer);
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    queue.allItems.clear();
+    GlobalSingleton::stopHTTPServer();
+    singleton->httpServerPort = GlobalSingleton::kDefaultHTTPServerPort;
+    singleton->downloadFolderPath = savedFolder;
 }
 
 }  // namespace
