@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -237,6 +238,34 @@ TEST_F(DownloadFileTest, AFullDiskFailsTheTaskKeepsItsBytesAndAResumeEndsTheFile
     for (const auto& request : cdn_.requestsFor("/big.bin"))
         resumed = resumed || request.range == "bytes=" + std::to_string(kept.size()) + "-";
     EXPECT_TRUE(resumed);
+}
+
+// Bytes that a repeated pattern cannot pass for: every 64 KiB block carries its own number.
+std::string numberedBytes(size_t size) {
+    std::string block = randomBytes(65536, 9);
+    std::string data;
+    data.reserve(size);
+    for (uint32_t n = 0; data.size() < size; ++n) {
+        std::memcpy(block.data(), &n, sizeof n);
+        data.append(block, 0, std::min(block.size(), size - data.size()));
+    }
+    return data;
+}
+
+// The in-memory bound of a reply is for replies held whole; a file streams to disk whatever its size.
+TEST_F(DownloadFileTest, AFileBeyondTheInMemoryBoundDownloadsWhole) {
+    const std::string data = numberedBytes((64u << 20) + (5u << 20) + 1);
+    testing_support::writeFile(cdnRoot() / "large.mp4", data);
+    ASSERT_TRUE(cdn_.start(cdnRoot()));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path target = downloadRoot() / "large.mp4";
+    engine.get(fileTarget(cdn_.baseURL() + "/large.mp4", target));
+    json::Value task = waitForState(engine, {"finished", "failed"});
+    ASSERT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
+    EXPECT_EQ(task["size"].asInt64(), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(fs::file_size(target), data.size());
+    EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
 }
 
 // nginx sends "/gz/NAME" from "NAME.gz" with "Content-Encoding: gzip" whatever the client accepts.
