@@ -236,7 +236,8 @@ void Channel::loadJson(const json::Value& element) {
     metaData_->dataSize = sizeBackup_ = element["size"].asInt64();
     statData_->totalReceiveBytes = element["finishedSize"].asInt64();
     if (element.isMember("downloadSpeedRatio"))
-        context_->downloadSpeedRatio = element["downloadSpeedRatio"].asDouble();
+        context_->downloadSpeedRatio =
+            core::tarnel::Context::boundedSpeedRatio(element["downloadSpeedRatio"]);
     createTime = storedMicros(element["createTime"].asInt64());
     errorCode_ = element["errorCode"].asInt();
     errorDetails_ = element["errorDetails"].asString();

@@ -38,6 +38,8 @@ namespace {
 
 constexpr int32_t kScheduleTag = 0;
 constexpr int64_t kPlaylistRewrite = 30000000;
+// 2^50 bytes: beyond any real film, far within 64 bits.
+constexpr double kMaxEstimatedSize = 1125899906842624.0;
 
 logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
     logic::base::SourceChannel::Services services;
@@ -262,7 +264,12 @@ void Channel::schedule(bool shareOnly) {
     auto& segments = meta.segments;
     if (meta.dataSize == 0 && !segments.empty() && segments.front().completedSize >= 1 &&
         segments.front().duration > 0) {
-        meta.dataSize = segments.front().completedSize / segments.front().duration * meta.totalDuration;
+        // A playlist may pair a tiny first segment with huge later ones: the estimate stays a size a
+        // file system can hold rather than wrapping.
+        const double estimate = static_cast<double>(segments.front().completedSize) /
+                                static_cast<double>(segments.front().duration) *
+                                static_cast<double>(std::max<int64_t>(meta.totalDuration, 0));
+        meta.dataSize = static_cast<int64_t>(std::min(estimate, kMaxEstimatedSize));
         sizeBackup_ = meta.dataSize;
         standardMeta_ = true;
         if (auto manager = manager_.weak_from_this().lock())
@@ -389,6 +396,7 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
     const double ratio = context_->downloadSpeedRatio;
     const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
                            (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
+    static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
     auto peer = pickStableSession();
     if (!peer)
         return 0;
@@ -410,7 +418,10 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
             if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
                 continue;
             if (piece.size > 0 && segment.size > 0)
-                offset += segment.duration * piece.size / segment.size * 1000;
+                offset += static_cast<int64_t>(static_cast<double>(segment.duration) *
+                                               static_cast<double>(piece.size) /
+                                               static_cast<double>(segment.size)) *
+                          1000;
             message.requests.push_back(pieceRequest(1, segment, piece));
             piece.receiveByStable = true;
             piece.receiveStartTime = at + offset;
@@ -529,9 +540,10 @@ bool Channel::doAction(const std::string& action, const json::Value& params) {
         return true;
     const auto takeParams = [&] {
         if (params.isMember("dsratio"))
-            context_->downloadSpeedRatio = params["dsratio"].asDouble();
+            context_->downloadSpeedRatio = core::tarnel::Context::boundedSpeedRatio(params["dsratio"]);
         if (params.isMember("downloadConcurrents"))
-            context_->downloadConcurrents = params["downloadConcurrents"].asInt();
+            context_->downloadConcurrents =
+                core::tarnel::Context::boundedConcurrents(params["downloadConcurrents"]);
     };
     if (state_ == kStateStarted) {
         takeParams();

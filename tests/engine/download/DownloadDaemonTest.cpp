@@ -446,6 +446,99 @@ TEST_F(DownloadDaemonTest, ATaskPausedWhileItsPlaylistIsRetriedAsksForItAgainOnR
     expectSameSegments(item, clean);
 }
 
+// Speed ratios no clock can use, from an add, a resume and the state file: each is taken within its
+// range where it is read, the engine stays up and every task downloads.
+TEST_F(DownloadDaemonTest, SpeedRatiosOutOfRangeAreBoundedWhereverTheyComeFrom) {
+    const std::vector<std::string> ratios = {"1e300", "-1e300", "nan", "inf"};
+    const std::string playlist = cdnRoot() / "index.m3u8";
+    std::vector<std::string> ids;
+    const auto boundedAndFinished = [&](const testing_support::VrndEngine& engine) {
+        size_t done = 0;
+        for (const auto& task : downloads(engine)) {
+            const double ratio = task["downloadSpeedRatio"].asDouble();
+            EXPECT_TRUE(ratio >= -1 && ratio <= 1e6) << task.toFastString();
+            done += task["stateName"].asString() == "finished" ? 1 : 0;
+        }
+        return done == ids.size();
+    };
+    {
+        testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+        ASSERT_GT(engine.port, 0);
+        for (size_t i = 0; i < ratios.size(); ++i) {
+            const std::string id = "add" + std::to_string(i);
+            ids.push_back(id);
+            engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", downloadRoot() / id) + "&taskid=" + id +
+                       "&dsratio=" + ratios[i]);
+        }
+        // Resumed and stored tasks wait paused for playlists that are not there yet.
+        for (const char* kind : {"resume", "stored"}) {
+            for (size_t i = 0; i < ratios.size(); ++i) {
+                const std::string id = kind + std::to_string(i);
+                ids.push_back(id);
+                engine.get(addTarget(cdn_.baseURL() + "/" + id + ".m3u8", downloadRoot() / id) +
+                           "&taskid=" + id);
+                EXPECT_NE(engine.get("/download/pause?taskid=" + id).body.find("\"code\":1"),
+                          std::string::npos);
+            }
+        }
+        for (size_t i = 0; i < ratios.size(); ++i) {
+            const std::string id = "resume" + std::to_string(i);
+            fs::copy_file(playlist, cdnRoot() / (id + ".m3u8"));
+            EXPECT_NE(
+                engine.get("/download/resume?taskid=" + id + "&dsratio=" + ratios[i]).body.find("\"code\":1"),
+                std::string::npos);
+        }
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            size_t done = 0;
+            for (const auto& task : downloads(engine))
+                done += task["stateName"].asString() == "finished" ? 1 : 0;
+            return done == 2 * ratios.size();
+        })) << engine.get("/state/downloads").body;
+        EXPECT_EQ(engine.stop(), 0);
+    }
+    // The stored paused tasks come back holding the same ratios, as text a reader takes for numbers.
+    json::Value state;
+    ASSERT_TRUE(state.parse(testing_support::readFile(dataDir() / "vrn-download-states.json"), false));
+    for (auto& element : state["items"]) {
+        const std::string id = element["taskid"].asString();
+        if (id.rfind("stored", 0) == 0)
+            element["downloadSpeedRatio"] = json::Value(ratios[std::stoul(id.substr(6))]);
+    }
+    testing_support::writeFile(dataDir() / "vrn-download-states.json", state.toFastString());
+    for (size_t i = 0; i < ratios.size(); ++i)
+        fs::copy_file(playlist, cdnRoot() / ("stored" + std::to_string(i) + ".m3u8"));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    for (size_t i = 0; i < ratios.size(); ++i)
+        engine.get("/download/resume?taskid=stored" + std::to_string(i));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return boundedAndFinished(engine); }))
+        << engine.get("/state/downloads").body;
+    for (const auto& id : ids)
+        expectSameSegments(downloadRoot() / id);
+}
+
+// A first segment of a millisecond before one of thousands of years: the size estimated from the first
+// stays a size, and the engine keeps answering.
+TEST_F(DownloadDaemonTest, AHostilePlaylistDurationLeavesTheEngineUp) {
+    const std::vector<std::string> names = segmentNames(cdnRoot());
+    ASSERT_GE(names.size(), 2u);
+    testing_support::writeFile(cdnRoot() / "hostile.m3u8",
+                               "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.001,\n" + names[0] +
+                                   "\n#EXTINF:999999999999,\n" + names[1] + "\n#EXT-X-ENDLIST\n");
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn_.baseURL() + "/hostile.m3u8", downloadRoot() / "hostile") + "&taskid=h");
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        const std::string state = list[0u]["stateName"].asString();
+        return state == "finished" || state == "failed";
+    })) << engine.get("/state/downloads").body;
+    json::Value task = downloads(engine)[0u];
+    EXPECT_GE(task["size"].asInt64(), 0);
+    EXPECT_LE(task["size"].asInt64(), int64_t{1} << 50);
+    EXPECT_EQ(engine.get("/state/ok").status, 200);
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
