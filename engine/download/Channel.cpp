@@ -62,6 +62,22 @@ Channel::Channel(HttpManager& manager, const json::Value& params, const std::str
       bucket_(std::make_shared<FileBucket>()) {
     context_->playType = "download";
     applyOpenParams(params, manager.enviroment().customContextParams, {});
+    // A segment that cannot be written would only be fetched again and again: the task ends with what
+    // it holds, its index saved first.
+    bucket_->onWriteFailed = [this](int error) {
+        if (writeFailurePosted_)
+            return;
+        writeFailurePosted_ = true;
+        auto self = std::static_pointer_cast<Channel>(shared_from_this());
+        boost::asio::post(ioService(), [self, error] {
+            self->writeFailurePosted_ = false;
+            if (self->state_ != kStateStarted || self->errorCode_ != 0)
+                return;
+            self->saveIndex("write failed");
+            self->fail(kWriteFailed,
+                       error == ENOSPC ? "no enough space left on device" : "Write data to file failed");
+        });
+    };
 }
 
 Channel::~Channel() {
@@ -180,6 +196,7 @@ void Channel::respondOpen(int32_t code, const std::string& details, const std::s
 
 bool Channel::onMetaReady() {
     auto& meta = *metaData_;
+    playlistSize_ = meta.dataSize;
     if (meta.dataSize == 0 && standardMeta_)
         meta.dataSize = sizeBackup_;
     if (meta.segments.empty()) {
@@ -226,6 +243,8 @@ bool Channel::onMetaReady() {
     downloadStartTime_ = now();
     urgentSegmentId = 0;
     writeLocalPlaylist();
+    // From here on a restart finds an index to resume from, whenever it comes.
+    saveIndex("ready");
     return true;
 }
 
@@ -272,6 +291,7 @@ void Channel::schedule(bool shareOnly) {
         meta.dataSize = static_cast<int64_t>(std::min(estimate, kMaxEstimatedSize));
         sizeBackup_ = meta.dataSize;
         standardMeta_ = true;
+        saveIndex("estimate");
         if (auto manager = manager_.weak_from_this().lock())
             manager->saveTasks();
     }
@@ -324,7 +344,7 @@ void Channel::schedule(bool shareOnly) {
     if (!segments.empty() && complete == segments.size()) {
         finishedTime_ = transferCompletedTime_ = at;
         state_ = kStateFinished;
-        realTotalSize_ = receivedBytes();
+        realTotalSize_ = storedBytes();
         saveIndex("finish");
         updateChannelState();
         bucket_->close();
@@ -365,6 +385,8 @@ void Channel::schedule(bool shareOnly) {
     if (at - lastIndexSave_ > static_cast<int64_t>(saveInterval_) * 1000000) {
         lastIndexSave_ = at;
         postIndexSave("onSchedule");
+    } else if (indexChanged_) {
+        noteIndexChange();
     }
     updateDownloadedDuration();
     Log::trace(
@@ -489,6 +511,19 @@ void Channel::requestFromOthers(int64_t at, bool urgent, core::tarnel::MetaSegme
         sendRequests(peer, message);
         ++otherPeerRequestCount;
     }
+}
+
+void Channel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
+    SourceChannel::onSegmentComplete(segment);
+    noteIndexChange();
+}
+
+void Channel::noteIndexChange() {
+    indexChanged_ = true;
+    if (indexSavePosted_ || now() - lastIndexSave_ < lastIndexSaveCost_ * 10)
+        return;
+    indexSavePosted_ = true;
+    postIndexSave("segment");
 }
 
 void Channel::postIndexSave(const char* reason) {

@@ -25,6 +25,7 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     static constexpr int32_t kProtocolFailed = 51002;
     static constexpr int32_t kNoSegments = 51003;
     static constexpr int32_t kPathTaken = 51004;
+    static constexpr int32_t kWriteFailed = 51008;
     static constexpr int32_t kNoSpace = 51012;
     // Milliseconds between schedule rounds.
     static constexpr int32_t kScheduleInterval = 3000;
@@ -48,6 +49,7 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
+    void onSegmentComplete(core::tarnel::MetaSegment& segment) override;
 
     // The download task; pausing goes through doAction.
     using SourceChannel::pause;
@@ -90,6 +92,11 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int64_t receivedBytes() const;
     int64_t completedDuration() const;
     void postIndexSave(const char* reason);
+    // Saves the index soon after a segment completed: at once while saves are cheap, else once a
+    // time ten times the last save's cost has passed (from the schedule round).
+    void noteIndexChange();
+    // The sum of the complete segments' sizes: what the item's files hold.
+    int64_t storedBytes() const;
 
     HttpManager& manager_;
     bool restored_ = false;
@@ -112,6 +119,13 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int64_t resumeOffset_ = 0;
     int64_t lastPlaylistWrite_ = 0;
     int64_t lastIndexSave_ = 0;
+    // Microseconds the last index save took, and whether a change waits for the next save.
+    int64_t lastIndexSaveCost_ = 0;
+    bool indexChanged_ = false;
+    bool indexSavePosted_ = false;
+    bool writeFailurePosted_ = false;
+    // The size the playlist itself gives (0: it gives none, and the task's size is an estimate).
+    int64_t playlistSize_ = 0;
     int32_t saveInterval_ = 15;
     int64_t lastRatioLog_ = 0;
     int64_t lastSortTime_ = 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/front/json/Value.h"
@@ -27,13 +29,16 @@ std::string vrndBinary() {
     return std::string(PALVUE_BIN_DIR) + "/vrnd";
 }
 
-// A 12-second vod cut into one-second segments seg000.ts ... by ffmpeg.
-bool makeVod(const fs::path& folder) {
+// A vod of `seconds` (12 by default) cut into segments seg000.ts ... of `segmentSeconds` by ffmpeg.
+bool makeVod(const fs::path& folder, int seconds = 12, int segmentSeconds = 1) {
     fs::create_directories(folder);
     std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i "
-        "sine=frequency=440 -t 12 -c:v libx264 -preset ultrafast -g 10 -c:a aac -f hls "
-        "-hls_time 1 -hls_list_size 0 -hls_segment_filename " +
+        "sine=frequency=440 -t " +
+        std::to_string(seconds) +
+        " -c:v libx264 -preset ultrafast -g 10 -c:a aac -f hls "
+        "-hls_time " +
+        std::to_string(segmentSeconds) + " -hls_list_size 0 -hls_segment_filename " +
         (folder / "seg%03d.ts").string() + " " + (folder / "index.m3u8").string();
     return testing_support::runCommand(command) == 0;
 }
@@ -117,8 +122,9 @@ class DownloadDaemonTest : public ::testing::Test {
     fs::path dataDir() const { return home_.path() / "data"; }
     // The node pool's GSLB and selector queries and the reports of an HLS task stay on loopback, where
     // nobody answers.
-    std::string params() const {
-        return "&vrn_home=" + downloadRoot().string() +
+    std::string params() const { return params(downloadRoot()); }
+    std::string params(const fs::path& downloads) const {
+        return "&vrn_home=" + downloads.string() +
                "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
                "9";
     }
@@ -189,43 +195,146 @@ TEST_F(DownloadDaemonTest, DownloadsAVodIntoThePlayableFolder) {
     EXPECT_EQ(state["items"].size(), 1u);
 }
 
-TEST_F(DownloadDaemonTest, ResumesAfterAKillWithoutFetchingWholeSegmentsAgain) {
-    // The last segment comes from a server that never finishes, so the kill lands mid-download.
-    testing_support::DripServer drip(std::chrono::milliseconds(200), 1 << 20);
-    std::vector<std::string> names = segmentNames(cdnRoot());
-    std::string playlist = testing_support::readFile(cdnRoot() / "index.m3u8");
-    std::string last = names.back();
-    std::string stalled = playlist;
-    stalled.replace(stalled.rfind(last), last.size(), drip.baseURL() + "/" + last);
-    testing_support::writeFile(cdnRoot() / "index.m3u8", stalled);
+// The ids of the segments the index records as complete.
+std::set<std::string> completeIds(const json::Value& segments) {
+    std::set<std::string> ids;
+    if (segments.isObject()) {
+        for (const auto& name : segments.getMemberNames()) {
+            if (segments[name]["completedTime"].asInt64() > 0)
+                ids.insert(name);
+        }
+    }
+    return ids;
+}
+
+// Killed early, in the middle and near the end of a slow download, the task keeps every segment its
+// index held at each kill: none of those is fetched again, the files end identical, and the size the
+// finished task reports is what its files hold.
+TEST_F(DownloadDaemonTest, ResumesAfterKillsEarlyMiddleAndLateWithoutFetchingWholeSegmentsAgain) {
+    fs::path vod = home_.path() / "cdn" / "long";
+    // Five-second segments, so that the task asks for a few at a time and they complete in turn.
+    ASSERT_TRUE(makeVod(vod, 120, 5));
+    std::vector<std::string> names = segmentNames(vod);
+    ASSERT_GE(names.size(), 20u);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 100k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    const auto wholeFetches = [&](const std::string& name) {
+        const auto size = static_cast<long long>(fs::file_size(vod / name));
+        size_t whole = 0;
+        for (const auto& request : cdn.requestsFor("/" + name))
+            whole += request.status == 200 && request.bodyBytes == size ? 1 : 0;
+        return whole;
+    };
 
     fs::path item = downloadRoot() / "vod2";
-    {
+    // Kept at a kill: the index's complete segments. Lost: the whole fetches so far of a segment that
+    // the CDN had sent but the index did not yet record at the kill, which a restart asks for again.
+    std::set<std::string> kept;
+    std::map<std::string, size_t> lost;
+    bool added = false;
+    for (size_t wanted : {size_t{2}, names.size() / 2, names.size() - 3}) {
+        SCOPED_TRACE(wanted);
         testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
         ASSERT_GT(engine.port, 0);
-        engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", item));
-        ASSERT_TRUE(testing_support::pollUntil([&] {
-            json::Value index;
-            if (!index.parse(testing_support::readFile(item / "download.index"), false))
-                return false;
-            size_t whole = 0;
-            for (const auto& name : index["meta"]["segments"].getMemberNames())
-                whole += index["meta"]["segments"][name]["completedTime"].asInt64() > 0 ? 1 : 0;
-            return whole + 1 == names.size() && drip.connections() > 0;
-        }));
+        if (!added)
+            engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&dsratio=8");
+        added = true;
+        ASSERT_TRUE(
+            testing_support::pollUntil([&] { return completeIds(indexSegments(item)).size() >= wanted; }));
+        ASSERT_EQ(::kill(engine.pid(), SIGSTOP), 0);
+        std::set<std::string> now = completeIds(indexSegments(item));
+        for (const auto& id : kept)
+            EXPECT_TRUE(now.count(id)) << "segment " << id << " was kept at an earlier kill";
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!now.count(std::to_string(i)))
+                lost[std::to_string(i)] = wholeFetches(names[i]);
+        }
+        kept = now;
         ASSERT_EQ(::kill(engine.pid(), SIGKILL), 0);
         engine.stop();
     }
-    testing_support::writeFile(cdnRoot() / "index.m3u8", playlist);
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(testing_support::sha256Hex(testing_support::readFile(item / (std::to_string(i) + ".ts"))),
+                  testing_support::sha256Hex(testing_support::readFile(vod / names[i])))
+            << names[i];
+        EXPECT_EQ(wholeFetches(names[i]), 1 + lost[std::to_string(i)]) << names[i];
+    }
+    int64_t onDisk = 0;
+    for (const auto& name : segmentNames(item))
+        onDisk += static_cast<int64_t>(fs::file_size(item / name));
+    json::Value task = downloads(engine)[0u];
+    EXPECT_EQ(task["size"].asInt64(), onDisk);
+    EXPECT_EQ(task["finishedSize"].asInt64(), onDisk);
+}
+
+// A file system of its own, small enough to fill, mounted for the test's life.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ =
+            testing_support::runCommand("mount -t tmpfs -o size=" + size + " tmpfs " + at_.string()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            testing_support::runCommand("umount " + at_.string());
+    }
+    bool grow(const std::string& size) {
+        return testing_support::runCommand("mount -o remount,size=" + size + " " + at_.string()) == 0;
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A download folder that fills up fails the task with 51008 at once rather than fetching segments it
+// cannot keep; what it had written stays, and a resume once there is room fetches only the rest.
+TEST_F(DownloadDaemonTest, AFullDiskFailsTheTaskWhichKeepsItsSegmentsForAResume) {
+    const fs::path disk = home_.path() / "small";
+    SmallDisk small(disk, "96k");
+    ASSERT_TRUE(small.mounted()) << "mounting a tmpfs needs root";
+    const std::vector<std::string> names = segmentNames(cdnRoot());
+    const fs::path item = disk / "vod";
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params(disk));
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", item) + "&taskid=full");
     ASSERT_TRUE(testing_support::pollUntil([&] {
-        json::Value list = downloads(engine);
-        return list.size() == 1 && list[0u]["stateName"].asString() == "finished";
+        const std::string state = downloads(engine)[0u]["stateName"].asString();
+        return state == "failed" || state == "finished";
     })) << engine.get("/state/downloads").body;
-    expectSameSegments(item);
+    json::Value task = downloads(engine)[0u];
+    EXPECT_EQ(task["stateName"].asString(), "failed");
+    EXPECT_EQ(task["errorCode"].asInt(), 51008) << task.toFastString();
+    EXPECT_EQ(engine.get("/state/ok").status, 200);
+    size_t asked = 0;
     for (const auto& name : names)
-        EXPECT_EQ(cdn_.requestsFor("/" + name).size(), 1u) << name;
+        asked += cdn_.requestsFor("/" + name).size();
+    EXPECT_LE(asked, 2 * names.size());
+    const std::set<std::string> kept = completeIds(indexSegments(item));
+    EXPECT_LT(kept.size(), names.size());
+    for (const auto& id : kept)
+        EXPECT_EQ(testing_support::sha256Hex(testing_support::readFile(item / (id + ".ts"))),
+                  testing_support::sha256Hex(testing_support::readFile(cdnRoot() / names[std::stoul(id)])))
+            << id;
+
+    ASSERT_TRUE(small.grow("16m"));
+    std::map<std::string, size_t> before;
+    for (const auto& name : names)
+        before[name] = cdn_.requestsFor("/" + name).size();
+    EXPECT_NE(engine.get("/download/resume?taskid=full").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item);
+    for (const auto& id : kept)
+        EXPECT_EQ(cdn_.requestsFor("/" + names[std::stoul(id)]).size(), before[names[std::stoul(id)]]) << id;
 }
 
 TEST_F(DownloadDaemonTest, ChecksEveryPieceAndRefetchesOnlyTheCorruptOne) {
