@@ -147,6 +147,7 @@ bool Channel::start() {
         return open();
     if (!reopenTransfers())
         return false;
+    lastProgressTime_ = now();
     state_ = kStateStarted;
     return true;
 }
@@ -240,7 +241,7 @@ bool Channel::onMetaReady() {
     }
     meta.buildM3u8(-1, true, true);
     armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
-    downloadStartTime_ = now();
+    downloadStartTime_ = lastProgressTime_ = now();
     urgentSegmentId = 0;
     writeLocalPlaylist();
     // From here on a restart finds an index to resume from, whenever it comes.
@@ -359,6 +360,13 @@ void Channel::schedule(bool shareOnly) {
     }
     if (!segments.empty() && urgentIndex == -1)
         urgentIndex = 0;
+    if (receivedBytes() != lastReceivedBytes_) {
+        lastReceivedBytes_ = receivedBytes();
+        lastProgressTime_ = at;
+    } else if (lastProgressTime_ > 0 && at - lastProgressTime_ > kStallLimit) {
+        fail(kStalled, "Data Download Failed, Date timeout");
+        return;
+    }
     if (!shareOnly) {
         checkPieceTimeouts(at);
         checkPeerTimeouts(at);

@@ -648,6 +648,48 @@ TEST_F(DownloadDaemonTest, AHostilePlaylistDurationLeavesTheEngineUp) {
     EXPECT_EQ(engine.get("/state/ok").status, 200);
 }
 
+// A source that can never give a download ends the task with its code in bounded time, and the slot
+// it held goes to the next task.
+TEST_F(DownloadDaemonTest, ASourceThatNeverServesFailsTheTaskAndFreesItsSlot) {
+    testing_support::writeFile(cdnRoot() / "page.m3u8", "<html><body>not here</body></html>\n");
+    testing_support::writeFile(
+        cdnRoot() / "gone.m3u8",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.000,\nmissing0.ts\n#EXTINF:1.000,\n"
+        "missing1.ts\n#EXT-X-ENDLIST\n");
+    struct Case {
+        const char* id;
+        const char* path;
+        int code;
+    };
+    const Case cases[] = {
+        {"absent", "/absent.m3u8", 53001},
+        {"page", "/page.m3u8", 53002},
+        {"gone", "/gone.m3u8", 51005},
+    };
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_parallel_count=1");
+    ASSERT_GT(engine.port, 0);
+    for (const auto& c : cases)
+        engine.get(addTarget(cdn_.baseURL() + c.path, downloadRoot() / c.id) + "&taskid=" + c.id);
+    // With one slot, the good task behind them starts only once each of these has given its slot up.
+    engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", downloadRoot() / "good") + "&taskid=good");
+    std::map<std::string, json::Value> seen;
+    ASSERT_TRUE(testing_support::pollUntil(
+        [&] {
+            for (const auto& task : downloads(engine))
+                seen[task["taskid"].asString()] = task;
+            return seen["good"]["stateName"].asString() == "finished";
+        },
+        std::chrono::seconds(600)))
+        << engine.get("/state/downloads").body;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(seen[c.id]["stateName"].asString(), "failed");
+        EXPECT_EQ(seen[c.id]["errorCode"].asInt(), c.code) << seen[c.id].toFastString();
+    }
+    expectSameSegments(downloadRoot() / "good");
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
@@ -656,20 +698,31 @@ TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     std::string url = cdn_.baseURL() + "/index.m3u8";
     const fs::path hostile[] = {home_.path() / "outside" / "x", downloadRoot() / ".." / "outside" / "y",
                                 downloadRoot() / "link-out" / "z", downloadRoot(), "/etc/cron.d/x"};
-    for (const auto& path : hostile) {
-        auto reply = engine.get(addTarget(url, path));
-        EXPECT_EQ(reply.status, 200);
-        EXPECT_EQ(reply.body.find("\"code\":1"), std::string::npos) << path << reply.body;
-    }
-    auto huge = engine.get(addTarget(url, downloadRoot() / "n") + "&name=" + std::string(20000, 'a'));
-    EXPECT_EQ(huge.body.find("\"code\":1"), std::string::npos);
+    // A refusal is never code 1 (added) nor 0 (which says the file is already complete).
+    const auto refused = [](const testing_support::VrndReply& reply) {
+        return reply.status == 200 && reply.body.find("\"code\":1") == std::string::npos &&
+               reply.body.find("\"code\":0") == std::string::npos &&
+               reply.body.find("\"code\":-") != std::string::npos;
+    };
+    for (const auto& path : hostile)
+        EXPECT_TRUE(refused(engine.get(addTarget(url, path)))) << path;
+    EXPECT_TRUE(
+        refused(engine.get(addTarget(url, downloadRoot() / "n") + "&name=" + std::string(20000, 'a'))));
+    // Line breaks in a task id or a file name, and an address that does not decode.
+    for (const std::string& extra :
+         {"&taskid=a%0D%0Ab", "&taskid=a%0Ab", "&filename=x%0D%0Ay.ts", "&name=n%0Am"})
+        EXPECT_TRUE(refused(engine.get(addTarget(url, downloadRoot() / "crlf") + extra))) << extra;
+    EXPECT_TRUE(
+        refused(engine.get("/download/add?enc=defb64&downloadtype=1&mediatype=m3u8&url=!!!&filepath=" +
+                           percentEncoded((downloadRoot() / "b64").string()))));
     EXPECT_EQ(downloads(engine).size(), 0u);
     // Removing without a task id takes nothing.
     engine.get(addTarget(url, downloadRoot() / "kept"));
     ASSERT_EQ(downloads(engine).size(), 1u);
-    for (const char* action : {"delete", "remove", "deleteall"})
+    for (const char* action : {"delete", "remove", "deleteall", "up", "down", "prefer"})
         EXPECT_NE(engine.get(std::string("/download/") + action + "?del_file=1").body.find("\" failed\""),
-                  std::string::npos);
+                  std::string::npos)
+            << action;
     EXPECT_EQ(downloads(engine).size(), 1u);
     EXPECT_TRUE(fs::is_empty(home_.path() / "outside"));
     EXPECT_EQ(engine.get("/state/ok").body.substr(engine.get("/state/ok").body.size() - 2), "OK");
