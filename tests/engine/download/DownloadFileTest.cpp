@@ -268,6 +268,41 @@ TEST_F(DownloadFileTest, AFileBeyondTheInMemoryBoundDownloadsWhole) {
     EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
 }
 
+// A body without a size ends at the server's close; the download limit for such bodies ends the task
+// cleanly before, with what it wrote kept.
+TEST_F(DownloadFileTest, ABodyWithoutASizeIsBoundByTheDownloadLimit) {
+    const std::string data = randomBytes(3 << 20, 7);
+    ScriptedServer server([&](const std::string&, int) { return "HTTP/1.0 200 OK\r\n\r\n" + data; });
+    struct Case {
+        const char* name;
+        std::string extra;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"within", "", "finished"},
+        {"beyond", "&download_unsized_limit=1048576", "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir() / c.name,
+                                           params() + c.extra);
+        ASSERT_GT(engine.port, 0);
+        fs::path target = downloadRoot() / c.name;
+        engine.get(fileTarget(server.url("/endless.mp4"), target));
+        json::Value task = waitForState(engine, {"finished", "failed"});
+        EXPECT_EQ(task["stateName"].asString(), c.state) << engine.get("/state/downloads").body;
+        EXPECT_TRUE(answersOk(engine));
+        if (std::string(c.state) == "finished") {
+            EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
+        } else {
+            EXPECT_EQ(task["errorCode"].asInt(), 51008);
+            const std::string kept = readFile(target.string() + ".temp");
+            EXPECT_LE(kept.size(), 1u << 20);
+            EXPECT_EQ(kept, data.substr(0, kept.size()));
+        }
+    }
+}
+
 // nginx sends "/gz/NAME" from "NAME.gz" with "Content-Encoding: gzip" whatever the client accepts.
 TEST_F(DownloadFileTest, CompressedRepliesAreInflatedIntoTheFileOrFailTheTask) {
     const std::string data = randomBytes(200000, 2) + std::string(300000, 'a');
