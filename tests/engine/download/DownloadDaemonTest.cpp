@@ -690,6 +690,71 @@ TEST_F(DownloadDaemonTest, ASourceThatNeverServesFailsTheTaskAndFreesItsSlot) {
     expectSameSegments(downloadRoot() / "good");
 }
 
+std::vector<std::string> queueOrder(const json::Value& list) {
+    std::vector<std::string> ids;
+    for (const auto& task : list)
+        ids.push_back(task["taskid"].asString());
+    return ids;
+}
+
+// The queue's effects as the local API shows them: moves reorder it, a manual queue runs only between
+// start and stop, never more tasks run than the parallel limit, and the next starts when one ends.
+TEST_F(DownloadDaemonTest, TheQueueOrdersLimitsStartsAndStopsItsTasks) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    const std::vector<std::string> clean = makePiecedVod(vod, 6);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 40k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&auto_download=0&download_parallel_count=2");
+    ASSERT_GT(engine.port, 0);
+    for (const char* id : {"a", "b", "c"})
+        engine.get(addTarget(cdn.baseURL() + "/index.m3u8", downloadRoot() / id) + "&taskid=" + id);
+    using Order = std::vector<std::string>;
+    EXPECT_EQ(queueOrder(downloads(engine)), (Order{"a", "b", "c"}));
+    const struct {
+        const char* move;
+        Order after;
+    } moves[] = {
+        {"/download/up?taskid=c", {"a", "c", "b"}},   {"/download/prefer?taskid=b", {"b", "a", "c"}},
+        {"/download/down?taskid=b", {"a", "b", "c"}}, {"/download/up?taskid=a", {"a", "b", "c"}},
+        {"/download/down?taskid=c", {"a", "b", "c"}},
+    };
+    for (const auto& m : moves) {
+        EXPECT_NE(engine.get(m.move).body.find("\"code\":1"), std::string::npos) << m.move;
+        EXPECT_EQ(queueOrder(downloads(engine)), m.after) << m.move;
+    }
+    // A manual queue has started nothing yet.
+    for (const auto& task : downloads(engine))
+        EXPECT_EQ(task["stateName"].asString(), "pending") << task.toFastString();
+    EXPECT_NE(engine.get("/download/startDownload").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        return list[0u]["stateName"].asString() == "started" && list[1u]["stateName"].asString() == "started";
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(downloads(engine)[2u]["stateName"].asString(), "pending");
+    // Stopping suspends what runs: every task waits again.
+    EXPECT_NE(engine.get("/download/stopDownload").body.find("\"code\":1"), std::string::npos);
+    for (const auto& task : downloads(engine))
+        EXPECT_EQ(task["stateName"].asString(), "pending") << task.toFastString();
+    EXPECT_NE(engine.get("/download/startDownload").body.find("\"code\":1"), std::string::npos);
+    size_t mostRunning = 0;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        size_t running = 0;
+        size_t done = 0;
+        for (const auto& task : downloads(engine)) {
+            running += task["stateName"].asString() == "started" ? 1 : 0;
+            done += task["stateName"].asString() == "finished" ? 1 : 0;
+        }
+        mostRunning = std::max(mostRunning, running);
+        return done == 3;
+    })) << engine.get("/state/downloads").body;
+    EXPECT_LE(mostRunning, 2u);
+    for (const char* id : {"a", "b", "c"})
+        expectSameSegments(downloadRoot() / id, clean);
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
