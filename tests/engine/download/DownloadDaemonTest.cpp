@@ -755,6 +755,30 @@ TEST_F(DownloadDaemonTest, TheQueueOrdersLimitsStartsAndStopsItsTasks) {
         expectSameSegments(downloadRoot() / id, clean);
 }
 
+// In automatic mode a play suspends what downloads; once the play channel is closed, the queue goes on.
+TEST_F(DownloadDaemonTest, APlaySuspendsTheDownloadsUntilItStops) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    const std::vector<std::string> clean = makePiecedVod(vod, 6);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 20k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", downloadRoot() / "d") + "&taskid=d");
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        return downloads(engine)[0u]["stateName"].asString() == "started";
+    })) << engine.get("/state/downloads").body;
+    // The played source is the CDN's own vod folder, served without the rate limit.
+    const std::string played = percentEncoded(cdn_.baseURL() + "/index.m3u8");
+    EXPECT_EQ(engine.get("/play?enc=raw&url=" + played).status, 200);
+    EXPECT_EQ(downloads(engine)[0u]["stateName"].asString(), "pending");
+    EXPECT_EQ(engine.get("/play/stop?enc=raw&url=" + played).body, "Stop OK");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(downloadRoot() / "d", clean);
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
