@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The engine's offline download of a vod HLS (SEGMENTS segments of SEGMENT_MIB MiB, default 200 x 2 MiB)
-# from one loopback nginx through vrnd's "/download/add", against aria2c fetching the same segment
-# addresses from a list at the same concurrency (CONCURRENCY, default 4: vrnd's download_concurrents,
-# aria2c's -j). Prints both wall times, the ratio vrnd / aria2c measured in the same run and vrnd's peak
-# resident memory; both downloads are checked against the served bytes.
+# The engine's offline downloads from one loopback nginx through vrnd's "/download/add" against aria2c:
+# a vod HLS (SEGMENTS segments of SEGMENT_MIB MiB, default 200 x 2 MiB; aria2c fetches the same segment
+# addresses from a list at the same concurrency, CONCURRENCY, default 4: vrnd's download_concurrents,
+# aria2c's -j) and one file of MP4_MIB MiB (default 500; one connection each). Prints each side's wall
+# time, the ratio vrnd / aria2c measured in the same run and vrnd's peak resident memory; every download
+# is checked against the served bytes.
+# The engine's service hosts (GSLB, selector, time, test reports) all name a loopback responder started
+# here, so nothing waits on an outside name; the HLS task runs at the speed ratio DSRATIO (default 100)
+# given on its add, since a task otherwise paces its segments by play time.
 # Run on demand: bench/download_vs_aria2.sh
-# Settings: SEGMENTS, SEGMENT_MIB, CONCURRENCY, ROUNDS (runs per side, taking turns, best kept; default 1),
-# BENCH_BUILD_DIR (default build-bench), JOBS.
+# Settings: SEGMENTS, SEGMENT_MIB, MP4_MIB, CONCURRENCY, DSRATIO, ROUNDS (runs per side, taking turns, best
+# kept; default 1), BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SEGMENTS=${SEGMENTS:-200}
 SEGMENT_MIB=${SEGMENT_MIB:-2}
 CONCURRENCY=${CONCURRENCY:-4}
+MP4_MIB=${MP4_MIB:-500}
+DSRATIO=${DSRATIO:-100}
 ROUNDS=${ROUNDS:-1}
 
 if ! command -v aria2c > /dev/null; then
@@ -31,6 +37,7 @@ VRND="$BUILD/bin/vrnd"
 # A vrnd that a failed run left behind is stopped on exit, before the peer's own clean-up.
 stop_all() {
   if [[ -f "$WORK/engine.pid" ]]; then kill "$(cat "$WORK/engine.pid")" 2> /dev/null || true; fi
+  if [[ -f "$WORK/services.pid" ]]; then kill "$(cat "$WORK/services.pid")" 2> /dev/null || true; fi
   cleanup
 }
 trap stop_all EXIT
@@ -53,6 +60,30 @@ mkdir -p "$WORK/cdn/vod"
   echo "#EXT-X-ENDLIST"
 } > "$WORK/cdn/vod/index.m3u8"
 (cd "$WORK/cdn/vod" && sha256sum seg*.ts | sort -k2 > "$WORK/served.sha")
+head -c $((MP4_MIB * 1048576)) /dev/urandom > "$WORK/cdn/movie.mp4"
+MP4_SHA=$(sha256sum < "$WORK/cdn/movie.mp4" | cut -d' ' -f1)
+
+# The loopback responder behind every service host: the server time as the time service gives it,
+# the same small JSON to anything else, so that no request of the engine waits on a time-out.
+SERVICES_PORT=$(free_port)
+python3 - "$SERVICES_PORT" > /dev/null 2>&1 << 'PY' &
+import http.server, sys, time
+class Services(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = ('{"stime":%d}' % int(time.time())).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    do_POST = do_GET
+    def log_message(self, *args):
+        pass
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Services).serve_forever()
+PY
+echo $! > "$WORK/services.pid"
+SERVICES="127.0.0.1:$SERVICES_PORT"
+for _ in $(seq 100); do curl -s -o /dev/null "http://$SERVICES/" && break; sleep 0.1; done
 
 NGINX_PORT=$(free_port)
 start_nginx "$WORK/cdn" "$NGINX_PORT"
@@ -69,23 +100,35 @@ check() {
 }
 
 run_aria2() {
+  local kind=$1
   rm -rf "$WORK/aria2"
   mkdir -p "$WORK/aria2"
   local start end
   start=$(now)
-  aria2c -q -i "$WORK/list.txt" -d "$WORK/aria2" -j "$CONCURRENCY" -x 1 -s 1 --file-allocation=none \
-    --allow-overwrite=true --auto-file-renaming=false --check-certificate=false
+  if [[ $kind == hls ]]; then
+    aria2c -q -i "$WORK/list.txt" -d "$WORK/aria2" -j "$CONCURRENCY" -x 1 -s 1 --file-allocation=none \
+      --allow-overwrite=true --auto-file-renaming=false --check-certificate=false
+  else
+    aria2c -q -d "$WORK/aria2" -x 1 -s 1 --file-allocation=none --allow-overwrite=true \
+      --auto-file-renaming=false "http://127.0.0.1:$NGINX_PORT/movie.mp4"
+  fi
   end=$(now)
-  check "$WORK/aria2" seg || { echo "aria2c's files differ from the served ones" >&2; exit 1; }
+  if [[ $kind == hls ]]; then
+    check "$WORK/aria2" seg || { echo "aria2c's files differ from the served ones" >&2; exit 1; }
+  else
+    [[ $(sha256sum < "$WORK/aria2/movie.mp4" | cut -d' ' -f1) == "$MP4_SHA" ]] ||
+      { echo "aria2c's file differs from the served one" >&2; exit 1; }
+  fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
 # Runs in a command substitution: its peak memory goes to a file.
 run_vrnd() {
+  local kind=$1
   rm -rf "$WORK/engine"
   mkdir -p "$WORK/engine/data" "$WORK/engine/home"
   # Warnings and errors only: per-segment info lines would measure the log.
-  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log" \
+  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES" \
     > "$WORK/engine/vrnd.out" &
   local engine=$! port=""
   echo "$engine" > "$WORK/engine.pid"
@@ -101,7 +144,11 @@ run_vrnd() {
   fi
   local api="http://127.0.0.1:$port" start end state=""
   start=$(now)
-  curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
+  if [[ $kind == hls ]]; then
+    curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&dsratio=$DSRATIO&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
+  else
+    curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
+  fi
   while :; do
     state=$(curl -s "$api/state/downloads" | jq -r '.state.resources[0].stateName // empty')
     [[ "$state" == finished || "$state" == failed ]] && break
@@ -110,24 +157,40 @@ run_vrnd() {
   end=$(now)
   local peak
   peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$engine/status")
-  echo "$peak" >> "$WORK/peaks"
+  echo "$peak" >> "$WORK/peaks-$kind"
   kill "$engine"
   wait "$engine" 2> /dev/null || true
-  [[ "$state" == finished ]] || { echo "vrnd's download ended $state" >&2; exit 1; }
-  check "$WORK/engine/home/vod" "" || { echo "vrnd's files differ from the served ones" >&2; exit 1; }
+  [[ "$state" == finished ]] || { echo "vrnd's $kind download ended $state" >&2; exit 1; }
+  if [[ $kind == hls ]]; then
+    check "$WORK/engine/home/vod" "" || { echo "vrnd's files differ from the served ones" >&2; exit 1; }
+  else
+    [[ $(sha256sum < "$WORK/engine/home/movie.mp4" | cut -d' ' -f1) == "$MP4_SHA" ]] ||
+      { echo "vrnd's file differs from the served one" >&2; exit 1; }
+  fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
-best_vrnd="" best_aria2=""
+faster() { [[ -z "$2" ]] || awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+declare -A best
 for _ in $(seq "$ROUNDS"); do
-  t=$(run_vrnd)
-  if [[ -z "$best_vrnd" ]] || awk -v a="$t" -v b="$best_vrnd" 'BEGIN { exit !(a < b) }'; then best_vrnd=$t; fi
-  t=$(run_aria2)
-  if [[ -z "$best_aria2" ]] || awk -v a="$t" -v b="$best_aria2" 'BEGIN { exit !(a < b) }'; then best_aria2=$t; fi
+  for kind in hls mp4; do
+    t=$(run_vrnd "$kind")
+    if faster "$t" "${best[vrnd_$kind]:-}"; then best[vrnd_$kind]=$t; fi
+    t=$(run_aria2 "$kind")
+    if faster "$t" "${best[aria2_$kind]:-}"; then best[aria2_$kind]=$t; fi
+  done
 done
 
-VRND_PEAK=$(sort -n "$WORK/peaks" | tail -1)
-printf '%s segments x %s MiB, concurrency %s\n' "$SEGMENTS" "$SEGMENT_MIB" "$CONCURRENCY"
-printf '%-10s %-10s %-7s %s\n' vrnd_s aria2c_s ratio vrnd_peak_rss_mb
-awk -v v="$best_vrnd" -v a="$best_aria2" -v p="$VRND_PEAK" \
-  'BEGIN { printf "%-10.2f %-10.2f %-7.2f %.1f\n", v, a, v / a, p / 1024 }'
+printf 'services on loopback (%s); HLS task speed ratio: dsratio=%s on its add\n' "$SERVICES" "$DSRATIO"
+printf '%-34s %-10s %-10s %-7s %s\n' download vrnd_s aria2c_s ratio vrnd_peak_rss_mb
+for kind in hls mp4; do
+  if [[ $kind == hls ]]; then
+    label="HLS $SEGMENTS x $SEGMENT_MIB MiB, concurrency $CONCURRENCY"
+  else
+    label="MP4 $MP4_MIB MiB, one connection"
+  fi
+  peak=$(sort -n "$WORK/peaks-$kind" | tail -1)
+  awk -v l="$label" -v v="${best[vrnd_$kind]}" -v a="${best[aria2_$kind]}" -v p="$peak" \
+    'BEGIN { printf "%-34s %-10.2f %-10.2f %-7.2f %.1f\n", l, v, a, v / a, p / 1024 }'
+done

@@ -77,10 +77,21 @@ int64_t Channel::completedDuration() const {
     return total > 0 ? total : totalFinishedTime_;
 }
 
+int64_t Channel::storedBytes() const {
+    int64_t total = 0;
+    for (const auto& segment : metaData_->segments) {
+        if (segment.completedTime > 0)
+            total += segment.completedSize;
+    }
+    return total;
+}
+
 bool Channel::saveIndex(const std::string& reason) {
+    indexSavePosted_ = false;
     if (!opened || !indexReady_ || !File::exists(itemDirectory_))
         return true;
     const int64_t started = core::common::getCurrentTime();
+    indexChanged_ = false;
     json::Value root(json::objectValue);
     root["version"] = json::Value("0.1");
     root["saveTime"] = json::Value(static_cast<Int64>(core::common::getTimeOfDay()));
@@ -100,6 +111,8 @@ bool Channel::saveIndex(const std::string& reason) {
             bucket_->closeObject(metaData_->channelUrl(segment.id));
     }
     const bool saved = writeWholeFile(indexPath_, root.toFastString());
+    lastIndexSave_ = now();
+    lastIndexSaveCost_ = core::common::getCurrentTime() - started;
     const int64_t size = metaData_->dataSize;
     Log::info(
         "logic::download::Channel(%d)::save meta state for channel(%s), task(%s), segment(%s|%s), "
@@ -128,7 +141,10 @@ bool Channel::loadIndex() {
     if (root["stat"].isObject())
         statData_->readBrief(root["stat"]);
     metaData_->loadStates(meta);
-    if (meta["dataSize"].asInt64() != metaData_->dataSize ||
+    // A size the playlist gives must match; one estimated from a first segment may have been saved
+    // here or in the state file first, so the segment files decide instead.
+    const int64_t storedSize = meta["dataSize"].asInt64();
+    if ((playlistSize_ > 0 && storedSize != playlistSize_) ||
         meta["p2pGroupId"].asString() != metaData_->p2pGroupId) {
         *statData_ = statCopy;
         metaData_->segments = segmentsCopy;
@@ -138,6 +154,10 @@ bool Channel::loadIndex() {
             __LINE__, static_cast<long>(meta["dataSize"].asInt64()), static_cast<long>(metaData_->dataSize),
             meta["p2pGroupId"].asString().c_str(), metaData_->p2pGroupId.c_str(), indexPath_.c_str());
         return false;
+    }
+    if (playlistSize_ <= 0 && storedSize > 0) {
+        metaData_->dataSize = sizeBackup_ = storedSize;
+        standardMeta_ = true;
     }
     resumeOffset_ = 0;
     statData_->totalReceiveBytes = 0;
@@ -236,7 +256,8 @@ void Channel::loadJson(const json::Value& element) {
     metaData_->dataSize = sizeBackup_ = element["size"].asInt64();
     statData_->totalReceiveBytes = element["finishedSize"].asInt64();
     if (element.isMember("downloadSpeedRatio"))
-        context_->downloadSpeedRatio = element["downloadSpeedRatio"].asDouble();
+        context_->downloadSpeedRatio =
+            core::tarnel::Context::boundedSpeedRatio(element["downloadSpeedRatio"]);
     createTime = storedMicros(element["createTime"].asInt64());
     errorCode_ = element["errorCode"].asInt();
     errorDetails_ = element["errorDetails"].asString();

@@ -38,6 +38,8 @@ namespace {
 
 constexpr int32_t kScheduleTag = 0;
 constexpr int64_t kPlaylistRewrite = 30000000;
+// 2^50 bytes: beyond any real film, far within 64 bits.
+constexpr double kMaxEstimatedSize = 1125899906842624.0;
 
 logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
     logic::base::SourceChannel::Services services;
@@ -60,6 +62,22 @@ Channel::Channel(HttpManager& manager, const json::Value& params, const std::str
       bucket_(std::make_shared<FileBucket>()) {
     context_->playType = "download";
     applyOpenParams(params, manager.enviroment().customContextParams, {});
+    // A segment that cannot be written would only be fetched again and again: the task ends with what
+    // it holds, its index saved first.
+    bucket_->onWriteFailed = [this](int error) {
+        if (writeFailurePosted_)
+            return;
+        writeFailurePosted_ = true;
+        auto self = std::static_pointer_cast<Channel>(shared_from_this());
+        boost::asio::post(ioService(), [self, error] {
+            self->writeFailurePosted_ = false;
+            if (self->state_ != kStateStarted || self->errorCode_ != 0)
+                return;
+            self->saveIndex("write failed");
+            self->fail(kWriteFailed,
+                       error == ENOSPC ? "no enough space left on device" : "Write data to file failed");
+        });
+    };
 }
 
 Channel::~Channel() {
@@ -129,6 +147,7 @@ bool Channel::start() {
         return open();
     if (!reopenTransfers())
         return false;
+    lastProgressTime_ = now();
     state_ = kStateStarted;
     return true;
 }
@@ -178,6 +197,7 @@ void Channel::respondOpen(int32_t code, const std::string& details, const std::s
 
 bool Channel::onMetaReady() {
     auto& meta = *metaData_;
+    playlistSize_ = meta.dataSize;
     if (meta.dataSize == 0 && standardMeta_)
         meta.dataSize = sizeBackup_;
     if (meta.segments.empty()) {
@@ -221,9 +241,11 @@ bool Channel::onMetaReady() {
     }
     meta.buildM3u8(-1, true, true);
     armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
-    downloadStartTime_ = now();
+    downloadStartTime_ = lastProgressTime_ = now();
     urgentSegmentId = 0;
     writeLocalPlaylist();
+    // From here on a restart finds an index to resume from, whenever it comes.
+    saveIndex("ready");
     return true;
 }
 
@@ -262,9 +284,15 @@ void Channel::schedule(bool shareOnly) {
     auto& segments = meta.segments;
     if (meta.dataSize == 0 && !segments.empty() && segments.front().completedSize >= 1 &&
         segments.front().duration > 0) {
-        meta.dataSize = segments.front().completedSize / segments.front().duration * meta.totalDuration;
+        // A playlist may pair a tiny first segment with huge later ones: the estimate stays a size a
+        // file system can hold rather than wrapping.
+        const double estimate = static_cast<double>(segments.front().completedSize) /
+                                static_cast<double>(segments.front().duration) *
+                                static_cast<double>(std::max<int64_t>(meta.totalDuration, 0));
+        meta.dataSize = static_cast<int64_t>(std::min(estimate, kMaxEstimatedSize));
         sizeBackup_ = meta.dataSize;
         standardMeta_ = true;
+        saveIndex("estimate");
         if (auto manager = manager_.weak_from_this().lock())
             manager->saveTasks();
     }
@@ -317,7 +345,7 @@ void Channel::schedule(bool shareOnly) {
     if (!segments.empty() && complete == segments.size()) {
         finishedTime_ = transferCompletedTime_ = at;
         state_ = kStateFinished;
-        realTotalSize_ = receivedBytes();
+        realTotalSize_ = storedBytes();
         saveIndex("finish");
         updateChannelState();
         bucket_->close();
@@ -332,6 +360,13 @@ void Channel::schedule(bool shareOnly) {
     }
     if (!segments.empty() && urgentIndex == -1)
         urgentIndex = 0;
+    if (receivedBytes() != lastReceivedBytes_) {
+        lastReceivedBytes_ = receivedBytes();
+        lastProgressTime_ = at;
+    } else if (lastProgressTime_ > 0 && at - lastProgressTime_ > kStallLimit) {
+        fail(kStalled, "Data Download Failed, Date timeout");
+        return;
+    }
     if (!shareOnly) {
         checkPieceTimeouts(at);
         checkPeerTimeouts(at);
@@ -358,6 +393,8 @@ void Channel::schedule(bool shareOnly) {
     if (at - lastIndexSave_ > static_cast<int64_t>(saveInterval_) * 1000000) {
         lastIndexSave_ = at;
         postIndexSave("onSchedule");
+    } else if (indexChanged_) {
+        noteIndexChange();
     }
     updateDownloadedDuration();
     Log::trace(
@@ -389,6 +426,7 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
     const double ratio = context_->downloadSpeedRatio;
     const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
                            (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
+    static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
     auto peer = pickStableSession();
     if (!peer)
         return 0;
@@ -410,7 +448,10 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
             if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
                 continue;
             if (piece.size > 0 && segment.size > 0)
-                offset += segment.duration * piece.size / segment.size * 1000;
+                offset += static_cast<int64_t>(static_cast<double>(segment.duration) *
+                                               static_cast<double>(piece.size) /
+                                               static_cast<double>(segment.size)) *
+                          1000;
             message.requests.push_back(pieceRequest(1, segment, piece));
             piece.receiveByStable = true;
             piece.receiveStartTime = at + offset;
@@ -480,6 +521,19 @@ void Channel::requestFromOthers(int64_t at, bool urgent, core::tarnel::MetaSegme
     }
 }
 
+void Channel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
+    SourceChannel::onSegmentComplete(segment);
+    noteIndexChange();
+}
+
+void Channel::noteIndexChange() {
+    indexChanged_ = true;
+    if (indexSavePosted_ || now() - lastIndexSave_ < lastIndexSaveCost_ * 10)
+        return;
+    indexSavePosted_ = true;
+    postIndexSave("segment");
+}
+
 void Channel::postIndexSave(const char* reason) {
     auto self = std::static_pointer_cast<Channel>(shared_from_this());
     std::string why = reason;
@@ -529,9 +583,10 @@ bool Channel::doAction(const std::string& action, const json::Value& params) {
         return true;
     const auto takeParams = [&] {
         if (params.isMember("dsratio"))
-            context_->downloadSpeedRatio = params["dsratio"].asDouble();
+            context_->downloadSpeedRatio = core::tarnel::Context::boundedSpeedRatio(params["dsratio"]);
         if (params.isMember("downloadConcurrents"))
-            context_->downloadConcurrents = params["downloadConcurrents"].asInt();
+            context_->downloadConcurrents =
+                core::tarnel::Context::boundedConcurrents(params["downloadConcurrents"]);
     };
     if (state_ == kStateStarted) {
         takeParams();

@@ -25,11 +25,18 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     static constexpr int32_t kProtocolFailed = 51002;
     static constexpr int32_t kNoSegments = 51003;
     static constexpr int32_t kPathTaken = 51004;
+    static constexpr int32_t kStalled = 51005;
+    static constexpr int32_t kWriteFailed = 51008;
+    // Microseconds without a new byte after which a started task fails: its segments cannot be had.
+    static constexpr int64_t kStallLimit = 60000000;
     static constexpr int32_t kNoSpace = 51012;
     // Milliseconds between schedule rounds.
     static constexpr int32_t kScheduleInterval = 3000;
     // The most of an index file that is read: a longer one does not parse and the task starts over.
     static constexpr int64_t kIndexLimit = 5242880;
+    // Playlist requests that may fail before the task does: about half a minute of retries, where a
+    // player waits minutes for a live source.
+    static constexpr int32_t kMetaTries = 10;
     // Requests one message to a stable session carries at most.
     static constexpr size_t kStableBatch = 50;
 
@@ -48,6 +55,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
+    int32_t maxMetaTries() const override { return kMetaTries; }
+    void onSegmentComplete(core::tarnel::MetaSegment& segment) override;
 
     // The download task; pausing goes through doAction.
     using SourceChannel::pause;
@@ -90,6 +99,11 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int64_t receivedBytes() const;
     int64_t completedDuration() const;
     void postIndexSave(const char* reason);
+    // Saves the index soon after a segment completed: at once while saves are cheap, else once a
+    // time ten times the last save's cost has passed (from the schedule round).
+    void noteIndexChange();
+    // The sum of the complete segments' sizes: what the item's files hold.
+    int64_t storedBytes() const;
 
     HttpManager& manager_;
     bool restored_ = false;
@@ -112,6 +126,16 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int64_t resumeOffset_ = 0;
     int64_t lastPlaylistWrite_ = 0;
     int64_t lastIndexSave_ = 0;
+    // Microseconds the last index save took, and whether a change waits for the next save.
+    int64_t lastIndexSaveCost_ = 0;
+    bool indexChanged_ = false;
+    bool indexSavePosted_ = false;
+    bool writeFailurePosted_ = false;
+    // When the received bytes last grew (or the transfers last began), and how many there were.
+    int64_t lastProgressTime_ = 0;
+    int64_t lastReceivedBytes_ = 0;
+    // The size the playlist itself gives (0: it gives none, and the task's size is an estimate).
+    int64_t playlistSize_ = 0;
     int32_t saveInterval_ = 15;
     int64_t lastRatioLog_ = 0;
     int64_t lastSortTime_ = 0;

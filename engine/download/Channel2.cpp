@@ -8,6 +8,8 @@
 
 #include "engine/download/HttpClient.h"
 #include "engine/download/HttpManager.h"
+#include "engine/front/common/DeviceInfo.h"
+#include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Time.h"
@@ -221,6 +223,8 @@ void Channel2::onHttpData(HttpClient* client) {
         }
     }
     size_t take = body.size();
+    if (totalSize_ <= 0 && !unsizedFits(static_cast<int64_t>(take)))
+        return;
     if (totalSize_ > 0 && finishedSize_ + static_cast<int64_t>(take) > totalSize_)
         take = static_cast<size_t>(std::max<int64_t>(0, totalSize_ - finishedSize_));
     if (take > 0 &&
@@ -241,6 +245,29 @@ void Channel2::onHttpData(HttpClient* client) {
     body.clear();
     finishedSize_ += static_cast<int64_t>(take);
     downloadRate_ = client->speed();
+}
+
+bool Channel2::unsizedFits(int64_t take) {
+    // Without a size an endless body would fill the disk: it is bound by the setting and by the space left.
+    const char* refused = nullptr;
+    if (finishedSize_ + take > manager_.enviroment().downloadUnsizedLimit) {
+        refused = "Data larger than the download limit";
+    } else if (finishedSize_ + take - lastSpaceCheck_ >= kSpaceCheckStep || lastSpaceCheck_ == 0) {
+        lastSpaceCheck_ = finishedSize_ + take;
+        core::common::DiskSpace space;
+        if (core::common::getDiskSpace(File::getDirectory(tempPath_), space) &&
+            space.availableBytes < take + kSpaceCheckStep)
+            refused = "no enough space left on device";
+    }
+    if (refused == nullptr)
+        return true;
+    Log::error("logic::download::Channel2(%d)::%s, %ld bytes without a size, task(%s)", __LINE__, refused,
+               static_cast<long>(finishedSize_ + take), taskId_.c_str());
+    client_->close(true);
+    client_.reset();
+    file_.close();
+    finish(51008, refused);
+    return false;
 }
 
 void Channel2::onHttpComplete(HttpClient* client) {

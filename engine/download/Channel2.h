@@ -22,6 +22,9 @@ class Channel2 final : public DownloadTask,
   public:
     // Failed data requests in a row before the task fails.
     static constexpr int kMaxRetries = 5;
+    // A body of unknown length is checked against the free space each time this much more arrived,
+    // and ends while at least this much is still free.
+    static constexpr int64_t kSpaceCheckStep = int64_t{16} << 20;
 
     Channel2(HttpManager& manager, const json::Value& params, const std::string& url, bool restored);
     ~Channel2();
@@ -52,6 +55,8 @@ class Channel2 final : public DownloadTask,
     void onHttpComplete(HttpClient* client) override;
 
   private:
+    // False, with the task failed, when `take` more bytes of a body without a size may not be written.
+    bool unsizedFits(int64_t take);
     void startData();
     void stopData();
     void finish(int code, const std::string& reason);
@@ -77,6 +82,7 @@ class Channel2 final : public DownloadTask,
     bool pausedByAction_ = false;
     bool firstData_ = true;
     int64_t finishedSize_ = 0;
+    int64_t lastSpaceCheck_ = 0;
     int64_t totalSize_ = -1;
     int64_t createTime_ = 0;
     int64_t finishTime_ = 0;

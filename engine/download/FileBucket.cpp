@@ -97,7 +97,10 @@ bool FileBucket::write(const std::string& key, int64_t offset, const char* data,
         return false;
     int64_t before = found->size;
     bool written = found->write(offset, data, length);
+    const int error = errno;
     dataSize_ += found->size - before;
+    if (!written && onWriteFailed)
+        onWriteFailed(error);
     return written;
 }
 

@@ -3,6 +3,7 @@
 // task's folder, and at most 8 of them are open at once (the least recently written is closed first).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class FileBucket : public core::storage::Bucket {
     // The file of an object: its last name part followed by ".ts", in the folder.
     std::string pathOf(const std::string& key) const;
     size_t openBlocks() const { return blocks_.size(); }
+
+    // Told the error number when a block could not be written (a full disk): the task, not the
+    // piece, has failed then.
+    std::function<void(int error)> onWriteFailed;
 
   private:
     std::shared_ptr<FileBlock> block(const std::string& key, bool mustExist);

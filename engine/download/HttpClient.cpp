@@ -91,6 +91,8 @@ void HttpClient::download(const std::string& address) {
     exchange->verbose = verbose;
     // Downloads ask for the content as it is; a server that compresses anyway is inflated.
     exchange->acceptEncoding = false;
+    // The owners write the body out as it comes; what they leave is still bound as a held body.
+    exchange->streamsBody = true;
     exchange->requestHeaders = requestHeaders;
     if (tls) {
         transport_->secure->start(address, false);

@@ -113,6 +113,34 @@ HttpManager::Entry HttpManager::makeTask(const std::string& url, const json::Val
     return entry;
 }
 
+namespace {
+
+// An address a download can be fetched from: "http", "https" or "ftp", a host, and no control
+// characters (an address that did not decode, or one that would split a request line).
+bool isDownloadAddress(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    std::string name = url.substr(0, scheme);
+    core::common::makeLower(name);
+    if (name != "http" && name != "https" && name != "ftp")
+        return false;
+    const size_t hostEnd = url.find_first_of("/?#", scheme + 3);
+    const std::string authority =
+        url.substr(scheme + 3, hostEnd == std::string::npos ? std::string::npos : hostEnd - scheme - 3);
+    const size_t at = authority.rfind('@');
+    const std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
+    if (host.empty() || host[0] == ':')
+        return false;
+    for (unsigned char c : url) {
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int HttpManager::createTask(const std::string& url, const json::Value& params,
                             const std::map<std::string, std::string>&, bool readd, std::string& message) {
     if (url.empty()) {
@@ -135,6 +163,18 @@ int HttpManager::createTask(const std::string& url, const json::Value& params,
             message = "text too long";
             return -4;
         }
+        // These texts go into logs, the state file and file names, where a line break or a zero byte
+        // would start a line or end a name of their own.
+        if (params[name].asString().find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+            message = "invalid character in " + std::string(name);
+            return -4;
+        }
+    }
+    if (!isDownloadAddress(url)) {
+        Log::info("logic::download::HttpManager(%d)::Invalid channel url, task id(%s)", __LINE__,
+                  taskId.c_str());
+        message = "Invalid channel url";
+        return -2;
     }
     if (root_.confine(filePath).empty()) {
         message = "file path is invalid";
@@ -184,7 +224,9 @@ int HttpManager::createTask(const std::string& url, const json::Value& params,
 bool HttpManager::doAction(const std::string& action, const std::string& taskId, const json::Value& params) {
     // Removing needs a named task: a request without one never takes a task, let alone its files.
     bool removing = action == "remove" || action == "delete" || action == "deleteall";
-    if (removing && taskId.empty())
+    // So does moving one in the queue.
+    bool moving = action == "prefer" || action == "up" || action == "down";
+    if ((removing || moving) && taskId.empty())
         return false;
     int affected = 0;
     for (auto it = tasks_.begin(); it != tasks_.end();) {
@@ -208,7 +250,7 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
             ++affected;
             break;
         }
-        if (!taskId.empty() && (action == "prefer" || action == "up" || action == "down")) {
+        if (action == "prefer" || action == "up" || action == "down") {
             ++affected;
             if (action == "prefer") {
                 tasks_.splice(tasks_.begin(), tasks_, it);

@@ -1,5 +1,8 @@
 #include "engine/transport/Context.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/Enviroment.h"
@@ -67,6 +70,20 @@ void Context::loadUrlParams(const Url& url, const Enviroment& settings) {
     }
 }
 
+double Context::boundedSpeedRatio(const json::Value& value) {
+    const double ratio = value.asDouble();
+    if (std::isnan(ratio) || ratio < -1)
+        return -1;
+    return std::min(ratio, kMaxSpeedRatio);
+}
+
+int32_t Context::boundedConcurrents(const json::Value& value) {
+    const double count = value.asDouble();
+    if (std::isnan(count) || count < -1)
+        return -1;
+    return static_cast<int32_t>(std::min(count, 1000.0));
+}
+
 void Context::applyOpenParams(const json::Value& openParameters, const json::Value& customParameters,
                               const std::map<std::string, std::string>& headers) {
     if (customParameters.isMember("cdnMultiRequest")) {
@@ -80,11 +97,11 @@ void Context::applyOpenParams(const json::Value& openParameters, const json::Val
     if (openParameters.isMember("ccdn"))
         cdnMultiMaxHost = openParameters["ccdn"].asBool() ? 1 : 0;
     if (openParameters.isMember("dsratio"))
-        downloadSpeedRatio = openParameters["dsratio"].asDouble();
+        downloadSpeedRatio = boundedSpeedRatio(openParameters["dsratio"]);
     if (openParameters.isMember("downloadPrimary"))
         downloadPrimary = openParameters["downloadPrimary"].asInt();
     if (openParameters.isMember("downloadConcurrents")) {
-        downloadConcurrents = openParameters["downloadConcurrents"].asInt();
+        downloadConcurrents = boundedConcurrents(openParameters["downloadConcurrents"]);
     }
     if (userAgent.empty()) {
         auto found = headers.find("user-agent");

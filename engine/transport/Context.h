@@ -34,6 +34,14 @@ class Context {
     void resetP2pState();
     void toJson(json::Value& out) const;
 
+    // The most a download speed ratio may be; the settings' own value is bound the same.
+    static constexpr double kMaxSpeedRatio = 1e6;
+    // A speed ratio as a request, a reply or a stored task gives it, within -1 (none) and the most;
+    // what is not a number reads as none.
+    static double boundedSpeedRatio(const json::Value& value);
+    // A count of concurrent sessions within -1 (all) and 1000.
+    static int32_t boundedConcurrents(const json::Value& value);
+
     Url playUrl;
     json::Value gslbResponse;
     json::Value selectorResponse;

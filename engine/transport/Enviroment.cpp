@@ -120,6 +120,9 @@ void Enviroment::load(const json::Value& config) {
     takeInt(config, "core.envoriment.downloadCopyPrimary", downloadCopyPrimary);
     takeInt(config, "core.envoriment.downloadConcurrents", downloadConcurrents);
     takeBool(config, "core.envoriment.downloadCheckSpace", downloadCheckSpace);
+    if (config.isMember("core.envoriment.downloadUnsizedLimit") &&
+        config["core.envoriment.downloadUnsizedLimit"].asInt64() > 0)
+        downloadUnsizedLimit = config["core.envoriment.downloadUnsizedLimit"].asInt64();
     takeBool(config, "core.envoriment.autoDownload", autoDownload);
     takeText(config, "core.envoriment.downloadMetaSecret", downloadMetaSecret);
     takeBool(config, "core.envoriment.trafficReport", trafficReport);

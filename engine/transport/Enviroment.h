@@ -117,6 +117,8 @@ class Enviroment {
     int32_t downloadCopyPrimary = 1;
     int32_t downloadConcurrents = 4;
     bool downloadCheckSpace = true;
+    // The most a file download whose server gives no size may write (64 GiB: more than any film).
+    int64_t downloadUnsizedLimit = int64_t{64} << 30;
     bool trafficReport = true;
     bool playFrameStageReport = false;
     bool protocolCdnDisabled = false;

@@ -406,7 +406,10 @@ class SourceChannel : public Channel,
     // The segment and piece a response or request names, by segment id or by piece.
     core::tarnel::MetaSegment* segmentFor(int64_t segmentId, int32_t pieceType, int64_t pieceId);
     void resetSegment(core::tarnel::MetaSegment& segment);
-    void onSegmentComplete(core::tarnel::MetaSegment& segment);
+    // How many playlist requests may fail before the open fails with kMetaRequestFailed.
+    virtual int32_t maxMetaTries() const { return kMaxMetaTries; }
+    // A segment's last piece was stored; a download keeps a record of it at once.
+    virtual void onSegmentComplete(core::tarnel::MetaSegment& segment);
 };
 
 }  // namespace logic::base

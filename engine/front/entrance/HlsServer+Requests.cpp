@@ -585,7 +585,8 @@ bool HlsServer::serveDownloadAdd(const Request& request) {
         !filePath.empty() && filePath[0] != '/' && !home.empty() ? home + "/" + filePath : filePath;
     bool allowed = !home.empty() && !filePath.empty() && pathWithin(target, {home});
     if (!allowed) {
-        reply["state"]["code"] = json::Value(0);
+        // 0 would read as "file download completed": an invalid path has the add's own refusal code.
+        reply["state"]["code"] = json::Value(-4);
         reply["state"]["msg"] = json::Value("file path not allowed, must lie in the download folder");
     } else {
         params["filepath"] = json::Value(target);

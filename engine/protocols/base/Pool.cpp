@@ -467,7 +467,8 @@ bool Pool::loadSelectorResponse(const std::string& body) {
             enviroment.specialPlayerTimeLimit = context.specialPlayerTimeLimit =
                 value["specialPlayerTimeLimit"].asInt();
         if (has("downloadSpeedRatio") && enviroment.downloadSpeedRatio < 0 && context.downloadSpeedRatio < 0)
-            context.downloadSpeedRatio = value["downloadSpeedRatio"].asDouble();
+            context.downloadSpeedRatio =
+                core::tarnel::Context::boundedSpeedRatio(value["downloadSpeedRatio"]);
         if (has("storageMemoryCapacity")) {
             const int64_t requested = value["storageMemoryCapacity"].asInt64();
             auto* storage = core::storage::Pool::getInstance();

@@ -105,8 +105,8 @@ void HttpExchange::route(const std::string& proxy, bool redirect, std::string& r
     }
     // Line breaks in the target would let a URL add headers of its own to the request.
     core::common::replaceAll(requestTarget, " ", "%20");
-    core::common::replaceAll(requestTarget, "\r", "%13");
-    core::common::replaceAll(requestTarget, "\n", "%10");
+    core::common::replaceAll(requestTarget, "\r", "%0D");
+    core::common::replaceAll(requestTarget, "\n", "%0A");
 }
 
 void HttpExchange::composeRequest(const char* connection, const std::string& authorization) {
@@ -152,9 +152,9 @@ bool HttpExchange::receive(int error, bool endOfStream, const std::string& messa
             succeeded = true;
         } else {
             EXCHANGE_LOG(
-                error, "Read failed from(%s), content length(%d), chunked(%s), channel(%s), url(%s) (%u:%s)",
-                remoteAddress.c_str(), contentLength, chunked ? "yes" : "no", channel.c_str(),
-                redactUrl(url).c_str(), static_cast<unsigned>(error), message.c_str());
+                error, "Read failed from(%s), content length(%ld), chunked(%s), channel(%s), url(%s) (%u:%s)",
+                remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
+                channel.c_str(), redactUrl(url).c_str(), static_cast<unsigned>(error), message.c_str());
             onReadFailed(error);
         }
         dropKeepAlive();
@@ -275,12 +275,13 @@ bool HttpExchange::parseHeader(const std::string& text) {
         splitHeaderLine(lines[i], name, value);
         responseHeaders[name] = value;
         if (name == "content-length") {
-            // A length that is negative, unreadable or beyond the body limit cannot be honoured.
-            if (readContentLength(value, static_cast<int64_t>(kMaxBodySize)) < 0)
+            // A length that is negative or unreadable cannot be honoured; the body limit is checked
+            // once the content encoding is known.
+            contentLength = readContentLength(value, INT64_MAX);
+            if (contentLength < 0) {
                 lengthInvalid = true;
-            int64_t parsed = core::common::toInt64(value, -1);
-            contentLength =
-                static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(parsed, 0), kMaxBodySize));
+                contentLength = 0;
+            }
         } else if (name == "transfer-encoding") {
             chunked = core::common::compareString(value, "chunked", true) == 0;
         } else if (name == "content-encoding") {
@@ -300,6 +301,9 @@ bool HttpExchange::parseHeader(const std::string& text) {
     } else if (chunked) {
         contentLength = -1;
     }
+    // Only a body that would be held whole is bound by what memory may hold.
+    if (contentLength > static_cast<int64_t>(kMaxBodySize) && !(streamsBody && contentEncoding.empty()))
+        lengthInvalid = true;
     if (verbose) {
         EXCHANGE_LOG(info, "Server(%s) channel(%s) response headers: %s", remoteAddress.c_str(),
                      channel.c_str(), text.c_str());
@@ -403,11 +407,12 @@ void HttpExchange::logResult(const std::string& reason) {
     std::string status = !reason.empty() ? reason : (succeeded ? "OK" : "FAILED");
     std::string shownUrl = redactUrl(url);
     std::string details = core::common::format(
-        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%d Bytes), transfer(%s), "
+        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%ld Bytes), "
+        "transfer(%s), "
         "encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed time(%ld ms), total used "
         "time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), bytes(%ld)",
         remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
-        responseDetails.c_str(), static_cast<int>(responseBody.size()), contentLength,
+        responseDetails.c_str(), static_cast<int>(responseBody.size()), static_cast<long>(contentLength),
         chunked ? "chunked" : "normal", contentEncoding.c_str(), inMilliseconds(resolvedTime),
         inMilliseconds(connectedTime), inMilliseconds(respondedTime), inMilliseconds(totalUsedTime),
         inMilliseconds(transferTime), static_cast<long>(speed), static_cast<long>(totalBytes));

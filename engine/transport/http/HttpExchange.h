@@ -17,6 +17,7 @@ class HttpExchange {
     static constexpr size_t kBufferSize = 10240;
     static constexpr size_t kMaxHeaderSize = 102400;
     static constexpr size_t kMaxInputSize = 67211264;
+    // The most of a body held in memory; a streamed body (see streamsBody) is not held and not bound.
     static constexpr size_t kMaxBodySize = 67108864;
 
     virtual ~HttpExchange();
@@ -57,12 +58,15 @@ class HttpExchange {
     bool autoRedirect = true;
     bool acceptEncoding = true;
     bool succeeded = false;
+    // The owner takes every uncompressed body piece away at notifyData (a file download), so such a
+    // body is never held whole and may be of any length; a compressed one is still held and bound.
+    bool streamsBody = false;
     // The body came with a content encoding that would not inflate, so it is not the content.
     bool decodeFailed = false;
     // Body bytes of the current response, whether or not the owner has drained them.
     uint64_t bodyReceived = 0;
     int32_t responseCode = -1;
-    int32_t contentLength = -1;
+    int64_t contentLength = -1;
     int32_t redirectTimes = 0;
     std::string responseVersion;
     std::string responseDetails;

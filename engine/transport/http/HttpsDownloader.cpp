@@ -134,8 +134,12 @@ void HttpsDownloader::start(const std::string& target, bool redirect) {
         });
         return;
     }
+    // A literal address is taken as it is: "address configured" would refuse 127.0.0.1 on a host
+    // whose only address is loopback.
+    const auto flags =
+        isAddressLiteral(resolveHost) ? tcp::resolver::numeric_host : tcp::resolver::address_configured;
     network_->resolver.async_resolve(
-        tcp::v4(), resolveHost, resolveService, tcp::resolver::address_configured,
+        tcp::v4(), resolveHost, resolveService, flags,
         [self, generation](const boost::system::error_code& error,
                            const tcp::resolver::results_type& results) {
             if (generation != self->network_->generation)

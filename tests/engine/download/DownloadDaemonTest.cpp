@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/front/json/Value.h"
@@ -27,13 +29,16 @@ std::string vrndBinary() {
     return std::string(PALVUE_BIN_DIR) + "/vrnd";
 }
 
-// A 12-second vod cut into one-second segments seg000.ts ... by ffmpeg.
-bool makeVod(const fs::path& folder) {
+// A vod of `seconds` (12 by default) cut into segments seg000.ts ... of `segmentSeconds` by ffmpeg.
+bool makeVod(const fs::path& folder, int seconds = 12, int segmentSeconds = 1) {
     fs::create_directories(folder);
     std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i "
-        "sine=frequency=440 -t 12 -c:v libx264 -preset ultrafast -g 10 -c:a aac -f hls "
-        "-hls_time 1 -hls_list_size 0 -hls_segment_filename " +
+        "sine=frequency=440 -t " +
+        std::to_string(seconds) +
+        " -c:v libx264 -preset ultrafast -g 10 -c:a aac -f hls "
+        "-hls_time " +
+        std::to_string(segmentSeconds) + " -hls_list_size 0 -hls_segment_filename " +
         (folder / "seg%03d.ts").string() + " " + (folder / "index.m3u8").string();
     return testing_support::runCommand(command) == 0;
 }
@@ -117,8 +122,9 @@ class DownloadDaemonTest : public ::testing::Test {
     fs::path dataDir() const { return home_.path() / "data"; }
     // The node pool's GSLB and selector queries and the reports of an HLS task stay on loopback, where
     // nobody answers.
-    std::string params() const {
-        return "&vrn_home=" + downloadRoot().string() +
+    std::string params() const { return params(downloadRoot()); }
+    std::string params(const fs::path& downloads) const {
+        return "&vrn_home=" + downloads.string() +
                "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
                "9";
     }
@@ -189,43 +195,148 @@ TEST_F(DownloadDaemonTest, DownloadsAVodIntoThePlayableFolder) {
     EXPECT_EQ(state["items"].size(), 1u);
 }
 
-TEST_F(DownloadDaemonTest, ResumesAfterAKillWithoutFetchingWholeSegmentsAgain) {
-    // The last segment comes from a server that never finishes, so the kill lands mid-download.
-    testing_support::DripServer drip(std::chrono::milliseconds(200), 1 << 20);
-    std::vector<std::string> names = segmentNames(cdnRoot());
-    std::string playlist = testing_support::readFile(cdnRoot() / "index.m3u8");
-    std::string last = names.back();
-    std::string stalled = playlist;
-    stalled.replace(stalled.rfind(last), last.size(), drip.baseURL() + "/" + last);
-    testing_support::writeFile(cdnRoot() / "index.m3u8", stalled);
+// The ids of the segments the index records as complete.
+std::set<std::string> completeIds(const json::Value& segments) {
+    std::set<std::string> ids;
+    if (segments.isObject()) {
+        for (const auto& name : segments.getMemberNames()) {
+            if (segments[name]["completedTime"].asInt64() > 0)
+                ids.insert(name);
+        }
+    }
+    return ids;
+}
+
+// Killed early, in the middle and near the end of a slow download, the task keeps every segment its
+// index held at each kill: none of those is fetched again, the files end identical, and the size the
+// finished task reports is what its files hold.
+TEST_F(DownloadDaemonTest, ResumesAfterKillsEarlyMiddleAndLateWithoutFetchingWholeSegmentsAgain) {
+    fs::path vod = home_.path() / "cdn" / "long";
+    // Five-second segments, so that the task asks for a few at a time and they complete in turn.
+    ASSERT_TRUE(makeVod(vod, 120, 5));
+    std::vector<std::string> names = segmentNames(vod);
+    ASSERT_GE(names.size(), 20u);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 100k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    const auto wholeFetches = [&](const std::string& name) {
+        const auto size = static_cast<long long>(fs::file_size(vod / name));
+        size_t whole = 0;
+        for (const auto& request : cdn.requestsFor("/" + name))
+            whole += request.status == 200 && request.bodyBytes == size ? 1 : 0;
+        return whole;
+    };
 
     fs::path item = downloadRoot() / "vod2";
-    {
+    // Kept at a kill: the index's complete segments, each with the whole fetches the CDN logged for it by
+    // then. A segment the CDN was still sending (into the stopped engine's socket) is not kept and may be
+    // asked again; a kept one never is.
+    std::map<std::string, size_t> kept;
+    bool added = false;
+    for (size_t wanted : {size_t{2}, names.size() / 2, names.size() - 3}) {
+        SCOPED_TRACE(wanted);
         testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
         ASSERT_GT(engine.port, 0);
-        engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", item));
-        ASSERT_TRUE(testing_support::pollUntil([&] {
-            json::Value index;
-            if (!index.parse(testing_support::readFile(item / "download.index"), false))
-                return false;
-            size_t whole = 0;
-            for (const auto& name : index["meta"]["segments"].getMemberNames())
-                whole += index["meta"]["segments"][name]["completedTime"].asInt64() > 0 ? 1 : 0;
-            return whole + 1 == names.size() && drip.connections() > 0;
-        }));
+        if (!added)
+            engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&dsratio=8");
+        added = true;
+        ASSERT_TRUE(
+            testing_support::pollUntil([&] { return completeIds(indexSegments(item)).size() >= wanted; }));
+        ASSERT_EQ(::kill(engine.pid(), SIGSTOP), 0);
+        const std::set<std::string> now = completeIds(indexSegments(item));
+        ASSERT_GE(now.size(), wanted);
         ASSERT_EQ(::kill(engine.pid(), SIGKILL), 0);
         engine.stop();
+        for (const auto& [id, fetches] : kept)
+            EXPECT_TRUE(now.count(id)) << "segment " << id << " was kept at an earlier kill";
+        for (const auto& id : now) {
+            if (!kept.count(id))
+                kept[id] = wholeFetches(names[std::stoul(id)]);
+        }
     }
-    testing_support::writeFile(cdnRoot() / "index.m3u8", playlist);
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(testing_support::sha256Hex(testing_support::readFile(item / (std::to_string(i) + ".ts"))),
+                  testing_support::sha256Hex(testing_support::readFile(vod / names[i])))
+            << names[i];
+        auto found = kept.find(std::to_string(i));
+        if (found != kept.end())
+            EXPECT_EQ(wholeFetches(names[i]), found->second) << names[i] << " was fetched again after a kill";
+    }
+    int64_t onDisk = 0;
+    for (const auto& name : segmentNames(item))
+        onDisk += static_cast<int64_t>(fs::file_size(item / name));
+    json::Value task = downloads(engine)[0u];
+    EXPECT_EQ(task["size"].asInt64(), onDisk);
+    EXPECT_EQ(task["finishedSize"].asInt64(), onDisk);
+}
+
+// A file system of its own, small enough to fill, mounted for the test's life.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ =
+            testing_support::runCommand("mount -t tmpfs -o size=" + size + " tmpfs " + at_.string()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            testing_support::runCommand("umount " + at_.string());
+    }
+    bool grow(const std::string& size) {
+        return testing_support::runCommand("mount -o remount,size=" + size + " " + at_.string()) == 0;
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A download folder that fills up fails the task with 51008 at once rather than fetching segments it
+// cannot keep; what it had written stays, and a resume once there is room fetches only the rest.
+TEST_F(DownloadDaemonTest, AFullDiskFailsTheTaskWhichKeepsItsSegmentsForAResume) {
+    const fs::path disk = home_.path() / "small";
+    SmallDisk small(disk, "96k");
+    ASSERT_TRUE(small.mounted()) << "mounting a tmpfs needs root";
+    const std::vector<std::string> names = segmentNames(cdnRoot());
+    const fs::path item = disk / "vod";
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params(disk));
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", item) + "&taskid=full");
     ASSERT_TRUE(testing_support::pollUntil([&] {
-        json::Value list = downloads(engine);
-        return list.size() == 1 && list[0u]["stateName"].asString() == "finished";
+        const std::string state = downloads(engine)[0u]["stateName"].asString();
+        return state == "failed" || state == "finished";
     })) << engine.get("/state/downloads").body;
-    expectSameSegments(item);
+    json::Value task = downloads(engine)[0u];
+    EXPECT_EQ(task["stateName"].asString(), "failed");
+    EXPECT_EQ(task["errorCode"].asInt(), 51008) << task.toFastString();
+    EXPECT_EQ(engine.get("/state/ok").status, 200);
+    size_t asked = 0;
     for (const auto& name : names)
-        EXPECT_EQ(cdn_.requestsFor("/" + name).size(), 1u) << name;
+        asked += cdn_.requestsFor("/" + name).size();
+    EXPECT_LE(asked, 2 * names.size());
+    const std::set<std::string> kept = completeIds(indexSegments(item));
+    EXPECT_LT(kept.size(), names.size());
+    for (const auto& id : kept)
+        EXPECT_EQ(testing_support::sha256Hex(testing_support::readFile(item / (id + ".ts"))),
+                  testing_support::sha256Hex(testing_support::readFile(cdnRoot() / names[std::stoul(id)])))
+            << id;
+
+    ASSERT_TRUE(small.grow("16m"));
+    std::map<std::string, size_t> before;
+    for (const auto& name : names)
+        before[name] = cdn_.requestsFor("/" + name).size();
+    EXPECT_NE(engine.get("/download/resume?taskid=full").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(item);
+    for (const auto& id : kept)
+        EXPECT_EQ(cdn_.requestsFor("/" + names[std::stoul(id)]).size(), before[names[std::stoul(id)]]) << id;
 }
 
 TEST_F(DownloadDaemonTest, ChecksEveryPieceAndRefetchesOnlyTheCorruptOne) {
@@ -446,6 +557,230 @@ TEST_F(DownloadDaemonTest, ATaskPausedWhileItsPlaylistIsRetriedAsksForItAgainOnR
     expectSameSegments(item, clean);
 }
 
+// Speed ratios no clock can use, from an add, a resume and the state file: each is taken within its
+// range where it is read, the engine stays up and every task downloads.
+TEST_F(DownloadDaemonTest, SpeedRatiosOutOfRangeAreBoundedWhereverTheyComeFrom) {
+    const std::vector<std::string> ratios = {"1e300", "-1e300", "nan", "inf"};
+    const std::string playlist = cdnRoot() / "index.m3u8";
+    std::vector<std::string> ids;
+    const auto boundedAndFinished = [&](const testing_support::VrndEngine& engine) {
+        size_t done = 0;
+        for (const auto& task : downloads(engine)) {
+            const double ratio = task["downloadSpeedRatio"].asDouble();
+            EXPECT_TRUE(ratio >= -1 && ratio <= 1e6) << task.toFastString();
+            done += task["stateName"].asString() == "finished" ? 1 : 0;
+        }
+        return done == ids.size();
+    };
+    {
+        testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+        ASSERT_GT(engine.port, 0);
+        for (size_t i = 0; i < ratios.size(); ++i) {
+            const std::string id = "add" + std::to_string(i);
+            ids.push_back(id);
+            engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", downloadRoot() / id) + "&taskid=" + id +
+                       "&dsratio=" + ratios[i]);
+        }
+        // Resumed and stored tasks wait paused for playlists that are not there yet.
+        for (const char* kind : {"resume", "stored"}) {
+            for (size_t i = 0; i < ratios.size(); ++i) {
+                const std::string id = kind + std::to_string(i);
+                ids.push_back(id);
+                engine.get(addTarget(cdn_.baseURL() + "/" + id + ".m3u8", downloadRoot() / id) +
+                           "&taskid=" + id);
+                EXPECT_NE(engine.get("/download/pause?taskid=" + id).body.find("\"code\":1"),
+                          std::string::npos);
+            }
+        }
+        for (size_t i = 0; i < ratios.size(); ++i) {
+            const std::string id = "resume" + std::to_string(i);
+            fs::copy_file(playlist, cdnRoot() / (id + ".m3u8"));
+            EXPECT_NE(
+                engine.get("/download/resume?taskid=" + id + "&dsratio=" + ratios[i]).body.find("\"code\":1"),
+                std::string::npos);
+        }
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            size_t done = 0;
+            for (const auto& task : downloads(engine))
+                done += task["stateName"].asString() == "finished" ? 1 : 0;
+            return done == 2 * ratios.size();
+        })) << engine.get("/state/downloads").body;
+        EXPECT_EQ(engine.stop(), 0);
+    }
+    // The stored paused tasks come back holding the same ratios, as text a reader takes for numbers.
+    json::Value state;
+    ASSERT_TRUE(state.parse(testing_support::readFile(dataDir() / "vrn-download-states.json"), false));
+    for (auto& element : state["items"]) {
+        const std::string id = element["taskid"].asString();
+        if (id.rfind("stored", 0) == 0)
+            element["downloadSpeedRatio"] = json::Value(ratios[std::stoul(id.substr(6))]);
+    }
+    testing_support::writeFile(dataDir() / "vrn-download-states.json", state.toFastString());
+    for (size_t i = 0; i < ratios.size(); ++i)
+        fs::copy_file(playlist, cdnRoot() / ("stored" + std::to_string(i) + ".m3u8"));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    for (size_t i = 0; i < ratios.size(); ++i)
+        engine.get("/download/resume?taskid=stored" + std::to_string(i));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return boundedAndFinished(engine); }))
+        << engine.get("/state/downloads").body;
+    for (const auto& id : ids)
+        expectSameSegments(downloadRoot() / id);
+}
+
+// A first segment of a millisecond before one of thousands of years: the size estimated from the first
+// stays a size, and the engine keeps answering.
+TEST_F(DownloadDaemonTest, AHostilePlaylistDurationLeavesTheEngineUp) {
+    const std::vector<std::string> names = segmentNames(cdnRoot());
+    ASSERT_GE(names.size(), 2u);
+    testing_support::writeFile(cdnRoot() / "hostile.m3u8",
+                               "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.001,\n" + names[0] +
+                                   "\n#EXTINF:999999999999,\n" + names[1] + "\n#EXT-X-ENDLIST\n");
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn_.baseURL() + "/hostile.m3u8", downloadRoot() / "hostile") + "&taskid=h");
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        const std::string state = list[0u]["stateName"].asString();
+        return state == "finished" || state == "failed";
+    })) << engine.get("/state/downloads").body;
+    json::Value task = downloads(engine)[0u];
+    EXPECT_GE(task["size"].asInt64(), 0);
+    EXPECT_LE(task["size"].asInt64(), int64_t{1} << 50);
+    EXPECT_EQ(engine.get("/state/ok").status, 200);
+}
+
+// A source that can never give a download ends the task with its code in bounded time, and the slot
+// it held goes to the next task.
+TEST_F(DownloadDaemonTest, ASourceThatNeverServesFailsTheTaskAndFreesItsSlot) {
+    testing_support::writeFile(cdnRoot() / "page.m3u8", "<html><body>not here</body></html>\n");
+    testing_support::writeFile(
+        cdnRoot() / "gone.m3u8",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.000,\nmissing0.ts\n#EXTINF:1.000,\n"
+        "missing1.ts\n#EXT-X-ENDLIST\n");
+    struct Case {
+        const char* id;
+        const char* path;
+        int code;
+    };
+    const Case cases[] = {
+        {"absent", "/absent.m3u8", 53001},
+        {"page", "/page.m3u8", 53002},
+        {"gone", "/gone.m3u8", 51005},
+    };
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_parallel_count=1");
+    ASSERT_GT(engine.port, 0);
+    for (const auto& c : cases)
+        engine.get(addTarget(cdn_.baseURL() + c.path, downloadRoot() / c.id) + "&taskid=" + c.id);
+    // With one slot, the good task behind them starts only once each of these has given its slot up.
+    engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", downloadRoot() / "good") + "&taskid=good");
+    std::map<std::string, json::Value> seen;
+    ASSERT_TRUE(testing_support::pollUntil(
+        [&] {
+            for (const auto& task : downloads(engine))
+                seen[task["taskid"].asString()] = task;
+            return seen["good"]["stateName"].asString() == "finished";
+        },
+        std::chrono::seconds(600)))
+        << engine.get("/state/downloads").body;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(seen[c.id]["stateName"].asString(), "failed");
+        EXPECT_EQ(seen[c.id]["errorCode"].asInt(), c.code) << seen[c.id].toFastString();
+    }
+    expectSameSegments(downloadRoot() / "good");
+}
+
+std::vector<std::string> queueOrder(const json::Value& list) {
+    std::vector<std::string> ids;
+    for (const auto& task : list)
+        ids.push_back(task["taskid"].asString());
+    return ids;
+}
+
+// The queue's effects as the local API shows them: moves reorder it, a manual queue runs only between
+// start and stop, never more tasks run than the parallel limit, and the next starts when one ends.
+TEST_F(DownloadDaemonTest, TheQueueOrdersLimitsStartsAndStopsItsTasks) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    const std::vector<std::string> clean = makePiecedVod(vod, 6);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 40k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&auto_download=0&download_parallel_count=2");
+    ASSERT_GT(engine.port, 0);
+    for (const char* id : {"a", "b", "c"})
+        engine.get(addTarget(cdn.baseURL() + "/index.m3u8", downloadRoot() / id) + "&taskid=" + id);
+    using Order = std::vector<std::string>;
+    EXPECT_EQ(queueOrder(downloads(engine)), (Order{"a", "b", "c"}));
+    const struct {
+        const char* move;
+        Order after;
+    } moves[] = {
+        {"/download/up?taskid=c", {"a", "c", "b"}},   {"/download/prefer?taskid=b", {"b", "a", "c"}},
+        {"/download/down?taskid=b", {"a", "b", "c"}}, {"/download/up?taskid=a", {"a", "b", "c"}},
+        {"/download/down?taskid=c", {"a", "b", "c"}},
+    };
+    for (const auto& m : moves) {
+        EXPECT_NE(engine.get(m.move).body.find("\"code\":1"), std::string::npos) << m.move;
+        EXPECT_EQ(queueOrder(downloads(engine)), m.after) << m.move;
+    }
+    // A manual queue has started nothing yet.
+    for (const auto& task : downloads(engine))
+        EXPECT_EQ(task["stateName"].asString(), "pending") << task.toFastString();
+    EXPECT_NE(engine.get("/download/startDownload").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        return list[0u]["stateName"].asString() == "started" && list[1u]["stateName"].asString() == "started";
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(downloads(engine)[2u]["stateName"].asString(), "pending");
+    // Stopping suspends what runs: every task waits again.
+    EXPECT_NE(engine.get("/download/stopDownload").body.find("\"code\":1"), std::string::npos);
+    for (const auto& task : downloads(engine))
+        EXPECT_EQ(task["stateName"].asString(), "pending") << task.toFastString();
+    EXPECT_NE(engine.get("/download/startDownload").body.find("\"code\":1"), std::string::npos);
+    size_t mostRunning = 0;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        size_t running = 0;
+        size_t done = 0;
+        for (const auto& task : downloads(engine)) {
+            running += task["stateName"].asString() == "started" ? 1 : 0;
+            done += task["stateName"].asString() == "finished" ? 1 : 0;
+        }
+        mostRunning = std::max(mostRunning, running);
+        return done == 3;
+    })) << engine.get("/state/downloads").body;
+    EXPECT_LE(mostRunning, 2u);
+    for (const char* id : {"a", "b", "c"})
+        expectSameSegments(downloadRoot() / id, clean);
+}
+
+// In automatic mode a play suspends what downloads; once the play channel is closed, the queue goes on.
+TEST_F(DownloadDaemonTest, APlaySuspendsTheDownloadsUntilItStops) {
+    fs::path vod = home_.path() / "cdn" / "pieced";
+    const std::vector<std::string> clean = makePiecedVod(vod, 6);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 20k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", downloadRoot() / "d") + "&taskid=d");
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        return downloads(engine)[0u]["stateName"].asString() == "started";
+    })) << engine.get("/state/downloads").body;
+    // The played source is the CDN's own vod folder, served without the rate limit.
+    const std::string played = percentEncoded(cdn_.baseURL() + "/index.m3u8");
+    EXPECT_EQ(engine.get("/play?enc=raw&url=" + played).status, 200);
+    EXPECT_EQ(downloads(engine)[0u]["stateName"].asString(), "pending");
+    EXPECT_EQ(engine.get("/play/stop?enc=raw&url=" + played).body, "Stop OK");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    expectSameSegments(downloadRoot() / "d", clean);
+}
+
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
@@ -454,20 +789,31 @@ TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     std::string url = cdn_.baseURL() + "/index.m3u8";
     const fs::path hostile[] = {home_.path() / "outside" / "x", downloadRoot() / ".." / "outside" / "y",
                                 downloadRoot() / "link-out" / "z", downloadRoot(), "/etc/cron.d/x"};
-    for (const auto& path : hostile) {
-        auto reply = engine.get(addTarget(url, path));
-        EXPECT_EQ(reply.status, 200);
-        EXPECT_EQ(reply.body.find("\"code\":1"), std::string::npos) << path << reply.body;
-    }
-    auto huge = engine.get(addTarget(url, downloadRoot() / "n") + "&name=" + std::string(20000, 'a'));
-    EXPECT_EQ(huge.body.find("\"code\":1"), std::string::npos);
+    // A refusal is never code 1 (added) nor 0 (which says the file is already complete).
+    const auto refused = [](const testing_support::VrndReply& reply) {
+        return reply.status == 200 && reply.body.find("\"code\":1") == std::string::npos &&
+               reply.body.find("\"code\":0") == std::string::npos &&
+               reply.body.find("\"code\":-") != std::string::npos;
+    };
+    for (const auto& path : hostile)
+        EXPECT_TRUE(refused(engine.get(addTarget(url, path)))) << path;
+    EXPECT_TRUE(
+        refused(engine.get(addTarget(url, downloadRoot() / "n") + "&name=" + std::string(20000, 'a'))));
+    // Line breaks in a task id or a file name, and an address that does not decode.
+    for (const std::string& extra :
+         {"&taskid=a%0D%0Ab", "&taskid=a%0Ab", "&filename=x%0D%0Ay.ts", "&name=n%0Am"})
+        EXPECT_TRUE(refused(engine.get(addTarget(url, downloadRoot() / "crlf") + extra))) << extra;
+    EXPECT_TRUE(
+        refused(engine.get("/download/add?enc=defb64&downloadtype=1&mediatype=m3u8&url=!!!&filepath=" +
+                           percentEncoded((downloadRoot() / "b64").string()))));
     EXPECT_EQ(downloads(engine).size(), 0u);
     // Removing without a task id takes nothing.
     engine.get(addTarget(url, downloadRoot() / "kept"));
     ASSERT_EQ(downloads(engine).size(), 1u);
-    for (const char* action : {"delete", "remove", "deleteall"})
+    for (const char* action : {"delete", "remove", "deleteall", "up", "down", "prefer"})
         EXPECT_NE(engine.get(std::string("/download/") + action + "?del_file=1").body.find("\" failed\""),
-                  std::string::npos);
+                  std::string::npos)
+            << action;
     EXPECT_EQ(downloads(engine).size(), 1u);
     EXPECT_TRUE(fs::is_empty(home_.path() / "outside"));
     EXPECT_EQ(engine.get("/state/ok").body.substr(engine.get("/state/ok").body.size() - 2), "OK");

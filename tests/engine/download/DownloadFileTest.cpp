@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -237,6 +238,69 @@ TEST_F(DownloadFileTest, AFullDiskFailsTheTaskKeepsItsBytesAndAResumeEndsTheFile
     for (const auto& request : cdn_.requestsFor("/big.bin"))
         resumed = resumed || request.range == "bytes=" + std::to_string(kept.size()) + "-";
     EXPECT_TRUE(resumed);
+}
+
+// Bytes that a repeated pattern cannot pass for: every 64 KiB block carries its own number.
+std::string numberedBytes(size_t size) {
+    std::string block = randomBytes(65536, 9);
+    std::string data;
+    data.reserve(size);
+    for (uint32_t n = 0; data.size() < size; ++n) {
+        std::memcpy(block.data(), &n, sizeof n);
+        data.append(block, 0, std::min(block.size(), size - data.size()));
+    }
+    return data;
+}
+
+// The in-memory bound of a reply is for replies held whole; a file streams to disk whatever its size.
+TEST_F(DownloadFileTest, AFileBeyondTheInMemoryBoundDownloadsWhole) {
+    const std::string data = numberedBytes((64u << 20) + (5u << 20) + 1);
+    testing_support::writeFile(cdnRoot() / "large.mp4", data);
+    ASSERT_TRUE(cdn_.start(cdnRoot()));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    fs::path target = downloadRoot() / "large.mp4";
+    engine.get(fileTarget(cdn_.baseURL() + "/large.mp4", target));
+    json::Value task = waitForState(engine, {"finished", "failed"});
+    ASSERT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
+    EXPECT_EQ(task["size"].asInt64(), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(fs::file_size(target), data.size());
+    EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
+}
+
+// A body without a size ends at the server's close; the download limit for such bodies ends the task
+// cleanly before, with what it wrote kept.
+TEST_F(DownloadFileTest, ABodyWithoutASizeIsBoundByTheDownloadLimit) {
+    const std::string data = randomBytes(3 << 20, 7);
+    ScriptedServer server([&](const std::string&, int) { return "HTTP/1.0 200 OK\r\n\r\n" + data; });
+    struct Case {
+        const char* name;
+        std::string extra;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"within", "", "finished"},
+        {"beyond", "&download_unsized_limit=1048576", "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir() / c.name,
+                                           params() + c.extra);
+        ASSERT_GT(engine.port, 0);
+        fs::path target = downloadRoot() / c.name;
+        engine.get(fileTarget(server.url("/endless.mp4"), target));
+        json::Value task = waitForState(engine, {"finished", "failed"});
+        EXPECT_EQ(task["stateName"].asString(), c.state) << engine.get("/state/downloads").body;
+        EXPECT_TRUE(answersOk(engine));
+        if (std::string(c.state) == "finished") {
+            EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
+        } else {
+            EXPECT_EQ(task["errorCode"].asInt(), 51008);
+            const std::string kept = readFile(target.string() + ".temp");
+            EXPECT_LE(kept.size(), 1u << 20);
+            EXPECT_EQ(kept, data.substr(0, kept.size()));
+        }
+    }
 }
 
 // nginx sends "/gz/NAME" from "NAME.gz" with "Content-Encoding: gzip" whatever the client accepts.

@@ -4,12 +4,14 @@
 #include "engine/download/HttpClient.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -79,8 +81,15 @@ TEST(HttpClientTest, AnHttpsAddressNeverGoesOutInClear) {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     int port = ntohs(address.sin_port);
     std::string first;
+    // The server gives up once the client is done, so the test ends even when no connection came.
+    std::atomic<bool> clientDone{false};
     std::thread server([&] {
-        int connection = ::accept(listener, nullptr, nullptr);
+        int connection = -1;
+        while (connection < 0 && !clientDone) {
+            pollfd entry{listener, POLLIN, 0};
+            if (::poll(&entry, 1, 100) > 0)
+                connection = ::accept(listener, nullptr, nullptr);
+        }
         if (connection < 0)
             return;
         char buffer[16];
@@ -94,6 +103,7 @@ TEST(HttpClientTest, AnHttpsAddressNeverGoesOutInClear) {
     auto client = std::make_shared<logic::download::HttpClient>(io, &drain);
     client->download("https://127.0.0.1:" + std::to_string(port) + "/secret.mp4?token=abc");
     runUntilDone(io, drain);
+    clientDone = true;
     server.join();
     ::close(listener);
     EXPECT_TRUE(drain.done);

@@ -219,7 +219,7 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
     }
     Reply refused = get(
         port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x"));
-    EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos);
+    EXPECT_NE(refused.body.find("\"code\":-4"), std::string::npos);
     EXPECT_EQ(get(port(), "/state/downloads").body.find("cron"), std::string::npos);
 }
 
@@ -665,7 +665,7 @@ TEST_F(HlsServerTest, DownloadTasksStayInTheDownloadFolder) {
          {std::string("../v.mp4"), (data() / "v.mp4").string(), std::string("/tmp/v.mp4")}) {
         Reply refused =
             get(port(), "/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fw.mp4&filepath=" + enc(path));
-        EXPECT_NE(refused.body.find("\"code\":0"), std::string::npos) << path;
+        EXPECT_NE(refused.body.find("\"code\":-4"), std::string::npos) << path;
     }
 }
 

@@ -433,6 +433,40 @@ TEST_F(HttpDownloaderTest, MalformedAndEdgeResponsesTable) {
     }
 }
 
+// Only a body kept in memory is bound: an owner that takes every piece as it comes (a file download)
+// gets a reply of any length, unless it is compressed and so must be held whole.
+TEST_F(HttpDownloaderTest, ALengthPastTheHeldBoundReachesOnlyAStreamingOwner) {
+    const std::string length = std::to_string(HttpExchange::kMaxBodySize + 1);
+    struct Case {
+        const char* name;
+        bool streams;
+        std::string coding;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"held", false, "", false},
+        {"streamed", true, "", true},
+        {"streamed but compressed", true, "Content-Encoding: gzip\r\n", false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        RawServer server(
+            io, "HTTP/1.1 200 OK\r\n" + item.coding + "Content-Length: " + length + "\r\n\r\nabc", true);
+        auto client = makeClient();
+        client->streamsBody = item.streams;
+        const int dataBefore = recorder.dataCalls;
+        ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/m"));
+        // The server hangs up long before the announced end, so no case succeeds.
+        EXPECT_FALSE(client->succeeded);
+        EXPECT_EQ(recorder.dataCalls > dataBefore, item.delivered);
+        if (item.delivered) {
+            EXPECT_EQ(client->contentLength, static_cast<int64_t>(HttpExchange::kMaxBodySize) + 1);
+            EXPECT_EQ(client->responseBody, "abc");
+        }
+        client->close(true);
+    }
+}
+
 TEST_F(HttpDownloaderTest, HeadResponseCompletesWithoutBody) {
     RawServer server(io, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", false);
     auto client = makeClient();
@@ -452,7 +486,7 @@ TEST_F(HttpDownloaderTest, BodilessAndChunkedRepliesIgnoreTheirContentLength) {
         const char* name;
         const char* method;
         std::string reply;
-        int32_t contentLength;
+        int64_t contentLength;
         std::string body;
     };
     const Case cases[] = {
@@ -487,7 +521,7 @@ TEST_F(HttpDownloaderTest, LineBreaksInTheUrlCannotAddHeaders) {
     auto client = makeClient();
     ASSERT_TRUE(fetch(client, "http://127.0.0.1:" + std::to_string(server.port()) + "/a\r\nX-Injected: 1"));
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].rfind("GET /a%13%10X-Injected:%201 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(server.requests()[0].rfind("GET /a%0D%0AX-Injected:%201 HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(server.requests()[0].find("\r\nX-Injected"), std::string::npos);
     client->close(true);
 }
