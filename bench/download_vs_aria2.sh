@@ -128,7 +128,7 @@ run_vrnd() {
   rm -rf "$WORK/engine"
   mkdir -p "$WORK/engine/data" "$WORK/engine/home"
   # Warnings and errors only: per-segment info lines would measure the log.
-  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES" \
+  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES&service_host=$SERVICES" \
     > "$WORK/engine/vrnd.out" &
   local engine=$! port=""
   echo "$engine" > "$WORK/engine.pid"
