@@ -220,6 +220,9 @@ PangoAlignment pangoAlignment(NSTextAlignment alignment) {
     }
 }
 
+// At most this much narrower than the font draws it.
+constexpr double kMostSqueeze = 1.3;
+
 // Draws text into `rect` (clipped to it) and answers the width of its widest line.
 double drawText(Painter& painter, const NSAttributedString& text, const CGRect& rect,
                 const TextStyle& style) {
@@ -245,7 +248,15 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         pango_layout_set_spacing(layout, static_cast<int>(*paragraph.lineSpacing * PANGO_SCALE));
     }
     pango_layout_set_alignment(layout, pangoAlignment(alignment));
-    int width = static_cast<int>(rect.size.width * PANGO_SCALE);
+    // The font's letters (digits and Latin) run a little wider than the text metrics layout measured them
+    // with: text the metrics fit in its frame is narrowed to fit, rather than cut short.
+    double squeeze = 1;
+    if (double measured = TextLayout::layout(text, 0).size.width; measured > 0) {
+        int natural = 0;
+        pango_layout_get_size(layout, &natural, nullptr);
+        squeeze = std::clamp(natural / double(PANGO_SCALE) / measured, 1.0, kMostSqueeze);
+    }
+    int width = static_cast<int>(rect.size.width * squeeze * PANGO_SCALE);
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     switch (style.lineBreak) {
         case NSLineBreakMode::ByTruncatingHead:
@@ -285,6 +296,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         height += logical.height / double(PANGO_SCALE) + (i > 0 ? spacing / double(PANGO_SCALE) : 0);
         widest = std::max(widest, logical.width / double(PANGO_SCALE));
     }
+    widest /= squeeze;
     double x = rect.origin.x;
     if (singleLineClipped) {
         if (alignment == NSTextAlignment::Center) {
@@ -300,7 +312,9 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     // Lines beyond the limit (for modes that do not truncate) stay out.
     cairo_rectangle(cr, rect.origin.x, y, rect.size.width, height + 0.5);
     cairo_clip(cr);
-    cairo_move_to(cr, x, y);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 1 / squeeze, 1);
+    cairo_move_to(cr, 0, 0);
     pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     painter.unknownGlyphs += pango_layout_get_unknown_glyphs_count(layout);
@@ -535,9 +549,13 @@ void drawTextField(Painter& painter, const UITextField& field) {
         drawPlainText(painter, field.placeholder, textRect, style);
     }
     if (field.isEditing()) {
-        double x = textRect.origin.x + std::min(width, textRect.size.width - 2);
-        if (field.text().empty() && field.textAlignment == NSTextAlignment::Center) {
-            x = CGRectGetMidX(textRect);
+        // The caret stands after the text, wherever the alignment put it.
+        double shownWidth = std::min(width, textRect.size.width - 2);
+        double x = textRect.origin.x + shownWidth;
+        if (field.textAlignment == NSTextAlignment::Center) {
+            x = CGRectGetMidX(textRect) + shownWidth / 2;
+        } else if (field.textAlignment == NSTextAlignment::Right) {
+            x = CGRectGetMaxX(textRect) - 2;
         }
         double caretHeight = font->lineHeight();
         fillRect(cr, CGRectMake(x, CGRectGetMidY(textRect) - caretHeight / 2, 2, caretHeight), kPictureTint);
