@@ -77,13 +77,13 @@ bool PalvuePictures::write(const std::string& file, int line, const std::string&
         reason = "no window";
         return false;
     }
-    ViewPicture picture = drawWindow(*window);
-    if (onlyWhenChanged && picture.image->pixels() == last_) {
+    RawWindowPicture picture = drawWindowRaw(*window);
+    if (onlyWhenChanged && picture.pixels == last_) {
         return true;
     }
-    last_ = picture.image->pixels();
     std::string path = (folder_.empty() ? std::string(".") : folder_) + "/" + file;
-    std::string png = pngRepresentation(*picture.image);
+    std::string png = pngRepresentation(picture);
+    last_ = std::move(picture.pixels);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (png.empty() || !out) {

@@ -4,10 +4,9 @@
 // (picture file, script line, window width and height in points, pixels per point, the step's command) in
 // the order they were taken, so a gallery can show each step under its picture.
 
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/uikit/UIImage.h"
 
 class PalvuePictures {
   public:
@@ -27,5 +26,6 @@ class PalvuePictures {
 
     std::string folder_;
     int taken_ = 0;
-    std::vector<RGBA> last_;
+    // The pixels of the last picture taken.
+    std::vector<std::uint32_t> last_;
 };

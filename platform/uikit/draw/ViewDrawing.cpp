@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include "platform/avfoundation/CMTime.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,6 +27,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
 
@@ -38,6 +42,8 @@ const UIColor kPlaceholderGrey(0.78, 0.78, 0.8);
 // One drawing pass: the cairo context in points and what pango reported.
 struct Painter {
     cairo_t* cr;
+    // One pango context for every text of the pass: making one per text cost most of a picture's time.
+    PangoContext* text = nullptr;
     int unknownGlyphs = 0;
 };
 
@@ -136,7 +142,10 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
         NSTextAttributes attributes = text.attributesAtIndex(unit);
         unit += codePoint > 0xffff ? 2 : 1;
         auto first = static_cast<guint>(shown.size());
-        shown.append(source, start, byte - start);
+        // Control characters (markers some texts carry) take no room and show nothing, as on the phone.
+        if (codePoint >= 0x20 || codePoint == '\n' || codePoint == '\t') {
+            shown.append(source, start, byte - start);
+        }
         auto last = static_cast<guint>(shown.size());
         UIFontPtr font = attributes.font ? attributes.font
                          : style.font    ? style.font
@@ -233,10 +242,9 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     cairo_save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
     ShapeContext shapes{&painter};
-    pango_cairo_context_set_shape_renderer(pango_layout_get_context(layout), drawAttachment, &shapes,
-                                           nullptr);
+    pango_cairo_context_set_shape_renderer(painter.text, drawAttachment, &shapes, nullptr);
+    PangoLayout* layout = pango_layout_new(painter.text);
     std::string shown;
     PangoAttrList* attributes = pangoAttributes(text, style, shown);
     pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
@@ -485,6 +493,8 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
 
 void drawTree(Painter& painter, const UIView& view);
 
+void drawPlacedView(Painter& painter, const UIView& view, CGPoint origin);
+
 void drawLabel(Painter& painter, const UILabel& label) {
     TextStyle style{label.font(), label.textColor(), label.textAlignment, label.numberOfLines(),
                     label.lineBreakMode};
@@ -519,11 +529,17 @@ void drawTextField(Painter& painter, const UITextField& field) {
     }
     double left = field.borderStyle == UITextBorderStyle::None ? 0 : 7;
     double right = left;
+    // The side views are no subviews: the field places them at its ends, centred across its height.
     if (field.isLeftViewVisible()) {
-        left = std::max(left, CGRectGetMaxX(field.leftView->frame()));
+        CGSize size = field.leftView->bounds().size;
+        drawPlacedView(painter, *field.leftView, {bounds.origin.x, CGRectGetMidY(bounds) - size.height / 2});
+        left = std::max(left, size.width);
     }
     if (field.isRightViewVisible()) {
-        right = std::max(right, bounds.size.width - field.rightView->frame().origin.x);
+        CGSize size = field.rightView->bounds().size;
+        drawPlacedView(painter, *field.rightView,
+                       {CGRectGetMaxX(bounds) - size.width, CGRectGetMidY(bounds) - size.height / 2});
+        right = std::max(right, size.width);
     }
     double clearWidth = field.isClearButtonVisible() ? 22 : 0;
     CGRect textRect =
@@ -853,6 +869,23 @@ void drawContent(Painter& painter, const UIView& view) {
     }
 }
 
+// A screen presented over the whole window hides what lies beneath it there (the phone takes the
+// presenting screens' views out of the window meanwhile; here they stay in it).
+size_t firstSubviewShown(const UIView& view) {
+    if (!dynamic_cast<const UIWindow*>(&view)) {
+        return 0;
+    }
+    const auto& subviews = view.subviews();
+    for (size_t i = subviews.size(); i-- > 0;) {
+        auto controller = subviews[i]->owningViewController();
+        if (controller && controller->presentingViewController() && !subviews[i]->isHidden() &&
+            controller->modalPresentationStyle == UIModalPresentationStyle::FullScreen) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 // Draws the view in its superview's coordinates: the context's origin is the superview's bounds origin.
 void drawTree(Painter& painter, const UIView& view) {
     // The view's alpha is its layer's opacity.
@@ -884,8 +917,9 @@ void drawTree(Painter& painter, const UIView& view) {
         fillRect(cr, bounds, *background, radius);
     }
     drawContent(painter, view);
-    for (const auto& subview : view.subviews()) {
-        drawTree(painter, *subview);
+    const auto& subviews = view.subviews();
+    for (size_t i = firstSubviewShown(view); i < subviews.size(); ++i) {
+        drawTree(painter, *subviews[i]);
     }
     if (layer.borderWidth > 0 && layer.borderColor) {
         double width = layer.borderWidth;
@@ -1050,6 +1084,7 @@ void drawAlerts(Painter& painter, CGSize screen) {
 struct Canvas {
     cairo_surface_t* surface;
     cairo_t* cr;
+    PangoContext* text;
     Canvas(CGSize size, double scale) {
         int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
         int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
@@ -1062,8 +1097,10 @@ struct Canvas {
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_set_font_options(cr, options);
         cairo_font_options_destroy(options);
+        text = pango_cairo_create_context(cr);
     }
     ~Canvas() {
+        g_object_unref(text);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
@@ -1122,22 +1159,21 @@ ViewPicture drawViewHierarchy(const UIView& view, double scale) {
     requireMainThread();
     CGSize size = view.bounds().size;
     Canvas canvas(size, scale);
-    Painter painter{canvas.cr};
+    Painter painter{canvas.cr, canvas.text};
     // The view is drawn at its bounds, whatever its frame in a superview.
     cairo_translate(canvas.cr, -view.frame().origin.x, -view.frame().origin.y);
     drawTree(painter, view);
     return {canvas.image(size, scale), painter.unknownGlyphs};
 }
 
-ViewPicture drawWindow(const UIWindow& window, double scale) {
-    requireMainThread();
-    CGSize size = window.bounds().size;
-    Canvas canvas(size, scale);
-    Painter painter{canvas.cr};
+namespace {
+
+// The window pictured, then the windows shown above it, in screen coordinates, then the alerts on screen.
+void paintWindow(Painter& painter, const UIWindow& window, double scale) {
+    cairo_t* cr = painter.cr;
     // What a window does not cover shows the phone's black.
-    cairo_set_source_rgb(canvas.cr, 0, 0, 0);
-    cairo_paint(canvas.cr);
-    // The window pictured, then those shown above it, in screen coordinates.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
     std::vector<const UIWindow*> shown{&window};
     for (const auto& other : UIWindow::windows()) {
         if (other.get() != &window && !other->isHidden() && other->windowLevel > window.windowLevel) {
@@ -1146,32 +1182,115 @@ ViewPicture drawWindow(const UIWindow& window, double scale) {
     }
     std::stable_sort(shown.begin() + 1, shown.end(),
                      [](const UIWindow* a, const UIWindow* b) { return a->windowLevel < b->windowLevel; });
-    cairo_translate(canvas.cr, -window.frame().origin.x, -window.frame().origin.y);
+    cairo_translate(cr, -window.frame().origin.x, -window.frame().origin.y);
     for (const UIWindow* each : shown) {
         drawTree(painter, *each);
     }
-    cairo_identity_matrix(canvas.cr);
-    cairo_scale(canvas.cr, scale, scale);
-    drawAlerts(painter, size);
-    return {canvas.image(size, scale), painter.unknownGlyphs};
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, scale, scale);
+    drawAlerts(painter, window.bounds().size);
 }
 
-namespace {
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+}
 
-cairo_status_t appendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+void appendPngChunk(std::string& out, const char* type, const std::string& data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start));
+    appendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// RGBA PNG bytes of rows that `row` fills (width x 4 bytes each); quick compression, as pictures are many.
+std::string encodePng(int width, int height, const std::function<void(int, unsigned char*)>& row) {
+    size_t stride = static_cast<size_t>(width) * 4 + 1;
+    std::string raw(stride * height, '\0');
+    for (int y = 0; y < height; ++y) {
+        row(y, reinterpret_cast<unsigned char*>(raw.data() + stride * y + 1));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1) != Z_OK) {
+        return {};
+    }
+    packed.resize(packedSize);
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", packed);
+    appendPngChunk(png, "IEND", "");
+    return png;
 }
 
 }  // namespace
+
+ViewPicture drawWindow(const UIWindow& window, double scale) {
+    requireMainThread();
+    CGSize size = window.bounds().size;
+    Canvas canvas(size, scale);
+    Painter painter{canvas.cr, canvas.text};
+    paintWindow(painter, window, scale);
+    return {canvas.image(size, scale), painter.unknownGlyphs};
+}
+
+RawWindowPicture drawWindowRaw(const UIWindow& window, double scale) {
+    requireMainThread();
+    Canvas canvas(window.bounds().size, scale);
+    Painter painter{canvas.cr, canvas.text};
+    paintWindow(painter, window, scale);
+    cairo_surface_flush(canvas.surface);
+    RawWindowPicture picture;
+    picture.width = cairo_image_surface_get_width(canvas.surface);
+    picture.height = cairo_image_surface_get_height(canvas.surface);
+    picture.unknownGlyphs = painter.unknownGlyphs;
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    const unsigned char* data = cairo_image_surface_get_data(canvas.surface);
+    int stride = cairo_image_surface_get_stride(canvas.surface);
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(picture.pixels.data() + static_cast<size_t>(y) * picture.width,
+                    data + static_cast<size_t>(y) * stride, static_cast<size_t>(picture.width) * 4);
+    }
+    return picture;
+}
+
+std::string pngRepresentation(const RawWindowPicture& picture) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
+        return {};
+    }
+    return encodePng(picture.width, picture.height, [&picture](int y, unsigned char* out) {
+        const std::uint32_t* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint32_t argb = row[x];
+            std::uint32_t a = argb >> 24;
+            auto channel = [a](std::uint32_t v) {
+                return static_cast<unsigned char>(
+                    a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+            };
+            out[x * 4] = channel((argb >> 16) & 0xff);
+            out[x * 4 + 1] = channel((argb >> 8) & 0xff);
+            out[x * 4 + 2] = channel(argb & 0xff);
+            out[x * 4 + 3] = static_cast<unsigned char>(a);
+        }
+    });
+}
 
 std::string pngRepresentation(const UIImage& image) {
     if (!image.hasPixels() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) {
         return {};
     }
-    cairo_surface_t* surface = surfaceOfPixels(image);
-    std::string bytes;
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendPngBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return status == CAIRO_STATUS_SUCCESS ? bytes : std::string();
+    return encodePng(image.pixelWidth(), image.pixelHeight(), [&image](int y, unsigned char* out) {
+        std::memcpy(out, image.pixels().data() + static_cast<size_t>(y) * image.pixelWidth(),
+                    static_cast<size_t>(image.pixelWidth()) * 4);
+    });
 }

@@ -4,8 +4,10 @@
 // the window, into a bitmap. Drawing reads the tree and changes nothing in it; like layout it runs on the
 // main thread.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/UIImage.h"
 
@@ -25,5 +27,16 @@ constexpr double kViewPictureScale = 2;
 ViewPicture drawViewHierarchy(const UIView& view, double scale = kViewPictureScale);
 // The window at its size, the windows shown above it, and the alerts and action sheets on screen.
 ViewPicture drawWindow(const UIWindow& window, double scale = kViewPictureScale);
-// PNG bytes of a bitmap; empty for an image without pixels.
+// The same picture kept as the drawing made it (premultiplied ARGB in native byte order, row by row):
+// quick to compare with another, for a caller that takes many and keeps only those that differ.
+struct RawWindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    int unknownGlyphs = 0;
+};
+RawWindowPicture drawWindowRaw(const UIWindow& window, double scale = kViewPictureScale);
+
+// PNG bytes of a picture; empty for an image without pixels.
 std::string pngRepresentation(const UIImage& image);
+std::string pngRepresentation(const RawWindowPicture& picture);

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/platform/uikit/WindowTest.h"
 
@@ -234,11 +237,15 @@ TEST_F(ViewDrawingTest, ChineseLabelInTwoLinesTruncatesItsTailInsideItsFrame) {
     EXPECT_GT(fullHeight, 16 * 0.5);
 }
 
-TEST_F(ViewDrawingTest, UnknownGlyphsAreReported) {
+TEST_F(ViewDrawingTest, UnknownGlyphsAreReportedAndControlMarkersShowNothing) {
     auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 120, 30));
+    auto root = ground(label);
+    // Highlight markers of a search suggestion are control characters: no boxes for them.
+    label->setText("\x01长歌\x02 第2部");
+    EXPECT_EQ(draw(root).unknownGlyphs, 0);
     // A private-use character of plane 15 that no installed font has.
     label->setText("无字\U000F0041");
-    EXPECT_GT(draw(ground(label)).unknownGlyphs, 0);
+    EXPECT_GT(draw(root).unknownGlyphs, 0);
 }
 
 TEST_F(ViewDrawingTest, AttributedLabelDrawsEachRunInItsColour) {
@@ -365,6 +372,66 @@ TEST_F(ViewDrawingTest, PngRepresentationStartsWithThePngSignature) {
     ASSERT_TRUE(back && back->hasPixels());
     EXPECT_EQ(back->pixelAt(2, 1), kRedPixel);
     EXPECT_TRUE(pngRepresentation(UIImage(CGSizeMake(3, 2), 1)).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class WindowDrawingTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        root = std::make_shared<UIViewController>();
+        root->view()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        RunLoop::main().runUntilIdle();
+    }
+    void TearDown() override {
+        AlertRegistry::reset();
+        WindowTest::TearDown();
+    }
+    std::shared_ptr<UIViewController> root;
+};
+
+TEST_F(WindowDrawingTest, ScreenPresentedOverTheWindowHidesThePresenter) {
+    auto picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_EQ(picture->pixelWidth(), 640);
+    EXPECT_EQ(picture->pixelHeight(), 960);
+    EXPECT_TRUE(near(drawnAt(*picture, 160, 240), kRedPixel, 0));
+    // A screen whose view has no background of its own: the window's black shows, not the screen beneath.
+    auto presented = std::make_shared<UIViewController>();
+    root->presentViewController(presented, false, {});
+    RunLoop::main().runUntilIdle();
+    picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_TRUE(near(drawnAt(*picture, 160, 240), {0, 0, 0, 255}, 0))
+        << describePixel(drawnAt(*picture, 160, 240));
+}
+
+TEST_F(WindowDrawingTest, AlertShowsAsALightBoxOverTheDimmedScreen) {
+    auto alert =
+        UIAlertController::alertControllerWithTitle("提示", "确定要删除吗？", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel, nullptr));
+    alert->addAction(UIAlertAction::actionWithTitle("删除", UIAlertActionStyle::Destructive, nullptr));
+    root->presentViewController(alert, false, {});
+    RunLoop::main().runUntilIdle();
+    ASSERT_NE(AlertRegistry::topAlert(), nullptr);
+    ViewPicture drawn = drawWindow(*window, kDrawScale);
+    EXPECT_EQ(drawn.unknownGlyphs, 0);
+    // Red dimmed by 40% black at the corner, the alert's light grey at its side.
+    EXPECT_TRUE(near(drawnAt(*drawn.image, 5, 5), {153, 0, 0, 255}, 6))
+        << describePixel(drawnAt(*drawn.image, 5, 5));
+    EXPECT_TRUE(near(drawnAt(*drawn.image, 30, 240), {247, 247, 247, 255}, 6))
+        << describePixel(drawnAt(*drawn.image, 30, 240));
+    // The destructive button's title is red ink in the right half of the box's bottom row.
+    int redInk = 0;
+    for (int y = 200 * 2; y < 300 * 2; ++y) {
+        for (int x = 165 * 2; x < 290 * 2; ++x) {
+            redInk += near(drawn.image->pixelAt(x, y), {255, 59, 48, 255}, 40);
+        }
+    }
+    EXPECT_GT(redInk, 50);
 }
 
 }  // namespace
