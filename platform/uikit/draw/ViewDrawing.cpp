@@ -17,6 +17,7 @@
 #include "platform/uikit/NSTextAttachment.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -1168,6 +1169,30 @@ ViewPicture drawViewHierarchy(const UIView& view, double scale) {
 
 namespace {
 
+// The phone's status bar over the top of the key window, as the application sets it (the phone leaves it
+// out in landscape): a fixed time, so that pictures of the same screen stay alike, and the battery.
+void drawStatusBar(Painter& painter, const UIWindow& window) {
+    const UIApplication& application = UIApplication::sharedApplication();
+    CGSize size = window.bounds().size;
+    if (application.statusBarHidden || !window.isKeyWindow() || size.width > size.height) {
+        return;
+    }
+    constexpr double kHeight = 20;
+    UIColorPtr ink = application.statusBarStyle == UIStatusBarStyle::LightContent ? UIColor::whiteColor()
+                                                                                  : UIColor::blackColor();
+    drawPlainText(painter, "12:00", CGRectMake(0, 0, size.width, kHeight),
+                  TextStyle{UIFont::boldSystemFontOfSize(12), ink, NSTextAlignment::Center, 1,
+                            NSLineBreakMode::ByClipping});
+    cairo_t* cr = painter.cr;
+    CGRect battery = CGRectMake(size.width - 32, 6, 22, 9);
+    roundedRectPath(cr, CGRectInset(battery, 0.5, 0.5), 2);
+    setSource(cr, *ink);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    fillRect(cr, CGRectInset(battery, 2, 2), *ink, 1);
+    fillRect(cr, CGRectMake(CGRectGetMaxX(battery) + 1, 9, 1.5, 3), *ink);
+}
+
 // The window pictured, then the windows shown above it, in screen coordinates, then the alerts on screen.
 void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     cairo_t* cr = painter.cr;
@@ -1188,6 +1213,7 @@ void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     }
     cairo_identity_matrix(cr);
     cairo_scale(cr, scale, scale);
+    drawStatusBar(painter, window);
     drawAlerts(painter, window.bounds().size);
 }
 
