@@ -245,6 +245,8 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     cairo_clip(cr);
     ShapeContext shapes{&painter};
     pango_cairo_context_set_shape_renderer(painter.text, drawAttachment, &shapes, nullptr);
+    // The context follows the transform now in force (an earlier text left it narrowed).
+    pango_cairo_update_context(cr, painter.text);
     PangoLayout* layout = pango_layout_new(painter.text);
     std::string shown;
     PangoAttrList* attributes = pangoAttributes(text, style, shown);
@@ -260,7 +262,11 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     // The font's letters (digits and Latin) run a little wider than the text metrics layout measured them
     // with: text the metrics fit in its frame is narrowed to fit, rather than cut short.
     double squeeze = 1;
-    if (double measured = TextLayout::layout(text, 0).size.width; measured > 0) {
+    // Text without fonts of its own (a field's) is measured in the font it is drawn in.
+    bool ownFont = static_cast<bool>(text.attributesAtIndex(0).font);
+    NSAttributedString inStyleFont(text.string(), {.font = style.font});
+    if (double measured = TextLayout::layout(ownFont || !style.font ? text : inStyleFont, 0).size.width;
+        measured > 0) {
         int natural = 0;
         pango_layout_get_size(layout, &natural, nullptr);
         squeeze = std::clamp(natural / double(PANGO_SCALE) / measured, 1.0, kMostSqueeze);

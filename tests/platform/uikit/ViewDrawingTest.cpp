@@ -13,6 +13,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/platform/uikit/WindowTest.h"
@@ -246,6 +247,25 @@ TEST_F(ViewDrawingTest, UnknownGlyphsAreReportedAndControlMarkersShowNothing) {
     // A private-use character of plane 15 that no installed font has.
     label->setText("无字\U000F0041");
     EXPECT_GT(draw(root).unknownGlyphs, 0);
+}
+
+TEST_F(ViewDrawingTest, TextDrawnAfterNarrowedTextKeepsItsOwnWidth) {
+    auto label = std::make_shared<UILabel>(CGRectMake(100, 50, 60, 30));
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setText("取消");
+    auto alone = draw(ground(label)).image;
+    // Digits run wider in the font than the text metrics measure them: this field's text is narrowed.
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 80, 30));
+    field->font = UIFont::systemFontOfSize(15);
+    field->setText("1234567890");
+    auto root = ground(field);
+    root->addSubview(label);
+    auto after = draw(root).image;
+    for (int y = 50 * 2; y < 80 * 2; ++y) {
+        for (int x = 100 * 2; x < 160 * 2; ++x) {
+            ASSERT_EQ(alone->pixelAt(x, y), after->pixelAt(x, y)) << "at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(ViewDrawingTest, AttributedLabelDrawsEachRunInItsColour) {
