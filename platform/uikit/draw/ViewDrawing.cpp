@@ -231,7 +231,7 @@ PangoAlignment pangoAlignment(NSTextAlignment alignment) {
 }
 
 // At most this much narrower than the font draws it.
-constexpr double kMostSqueeze = 1.3;
+constexpr double kMostSqueeze = 1.5;
 
 // Draws text into `rect` (clipped to it) and answers the width of its widest line.
 double drawText(Painter& painter, const NSAttributedString& text, const CGRect& rect,
@@ -271,7 +271,8 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         pango_layout_get_size(layout, &natural, nullptr);
         squeeze = std::clamp(natural / double(PANGO_SCALE) / measured, 1.0, kMostSqueeze);
     }
-    int width = static_cast<int>(rect.size.width * squeeze * PANGO_SCALE);
+    // Half a point of slack: a text narrowed to the frame's exact width must not lose its last letter.
+    int width = static_cast<int>(std::ceil((rect.size.width * squeeze + 0.5) * PANGO_SCALE));
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     switch (style.lineBreak) {
         case NSLineBreakMode::ByTruncatingHead:
