@@ -329,9 +329,10 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     cairo_rectangle(cr, rect.origin.x, y, rect.size.width, height + 0.5);
     cairo_clip(cr);
     cairo_translate(cr, x, y);
+    // Laid out under the transform before the narrowing, which then draws glyphs and their places alike
+    // (laid out again under it, the glyphs would narrow but keep their distances).
     cairo_scale(cr, 1 / squeeze, 1);
     cairo_move_to(cr, 0, 0);
-    pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     painter.unknownGlyphs += pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);

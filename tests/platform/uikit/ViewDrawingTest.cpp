@@ -249,6 +249,20 @@ TEST_F(ViewDrawingTest, UnknownGlyphsAreReportedAndControlMarkersShowNothing) {
     EXPECT_GT(draw(root).unknownGlyphs, 0);
 }
 
+TEST_F(ViewDrawingTest, LatinTitleAsWideAsItsMeasureIsNarrowedNotCut) {
+    // The text metrics give "QQ" 15 points at 15; the font draws it wider.
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 15, 44));
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setText("QQ");
+    auto root = ground(label);
+    ViewPicture drawn = draw(root);
+    bool outside = false;
+    EXPECT_GT(inkOnlyInside(*drawn.image, label->frame(), &outside), 40);
+    EXPECT_FALSE(outside);
+    // Letters end the line, not an ellipsis's dots.
+    EXPECT_GT(inkHeightAtLineEnd(*drawn.image, 20, 64, 15), 15 * 0.5);
+}
+
 TEST_F(ViewDrawingTest, TextDrawnAfterNarrowedTextKeepsItsOwnWidth) {
     auto label = std::make_shared<UILabel>(CGRectMake(100, 50, 60, 30));
     label->setFont(UIFont::systemFontOfSize(15));
