@@ -16,6 +16,7 @@ std::optional<std::string> MobTest::test() {
     }
     nlohmann::json entry = {{"oid", *identifier}};
     std::string line = "友盟 == " + entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::cout << line << std::endl;
+    // The SDK's debug print is console log, as the app's other log lines.
+    std::cerr << line << std::endl;
     return line;
 }

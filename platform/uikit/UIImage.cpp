@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/uikit/draw/ImageDecoding.h"
 
 namespace {
 
@@ -124,6 +126,10 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, double 
     if (!size || size->first == 0 || size->second == 0 || scale <= 0) {
         return nullptr;
     }
+    // Pictures whose pixels can be read keep them, so that views draw what they show.
+    if (auto decoded = decodeImageData(data, scale)) {
+        return decoded;
+    }
     return std::make_shared<UIImage>(CGSizeMake(size->first / scale, size->second / scale), scale);
 }
 
@@ -132,11 +138,8 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
     if (!in) {
         return nullptr;
     }
-    // The size is in the first few kilobytes of any of the formats read here.
-    std::string head(64 * 1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    auto image = imageWithData(head, scaleOfFile(path));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = imageWithData(bytes, scaleOfFile(path));
     if (image) {
         auto slash = path.find_last_of('/');
         image->name_ = path.substr(slash == std::string::npos ? 0 : slash + 1);

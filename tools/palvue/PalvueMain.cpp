@@ -3,6 +3,7 @@
 // event script from a file or standard input (see PalvueScript.h) and prints the launch steps and every
 // screen it reaches. Exits 0 when the script ran to its end, 1 when a command failed.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/net/HTTPTransport.h"
 #include "platform/uikit/UIApplication.h"
 #include "stream/StreamRegistration.h"
+#include "tools/palvue/PalvuePictures.h"
 #include "tools/palvue/PalvueScript.h"
 
 namespace {
@@ -28,10 +30,13 @@ namespace {
 int usage() {
     std::cerr
         << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE] [--first-start]\n"
+           "              [--pictures DIR]\n"
            "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
            "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
            "  --script  event script, one command a line (default: standard input)\n"
            "  --first-start  the home's first start, with the interest survey (else a later start)\n"
+           "  --pictures DIR  a picture of the window after every step that changes it, into DIR, listed\n"
+           "                 in DIR/steps.tsv; `picture NAME` lines write there too\n"
            "  PALVUE_LOG=1 shows the app's log lines\n";
     return 2;
 }
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
     std::string bundle;
     std::string script = "-";
     std::string shortcut;
+    std::string pictureFolder;
     bool firstStart = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
             script = argv[++i];
         } else if (arg == "--shortcut") {
             shortcut = argv[++i];
+        } else if (arg == "--pictures") {
+            pictureFolder = argv[++i];
         } else {
             return usage();
         }
@@ -115,6 +123,11 @@ int main(int argc, char** argv) {
     RunLoop::main().runUntilIdle();
 
     PalvueScript runner(std::cout);
+    std::unique_ptr<PalvuePictures> pictures;
+    if (!pictureFolder.empty()) {
+        pictures = std::make_unique<PalvuePictures>(pictureFolder);
+        runner.setPictures(pictures.get());
+    }
     bool ok = runner.run(*in);
     // Requests still on the wire (the report a closing page sends, say) end now and their completions run:
     // a reply due after the process could otherwise leave them holding what they kept for it.
@@ -128,6 +141,10 @@ int main(int argc, char** argv) {
     delegate.reset();
     // Work still queued may hold screens; they go before the process-wide objects they reach.
     RunLoop::main().reset();
+    if (pictures) {
+        std::error_code error;
+        std::cout << "pictures: " << std::filesystem::absolute(pictureFolder, error).string() << std::endl;
+    }
     std::cout << (ok ? "palvue: done" : "palvue: stopped") << std::endl;
     return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "tools/palvue/PalvueScript.h"
+#include "tools/palvue/PalvuePictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -758,6 +759,9 @@ bool PalvueScript::run(std::istream& in) {
     std::string line;
     int number = 0;
     reportScreenChange();
+    if (pictures_) {
+        pictures_->afterStep(0, "launch");
+    }
     while (std::getline(in, line)) {
         ++number;
         auto start = line.find_first_not_of(" \t\r");
@@ -770,6 +774,7 @@ bool PalvueScript::run(std::istream& in) {
         }
         std::string reason;
         bool quit = false;
+        currentLine_ = number;
         bool ok = runCommand(line, reason, quit);
         // A message answering a tap or a held button may come and go before the check that looks for it:
         // what went counts until the next check has looked.
@@ -779,6 +784,9 @@ bool PalvueScript::run(std::istream& in) {
         }
         RunLoop::main().runUntilIdle();
         observe();
+        if (pictures_) {
+            pictures_->afterStep(number, line);
+        }
         if (!ok) {
             out_ << "failed at line " << number << ": " << line << ": " << reason << std::endl;
             return false;
@@ -1182,6 +1190,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
     if (!window) {
         reason = "no window";
         return false;
+    }
+    if (command == "picture") {
+        PalvuePictures here("");
+        return (pictures_ ? *pictures_ : here).writeNamed(rest, currentLine_, line, reason);
     }
     if (command == "tap") {
         // An alert or action sheet lies above everything: its buttons come first.

@@ -74,6 +74,8 @@
 //   expect history N      the store file holds N play-history rows
 //   expect rows N         the history or favourites list on screen shows N rows
 //   expect offline         the play page's player reads from the local file server
+//   picture NAME           writes the window as it shows now to NAME.png (letters, digits, '-', '_', '.'),
+//                          into the pictures folder when there is one, else the current directory
 //   quit
 // Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
 // "screen: ..." is written; while a play page or movie page is on screen, each change of its player's state
@@ -89,6 +91,7 @@
 #include <vector>
 
 class OvPlayer;
+class PalvuePictures;
 class QVMoviePlayerController;
 class UIViewController;
 class UIView;
@@ -105,6 +108,9 @@ class PalvueScript {
     bool run(std::istream& in);
     // One command; false with `reason` set when it failed. `quit` is set by the quit command.
     bool runCommand(const std::string& line, std::string& reason, bool& quit);
+    // Pictures of the window after each step and for `picture`; null: `picture` writes to the current
+    // directory. Not owned.
+    void setPictures(PalvuePictures* pictures) { pictures_ = pictures; }
 
     // The screen a person sees: the top of the presented chain, into navigation stacks and the content
     // of the side-menu container.
@@ -124,6 +130,8 @@ class PalvueScript {
     void observe();
 
     std::ostream& out_;
+    PalvuePictures* pictures_ = nullptr;
+    int currentLine_ = 0;
     static constexpr const char* kPostedNotifications[] = {
         "login",      "QVUserPostNotiName.Login",
         "willLogout", "QVUserPostNotiName.Logout",

@@ -35,9 +35,9 @@ extern "C" {
 
 int vrn_start_service(const char* params, const char* identity) {
     std::string config = text(params);
-    std::printf("VRN: Start service with config params: %s, identify: %s\r\n",
-                core::entrance::redactStartupText(config).c_str(), text(identity).c_str());
-    std::fflush(stdout);
+    // The engine's console line is log output: standard error, with the app's log.
+    std::fprintf(stderr, "VRN: Start service with config params: %s, identify: %s\r\n",
+                 core::entrance::redactStartupText(config).c_str(), text(identity).c_str());
     if (config.find("app_id=") == std::string::npos)
         config += std::string("&app_id=") + kDefaultAppId;
     if (config.find("port=") == std::string::npos)

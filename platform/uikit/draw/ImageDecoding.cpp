@@ -1,0 +1,133 @@
+#include "platform/uikit/draw/ImageDecoding.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <cairo.h>
+// After <cstdio>: the library's header uses FILE without including it.
+#include <jpeglib.h>
+
+namespace {
+
+struct PngSource {
+    const std::string* data;
+    size_t offset = 0;
+};
+
+cairo_status_t readPngBytes(void* closure, unsigned char* out, unsigned int length) {
+    auto* source = static_cast<PngSource*>(closure);
+    if (source->data->size() - source->offset < length) {
+        return CAIRO_STATUS_READ_ERROR;
+    }
+    std::memcpy(out, source->data->data() + source->offset, length);
+    source->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::shared_ptr<UIImage> decodePng(const std::string& data, double scale) {
+    PngSource source{&data};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPngBytes, &source);
+    std::shared_ptr<UIImage> image;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        int width = cairo_image_surface_get_width(surface);
+        int height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* bytes = cairo_image_surface_get_data(surface);
+        image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
+        if (image->pixelWidth() == width && image->pixelHeight() == height) {
+            auto& pixels = image->pixels();
+            for (int y = 0; y < height; ++y) {
+                const auto* row =
+                    reinterpret_cast<const std::uint32_t*>(bytes + static_cast<size_t>(y) * stride);
+                for (int x = 0; x < width; ++x) {
+                    // Cairo keeps premultiplied native-endian ARGB.
+                    std::uint32_t argb = row[x];
+                    std::uint8_t a = argb >> 24;
+                    auto unpremultiply = [a](std::uint32_t v) {
+                        return static_cast<std::uint8_t>(a == 0 ? 0 : (v * 255 + a / 2) / a);
+                    };
+                    pixels[static_cast<size_t>(y) * width + x] = {unpremultiply((argb >> 16) & 0xff),
+                                                                  unpremultiply((argb >> 8) & 0xff),
+                                                                  unpremultiply(argb & 0xff), a};
+                }
+            }
+        } else {
+            image.reset();
+        }
+    }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFailed(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// Plain C state only between setjmp and longjmp: no object with a destructor lives in this frame.
+bool decodeJpegRows(const std::string& data, std::vector<unsigned char>& rgb, int& width, int& height) {
+    jpeg_decompress_struct decompress{};
+    JpegErrors errors{};
+    decompress.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&decompress);
+        return false;
+    }
+    jpeg_create_decompress(&decompress);
+    jpeg_mem_src(&decompress, reinterpret_cast<const unsigned char*>(data.data()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&decompress, TRUE);
+    decompress.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&decompress);
+    width = static_cast<int>(decompress.output_width);
+    height = static_cast<int>(decompress.output_height);
+    rgb.resize(static_cast<size_t>(width) * height * 3);
+    while (decompress.output_scanline < decompress.output_height) {
+        JSAMPROW row = rgb.data() + static_cast<size_t>(decompress.output_scanline) * width * 3;
+        jpeg_read_scanlines(&decompress, &row, 1);
+    }
+    jpeg_finish_decompress(&decompress);
+    jpeg_destroy_decompress(&decompress);
+    return true;
+}
+
+std::shared_ptr<UIImage> decodeJpeg(const std::string& data, double scale) {
+    std::vector<unsigned char> rgb;
+    int width = 0;
+    int height = 0;
+    if (!decodeJpegRows(data, rgb, width, height) || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    auto image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
+    if (image->pixelWidth() != width || image->pixelHeight() != height) {
+        return nullptr;
+    }
+    auto& pixels = image->pixels();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255};
+    }
+    return image;
+}
+
+}  // namespace
+
+std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale) {
+    if (scale <= 0) {
+        return nullptr;
+    }
+    if (data.size() > 8 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        return decodePng(data, scale);
+    }
+    if (data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xff &&
+        static_cast<unsigned char>(data[1]) == 0xd8) {
+        return decodeJpeg(data, scale);
+    }
+    return nullptr;
+}

@@ -1,0 +1,1330 @@
+#include "platform/uikit/draw/ViewDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <zlib.h>
+
+#include "platform/avfoundation/CMTime.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/AVPlayerLayer.h"
+#include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/NSTextAttachment.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/Unicode.h"
+
+namespace {
+
+// The phone's system font stands in as the CJK font every Chinese screen is set in.
+constexpr const char* kPictureFontFamily = "Noto Sans CJK SC";
+
+const UIColor kPictureTint(0, 122 / 255.0, 1);
+const UIColor kPlaceholderGrey(0.78, 0.78, 0.8);
+
+// One drawing pass: the cairo context in points and what pango reported.
+struct Painter {
+    cairo_t* cr;
+    // One pango context for every text of the pass: making one per text cost most of a picture's time.
+    PangoContext* text = nullptr;
+    int unknownGlyphs = 0;
+};
+
+void setSource(cairo_t* cr, const UIColor& color, double alpha = 1) {
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha() * alpha);
+}
+
+void roundedRectPath(cairo_t* cr, const CGRect& rect, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(rect.size.width, rect.size.height) / 2);
+    double x = rect.origin.x;
+    double y = rect.origin.y;
+    double w = rect.size.width;
+    double h = rect.size.height;
+    if (radius <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void fillRect(cairo_t* cr, const CGRect& rect, const UIColor& color, double radius = 0) {
+    roundedRectPath(cr, rect, radius);
+    setSource(cr, color);
+    cairo_fill(cr);
+}
+
+// ---- text ----
+
+struct TextStyle {
+    UIFontPtr font;
+    UIColorPtr color;
+    NSTextAlignment alignment = NSTextAlignment::Left;
+    // 0: as many as fit in the rect's height.
+    int lines = 1;
+    NSLineBreakMode lineBreak = NSLineBreakMode::ByTruncatingTail;
+    bool centreVertically = true;
+};
+
+PangoFontDescription* fontDescription(const UIFont& font) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, kPictureFontFamily);
+    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    const std::string& name = font.fontName();
+    PangoWeight weight = PANGO_WEIGHT_NORMAL;
+    if (font.isBold() || name.find("Bold") != std::string::npos ||
+        name.find("Semibold") != std::string::npos) {
+        weight = PANGO_WEIGHT_BOLD;
+    } else if (name.find("Medium") != std::string::npos) {
+        weight = PANGO_WEIGHT_MEDIUM;
+    } else if (name.find("Light") != std::string::npos || name.find("Thin") != std::string::npos) {
+        weight = PANGO_WEIGHT_LIGHT;
+    }
+    pango_font_description_set_weight(description, weight);
+    return description;
+}
+
+void drawAttachment(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpointer);
+
+// The code point starting at `byte` of UTF-8 text, moving `byte` past it (a bad byte reads as U+FFFD).
+char32_t nextCodePoint(const std::string& text, size_t& byte) {
+    auto lead = static_cast<unsigned char>(text[byte]);
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xe  ? 3
+                    : (lead >> 3) == 0x1e ? 4
+                                          : 0;
+    if (length == 0 || byte + length > text.size()) {
+        ++byte;
+        return 0xfffd;
+    }
+    char32_t codePoint = length == 1 ? lead : lead & (0x7f >> length);
+    for (size_t i = 1; i < length; ++i) {
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[byte + i]) & 0x3f);
+    }
+    byte += length;
+    return codePoint;
+}
+
+void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIViewContentMode mode);
+
+// The attributes of each run of `text` as pango attributes over its UTF-8 bytes.
+PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& style, std::string& shown) {
+    PangoAttrList* list = pango_attr_list_new();
+    const std::string& source = text.string();
+    shown.clear();
+    size_t unit = 0;
+    size_t byte = 0;
+    while (byte < source.size()) {
+        size_t start = byte;
+        char32_t codePoint = nextCodePoint(source, byte);
+        NSTextAttributes attributes = text.attributesAtIndex(unit);
+        unit += codePoint > 0xffff ? 2 : 1;
+        auto first = static_cast<guint>(shown.size());
+        // Control characters (markers some texts carry) take no room and show nothing, as on the phone.
+        if (codePoint >= 0x20 || codePoint == '\n' || codePoint == '\t') {
+            shown.append(source, start, byte - start);
+        }
+        auto last = static_cast<guint>(shown.size());
+        UIFontPtr font = attributes.font ? attributes.font
+                         : style.font    ? style.font
+                                         : TextLayout::defaultFont();
+        if (font) {
+            PangoFontDescription* description = fontDescription(*font);
+            PangoAttribute* attribute = pango_attr_font_desc_new(description);
+            pango_font_description_free(description);
+            attribute->start_index = first;
+            attribute->end_index = last;
+            pango_attr_list_insert(list, attribute);
+            // Lines as high as the text metrics make them, so the text fits the frames layout gave it.
+            PangoAttribute* lineHeight =
+                pango_attr_line_height_new_absolute(static_cast<int>(font->lineHeight() * PANGO_SCALE));
+            lineHeight->start_index = first;
+            lineHeight->end_index = last;
+            pango_attr_list_insert(list, lineHeight);
+        }
+        UIColorPtr color = attributes.foregroundColor ? attributes.foregroundColor : style.color;
+        if (color) {
+            auto channel = [](double v) {
+                return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+            };
+            PangoAttribute* foreground = pango_attr_foreground_new(
+                channel(color->red()), channel(color->green()), channel(color->blue()));
+            foreground->start_index = first;
+            foreground->end_index = last;
+            pango_attr_list_insert(list, foreground);
+            PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(color->alpha()));
+            alpha->start_index = first;
+            alpha->end_index = last;
+            pango_attr_list_insert(list, alpha);
+        }
+        if (attributes.attachment && codePoint == 0xfffc) {
+            const NSTextAttachment& attachment = *attributes.attachment;
+            CGRect box = attachment.bounds;
+            if (box.size.width <= 0 || box.size.height <= 0) {
+                box.size = attachment.image ? attachment.image->size() : CGSize{};
+            }
+            // Pango's y grows downwards from the baseline; the attachment's bounds lift it above it.
+            PangoRectangle logical{0, static_cast<int>(-(box.origin.y + box.size.height) * PANGO_SCALE),
+                                   static_cast<int>(box.size.width * PANGO_SCALE),
+                                   static_cast<int>(box.size.height * PANGO_SCALE)};
+            PangoAttribute* shape =
+                pango_attr_shape_new_with_data(&logical, &logical, attachment.image.get(), nullptr, nullptr);
+            shape->start_index = first;
+            shape->end_index = last;
+            pango_attr_list_insert(list, shape);
+        }
+    }
+    return list;
+}
+
+struct ShapeContext {
+    Painter* painter;
+};
+
+void drawAttachment(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpointer data) {
+    if (doPath || !shape->data) {
+        return;
+    }
+    auto* context = static_cast<ShapeContext*>(data);
+    double x = 0;
+    double y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    CGRect rect = CGRectMake(
+        x + shape->logical_rect.x / double(PANGO_SCALE), y + shape->logical_rect.y / double(PANGO_SCALE),
+        shape->logical_rect.width / double(PANGO_SCALE), shape->logical_rect.height / double(PANGO_SCALE));
+    drawImage(*context->painter, *static_cast<const UIImage*>(shape->data), rect,
+              UIViewContentMode::ScaleToFill);
+}
+
+PangoAlignment pangoAlignment(NSTextAlignment alignment) {
+    switch (alignment) {
+        case NSTextAlignment::Center:
+            return PANGO_ALIGN_CENTER;
+        case NSTextAlignment::Right:
+            return PANGO_ALIGN_RIGHT;
+        default:
+            return PANGO_ALIGN_LEFT;
+    }
+}
+
+// At most this much narrower than the font draws it.
+constexpr double kMostSqueeze = 1.5;
+
+// Draws text into `rect` (clipped to it) and answers the width of its widest line.
+double drawText(Painter& painter, const NSAttributedString& text, const CGRect& rect,
+                const TextStyle& style) {
+    if (text.length() == 0 || rect.size.width <= 0 || rect.size.height <= 0) {
+        return 0;
+    }
+    cairo_t* cr = painter.cr;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    ShapeContext shapes{&painter};
+    pango_cairo_context_set_shape_renderer(painter.text, drawAttachment, &shapes, nullptr);
+    // The context follows the transform now in force (an earlier text left it narrowed).
+    pango_cairo_update_context(cr, painter.text);
+    PangoLayout* layout = pango_layout_new(painter.text);
+    std::string shown;
+    PangoAttrList* attributes = pangoAttributes(text, style, shown);
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+    NSTextAttributes paragraph = text.attributesAtIndex(0);
+    NSTextAlignment alignment = paragraph.alignment.value_or(style.alignment);
+    if (paragraph.lineSpacing) {
+        pango_layout_set_spacing(layout, static_cast<int>(*paragraph.lineSpacing * PANGO_SCALE));
+    }
+    pango_layout_set_alignment(layout, pangoAlignment(alignment));
+    // The font's letters (digits and Latin) run a little wider than the text metrics layout measured them
+    // with: text the metrics fit in its frame is narrowed to fit, rather than cut short.
+    double squeeze = 1;
+    // Text without fonts of its own (a field's) is measured in the font it is drawn in.
+    bool ownFont = static_cast<bool>(text.attributesAtIndex(0).font);
+    NSAttributedString inStyleFont(text.string(), {.font = style.font});
+    if (double measured = TextLayout::layout(ownFont || !style.font ? text : inStyleFont, 0).size.width;
+        measured > 0) {
+        int natural = 0;
+        pango_layout_get_size(layout, &natural, nullptr);
+        squeeze = std::clamp(natural / double(PANGO_SCALE) / measured, 1.0, kMostSqueeze);
+    }
+    // Half a point of slack: a text narrowed to the frame's exact width must not lose its last letter.
+    int width = static_cast<int>(std::ceil((rect.size.width * squeeze + 0.5) * PANGO_SCALE));
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    switch (style.lineBreak) {
+        case NSLineBreakMode::ByTruncatingHead:
+            ellipsize = PANGO_ELLIPSIZE_START;
+            break;
+        case NSLineBreakMode::ByTruncatingMiddle:
+            ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+            break;
+        case NSLineBreakMode::ByTruncatingTail:
+            ellipsize = PANGO_ELLIPSIZE_END;
+            break;
+        default:
+            break;
+    }
+    bool singleLineClipped = style.lines == 1 && ellipsize == PANGO_ELLIPSIZE_NONE;
+    pango_layout_set_wrap(
+        layout, style.lineBreak == NSLineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    if (!singleLineClipped) {
+        pango_layout_set_width(layout, width);
+    }
+    pango_layout_set_ellipsize(layout, ellipsize);
+    if (ellipsize != PANGO_ELLIPSIZE_NONE) {
+        pango_layout_set_height(
+            layout, style.lines > 0 ? -style.lines : static_cast<int>(rect.size.height * PANGO_SCALE));
+    }
+    // The height of the lines shown: those that fit the line limit.
+    int shownLines = pango_layout_get_line_count(layout);
+    if (style.lines > 0) {
+        shownLines = std::min(shownLines, style.lines);
+    }
+    double height = 0;
+    double widest = 0;
+    int spacing = pango_layout_get_spacing(layout);
+    for (int i = 0; i < shownLines; ++i) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, i), nullptr, &logical);
+        height += logical.height / double(PANGO_SCALE) + (i > 0 ? spacing / double(PANGO_SCALE) : 0);
+        widest = std::max(widest, logical.width / double(PANGO_SCALE));
+    }
+    widest /= squeeze;
+    double x = rect.origin.x;
+    if (singleLineClipped) {
+        if (alignment == NSTextAlignment::Center) {
+            x += (rect.size.width - widest) / 2;
+        } else if (alignment == NSTextAlignment::Right) {
+            x += rect.size.width - widest;
+        }
+    }
+    double y = rect.origin.y;
+    if (style.centreVertically) {
+        y += (rect.size.height - height) / 2;
+    }
+    // Lines beyond the limit (for modes that do not truncate) stay out.
+    cairo_rectangle(cr, rect.origin.x, y, rect.size.width, height + 0.5);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    // Laid out under the transform before the narrowing, which then draws glyphs and their places alike
+    // (laid out again under it, the glyphs would narrow but keep their distances).
+    cairo_scale(cr, 1 / squeeze, 1);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    painter.unknownGlyphs += pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    cairo_restore(cr);
+    return widest;
+}
+
+double drawPlainText(Painter& painter, const std::string& text, const CGRect& rect, const TextStyle& style) {
+    return drawText(painter, NSAttributedString(text), rect, style);
+}
+
+// ---- images ----
+
+cairo_surface_t* surfaceOfPixels(const UIImage& image) {
+    int width = image.pixelWidth();
+    int height = image.pixelHeight();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            RGBA p = image.pixels()[static_cast<size_t>(y) * width + x];
+            auto premultiply = [&p](std::uint32_t v) { return (v * p.a + 127) / 255; };
+            row[x] = (std::uint32_t(p.a) << 24) | (premultiply(p.r) << 16) | (premultiply(p.g) << 8) |
+                     premultiply(p.b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// Paints the part `from` of the surface (in pixels) over `to` (in points).
+void paintPart(cairo_t* cr, cairo_surface_t* surface, const CGRect& from, const CGRect& to) {
+    if (from.size.width <= 0 || from.size.height <= 0 || to.size.width <= 0 || to.size.height <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, to.origin.x, to.origin.y, to.size.width, to.size.height);
+    cairo_clip(cr);
+    cairo_translate(cr, to.origin.x, to.origin.y);
+    cairo_scale(cr, to.size.width / from.size.width, to.size.height / from.size.height);
+    cairo_set_source_surface(cr, surface, -from.origin.x, -from.origin.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+CGRect placeImage(CGSize image, const CGRect& rect, UIViewContentMode mode) {
+    double w = rect.size.width;
+    double h = rect.size.height;
+    double iw = image.width;
+    double ih = image.height;
+    switch (mode) {
+        case UIViewContentMode::ScaleToFill:
+        case UIViewContentMode::Redraw:
+            return rect;
+        case UIViewContentMode::ScaleAspectFit:
+        case UIViewContentMode::ScaleAspectFill: {
+            double factor = mode == UIViewContentMode::ScaleAspectFit ? std::min(w / iw, h / ih)
+                                                                      : std::max(w / iw, h / ih);
+            return CGRectMake(rect.origin.x + (w - iw * factor) / 2, rect.origin.y + (h - ih * factor) / 2,
+                              iw * factor, ih * factor);
+        }
+        default:
+            break;
+    }
+    double x = rect.origin.x + (w - iw) / 2;
+    double y = rect.origin.y + (h - ih) / 2;
+    switch (mode) {
+        case UIViewContentMode::Top:
+        case UIViewContentMode::TopLeft:
+        case UIViewContentMode::TopRight:
+            y = rect.origin.y;
+            break;
+        case UIViewContentMode::Bottom:
+        case UIViewContentMode::BottomLeft:
+        case UIViewContentMode::BottomRight:
+            y = rect.origin.y + h - ih;
+            break;
+        default:
+            break;
+    }
+    switch (mode) {
+        case UIViewContentMode::Left:
+        case UIViewContentMode::TopLeft:
+        case UIViewContentMode::BottomLeft:
+            x = rect.origin.x;
+            break;
+        case UIViewContentMode::Right:
+        case UIViewContentMode::TopRight:
+        case UIViewContentMode::BottomRight:
+            x = rect.origin.x + w - iw;
+            break;
+        default:
+            break;
+    }
+    return CGRectMake(x, y, iw, ih);
+}
+
+// A picture without pixels (an asset not shipped, a download not come yet): a light box with its name,
+// so that the layout stays visible.
+void drawMissingImage(Painter& painter, const UIImage& image, const CGRect& rect) {
+    cairo_t* cr = painter.cr;
+    fillRect(cr, rect, UIColor(0.92, 0.92, 0.93));
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x + 0.25, rect.origin.y + 0.25, rect.size.width - 0.5,
+                    rect.size.height - 0.5);
+    setSource(cr, UIColor(0.8, 0.8, 0.82));
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    if (!image.name().empty() && rect.size.height >= 8) {
+        TextStyle style{UIFont::systemFontOfSize(std::clamp(rect.size.height / 4, 6.0, 10.0)),
+                        UIColor::colorWithWhite(0.55, 1), NSTextAlignment::Center, 0,
+                        NSLineBreakMode::ByCharWrapping};
+        drawPlainText(painter, image.name(), CGRectInset(rect, 1, 1), style);
+    }
+}
+
+void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIViewContentMode mode) {
+    if (rect.size.width <= 0 || rect.size.height <= 0) {
+        return;
+    }
+    if (!image.hasPixels() || image.isEmpty()) {
+        drawMissingImage(painter, image, rect);
+        return;
+    }
+    cairo_t* cr = painter.cr;
+    cairo_surface_t* surface = surfaceOfPixels(image);
+    double scale = image.scale();
+    UIEdgeInsets caps = image.capInsets();
+    bool resizable = caps.top > 0 || caps.left > 0 || caps.bottom > 0 || caps.right > 0;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    if (resizable) {
+        // Nine parts: the corners keep their size, the edges and the middle stretch.
+        double iw = image.size().width;
+        double ih = image.size().height;
+        double xs[] = {0, caps.left, iw - caps.right, iw};
+        double ys[] = {0, caps.top, ih - caps.bottom, ih};
+        double txs[] = {rect.origin.x, rect.origin.x + caps.left, CGRectGetMaxX(rect) - caps.right,
+                        CGRectGetMaxX(rect)};
+        double tys[] = {rect.origin.y, rect.origin.y + caps.top, CGRectGetMaxY(rect) - caps.bottom,
+                        CGRectGetMaxY(rect)};
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                CGRect from =
+                    CGRectMake(xs[column] * scale, ys[row] * scale, (xs[column + 1] - xs[column]) * scale,
+                               (ys[row + 1] - ys[row]) * scale);
+                CGRect to =
+                    CGRectMake(txs[column], tys[row], txs[column + 1] - txs[column], tys[row + 1] - tys[row]);
+                paintPart(cr, surface, from, to);
+            }
+        }
+    } else {
+        CGRect to = placeImage(image.size(), rect, mode);
+        paintPart(cr, surface, CGRectMake(0, 0, image.pixelWidth(), image.pixelHeight()), to);
+    }
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+// ---- views ----
+
+void drawTree(Painter& painter, const UIView& view);
+
+void drawPlacedView(Painter& painter, const UIView& view, CGPoint origin);
+
+void drawLabel(Painter& painter, const UILabel& label) {
+    TextStyle style{label.font(), label.textColor(), label.textAlignment, label.numberOfLines(),
+                    label.lineBreakMode};
+    if (label.highlighted && label.highlightedTextColor) {
+        style.color = label.highlightedTextColor;
+    }
+    NSAttributedString text = label.attributedText();
+    if (label.highlighted && label.highlightedTextColor) {
+        text = NSAttributedString(text.string(), {.font = label.font(), .foregroundColor = style.color});
+    }
+    drawText(painter, text, label.bounds(), style);
+}
+
+UIFontPtr orDefault(const UIFontPtr& font, double size) {
+    return font ? font : UIFont::systemFontOfSize(size);
+}
+
+void drawTextField(Painter& painter, const UITextField& field) {
+    cairo_t* cr = painter.cr;
+    CGRect bounds = field.bounds();
+    if (field.borderStyle == UITextBorderStyle::RoundedRect || field.borderStyle == UITextBorderStyle::Line ||
+        field.borderStyle == UITextBorderStyle::Bezel) {
+        double radius = field.borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0;
+        if (field.borderStyle == UITextBorderStyle::RoundedRect && !field.backgroundColor()) {
+            fillRect(cr, bounds, UIColor(1, 1, 1), radius);
+        }
+        roundedRectPath(cr, CGRectInset(bounds, 0.25, 0.25), radius);
+        setSource(cr, field.borderStyle == UITextBorderStyle::RoundedRect ? UIColor(0.8, 0.8, 0.8)
+                                                                          : UIColor(0, 0, 0));
+        cairo_set_line_width(cr, 0.5);
+        cairo_stroke(cr);
+    }
+    double left = field.borderStyle == UITextBorderStyle::None ? 0 : 7;
+    double right = left;
+    // The side views are no subviews: the field places them at its ends, centred across its height.
+    if (field.isLeftViewVisible()) {
+        CGSize size = field.leftView->bounds().size;
+        drawPlacedView(painter, *field.leftView, {bounds.origin.x, CGRectGetMidY(bounds) - size.height / 2});
+        left = std::max(left, size.width);
+    }
+    if (field.isRightViewVisible()) {
+        CGSize size = field.rightView->bounds().size;
+        drawPlacedView(painter, *field.rightView,
+                       {CGRectGetMaxX(bounds) - size.width, CGRectGetMidY(bounds) - size.height / 2});
+        right = std::max(right, size.width);
+    }
+    double clearWidth = field.isClearButtonVisible() ? 22 : 0;
+    CGRect textRect =
+        CGRectMake(bounds.origin.x + left, bounds.origin.y,
+                   std::max(0.0, bounds.size.width - left - right - clearWidth), bounds.size.height);
+    UIFontPtr font = orDefault(field.font, 17);
+    TextStyle style{font, field.textColor ? field.textColor : UIColor::blackColor(), field.textAlignment, 1,
+                    NSLineBreakMode::ByClipping};
+    double width = 0;
+    if (!field.text().empty()) {
+        std::string shown = field.text();
+        if (field.secureTextEntry) {
+            shown.clear();
+            for (size_t i = 0, n = unicode::utf16Length(field.text()); i < n; ++i) {
+                shown += "\u2022";
+            }
+        }
+        width = drawPlainText(painter, shown, textRect, style);
+    } else if (field.attributedPlaceholder) {
+        drawText(painter, *field.attributedPlaceholder, textRect, style);
+    } else if (!field.placeholder.empty()) {
+        style.color = std::make_shared<UIColor>(kPlaceholderGrey);
+        drawPlainText(painter, field.placeholder, textRect, style);
+    }
+    if (field.isEditing()) {
+        // The caret stands after the text, wherever the alignment put it.
+        double shownWidth = std::min(width, textRect.size.width - 2);
+        double x = textRect.origin.x + shownWidth;
+        if (field.textAlignment == NSTextAlignment::Center) {
+            x = CGRectGetMidX(textRect) + shownWidth / 2;
+        } else if (field.textAlignment == NSTextAlignment::Right) {
+            x = CGRectGetMaxX(textRect) - 2;
+        }
+        double caretHeight = font->lineHeight();
+        fillRect(cr, CGRectMake(x, CGRectGetMidY(textRect) - caretHeight / 2, 2, caretHeight), kPictureTint);
+    }
+    if (clearWidth > 0) {
+        CGPoint centre{CGRectGetMaxX(textRect) + clearWidth / 2, CGRectGetMidY(bounds)};
+        cairo_arc(cr, centre.x, centre.y, 7, 0, 2 * M_PI);
+        setSource(cr, UIColor(0.7, 0.7, 0.72));
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 1.5);
+        setSource(cr, UIColor(1, 1, 1));
+        cairo_move_to(cr, centre.x - 3, centre.y - 3);
+        cairo_line_to(cr, centre.x + 3, centre.y + 3);
+        cairo_move_to(cr, centre.x + 3, centre.y - 3);
+        cairo_line_to(cr, centre.x - 3, centre.y + 3);
+        cairo_stroke(cr);
+    }
+}
+
+void drawTextView(Painter& painter, const UITextView& view) {
+    UIEdgeInsets inset = view.textContainerInset();
+    // The text container's own padding, as on the phone.
+    constexpr double kLinePadding = 5;
+    CGRect bounds = view.bounds();
+    double contentHeight = std::max(view.contentSize().height, bounds.size.height + bounds.origin.y);
+    CGRect textRect =
+        CGRectMake(inset.left + kLinePadding, inset.top,
+                   std::max(0.0, bounds.size.width - inset.left - inset.right - 2 * kLinePadding),
+                   std::max(0.0, contentHeight - inset.top - inset.bottom));
+    TextStyle style{orDefault(view.font(), 12),
+                    view.textColor ? view.textColor : UIColor::blackColor(),
+                    view.textAlignment,
+                    0,
+                    NSLineBreakMode::ByWordWrapping,
+                    false};
+    drawPlainText(painter, view.text(), textRect, style);
+    if (view.isEditing()) {
+        CGRect caret = view.caretRect();
+        fillRect(painter.cr, CGRectMake(caret.origin.x, caret.origin.y, 2, caret.size.height), kPictureTint);
+    }
+}
+
+void drawProgress(Painter& painter, const UIProgressView& progress) {
+    CGRect bounds = progress.bounds();
+    if (progress.trackImage) {
+        drawImage(painter, *progress.trackImage, bounds, UIViewContentMode::ScaleToFill);
+    } else {
+        fillRect(painter.cr, bounds,
+                 progress.trackTintColor ? *progress.trackTintColor : UIColor(0.72, 0.72, 0.72));
+    }
+    CGRect done = bounds;
+    done.size.width *= progress.progress();
+    if (progress.progressImage) {
+        drawImage(painter, *progress.progressImage, done, UIViewContentMode::ScaleToFill);
+    } else {
+        fillRect(painter.cr, done, progress.progressTintColor ? *progress.progressTintColor : kPictureTint);
+    }
+}
+
+void drawSwitch(Painter& painter, const UISwitch& control) {
+    cairo_t* cr = painter.cr;
+    CGRect bounds = control.bounds();
+    double radius = bounds.size.height / 2;
+    if (control.isOn()) {
+        fillRect(cr, bounds, control.onTintColor ? *control.onTintColor : UIColor(0.3, 0.85, 0.39), radius);
+    } else {
+        fillRect(cr, bounds, UIColor(0.9, 0.9, 0.9), radius);
+        fillRect(cr, CGRectInset(bounds, 1.5, 1.5), UIColor(1, 1, 1), radius - 1.5);
+    }
+    double thumb = bounds.size.height - 3;
+    double x = control.isOn() ? CGRectGetMaxX(bounds) - 1.5 - thumb : bounds.origin.x + 1.5;
+    fillRect(cr, CGRectMake(x, bounds.origin.y + 1.5, thumb, thumb),
+             control.thumbTintColor ? *control.thumbTintColor : UIColor(1, 1, 1), thumb / 2);
+    roundedRectPath(cr, CGRectMake(x, bounds.origin.y + 1.5, thumb, thumb), thumb / 2);
+    setSource(cr, UIColor(0, 0, 0, 0.15));
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+}
+
+void drawSlider(Painter& painter, const UISlider& slider) {
+    CGRect bounds = slider.bounds();
+    CGRect track = slider.trackRectForBounds(bounds);
+    CGRect thumb = slider.thumbRectForBounds(bounds, track, slider.value());
+    double split = CGRectGetMidX(thumb);
+    fillRect(
+        painter.cr, CGRectMake(track.origin.x, track.origin.y, split - track.origin.x, track.size.height),
+        slider.minimumTrackTintColor ? *slider.minimumTrackTintColor : kPictureTint, track.size.height / 2);
+    fillRect(painter.cr, CGRectMake(split, track.origin.y, CGRectGetMaxX(track) - split, track.size.height),
+             slider.maximumTrackTintColor ? *slider.maximumTrackTintColor : UIColor(0.72, 0.72, 0.72),
+             track.size.height / 2);
+    double side = std::min(thumb.size.width, thumb.size.height);
+    CGRect knob = CGRectMake(CGRectGetMidX(thumb) - side / 2, CGRectGetMidY(thumb) - side / 2, side, side);
+    fillRect(painter.cr, knob, slider.thumbTintColor ? *slider.thumbTintColor : UIColor(1, 1, 1), side / 2);
+    roundedRectPath(painter.cr, knob, side / 2);
+    setSource(painter.cr, UIColor(0, 0, 0, 0.2));
+    cairo_set_line_width(painter.cr, 0.5);
+    cairo_stroke(painter.cr);
+}
+
+void drawSegments(Painter& painter, const UISegmentedControl& control) {
+    cairo_t* cr = painter.cr;
+    CGRect bounds = control.bounds();
+    size_t count = control.numberOfSegments();
+    if (count == 0) {
+        return;
+    }
+    UIColor tint = control.tintColor ? *control.tintColor : kPictureTint;
+    double width = bounds.size.width / count;
+    for (size_t i = 0; i < count; ++i) {
+        CGRect segment = CGRectMake(bounds.origin.x + width * i, bounds.origin.y, width, bounds.size.height);
+        bool selected = static_cast<long>(i) == control.selectedSegmentIndex();
+        if (selected) {
+            fillRect(cr, segment, tint);
+        }
+        NSTextAttributes attributes =
+            control.titleTextAttributesForState(selected ? UIControlStateSelected : UIControlStateNormal);
+        TextStyle style{orDefault(attributes.font, 13),
+                        attributes.foregroundColor
+                            ? attributes.foregroundColor
+                            : std::make_shared<UIColor>(selected ? UIColor(1, 1, 1) : tint),
+                        NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
+        drawPlainText(painter, control.titleForSegmentAtIndex(i), segment, style);
+    }
+    roundedRectPath(cr, CGRectInset(bounds, 0.5, 0.5), 4);
+    setSource(cr, tint);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void drawSpinner(Painter& painter, const UIActivityIndicatorView& spinner) {
+    if (!spinner.isAnimating() && spinner.hidesWhenStopped()) {
+        return;
+    }
+    cairo_t* cr = painter.cr;
+    CGRect bounds = spinner.bounds();
+    UIColor color = spinner.color ? *spinner.color
+                    : spinner.activityIndicatorViewStyle() == UIActivityIndicatorViewStyle::Gray
+                        ? UIColor(0.5, 0.5, 0.5)
+                        : UIColor(1, 1, 1);
+    double radius = std::min(bounds.size.width, bounds.size.height) / 2;
+    CGPoint centre{CGRectGetMidX(bounds), CGRectGetMidY(bounds)};
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, std::max(1.0, radius / 4.5));
+    for (int spoke = 0; spoke < 12; ++spoke) {
+        double angle = spoke * M_PI / 6;
+        setSource(cr, color, 0.25 + 0.75 * spoke / 11.0);
+        cairo_move_to(cr, centre.x + std::cos(angle) * radius * 0.45,
+                      centre.y + std::sin(angle) * radius * 0.45);
+        cairo_line_to(cr, centre.x + std::cos(angle) * radius * 0.9,
+                      centre.y + std::sin(angle) * radius * 0.9);
+        cairo_stroke(cr);
+    }
+}
+
+// A custom view of a bar item, drawn where the bar puts it.
+void drawPlacedView(Painter& painter, const UIView& view, CGPoint origin) {
+    cairo_save(painter.cr);
+    CGRect frame = view.frame();
+    cairo_translate(painter.cr, origin.x - frame.origin.x, origin.y - frame.origin.y);
+    drawTree(painter, view);
+    cairo_restore(painter.cr);
+}
+
+// Lays the bar's items out from one side, as the bar shows them; answers the room they took.
+double drawBarItems(Painter& painter, const UINavigationBar& bar,
+                    const std::vector<UIBarButtonItemPtr>& items, bool fromRight) {
+    CGRect bounds = bar.bounds();
+    double edge = 8;
+    UIColorPtr tint = bar.tintColor ? bar.tintColor : std::make_shared<UIColor>(kPictureTint);
+    for (const auto& item : items) {
+        if (!item) {
+            continue;
+        }
+        double width = 0;
+        if (item->customView) {
+            CGSize size = item->customView->bounds().size;
+            width = size.width;
+            double x = fromRight ? bounds.size.width - edge - width : edge;
+            drawPlacedView(painter, *item->customView, {x, (bounds.size.height - size.height) / 2});
+        } else if (item->image) {
+            CGSize size = item->image->size();
+            width = std::min(size.width, 44.0);
+            double x = fromRight ? bounds.size.width - edge - width : edge;
+            drawImage(painter, *item->image,
+                      CGRectMake(x, (bounds.size.height - size.height) / 2, width, size.height),
+                      UIViewContentMode::ScaleAspectFit);
+        } else if (!item->title.empty()) {
+            UIFontPtr font = UIFont::systemFontOfSize(17);
+            width = sizeWithAttributes(item->title, {.font = font}).width;
+            double x = fromRight ? bounds.size.width - edge - width : edge;
+            drawPlainText(painter, item->title, CGRectMake(x, 0, width + 2, bounds.size.height),
+                          TextStyle{font, tint, NSTextAlignment::Left, 1, NSLineBreakMode::ByClipping});
+        } else {
+            width = item->width;
+        }
+        edge += width + 8;
+    }
+    return edge;
+}
+
+void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
+    cairo_t* cr = painter.cr;
+    CGRect bounds = bar.bounds();
+    if (bar.backgroundImage) {
+        drawImage(painter, *bar.backgroundImage, bounds, UIViewContentMode::ScaleToFill);
+    } else if (bar.barTintColor) {
+        fillRect(cr, bounds, *bar.barTintColor);
+    } else if (!bar.backgroundColor()) {
+        fillRect(cr, bounds, UIColor(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1));
+    }
+    if (bar.shadowImage) {
+        drawImage(painter, *bar.shadowImage, CGRectMake(0, bounds.size.height, bounds.size.width, 0.5),
+                  UIViewContentMode::ScaleToFill);
+    } else {
+        fillRect(cr, CGRectMake(0, bounds.size.height - 0.5, bounds.size.width, 0.5), UIColor(0, 0, 0, 0.3));
+    }
+    const UINavigationItemPtr& item = bar.topItem;
+    if (!item) {
+        return;
+    }
+    double left = drawBarItems(painter, bar, item->leftBarButtonItems, false);
+    double right = drawBarItems(painter, bar, item->rightBarButtonItems, true);
+    double side = std::max(left, right);
+    if (item->titleView) {
+        CGSize size = item->titleView->bounds().size;
+        drawPlacedView(painter, *item->titleView,
+                       {(bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2});
+    } else if (!item->title.empty()) {
+        const NSTextAttributes& attributes = bar.titleTextAttributes;
+        TextStyle style{attributes.font ? attributes.font : UIFont::boldSystemFontOfSize(17),
+                        attributes.foregroundColor ? attributes.foregroundColor : UIColor::blackColor(),
+                        NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
+        drawPlainText(painter, item->title,
+                      CGRectMake(side, 0, std::max(0.0, bounds.size.width - 2 * side), bounds.size.height),
+                      style);
+    }
+}
+
+// The player's picture is not decoded: a dark box with the time it has reached.
+void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& layer) {
+    CGRect bounds = view.bounds();
+    fillRect(painter.cr, bounds, UIColor(0.07, 0.07, 0.08));
+    const AVPlayerPtr& player = layer.player();
+    if (!player || !player->currentItem()) {
+        return;
+    }
+    double seconds = CMTimeGetSeconds(player->currentItem()->currentTime());
+    if (!std::isfinite(seconds) || seconds < 0) {
+        seconds = 0;
+    }
+    long whole = static_cast<long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    TextStyle style{UIFont::systemFontOfSize(std::clamp(bounds.size.height / 10, 9.0, 14.0)),
+                    UIColor::colorWithWhite(0.75, 1), NSTextAlignment::Center, 1,
+                    NSLineBreakMode::ByClipping};
+    drawPlainText(painter, text, bounds, style);
+}
+
+// What the view itself shows over its background, from the state it holds.
+void drawContent(Painter& painter, const UIView& view) {
+    if (const auto& contents = view.layer()->contents) {
+        drawImage(painter, *contents, view.bounds(), UIViewContentMode::ScaleToFill);
+    }
+    if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
+        drawLabel(painter, *label);
+    } else if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+        if (UIImagePtr image = imageView->displayedImage()) {
+            drawImage(painter, *image, imageView->bounds(), imageView->contentMode);
+        }
+    } else if (const auto* button = dynamic_cast<const UIButton*>(&view)) {
+        // The title and image are the button's label and image view, drawn as its subviews.
+        if (UIImagePtr background = button->currentBackgroundImage()) {
+            drawImage(painter, *background, button->backgroundRectForBounds(button->bounds()),
+                      UIViewContentMode::ScaleToFill);
+        }
+    } else if (const auto* field = dynamic_cast<const UITextField*>(&view)) {
+        drawTextField(painter, *field);
+    } else if (const auto* textView = dynamic_cast<const UITextView*>(&view)) {
+        drawTextView(painter, *textView);
+    } else if (const auto* progress = dynamic_cast<const UIProgressView*>(&view)) {
+        drawProgress(painter, *progress);
+    } else if (const auto* toggle = dynamic_cast<const UISwitch*>(&view)) {
+        drawSwitch(painter, *toggle);
+    } else if (const auto* slider = dynamic_cast<const UISlider*>(&view)) {
+        drawSlider(painter, *slider);
+    } else if (const auto* segments = dynamic_cast<const UISegmentedControl*>(&view)) {
+        drawSegments(painter, *segments);
+    } else if (const auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(&view)) {
+        drawSpinner(painter, *spinner);
+    } else if (const auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
+        drawNavigationBar(painter, *bar);
+    } else if (const auto* playerLayer = dynamic_cast<const AVPlayerLayer*>(view.layer().get())) {
+        drawPlayerArea(painter, view, *playerLayer);
+    }
+}
+
+// A screen presented over the whole window hides what lies beneath it there (the phone takes the
+// presenting screens' views out of the window meanwhile; here they stay in it).
+size_t firstSubviewShown(const UIView& view) {
+    if (!dynamic_cast<const UIWindow*>(&view)) {
+        return 0;
+    }
+    const auto& subviews = view.subviews();
+    for (size_t i = subviews.size(); i-- > 0;) {
+        auto controller = subviews[i]->owningViewController();
+        if (controller && controller->presentingViewController() && !subviews[i]->isHidden() &&
+            controller->modalPresentationStyle == UIModalPresentationStyle::FullScreen) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Draws the view in its superview's coordinates: the context's origin is the superview's bounds origin.
+void drawTree(Painter& painter, const UIView& view) {
+    // The view's alpha is its layer's opacity.
+    double opacity = view.layer()->opacity;
+    // The phone neither draws nor hit-tests views this faint.
+    if (view.isHidden() || opacity < 0.01) {
+        return;
+    }
+    cairo_t* cr = painter.cr;
+    CGRect bounds = view.bounds();
+    CGRect frame = view.frame();
+    CGAffineTransform t = view.transform();
+    cairo_save(cr);
+    cairo_translate(cr, CGRectGetMidX(frame), CGRectGetMidY(frame));
+    cairo_matrix_t matrix{t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_transform(cr, &matrix);
+    cairo_translate(cr, -bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
+    bool grouped = opacity < 1;
+    if (grouped) {
+        cairo_push_group(cr);
+    }
+    const CALayer& layer = *view.layer();
+    double radius = layer.cornerRadius;
+    if (layer.masksToBounds) {
+        roundedRectPath(cr, bounds, radius);
+        cairo_clip(cr);
+    }
+    if (const UIColorPtr& background = view.backgroundColor()) {
+        fillRect(cr, bounds, *background, radius);
+    }
+    drawContent(painter, view);
+    const auto& subviews = view.subviews();
+    for (size_t i = firstSubviewShown(view); i < subviews.size(); ++i) {
+        drawTree(painter, *subviews[i]);
+    }
+    if (layer.borderWidth > 0 && layer.borderColor) {
+        double width = layer.borderWidth;
+        roundedRectPath(cr, CGRectInset(bounds, width / 2, width / 2), std::max(0.0, radius - width / 2));
+        setSource(cr, *layer.borderColor);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    }
+    if (grouped) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, opacity);
+    }
+    cairo_restore(cr);
+}
+
+// ---- alerts ----
+
+struct AlertButton {
+    std::string title;
+    UIAlertActionStyle style = UIAlertActionStyle::Default;
+};
+
+std::vector<AlertButton> alertButtons(const VisibleAlert& alert) {
+    std::vector<AlertButton> buttons;
+    if (const auto* controller = dynamic_cast<const UIAlertController*>(&alert)) {
+        for (const auto& action : controller->actions()) {
+            buttons.push_back({action->title(), action->style()});
+        }
+    } else {
+        for (const auto& title : alert.alertButtonTitles()) {
+            buttons.push_back({title});
+        }
+    }
+    return buttons;
+}
+
+UIColor buttonColor(const AlertButton& button) {
+    return button.style == UIAlertActionStyle::Destructive ? UIColor(1, 0.23, 0.19) : kPictureTint;
+}
+
+void drawAlertBox(Painter& painter, const VisibleAlert& alert, CGSize screen) {
+    cairo_t* cr = painter.cr;
+    std::vector<AlertButton> buttons = alertButtons(alert);
+    constexpr double kWidth = 270;
+    constexpr double kButtonHeight = 44;
+    UIFontPtr titleFont = UIFont::boldSystemFontOfSize(17);
+    UIFontPtr messageFont = UIFont::systemFontOfSize(13);
+    double textWidth = kWidth - 32;
+    double titleHeight =
+        alert.alertTitle().empty()
+            ? 0
+            : boundingRectWithSize(alert.alertTitle(), {textWidth, HUGE_VAL}, {.font = titleFont})
+                  .size.height;
+    double messageHeight =
+        alert.alertMessage().empty()
+            ? 0
+            : boundingRectWithSize(alert.alertMessage(), {textWidth, HUGE_VAL}, {.font = messageFont})
+                  .size.height;
+    bool sideBySide = buttons.size() == 2;
+    double buttonsHeight = buttons.empty() ? 0 : kButtonHeight * (sideBySide ? 1 : buttons.size());
+    double textHeight = 20 + titleHeight + (messageHeight > 0 ? 4 + messageHeight : 0) + 20;
+    double height = textHeight + buttonsHeight;
+    CGRect box = CGRectMake((screen.width - kWidth) / 2, (screen.height - height) / 2, kWidth, height);
+    fillRect(cr, box, UIColor(0.97, 0.97, 0.97), 13);
+    TextStyle titleStyle{titleFont, UIColor::blackColor(),           NSTextAlignment::Center,
+                         0,         NSLineBreakMode::ByWordWrapping, false};
+    drawPlainText(painter, alert.alertTitle(),
+                  CGRectMake(box.origin.x + 16, box.origin.y + 20, textWidth, titleHeight + 1), titleStyle);
+    TextStyle messageStyle = titleStyle;
+    messageStyle.font = messageFont;
+    drawPlainText(
+        painter, alert.alertMessage(),
+        CGRectMake(box.origin.x + 16, box.origin.y + 24 + titleHeight, textWidth, messageHeight + 1),
+        messageStyle);
+    double y = box.origin.y + textHeight;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        CGRect rect = sideBySide ? CGRectMake(box.origin.x + i * kWidth / 2, y, kWidth / 2, kButtonHeight)
+                                 : CGRectMake(box.origin.x, y + i * kButtonHeight, kWidth, kButtonHeight);
+        fillRect(cr, CGRectMake(rect.origin.x, rect.origin.y, rect.size.width, 0.5), UIColor(0, 0, 0, 0.2));
+        if (sideBySide && i == 1) {
+            fillRect(cr, CGRectMake(rect.origin.x, rect.origin.y, 0.5, rect.size.height),
+                     UIColor(0, 0, 0, 0.2));
+        }
+        const AlertButton& button = buttons[i];
+        TextStyle style{button.style == UIAlertActionStyle::Cancel ? UIFont::boldSystemFontOfSize(17)
+                                                                   : UIFont::systemFontOfSize(17),
+                        std::make_shared<UIColor>(buttonColor(button)), NSTextAlignment::Center, 1,
+                        NSLineBreakMode::ByTruncatingMiddle};
+        drawPlainText(painter, button.title, rect, style);
+    }
+}
+
+void drawActionSheet(Painter& painter, const VisibleAlert& alert, CGSize screen) {
+    cairo_t* cr = painter.cr;
+    std::vector<AlertButton> buttons = alertButtons(alert);
+    std::vector<AlertButton> listed;
+    std::optional<AlertButton> cancel;
+    for (const auto& button : buttons) {
+        if (button.style == UIAlertActionStyle::Cancel) {
+            cancel = button;
+        } else {
+            listed.push_back(button);
+        }
+    }
+    constexpr double kRow = 57;
+    constexpr double kMargin = 10;
+    double width = screen.width - 2 * kMargin;
+    bool hasHeading = !alert.alertTitle().empty() || !alert.alertMessage().empty();
+    double heading = hasHeading ? 60 : 0;
+    double listHeight = heading + kRow * listed.size();
+    double y = screen.height - kMargin - (cancel ? kRow + 8 : 0) - listHeight;
+    CGRect list = CGRectMake(kMargin, y, width, listHeight);
+    if (listHeight > 0) {
+        fillRect(cr, list, UIColor(0.97, 0.97, 0.97), 13);
+    }
+    if (hasHeading) {
+        TextStyle titleStyle{UIFont::boldSystemFontOfSize(13), UIColor::colorWithWhite(0.45, 1),
+                             NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
+        drawPlainText(painter, alert.alertTitle(), CGRectMake(kMargin + 16, y + 10, width - 32, 20),
+                      titleStyle);
+        titleStyle.font = UIFont::systemFontOfSize(13);
+        drawPlainText(painter, alert.alertMessage(), CGRectMake(kMargin + 16, y + 30, width - 32, 20),
+                      titleStyle);
+    }
+    for (size_t i = 0; i < listed.size(); ++i) {
+        CGRect row = CGRectMake(kMargin, y + heading + i * kRow, width, kRow);
+        if (i > 0 || hasHeading) {
+            fillRect(cr, CGRectMake(row.origin.x, row.origin.y, width, 0.5), UIColor(0, 0, 0, 0.2));
+        }
+        drawPlainText(
+            painter, listed[i].title, row,
+            TextStyle{UIFont::systemFontOfSize(20), std::make_shared<UIColor>(buttonColor(listed[i])),
+                      NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingMiddle});
+    }
+    if (cancel) {
+        CGRect row = CGRectMake(kMargin, screen.height - kMargin - kRow, width, kRow);
+        fillRect(cr, row, UIColor(1, 1, 1), 13);
+        drawPlainText(painter, cancel->title, row,
+                      TextStyle{UIFont::boldSystemFontOfSize(20), std::make_shared<UIColor>(kPictureTint),
+                                NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingMiddle});
+    }
+}
+
+// Alert views are views of their own; alert controllers show through the registry alone.
+void drawAlerts(Painter& painter, CGSize screen) {
+    for (const auto& alert : AlertRegistry::visibleAlerts()) {
+        if (!alert || !alert->isAlertVisible()) {
+            continue;
+        }
+        fillRect(painter.cr, CGRectMake(0, 0, screen.width, screen.height), UIColor(0, 0, 0, 0.4));
+        const auto* controller = dynamic_cast<const UIAlertController*>(alert.get());
+        if (controller && controller->preferredStyle() == UIAlertControllerStyle::ActionSheet) {
+            drawActionSheet(painter, *alert, screen);
+        } else {
+            drawAlertBox(painter, *alert, screen);
+        }
+    }
+}
+
+// ---- canvas ----
+
+struct Canvas {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    PangoContext* text;
+    Canvas(CGSize size, double scale) {
+        int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+        int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, options);
+        cairo_font_options_destroy(options);
+        text = pango_cairo_create_context(cr);
+    }
+    ~Canvas() {
+        g_object_unref(text);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    std::shared_ptr<UIImage> image(CGSize size, double scale) {
+        cairo_surface_flush(surface);
+        int width = cairo_image_surface_get_width(surface);
+        int height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        auto picture = UIImage::bitmap(size, scale);
+        if (picture->pixelWidth() != width || picture->pixelHeight() != height) {
+            picture = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
+        }
+        auto& pixels = picture->pixels();
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t argb = row[x];
+                std::uint8_t a = argb >> 24;
+                auto channel = [a](std::uint32_t v) {
+                    return static_cast<std::uint8_t>(
+                        a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+                };
+                pixels[static_cast<size_t>(y) * width + x] = {
+                    channel((argb >> 16) & 0xff), channel((argb >> 8) & 0xff), channel(argb & 0xff), a};
+            }
+        }
+        return picture;
+    }
+};
+
+void requireMainThread() {
+    if (!RunLoop::main().isCurrentThread()) {
+        throw std::logic_error("views are drawn on the main thread");
+    }
+}
+
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PALVUE_DRAWING_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PALVUE_DRAWING_LEAK_CHECKED)
+// Fontconfig keeps the font lists pango loaded until the process ends, by design; they are no leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
+ViewPicture drawViewHierarchy(const UIView& view, double scale) {
+    requireMainThread();
+    CGSize size = view.bounds().size;
+    Canvas canvas(size, scale);
+    Painter painter{canvas.cr, canvas.text};
+    // The view is drawn at its bounds, whatever its frame in a superview.
+    cairo_translate(canvas.cr, -view.frame().origin.x, -view.frame().origin.y);
+    drawTree(painter, view);
+    return {canvas.image(size, scale), painter.unknownGlyphs};
+}
+
+namespace {
+
+// The phone's status bar over the top of the key window, as the application sets it (the phone leaves it
+// out in landscape): a fixed time, so that pictures of the same screen stay alike, and the battery.
+void drawStatusBar(Painter& painter, const UIWindow& window) {
+    const UIApplication& application = UIApplication::sharedApplication();
+    CGSize size = window.bounds().size;
+    if (application.statusBarHidden || !window.isKeyWindow() || size.width > size.height) {
+        return;
+    }
+    constexpr double kHeight = 20;
+    UIColorPtr ink = application.statusBarStyle == UIStatusBarStyle::LightContent ? UIColor::whiteColor()
+                                                                                  : UIColor::blackColor();
+    drawPlainText(painter, "12:00", CGRectMake(0, 0, size.width, kHeight),
+                  TextStyle{UIFont::boldSystemFontOfSize(12), ink, NSTextAlignment::Center, 1,
+                            NSLineBreakMode::ByClipping});
+    cairo_t* cr = painter.cr;
+    CGRect battery = CGRectMake(size.width - 32, 6, 22, 9);
+    roundedRectPath(cr, CGRectInset(battery, 0.5, 0.5), 2);
+    setSource(cr, *ink);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    fillRect(cr, CGRectInset(battery, 2, 2), *ink, 1);
+    fillRect(cr, CGRectMake(CGRectGetMaxX(battery) + 1, 9, 1.5, 3), *ink);
+}
+
+// The window pictured, then the windows shown above it, in screen coordinates, then the alerts on screen.
+void paintWindow(Painter& painter, const UIWindow& window, double scale) {
+    cairo_t* cr = painter.cr;
+    // What a window does not cover shows the phone's black.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    std::vector<const UIWindow*> shown{&window};
+    for (const auto& other : UIWindow::windows()) {
+        if (other.get() != &window && !other->isHidden() && other->windowLevel > window.windowLevel) {
+            shown.push_back(other.get());
+        }
+    }
+    std::stable_sort(shown.begin() + 1, shown.end(),
+                     [](const UIWindow* a, const UIWindow* b) { return a->windowLevel < b->windowLevel; });
+    cairo_translate(cr, -window.frame().origin.x, -window.frame().origin.y);
+    for (const UIWindow* each : shown) {
+        drawTree(painter, *each);
+    }
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, scale, scale);
+    drawStatusBar(painter, window);
+    drawAlerts(painter, window.bounds().size);
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+}
+
+void appendPngChunk(std::string& out, const char* type, const std::string& data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start));
+    appendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// RGBA PNG bytes of rows that `row` fills (width x 4 bytes each); quick compression, as pictures are many.
+std::string encodePng(int width, int height, const std::function<void(int, unsigned char*)>& row) {
+    size_t stride = static_cast<size_t>(width) * 4 + 1;
+    std::string raw(stride * height, '\0');
+    for (int y = 0; y < height; ++y) {
+        row(y, reinterpret_cast<unsigned char*>(raw.data() + stride * y + 1));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1) != Z_OK) {
+        return {};
+    }
+    packed.resize(packedSize);
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", packed);
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+}  // namespace
+
+ViewPicture drawWindow(const UIWindow& window, double scale) {
+    requireMainThread();
+    CGSize size = window.bounds().size;
+    Canvas canvas(size, scale);
+    Painter painter{canvas.cr, canvas.text};
+    paintWindow(painter, window, scale);
+    return {canvas.image(size, scale), painter.unknownGlyphs};
+}
+
+RawWindowPicture drawWindowRaw(const UIWindow& window, double scale) {
+    requireMainThread();
+    Canvas canvas(window.bounds().size, scale);
+    Painter painter{canvas.cr, canvas.text};
+    paintWindow(painter, window, scale);
+    cairo_surface_flush(canvas.surface);
+    RawWindowPicture picture;
+    picture.width = cairo_image_surface_get_width(canvas.surface);
+    picture.height = cairo_image_surface_get_height(canvas.surface);
+    picture.unknownGlyphs = painter.unknownGlyphs;
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    const unsigned char* data = cairo_image_surface_get_data(canvas.surface);
+    int stride = cairo_image_surface_get_stride(canvas.surface);
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(picture.pixels.data() + static_cast<size_t>(y) * picture.width,
+                    data + static_cast<size_t>(y) * stride, static_cast<size_t>(picture.width) * 4);
+    }
+    return picture;
+}
+
+std::string pngRepresentation(const RawWindowPicture& picture) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
+        return {};
+    }
+    return encodePng(picture.width, picture.height, [&picture](int y, unsigned char* out) {
+        const std::uint32_t* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint32_t argb = row[x];
+            std::uint32_t a = argb >> 24;
+            auto channel = [a](std::uint32_t v) {
+                return static_cast<unsigned char>(
+                    a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+            };
+            out[x * 4] = channel((argb >> 16) & 0xff);
+            out[x * 4 + 1] = channel((argb >> 8) & 0xff);
+            out[x * 4 + 2] = channel(argb & 0xff);
+            out[x * 4 + 3] = static_cast<unsigned char>(a);
+        }
+    });
+}
+
+std::string pngRepresentation(const UIImage& image) {
+    if (!image.hasPixels() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) {
+        return {};
+    }
+    return encodePng(image.pixelWidth(), image.pixelHeight(), [&image](int y, unsigned char* out) {
+        std::memcpy(out, image.pixels().data() + static_cast<size_t>(y) * image.pixelWidth(),
+                    static_cast<size_t>(image.pixelWidth()) * 4);
+    });
+}

@@ -1,0 +1,471 @@
+// Pictures of small view trees, read at known pixels: colours, frame edges, text ink inside its label and
+// none outside, the truncation ellipsis, button states, clipping at a scroll offset and a decoded PNG.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/draw/ViewDrawing.h"
+#include "tests/platform/uikit/WindowTest.h"
+
+namespace {
+
+constexpr double kDrawScale = 2;
+
+bool near(RGBA pixel, RGBA expected, int tolerance = 40) {
+    auto close = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    return close(pixel.r, expected.r) && close(pixel.g, expected.g) && close(pixel.b, expected.b) &&
+           close(pixel.a, expected.a);
+}
+
+std::string describePixel(RGBA p) {
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
+           std::to_string(p.a) + ")";
+}
+
+// The pixel at a point of the picture (in points).
+RGBA drawnAt(const UIImage& picture, double x, double y) {
+    return picture.pixelAt(static_cast<int>(x * kDrawScale), static_cast<int>(y * kDrawScale));
+}
+
+// Ink: a pixel clearly darker than the white ground.
+bool isInk(RGBA p) {
+    return p.r + p.g + p.b < 3 * 200;
+}
+
+const RGBA kWhitePixel{255, 255, 255, 255};
+const RGBA kRedPixel{255, 0, 0, 255};
+const RGBA kBluePixel{0, 0, 255, 255};
+const RGBA kGreenPixel{0, 255, 0, 255};
+
+// A minimal PNG writer of its own (stored deflate blocks), so the decoding is checked against a file
+// no part of the drawing code wrote.
+std::uint32_t pngCrc(const std::string& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::string chunk;
+    putBigEndian(chunk, static_cast<std::uint32_t>(data.size()));
+    std::string body = type + data;
+    chunk += body;
+    putBigEndian(chunk, pngCrc(body));
+    return chunk;
+}
+
+std::string rgbPng(int width, int height, const std::function<RGBA(int, int)>& pixel) {
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back('\0');
+        for (int x = 0; x < width; ++x) {
+            RGBA p = pixel(x, y);
+            raw += {static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)};
+        }
+    }
+    std::string deflate = {'\x78', '\x01', '\x01'};
+    auto length = static_cast<std::uint16_t>(raw.size());
+    deflate += {static_cast<char>(length & 0xff), static_cast<char>(length >> 8),
+                static_cast<char>(~length & 0xff), static_cast<char>((~length >> 8) & 0xff)};
+    deflate += raw;
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBigEndian(deflate, (b << 16) | a);
+    std::string header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    header += {'\x08', '\x02', '\0', '\0', '\0'};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", deflate) +
+           pngChunk("IEND", "");
+}
+
+class ViewDrawingTest : public WindowTest {
+  protected:
+    // A white ground of 200 x 120 points holding `view`.
+    std::shared_ptr<UIView> ground(const std::shared_ptr<UIView>& view) {
+        auto root = std::make_shared<UIView>(CGRectMake(0, 0, 200, 120));
+        root->setBackgroundColor(UIColor::whiteColor());
+        root->addSubview(view);
+        return root;
+    }
+    ViewPicture draw(const std::shared_ptr<UIView>& root) {
+        root->layoutIfNeeded();
+        std::string before = root->recursiveDescription();
+        ViewPicture picture = drawViewHierarchy(*root, kDrawScale);
+        EXPECT_EQ(root->recursiveDescription(), before) << "drawing changed the tree";
+        EXPECT_FALSE(root->needsLayout());
+        EXPECT_EQ(picture.image->pixelWidth(), static_cast<int>(root->bounds().size.width * kDrawScale));
+        EXPECT_EQ(picture.image->pixelHeight(), static_cast<int>(root->bounds().size.height * kDrawScale));
+        return picture;
+    }
+    // Whether every ink pixel lies inside `frame`, and how many there are.
+    static int inkOnlyInside(const UIImage& picture, const CGRect& frame, bool* outside) {
+        int inside = 0;
+        *outside = false;
+        for (int y = 0; y < picture.pixelHeight(); ++y) {
+            for (int x = 0; x < picture.pixelWidth(); ++x) {
+                if (!isInk(picture.pixelAt(x, y))) {
+                    continue;
+                }
+                CGPoint point{(x + 0.5) / kDrawScale, (y + 0.5) / kDrawScale};
+                if (CGRectContainsPoint(frame, point)) {
+                    ++inside;
+                } else {
+                    *outside = true;
+                }
+            }
+        }
+        return inside;
+    }
+    // The height (in points) of the ink in the last em before the rightmost ink of a band of rows.
+    static double inkHeightAtLineEnd(const UIImage& picture, double top, double bottom, double em) {
+        int rightmost = -1;
+        for (int x = 0; x < picture.pixelWidth(); ++x) {
+            for (int y = static_cast<int>(top * kDrawScale); y < static_cast<int>(bottom * kDrawScale); ++y) {
+                if (isInk(picture.pixelAt(x, y))) {
+                    rightmost = x;
+                }
+            }
+        }
+        if (rightmost < 0) {
+            return -1;
+        }
+        int from = std::max(0, rightmost - static_cast<int>(em * 0.8 * kDrawScale));
+        int highest = INT32_MAX;
+        int lowest = -1;
+        for (int x = from; x <= rightmost; ++x) {
+            for (int y = static_cast<int>(top * kDrawScale); y < static_cast<int>(bottom * kDrawScale); ++y) {
+                if (isInk(picture.pixelAt(x, y))) {
+                    highest = std::min(highest, y);
+                    lowest = std::max(lowest, y);
+                }
+            }
+        }
+        return (lowest - highest + 1) / kDrawScale;
+    }
+};
+
+TEST_F(ViewDrawingTest, ColouredViewWithBorderAndRoundedCorners) {
+    auto box = std::make_shared<UIView>(CGRectMake(20, 20, 100, 60));
+    box->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    box->layer()->borderWidth = 4;
+    box->layer()->borderColor = UIColor::colorWithRed(0, 0, 1, 1);
+    box->layer()->cornerRadius = 16;
+    auto picture = draw(ground(box)).image;
+    struct Probe {
+        const char* where;
+        double x, y;
+        RGBA expected;
+    };
+    for (const Probe& probe : {
+             Probe{"middle", 70, 50, kRedPixel},
+             Probe{"inside the left border", 22, 50, kBluePixel},
+             Probe{"inside the bottom border", 70, 78, kBluePixel},
+             Probe{"just inside the border", 26, 50, kRedPixel},
+             Probe{"left of the frame", 18.5, 50, kWhitePixel},
+             Probe{"below the frame", 70, 81, kWhitePixel},
+             Probe{"the rounded-off corner", 21, 21, kWhitePixel},
+         }) {
+        RGBA pixel = drawnAt(*picture, probe.x, probe.y);
+        EXPECT_TRUE(near(pixel, probe.expected)) << probe.where << ": " << describePixel(pixel);
+    }
+}
+
+TEST_F(ViewDrawingTest, HalfTransparentViewBlendsOverWhatIsBehind) {
+    auto box = std::make_shared<UIView>(CGRectMake(20, 20, 60, 60));
+    box->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
+    box->setAlpha(0.5);
+    auto hidden = std::make_shared<UIView>(CGRectMake(100, 20, 60, 60));
+    hidden->setBackgroundColor(UIColor::blackColor());
+    hidden->setHidden(true);
+    auto root = ground(box);
+    root->addSubview(hidden);
+    auto picture = draw(root).image;
+    EXPECT_TRUE(near(drawnAt(*picture, 50, 50), {128, 128, 255, 255}, 8))
+        << describePixel(drawnAt(*picture, 50, 50));
+    EXPECT_TRUE(near(drawnAt(*picture, 130, 50), kWhitePixel, 0));
+}
+
+TEST_F(ViewDrawingTest, ChineseLabelInTwoLinesTruncatesItsTailInsideItsFrame) {
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 120, 44));
+    label->setFont(UIFont::systemFontOfSize(16));
+    label->setNumberOfLines(2);
+    label->setText("这是一个很长很长的中文标题，两行也放不下它的全部文字内容");
+    auto root = ground(label);
+    ViewPicture drawn = draw(root);
+    EXPECT_EQ(drawn.unknownGlyphs, 0);
+    bool outside = false;
+    EXPECT_GT(inkOnlyInside(*drawn.image, label->frame(), &outside), 200);
+    EXPECT_FALSE(outside) << "text ink outside the label's frame";
+    // Two lines of ink: the upper and lower halves of the text both carry some.
+    bool outsideUpper = false;
+    EXPECT_GT(inkOnlyInside(*drawn.image, CGRectMake(20, 20, 120, 22), &outsideUpper), 50);
+    EXPECT_GT(inkOnlyInside(*drawn.image, CGRectMake(20, 42, 120, 22), &outsideUpper), 50);
+    // The second line ends in an ellipsis: dots a few points high, where a character is nearly an em.
+    double endHeight = inkHeightAtLineEnd(*drawn.image, 42, 64, 16);
+    EXPECT_GT(endHeight, 0);
+    EXPECT_LT(endHeight, 16 * 0.3) << "no ellipsis at the end of the second line";
+
+    // The same label with text that fits ends in a full character.
+    label->setText("短标题好");
+    double fullHeight = inkHeightAtLineEnd(*draw(root).image, 20, 64, 16);
+    EXPECT_GT(fullHeight, 16 * 0.5);
+}
+
+TEST_F(ViewDrawingTest, UnknownGlyphsAreReportedAndControlMarkersShowNothing) {
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 120, 30));
+    auto root = ground(label);
+    // Highlight markers of a search suggestion are control characters: no boxes for them.
+    label->setText("\x01长歌\x02 第2部");
+    EXPECT_EQ(draw(root).unknownGlyphs, 0);
+    // A private-use character of plane 15 that no installed font has.
+    label->setText("无字\U000F0041");
+    EXPECT_GT(draw(root).unknownGlyphs, 0);
+}
+
+TEST_F(ViewDrawingTest, LatinTitleAsWideAsItsMeasureIsNarrowedNotCut) {
+    // The text metrics give "QQ" 15 points at 15; the font draws it wider.
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 15, 44));
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setText("QQ");
+    auto root = ground(label);
+    ViewPicture drawn = draw(root);
+    bool outside = false;
+    EXPECT_GT(inkOnlyInside(*drawn.image, label->frame(), &outside), 40);
+    EXPECT_FALSE(outside);
+    // Letters end the line, not an ellipsis's dots.
+    EXPECT_GT(inkHeightAtLineEnd(*drawn.image, 20, 64, 15), 15 * 0.5);
+}
+
+TEST_F(ViewDrawingTest, TextDrawnAfterNarrowedTextKeepsItsOwnWidth) {
+    auto label = std::make_shared<UILabel>(CGRectMake(100, 50, 60, 30));
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setText("取消");
+    auto alone = draw(ground(label)).image;
+    // Digits run wider in the font than the text metrics measure them: this field's text is narrowed.
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 80, 30));
+    field->font = UIFont::systemFontOfSize(15);
+    field->setText("1234567890");
+    auto root = ground(field);
+    root->addSubview(label);
+    auto after = draw(root).image;
+    for (int y = 50 * 2; y < 80 * 2; ++y) {
+        for (int x = 100 * 2; x < 160 * 2; ++x) {
+            ASSERT_EQ(alone->pixelAt(x, y), after->pixelAt(x, y)) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ViewDrawingTest, AttributedLabelDrawsEachRunInItsColour) {
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 160, 40));
+    NSAttributedString text("红红红蓝蓝蓝", {.font = UIFont::boldSystemFontOfSize(24)});
+    text.addAttributes({.foregroundColor = UIColor::colorWithRed(1, 0, 0, 1)}, NSMakeRange(0, 3));
+    text.addAttributes({.foregroundColor = UIColor::colorWithRed(0, 0, 1, 1)}, NSMakeRange(3, 3));
+    label->setAttributedText(text);
+    auto picture = draw(ground(label)).image;
+    auto count = [&](double from, double to, RGBA colour) {
+        int n = 0;
+        for (int y = 20 * 2; y < 60 * 2; ++y) {
+            for (int x = static_cast<int>(from * 2); x < static_cast<int>(to * 2); ++x) {
+                n += near(picture->pixelAt(x, y), colour, 60);
+            }
+        }
+        return n;
+    };
+    // Three characters of 24 points each: the red run ends near x = 92.
+    EXPECT_GT(count(20, 90, kRedPixel), 100);
+    EXPECT_EQ(count(20, 90, kBluePixel), 0);
+    EXPECT_GT(count(94, 180, kBluePixel), 100);
+    EXPECT_EQ(count(94, 180, kRedPixel), 0);
+}
+
+TEST_F(ViewDrawingTest, ButtonShowsTheTitleColourAndBackgroundOfEachState) {
+    struct Case {
+        const char* name;
+        unsigned state;
+        RGBA title;
+        RGBA background;
+    };
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(20, 20, 120, 60));
+    button->setTitle("播放", UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(24));
+    const Case cases[] = {
+        {"normal", UIControlStateNormal, {0, 0, 0, 255}, {255, 255, 0, 255}},
+        {"selected", UIControlStateSelected, {255, 0, 0, 255}, {0, 255, 255, 255}},
+        {"highlighted", UIControlStateHighlighted, {0, 0, 255, 255}, {0, 255, 0, 255}},
+        {"disabled", UIControlStateDisabled, {128, 128, 128, 255}, {255, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        button->setTitleColor(
+            std::make_shared<UIColor>(c.title.r / 255.0, c.title.g / 255.0, c.title.b / 255.0), c.state);
+        button->setBackgroundImage(UIImage::bitmap(CGSizeMake(4, 4), 1, c.background), c.state);
+    }
+    auto root = ground(button);
+    for (const Case& c : cases) {
+        button->setSelected(c.state == UIControlStateSelected);
+        button->setHighlighted(c.state == UIControlStateHighlighted);
+        button->setEnabled(c.state != UIControlStateDisabled);
+        auto picture = draw(root).image;
+        EXPECT_TRUE(near(drawnAt(*picture, 22, 22), c.background, 10))
+            << c.name << " background " << describePixel(drawnAt(*picture, 22, 22));
+        int titleInk = 0;
+        int otherInk = 0;
+        for (int y = 20 * 2; y < 80 * 2; ++y) {
+            for (int x = 20 * 2; x < 140 * 2; ++x) {
+                RGBA p = picture->pixelAt(x, y);
+                if (near(p, c.title, 30)) {
+                    ++titleInk;
+                } else if (!near(p, c.background, 100)) {
+                    ++otherInk;
+                }
+            }
+        }
+        EXPECT_GT(titleInk, 100) << c.name;
+        EXPECT_LT(otherInk, titleInk) << c.name;
+    }
+}
+
+TEST_F(ViewDrawingTest, ScrollViewShowsItsContentAtTheOffsetAndClipsIt) {
+    auto scroll = std::make_shared<UIScrollView>(CGRectMake(20, 10, 100, 80));
+    scroll->setContentSize(CGSizeMake(100, 400));
+    const RGBA colours[] = {kRedPixel, kGreenPixel, kBluePixel};
+    for (int i = 0; i < 3; ++i) {
+        auto band = std::make_shared<UIView>(CGRectMake(0, i * 100, 100, 100));
+        const RGBA& c = colours[i];
+        band->setBackgroundColor(UIColor::colorWithRed(c.r / 255.0, c.g / 255.0, c.b / 255.0, 1));
+        scroll->addSubview(band);
+    }
+    scroll->setContentOffset(CGPointMake(0, 150));
+    auto picture = draw(ground(scroll)).image;
+    // Content y 150...200 (green) shows at 10...60, then blue at 60...90.
+    EXPECT_TRUE(near(drawnAt(*picture, 70, 30), kGreenPixel, 0));
+    EXPECT_TRUE(near(drawnAt(*picture, 70, 80), kBluePixel, 0));
+    // The blue band goes on to content y 300, below the scroll view's frame: clipped.
+    EXPECT_TRUE(near(drawnAt(*picture, 70, 95), kWhitePixel, 0));
+    EXPECT_TRUE(near(drawnAt(*picture, 70, 5), kWhitePixel, 0));
+}
+
+TEST_F(ViewDrawingTest, ImageViewDrawsADecodedPngAtItsContentMode) {
+    std::string png = rgbPng(8, 4, [](int x, int) { return x < 4 ? kRedPixel : kBluePixel; });
+    auto image = UIImage::imageWithData(png, 1);
+    ASSERT_TRUE(image && image->hasPixels());
+    auto view = std::make_shared<UIImageView>(image);
+    view->setFrame(CGRectMake(20, 20, 160, 40));
+    view->contentMode = UIViewContentMode::ScaleAspectFit;
+    view->setBackgroundColor(UIColor::blackColor());
+    auto picture = draw(ground(view)).image;
+    // Fitted: 80 x 40 in the middle of the 160-point frame; black on both sides.
+    EXPECT_TRUE(near(drawnAt(*picture, 70, 40), kRedPixel, 10)) << describePixel(drawnAt(*picture, 70, 40));
+    EXPECT_TRUE(near(drawnAt(*picture, 130, 40), kBluePixel, 10));
+    EXPECT_TRUE(near(drawnAt(*picture, 50, 40), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near(drawnAt(*picture, 150, 40), {0, 0, 0, 255}, 0));
+}
+
+TEST_F(ViewDrawingTest, ImageWithoutPixelsIsALightBox) {
+    auto view = std::make_shared<UIImageView>(CGRectMake(20, 20, 120, 60));
+    auto image = std::make_shared<UIImage>(CGSizeMake(60, 30), 2);
+    view->setImage(image);
+    auto picture = draw(ground(view)).image;
+    RGBA corner = drawnAt(*picture, 25, 25);
+    EXPECT_TRUE(near(corner, {235, 235, 237, 255}, 8)) << describePixel(corner);
+}
+
+TEST_F(ViewDrawingTest, PngRepresentationStartsWithThePngSignature) {
+    auto bitmap = UIImage::bitmap(CGSizeMake(3, 2), 1, kRedPixel);
+    std::string png = pngRepresentation(*bitmap);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto back = UIImage::imageWithData(png, 1);
+    ASSERT_TRUE(back && back->hasPixels());
+    EXPECT_EQ(back->pixelAt(2, 1), kRedPixel);
+    EXPECT_TRUE(pngRepresentation(UIImage(CGSizeMake(3, 2), 1)).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class WindowDrawingTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        root = std::make_shared<UIViewController>();
+        root->view()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        RunLoop::main().runUntilIdle();
+    }
+    void TearDown() override {
+        AlertRegistry::reset();
+        WindowTest::TearDown();
+    }
+    std::shared_ptr<UIViewController> root;
+};
+
+TEST_F(WindowDrawingTest, ScreenPresentedOverTheWindowHidesThePresenter) {
+    auto picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_EQ(picture->pixelWidth(), 640);
+    EXPECT_EQ(picture->pixelHeight(), 960);
+    EXPECT_TRUE(near(drawnAt(*picture, 160, 240), kRedPixel, 0));
+    // A screen whose view has no background of its own: the window's black shows, not the screen beneath.
+    auto presented = std::make_shared<UIViewController>();
+    root->presentViewController(presented, false, {});
+    RunLoop::main().runUntilIdle();
+    picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_TRUE(near(drawnAt(*picture, 160, 240), {0, 0, 0, 255}, 0))
+        << describePixel(drawnAt(*picture, 160, 240));
+}
+
+TEST_F(WindowDrawingTest, AlertShowsAsALightBoxOverTheDimmedScreen) {
+    auto alert =
+        UIAlertController::alertControllerWithTitle("提示", "确定要删除吗？", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel, nullptr));
+    alert->addAction(UIAlertAction::actionWithTitle("删除", UIAlertActionStyle::Destructive, nullptr));
+    root->presentViewController(alert, false, {});
+    RunLoop::main().runUntilIdle();
+    ASSERT_NE(AlertRegistry::topAlert(), nullptr);
+    ViewPicture drawn = drawWindow(*window, kDrawScale);
+    EXPECT_EQ(drawn.unknownGlyphs, 0);
+    // Red dimmed by 40% black at the corner, the alert's light grey at its side.
+    EXPECT_TRUE(near(drawnAt(*drawn.image, 5, 5), {153, 0, 0, 255}, 6))
+        << describePixel(drawnAt(*drawn.image, 5, 5));
+    EXPECT_TRUE(near(drawnAt(*drawn.image, 30, 240), {247, 247, 247, 255}, 6))
+        << describePixel(drawnAt(*drawn.image, 30, 240));
+    // The destructive button's title is red ink in the right half of the box's bottom row.
+    int redInk = 0;
+    for (int y = 200 * 2; y < 300 * 2; ++y) {
+        for (int x = 165 * 2; x < 290 * 2; ++x) {
+            redInk += near(drawn.image->pixelAt(x, y), {255, 59, 48, 255}, 40);
+        }
+    }
+    EXPECT_GT(redInk, 50);
+}
+
+}  // namespace

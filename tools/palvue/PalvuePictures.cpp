@@ -1,0 +1,104 @@
+#include "tools/palvue/PalvuePictures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/draw/ViewDrawing.h"
+
+namespace {
+
+// Names of pictures stay plain file names inside the folder.
+bool isPlainPictureName(const std::string& name) {
+    if (name.empty() || name.size() > 100) {
+        return false;
+    }
+    for (char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.';
+        if (!plain) {
+            return false;
+        }
+    }
+    return name.front() != '.';
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+PalvuePictures::PalvuePictures(std::string folder) : folder_(std::move(folder)) {
+    if (folder_.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    std::ifstream steps(folder_ + "/steps.tsv");
+    std::string line;
+    while (std::getline(steps, line)) {
+        ++taken_;
+    }
+}
+
+bool PalvuePictures::writeNamed(const std::string& name, int line, const std::string& command,
+                                std::string& reason) {
+    if (!isPlainPictureName(name)) {
+        reason = "a picture name is letters, digits, '-', '_' and '.'";
+        return false;
+    }
+    return write(name + ".png", line, command, false, reason);
+}
+
+void PalvuePictures::afterStep(int line, const std::string& command) {
+    if (folder_.empty()) {
+        return;
+    }
+    char file[32];
+    std::snprintf(file, sizeof file, "%03d.png", taken_ + 1);
+    std::string reason;
+    if (!write(file, line, command, true, reason)) {
+        std::cerr << "palvue: no picture after line " << line << ": " << reason << "\n";
+    }
+}
+
+bool PalvuePictures::write(const std::string& file, int line, const std::string& command,
+                           bool onlyWhenChanged, std::string& reason) {
+    auto window = UIWindow::keyWindow();
+    if (!window) {
+        reason = "no window";
+        return false;
+    }
+    RawWindowPicture picture = drawWindowRaw(*window);
+    if (onlyWhenChanged && picture.pixels == last_) {
+        return true;
+    }
+    std::string path = (folder_.empty() ? std::string(".") : folder_) + "/" + file;
+    std::string png = pngRepresentation(picture);
+    last_ = std::move(picture.pixels);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (png.empty() || !out) {
+        reason = "cannot write " + path;
+        return false;
+    }
+    if (picture.unknownGlyphs > 0) {
+        std::cerr << "palvue: " << picture.unknownGlyphs << " characters without a glyph in " << path << "\n";
+    }
+    if (!folder_.empty()) {
+        ++taken_;
+        CGSize size = window->bounds().size;
+        std::ofstream steps(folder_ + "/steps.tsv", std::ios::app);
+        steps << file << '\t' << line << '\t' << size.width << '\t' << size.height << '\t'
+              << kViewPictureScale << '\t' << oneLine(command) << '\n';
+    }
+    return true;
+}
