@@ -408,7 +408,7 @@ void ManagedObjectContext::markChanged(const std::shared_ptr<ManagedObject>& obj
     if (object->objectID_ == 0 || object->deleted_) {
         return;
     }
-    if (std::find(changed_.begin(), changed_.end(), object) == changed_.end()) {
+    if (changedSet_.insert(object.get()).second) {
         changed_.push_back(object);
     }
 }
@@ -448,6 +448,7 @@ bool ManagedObjectContext::flushChanged() {
         }
     }
     changed_.clear();
+    changedSet_.clear();
     if (!ok) {
         db_->failed = true;
     }
@@ -575,7 +576,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
         return fail("delete " + object->entity().name());
     }
     object->deleted_ = true;
-    changed_.erase(std::remove(changed_.begin(), changed_.end(), object), changed_.end());
+    changedSet_.erase(object.get());
     db_->live.erase({object->entity().name(), object->objectID_});
     return true;
 }
@@ -600,9 +601,14 @@ bool ManagedObjectContext::truncateAll(const EntityDescription& entity) {
             ++it;
         }
     }
-    changed_.erase(
-        std::remove_if(changed_.begin(), changed_.end(), [](const auto& o) { return o->deleted_; }),
-        changed_.end());
+    changed_.erase(std::remove_if(changed_.begin(), changed_.end(),
+                                  [this](const auto& o) {
+                                      if (o->deleted_) {
+                                          changedSet_.erase(o.get());
+                                      }
+                                      return o->deleted_;
+                                  }),
+                   changed_.end());
     return true;
 }
 
@@ -647,6 +653,7 @@ void ManagedObjectContext::rollback() {
     }
     db_->live.clear();
     changed_.clear();
+    changedSet_.clear();
     ensuredEntities_.clear();
     db_->failed = false;
 }
