@@ -38,7 +38,13 @@ class Statement {
     Statement(sqlite3* db, const std::string& sql) {
         ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) == SQLITE_OK;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // A statement the connection keeps prepared: used, not finalized.
+    explicit Statement(sqlite3_stmt* kept) : stmt_(kept), ok_(kept != nullptr), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -64,6 +70,8 @@ class Statement {
 
     // Runs a statement that returns no rows.
     bool run() { return ok_ && sqlite3_step(stmt_) == SQLITE_DONE; }
+    // Makes a statement that ran ready to be bound and run again.
+    bool reset() { return sqlite3_reset(stmt_) == SQLITE_OK && sqlite3_clear_bindings(stmt_) == SQLITE_OK; }
 
     AttributeValue column(int index) const {
         switch (sqlite3_column_type(stmt_, index)) {
@@ -83,6 +91,7 @@ class Statement {
   private:
     sqlite3_stmt* stmt_ = nullptr;
     bool ok_ = false;
+    bool owned_ = true;
 };
 
 }  // namespace
@@ -94,8 +103,29 @@ struct ManagedObjectContext::Db {
     // Objects inserted since the last save; a rollback detaches them.
     std::vector<std::weak_ptr<ManagedObject>> inserted;
     bool failed = false;
+    // Prepared inserts by their text, kept for the life of the connection: a list of many thousand new
+    // objects is inserted with one statement.
+    std::map<std::string, sqlite3_stmt*> inserts;
 
-    ~Db() { sqlite3_close_v2(handle); }
+    ~Db() {
+        for (auto& [sql, statement] : inserts) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(handle);
+    }
+
+    sqlite3_stmt* insertStatement(const std::string& sql) {
+        auto& statement = inserts[sql];
+        if (!statement && sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            inserts.erase(sql);
+            return nullptr;
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return statement;
+    }
 
     bool exec(const std::string& sql) {
         return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -386,12 +416,15 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertObject(const EntityDe
         }
         sql = "INSERT INTO " + quoted(entity.name()) + " (" + names + ") VALUES (" + marks + ")";
     }
-    Statement insert(db_->handle, sql);
+    Statement insert(db_->insertStatement(sql));
     bool ok = insert.ok();
     for (size_t i = 0; ok && i < object->values_.size(); ++i) {
         ok = insert.bind(static_cast<int>(i) + 1, object->values_[i]);
     }
-    if (!ok || !insert.run()) {
+    ok = ok && insert.run();
+    // A kept statement is reset at once, so it holds nothing of the transaction between inserts.
+    sqlite3_reset(insert.get());
+    if (!ok) {
         fail("insert " + entity.name());
         db_->failed = true;
         return object;
@@ -413,26 +446,6 @@ void ManagedObjectContext::markChanged(const std::shared_ptr<ManagedObject>& obj
     }
 }
 
-bool ManagedObjectContext::writeObject(ManagedObject& object) {
-    const auto& entity = object.entity();
-    if (entity.attributes().empty()) {
-        return true;
-    }
-    std::string assignments;
-    for (const auto& attribute : entity.attributes()) {
-        assignments += (assignments.empty() ? "" : ", ") + quoted(attribute.name) + " = ?";
-    }
-    Statement update(db_->handle,
-                     "UPDATE " + quoted(entity.name()) + " SET " + assignments + " WHERE \"Z_PK\" = ?");
-    bool ok = update.ok();
-    size_t i = 0;
-    for (; ok && i < object.values_.size(); ++i) {
-        ok = update.bind(static_cast<int>(i) + 1, object.values_[i]);
-    }
-    ok = ok && update.bind(static_cast<int>(i) + 1, object.objectID_) && update.run();
-    return ok || fail("update " + entity.name());
-}
-
 bool ManagedObjectContext::flushChanged() {
     if (changed_.empty()) {
         return true;
@@ -441,9 +454,31 @@ bool ManagedObjectContext::flushChanged() {
         db_->failed = true;
         return false;
     }
+    // One prepared UPDATE per entity for the whole flush, bound afresh for each row.
+    std::map<std::string, std::unique_ptr<Statement>> updates;
     bool ok = true;
     for (const auto& object : changed_) {
-        if (!object->deleted_ && !writeObject(*object)) {
+        const auto& entity = object->entity();
+        if (object->deleted_ || entity.attributes().empty()) {
+            continue;
+        }
+        auto& update = updates[entity.name()];
+        if (!update) {
+            std::string assignments;
+            for (const auto& attribute : entity.attributes()) {
+                assignments += (assignments.empty() ? "" : ", ") + quoted(attribute.name) + " = ?";
+            }
+            update = std::make_unique<Statement>(db_->handle, "UPDATE " + quoted(entity.name()) + " SET " +
+                                                                  assignments + " WHERE \"Z_PK\" = ?");
+        }
+        bool written = update->ok() && update->reset();
+        size_t i = 0;
+        for (; written && i < object->values_.size(); ++i) {
+            written = update->bind(static_cast<int>(i) + 1, object->values_[i]);
+        }
+        written = written && update->bind(static_cast<int>(i) + 1, object->objectID_) && update->run();
+        if (!written) {
+            fail("update " + entity.name());
             ok = false;
         }
     }

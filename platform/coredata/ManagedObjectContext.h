@@ -111,7 +111,6 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     bool ensureEntity(const EntityDescription& entity);
     bool beginIfNeeded();
     bool flushChanged();
-    bool writeObject(ManagedObject& object);
     bool fail(const std::string& what);
 
     std::filesystem::path file_;
