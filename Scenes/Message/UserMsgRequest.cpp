@@ -21,3 +21,7 @@ std::any UserMsgRequest::responseToModel(const std::optional<std::string>& text)
     }
     return {};
 }
+
+std::uint64_t UserMsgRequest::maxReplyBytes() const {
+    return 16 * 1024 * 1024;
+}

@@ -9,4 +9,7 @@ class UserMsgRequest : public QVGetBaseRequest {
     UserMsgRequest();
     QVParams specialParameters() const override;
     std::any responseToModel(const std::optional<std::string>& text) override;
+    // The whole list comes in one reply, without pages, so it may be longer than a page of other lists;
+    // the centre keeps its first page.
+    std::uint64_t maxReplyBytes() const override;
 };
