@@ -1,6 +1,7 @@
 #pragma once
 // The message list of the logged-in user (/tovik/getfeed on the user host, "isall" = 1); the model is a
-// MsgListResponse, or none when the reply is not a JSON object.
+// MsgListResponse holding the first page of the list (UserMsgStore::kPageItems), or none when the reply is
+// not a JSON object.
 
 #include "App/API/QVGetBaseRequest.h"
 
