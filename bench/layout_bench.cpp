@@ -1,5 +1,6 @@
 // Layout passes on large trees: the solver kept per tree and updated with what changed, against a full
-// re-solve of the same tree (a fresh solver given every constraint), in the same run.
+// re-solve of the same tree (a fresh solver given every constraint), in the same run. The block of
+// buttons is run at three sizes, so the growth with the number of views shows.
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/layout/LayoutSystem.h"
 
@@ -134,11 +136,64 @@ void nested() {
     report("nested 500, relayout after one constant", relayout, full);
 }
 
+// A block of n buttons in rows of two, as the hot words of the search page: the block and its content area
+// are placed by constraints, the buttons by their frames. The change moves the content area down a point.
+void buttonRows(int n) {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+    double rows = (n + 1) / 2;
+    auto block = std::make_shared<UIView>(CGRectMake(10, 0, 355, rows * 32 + 45));
+    root->addSubview(block);
+    auto header = std::make_shared<UIView>();
+    header->translatesAutoresizingMaskIntoConstraints = false;
+    block->addSubview(header);
+    pin(header, A::Top, block, A::Top, 15);
+    pin(header, A::Left, block, A::Left, 0);
+    fix(header, A::Width, 60);
+    auto headerHeight = fix(header, A::Height, 30);
+    auto content = std::make_shared<UIView>();
+    content->translatesAutoresizingMaskIntoConstraints = false;
+    block->addSubview(content);
+    pin(content, A::Top, header, A::Bottom, 0);
+    pin(content, A::Left, block, A::Left, 0);
+    pin(content, A::Width, block, A::Width, 0);
+    fix(content, A::Height, rows * 32);
+    UIViewPtr last;
+    for (int i = 0; i < n; ++i) {
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setTitle("word " + std::to_string(i), UIControlStateNormal);
+        button->setFrame(CGRectMake((i % 2) * 177.0, (i / 2) * 32.0, 177.5, 32));
+        content->addSubview(button);
+        last = button;
+    }
+    double first = fastest(
+        1, [] {}, [&] { root->layoutIfNeeded(); });
+    double height = 30;
+    double change = fastest(
+        5, [&] { headerHeight->setConstant(height = height == 30 ? 31 : 30); },
+        [&] { root->layoutIfNeeded(); });
+    if (content->frame().origin.y != 15 + height || last->frame().origin.y != ((n - 1) / 2) * 32.0) {
+        std::printf("button rows: unexpected content top %g\n", content->frame().origin.y);
+    }
+    double unchanged = fastest(
+        5, [] {}, [&] { root->layoutIfNeeded(); });
+    double full = fullResolve(root);
+    char name[64];
+    std::snprintf(name, sizeof name, "%d buttons in rows, first layout", n);
+    report(name, first, full);
+    std::snprintf(name, sizeof name, "%d buttons in rows, one change", n);
+    report(name, change, full);
+    std::snprintf(name, sizeof name, "%d buttons in rows, unchanged", n);
+    report(name, unchanged, full);
+}
+
 }  // namespace
 
 int main() {
     RunLoop::main().setManualClock(true);
     grid();
     nested();
+    for (int n : {500, 2000, 8000}) {
+        buttonRows(n);
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "App/API/LevelledLogger.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVMapper.h"
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
@@ -149,6 +150,9 @@ std::optional<std::string> BaseCommand::sendSynchronousRequest(const URLRequest&
     if (!bounded.totalTimeoutInterval()) {
         bounded.setTotalTimeoutInterval(
             QVSettings::seconds(QVSettings::kRequestTotalTimeout, QVSettings::kDefaultRequestTotalTimeout));
+    }
+    if (!bounded.maxBodyBytes()) {
+        bounded.setMaxBodyBytes(QVHTTPClient::kListReplyBytes);
     }
     showNetworkActivity(true);
     auto reply = URLConnection::sendSynchronousRequest(bounded, response, error);

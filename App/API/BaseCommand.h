@@ -51,6 +51,8 @@ class BaseCommand : public Operation {
 
     // A request for `address` with the common parameters appended to its own query, and the time-out.
     URLRequest createRequestObject(const std::string& address);
+    // Sends with the overall time-out and the reply bound of the product service unless the request sets
+    // its own; a longer reply fails as too long.
     std::optional<std::string> sendSynchronousRequest(const URLRequest& request,
                                                       std::shared_ptr<HTTPURLResponse>* response,
                                                       std::shared_ptr<Error>* error);

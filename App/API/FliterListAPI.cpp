@@ -25,16 +25,17 @@ std::any FliterListAPI::responseToModel(const std::optional<std::string>& text) 
 void FliterListAPI::startRequestWithCache(CompletedHandler handler) {
     completedHandler = std::move(handler);
     std::weak_ptr<QVGetBaseRequest> weakSelf = weak_from_this();
-    request =
-        sharedClient().request("GET", urlHeader.value_or(""), parameters(),
-                               QVHTTPClient::ParameterEncoding::URL, {}, requestTimeout(),
-                               [weakSelf](const std::optional<std::string>& text,
-                                          std::shared_ptr<HTTPURLResponse>, std::shared_ptr<Error> error) {
-                                   auto self = std::static_pointer_cast<FliterListAPI>(weakSelf.lock());
-                                   if (self) {
-                                       self->handleReply(error ? std::nullopt : text, error);
-                                   }
-                               });
+    request = sharedClient().request(
+        "GET", urlHeader.value_or(""), parameters(), QVHTTPClient::ParameterEncoding::URL, {},
+        requestTimeout(),
+        [weakSelf](const std::optional<std::string>& text, std::shared_ptr<HTTPURLResponse>,
+                   std::shared_ptr<Error> error) {
+            auto self = std::static_pointer_cast<FliterListAPI>(weakSelf.lock());
+            if (self) {
+                self->handleReply(error ? std::nullopt : text, error);
+            }
+        },
+        maxReplyBytes());
 }
 
 void FliterListAPI::handleReply(const std::optional<std::string>& text, const std::shared_ptr<Error>& error) {

@@ -1,6 +1,8 @@
 #pragma once
-// Keeps secrets that travel in URL queries (the login token, signatures) out of log lines: in every
-// http(s) address inside a text, each query value is replaced by a mask; names stay readable.
+// Keeps secrets that travel in addresses (the login token and signatures in queries, passwords before the
+// host) out of log lines: in every address inside a text, whatever its scheme and its letters' case
+// ("HTTP://", "ws://", "wss://", "rtmp://", ...), each query value and each password is replaced by a mask;
+// names stay readable.
 
 #include <string>
 #include <string_view>
@@ -9,6 +11,6 @@ class LogRedactor {
   public:
     static constexpr std::string_view kMask = "***";
 
-    // `text` with the query values of every "http://" or "https://" address masked.
+    // `text` with the query values and passwords of every "scheme://" address masked.
     static std::string redactURLQueries(std::string_view text);
 };

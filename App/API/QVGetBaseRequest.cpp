@@ -23,6 +23,10 @@ std::any QVGetBaseRequest::responseToModel(const std::optional<std::string>& tex
     return *text;
 }
 
+std::uint64_t QVGetBaseRequest::maxReplyBytes() const {
+    return QVHTTPClient::kListReplyBytes;
+}
+
 double QVGetBaseRequest::requestTimeout() {
     return QVSettings::seconds(QVSettings::kGetRequestTimeout, kDefaultTimeout);
 }
@@ -50,25 +54,26 @@ void QVGetBaseRequest::startRequest(CompletedHandler handler) {
     auto& client = sharedClient();
     auto query = parameters();
     std::weak_ptr<QVGetBaseRequest> weakSelf = weak_from_this();
-    request = client.request("GET", urlHeader.value_or(""), query, QVHTTPClient::ParameterEncoding::URL, {},
-                             requestTimeout(),
-                             [weakSelf](const std::optional<std::string>& text,
-                                        std::shared_ptr<HTTPURLResponse>, std::shared_ptr<Error> error) {
-                                 auto self = weakSelf.lock();
-                                 if (!self) {
-                                     return;
-                                 }
-                                 auto handler = std::move(self->completedHandler);
-                                 self->completedHandler = nullptr;
-                                 if (!handler) {
-                                     return;
-                                 }
-                                 if (error) {
-                                     handler({}, error);
-                                 } else {
-                                     handler(self->responseToModel(text), nullptr);
-                                 }
-                             });
+    request = client.request(
+        "GET", urlHeader.value_or(""), query, QVHTTPClient::ParameterEncoding::URL, {}, requestTimeout(),
+        [weakSelf](const std::optional<std::string>& text, std::shared_ptr<HTTPURLResponse>,
+                   std::shared_ptr<Error> error) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
+            auto handler = std::move(self->completedHandler);
+            self->completedHandler = nullptr;
+            if (!handler) {
+                return;
+            }
+            if (error) {
+                handler({}, error);
+            } else {
+                handler(self->responseToModel(text), nullptr);
+            }
+        },
+        maxReplyBytes());
 }
 
 void QVGetBaseRequest::cancelRequest() {

@@ -8,6 +8,7 @@
 // by its owner completes silently.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ class QVGetBaseRequest : public std::enable_shared_from_this<QVGetBaseRequest> {
 
     // The subclass's fixed parameters; none in the base.
     virtual QVParams specialParameters() const;
+    // The longest reply taken; a longer one ends as too long (URLErrorDataLengthExceedsMaximum). A page of
+    // a list by default.
+    virtual std::uint64_t maxReplyBytes() const;
     // The reply text as the model the handler receives; the base hands on the text itself.
     virtual std::any responseToModel(const std::optional<std::string>& text);
 

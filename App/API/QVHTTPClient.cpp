@@ -56,7 +56,8 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::request(const std::string& met
                                                           const std::string& address,
                                                           const QVTextParams& parameters,
                                                           ParameterEncoding encoding, const Headers& headers,
-                                                          double timeout, Completion completion) {
+                                                          double timeout, Completion completion,
+                                                          std::uint64_t maxReplyBytes) {
     bool inBody = method == "POST" || method == "PUT" || method == "PATCH";
     if (!inBody) {
         std::optional<std::string> query;
@@ -64,7 +65,7 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::request(const std::string& met
             query = queryString(parameters);
         }
         return send(address, method, query, std::nullopt, std::nullopt, headers, timeout,
-                    std::move(completion));
+                    std::move(completion), maxReplyBytes);
     }
     if (encoding == ParameterEncoding::JSON) {
         nlohmann::json body = nlohmann::json::object();
@@ -74,17 +75,19 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::request(const std::string& met
         // Broken UTF-8 in a value is sent replaced (U+FFFD) rather than failing the whole request.
         auto text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return send(address, method, std::nullopt, text, "application/json", headers, timeout,
-                    std::move(completion));
+                    std::move(completion), maxReplyBytes);
     }
     return send(address, method, std::nullopt, queryString(parameters),
-                "application/x-www-form-urlencoded; charset=utf-8", headers, timeout, std::move(completion));
+                "application/x-www-form-urlencoded; charset=utf-8", headers, timeout, std::move(completion),
+                maxReplyBytes);
 }
 
 std::shared_ptr<URLSessionDataTask> QVHTTPClient::post(const std::string& address, const std::string& body,
                                                        const std::optional<std::string>& contentType,
                                                        const Headers& headers, double timeout,
-                                                       Completion completion) {
-    return send(address, "POST", std::nullopt, body, contentType, headers, timeout, std::move(completion));
+                                                       Completion completion, std::uint64_t maxReplyBytes) {
+    return send(address, "POST", std::nullopt, body, contentType, headers, timeout, std::move(completion),
+                maxReplyBytes);
 }
 
 std::shared_ptr<URLSessionDataTask> QVHTTPClient::send(const std::string& address, const std::string& method,
@@ -92,7 +95,7 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::send(const std::string& addres
                                                        const std::optional<std::string>& body,
                                                        const std::optional<std::string>& contentType,
                                                        const Headers& headers, double timeout,
-                                                       Completion completion) {
+                                                       Completion completion, std::uint64_t maxReplyBytes) {
     std::string text = address;
     if (query) {
         text += (text.find('?') == std::string::npos ? "?" : "&") + *query;
@@ -114,6 +117,7 @@ std::shared_ptr<URLSessionDataTask> QVHTTPClient::send(const std::string& addres
     }
     request.setTotalTimeoutInterval(
         QVSettings::seconds(QVSettings::kRequestTotalTimeout, QVSettings::kDefaultRequestTotalTimeout));
+    request.setMaxBodyBytes(maxReplyBytes);
     for (const auto& [field, value] : headers) {
         request.setValue(value, field);
     }

@@ -20,6 +20,23 @@ namespace {
 
 constexpr const char* kSendFailed = "发送失败";
 
+// The service's ids are short words of letters, digits, "-" and "_". Anything else (a path, an escape, a
+// line break, a NUL, a page of text) would travel into the add-comment request and the audio address.
+bool isServiceAudioId(const std::string& id) {
+    constexpr std::size_t kMaxIdBytes = 128;
+    if (id.empty() || id.size() > kMaxIdBytes) {
+        return false;
+    }
+    for (unsigned char c : id) {
+        bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_';
+        if (!word) {
+            return false;
+        }
+    }
+    return true;
+}
+
 using VoiceClock = std::chrono::steady_clock;
 
 VoiceClock::time_point deadlineAfter(double seconds) {
@@ -153,6 +170,9 @@ QVVoiceSocket::Outcome QVVoiceSocket::Exchange::run(const std::string& host, std
                 }
                 if (parsed.auidoId.empty()) {
                     return {std::nullopt, "语音上传失败", "the service gave no audio id"};
+                }
+                if (!isServiceAudioId(parsed.auidoId)) {
+                    return {std::nullopt, "语音上传失败", "the service gave an audio id not of its form"};
                 }
                 return {parsed.auidoId, {}, {}};
             }

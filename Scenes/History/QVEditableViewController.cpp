@@ -32,9 +32,19 @@ bool isOneOfTheLists(const std::shared_ptr<QVEditableViewControllerDelegate>& so
            std::dynamic_pointer_cast<QVFavoriteController>(source);
 }
 
+// Each item's time is read once: a favourite's is parsed from its date text.
 std::vector<QVEditableItemPtr> newestFirst(std::vector<QVEditableItemPtr> items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return a->itemTimestamp() > b->itemTimestamp(); });
+    std::vector<std::pair<double, QVEditableItemPtr>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items) {
+        double time = item->itemTimestamp();
+        keyed.emplace_back(time, std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        items[i] = std::move(keyed[i].second);
+    }
     return items;
 }
 

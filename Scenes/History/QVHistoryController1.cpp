@@ -457,7 +457,7 @@ void QVHistoryController1::addItemsToDB(const std::vector<std::shared_ptr<QVHist
             continue;
         }
         if (!item->videos.empty()) {
-            if (auto row = dbHistoryObject(historyVideoId(*item), item->id)) {
+            if (auto row = storedRow(historyVideoId(*item), item->id, owner)) {
                 if (auto stored = row->history()) {
                     if (item->image.empty()) {
                         item->image = stored->image;
@@ -482,11 +482,13 @@ void QVHistoryController1::removeItemsFromDB(const std::vector<std::shared_ptr<Q
     if (!context) {
         return;
     }
+    // The session is read once for the list, not once per row.
+    const auto owner = currentOwner();
     for (const auto& item : items) {
         if (!item || item->videos.empty()) {
             continue;
         }
-        if (auto row = dbHistoryObject(historyVideoId(*item), item->id)) {
+        if (auto row = storedRow(historyVideoId(*item), item->id, owner)) {
             context->deleteObject(row);
         }
     }

@@ -51,7 +51,8 @@ std::vector<std::shared_ptr<UseMsg>> UserMsgStore::getAllLocalData(const std::st
     if (!context || owner.empty()) {
         return {};
     }
-    return context->findAll<UseMsg>(Predicate::equals("owner", owner), SortDescriptor{"time", false});
+    return context->findAll<UseMsg>(Predicate::equals("owner", owner), SortDescriptor{"time", false},
+                                    kPageItems);
 }
 
 void UserMsgStore::resetSort(const std::vector<std::shared_ptr<UseMsg>>& messages) {
@@ -96,7 +97,8 @@ void UserMsgStore::saveWebData(const std::vector<std::shared_ptr<BaseMsg>>& item
                                std::function<void()> complete, const std::string& owner) {
     auto context = CoreDataStack::defaultContext();
     if (context && !owner.empty()) {
-        for (const auto& item : items) {
+        for (std::size_t i = 0; i < items.size() && i < kPageItems; ++i) {
+            const auto& item = items[i];
             if (!item) {
                 continue;
             }

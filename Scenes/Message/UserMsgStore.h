@@ -3,6 +3,7 @@
 // logged-in user only, grouped by calendar day, saved from a reply (one row per distinct message), and
 // deleted on the device only. Completions run on the main loop after the save.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,16 +16,20 @@ struct BaseMsg;
 class UserMsgStore {
   public:
     using Group = std::vector<std::shared_ptr<UseMsg>>;
+    // One page of the message centre: the most messages it takes from a reply and shows. A service that
+    // sends more (a hostile one sent 200,000) would otherwise freeze the screen for minutes.
+    static constexpr std::size_t kPageItems = 200;
 
     // The owner of the logged-in user's messages; empty when nobody is logged in.
     static std::string currentOwner();
 
-    // The owner's messages, newest first.
+    // The owner's newest kPageItems messages, newest first.
     static std::vector<std::shared_ptr<UseMsg>> getAllLocalData(const std::string& owner = currentOwner());
     static void resetSort(const std::vector<std::shared_ptr<UseMsg>>& messages);
     // Day groups of a newest-first list; messages without a time are left out.
     static std::vector<Group> combineArray(const std::vector<std::shared_ptr<UseMsg>>& messages);
-    // Stores the items for the owner; an item already stored for that owner keeps its one row.
+    // Stores the first kPageItems items for the owner; an item already stored for that owner keeps its
+    // one row.
     static void saveWebData(const std::vector<std::shared_ptr<BaseMsg>>& items,
                             std::function<void()> complete, const std::string& owner = currentOwner());
     static void deleteData(const std::shared_ptr<UseMsg>& message, std::function<void()> complete);

@@ -36,6 +36,9 @@ void QVSearchHotListRequest::startRequest(std::function<void(std::shared_ptr<Err
             auto& words = QVSearchHotModel::shared().hotListArray;
             words.clear();
             for (const auto& item : reply->data.value_or(decltype(reply->data)::value_type{})) {
+                if (words.size() == QVSearchHotModel::kMaxWords) {
+                    break;
+                }
                 words.push_back(item->name.value_or(""));
             }
             if (handler) {

@@ -188,7 +188,9 @@ void QVSetingViewController::fetchFeedbackResponse() {
     if (fetchFeedbackRequest) {
         fetchFeedbackRequest->cancelRequest();
     }
-    MBProgressHUD::showHUDAddedTo(view(), true);
+    // The poll only looks for editor replies in the background: its spinner shows over the page but takes
+    // no taps, so a slow service never holds the page's rows until its time-out.
+    MBProgressHUD::showHUDAddedTo(view(), true)->setUserInteractionEnabled(false);
     fetchFeedbackRequest = std::make_shared<QVFetchFeedbackRequest>();
     std::weak_ptr<QVSetingViewController> weak = settingsSelf(*this);
     fetchFeedbackRequest->startRequest([weak](const std::any& model, std::shared_ptr<Error> error) {

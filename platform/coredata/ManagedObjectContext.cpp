@@ -38,7 +38,13 @@ class Statement {
     Statement(sqlite3* db, const std::string& sql) {
         ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) == SQLITE_OK;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // A statement the connection keeps prepared: used, not finalized.
+    explicit Statement(sqlite3_stmt* kept) : stmt_(kept), ok_(kept != nullptr), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -64,6 +70,8 @@ class Statement {
 
     // Runs a statement that returns no rows.
     bool run() { return ok_ && sqlite3_step(stmt_) == SQLITE_DONE; }
+    // Makes a statement that ran ready to be bound and run again.
+    bool reset() { return sqlite3_reset(stmt_) == SQLITE_OK && sqlite3_clear_bindings(stmt_) == SQLITE_OK; }
 
     AttributeValue column(int index) const {
         switch (sqlite3_column_type(stmt_, index)) {
@@ -83,6 +91,7 @@ class Statement {
   private:
     sqlite3_stmt* stmt_ = nullptr;
     bool ok_ = false;
+    bool owned_ = true;
 };
 
 }  // namespace
@@ -94,8 +103,29 @@ struct ManagedObjectContext::Db {
     // Objects inserted since the last save; a rollback detaches them.
     std::vector<std::weak_ptr<ManagedObject>> inserted;
     bool failed = false;
+    // Prepared inserts by their text, kept for the life of the connection: a list of many thousand new
+    // objects is inserted with one statement.
+    std::map<std::string, sqlite3_stmt*> inserts;
 
-    ~Db() { sqlite3_close_v2(handle); }
+    ~Db() {
+        for (auto& [sql, statement] : inserts) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(handle);
+    }
+
+    sqlite3_stmt* insertStatement(const std::string& sql) {
+        auto& statement = inserts[sql];
+        if (!statement && sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            inserts.erase(sql);
+            return nullptr;
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return statement;
+    }
 
     bool exec(const std::string& sql) {
         return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -386,12 +416,15 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertObject(const EntityDe
         }
         sql = "INSERT INTO " + quoted(entity.name()) + " (" + names + ") VALUES (" + marks + ")";
     }
-    Statement insert(db_->handle, sql);
+    Statement insert(db_->insertStatement(sql));
     bool ok = insert.ok();
     for (size_t i = 0; ok && i < object->values_.size(); ++i) {
         ok = insert.bind(static_cast<int>(i) + 1, object->values_[i]);
     }
-    if (!ok || !insert.run()) {
+    ok = ok && insert.run();
+    // A kept statement is reset at once, so it holds nothing of the transaction between inserts.
+    sqlite3_reset(insert.get());
+    if (!ok) {
         fail("insert " + entity.name());
         db_->failed = true;
         return object;
@@ -408,29 +441,9 @@ void ManagedObjectContext::markChanged(const std::shared_ptr<ManagedObject>& obj
     if (object->objectID_ == 0 || object->deleted_) {
         return;
     }
-    if (std::find(changed_.begin(), changed_.end(), object) == changed_.end()) {
+    if (changedSet_.insert(object.get()).second) {
         changed_.push_back(object);
     }
-}
-
-bool ManagedObjectContext::writeObject(ManagedObject& object) {
-    const auto& entity = object.entity();
-    if (entity.attributes().empty()) {
-        return true;
-    }
-    std::string assignments;
-    for (const auto& attribute : entity.attributes()) {
-        assignments += (assignments.empty() ? "" : ", ") + quoted(attribute.name) + " = ?";
-    }
-    Statement update(db_->handle,
-                     "UPDATE " + quoted(entity.name()) + " SET " + assignments + " WHERE \"Z_PK\" = ?");
-    bool ok = update.ok();
-    size_t i = 0;
-    for (; ok && i < object.values_.size(); ++i) {
-        ok = update.bind(static_cast<int>(i) + 1, object.values_[i]);
-    }
-    ok = ok && update.bind(static_cast<int>(i) + 1, object.objectID_) && update.run();
-    return ok || fail("update " + entity.name());
 }
 
 bool ManagedObjectContext::flushChanged() {
@@ -441,13 +454,36 @@ bool ManagedObjectContext::flushChanged() {
         db_->failed = true;
         return false;
     }
+    // One prepared UPDATE per entity for the whole flush, bound afresh for each row.
+    std::map<std::string, std::unique_ptr<Statement>> updates;
     bool ok = true;
     for (const auto& object : changed_) {
-        if (!object->deleted_ && !writeObject(*object)) {
+        const auto& entity = object->entity();
+        if (object->deleted_ || entity.attributes().empty()) {
+            continue;
+        }
+        auto& update = updates[entity.name()];
+        if (!update) {
+            std::string assignments;
+            for (const auto& attribute : entity.attributes()) {
+                assignments += (assignments.empty() ? "" : ", ") + quoted(attribute.name) + " = ?";
+            }
+            update = std::make_unique<Statement>(db_->handle, "UPDATE " + quoted(entity.name()) + " SET " +
+                                                                  assignments + " WHERE \"Z_PK\" = ?");
+        }
+        bool written = update->ok() && update->reset();
+        size_t i = 0;
+        for (; written && i < object->values_.size(); ++i) {
+            written = update->bind(static_cast<int>(i) + 1, object->values_[i]);
+        }
+        written = written && update->bind(static_cast<int>(i) + 1, object->objectID_) && update->run();
+        if (!written) {
+            fail("update " + entity.name());
             ok = false;
         }
     }
     changed_.clear();
+    changedSet_.clear();
     if (!ok) {
         db_->failed = true;
     }
@@ -575,7 +611,7 @@ bool ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
         return fail("delete " + object->entity().name());
     }
     object->deleted_ = true;
-    changed_.erase(std::remove(changed_.begin(), changed_.end(), object), changed_.end());
+    changedSet_.erase(object.get());
     db_->live.erase({object->entity().name(), object->objectID_});
     return true;
 }
@@ -600,9 +636,14 @@ bool ManagedObjectContext::truncateAll(const EntityDescription& entity) {
             ++it;
         }
     }
-    changed_.erase(
-        std::remove_if(changed_.begin(), changed_.end(), [](const auto& o) { return o->deleted_; }),
-        changed_.end());
+    changed_.erase(std::remove_if(changed_.begin(), changed_.end(),
+                                  [this](const auto& o) {
+                                      if (o->deleted_) {
+                                          changedSet_.erase(o.get());
+                                      }
+                                      return o->deleted_;
+                                  }),
+                   changed_.end());
     return true;
 }
 
@@ -647,6 +688,7 @@ void ManagedObjectContext::rollback() {
     }
     db_->live.clear();
     changed_.clear();
+    changedSet_.clear();
     ensuredEntities_.clear();
     db_->failed = false;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/coredata/EntityDescription.h"
@@ -48,9 +49,11 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
         return std::static_pointer_cast<T>(insertObject(T::entity(), factoryOf<T>()));
     }
     template <class T>
+    // `limit` 0: every row.
     std::vector<std::shared_ptr<T>> findAll(const std::optional<Predicate>& predicate = std::nullopt,
-                                            const std::optional<SortDescriptor>& sort = std::nullopt) {
-        return cast<T>(fetch(T::entity(), predicate, sort, 0, factoryOf<T>()));
+                                            const std::optional<SortDescriptor>& sort = std::nullopt,
+                                            std::size_t limit = 0) {
+        return cast<T>(fetch(T::entity(), predicate, sort, limit, factoryOf<T>()));
     }
     template <class T>
     std::shared_ptr<T> findFirstByAttribute(std::string attribute, AttributeValue value) {
@@ -108,7 +111,6 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     bool ensureEntity(const EntityDescription& entity);
     bool beginIfNeeded();
     bool flushChanged();
-    bool writeObject(ManagedObject& object);
     bool fail(const std::string& what);
 
     std::filesystem::path file_;
@@ -116,6 +118,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     mutable std::recursive_mutex mutex_;
     bool inTransaction_ = false;
     std::set<std::string> ensuredEntities_;
+    // Changed objects in the order they first changed; the set answers "already marked?" at once. A
+    // deleted object may stay in the list: writing skips it.
     std::vector<std::shared_ptr<ManagedObject>> changed_;
+    std::unordered_set<const ManagedObject*> changedSet_;
     std::string lastError_;
 };

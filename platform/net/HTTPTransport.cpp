@@ -188,8 +188,9 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
     active.lastActivity = Clock::now();
     HTTPTransfer& transfer = *active.transfer;
     if (!transfer.filePath) {
-        auto bound = transfer.request.maxBodyBytes();
-        if (bound && transfer.body.size() + length > *bound) {
+        // The bound counts unpacked bytes: a small compressed reply may inflate to gigabytes.
+        auto bound = transfer.request.maxBodyBytes().value_or(URLRequest::kDefaultMaxBodyBytes);
+        if (transfer.body.size() + length > bound) {
             // Ends the exchange here, before the body grows past what the caller keeps.
             active.writeError = urlError(URLErrorDataLengthExceedsMaximum, active.url());
             return 0;

@@ -31,8 +31,10 @@ class URLRequest {
     std::optional<double> totalTimeoutInterval() const { return totalTimeout_; }
     void setTotalTimeoutInterval(double seconds) { totalTimeout_ = seconds; }
 
-    // Bytes of reply body kept in memory at most; a longer body fails the request as too long. Unset: no
-    // bound. A body written to a file is not bounded by it.
+    // Bytes of reply body kept in memory at most, counted after a compressed body is unpacked; a longer
+    // body fails the request as too long. Unset: kDefaultMaxBodyBytes. A body written to a file is not
+    // bounded by it.
+    static constexpr std::uint64_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
     std::optional<std::uint64_t> maxBodyBytes() const { return maxBodyBytes_; }
     void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 

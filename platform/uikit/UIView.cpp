@@ -450,6 +450,7 @@ std::shared_ptr<UIView> UIView::rootView() {
 
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
+    LayoutEngine::markBranch(*this);
     LayoutEngine::scheduleLayout(*this);
 }
 

@@ -284,6 +284,9 @@ class UIView : public std::enable_shared_from_this<UIView> {
     // Records an animatable change, with the layer that carries the animation made first.
     void animatedChange(const char* key);
     bool needsLayout_ = true;
+    // This view or one below it asked for layout since the pass last went through here, so a pass walks
+    // only the branches that changed.
+    bool subtreeNeedsLayout_ = true;
     bool layoutScheduled_ = false;
     // The solver of the tree this view is the root of, kept from one layout pass to the next.
     std::shared_ptr<LayoutSystem> layoutSystem_;

@@ -1,8 +1,15 @@
 // The reply mapper on any JSON text a server may send, for every reply model the application reads: a
-// reply read into a model and written again must read back to an equal model.
-// Input: one byte choosing the model, then the reply text.
+// reply read into a model and written again must read back to an equal model. A reply may come compressed:
+// it is unpacked as the transport unpacks it, up to the request frame's reply bound, past which the
+// transport ends the reply as too long and nothing is mapped.
+// Input: one byte whose low 7 bits choose the model and whose high bit says the reply came compressed
+// (gzip or zlib deflate), then the reply body.
+
+#include <zlib.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "App/API/Models/FliterListResponse.h"
@@ -64,10 +71,47 @@
 #include "App/API/Models/QVUploadFileRequest_Item.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/Models/QVWeChatTokenRequest_Item.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVMapper.h"
 #include "tests/fuzz/FuzzInput.h"
 
 namespace {
+
+// The body unpacked; none when it is no compressed stream or unpacks past the reply bound.
+std::optional<std::string> unpacked(std::string_view body) {
+    z_stream stream{};
+    // 15 window bits plus 32: a gzip or a zlib header, told apart by its first bytes.
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+        return std::nullopt;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    std::string out;
+    char buffer[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            break;
+        }
+        std::size_t produced = sizeof buffer - stream.avail_out;
+        if (out.size() + produced > QVHTTPClient::kListReplyBytes) {
+            result = Z_BUF_ERROR;
+            break;
+        }
+        out.append(buffer, produced);
+        if (produced == 0 && stream.avail_in == 0) {
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    return out;
+}
 
 template <QVMappable M>
 void exercise(std::string_view text) {
@@ -148,6 +192,13 @@ constexpr Exercise kModels[] = {&exercise<FliterListResponse>,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzInput input(data, size);
     uint8_t choice = input.byte();
-    kModels[choice % (sizeof(kModels) / sizeof(kModels[0]))](input.rest());
+    Exercise model = kModels[(choice & 0x7f) % (sizeof(kModels) / sizeof(kModels[0]))];
+    if ((choice & 0x80) == 0) {
+        model(input.rest());
+        return 0;
+    }
+    if (auto text = unpacked(input.rest())) {
+        model(*text);
+    }
     return 0;
 }

@@ -25,25 +25,38 @@ bool hasConstraints(UIView& root, const std::vector<UIView*>& views) {
     });
 }
 
-void cascade(UIView& view) {
+}  // namespace
+
+// Only the marked branches: a view asking for layout again while its own layoutSubviews runs marks its
+// branch anew and is laid out by the pass that asks posts.
+void LayoutEngine::cascade(UIView& view) {
+    view.subtreeNeedsLayout_ = false;
     if (view.needsLayout()) {
         view.layoutSubviewsNow();
     }
     for (const auto& subview : std::vector<std::shared_ptr<UIView>>(view.subviews())) {
-        cascade(*subview);
+        if (subview->subtreeNeedsLayout_) {
+            cascade(*subview);
+        }
     }
 }
 
-}  // namespace
+void LayoutEngine::markBranch(UIView& view) {
+    std::shared_ptr<UIView> holder;
+    for (UIView* at = &view; at && !at->subtreeNeedsLayout_;) {
+        at->subtreeNeedsLayout_ = true;
+        holder = at->superview();
+        at = holder.get();
+    }
+}
 
 void LayoutEngine::layoutIfNeeded(UIView& root) {
     root.layoutScheduled_ = false;
-    std::vector<UIView*> views;
-    collect(root, views);
-    bool needed = std::any_of(views.begin(), views.end(), [](UIView* view) { return view->needsLayout_; });
-    if (!needed) {
+    if (!root.subtreeNeedsLayout_) {
         return;
     }
+    std::vector<UIView*> views;
+    collect(root, views);
     if (hasConstraints(root, views)) {
         if (!root.layoutSystem_) {
             root.layoutSystem_ = std::make_shared<LayoutSystem>();

@@ -11,10 +11,13 @@ class UIView;
 
 class LayoutEngine {
   public:
-    // Lays out the tree under `root` when a view in it asked for layout, then runs layoutSubviews top-down.
+    // Lays out the tree under `root` when a view in it asked for layout, then runs layoutSubviews top-down
+    // in the branches that asked; a tree where nothing asked costs nothing.
     static void layoutIfNeeded(UIView& root);
     // Queues one layout pass of the view's tree on the main run loop.
     static void scheduleLayout(UIView& view);
+    // Marks the branch from `view` up to its root as one the next pass walks.
+    static void markBranch(UIView& view);
     // The size `view` takes under its own subtree's constraints, each axis held at `target` with a priority.
     static CGSize fittingSize(UIView& view, const CGSize& target, UILayoutPriority horizontal,
                               UILayoutPriority vertical);
@@ -22,4 +25,7 @@ class LayoutEngine {
     static void autoresizeSubviews(UIView& view, const CGSize& oldSize);
     // Deactivates constraints that tie `subtree` to views of the tree under `oldRoot` it was removed from.
     static void dropConstraintsCrossing(UIView& subtree, UIView& oldRoot);
+
+  private:
+    static void cascade(UIView& view);
 };

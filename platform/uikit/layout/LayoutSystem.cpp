@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/uikit/UICollectionView.h"
@@ -269,6 +270,37 @@ struct LayoutSystem::Impl {
         return it == views.end() || it->second->pass != pass ? nullptr : it->second.get();
     }
 
+    // Views the solver must know: the root, views placed by constraints or holding them, views a constraint
+    // names, and every ancestor of those (positions add up through them). A view that keeps its frame and
+    // that no constraint touches, with all below it, stays out: nothing in the solver could move it, and
+    // leaving it in made a block of thousands of framed buttons cost a re-solve of all of them each pass.
+    std::unordered_set<const UIView*> involved;
+
+    void involve(const UIView* view, const UIView& root) {
+        std::shared_ptr<UIView> holder;
+        while (view && involved.insert(view).second && view != &root) {
+            holder = view->superview();
+            view = holder.get();
+        }
+    }
+
+    void findInvolved(UIView& view, UIView& root) {
+        // A view holding constraints is involved too: the pass reads them from the views it visits.
+        if (&view != &root &&
+            (!view.translatesAutoresizingMaskIntoConstraints || !view.constraints().empty())) {
+            involve(&view, root);
+        }
+        for (const auto& constraint : view.constraints()) {
+            involve(constraint->firstItem().get(), root);
+            if (constraint->hasSecondItem()) {
+                involve(constraint->secondItem().get(), root);
+            }
+        }
+        for (const auto& subview : view.subviews()) {
+            findInvolved(*subview, root);
+        }
+    }
+
     void collect(UIView& view, ViewState* parent) {
         auto& entry = views[&view];
         if (entry && entry->view.lock().get() != &view) {
@@ -286,7 +318,9 @@ struct LayoutSystem::Impl {
         entry->bindsContentHeight = false;
         order.push_back(entry.get());
         for (const auto& subview : view.subviews()) {
-            collect(*subview, entry.get());
+            if (involved.count(subview.get())) {
+                collect(*subview, entry.get());
+            }
         }
     }
 
@@ -516,6 +550,9 @@ struct LayoutSystem::Impl {
         refused.clear();
         order.clear();
         rootName = root.className();
+        involved.clear();
+        involved.insert(&root);
+        findInvolved(root, root);
         collect(root, nullptr);
 
         std::vector<std::pair<ConstraintState*, NSLayoutConstraint*>> stated;

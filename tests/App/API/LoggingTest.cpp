@@ -70,7 +70,15 @@ TEST(LogRedactor, MasksEveryQueryValue) {
                    Case{"http://h/p?token=t&x=", "http://h/p?token=***&x=***"},
                    Case{"see \"http://h/?a=1&b\" and https://k/?c=2 done",
                         "see \"http://h/?a=***&b\" and https://k/?c=*** done"},
-                   Case{"http://h/p=1", "http://h/p=1"}}) {
+                   Case{"http://h/p=1", "http://h/p=1"},
+                   // Schemes of any case and kind, and passwords before the host.
+                   Case{"HTTP://h/p?token=t", "HTTP://h/p?token=***"},
+                   Case{"Https://h/?sign=s", "Https://h/?sign=***"},
+                   Case{"ws://h:9/chat?token=t&u=1", "ws://h:9/chat?token=***&u=***"},
+                   Case{"at wss://h/s?k=v now", "at wss://h/s?k=*** now"},
+                   Case{"rtmp://user:pw@h/live?key=k", "rtmp://user:***@h/live?key=***"},
+                   Case{"http://user@h/?a=1", "http://user@h/?a=***"}, Case{"x=1 ://h/?a=1", "x=1 ://h/?a=1"},
+                   Case{"1http://h/?a=1", "1http://h/?a=***"}}) {
         EXPECT_EQ(LogRedactor::redactURLQueries(c.in), c.out);
     }
 }

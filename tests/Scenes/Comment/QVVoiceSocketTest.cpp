@@ -31,12 +31,12 @@ std::optional<QVVoiceSocket::Outcome> uploadTo(std::uint16_t port, const std::st
 }
 
 TEST(QVVoiceSocketExchange, FramesTheRecordingAndReadsTheIdTheServiceGives) {
-    VoiceServer server(VoiceServer::Behaviour::Answer, "amr/42 x");
+    VoiceServer server(VoiceServer::Behaviour::Answer, "amr_42-X");
     // 995 bytes of audio make a RequestMessage of exactly 1000 bytes.
     std::string audio = "#!AMR\n" + std::string(989, '\x3c');
     auto outcome = uploadTo(server.port(), audio);
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->audioId, "amr/42 x");
+    EXPECT_EQ(outcome->audioId, "amr_42-X");
 
     auto uploads = server.uploads();
     ASSERT_EQ(uploads.size(), 1u);
@@ -88,7 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"garbage", VoiceServer::Behaviour::Garbage, 0, "id"},
                       HostileCase{"closes_silently", VoiceServer::Behaviour::CloseSilently, 0, "id"},
                       HostileCase{"refuses_with_a_result", VoiceServer::Behaviour::Answer, 5, "id"},
-                      HostileCase{"gives_no_id", VoiceServer::Behaviour::Answer, 0, ""}),
+                      HostileCase{"gives_no_id", VoiceServer::Behaviour::Answer, 0, ""},
+                      // Ids not of the service's form never reach the add-comment request.
+                      HostileCase{"id_of_60000_bytes", VoiceServer::Behaviour::Answer, 0,
+                                  std::string(60000, 'a')},
+                      HostileCase{"id_with_nul", VoiceServer::Behaviour::Answer, 0, std::string("a\0b", 3)},
+                      HostileCase{"id_with_slash", VoiceServer::Behaviour::Answer, 0, "a/b"},
+                      HostileCase{"id_of_dots", VoiceServer::Behaviour::Answer, 0, ".."},
+                      HostileCase{"id_with_escape", VoiceServer::Behaviour::Answer, 0, "a%00"},
+                      HostileCase{"id_with_line_break", VoiceServer::Behaviour::Answer, 0, "a\r\nb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QVVoiceSocketExchange, RefusedAndUnstartableConnectionsFail) {

@@ -82,6 +82,27 @@ TEST_F(AlbumIdSetTest, ALoginReplacesTheStoredIdsWithTheServicesList) {
     EXPECT_EQ(detail_test::decodeQuery(sent[0].query)["token"], "album-set-1");
 }
 
+// A user with 200,000 favourite albums: the whole list is stored in one save, in reply order, at a cost per
+// id that no longer grows with the ids changed before it.
+TEST_F(AlbumIdSetTest, AListOfTwoHundredThousandIdsIsStoredWhole) {
+    std::string ids;
+    for (int i = 0; i < 200000; ++i) {
+        ids += (i ? ",\"a" : "\"a") + std::to_string(i) + "\"";
+    }
+    // Sent as it stands: the devserver's own gzip of two megabytes can outlast the request's 5-second
+    // time-out on a loaded machine.
+    DevServer::Override reply;
+    reply.body = R"({"status":"200","aids":[)" + ids + "]}";
+    reply.contentType = "application/octet-stream";
+    server().setOverride("/tovik/collectionidlist", reply);
+    postAndSettle(QVUserPostNotiName::Login);
+    auto stored = set->readAllItems();
+    ASSERT_EQ(stored.size(), 200000u);
+    EXPECT_EQ(stored.front(), "a0");
+    EXPECT_EQ(stored.back(), "a199999");
+    EXPECT_EQ(hookCalls, 1);
+}
+
 TEST_F(AlbumIdSetTest, AnswersWithoutIdsLeaveTheStoredSetAlone) {
     struct Case {
         const char* body;

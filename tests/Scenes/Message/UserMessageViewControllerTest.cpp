@@ -330,3 +330,29 @@ TEST_F(MessageCentreTest, AReplyTimeBeyondTheCalendarShowsTheLastDay) {
 }
 
 }  // namespace
+
+// A service that sends 200,000 messages in one reply: the centre takes and shows its first page, in the
+// reply's order within the day, instead of freezing while it stores and groups them all.
+TEST_F(MessageCentreTest, AHugeFeedShowsTheFirstPage) {
+    logIn();
+    std::string feeds;
+    for (int i = 0; i < 200000; ++i) {
+        feeds += (i ? ",{" : "{") + std::string("\"type\":2,\"title\":\"u") + std::to_string(i) +
+                 "\",\"time\":" + std::to_string(1700000000000LL - i * 1000LL) + "}";
+    }
+    DevServer::Override huge;
+    huge.body = "{\"code\":\"0\",\"data\":{\"feeds\":[" + feeds + "]}}";
+    detail_test::server().setOverride("/tovik/getfeed", huge);
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    std::vector<std::string> shown;
+    for (const auto& group : centre->allItems) {
+        for (const auto& message : group) {
+            shown.push_back(message->title());
+        }
+    }
+    ASSERT_EQ(shown.size(), UserMsgStore::kPageItems);
+    EXPECT_EQ(shown.front(), "u0");
+    EXPECT_EQ(shown.back(), "u" + std::to_string(UserMsgStore::kPageItems - 1));
+    EXPECT_EQ(storedRows(), UserMsgStore::kPageItems);
+}

@@ -44,6 +44,19 @@ TEST(SearchHotList, EachJsonReplyReplacesTheWordsWhateverItsStatus) {
     EXPECT_TRUE(words.empty());
 }
 
+TEST(SearchHotList, OnlyTheFirstWordsOfALongReplyAreKept) {
+    detail_test::useDetailBundle();
+    std::string items;
+    for (int i = 0; i < 8000; ++i) {
+        items += (i ? ",{\"title\":\"w" : "{\"title\":\"w") + std::to_string(i) + "\"}";
+    }
+    ASSERT_TRUE(hotListLoadedWith(R"({"status":"200","items":[)" + items + "]}", std::nullopt));
+    auto& words = QVSearchHotModel::shared().hotListArray;
+    ASSERT_EQ(words.size(), QVSearchHotModel::kMaxWords);
+    EXPECT_EQ(words.front(), "w0");
+    EXPECT_EQ(words.back(), "w" + std::to_string(QVSearchHotModel::kMaxWords - 1));
+}
+
 TEST(SearchHotList, ASetCityReplacesTheCommonOne) {
     detail_test::useDetailBundle();
     ASSERT_TRUE(hotListLoadedWith(std::nullopt, std::string("杭州 & 上海")));

@@ -122,21 +122,26 @@ TEST_F(SearchResultList, AFirstPageThatDoesNotMapShowsTheErrorViewWhoseRetrySear
 }
 
 TEST_F(SearchResultList, AFirstPageLostOnTheWayShowsTheErrorViewOfItsKind) {
+    enum class Loss { TimeOut, Cut, TooLong };
     struct Case {
         const char* name;
-        bool timeOut;
+        Loss loss;
         QVNetworkErrorType kind;
     };
     const Case cases[] = {
-        {"time-out", true, QVNetworkErrorType::Timeout},
-        {"connection cut", false, QVNetworkErrorType::Error},
+        {"time-out", Loss::TimeOut, QVNetworkErrorType::Timeout},
+        {"connection cut", Loss::Cut, QVNetworkErrorType::Error},
+        // A 50 MB reply is refused as too long once it passes the bound, not read to its end.
+        {"50 MB reply", Loss::TooLong, QVNetworkErrorType::Error},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DevServer::Override lost;
-        if (c.timeOut) {
+        if (c.loss == Loss::TimeOut) {
             QVSettings::set(QVSettings::kGetRequestTimeout, std::string("0.3"));
             lost.delaySeconds = 3;
+        } else if (c.loss == Loss::TooLong) {
+            lost.body = R"({"status":"200","items":[)" + std::string(50 * 1000 * 1000, ' ') + "]}";
         } else {
             lost.body = R"({"status":"200","items":[]})";
             lost.cutAfterBytes = 0;

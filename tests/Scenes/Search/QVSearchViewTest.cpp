@@ -162,6 +162,30 @@ TEST_F(SearchPage, PanelTapsReportTheirPositionAndSearchAndClearingDropsTheHisto
     EXPECT_EQ(panel->cellViewArray.size(), 1u);
 }
 
+// A service that sends 8000 hot words: the panel opens with the first words in two columns, laid out in
+// the window, instead of freezing the page.
+TEST_F(SearchPage, AHugeHotListOpensThePanelWithItsFirstWords) {
+    std::string items;
+    for (int i = 0; i < 8000; ++i) {
+        items += (i ? ",{\"title\":\"热词" : "{\"title\":\"热词") + std::to_string(i) + "\"}";
+    }
+    DevServer::Override huge;
+    huge.body = R"({"status":"200","items":[)" + items + "]}";
+    detail_test::server().setOverride("/tovik/toplist", huge);
+    QVSearchHistoryManager::shared().items.clear();
+    QVSearchHistoryView::showInView(world.view->searchContentView);
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return panelButtons(false).size() == QVSearchHotModel::kMaxWords; }));
+    auto buttons = panelButtons(false);
+    world.view->window()->layoutIfNeeded();
+    auto block = world.shownPanel()->cellViewArray.front();
+    EXPECT_TRUE(block->window()) << "the block is in the page's list";
+    EXPECT_EQ(buttons.back()->currentTitle(), "热词" + std::to_string(QVSearchHotModel::kMaxWords - 1));
+    EXPECT_EQ(buttons.back()->frame().origin.y, (QVSearchHotModel::kMaxWords - 1) / 2 * 32.0);
+    EXPECT_GT(buttons.back()->frame().origin.x, 0.0) << "the last of an even count is in the right column";
+    detail_test::server().clearOverride("/tovik/toplist");
+}
+
 TEST_F(SearchPage, AFailedHotListStillShowsTheHistoryAndARemovedPanelIsNotRebuilt) {
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return hotWordsShown(); }));
     auto words = QVSearchHotModel::shared().hotListArray;

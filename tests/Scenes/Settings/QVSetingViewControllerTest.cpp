@@ -18,6 +18,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -133,6 +135,30 @@ TEST_F(SettingsFeedbackTest, TheAboutRowOpensTheAboutPage) {
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
         return std::dynamic_pointer_cast<QVAboutViewController>(navigation->topViewController()) != nullptr;
     }));
+}
+
+// While the reply poll is slow its spinner stays over the page, and a tap on a row still opens it.
+TEST_F(SettingsFeedbackTest, ASlowReplyPollLeavesThePageUsable) {
+    DevServer::Override slow;
+    slow.delaySeconds = 600;
+    detail_test::server().setOverride("/tovik/getsuggestion", slow);
+    auto settings = std::make_shared<QVSetingViewController>();
+    auto navigation = UINavigationController::create(settings);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(MBProgressHUD::HUDForView(settings->view())) << "the poll shows its spinner";
+    auto cell = settingsCell(*settings, 0, 1);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->textLabel()->text(), "关于我们");
+    auto centre = cell->convertPointToView(
+        CGPointMake(CGRectGetMidX(cell->bounds()), CGRectGetMidY(cell->bounds())), window.get());
+    UITouchInjector::tapAt(window, centre);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return std::dynamic_pointer_cast<QVAboutViewController>(navigation->topViewController()) != nullptr;
+    }));
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(SettingsFeedbackTest, ClearingFreesTheImageCacheAloneAndTellsWhatItFreed) {

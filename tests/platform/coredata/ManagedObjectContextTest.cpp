@@ -181,6 +181,37 @@ TEST_F(ManagedObjectContextTest, ChangesToFetchedObjectsAreSaved) {
     EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"new"});
 }
 
+// Many changed rows, each marked more than once and some deleted after their change: every row is written
+// once with its last values and the deleted ones stay gone. Marking a change costs the same however many
+// are marked, so this many rows save in moments.
+TEST_F(ManagedObjectContextTest, ManyChangedRowsAreWrittenOnceWithTheirLastValues) {
+    constexpr int kRows = 20000;
+    for (int i = 0; i < kRows; ++i) {
+        context()->create<Note>()->setTitle("row " + std::to_string(i));
+    }
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    auto rows = context()->findAll<Note>(std::nullopt, SortDescriptor{"count", true});
+    ASSERT_EQ(rows.size(), std::size_t{kRows});
+    for (int i = 0; i < kRows; ++i) {
+        rows[i]->setValue("count", std::int64_t{i});
+        rows[i]->setTitle("changed " + std::to_string(i));
+        if (i % 10 == 0) {
+            EXPECT_TRUE(context()->deleteObject(rows[i]));
+        }
+    }
+    ASSERT_TRUE(context()->saveAndWait());
+    EXPECT_FALSE(context()->hasChanges());
+    reopen();
+    auto saved = context()->findAll<Note>(std::nullopt, SortDescriptor{"count", true});
+    ASSERT_EQ(saved.size(), std::size_t{kRows - kRows / 10});
+    for (const auto& note : saved) {
+        auto count = note->integerValue("count").value_or(-1);
+        EXPECT_NE(count % 10, 0);
+        EXPECT_EQ(note->title(), "changed " + std::to_string(count));
+    }
+}
+
 TEST_F(ManagedObjectContextTest, RollbackDropsUnsavedWork) {
     context()->create<Note>()->setTitle("saved");
     ASSERT_TRUE(context()->saveAndWait());

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPTransport.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "tests/support/Compressed.h"
 #include "tests/support/DripServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -192,6 +193,47 @@ TEST_F(URLSessionTest, ABodyLongerThanTheRequestsBoundFailsAsTooLong) {
             EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorDataLengthExceedsMaximum));
             EXPECT_TRUE(outcome.body.empty());
         }
+    }
+}
+
+// The bound counts the unpacked body: a compressed reply of a megabyte that inflates to a gigabyte ends
+// as too long before it costs the process more than a few megabytes, with or without a bound of its own.
+TEST_F(URLSessionTest, ACompressedReplyInflatingPastTheBoundFailsAsTooLong) {
+    DevServer::Override bomb;
+    bomb.body = ts::gzipBomb(std::uint64_t{1} << 30);
+    bomb.headers.emplace_back("Content-Encoding", "gzip");
+    server.setOverride("/bomb", bomb);
+    DevServer::Override small;
+    small.body = ts::gzip("{\"status\":200}");
+    small.headers.emplace_back("Content-Encoding", "gzip");
+    server.setOverride("/small", small);
+
+    struct Case {
+        std::string path;
+        std::optional<std::uint64_t> bound;
+        bool kept;
+    };
+    for (const auto& c :
+         {Case{"/small", std::nullopt, true}, Case{"/small", 14, true}, Case{"/small", 13, false},
+          Case{"/bomb", std::nullopt, false}, Case{"/bomb", 4 << 20, false}}) {
+        SCOPED_TRACE(c.path + " " + (c.bound ? std::to_string(*c.bound) : "unset"));
+        URLRequest request(url(c.path));
+        if (c.bound) {
+            request.setMaxBodyBytes(*c.bound);
+        }
+        auto peakBefore = ts::peakResidentBytes();
+        SessionOutcome outcome;
+        auto task = start(request, outcome);
+        waitFor(outcome);
+        if (c.kept) {
+            EXPECT_EQ(outcome.error, nullptr);
+            EXPECT_EQ(outcome.body, "{\"status\":200}");
+        } else {
+            ASSERT_NE(outcome.error, nullptr);
+            EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorDataLengthExceedsMaximum));
+            EXPECT_TRUE(outcome.body.empty());
+        }
+        EXPECT_LT(ts::peakResidentBytes() - peakBefore, std::uint64_t{64} << 20);
     }
 }
 

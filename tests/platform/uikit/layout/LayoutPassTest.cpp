@@ -234,3 +234,84 @@ TEST_F(LayoutPass, AnIntrinsicSizeChangeReachesTheFrame) {
     root->layoutIfNeeded();
     EXPECT_EQ(label->frame(), CGRectMake(8, 8, 90, 30));
 }
+
+namespace {
+
+// Counts its layoutSubviews runs.
+class CountingView : public UIView {
+  public:
+    using UIView::UIView;
+    int layouts = 0;
+    void layoutSubviews() override { ++layouts; }
+};
+
+}  // namespace
+
+// Framed views deep in a tree, some named by constraints and some not: the constrained views follow the
+// framed ones they are tied to, through framed ancestors, and the framed views keep their frames.
+TEST_F(LayoutPass, FramedViewsKeepTheirFramesAndPlaceTheConstrainedViewsTiedToThem) {
+    auto holder = std::make_shared<UIView>(CGRectMake(5, 50, 300, 400));
+    root->addSubview(holder);
+    std::vector<UIViewPtr> framed;
+    for (int i = 0; i < 20; ++i) {
+        auto view = std::make_shared<UIView>(CGRectMake((i % 2) * 150.0, (i / 2) * 32.0, 150, 32));
+        holder->addSubview(view);
+        framed.push_back(view);
+    }
+    auto label = child(root);
+    pin(label, A::Left, R::Equal, framed[7], A::Right, 1);
+    pin(label, A::Top, R::Equal, framed[7], A::Bottom, 2);
+    size(label, A::Width, R::Equal, 10);
+    size(label, A::Height, R::Equal, 10);
+    root->layoutIfNeeded();
+    // framed[7]: column 1, row 3, inside the holder at (5, 50).
+    EXPECT_EQ(label->frame(), CGRectMake(5 + 150 + 150 + 1, 50 + 96 + 32 + 2, 10, 10));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(framed[i]->frame(), CGRectMake((i % 2) * 150.0, (i / 2) * 32.0, 150, 32)) << i;
+    }
+
+    // Moving the framed view moves the label with it at the next pass.
+    framed[7]->setFrame(CGRectMake(0, 0, 50, 20));
+    holder->setFrame(CGRectMake(0, 0, 300, 400));
+    root->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), CGRectMake(51, 22, 10, 10));
+}
+
+// A pass runs layoutSubviews only in the branches that asked: an unchanged tree runs none, and a view that
+// asks runs its own while its siblings' branches are left alone.
+TEST_F(LayoutPass, APassVisitsOnlyTheBranchesThatAskedForLayout) {
+    auto left = std::make_shared<CountingView>(CGRectMake(0, 0, 100, 100));
+    auto right = std::make_shared<CountingView>(CGRectMake(100, 0, 100, 100));
+    auto leftChild = std::make_shared<CountingView>(CGRectMake(0, 0, 10, 10));
+    auto rightChild = std::make_shared<CountingView>(CGRectMake(0, 0, 10, 10));
+    root->addSubview(left);
+    root->addSubview(right);
+    left->addSubview(leftChild);
+    right->addSubview(rightChild);
+    root->layoutIfNeeded();
+    const std::vector<std::shared_ptr<CountingView>> all{left, right, leftChild, rightChild};
+    for (const auto& view : all) {
+        EXPECT_EQ(view->layouts, 1);
+    }
+
+    root->layoutIfNeeded();
+    RunLoop::main().runUntilIdle();
+    for (const auto& view : all) {
+        EXPECT_EQ(view->layouts, 1) << "an unchanged tree lays out nothing";
+    }
+
+    rightChild->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(rightChild->layouts, 2);
+    EXPECT_EQ(right->layouts, 1);
+    EXPECT_EQ(left->layouts, 1);
+    EXPECT_EQ(leftChild->layouts, 1);
+
+    // A view added under a laid-out branch is laid out by the next pass.
+    auto late = std::make_shared<CountingView>(CGRectMake(0, 0, 5, 5));
+    leftChild->addSubview(late);
+    root->layoutIfNeeded();
+    EXPECT_EQ(late->layouts, 1);
+    EXPECT_EQ(leftChild->layouts, 2) << "adding a subview asks its parent for layout";
+}
