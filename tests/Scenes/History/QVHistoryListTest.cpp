@@ -49,15 +49,6 @@ std::shared_ptr<QVHistoryItem> shownRecord(const std::string& albumId, const std
     return item;
 }
 
-// Makes `token` a session of user `uid` at the devserver's user service, as a login would.
-void historyListSession(const std::string& token, std::int64_t uid) {
-    bool done = false;
-    QVHTTPClient::defaultClient().request(
-        "GET", detail_test::server().baseURL() + "/dev/session",
-        {{"token", token}, {"uid", std::to_string(uid)}}, QVHTTPClient::ParameterEncoding::URL, {}, 10,
-        [&](const std::optional<std::string>&, auto, auto) { done = true; });
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
-}
 
 class HistoryListTest : public ::testing::Test {
   protected:
@@ -85,7 +76,7 @@ class HistoryListTest : public ::testing::Test {
         user->userId = 31;
         user->token = "histlist";
         GlobalSingleton::setupUserinfo(user);
-        historyListSession(*user->token, 31);
+        detail_test::openSession(*user->token, 31);
         // The server's own history pages add nothing here.
         DevServer::Override empty;
         empty.body = R"({"items":[]})";

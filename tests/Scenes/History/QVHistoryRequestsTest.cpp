@@ -29,15 +29,6 @@ struct CommitOutcome {
     std::shared_ptr<Error> error;
 };
 
-// Makes `token` a session of user `uid` at the devserver's user service, as a login would.
-void historyRequestsSession(const std::string& token, std::int64_t uid) {
-    bool done = false;
-    QVHTTPClient::defaultClient().request(
-        "GET", detail_test::server().baseURL() + "/dev/session",
-        {{"token", token}, {"uid", std::to_string(uid)}}, QVHTTPClient::ParameterEncoding::URL, {}, 10,
-        [&](const std::optional<std::string>&, auto, auto) { done = true; });
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
-}
 
 class HistoryRequestsTest : public ::testing::Test {
   protected:
@@ -58,7 +49,7 @@ class HistoryRequestsTest : public ::testing::Test {
         user->userId = 5;
         user->token = token;
         GlobalSingleton::setupUserinfo(user);
-        historyRequestsSession(token, 5);
+        detail_test::openSession(token, 5);
     }
     // Makes a bundle of another version the main one, as long as it lives.
     struct VersionBundle {

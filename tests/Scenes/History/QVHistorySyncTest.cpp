@@ -31,22 +31,13 @@ std::shared_ptr<QVHistoryItem> syncRecord(const std::string& albumId, const std:
     return item;
 }
 
-// Makes `token` a session of user `uid` at the devserver's user service, as a login would.
-void historySyncSession(const std::string& token, std::int64_t uid) {
-    bool done = false;
-    QVHTTPClient::defaultClient().request(
-        "GET", detail_test::server().baseURL() + "/dev/session",
-        {{"token", token}, {"uid", std::to_string(uid)}}, QVHTTPClient::ParameterEncoding::URL, {}, 10,
-        [&](const std::optional<std::string>&, auto, auto) { done = true; });
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return done; }));
-}
 
 void syncLogIn(std::int64_t userId) {
     auto user = std::make_shared<QVUserinfoModel>();
     user->userId = userId;
     user->token = "tok" + std::to_string(userId);
     GlobalSingleton::setupUserinfo(user);
-    historySyncSession(*user->token, userId);
+    detail_test::openSession(*user->token, userId);
 }
 
 class HistorySyncTest : public ::testing::Test {

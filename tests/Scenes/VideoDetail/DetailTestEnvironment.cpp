@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVSettings.h"
 #include "App/API/TovikAPI.h"
 #include "App/GlobalSingleton.h"
@@ -139,6 +140,15 @@ void useDetailBundle() {
 
 bool runMainLoopUntil(const std::function<bool()>& done) {
     return RunLoop::main().runUntil(done, 60);
+}
+
+void openSession(const std::string& token, std::int64_t uid) {
+    bool done = false;
+    QVHTTPClient::defaultClient().request(
+        "GET", server().baseURL() + "/dev/session", {{"token", token}, {"uid", std::to_string(uid)}},
+        QVHTTPClient::ParameterEncoding::URL, {}, 10,
+        [&](const std::optional<std::string>&, auto, auto) { done = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
 }
 
 void drainMainQueue() {

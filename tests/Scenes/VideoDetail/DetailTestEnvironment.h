@@ -28,6 +28,8 @@ void useDetailBundle();
 bool runMainLoopUntil(const std::function<bool()>& done);
 // Runs what the main queue holds now.
 void drainMainQueue();
+// Makes `token` a session of user `uid` at the devserver's user service, as a login would.
+void openSession(const std::string& token, std::int64_t uid);
 // Query text split into decoded pairs.
 std::map<std::string, std::string> decodeQuery(const std::string& text);
 
