@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UILabel.h"
 
 namespace {
 
@@ -21,6 +23,21 @@ void UIImagePickerController::setCameraAvailable(bool available) {
 void UIImagePickerController::viewDidLoad() {
     UIViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::blackColor());
+    if (sourceType == UIImagePickerControllerSourceType::Camera) {
+        return;
+    }
+    // The library's bar with its title, over the (here empty) grid of pictures.
+    const double width = view()->bounds().size.width;
+    auto bar = std::make_shared<UIView>(CGRectMake(0, 0, width, 64));
+    bar->setBackgroundColor(UIColor::colorWithWhite(0.97, 1.0));
+    auto title = std::make_shared<UILabel>();
+    title->setFrame(CGRectMake(0, 20, width, 44));
+    title->setText(sourceType == UIImagePickerControllerSourceType::PhotoLibrary ? "照片" : "相机胶卷");
+    title->setFont(UIFont::boldSystemFontOfSize(17));
+    title->setTextColor(UIColor::blackColor());
+    title->textAlignment = NSTextAlignment::Center;
+    bar->addSubview(title);
+    view()->addSubview(bar);
 }
 
 bool UIImagePickerController::pickImage(const std::shared_ptr<UIImage>& image) {

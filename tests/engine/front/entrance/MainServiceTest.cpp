@@ -184,14 +184,16 @@ TEST_F(MainServiceTest, CredentialsInTheStartTextAreNotLogged) {
               2);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(vrn_stop_service(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("secret"), std::string::npos);
+    // The start line goes to standard error, with the rest of the engine's console output.
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("secret"), std::string::npos);
     std::string written = testing_support::readFile(log);
     size_t start = written.find("Startup with params(");
     ASSERT_NE(start, std::string::npos);
     std::string line = written.substr(start, written.find('\n', start) - start);
     EXPECT_NE(line.find("http://***@10.0.0.9:3128"), std::string::npos) << line;
     EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-    EXPECT_NE(console.find("http://***@10.0.0.9:3128"), std::string::npos);
+    EXPECT_NE(errors.find("http://***@10.0.0.9:3128"), std::string::npos);
     EXPECT_EQ(console.find("secret"), std::string::npos);
 }
 
