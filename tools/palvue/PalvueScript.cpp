@@ -1338,31 +1338,20 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         auto& loop = RunLoop::main();
         double end = loop.now() + seconds;
-        for (;;) {
-            while (!findView(text)) {
-                if (loop.now() >= end) {
-                    reason = "nothing showed \"" + text + "\" within " + std::to_string(int(seconds)) +
-                             " s of drags";
-                    return false;
-                }
-                UITouchInjector::drag(window, {x1, y1}, {x2, y2}, 0.1);
-                double settle = loop.now() + 1;
-                while (loop.now() < settle && !findView(text)) {
-                    loop.runFor(kSlice);
-                    observe();
-                }
+        while (!findView(text)) {
+            if (loop.now() >= end) {
+                reason =
+                    "nothing showed \"" + text + "\" within " + std::to_string(int(seconds)) + " s of drags";
+                return false;
             }
-            // A drag's glide goes on after the text came into view: the text must still show once the
-            // list has come to rest, or the next step finds it gone.
-            const double rest = loop.now() + 1;
-            while (loop.now() < rest) {
+            UITouchInjector::drag(window, {x1, y1}, {x2, y2}, 0.1);
+            double settle = loop.now() + 1;
+            while (loop.now() < settle && !findView(text)) {
                 loop.runFor(kSlice);
                 observe();
             }
-            if (findView(text)) {
-                return true;
-            }
         }
+        return true;
     }
     if (command == "clear") {
         auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
