@@ -126,8 +126,9 @@ TEST_F(AppDelegateUpgradeTest, TheUpgradeButtonOpensOnlyAWebLink) {
         delegate = std::make_shared<AppDelegate>();
         serve(R"({"status":"200","jsversion":0,"upgrade":1,"version":"2.0","upgradelink":")" + link + "\"}");
         checkAndSettle();
+        // The service has heard the check; its answer may still be on its way to the main loop.
+        ASSERT_TRUE(shell_test::runUntil([&] { return prompt() != nullptr; })) << link;
         auto alert = prompt();
-        ASSERT_TRUE(alert) << link;
         auto opened = UIApplication::sharedApplication().openedURLs().size();
         ASSERT_TRUE(alert->pressAlertButton(1)) << link;
         EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), opened) << link;
