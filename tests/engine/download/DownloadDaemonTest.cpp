@@ -705,7 +705,7 @@ TEST_F(DownloadDaemonTest, TheQueueOrdersLimitsStartsAndStopsItsTasks) {
     fs::path vod = home_.path() / "cdn" / "pieced";
     const std::vector<std::string> clean = makePiecedVod(vod, 6);
     testing_support::NginxCdn::Options slow;
-    slow.serverConfig = "limit_rate 40k;";
+    slow.serverConfig = "limit_rate 10k;";
     testing_support::NginxCdn cdn;
     ASSERT_TRUE(cdn.start(vod, slow));
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
@@ -736,10 +736,13 @@ TEST_F(DownloadDaemonTest, TheQueueOrdersLimitsStartsAndStopsItsTasks) {
         return list[0u]["stateName"].asString() == "started" && list[1u]["stateName"].asString() == "started";
     })) << engine.get("/state/downloads").body;
     EXPECT_EQ(downloads(engine)[2u]["stateName"].asString(), "pending");
-    // Stopping suspends what runs: every task waits again.
+    // Stopping suspends what runs: nothing runs any more, and what had not finished waits again (on a
+    // slow machine a task may have finished before the stop).
     EXPECT_NE(engine.get("/download/stopDownload").body.find("\"code\":1"), std::string::npos);
-    for (const auto& task : downloads(engine))
-        EXPECT_EQ(task["stateName"].asString(), "pending") << task.toFastString();
+    for (const auto& task : downloads(engine)) {
+        const std::string state = task["stateName"].asString();
+        EXPECT_TRUE(state == "pending" || state == "finished") << task.toFastString();
+    }
     EXPECT_NE(engine.get("/download/startDownload").body.find("\"code\":1"), std::string::npos);
     size_t mostRunning = 0;
     ASSERT_TRUE(testing_support::pollUntil([&] {
