@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
                                                               {"localizedTitle", shortcut}};
     }
     application.launch(options);
+    PalvueScript runner(std::cout);
     RunLoop::main().runUntilIdle();
 
-    PalvueScript runner(std::cout);
     std::unique_ptr<PalvuePictures> pictures;
     if (!pictureFolder.empty()) {
         pictures = std::make_unique<PalvuePictures>(pictureFolder);

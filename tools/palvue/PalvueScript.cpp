@@ -90,15 +90,34 @@ bool isShown(const std::shared_ptr<UIView>& view) {
     return true;
 }
 
-std::shared_ptr<UIView> findIn(const std::shared_ptr<UIView>& root, const std::string& label) {
+// A backslash and "n" in the script stand for a line break of a text on more than one line.
+std::string withLineBreaks(std::string text) {
+    for (auto at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
+        text.replace(at, 2, "\n");
+    }
+    return text;
+}
+
+// How a view's text is compared with the one a script names.
+enum class TextMatch { Whole, Part };
+
+bool textMatches(const UIView& view, const std::string& label, TextMatch match) {
+    if (match == TextMatch::Part) {
+        return shownText(view).find(label) != std::string::npos;
+    }
+    return view.accessibilityLabel == label || shownText(view) == label;
+}
+
+std::shared_ptr<UIView> findIn(const std::shared_ptr<UIView>& root, const std::string& label,
+                               TextMatch match = TextMatch::Whole, bool shownOnly = true) {
     // The topmost match wins: later subviews lie above earlier ones.
     const auto& subviews = root->subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto found = findIn(*it, label)) {
+        if (auto found = findIn(*it, label, match, shownOnly)) {
             return found;
         }
     }
-    if (isShown(root) && (root->accessibilityLabel == label || shownText(*root) == label)) {
+    if ((!shownOnly || isShown(root)) && textMatches(*root, label, match)) {
         return root;
     }
     return nullptr;
@@ -335,6 +354,45 @@ bool tapView(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIVi
     }
     RunLoop::main().runFor(UITouchInjector::kTapPause);
     return true;
+}
+
+// On the play page and the movie page the bars fade out after a while: a person taps the video to bring
+// back a control they hold, and waits for the fade to end. The control, once it takes a finger; else none.
+std::shared_ptr<UIView> controlUnderFadedBars(const std::shared_ptr<UIWindow>& window,
+                                              const std::string& label) {
+    auto page = std::dynamic_pointer_cast<QVPlayerViewController>(PalvueScript::visibleScreen());
+    auto movie = page ? nullptr : visibleMoviePlayer();
+    std::shared_ptr<UIView> video = page ? page->gestureView : movie ? movie->gestureView : nullptr;
+    auto screen = PalvueScript::visibleScreen();
+    if (!video || !screen || !screen->isViewLoaded()) {
+        return nullptr;
+    }
+    auto control = findIn(screen->view(), label, TextMatch::Whole, false);
+    if (!control || control == video) {
+        return nullptr;
+    }
+    auto takesFinger = [&] {
+        if (!isShown(control)) {
+            return false;
+        }
+        auto bounds = control->bounds();
+        auto center = control->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
+        auto landed = window->hitTest(center);
+        return landed && (landed == control || landed->isDescendantOfView(control.get()));
+    };
+    // A fade under way ends first; a tap that lands while the bars fade in hides them again, so a second
+    // tap may be needed.
+    if (RunLoop::main().runUntil(takesFinger, 2)) {
+        return control;
+    }
+    for (int tap = 0; tap < 2; ++tap) {
+        std::string ignored;
+        tapView(window, video, ignored);
+        if (RunLoop::main().runUntil(takesFinger, 5)) {
+            return control;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<PageWebView> shownPageView(const std::shared_ptr<UIView>& root) {
@@ -634,6 +692,8 @@ PalvueScript::PalvueScript(std::ostream& out) : out_(out) {
         notificationTokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
             name, {}, [this, name](const Notification&) { posted_.push_back(name); }));
     }
+    // The start screen may close while the launch's replies are still being taken in, before the first step.
+    reportScreenChange();
 }
 
 PalvueScript::~PalvueScript() {
@@ -674,6 +734,9 @@ void PalvueScript::reportScreenChange() {
     if (text != lastScreen_) {
         lastScreen_ = text;
         out_ << "screen: " << text << std::endl;
+        if (screen) {
+            shownScreens_.push_back(screen->className());
+        }
     }
 }
 
@@ -781,6 +844,7 @@ bool PalvueScript::run(std::istream& in) {
         if (line.rfind("expect", 0) == 0 || line.rfind("within", 0) == 0) {
             takeHiddenHUDTexts();
             goneMessages_.clear();
+            shownScreens_.clear();
         }
         RunLoop::main().runUntilIdle();
         observe();
@@ -1212,6 +1276,9 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             }
             return tapView(window, view, reason);
         }
+        if (auto control = controlUnderFadedBars(window, rest)) {
+            return tapView(window, control, reason);
+        }
         if (auto button = findBarButton(rest)) {
             button->sendActionsForControlEvents(UIControlEventTouchUpInside);
             return true;
@@ -1395,23 +1462,30 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         if (what == "screen") {
             auto screen = visibleScreen();
-            if (!screen || screen->className() != value) {
+            bool shownAndGone =
+                std::find(shownScreens_.begin(), shownScreens_.end(), value) != shownScreens_.end();
+            if (!shownAndGone && (!screen || screen->className() != value)) {
                 reason = "the screen is " + describeScreen(screen);
                 return false;
             }
             return true;
         }
         if (what == "text") {
-            // A backslash and "n" in the script stand for a line break of a text on more than one line.
-            for (auto at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1)) {
-                value.replace(at, 2, "\n");
-            }
+            value = withLineBreaks(value);
             auto alert = AlertRegistry::topAlert();
             bool onAlert = alert && (alert->alertTitle() == value || alert->alertMessage() == value);
             bool shownAndGone =
                 std::find(goneMessages_.begin(), goneMessages_.end(), value) != goneMessages_.end();
             if (!onAlert && !shownAndGone && !findView(value)) {
                 reason = "nothing shows \"" + value + "\"";
+                return false;
+            }
+            return true;
+        }
+        if (what == "text-part") {
+            value = withLineBreaks(value);
+            if (!findIn(window, value, TextMatch::Part)) {
+                reason = "nothing shows a text holding \"" + value + "\"";
                 return false;
             }
             return true;

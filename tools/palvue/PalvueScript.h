@@ -5,7 +5,8 @@
 //                          the finger may land on the view, what holds it, or another view of its cell;
 //                          a button of the alert or action sheet on screen comes first; else a segment
 //                          of a segmented control with that title; a control without size (its picture
-//                          missing from the bundle) is pressed by its action
+//                          missing from the bundle) is pressed by its action; on the play page and the
+//                          movie page a control of the faded bars is brought back by a tap on the video
 //   press CONTROL          a control without text on the play page on screen: video (the picture: shows
 //                          or hides the bars), back, lock, rotate, play, next, download and share (under
 //                          the video);
@@ -23,9 +24,11 @@
 //   wait N                 N seconds of run-loop time
 //   within N expect ...    the check holds within N seconds of run-loop time (asked again until then)
 //   dump views | dump screens
-//   expect screen CLASS    the visible screen is of that class
+//   expect screen CLASS    the visible screen is of that class, or was since the previous check
 //   expect text TEXT       a visible label, button or text field, or the alert on screen, shows TEXT
 //                          (a backslash and "n" for a line break)
+//   expect text-part TEXT  a visible label, button or text field shows a text that holds TEXT (a
+//                          countdown's changing number left out, say)
 //   expect menu open|closed
 //   expect http URL        a GET of URL answers 200
 //   expect asked PATH K=V... [abandoned] [N]   the devserver logged a GET of PATH whose query holds these
@@ -139,6 +142,9 @@ class PalvueScript {
     std::vector<std::string> posted_;
     // Texts of messages that showed and went again between two looks, since the previous check.
     std::vector<std::string> goneMessages_;
+    // Classes of the screens shown since the previous check: a screen that closes on its own (the start
+    // screen) may be gone before a slow machine looks.
+    std::vector<std::string> shownScreens_;
     std::vector<std::uint64_t> notificationTokens_;
     std::string lastScreen_;
     std::weak_ptr<OvPlayer> watchedPlayer_;
