@@ -14,6 +14,7 @@
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/MJRefreshHeader.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITouchInjector.h"
@@ -344,7 +345,8 @@ TEST_F(MessageCentreTest, AHugeFeedShowsTheFirstPage) {
     huge.body = "{\"code\":\"0\",\"data\":{\"feeds\":[" + feeds + "]}}";
     detail_test::server().setOverride("/tovik/getfeed", huge);
     auto centre = appear();
-    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
+    // Sending and parsing 12 MB of JSON under the sanitizers takes a loaded machine more than the usual wait.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !centre->allItems.empty(); }, 240));
     std::vector<std::string> shown;
     for (const auto& group : centre->allItems) {
         for (const auto& message : group) {
