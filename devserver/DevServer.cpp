@@ -72,7 +72,7 @@ struct DevServer::Impl {
     explicit Impl(std::filesystem::path dir)
         : fixturesDir(std::move(dir)),
           users(fixturesDir),
-          favorites(fixturesDir),
+          favorites(fixturesDir, [this](const std::string& token) { return users.userOf(token); }),
           voices(std::make_shared<VoiceStore>()),
           comments(fixturesDir, voices),
           voiceServer(voices) {}

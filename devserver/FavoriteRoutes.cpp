@@ -41,23 +41,23 @@ std::string typeText(const nlohmann::json& value) {
 }  // namespace
 
 struct FavoriteRoutes::State {
-    // token -> favourites, newest first; each holds at least "id" and "content_type".
+    // user id -> favourites, newest first; each holds at least "id" and "content_type".
     std::map<std::string, std::vector<nlohmann::json>> lists;
     bool loaded = false;
     std::vector<nlohmann::json> seed;
     nlohmann::json catalogue = nlohmann::json::object();
 
-    std::vector<nlohmann::json>& listOf(const std::string& token) {
-        auto found = lists.find(token);
+    std::vector<nlohmann::json>& listOf(const std::string& uid) {
+        auto found = lists.find(uid);
         if (found == lists.end()) {
-            found = lists.emplace(token, seed).first;
+            found = lists.emplace(uid, seed).first;
         }
         return found->second;
     }
 };
 
-FavoriteRoutes::FavoriteRoutes(std::filesystem::path fixturesDir)
-    : fixturesDir_(std::move(fixturesDir)), state_(std::make_unique<State>()) {}
+FavoriteRoutes::FavoriteRoutes(std::filesystem::path fixturesDir, UserOfToken userOf)
+    : fixturesDir_(std::move(fixturesDir)), userOf_(std::move(userOf)), state_(std::make_unique<State>()) {}
 
 FavoriteRoutes::~FavoriteRoutes() = default;
 
@@ -71,6 +71,20 @@ bool FavoriteRoutes::reply(const httplib::Request& req, int& status, std::string
         return false;
     }
     status = 200;
+    nlohmann::json batch;
+    std::string token = favorParam(req, "token");
+    if (path == "/tovik/batchcollection") {
+        batch = nlohmann::json::parse(req.body, nullptr, false);
+        if (batch.is_object() && batch.contains("token") && batch["token"].is_string()) {
+            token = batch["token"].get<std::string>();
+        }
+    }
+    // Asked before this service's own lock is taken, so the two services never wait on each other.
+    auto uid = userOf_ ? userOf_(token) : std::nullopt;
+    if (!uid) {
+        body = nlohmann::json{{"code", "100005"}, {"cost", 1}, {"msg", "登录已失效"}}.dump();
+        return true;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto& state = *state_;
     if (!state.loaded) {
@@ -88,19 +102,7 @@ bool FavoriteRoutes::reply(const httplib::Request& req, int& status, std::string
         }
     }
 
-    nlohmann::json batch;
-    std::string token = favorParam(req, "token");
-    if (path == "/tovik/batchcollection") {
-        batch = nlohmann::json::parse(req.body, nullptr, false);
-        if (batch.is_object() && batch.contains("token") && batch["token"].is_string()) {
-            token = batch["token"].get<std::string>();
-        }
-    }
-    if (token.empty()) {
-        body = favorCode("100005");
-        return true;
-    }
-    auto& list = state.listOf(token);
+    auto& list = state.listOf(*uid);
     auto position = [&](const std::string& id, const std::string& type) {
         return std::find_if(list.begin(), list.end(), [&](const nlohmann::json& entry) {
             return entry.value("id", "") == id &&

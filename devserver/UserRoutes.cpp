@@ -69,6 +69,11 @@ UserRoutes::UserRoutes(std::filesystem::path fixturesDir)
 
 UserRoutes::~UserRoutes() = default;
 
+std::optional<std::string> UserRoutes::userOf(const std::string& token) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->userOf(token);
+}
+
 bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& body) {
     const auto& path = req.path;
     static const char* kPaths[] = {"/tovik/smcode",         "/tovik/login",

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace httplib {
@@ -37,6 +38,8 @@ class UserRoutes {
 
     // Fills status and body when the request is one of these routes; false for any other request.
     bool reply(const httplib::Request& req, int& status, std::string& body);
+    // The user id of the session `token` names; none for an empty token or one the service does not hold.
+    std::optional<std::string> userOf(const std::string& token);
 
   private:
     struct State;

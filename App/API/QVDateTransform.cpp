@@ -67,5 +67,6 @@ std::optional<QVDate> QVDateTransform::transformFromJSON(const nlohmann::json& v
 }
 
 nlohmann::json QVDateTransform::transformToJSON(const QVDate& date) const {
-    return qvSecondsSince1970(date) * 1000.0;
+    // Seconds, as the mapper writes every date, though it reads milliseconds: the two do not invert.
+    return qvSecondsSince1970(date);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's date transform: a JSON number of milliseconds since 1970, or a text holding exactly such a
-// decimal number, becomes a date; anything else gives no date. Written back as milliseconds.
+// decimal number, becomes a date; anything else gives no date. Written back as seconds since 1970, so a date
+// written and read again lands a thousand times closer to 1970: only reply times are read with it.
 
 #include <optional>
 #include <string_view>

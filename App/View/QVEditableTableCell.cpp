@@ -154,13 +154,13 @@ void QVEditableTableCell::showItem(const QVEditableItemType& item) {
         }
     }
     if (auto label = descriptionLabel.lock()) {
-        label->setText(item.itemDescription());
+        label->setText(item.itemDescription().value_or(""));
     }
     if (auto label = leftTextLabel.lock()) {
-        label->setText(item.itemLeftText());
+        label->setText(item.itemLeftText().value_or(""));
     }
     if (auto label = rightTextLabel.lock()) {
-        label->setText(item.itemRightText());
+        label->setText(item.itemRightText().value_or(""));
     }
     if (auto poster = posterImageView.lock()) {
         // An empty address also stops a load still running for the previous record.

@@ -55,7 +55,7 @@ std::optional<QVFavorItemModel> favorListPage(const std::string& replyText,
                 item.date = days.stringFromDate(static_cast<double>(millis) / 1000);
             }
         }
-        item.isFinished = true;
+        item.isFinished = 1;
         page.items.push_back(std::move(item));
     }
     return page;
@@ -100,7 +100,7 @@ QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& en
             item.date = days.stringFromDate(millis / 1000);
         }
     }
-    item.isFinished = entry.is_end.value_or(0) == 1;
+    item.isFinished = entry.is_end.value_or(0);
     return item;
 }
 
@@ -139,9 +139,9 @@ std::string QVFavorRow::itemId() const {
     return favorItemId(record);
 }
 
-std::string QVFavorRow::itemLeftText() const {
+std::optional<std::string> QVFavorRow::itemLeftText() const {
     if (record.contentType != QVFeedItemContentType::Album) {
-        return {};
+        return std::nullopt;
     }
     const char* unit = nullptr;
     if (record.categoryId == 1 || record.categoryId == 3) {
@@ -149,9 +149,9 @@ std::string QVFavorRow::itemLeftText() const {
     } else if (record.categoryId == 4 || record.categoryId == 16) {
         unit = "期";
     } else {
-        return {};
+        return std::string();
     }
-    if (record.isFinished) {
+    if (record.isFinished == 1) {
         return "共" + std::to_string(record.numEpisodes) + unit + "（已完结）";
     }
     return "更新至" + record.latestEpisodeTitle + unit;

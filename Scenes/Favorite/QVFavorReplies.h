@@ -51,12 +51,14 @@ class QVFavorRow : public QVEditableItemType {
     // Local midnight of `date`; now when it does not read as "yyyy-MM-dd".
     double itemTimestamp() const override;
     std::string itemId() const override;
+    bool itemNewFlag() const override { return false; }
     std::string itemTitle() const override { return record.title; }
     std::optional<std::string> itemCategory() const override { return record.categoryName; }
-    std::string itemDescription() const override { return {}; }
-    // For an album, the episodes ("共12集（已完结）", "更新至20集") or issues it has; nothing otherwise.
-    std::string itemLeftText() const override;
-    std::string itemRightText() const override { return {}; }
+    std::optional<std::string> itemDescription() const override { return std::nullopt; }
+    // For an album, the episodes ("共12集（已完结）", "更新至20集") or issues it has, and the empty text for
+    // an album of a category that counts neither; no caption at all for any other kind.
+    std::optional<std::string> itemLeftText() const override;
+    std::optional<std::string> itemRightText() const override { return std::nullopt; }
     std::optional<std::string> itemImageUrl() const override { return record.image; }
     std::optional<double> itemProgress() const override { return std::nullopt; }
 };

@@ -395,13 +395,15 @@ std::shared_ptr<HistoryItem> QVHistoryController1::dbHistoryObject(const std::st
     return storedRow(videoId, albumId, currentOwner());
 }
 
-std::shared_ptr<HistoryItem> QVHistoryController1::storedRow(const std::string& videoId,
-                                                             const std::string& albumId,
+std::shared_ptr<HistoryItem> QVHistoryController1::storedRow(const std::string& wantedVideoId,
+                                                             const std::string& wantedAlbumId,
                                                              const std::string& owner) {
     auto context = CoreDataStack::defaultContext();
     if (!context) {
         return nullptr;
     }
+    const auto videoId = HistoryItem::storedId(wantedVideoId);
+    const auto albumId = HistoryItem::storedId(wantedAlbumId);
     // The record id column is indexed; a stand-alone video's row has an empty one and is told apart by the
     // whole id of its current video.
     for (const auto& row : context->findAll<HistoryItem>(Predicate::equals("recordID", albumId))) {

@@ -127,7 +127,7 @@ std::optional<std::string> QVHistoryRow::itemCategory() const {
     return record->label.empty() ? std::nullopt : std::optional<std::string>(record->label);
 }
 
-std::string QVHistoryRow::itemLeftText() const {
+std::optional<std::string> QVHistoryRow::itemLeftText() const {
     return historyProgressCaption(*record);
 }
 

@@ -14,11 +14,13 @@ class QVHistoryRow : public QVEditableItemType {
 
     double itemTimestamp() const override;
     std::string itemId() const override;
+    bool itemNewFlag() const override { return false; }
     std::string itemTitle() const override;
     std::optional<std::string> itemCategory() const override;
-    std::string itemDescription() const override { return {}; }
-    std::string itemLeftText() const override;
-    std::string itemRightText() const override { return {}; }
+    std::optional<std::string> itemDescription() const override { return std::nullopt; }
+    // Always a caption: how far the record was watched.
+    std::optional<std::string> itemLeftText() const override;
+    std::optional<std::string> itemRightText() const override { return std::nullopt; }
     std::optional<std::string> itemImageUrl() const override;
     std::optional<double> itemProgress() const override { return std::nullopt; }
 };

@@ -184,6 +184,20 @@ TEST_F(DevServerTest, StatusEndpointAndOverridesShapeTheReply) {
     EXPECT_EQ(res->status, 200);
 }
 
+// The library compresses only bare media types, and every JSON reply names its charset: a list of some
+// megabytes goes as it stands to a client that takes gzip, so its size costs the server no packing time.
+TEST_F(DevServerTest, ALargeJsonReplyIsSentUncompressedToAClientThatTakesGzip) {
+    DevServer::Override big;
+    big.body = R"({"status":"200","aids":[)" + std::string(2 << 20, ' ') + "]}";
+    server.setOverride("/tovik/collectionidlist", big);
+    auto c = client();
+    c.set_decompress(false);
+    auto res = c.Get("/tovik/collectionidlist", {{"Accept-Encoding", "gzip, deflate"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(res->body.size(), big.body->size());
+}
+
 TEST_F(DevServerTest, ServesByteRanges) {
     auto c = client();
     std::string all = DevServer::patternBytes(5000);

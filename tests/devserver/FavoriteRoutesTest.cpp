@@ -1,4 +1,5 @@
-// The favourites service stand-in keeps each user's favourites as the routes change them.
+// The favourites service stand-in keeps each user's favourites as the routes change them, and takes a
+// request only with the token of a session the user service holds.
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ TEST(FavoriteRoutes, AddCheckRemoveAndBatchChangeOnlyThatUsersList) {
     DevServer server;
     ASSERT_TRUE(server.start(0));
     httplib::Client client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.Get("/dev/session?token=u1&uid=1"));
+    ASSERT_TRUE(client.Get("/dev/session?token=u2&uid=2"));
     const std::vector<std::string> seed{"orvu12_1", "orvu14_v1_2", "film2_1"};
     ASSERT_EQ(favouriteIds(client, "u1"), seed);
 
@@ -60,15 +63,45 @@ TEST(FavoriteRoutes, AddCheckRemoveAndBatchChangeOnlyThatUsersList) {
     ASSERT_TRUE(res);
     EXPECT_EQ(nlohmann::json::parse(res->body)["code"], "0");
     EXPECT_EQ(favouriteIds(client, "u1"), (std::vector<std::string>{"a130_1", "orvu12_1"}));
-    // Another user still has the seed, and a request without a token is a lapsed login.
+    // Another user still has the seed; a second session of the same user sees that user's list.
     EXPECT_EQ(favouriteIds(client, "u2"), seed);
-    EXPECT_EQ(favouritesGet(client, "/tovik/collectionlist?start=0&limit=50")["code"], "100005");
+    ASSERT_TRUE(client.Get("/dev/session?token=u1-again&uid=1"));
+    EXPECT_EQ(favouriteIds(client, "u1-again"), (std::vector<std::string>{"a130_1", "orvu12_1"}));
+}
+
+TEST(FavoriteRoutes, EveryRouteRefusesATokenWithoutASession) {
+    DevServer server;
+    ASSERT_TRUE(server.start(0));
+    httplib::Client client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.Get("/dev/session?token=held&uid=3"));
+    // A session that a logout ended is refused like one that never was.
+    ASSERT_TRUE(client.Get("/dev/session?token=ended&uid=4"));
+    ASSERT_TRUE(client.Get("/tovik/logout?token=ended"));
+    const char* routes[] = {"/tovik/checkcollection?id=film2&type=1", "/tovik/addcollection?type=1&aid=a130",
+                            "/tovik/removecollection?id=film2&type=1",
+                            "/tovik/collectionlist?start=0&limit=50", "/tovik/collectionidlist?x=1"};
+    for (const char* token : {"", "&token=", "&token=nobody", "&token=ended"}) {
+        for (const char* route : routes) {
+            auto target = std::string(route) + token;
+            EXPECT_EQ(favouritesGet(client, target)["code"], "100005") << target;
+        }
+        nlohmann::json batch{{"data", {{{"type", 1}, {"relatedId", "film2"}, {"action", 1}}}}};
+        if (*token) {
+            batch["token"] = std::string(token).substr(std::string(token).find('=') + 1);
+        }
+        auto res = client.Post("/tovik/batchcollection", batch.dump(), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(nlohmann::json::parse(res->body)["code"], "100005") << batch.dump();
+    }
+    // Nothing the refused requests named changed the user's list.
+    EXPECT_EQ(favouriteIds(client, "held"), (std::vector<std::string>{"orvu12_1", "orvu14_v1_2", "film2_1"}));
 }
 
 TEST(FavoriteRoutes, PagesStartWhereAsked) {
     DevServer server;
     ASSERT_TRUE(server.start(0));
     httplib::Client client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.Get("/dev/session?token=t&uid=1"));
     struct Case {
         const char* query;
         std::size_t items;

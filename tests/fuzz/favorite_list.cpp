@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto requested = favorListPage(text, zone)) {
         for (const auto& item : requested->items) {
             const auto kind = static_cast<std::int64_t>(item.contentType);
-            if (!item.isFinished || kind < 1 || kind > 6) {
+            if (item.isFinished != 1 || kind < 1 || kind > 6) {
                 __builtin_trap();
             }
         }

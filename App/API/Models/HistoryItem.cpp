@@ -1,6 +1,9 @@
 #include "App/API/Models/HistoryItem.h"
 
+#include <nlohmann/json.hpp>
+
 #include "App/API/QVMapper.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 // Video ids are kept one per line, each line closed, so a search for "\n<id>\n" finds whole ids.
@@ -41,13 +44,23 @@ void HistoryItem::setHistory(const QVHistoryItem& item) {
     setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item));
 }
 
+std::string HistoryItem::storedId(const std::string& id) {
+    if (isValidUTF8(id)) {
+        return id;
+    }
+    // Written as the record's JSON writes it, so the replacement is the same one, byte for byte.
+    auto text = nlohmann::json(id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(text).get<std::string>();
+}
+
 std::vector<std::shared_ptr<HistoryItem>> HistoryItem::findByRecordID(ManagedObjectContext& context,
                                                                       const std::string& id) {
-    return context.findAll<HistoryItem>(Predicate::equals("recordID", id));
+    return context.findAll<HistoryItem>(Predicate::equals("recordID", storedId(id)));
 }
 
 std::vector<std::shared_ptr<HistoryItem>> HistoryItem::findByVideoID(ManagedObjectContext& context,
-                                                                     const std::string& gvid) {
+                                                                     const std::string& wanted) {
+    const auto gvid = storedId(wanted);
     // The column narrows the rows; the JSON decides, so an id that itself holds the separator cannot
     // match a neighbour.
     auto candidates =

@@ -32,10 +32,15 @@ class HistoryItem : public ManagedObject {
     // Stores the record as compact JSON (ill-formed UTF-8 in its texts written as U+FFFD).
     void setHistory(const QVHistoryItem& item);
 
+    // An id as the store holds it: the JSON text keeps only well-formed UTF-8, so ill-formed bytes stand as
+    // U+FFFD there, in the columns and in every record read back. Lookups take their ids through this, so
+    // the id a record was made with and the id read back from its row find the same row.
+    static std::string storedId(const std::string& id);
+
     // Rows whose record has this id (the JSON member "id").
     static std::vector<std::shared_ptr<HistoryItem>> findByRecordID(ManagedObjectContext& context,
                                                                     const std::string& id);
     // Rows whose record has a video with this global id (the JSON member "gvid" of one of its videos).
     static std::vector<std::shared_ptr<HistoryItem>> findByVideoID(ManagedObjectContext& context,
-                                                                   const std::string& gvid);
+                                                                   const std::string& wanted);
 };

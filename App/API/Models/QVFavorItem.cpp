@@ -1,7 +1,5 @@
 #include "App/API/Models/QVFavorItem.h"
 
-#include "App/API/Models/QVModelEquality.h"
-
 const QVKeyTable<QVFavorItem>& QVFavorItem::keyTable() {
     static const auto table = QVKeyTable<QVFavorItem>()
                                   .bind("watchHistory", &QVFavorItem::watchHistory)
@@ -19,15 +17,7 @@ const QVKeyTable<QVFavorItem>& QVFavorItem::keyTable() {
 }
 
 bool QVFavorItem::operator==(const QVFavorItem& other) const {
-    return qvModelEqual(watchHistory, other.watchHistory) && qvModelEqual(date, other.date) &&
-           qvModelEqual(favorId, other.favorId) && qvModelEqual(categoryId, other.categoryId) &&
-           qvModelEqual(categoryName, other.categoryName) && qvModelEqual(contentType, other.contentType) &&
-           qvModelEqual(title, other.title) && qvModelEqual(image, other.image) &&
-           qvModelEqual(pageUrl, other.pageUrl) && qvModelEqual(vid, other.vid) &&
-           qvModelEqual(aid, other.aid) && qvModelEqual(watchEpisode, other.watchEpisode) &&
-           qvModelEqual(watchMinute, other.watchMinute) && qvModelEqual(watchSecond, other.watchSecond) &&
-           qvModelEqual(source, other.source) && qvModelEqual(isFinished, other.isFinished) &&
-           qvModelEqual(latestEpisodeTitle, other.latestEpisodeTitle) &&
-           qvModelEqual(numEpisodes, other.numEpisodes) && qvModelEqual(seid, other.seid) &&
-           qvModelEqual(bucket, other.bucket) && qvModelEqual(tid, other.tid) && qvModelEqual(rid, other.rid);
+    // The list identity "favorId_kind" compared as text: the kind's raw value is one digit, so equal ids
+    // are equal ids and kinds.
+    return favorId == other.favorId && contentType == other.contentType;
 }

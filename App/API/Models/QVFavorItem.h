@@ -1,5 +1,7 @@
 #pragma once
-// The album item shared by favourites, history and the edit lists; its field source starts as "default".
+// One entry of the user's favourites (an album, a video or a topic); its field source starts as "default".
+// A record is known by its id and kind: two records of the same favorId and contentType are the same
+// favourite whatever else they hold.
 
 #include <cstdint>
 #include <string>
@@ -24,9 +26,10 @@ struct QVFavorItem {
     std::int64_t watchMinute = 0;
     std::int64_t watchSecond = 0;
     std::string source = "default";
-    bool isFinished = false;
+    // 1 when the series is complete; any other value while it is still being updated.
+    std::int64_t isFinished = 1;
     std::string latestEpisodeTitle;
-    std::int64_t numEpisodes = 0;
+    std::int64_t numEpisodes = 1;
     std::string seid;
     std::string bucket;
     std::string tid;

@@ -257,6 +257,17 @@ TEST(QVMapper, WritingUsesTheSameKeysAndSkipsEmptyOptionals) {
     EXPECT_EQ(back->textStatus, 12);
 }
 
+// The reply date transform reads milliseconds and writes seconds, so a date read back lands a thousand
+// times closer to 1970.
+TEST(QVMapper, ReplyDatesAreWrittenInSeconds) {
+    Sample m;
+    m.time = qvDateFromSeconds(1.0);
+    auto json = QVMapper<Sample>::toObject(m);
+    EXPECT_DOUBLE_EQ(json["time"].get<double>(), 1.0);
+    auto back = QVMapper<Sample>::fromObject(json);
+    EXPECT_DOUBLE_EQ(secondsOf(back->time), 0.001);
+}
+
 TEST(QVMapper, StandardDateReadsBackTheSameDate) {
     Stored s;
     s.recordDate = qvDateFromSeconds(1712345678.123456);

@@ -16,11 +16,12 @@ struct Record : QVEditableItemType {
 
     double itemTimestamp() const override { return 0; }
     std::string itemId() const override { return title; }
+    bool itemNewFlag() const override { return false; }
     std::string itemTitle() const override { return title; }
     std::optional<std::string> itemCategory() const override { return category; }
-    std::string itemDescription() const override { return "description"; }
-    std::string itemLeftText() const override { return "left"; }
-    std::string itemRightText() const override { return "right"; }
+    std::optional<std::string> itemDescription() const override { return "description"; }
+    std::optional<std::string> itemLeftText() const override { return "left"; }
+    std::optional<std::string> itemRightText() const override { return "right"; }
     std::optional<std::string> itemImageUrl() const override { return imageUrl; }
     std::optional<double> itemProgress() const override { return progress; }
 };

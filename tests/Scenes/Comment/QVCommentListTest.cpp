@@ -140,6 +140,20 @@ TEST_F(CommentListOnServer, VideoWithoutCommentsShowsThePromptAndStopsPaging) {
     waitSettled(list->commentContentArray[2]);
 }
 
+// A comment page far longer than the service sends fails as too long, and the list shows what it shows for
+// a video without comments; the comment at the end of the page, past the bound, is never read.
+TEST_F(CommentListOnServer, AFiftyMegabytePageShowsTheEmptyList) {
+    DevServer::Override huge;
+    huge.body = R"({"code":"0","data":{"total":1,"comments":[)" + std::string(50 * 1000 * 1000, ' ') +
+                R"({"commentId":5,"name":"far","text":"past the bound"}]}})";
+    server().setOverride("/tovik/getcomment", huge);
+    loadVideo("orvu12_v1");
+    ASSERT_EQ(list->numberOfSections(), 3);
+    EXPECT_TRUE(list->commentContentArray[2]->defaultKey);
+    EXPECT_TRUE(list->footerEnded);
+    EXPECT_EQ(delegate->countTitle, "");
+}
+
 TEST_F(CommentListOnServer, WithoutAPromptAnEmptyListKeepsASectionForTheEmptyView) {
     list->promptList = nlohmann::json::array();
     loadVideo("silent_video_2");

@@ -89,11 +89,8 @@ TEST_F(AlbumIdSetTest, AListOfTwoHundredThousandIdsIsStoredWhole) {
     for (int i = 0; i < 200000; ++i) {
         ids += (i ? ",\"a" : "\"a") + std::to_string(i) + "\"";
     }
-    // Sent as it stands: the devserver's own gzip of two megabytes can outlast the request's 5-second
-    // time-out on a loaded machine.
     DevServer::Override reply;
     reply.body = R"({"status":"200","aids":[)" + ids + "]}";
-    reply.contentType = "application/octet-stream";
     server().setOverride("/tovik/collectionidlist", reply);
     postAndSettle(QVUserPostNotiName::Login);
     auto stored = set->readAllItems();

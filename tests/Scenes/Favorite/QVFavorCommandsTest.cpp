@@ -45,9 +45,11 @@ class FavorCommandsTest : public ::testing::Test {
         server().clearRequests();
         server().clearOverrides();
         auto user = std::make_shared<QVUserinfoModel>();
-        user->userId = 77;
-        user->token = "favtok" + std::to_string(++tokenSerial_);
+        // A user of its own, so the devserver's favourites are the fixture's seed.
+        user->userId = 77000 + ++tokenSerial_;
+        user->token = "favtok" + std::to_string(tokenSerial_);
         GlobalSingleton::setupUserinfo(user);
+        detail_test::openSession(*user->token, *user->userId);
         for (const char* name :
              {BaseCommand::kLoginRequired, BaseCommand::kNetworkError, QVFavorCommand::kNotificationName,
               QVDisfavorCommand::kNotificationName, QVCheckFavorCommand::kNotificationName}) {

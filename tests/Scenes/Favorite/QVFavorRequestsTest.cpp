@@ -20,10 +20,11 @@ class FavorRequestsTest : public ::testing::Test {
         server().clearRequests();
         server().clearOverrides();
         auto user = std::make_shared<QVUserinfoModel>();
-        user->userId = 31;
-        // A token of its own, so the devserver's favourites are the fixture's seed.
-        user->token = "favreq" + std::to_string(++serial_);
+        // A user of its own, so the devserver's favourites are the fixture's seed.
+        user->userId = 31000 + ++serial_;
+        user->token = "favreq" + std::to_string(serial_);
         GlobalSingleton::setupUserinfo(user);
+        detail_test::openSession(*user->token, *user->userId);
     }
     void TearDown() override {
         server().clearOverrides();
@@ -149,7 +150,7 @@ TEST_F(FavorRequestsTest, ListPageConvertsTheReplyOrGivesNone) {
             EXPECT_EQ(page->items[0].contentType, QVFeedItemContentType::Album) << "a kind outside 1 to 6";
             EXPECT_EQ(page->items[1].contentType, QVFeedItemContentType::Video) << "no kind";
             EXPECT_EQ(page->items[1].categoryId, 1);
-            EXPECT_TRUE(page->items[1].isFinished);
+            EXPECT_EQ(page->items[1].isFinished, 1);
         }
     }
 }

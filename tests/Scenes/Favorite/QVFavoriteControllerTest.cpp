@@ -22,6 +22,7 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -47,10 +48,11 @@ class FavoriteListTest : public ::testing::Test {
         CoreDataStack::defaultContext()->truncateAll<HistoryItem>();
         CoreDataStack::defaultContext()->saveAndWait();
         auto user = std::make_shared<QVUserinfoModel>();
-        user->userId = 41;
         // Each test has a user of its own, so the favourites it changes are its own.
-        user->token = "favlist" + std::to_string(++serial_);
+        user->userId = 41000 + ++serial_;
+        user->token = "favlist" + std::to_string(serial_);
         GlobalSingleton::setupUserinfo(user);
+        detail_test::openSession(*user->token, *user->userId);
         QVCollectedAidsManager::sharedInstance()->clearDB();
         favourites = QVFavoriteController::shared();
         favourites->items.clear();
@@ -96,11 +98,30 @@ TEST_F(FavoriteListTest, TheUsersFavouritesShowByDayAndTheirEpisodes) {
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"orvu12_1", "orvu14_v1_2", "film2_1"}));
     EXPECT_EQ(list->sectionsInfo(), (std::vector<std::int64_t>{1, 1, 1}));
     EXPECT_EQ(list->items()[0]->itemLeftText(), "共12集（已完结）");
-    EXPECT_EQ(list->items()[1]->itemLeftText(), "");
+    EXPECT_EQ(list->items()[1]->itemLeftText(), std::nullopt) << "a video has no caption";
+    EXPECT_EQ(list->items()[2]->itemLeftText(), "") << "a film's caption is empty";
     EXPECT_EQ(list->items()[0]->itemCategory(), "电视剧");
     auto sent = detail_test::decodeQuery(server().requestsFor("/tovik/collectionlist").back().query);
     EXPECT_EQ(sent["start"], "0");
     EXPECT_EQ(sent["limit"], "50");
+}
+
+// A favourites page far longer than the service sends fails as too long: the list stops loading without
+// rows (the entry at the end of the page is never read), and the next visit shows the user's favourites.
+TEST_F(FavoriteListTest, AFiftyMegabytePageEndsTheLoadWithoutRows) {
+    answer("/tovik/collectionlist", R"({"status":"200","items":[)" + std::string(50 * 1000 * 1000, ' ') +
+                                        R"({"id":"far","content_type":2}]})");
+    list = std::make_shared<QVEditableViewController>(favourites);
+    navigation = UINavigationController::create(list);
+    list->view();
+    list->viewWillAppear(false);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return !server().requestsFor("/tovik/collectionlist").empty() &&
+               !MBProgressHUD::HUDForView(list->view());
+    }));
+    EXPECT_TRUE(list->items().empty());
+    server().clearOverride("/tovik/collectionlist");
+    open(3);
 }
 
 TEST_F(FavoriteListTest, FavouritesAddedByThePlayerAndTheFeedShowAfterARefreshAndADeleteLeavesTheService) {

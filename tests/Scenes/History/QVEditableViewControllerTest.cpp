@@ -28,11 +28,12 @@ struct ListRow : QVEditableItemType {
     double time;
     double itemTimestamp() const override { return time; }
     std::string itemId() const override { return id; }
+    bool itemNewFlag() const override { return false; }
     std::string itemTitle() const override { return "title " + id; }
     std::optional<std::string> itemCategory() const override { return std::nullopt; }
-    std::string itemDescription() const override { return {}; }
-    std::string itemLeftText() const override { return {}; }
-    std::string itemRightText() const override { return {}; }
+    std::optional<std::string> itemDescription() const override { return std::nullopt; }
+    std::optional<std::string> itemLeftText() const override { return std::nullopt; }
+    std::optional<std::string> itemRightText() const override { return std::nullopt; }
     std::optional<std::string> itemImageUrl() const override { return std::nullopt; }
     std::optional<double> itemProgress() const override { return std::nullopt; }
 };

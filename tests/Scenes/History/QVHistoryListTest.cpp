@@ -22,6 +22,7 @@
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -149,6 +150,26 @@ TEST_F(HistoryListTest, TheEmptyHistorysLoginButtonPresentsTheLoginScreen) {
     navigation->dismissViewControllerAnimated(false);
     window->setHidden(true);
     shell.initialLoginScreen = kept;
+}
+
+// A history page far longer than the service sends fails as too long: the list stops loading and keeps
+// the records of the store (the row at the end of the page is never read), and the merge that did not run
+// leaves the next load at the first page.
+TEST_F(HistoryListTest, AFiftyMegabytePageEndsTheLoadWithTheStoredRecords) {
+    logIn();
+    DevServer::Override huge;
+    huge.body = R"({"items":[)" + std::string(50 * 1000 * 1000, ' ') +
+                R"({"id":"far","content_type":1,"gvid":"far_v1","timestamp":3000000}]})";
+    server().setOverride("/tovik/playlist", huge);
+    history->addItemsToDB({shownRecord("a1", "a1_v2", 2000)});
+    history->refreshFlag = true;
+    server().clearRequests();
+    open();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        return !server().requestsFor("/tovik/playlist").empty() && !MBProgressHUD::HUDForView(list->view());
+    }));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a1\\_v2_a1"}));
+    EXPECT_TRUE(history->refreshFlag);
 }
 
 TEST_F(HistoryListTest, ARowDeletedHereGoesFromTheStoreAndTheServer) {

@@ -3,6 +3,7 @@
 
 #include "App/API/QVMapper.h"
 #include "Scenes/History/QVHistoryRecord.h"
+#include "Scenes/History/QVHistoryRow.h"
 
 namespace {
 
@@ -119,6 +120,14 @@ TEST(HistoryRecord, ProgressCaption) {
         item.playTime = c.playTime;
         EXPECT_EQ(historyProgressCaption(item), c.expected) << c.duration << " " << c.playTime;
     }
+}
+
+TEST(HistoryRecord, ARowHasOnlyItsLeftCaptionAndNoNewMark) {
+    QVHistoryRow row(std::make_shared<QVHistoryItem>());
+    EXPECT_EQ(row.itemLeftText(), "观看还不足1分钟");
+    EXPECT_EQ(row.itemDescription(), std::nullopt);
+    EXPECT_EQ(row.itemRightText(), std::nullopt);
+    EXPECT_FALSE(row.itemNewFlag());
 }
 
 }  // namespace

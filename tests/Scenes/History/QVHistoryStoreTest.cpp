@@ -112,6 +112,23 @@ TEST_F(HistoryStoreTest, IdentitiesWithUnderscoresInTheirIdsAreFound) {
     EXPECT_EQ(historyVideoId(*single), "x_y");
 }
 
+// Ids that are not UTF-8 (the JSON of a row holds them with U+FFFD) still find their row: re-adding keeps
+// one row, the record read back finds it as well, and removing it leaves none.
+TEST_F(HistoryStoreTest, IdsThatAreNotUTF8FindTheirRow) {
+    const std::string album = "a\xff";
+    const std::string single = "v\xfe";
+    history->addItemsToDB({storeRecord(album, {"v1"}), storeRecord("", {single})});
+    EXPECT_TRUE(history->dbHistoryObject("v1", album));
+    EXPECT_TRUE(history->dbHistoryObject(single, ""));
+    ASSERT_TRUE(history->historyItemWith(single + "_"));
+    history->addItemsToDB({storeRecord(album, {"v2"}), storeRecord("", {single})});
+    EXPECT_EQ(rowCount(), 2u);
+    auto readBack = history->allHistoryItems();
+    ASSERT_EQ(readBack.size(), 2u);
+    history->removeItemsFromDB(readBack);
+    EXPECT_EQ(rowCount(), 0u);
+}
+
 TEST_F(HistoryStoreTest, RemoveDeletesOnlyStoredRecords) {
     history->addItemsToDB({storeRecord("1", {"v1"}), storeRecord("2", {"v2"})});
     history->removeItemsFromDB({storeRecord("1", {"other"}), storeRecord("7", {"v7"}), storeRecord("", {})});

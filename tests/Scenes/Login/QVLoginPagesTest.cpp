@@ -20,9 +20,11 @@
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
 #include "Scenes/UserCenter/QVChangeHeadIconView.h"
 #include "devserver/DevServer.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/URLSessionDataTask.h"
 #include "platform/sdk/WXApi.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -201,6 +203,32 @@ TEST_F(LoginPages, APhoneLoginStoresTheUserAndPostsTheLoginInOrder) {
     screen.reset();
     ASSERT_TRUE(runMainLoopUntil([&] { return outcomes.size() == 2; }));
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+}
+
+// A login reply far longer than the service sends fails as too long: the code page stays as it was, with no
+// user stored, nothing announced and the login button ready for another try.
+TEST_F(LoginPages, AFiftyMegabyteLoginReplyLeavesTheCodePageAsItWas) {
+    auto screen = presentLogin();
+    auto page = openCodePage(screen);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !issuedCode(kPhone).empty(); }));
+    DevServer::Override huge;
+    // Read whole it would log in a user of its own.
+    huge.body = R"({"code":"0","msg":")" + std::string(50 * 1000 * 1000, 'x') +
+                R"(","data":{"token":"far","uid":9,"nick_name":"far","sex":2,"is_first":1}})";
+    server().setOverride("/tovik/login", huge);
+    logIn(page, issuedCode(kPhone));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto task = page->loginRequest ? page->loginRequest->request : nullptr;
+        return task && task->state() == URLSessionTask::State::Completed;
+    }));
+    detail_test::drainMainQueue();
+    ASSERT_TRUE(page->loginRequest->request->error());
+    EXPECT_EQ(page->loginRequest->request->error()->code(), URLErrorDataLengthExceedsMaximum);
+    EXPECT_FALSE(QVUserSession::isLoggedIn());
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(page->smsCodeFailureLabel->isHidden());
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_TRUE(page->loginButton->isEnabled());
 }
 
 TEST_F(LoginPages, OnlyAFirstLoginIsOfferedTheMatchedHeadPicture) {

@@ -234,7 +234,8 @@ TEST_F(TopicPage, TheFavouriteButtonChangesOnlyOnAConfirmedReply) {
 
 TEST_F(TopicPage, AFavouriteMadeOnThePageIsKeptByTheService) {
     // A user of its own, so the service's favourites start from its seed, which holds no topic.
-    QVUserSession::storeText(R"({"token":"topic-page-routes","userId":8})");
+    QVUserSession::storeText(R"({"token":"topic-page-routes","userId":8042})");
+    detail_test::openSession("topic-page-routes", 8042);
     auto first = openPage("42");
     auto button = first->favorButton.lock();
     first->favorAction(*button);

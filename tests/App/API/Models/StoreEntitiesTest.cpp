@@ -161,6 +161,29 @@ TEST_F(StoreEntitiesTest, HistoryLookupsMatchWholeIdsOnly) {
     }
 }
 
+// Ids from outside may be ill-formed UTF-8: the row is found again by the id the record was made with and by
+// the id read back from the row, after the store has been closed and opened again.
+TEST_F(StoreEntitiesTest, HistoryLookupsFindIdsThatAreNotUTF8) {
+    const std::string album = std::string("a\xff") + "1";
+    const std::string video = "v\xe4\xbd";
+    context().create<HistoryItem>()->setHistory(history(album, {"v0", video}));
+    context().create<HistoryItem>()->setHistory(history("", {"s\xc3("}));
+    ASSERT_TRUE(context().saveAndWait());
+    reopen();
+
+    auto byAlbum = HistoryItem::findByRecordID(context(), album);
+    ASSERT_EQ(byAlbum.size(), 1u);
+    auto readBack = byAlbum[0]->history();
+    ASSERT_TRUE(readBack && readBack->videos.size() == 2);
+    EXPECT_EQ(HistoryItem::findByRecordID(context(), readBack->id).size(), 1u);
+    EXPECT_EQ(HistoryItem::findByVideoID(context(), video).size(), 1u);
+    EXPECT_EQ(HistoryItem::findByVideoID(context(), readBack->videos[1]->id).size(), 1u);
+    EXPECT_EQ(HistoryItem::findByVideoID(context(), "s\xc3(").size(), 1u);
+    // Well-formed ids are still matched whole.
+    EXPECT_TRUE(HistoryItem::findByRecordID(context(), "a").empty());
+    EXPECT_TRUE(HistoryItem::findByVideoID(context(), "v").empty());
+}
+
 TEST_F(StoreEntitiesTest, HistoryLookupDoesNotDependOnJsonSpacing) {
     auto item = history("a1", {"v1"});
     context().create<HistoryItem>()->setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item, true));
