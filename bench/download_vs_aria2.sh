@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The engine's offline downloads from one loopback nginx through vrnd's "/download/add" against aria2c:
 # a vod HLS (SEGMENTS segments of SEGMENT_MIB MiB, default 200 x 2 MiB; aria2c fetches the same segment
-# addresses from a list at the same concurrency, CONCURRENCY, default 4: vrnd's download_concurrents,
-# aria2c's -j) and one file of MP4_MIB MiB (default 500; one connection each). Prints each side's wall
+# addresses from a list at the same concurrency, CONCURRENCY, default 4: vrnd's CDN sessions, its primary
+# node and download_primarys copies of it, all of them used (download_concurrents); aria2c's -j) and one file of MP4_MIB MiB (default 500; one connection each). Prints each side's wall
 # time, the ratio vrnd / aria2c measured in the same run and vrnd's peak resident memory; every download
 # is checked against the served bytes.
 # The engine's service hosts (GSLB, selector, time, test reports) all name a loopback responder started
@@ -128,7 +128,7 @@ run_vrnd() {
   rm -rf "$WORK/engine"
   mkdir -p "$WORK/engine/data" "$WORK/engine/home"
   # Warnings and errors only: per-segment info lines would measure the log.
-  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES&service_host=$SERVICES" \
+  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_primarys=$((CONCURRENCY - 1))&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES&service_host=$SERVICES" \
     > "$WORK/engine/vrnd.out" &
   local engine=$! port=""
   echo "$engine" > "$WORK/engine.pid"
