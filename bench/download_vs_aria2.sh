@@ -6,8 +6,10 @@
 # time, the ratio vrnd / aria2c measured in the same run and vrnd's peak resident memory; every download
 # is checked against the served bytes.
 # The engine's service hosts (GSLB, selector, time, test reports) all name a loopback responder started
-# here, so nothing waits on an outside name; the HLS task runs at the speed ratio DSRATIO (default 100)
-# given on its add, since a task otherwise paces its segments by play time.
+# here, so nothing waits on an outside name; the HLS task runs at the speed ratio DSRATIO (default 1000)
+# given on its add, since a task otherwise paces its segments by play time: at 100 the 2000 s vod is
+# still held back by its play-time window (the sessions stood idle for the last seconds), which aria2c,
+# fetching a list, does not have.
 # Run on demand: bench/download_vs_aria2.sh
 # Settings: SEGMENTS, SEGMENT_MIB, MP4_MIB, CONCURRENCY, DSRATIO, ROUNDS (runs per side, taking turns, best
 # kept; default 1), BENCH_BUILD_DIR (default build-bench), JOBS.
@@ -18,7 +20,7 @@ SEGMENTS=${SEGMENTS:-200}
 SEGMENT_MIB=${SEGMENT_MIB:-2}
 CONCURRENCY=${CONCURRENCY:-4}
 MP4_MIB=${MP4_MIB:-500}
-DSRATIO=${DSRATIO:-100}
+DSRATIO=${DSRATIO:-1000}
 ROUNDS=${ROUNDS:-1}
 
 if ! command -v aria2c > /dev/null; then
@@ -142,13 +144,15 @@ run_vrnd() {
     echo "vrnd did not start listening" >&2
     exit 1
   fi
-  local api="http://127.0.0.1:$port" start end state=""
-  start=$(now)
+  local api="http://127.0.0.1:$port" start end state="" add
+  # The request is made before the clock starts: the encoder's start-up is no part of the download.
   if [[ $kind == hls ]]; then
-    curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&dsratio=$DSRATIO&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
+    add="$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&dsratio=$DSRATIO&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
   else
-    curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
+    add="$api/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
   fi
+  start=$(now)
+  curl -s -o /dev/null "$add"
   while :; do
     state=$(curl -s "$api/state/downloads" | jq -r '.state.resources[0].stateName // empty')
     [[ "$state" == finished || "$state" == failed ]] && break
