@@ -67,13 +67,26 @@ long playsFor(const fs::path& clip, uintmax_t bytes) {
     return static_cast<long>(bytes / fs::file_size(clip) + 1);
 }
 
-// What ffprobe reads of a media file or playlist: its duration in seconds, 0 when it cannot read it.
-double probedDuration(const fs::path& media, std::string* out) {
-    if (testing_support::runCommand(
-            "ffprobe -v error -show_entries format=duration -of csv=p=0 " + media.string() + " 2>&1", out) !=
-        0)
-        return 0;
-    return std::atof(out->c_str());
+// What ffprobe reads of a media file or playlist, demuxing all of it: its duration in seconds and the
+// packets of its video stream (0 and 0 when it cannot read it). `out` gets ffprobe's output.
+struct Probe {
+    double duration = 0;
+    long long videoPackets = 0;
+};
+Probe probeMedia(const fs::path& media, std::string* out) {
+    Probe probe;
+    if (testing_support::runCommand("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+                                    "stream=nb_read_packets:format=duration -of default=nw=1 " +
+                                        media.string() + " 2>&1",
+                                    out) != 0)
+        return probe;
+    const size_t packets = out->find("nb_read_packets=");
+    const size_t duration = out->find("duration=");
+    if (packets != std::string::npos)
+        probe.videoPackets = std::atoll(out->c_str() + packets + 16);
+    if (duration != std::string::npos)
+        probe.duration = std::atof(out->c_str() + duration + 9);
+    return probe;
 }
 
 json::Value onlyDownload(const testing_support::VrndEngine& engine) {
@@ -145,9 +158,11 @@ TEST_F(BigDownloadTest, AFiveHundredMebibyteMp4EndsIdenticalAndPlayable) {
     EXPECT_EQ(fileSha256(target), fileSha256(served));
     std::string probe;
     std::string sourceProbe;
-    const double duration = probedDuration(target, &probe);
-    EXPECT_GT(duration, 0) << probe;
-    EXPECT_EQ(duration, probedDuration(served, &sourceProbe)) << probe << sourceProbe;
+    const Probe downloaded = probeMedia(target, &probe);
+    const Probe source = probeMedia(served, &sourceProbe);
+    EXPECT_GT(downloaded.videoPackets, 0) << probe;
+    EXPECT_EQ(downloaded.videoPackets, source.videoPackets) << probe << sourceProbe;
+    EXPECT_EQ(downloaded.duration, source.duration) << probe << sourceProbe;
 }
 
 TEST_F(BigDownloadTest, AOneGibibyteHlsVodEndsIdenticalAndPlayable) {
@@ -190,12 +205,15 @@ TEST_F(BigDownloadTest, AOneGibibyteHlsVodEndsIdenticalAndPlayable) {
         storedBytes += fs::exists(stored) ? fs::file_size(stored) : 0;
     }
     EXPECT_EQ(storedBytes, servedBytes);
-    // The engine's product is its local playlist over the stored segments, as its local server plays it.
+    // The engine's product is its local playlist over the stored segments, as its local server plays it:
+    // read through it, every segment gives the packets the served ones do.
     std::string probe;
     std::string sourceProbe;
-    const double duration = probedDuration(item / "index.m3u8", &probe);
-    EXPECT_GT(duration, 0) << probe;
-    EXPECT_NEAR(duration, probedDuration(vod / "index.m3u8", &sourceProbe), 1.0) << probe << sourceProbe;
+    const Probe downloaded = probeMedia(item / "index.m3u8", &probe);
+    const Probe source = probeMedia(vod / "index.m3u8", &sourceProbe);
+    EXPECT_GT(downloaded.videoPackets, 0) << probe;
+    EXPECT_EQ(downloaded.videoPackets, source.videoPackets) << probe << sourceProbe;
+    EXPECT_NEAR(downloaded.duration, source.duration, 1.0) << probe << sourceProbe;
 }
 
 }  // namespace
