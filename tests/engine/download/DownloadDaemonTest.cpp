@@ -538,6 +538,39 @@ TEST_F(DownloadDaemonTest, APausedTaskResumesWithoutAskingForThePlaylistAgain) {
     EXPECT_EQ(cdn.requestsFor("/index.m3u8").size(), 1u);
 }
 
+// An HLS task with its primary node and three copies of it keeps all four CDN sessions at work, each on
+// segments of its own: every segment is fetched once, and over more than one connection.
+TEST_F(DownloadDaemonTest, EveryCdnSessionFetchesSegmentsOfItsOwn) {
+    fs::path vod = home_.path() / "cdn" / "shared";
+    // Four-second segments: a session's share of the window, ten seconds of play, is three of them.
+    ASSERT_TRUE(makeVod(vod, 96, 4));
+    const std::vector<std::string> names = segmentNames(vod);
+    ASSERT_GE(names.size(), 20u);
+    // Slow enough that no session is done with its share before the others have theirs.
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 200k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_primarys=3&download_concurrents=4");
+    ASSERT_GT(engine.port, 0);
+    const fs::path item = downloadRoot() / "shared";
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&dsratio=1000");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    std::set<long long> connections;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto fetches = cdn.requestsFor("/" + names[i]);
+        EXPECT_EQ(fetches.size(), 1u) << names[i];
+        for (const auto& fetch : fetches)
+            connections.insert(fetch.connection);
+        EXPECT_EQ(testing_support::sha256Hex(testing_support::readFile(item / (std::to_string(i) + ".ts"))),
+                  testing_support::sha256Hex(testing_support::readFile(vod / names[i])))
+            << names[i];
+    }
+    EXPECT_GE(connections.size(), 4u);
+}
+
 // A task that failed on an expired address, one still retrying it and one paused mid-download are
 // resumed with a fresh address: from then on the old one is never asked again, and all end from the
 // new one.
