@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The engine's offline downloads from one loopback nginx through vrnd's "/download/add" against aria2c:
 # a vod HLS (SEGMENTS segments of SEGMENT_MIB MiB, default 200 x 2 MiB; aria2c fetches the same segment
-# addresses from a list at the same concurrency, CONCURRENCY, default 4: vrnd's download_concurrents,
-# aria2c's -j) and one file of MP4_MIB MiB (default 500; one connection each). Prints each side's wall
+# addresses from a list at the same concurrency, CONCURRENCY, default 4: vrnd's CDN sessions, its primary
+# node and download_primarys copies of it, all of them used (download_concurrents); aria2c's -j) and one file of MP4_MIB MiB (default 500; one connection each). Prints each side's wall
 # time, the ratio vrnd / aria2c measured in the same run and vrnd's peak resident memory; every download
 # is checked against the served bytes.
 # The engine's service hosts (GSLB, selector, time, test reports) all name a loopback responder started
-# here, so nothing waits on an outside name; the HLS task runs at the speed ratio DSRATIO (default 100)
-# given on its add, since a task otherwise paces its segments by play time.
+# here, so nothing waits on an outside name; the HLS task runs at the speed ratio DSRATIO (default 1000)
+# given on its add, since a task otherwise paces its segments by play time: at 100 the 2000 s vod is
+# still held back by its play-time window (the sessions stood idle for the last seconds), which aria2c,
+# fetching a list, does not have.
 # Run on demand: bench/download_vs_aria2.sh
 # Settings: SEGMENTS, SEGMENT_MIB, MP4_MIB, CONCURRENCY, DSRATIO, ROUNDS (runs per side, taking turns, best
 # kept; default 1), BENCH_BUILD_DIR (default build-bench), JOBS.
@@ -18,7 +20,7 @@ SEGMENTS=${SEGMENTS:-200}
 SEGMENT_MIB=${SEGMENT_MIB:-2}
 CONCURRENCY=${CONCURRENCY:-4}
 MP4_MIB=${MP4_MIB:-500}
-DSRATIO=${DSRATIO:-100}
+DSRATIO=${DSRATIO:-1000}
 ROUNDS=${ROUNDS:-1}
 
 if ! command -v aria2c > /dev/null; then
@@ -128,7 +130,7 @@ run_vrnd() {
   rm -rf "$WORK/engine"
   mkdir -p "$WORK/engine/data" "$WORK/engine/home"
   # Warnings and errors only: per-segment info lines would measure the log.
-  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES&service_host=$SERVICES" \
+  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_primarys=$((CONCURRENCY - 1))&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES&service_host=$SERVICES" \
     > "$WORK/engine/vrnd.out" &
   local engine=$! port=""
   echo "$engine" > "$WORK/engine.pid"
@@ -142,13 +144,15 @@ run_vrnd() {
     echo "vrnd did not start listening" >&2
     exit 1
   fi
-  local api="http://127.0.0.1:$port" start end state=""
-  start=$(now)
+  local api="http://127.0.0.1:$port" start end state="" add
+  # The request is made before the clock starts: the encoder's start-up is no part of the download.
   if [[ $kind == hls ]]; then
-    curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&dsratio=$DSRATIO&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
+    add="$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&dsratio=$DSRATIO&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
   else
-    curl -s -o /dev/null "$api/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
+    add="$api/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
   fi
+  start=$(now)
+  curl -s -o /dev/null "$add"
   while :; do
     state=$(curl -s "$api/state/downloads" | jq -r '.state.resources[0].stateName // empty')
     [[ "$state" == finished || "$state" == failed ]] && break

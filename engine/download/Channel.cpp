@@ -427,42 +427,50 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
     const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
                            (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
     static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
-    auto peer = pickStableSession();
-    if (!peer)
-        return 0;
     const int64_t urgentSize = context_->p2pUrgentSize;
+    // Every idle session takes its own share of the window, about one urgent span of play time (at least
+    // one segment): handing the whole window to one session left the others idle while it fetched one
+    // segment after another, until the holds ran out and they fetched the same segments again.
+    const int64_t share = urgentSize * 1000LL;
     int32_t requests = 0;
     int64_t sum = 0;
-    for (size_t i = static_cast<size_t>(std::max<int64_t>(first, 0)); i < segments.size() && sum < window;
-         ++i) {
-        auto& segment = segments[i];
-        sum += segment.duration;
-        if (segment.completedTime >= 1)
-            continue;
-        protocol::base::Message message;
-        int64_t offset = 0;
-        for (auto& piece : segment.pieces) {
-            if (piece.completedTime >= 1)
+    size_t i = static_cast<size_t>(std::max<int64_t>(first, 0));
+    while (i < segments.size() && sum < window) {
+        auto peer = pickStableSession();
+        if (!peer)
+            break;
+        int64_t given = 0;
+        for (; i < segments.size() && sum < window && given < share; ++i) {
+            auto& segment = segments[i];
+            sum += segment.duration;
+            if (segment.completedTime >= 1)
                 continue;
-            const int64_t hold = (piece.size < 1 ? urgentSize : urgentSize / 2) * 1000000;
-            if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
-                continue;
-            if (piece.size > 0 && segment.size > 0)
-                offset += static_cast<int64_t>(static_cast<double>(segment.duration) *
-                                               static_cast<double>(piece.size) /
-                                               static_cast<double>(segment.size)) *
-                          1000;
-            message.requests.push_back(pieceRequest(1, segment, piece));
-            piece.receiveByStable = true;
-            piece.receiveStartTime = at + offset;
-            if (segment.startReceiveTime == 0)
-                segment.startReceiveTime = at;
-            ++requests;
-            // The rest of this segment waits for a later round.
-            if (message.requests.size() >= kStableBatch)
-                break;
+            protocol::base::Message message;
+            int64_t offset = 0;
+            for (auto& piece : segment.pieces) {
+                if (piece.completedTime >= 1)
+                    continue;
+                const int64_t hold = (piece.size < 1 ? urgentSize : urgentSize / 2) * 1000000;
+                if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
+                    continue;
+                if (piece.size > 0 && segment.size > 0)
+                    offset += static_cast<int64_t>(static_cast<double>(segment.duration) *
+                                                   static_cast<double>(piece.size) /
+                                                   static_cast<double>(segment.size)) *
+                              1000;
+                message.requests.push_back(pieceRequest(1, segment, piece));
+                piece.receiveByStable = true;
+                piece.receiveStartTime = at + offset;
+                if (segment.startReceiveTime == 0)
+                    segment.startReceiveTime = at;
+                ++requests;
+                // The rest of this segment waits for a later round.
+                if (message.requests.size() >= kStableBatch)
+                    break;
+            }
+            if (sendStableRequests(at, peer, segment.id, message))
+                given += std::max<int64_t>(segment.duration, 1);
         }
-        sendStableRequests(at, peer, segment.id, message);
     }
     return requests;
 }
@@ -588,15 +596,23 @@ bool Channel::doAction(const std::string& action, const json::Value& params) {
             context_->downloadConcurrents =
                 core::tarnel::Context::boundedConcurrents(params["downloadConcurrents"]);
     };
-    if (state_ == kStateStarted) {
+    const std::string address = params["url"].asString();
+    // A fresh address replaces the one a running task is still trying, which has expired when the app
+    // asks for another: left running, the task would go on asking the dead address and fail from it.
+    const bool moved = !address.empty() && address != url;
+    if (state_ == kStateStarted && !moved) {
         takeParams();
         return true;
     }
-    if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
+    if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused &&
+        state_ != kStateStarted)
         return false;
-    const std::string address = params["url"].asString();
     if (!address.empty()) {
-        stopTransfers();
+        // Whatever the old address still has in flight (a playlist retry, segment requests) ends here.
+        if (state_ == kStateStarted)
+            close();
+        else
+            stopTransfers();
         openTime = 0;
         indexReady_ = false;
         url = address;

@@ -31,7 +31,8 @@ std::string config(const fs::path& prefix, const fs::path& root, const NginxCdn:
          << "error_log " << p << "/logs/error.log;\n"
          << "events { worker_connections 256; }\n"
          << "http {\n"
-         << "  log_format cdn '$request_method $request_uri \"$http_range\" $status $body_bytes_sent';\n"
+         << "  log_format cdn '$request_method $request_uri \"$http_range\" $status $body_bytes_sent "
+            "$connection';\n"
          << "  access_log " << p << "/logs/access.log cdn;\n"
          << "  sendfile on;\n"
          << "  keepalive_timeout " << (options.keepAlive ? "65" : "0") << ";\n"
@@ -159,7 +160,7 @@ std::vector<NginxCdn::LoggedRequest> NginxCdn::requests() const {
     std::ifstream in(prefix_ / "logs" / "access.log");
     std::string line;
     while (std::getline(in, line)) {
-        // METHOD URI "RANGE" STATUS BYTES; an absent header is logged as "-".
+        // METHOD URI "RANGE" STATUS BYTES CONNECTION; an absent header is logged as "-".
         const auto firstSpace = line.find(' ');
         const auto open = line.find(" \"", firstSpace == std::string::npos ? 0 : firstSpace);
         const auto close = open == std::string::npos ? open : line.find("\" ", open + 2);
@@ -172,7 +173,7 @@ std::vector<NginxCdn::LoggedRequest> NginxCdn::requests() const {
         if (entry.range == "-")
             entry.range.clear();
         std::istringstream rest(line.substr(close + 2));
-        rest >> entry.status >> entry.bodyBytes;
+        rest >> entry.status >> entry.bodyBytes >> entry.connection;
         found.push_back(std::move(entry));
     }
     return found;

@@ -29,6 +29,8 @@ class NginxCdn {
         std::string range;
         int status = 0;
         long long bodyBytes = 0;
+        // nginx's serial number of the connection that carried the request.
+        long long connection = 0;
     };
 
     NginxCdn();

@@ -538,6 +538,112 @@ TEST_F(DownloadDaemonTest, APausedTaskResumesWithoutAskingForThePlaylistAgain) {
     EXPECT_EQ(cdn.requestsFor("/index.m3u8").size(), 1u);
 }
 
+// An HLS task with its primary node and three copies of it keeps all four CDN sessions at work, each on
+// segments of its own: every segment is fetched once, and over more than one connection.
+TEST_F(DownloadDaemonTest, EveryCdnSessionFetchesSegmentsOfItsOwn) {
+    fs::path vod = home_.path() / "cdn" / "shared";
+    // Four-second segments: a session's share of the window, ten seconds of play, is three of them.
+    ASSERT_TRUE(makeVod(vod, 96, 4));
+    const std::vector<std::string> names = segmentNames(vod);
+    ASSERT_GE(names.size(), 20u);
+    // Slow enough that no session is done with its share before the others have theirs.
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 200k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_primarys=3&download_concurrents=4");
+    ASSERT_GT(engine.port, 0);
+    const fs::path item = downloadRoot() / "shared";
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&dsratio=1000");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    std::set<long long> connections;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto fetches = cdn.requestsFor("/" + names[i]);
+        EXPECT_EQ(fetches.size(), 1u) << names[i];
+        for (const auto& fetch : fetches)
+            connections.insert(fetch.connection);
+        EXPECT_EQ(testing_support::sha256Hex(testing_support::readFile(item / (std::to_string(i) + ".ts"))),
+                  testing_support::sha256Hex(testing_support::readFile(vod / names[i])))
+            << names[i];
+    }
+    EXPECT_GE(connections.size(), 4u);
+}
+
+// A task that failed on an expired address, one still retrying it and one paused mid-download are
+// resumed with a fresh address: from then on the old one is never asked again, and all end from the
+// new one.
+TEST_F(DownloadDaemonTest, AResumeWithAFreshAddressNeverAsksTheOldOneAgain) {
+    fs::path old = home_.path() / "cdn" / "old";
+    fs::create_directories(old);
+    for (const auto& name : segmentNames(cdnRoot()))
+        fs::copy_file(cdnRoot() / name, old / name);
+    fs::copy_file(cdnRoot() / "index.m3u8", old / "index.m3u8");
+    testing_support::writeFile(old / "expired.m3u8", "<html><body>address expired</body></html>\n");
+    // The old node is slow, so that the pause lands mid-download.
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 20k;";
+    testing_support::NginxCdn oldCdn;
+    ASSERT_TRUE(oldCdn.start(old, slow));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(addTarget(oldCdn.baseURL() + "/expired.m3u8", downloadRoot() / "failed") + "&taskid=f");
+    engine.get(addTarget(oldCdn.baseURL() + "/index.m3u8", downloadRoot() / "paused") + "&taskid=p");
+    // Asked again and again for half a minute before it fails.
+    engine.get(addTarget(oldCdn.baseURL() + "/missing.m3u8", downloadRoot() / "retrying") + "&taskid=r");
+    std::map<std::string, json::Value> tasks;
+    const auto look = [&] {
+        tasks.clear();
+        for (const auto& task : downloads(engine))
+            tasks[task["taskid"].asString()] = task;
+    };
+    // The retrying task is given its fresh address while it still asks the old one.
+    ASSERT_TRUE(testing_support::pollUntil([&] { return !oldCdn.requestsFor("/missing.m3u8").empty(); }));
+    look();
+    ASSERT_EQ(tasks["r"]["stateName"].asString(), "started") << tasks["r"].toFastString();
+    EXPECT_NE(engine.get("/download/resume?taskid=r&url=" + percentEncoded(cdn_.baseURL() + "/index.m3u8"))
+                  .body.find("\"code\":1"),
+              std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        return completeIds(indexSegments(downloadRoot() / "paused")).size() >= 2;
+    })) << engine.get("/state/downloads").body;
+    EXPECT_NE(engine.get("/download/pause?taskid=p").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        look();
+        return tasks["f"]["stateName"].asString() == "failed";
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(tasks["f"]["errorCode"].asInt(), 53002);
+    // The old address is gone: any later request for it is answered 404 and logged so.
+    fs::remove_all(old);
+    const size_t oldAskedBefore = oldCdn.requests().size();
+    for (const char* id : {"f", "p"}) {
+        EXPECT_NE(engine
+                      .get("/download/resume?taskid=" + std::string(id) +
+                           "&url=" + percentEncoded(cdn_.baseURL() + "/index.m3u8"))
+                      .body.find("\"code\":1"),
+                  std::string::npos)
+            << id;
+    }
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        look();
+        for (const char* id : {"f", "p", "r"}) {
+            const std::string state = tasks[id]["stateName"].asString();
+            if (state != "finished" && state != "failed")
+                return false;
+        }
+        return true;
+    })) << engine.get("/state/downloads").body;
+    for (const char* id : {"f", "p", "r"})
+        EXPECT_EQ(tasks[id]["stateName"].asString(), "finished") << tasks[id].toFastString();
+    expectSameSegments(downloadRoot() / "failed");
+    expectSameSegments(downloadRoot() / "retrying");
+    expectSameSegments(downloadRoot() / "paused");
+    const auto asked = oldCdn.requests();
+    for (size_t i = oldAskedBefore; i < asked.size(); ++i)
+        EXPECT_NE(asked[i].status, 404) << asked[i].uri << " asked after the resume";
+}
+
 TEST_F(DownloadDaemonTest, ATaskPausedWhileItsPlaylistIsRetriedAsksForItAgainOnResume) {
     fs::path vod = home_.path() / "cdn" / "pieced";
     std::vector<std::string> clean = makePiecedVod(vod, 3);
