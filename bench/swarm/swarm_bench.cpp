@@ -1,7 +1,8 @@
 // A swarm of engine daemons on a simulated network (tests/support/Swarm.h), run on demand by run.sh.
 // Usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] [--churn SHARE]
 //                    [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR]
-//                    [--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet]
+//                    [--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]
+// --keep leaves the work folder (the engines' logs, nginx's log) in place for a look afterwards.
 
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] "
                  "[--churn SHARE] [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR] "
-                 "[--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet]\n");
+                 "[--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]\n");
     return 2;
 }
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     options.verbose = true;
     testing_support::LinkProfile::named("default", options.profile);
     options.partitionGroup = -1;
+    bool keep = false;
     std::filesystem::path work =
         std::filesystem::temp_directory_path() / ("swarm-bench-" + std::to_string(::getpid()));
     for (int i = 1; i < argc; ++i) {
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--quiet") {
             options.verbose = false;
+            continue;
+        }
+        if (arg == "--keep") {
+            keep = true;
             continue;
         }
         if (value == nullptr)
@@ -84,6 +90,9 @@ int main(int argc, char** argv) {
     std::printf("%s", report.table().c_str());
     std::fflush(stdout);
     std::error_code ignored;
-    std::filesystem::remove_all(work, ignored);
+    if (keep)
+        std::fprintf(stderr, "swarm: work folder kept in %s\n", work.c_str());
+    else
+        std::filesystem::remove_all(work, ignored);
     return report.error.empty() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,12 +33,16 @@ using SwarmClock = std::chrono::steady_clock;
 constexpr size_t kPacket = 188;
 constexpr size_t kPieceBytes = kPacket * 160;
 constexpr double kSegmentSeconds = 2.0;
-constexpr int kLiveWindow = 6;
+// The live source keeps a little over a minute of segments, each with its start on the wall clock: the
+// engines ask for the window from a minute behind the newest segment (their play offset), and a live
+// edge answers from there on. The stream has been on air for a whole window when the first engine
+// joins.
+constexpr int kLiveWindow = 31;
 // The selector's tuning, as the peer benchmark gives it: a short urgent window, so that engines a few
 // seconds apart can help each other.
 constexpr const char* kSelectorTuning =
     "\"maxPeers\":8,\"urgentSize\":2,\"p2pUploadEnabled\":true,\"p2pUploadLimit\":false,\"hbInterval\":2,"
-    "\"p2pShareRangeInterval\":2,\"fetchRate\":0.5,\"p2pUrgentUploadEnabled\":true";
+    "\"p2pShareRangeInterval\":2,\"p2pUrgentUploadEnabled\":true";
 
 double secondsSince(SwarmClock::time_point start) {
     return std::chrono::duration<double>(SwarmClock::now() - start).count();
@@ -283,7 +288,14 @@ std::string SwarmRun::prepareMedia() {
 // The live window: every two seconds the next segment (the vod's, round and round) joins the
 // playlists of the live groups and the oldest leaves, each with its segment id and pieces.
 void SwarmRun::publishLive(std::atomic<bool>& stop) {
-    int64_t sequence = 0;
+    int64_t sequence = kLiveWindow - 1;
+    const auto segmentLength = std::chrono::milliseconds(static_cast<int>(kSegmentSeconds * 1000));
+    // Segment `id` went on air at origin + id segment lengths, on the wall clock the engines share;
+    // the first newest segment has just ended.
+    const int64_t origin =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        static_cast<int64_t>((sequence + 1) * kSegmentSeconds);
     auto due = SwarmClock::now();
     while (!stop.load()) {
         sequence += 1;
@@ -308,13 +320,14 @@ void SwarmRun::publishLive(std::atomic<bool>& stop) {
                 if (!fs::exists(fs::symlink_status(media_ / group.folder / name)))
                     fs::create_symlink(media_ / ("seg" + std::to_string(index) + ".ts"),
                                        media_ / group.folder / name);
-                playlist += "#EXT-ORVU-SEGMENT-ID:" + std::to_string(id) + "\n" +
+                playlist += "#EXT-ORVU-SEGMENT-ID:" + std::to_string(id) + "\n#EXT-ORVU-START-TIME:" +
+                            std::to_string(origin + static_cast<int64_t>(id * kSegmentSeconds)) + "\n" +
                             tsPieceLines(segments_[index], kPieceBytes, pieceId) + "#EXTINF:2.000,\n" + name +
                             "\n";
             }
             writeWhole(media_ / group.folder / "index.m3u8", playlist);
         }
-        due += std::chrono::milliseconds(static_cast<int>(kSegmentSeconds * 1000));
+        due += segmentLength;
         while (!stop.load() && SwarmClock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -381,10 +394,16 @@ std::string SwarmRun::startServices() {
         group.playAddress = group.content == "vod" ? "http://" + servicesHost_ + "/gslb/" + group.program
                                                    : list + "?stream_id=" + group.program;
     }
+    // Each engine pre-fetches this share of a new live segment's pieces that no peer has announced
+    // yet, and the engines of a group all see the segment within seconds of each other; a piece no
+    // one took is later fetched by all of them. The selector, knowing the audience, hands out the
+    // rate that keeps both low: ln n / n for n engines in a group.
+    const double audience = std::max(2.0, static_cast<double>(options_.engines) / groups_.size());
+    const std::string fetchRate = std::to_string(std::clamp(std::log(audience) / audience, 0.1, 0.5));
     DevServer::Override selector;
     selector.body = "{\"result\":\"success\",\"server\":\"swarm-selector\",\"value\":{\"rtmfpId\":\"" +
                     rtmfpHost_ + "\",\"proxyId\":\"" + servicesHost_ + "\",\"trackerId\":\"" + servicesHost_ +
-                    "\"," + kSelectorTuning +
+                    "\"," + kSelectorTuning + ",\"fetchRate\":" + fetchRate +
                     ",\"protocols\":{\"cdn\":{\"disabled\":false},\"rtmfp\":{\"disabled\":false},"
                     "\"websocket\":{\"disabled\":false},\"webrtc\":{\"disabled\":true}}}}";
     services_->setOverride("/query", selector);
@@ -445,10 +464,15 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             continue;
         }
-        // A live reader joins three segments behind the newest, as players do.
+        // A live reader joins three segments behind the newest, as players do, and from then on goes
+        // on after the last slice it played, never back to older ones still in the window.
         size_t next = 0;
-        if (played.empty() && group.content == "live" && slices.size() > 3)
+        if (group.content == "live" && played.empty() && slices.size() > 3)
             next = slices.size() - 3;
+        for (size_t i = 0; group.content == "live" && !played.empty() && i < slices.size(); ++i) {
+            if (slices[i].first == played.back())
+                next = i + 1;
+        }
         while (next < slices.size() &&
                std::find(played.begin(), played.end(), slices[next].first) != played.end())
             next += 1;
