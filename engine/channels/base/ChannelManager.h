@@ -37,6 +37,9 @@ class EventListener {
     // Play list ready (segment id below 0), segment complete (piece index -1) or piece complete.
     virtual void onChannelEvent(const std::shared_ptr<Channel>& channel, int64_t segmentId,
                                 int32_t pieceIndex) = 0;
+    // The segment cannot be delivered now: its nodes answered it badly until they gave it up
+    // (`answered`), or one did not answer in time. Players waiting for it are better told than held.
+    virtual void onChannelSegmentFailed(const std::shared_ptr<Channel>&, int64_t, bool) {}
 
   protected:
     ~EventListener() = default;

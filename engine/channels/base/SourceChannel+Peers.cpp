@@ -6,6 +6,9 @@
 #include <set>
 #include <tuple>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include "engine/channels/base/BlockRequestSchedule.h"
 #include "engine/channels/base/Peer.h"
 #include "engine/channels/base/PieceIntake.h"
@@ -207,6 +210,21 @@ void SourceChannel::onProtocolSessionHttp(const std::shared_ptr<protocol::base::
     if (!nodePool_ || !nodePool_->opened || !downloader)
         return;
     reportCdnHttp(*downloader, completed);
+}
+
+void SourceChannel::onProtocolSegmentFailed(const std::shared_ptr<protocol::base::Session>&,
+                                            int64_t segmentId, bool answered) {
+    const core::tarnel::MetaSegment* segment = metaData_->findSegment(segmentId);
+    if (segment == nullptr || segment->completedTime > 0 || listener_ == nullptr)
+        return;
+    // Told from the scheduling that asked for the segment, which the listener may be inside of: it
+    // hears of it once that has returned.
+    std::weak_ptr<SourceChannel> weak = weak_from_this();
+    boost::asio::post(*services_.ioService, [weak, segmentId, answered] {
+        auto self = weak.lock();
+        if (self && self->opened && self->listener_ != nullptr)
+            self->listener_->onChannelSegmentFailed(self, segmentId, answered);
+    });
 }
 
 void SourceChannel::onProtocolSessionStreamStatus(const std::shared_ptr<protocol::base::Session>&,

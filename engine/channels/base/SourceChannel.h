@@ -154,6 +154,8 @@ class SourceChannel : public Channel,
     void onProtocolSessionHttp(const std::shared_ptr<protocol::base::Session>& session,
                                const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
                                bool completed) override;
+    void onProtocolSegmentFailed(const std::shared_ptr<protocol::base::Session>& session, int64_t segmentId,
+                                 bool answered) override;
     void onProtocolSelectorOpen(int32_t code,
                                 const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
     void onProtocolPortMapped(const std::shared_ptr<protocol::base::Manager>& manager,

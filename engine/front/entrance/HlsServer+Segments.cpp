@@ -270,6 +270,25 @@ void HlsServer::onChannelEvent(const std::shared_ptr<logic::base::Channel>& chan
     }
 }
 
+void HlsServer::onChannelSegmentFailed(const std::shared_ptr<logic::base::Channel>& channel,
+                                       int64_t segmentId, bool answered) {
+    for (auto it = notifiers_.begin(); it != notifiers_.end();) {
+        if (it->channelId != channel->id || it->segmentId != segmentId || segmentId < 0) {
+            ++it;
+            continue;
+        }
+        core::common::Log::info(
+            "core::entrance::HlsServer(%d)::Segment(%ld) of channel(%s) failed on the CDN, answer waiting "
+            "request(%s)",
+            __LINE__, static_cast<long>(segmentId), channel->id.c_str(), peerOf(it->connection).c_str());
+        if (answered)
+            answerWaiting(*it, 502, "Bad Gateway", "502 - Segment not delivered by the CDN");
+        else
+            answerWaiting(*it, 504, "Gateway Timeout", "504 - No answer in time from the CDN");
+        it = notifiers_.erase(it);
+    }
+}
+
 void HlsServer::answerWaiting(const ChannelNotify& record, int code, const std::string& reason,
                               const std::string& body) {
     const auto& connection = record.connection;

@@ -97,6 +97,8 @@ class HlsServer : public core::tarnel::HttpServer,
     bool dispatchRequest(const Request& request);
     void onChannelEvent(const std::shared_ptr<logic::base::Channel>& channel, int64_t segmentId,
                         int32_t pieceIndex) override;
+    void onChannelSegmentFailed(const std::shared_ptr<logic::base::Channel>& channel, int64_t segmentId,
+                                bool answered) override;
     // The current-form state report; also what the support session sends to its console.
     void fillReport(const json::Value& options, json::Value& report, int64_t& lastLogTime) override;
 

@@ -32,6 +32,9 @@ class EventListener {
     virtual void onProtocolSessionHttp(const std::shared_ptr<Session>& session,
                                        const std::shared_ptr<core::tarnel::HttpDownloader>& downloader,
                                        bool completed) = 0;
+    // No node can deliver the segment now: every CDN node gave it up after bad answers (`answered`),
+    // or a node's request for it had no answer in time.
+    virtual void onProtocolSegmentFailed(const std::shared_ptr<Session>&, int64_t, bool) {}
     virtual void onProtocolServerConnected(const std::shared_ptr<Manager>&, int32_t) {}
     virtual void onProtocolTrackerRegistered(const std::shared_ptr<Manager>&, int32_t,
                                              const std::shared_ptr<core::tarnel::HttpDownloader>&) {}

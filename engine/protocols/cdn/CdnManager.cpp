@@ -76,6 +76,19 @@ void Manager::wakeIdleSessions() {
     }
 }
 
+bool Manager::segmentGivenUp(int64_t segmentId) const {
+    bool any = false;
+    for (const auto& session : sessions) {
+        auto node = std::dynamic_pointer_cast<Session>(session);
+        if (!node)
+            continue;
+        if (!node->segmentFailed(segmentId))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 bool Manager::close() {
     opened = false;
     closeSessions();

@@ -347,6 +347,8 @@ bool Session::sendMessage(const base::Message& message) {
         current_.active = false;
     }
     std::vector<base::MessageResponse> failures;
+    // Segments asked for again after every node gave them up: whoever waits for them hears of it.
+    std::vector<int64_t> givenUp;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->first < urgent) {
             for (size_t i = 0; i < it->second.pieces.size(); ++i)
@@ -387,6 +389,8 @@ bool Session::sendMessage(const base::Message& message) {
         // A segment this node gave up is not asked of it again.
         if (segmentFailed(segment->id)) {
             failures.push_back(failedPiece());
+            if (std::find(givenUp.begin(), givenUp.end(), segment->id) == givenUp.end())
+                givenUp.push_back(segment->id);
             continue;
         }
         const auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
@@ -416,6 +420,11 @@ bool Session::sendMessage(const base::Message& message) {
     requestRange();
     if (!failures.empty())
         report(std::move(failures));
+    auto* cdn = dynamic_cast<Manager*>(manager);
+    for (int64_t segmentId : givenUp) {
+        if (cdn != nullptr && cdn->segmentGivenUp(segmentId) && manager->listener != nullptr)
+            manager->listener->onProtocolSegmentFailed(shared_from_this(), segmentId, true);
+    }
     return true;
 }
 
@@ -514,13 +523,17 @@ void Session::noteBadAnswer(bool answered) {
         "channel(%s)",
         __LINE__, typeName(), static_cast<long>(current_.segmentId), retry.tries, address.c_str(),
         meta().channelName.c_str());
-    auto waiting = pending_.find(current_.segmentId);
-    if (waiting == pending_.end())
-        return;
-    const size_t count = waiting->second.pieces.size();
-    pending_.erase(waiting);
-    if (count > 0)
-        report(std::vector<base::MessageResponse>(count, failedPiece()));
+    const int64_t segmentId = current_.segmentId;
+    auto waiting = pending_.find(segmentId);
+    if (waiting != pending_.end()) {
+        const size_t count = waiting->second.pieces.size();
+        pending_.erase(waiting);
+        if (count > 0)
+            report(std::vector<base::MessageResponse>(count, failedPiece()));
+    }
+    auto* cdn = dynamic_cast<Manager*>(manager);
+    if (cdn != nullptr && cdn->segmentGivenUp(segmentId) && manager->listener != nullptr)
+        manager->listener->onProtocolSegmentFailed(shared_from_this(), segmentId, true);
 }
 
 int64_t Session::bodyOffset(const core::tarnel::HttpDownloader& downloader) const {
@@ -750,6 +763,8 @@ void Session::onTimer(int32_t timerId, base::Timer& timer, int error) {
         typeName(), static_cast<int>(unfinished), meta().channelName.c_str());
     if (unfinished > 0)
         report(std::vector<base::MessageResponse>(unfinished, failedPiece()));
+    if (unfinished > 0 && manager->listener != nullptr)
+        manager->listener->onProtocolSegmentFailed(shared_from_this(), current_.segmentId, false);
     requestRange();
 }
 

@@ -1,6 +1,7 @@
 // The local playlist, live merges, bulk segment updates and the state dumps of MetaData.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
@@ -24,6 +25,22 @@ std::string durationText(int64_t milliseconds) {
     std::snprintf(buffer, sizeof(buffer), "%ld.%03d", static_cast<long>(milliseconds / 1000),
                   static_cast<int>(milliseconds % 1000));
     return buffer;
+}
+
+// Appends durationText's text without building a string for it.
+void appendDuration(std::string& out, int64_t milliseconds) {
+    if (milliseconds < 0) {
+        out += durationText(milliseconds);
+        return;
+    }
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + sizeof(buffer), milliseconds / 1000).ptr;
+    const int fraction = static_cast<int>(milliseconds % 1000);
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + fraction / 100);
+    *end++ = static_cast<char>('0' + fraction / 10 % 10);
+    *end++ = static_cast<char>('0' + fraction % 10);
+    out.append(buffer, end);
 }
 
 void appendMergeSummary(std::string& summary, const MetaSegment& segment, bool last) {
@@ -154,18 +171,28 @@ void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
                "\r\n#EXT-X-ALLOW-CACHE:" + (allowCache.empty() ? std::string("YES") : allowCache) +
                "\r\n#EXT-X-TARGETDURATION:" + std::to_string(target) +
                "\r\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) + "\r\n";
+    // Room for the usual lines of every segment, so that a long playlist is not copied as it grows.
+    m3u8Text.reserve(m3u8Text.size() + (end - start) * (32 + (idNames ? 24 : 48 + channelName.size())));
     for (size_t i = start; i < end; ++i) {
         const MetaSegment& segment = segments[i];
         if (segment.discontinuity)
             m3u8Text += "#EXT-X-DISCONTINUITY\r\n";
-        std::string extinf = "#EXTINF:" + durationText(segment.duration) + ",\r\n";
+        if (!idNames && showOrvuCks) {
+            m3u8Text += segment.totalDurationLine;
+            m3u8Text += segment.startTimeLine;
+            m3u8Text += segment.pieceNumberLine;
+            m3u8Text += segment.cksLines;
+            m3u8Text += segment.directLine;
+        }
+        m3u8Text += "#EXTINF:";
+        appendDuration(m3u8Text, segment.duration);
+        m3u8Text += ",\r\n";
         if (idNames) {
-            m3u8Text += extinf + std::to_string(segment.id) + ".ts\r\n";
-        } else if (showOrvuCks) {
-            m3u8Text += segment.totalDurationLine + segment.startTimeLine + segment.pieceNumberLine +
-                        segment.cksLines + segment.directLine + extinf + segment.sliceUrl + "\r\n";
+            m3u8Text += std::to_string(segment.id);
+            m3u8Text += ".ts\r\n";
         } else {
-            m3u8Text += extinf + segment.sliceUrl + "\r\n";
+            m3u8Text += segment.sliceUrl.view();
+            m3u8Text += "\r\n";
         }
         if (channelType == kChannelLive) {
             if (segment.discontinuity)

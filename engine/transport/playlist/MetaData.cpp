@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -221,18 +222,31 @@ class BaseAddress {
     }
 
     std::string resolve(const std::string& reference) const {
-        if (reference.find("://") != std::string::npos)
-            return reference;
-        if (reference.compare(0, 2, "//") == 0)
-            return scheme_ + ":" + reference;
-        std::string_view tail(reference.c_str());
+        const Resolved parts = split(reference);
         std::string out;
-        out.reserve(origin_.size() + directory_.size() + tail.size());
-        out += origin_;
-        if (reference.compare(0, 1, "/") != 0)
-            out += directory_;
-        out += tail;
+        out.reserve(parts.size());
+        out.append(parts.head).append(parts.middle).append(parts.tail);
         return out;
+    }
+
+    // A resolved address as the three texts it is joined from.
+    struct Resolved {
+        std::string_view head;
+        std::string_view middle;
+        std::string_view tail;
+        size_t size() const { return head.size() + middle.size() + tail.size(); }
+    };
+
+    Resolved split(std::string_view reference) const {
+        if (reference.find("://") != std::string_view::npos)
+            return {{}, {}, reference};
+        if (reference.substr(0, 2) == "//")
+            return {scheme_, ":", reference};
+        // The reference is joined as a C string: text after a NUL byte is dropped.
+        std::string_view tail = reference.substr(0, std::min(reference.find('\0'), reference.size()));
+        if (reference.substr(0, 1) == "/")
+            return {origin_, {}, tail};
+        return {origin_, directory_, tail};
     }
 
   private:
@@ -240,6 +254,80 @@ class BaseAddress {
     std::string directory_;
     std::string origin_;
 };
+
+// Buffers that the texts of a playlist's segments are written into, a few segments to each: far
+// fewer allocations than one per segment, while a segment kept after its playlist holds on to
+// little more than its own texts.
+class TextBuffers {
+  public:
+    // Room for `size` bytes, and the buffer that owns it.
+    char* take(size_t size, std::shared_ptr<const char[]>& owner) {
+        if (size > kBufferSize) {
+            auto own = std::make_shared_for_overwrite<char[]>(size);
+            owner = own;
+            return own.get();
+        }
+        if (!buffer_ || used_ + size > kBufferSize) {
+            buffer_ = std::make_shared_for_overwrite<char[]>(kBufferSize);
+            used_ = 0;
+        }
+        owner = buffer_;
+        char* at = buffer_.get() + used_;
+        used_ += size;
+        return at;
+    }
+
+  private:
+    static constexpr size_t kBufferSize = 2048;
+    std::shared_ptr<char[]> buffer_;
+    size_t used_ = 0;
+};
+
+// Gives a segment its address as written, resolved and as the player asks for it, side by side in
+// one buffer: the written address is the end of the resolved one whenever it can be.
+void setAddresses(MetaSegment& segment, std::string_view reference, const BaseAddress& base,
+                  std::string_view channelName, TextBuffers& buffers) {
+    constexpr std::string_view kSlices = "/play/slices/";
+    constexpr std::string_view kSliceId = ".ts?id=";
+    constexpr std::string_view kSliceSegment = "&segment=";
+    const BaseAddress::Resolved resolved = base.split(reference);
+    const bool withinResolved = resolved.tail.size() == reference.size();
+    char digits[24];
+    const auto converted = std::to_chars(digits, digits + sizeof(digits), segment.id);
+    const std::string_view number(digits, static_cast<size_t>(converted.ptr - digits));
+    const size_t sliceSize =
+        kSlices.size() + kSliceId.size() + kSliceSegment.size() + channelName.size() + 2 * number.size();
+    const size_t total = resolved.size() + sliceSize + 2 + (withinResolved ? 0 : reference.size() + 1);
+    std::shared_ptr<const char[]> shared;
+    char* at = buffers.take(total, shared);
+    auto put = [&at](std::string_view text) {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    const char* absolute = at;
+    put(resolved.head);
+    put(resolved.middle);
+    put(resolved.tail);
+    *at++ = '\0';
+    const char* slice = at;
+    put(kSlices);
+    put(number);
+    put(kSliceId);
+    put(channelName);
+    put(kSliceSegment);
+    put(number);
+    *at++ = '\0';
+    const char* written = absolute + resolved.size() - reference.size();
+    if (!withinResolved) {
+        written = at;
+        put(reference);
+        *at++ = '\0';
+    }
+    segment.absoluteUrl = SegmentText(shared, absolute, resolved.size());
+    segment.sliceUrl = SegmentText(shared, slice, sliceSize);
+    segment.url = SegmentText(std::move(shared), written, reference.size());
+}
 
 // Starts the segment that the following tags describe, in place at the end of the vector.
 MetaSegment& startSegment(std::vector<MetaSegment>& segments, int64_t fetchDuration, bool multiPath) {
@@ -305,7 +393,11 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
     };
     std::string value;
     std::string upper;
+    // The pieces of the segment being read, gathered here so that the segment's own list is
+    // allocated once, at its size.
+    std::vector<MetaPiece> pieces;
     const BaseAddress base(baseUrl);
+    TextBuffers texts;
 
     const std::string_view all(text);
     // Address lines bound the segment count: reserving for them spares the vector's regrowth.
@@ -344,22 +436,21 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
             }
             if (directMode && work->direct)
                 work->cdnOnly = true;
-            work->url.assign(line);
-            work->absoluteUrl = base.resolve(work->url);
-            work->sliceUrl = work->buildSliceUrl(channelName);
+            setAddresses(*work, line, base, channelName, texts);
             if (channelType == kChannelVod)
                 work->setPathKeyFromAbsoluteUrl();
             work->picWidth = picWidth;
             work->picHeight = picHeight;
-            if (work->pieces.empty()) {
+            if (pieces.empty()) {
                 MetaPiece piece;
                 piece.type = 1;
                 piece.id = work->id > 0 ? work->id : static_cast<int64_t>(segments.size() - 1);
                 piece.offset = work->size;
-                work->pieces.push_back(piece);
+                pieces.push_back(piece);
                 work->piecePnCount += 1;
                 work->cdnOnly = true;
             }
+            work->pieces.assign(pieces.begin(), pieces.end());
             if (work->startTime < 1)
                 work->startTime = totalDuration;
             work->startTimeActual = (channelType == kChannelVod || channelType == kChannelDownload)
@@ -388,6 +479,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                 segments.pop_back();
             }
             work = &startSegment(segments, fetchDuration, multiPath);
+            pieces.clear();
             continue;
         }
 
@@ -529,10 +621,10 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     break;
                 }
                 piece.offset = work->size;
-                piece.index = static_cast<int64_t>(work->pieces.size());
+                piece.index = static_cast<int64_t>(pieces.size());
                 work->size += piece.size;
                 maxPieceId = std::max(maxPieceId, piece.id);
-                work->pieces.push_back(piece);
+                pieces.push_back(piece);
                 break;
             }
             case Tag::Discontinuity:

@@ -23,26 +23,26 @@ bool isAsciiAlnum(char c) {
 
 // The path of an address as core::common::parseUrl finds it before normalising (without query and
 // fragment), without splitting the rest: a vod playlist takes it for every segment.
-std::string_view pathOf(const std::string& address) {
+std::string_view pathOf(std::string_view address) {
     size_t authority = 0;
     size_t colon = address.find(':');
-    if (colon != std::string::npos &&
+    if (colon != std::string_view::npos &&
         std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), isAsciiAlnum)) {
         authority = colon + 1;
         while (authority < address.size() && address[authority] == '/')
             ++authority;
     }
     size_t slash = address.find('/', authority);
-    if (slash == std::string::npos)
+    if (slash == std::string_view::npos)
         return "/";
     size_t end = slash;
     while (end < address.size() && address[end] != '?' && address[end] != '#')
         ++end;
-    return std::string_view(address).substr(slash, end - slash);
+    return address.substr(slash, end - slash);
 }
 
 // The lower-case MD5 hex of an address's path.
-std::string pathKeyOf(const std::string& address) {
+std::string pathKeyOf(std::string_view address) {
     std::string_view path = pathOf(address);
     core::common::Md5 md5;
     // Normalising changes only paths holding "//" or "/."; the others are digested in place.
@@ -130,7 +130,7 @@ void MetaSegment::toJson(json::Value& out) const {
     out["id"] = json::Value(static_cast<int64_t>(id));
     out["index"] = json::Value(static_cast<uint32_t>(index & 0xFFFFFFFF));
     out["duration"] = json::Value(static_cast<int64_t>(duration));
-    out["url"] = json::Value(url);
+    out["url"] = json::Value(url.str());
     out["pieceCount"] = json::Value(static_cast<uint32_t>(pieces.size()));
     out["pieceTnCount"] = json::Value(pieceTnCount);
     out["piecePnCount"] = json::Value(piecePnCount);

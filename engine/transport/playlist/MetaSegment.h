@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/transport/playlist/MetaPiece.h"
+#include "engine/transport/playlist/SegmentText.h"
 
 namespace core::tarnel {
 
 class MetaSegment {
   public:
     MetaSegment() = default;
-    virtual ~MetaSegment() = default;
+    ~MetaSegment() = default;
     MetaSegment(const MetaSegment&) = default;
     MetaSegment& operator=(const MetaSegment&) = default;
     // Declared so that vector growth, sorting and appends move segments instead of deep-copying them.
@@ -62,9 +63,9 @@ class MetaSegment {
     bool cdnOnly = false;
     bool gapCounted = false;
     bool adMonitorReported = false;
-    std::string url;
-    std::string absoluteUrl;
-    std::string sliceUrl;
+    SegmentText url;
+    SegmentText absoluteUrl;
+    SegmentText sliceUrl;
     std::string programId;
     std::vector<MetaPiece> pieces;
     std::vector<std::string> cdnPaths;

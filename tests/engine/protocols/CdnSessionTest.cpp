@@ -169,8 +169,15 @@ class Listener : public protocol_testing::SilentListener {
             piecesBeforeFirstData = static_cast<int>(responses.size());
     }
 
+    void onProtocolSegmentFailed(const std::shared_ptr<protocol::base::Session>&, int64_t segmentId,
+                                 bool answered) override {
+        failedSegments.emplace_back(segmentId, answered);
+    }
+
     int opened = 0;
     int completions = 0;
+    // The segments reported undeliverable, and whether their node had answered.
+    std::vector<std::pair<int64_t, bool>> failedSegments;
     // How many pieces had reached the listener when a request first signalled data; -1: never.
     int piecesBeforeFirstData = -1;
     std::vector<MessageResponse> responses;
@@ -380,6 +387,38 @@ TEST_F(CdnSessionTest, ARangeThatNeverAnswersTimesOutOnTheSessionClock) {
     for (const auto& response : listener.responses)
         EXPECT_EQ(response.pieceId, -1);
     EXPECT_FALSE(session->currentGroup().active);
+}
+
+TEST_F(CdnSessionTest, ARangeWithoutAnswerInTimeReportsItsSegment) {
+    cdn.mode = LoopbackCdn::Hang;
+    request({0, 1});
+    ASSERT_TRUE(runUntil([&] { return !cdn.rangesSeen().empty(); }));
+    EXPECT_TRUE(listener.failedSegments.empty());
+    clock.advance(30'000'000);
+    ASSERT_TRUE(runUntil([&] { return !listener.failedSegments.empty(); }));
+    ASSERT_EQ(listener.failedSegments.size(), 1u);
+    EXPECT_EQ(listener.failedSegments[0], std::make_pair(meta.segments[0].id, false));
+}
+
+TEST_F(CdnSessionTest, ASegmentTheOnlyNodeGivesUpIsReportedAndAgainWhenAskedFor) {
+    cdn.mode = LoopbackCdn::Fail;
+    int answers = 0;
+    for (int tries = 0; tries < protocol::cdn::Session::kMaxSegmentTries; ++tries) {
+        EXPECT_TRUE(listener.failedSegments.empty()) << tries;
+        request({0});
+        answers += 1;
+        ASSERT_TRUE(runUntil([&] { return listener.responses.size() == static_cast<size_t>(answers); }));
+        // Past the waits the node and the segment are given after a bad answer.
+        clock.advance(60'000'000);
+    }
+    ASSERT_TRUE(session->segmentFailed(meta.segments[0].id));
+    ASSERT_EQ(listener.failedSegments.size(), 1u);
+    EXPECT_EQ(listener.failedSegments[0], std::make_pair(meta.segments[0].id, true));
+    const size_t asked = cdn.rangesSeen().size();
+    request({0, 1});
+    ASSERT_EQ(listener.failedSegments.size(), 2u);
+    EXPECT_EQ(listener.failedSegments[1], std::make_pair(meta.segments[0].id, true));
+    EXPECT_EQ(cdn.rangesSeen().size(), asked);
 }
 
 TEST_F(CdnSessionTest, ARangeThatStallsFailsOnlyThePiecesNotDelivered) {

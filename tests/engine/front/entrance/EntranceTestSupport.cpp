@@ -132,6 +132,10 @@ void FolderChannel::completePiece(int64_t segmentId) {
     listener_->onChannelEvent(self.lock(), segmentId, index);
 }
 
+void FolderChannel::failSegment(int64_t segmentId, bool answered) {
+    listener_->onChannelSegmentFailed(self.lock(), segmentId, answered);
+}
+
 void FolderChannel::releasePlayList() {
     answered = true;
     listener_->onChannelEvent(self.lock(), -1, -1);

@@ -46,6 +46,8 @@ class FolderChannel : public logic::base::Channel {
     // Only the first `complete` pieces of the segment are there until `completePiece` adds the next.
     void holdPieces(int64_t segmentId, int complete) { partial_[segmentId] = complete; }
     void completePiece(int64_t segmentId);
+    // Reports the segment undeliverable, as a channel whose nodes gave it up (`answered`) or timed out.
+    void failSegment(int64_t segmentId, bool answered);
     // Answers the play list only when `releasePlayList` runs.
     void holdPlayList() { answered = false; }
     void releasePlayList();

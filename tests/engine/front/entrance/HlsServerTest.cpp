@@ -297,6 +297,57 @@ TEST_F(HlsServerTest, ParkedRequestsAreAnsweredWhenTheChannelReports) {
     EXPECT_EQ(fixture_.server().notifierCount(), 0u);
 }
 
+TEST_F(HlsServerTest, AParkedSegmentTheChannelCannotDeliverIsAnsweredWithAGatewayError) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    struct Case {
+        bool answered;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {true, 502, "502 - Segment not delivered by the CDN"},
+        {false, 504, "504 - No answer in time from the CDN"},
+    };
+    for (const auto& c : cases) {
+        fixture_.onServiceThread([&] { channel->hold(1); });
+        auto reply = std::async(std::launch::async, [&] {
+            return get(port(), "/play/slices/1.ts?id=" + channel->id + "&segment=1");
+        });
+        waitForParked(1);
+        // Another segment's failure leaves the request waiting.
+        fixture_.onServiceThread([&] { channel->failSegment(2, c.answered); });
+        EXPECT_EQ(fixture_.server().notifierCount(), 1u);
+        fixture_.onServiceThread([&] { channel->failSegment(1, c.answered); });
+        Reply answer = reply.get();
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+        waitForParked(0);
+        fixture_.onServiceThread([&] { channel->release(1); });
+    }
+}
+
+TEST_F(HlsServerTest, ASegmentFailingAfterPartOfItWasSentEndsTheConnection) {
+    fs::path folder = makeFakeHls(data() / "hls");
+    ASSERT_EQ(get(port(), playTarget(folder)).status, 200);
+    auto channel = fixture_.channels.at(0);
+    fixture_.onServiceThread([&] {
+        channel->setPieceSize(400);
+        channel->holdPieces(1, 1);
+    });
+    auto reply = std::async(std::launch::async, [&] {
+        return get(port(), "/play/slices/1.ts?id=" + channel->id + "&segment=1");
+    });
+    waitForParked(1);
+    fixture_.onServiceThread([&] { channel->failSegment(1, true); });
+    Reply cut = reply.get();
+    // The status went with the first piece; only the end of the connection can tell the player now.
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_EQ(cut.body, testing_support::readFile(folder / "s1.ts").substr(0, 400));
+    waitForParked(0);
+}
+
 TEST_F(HlsServerTest, IdleParkedRequestsStartAFarDownloadThenTimeOut) {
     // A restarted server keeps its maintenance tick.
     bool restarted = false;

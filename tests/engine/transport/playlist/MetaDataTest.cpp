@@ -81,6 +81,33 @@ TEST(MetaDataTest, ReadsOrvuTagsIntoSegmentsAndPieces) {
     EXPECT_EQ(meta.channelUrl(6), "channel://c1/6");
 }
 
+// A segment's addresses share storage with the other segments read with it: copies must outlive the
+// playlist, and changing one address must leave the others as they were.
+TEST(MetaDataTest, SegmentAddressesOutliveTheirPlaylistAndChangeOneByOne) {
+    std::vector<MetaSegment> kept;
+    {
+        MetaData meta = vodPlaylist();
+        ASSERT_EQ(meta.segments.size(), 2u);
+        kept = meta.segments;
+        meta.reset();
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].url, "seg5.ts");
+    EXPECT_EQ(kept[0].absoluteUrl, "http://cdn.example:81/vod/seg5.ts");
+    EXPECT_EQ(kept[1].url, "http://cdn.example/abs6.ts");
+    EXPECT_EQ(kept[1].absoluteUrl, "http://cdn.example/abs6.ts");
+    EXPECT_EQ(kept[1].sliceUrl, "/play/slices/6.ts?id=c1&segment=6");
+    EXPECT_STREQ(kept[0].absoluteUrl.c_str(), "http://cdn.example:81/vod/seg5.ts");
+
+    MetaSegment moved = std::move(kept[0]);
+    kept[0].url = std::string("other.ts");
+    EXPECT_EQ(kept[0].url, "other.ts");
+    EXPECT_EQ(moved.url, "seg5.ts");
+    EXPECT_EQ(moved.sliceUrl, "/play/slices/5.ts?id=c1&segment=5");
+    kept.clear();
+    EXPECT_EQ(moved.absoluteUrl, "http://cdn.example:81/vod/seg5.ts");
+}
+
 TEST(MetaDataTest, WritesTheLocalPlaylist) {
     MetaData meta;
     meta.channelName = "c";
