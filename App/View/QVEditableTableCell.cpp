@@ -62,18 +62,17 @@ std::vector<UIViewPtr> buildCell(UINibOwner*) {
     pin(content, progress, A::Width, poster, A::Width, 0);
     pin(content, progress, A::Bottom, poster, A::Bottom, 0);
 
+    // The tag lies over the poster's top left corner, as wide as its text.
     auto badge = QVFavorCategoryView::create();
     badge->translatesAutoresizingMaskIntoConstraints = false;
-    // The badge is as wide as its text; the title takes what is left of the row.
-    badge->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::Horizontal);
     content->addSubview(badge);
-    pin(content, badge, A::Left, poster, A::Right, 10);
-    pin(content, badge, A::Top, poster, A::Top, 2);
+    pin(content, badge, A::Left, poster, A::Left, 0);
+    pin(content, badge, A::Top, poster, A::Top, 0);
 
     auto title = makeLabel(15, "333333");
     title->setNumberOfLines(2);
     content->addSubview(title);
-    pin(content, title, A::Left, badge, A::Right, 4);
+    pin(content, title, A::Left, poster, A::Right, 10);
     pin(content, title, A::Right, content, A::Right, -10);
     pin(content, title, A::Top, poster, A::Top, 0);
     auto titleHeight = fix(title, A::Height, 20);
@@ -150,7 +149,7 @@ void QVEditableTableCell::showItem(const QVEditableItemType& item) {
             badge->setHidden(true);
         }
         if (category) {
-            badge->categoryLabel()->setText(*category);
+            badge->setCategory(*category);
         }
     }
     if (auto label = descriptionLabel.lock()) {

@@ -1,6 +1,7 @@
 #include "Scenes/Comment/QVCommentContentCell.h"
 
 #include "App/API/QVWhetherReadModel.h"
+#include "App/View/UIImage+QV.h"
 #include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Comment/QVCommentSendMarker.h"
 #include "platform/uikit/UIColor.h"
@@ -35,14 +36,28 @@ void QVCommentContentCell::setupUI() {
     soundView = QVSpeechSoundView::create();
     soundView->tag = 8888;
     userNameButton = UIButton::buttonWithType(UIButtonType::Custom);
+    userNameButton->setTitle("我言即法则", UIControlStateNormal);
+    userNameButton->titleLabel()->setFont(UIFont::systemFontOfSize(12));
     userNameButton->setTitleColor(UIColor::colorWithHexString("c5242b"), UIControlStateNormal);
+    userNameButton->contentHorizontalAlignment = UIControlContentHorizontalAlignment::Left;
+    userNameButton->setTitleEdgeInsets({0, 10, 0, 0});
     floorLabel = std::make_shared<UILabel>();
+    floorLabel->setText("1楼");
+    floorLabel->textAlignment = NSTextAlignment::Right;
     floorLabel->setFont(UIFont::systemFontOfSize(12));
     floorLabel->setTextColor(UIColor::colorWithHexString("#999999"));
     praiseButton = UIButton::buttonWithType(UIButtonType::Custom);
     praiseButton->setTitle("回复", UIControlStateNormal);
+    praiseButton->setTitleColor(UIColor::colorWithHexString("#999999"), UIControlStateNormal);
+    praiseButton->titleLabel()->setFont(UIFont::systemFontOfSize(12));
     openButton = UIButton::buttonWithType(UIButtonType::Custom);
     openButton->setTitle("展开隐藏楼层", UIControlStateNormal);
+    openButton->setTitleColor(UIColor::colorWithHexString("#999999"), UIControlStateNormal);
+    openButton->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+    // The arrow sits right of the text.
+    openButton->setImage(imageWithName("15-9 半屏-评论展开箭头"), UIControlStateNormal);
+    openButton->setImage(imageWithName("15-9 半屏-评论展开箭头"), UIControlStateHighlighted);
+    openButton->setImageEdgeInsets({0, 130, 0, 0});
     std::weak_ptr<QVCommentContentCell> weakSelf =
         std::static_pointer_cast<QVCommentContentCell>(shared_from_this());
     examineImageView = comment_send_marker::make([weakSelf] {

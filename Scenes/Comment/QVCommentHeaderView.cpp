@@ -101,8 +101,13 @@ void QVCommentHeaderView::setupUI() {
     commentTimeLabel->setFont(UIFont::systemFontOfSize(12));
     commentTimeLabel->setText("1天前");
     praiseButton = textButton("回复");
+    praiseButton->setTitleEdgeInsets({15, 7.5, 0, 0});
     replyButton = textButton("99,9万");
     replyButton->accessibilityLabel = "赞";
+    // The count stands right, its thumb to the left of it.
+    replyButton->contentHorizontalAlignment = UIControlContentHorizontalAlignment::Right;
+    replyButton->setImageEdgeInsets({0, 84, 0, 0});
+    replyButton->setTitleEdgeInsets({5, 0, 0, 21});
     replyButton->setImage(imageWithName("15-9 半屏-评论赞icon 2"), UIControlStateNormal);
     replyButton->setImage(imageWithName("15-9 半屏-评论已赞icon"), UIControlStateSelected);
     verticalLineView = std::make_shared<UIView>();

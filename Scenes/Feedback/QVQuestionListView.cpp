@@ -14,11 +14,12 @@ UILabelPtr questionLabelWith(const char* hex, double size) {
     return label;
 }
 
-// Places the label at (x, y) fitted to `width`; its height is at least one line of its font.
+// The label's frame at (0, y), sized to its text wrapped within `width` and at least one line of its font
+// high; returns its bottom edge.
 double placeQuestionLabel(const UILabelPtr& label, double y, double width) {
     auto size = label->sizeThatFits(CGSize{width, 1e6});
     double height = std::max(size.height, label->font() ? label->font()->lineHeight() : 0.0);
-    label->setFrame(CGRect{0, y, width, height});
+    label->setFrame(CGRect{0, y, std::min(size.width, width), height});
     return y + height;
 }
 
@@ -34,19 +35,23 @@ void QVBaseQuestionView::setupUI() {
     addSubview(answerLabel);
 }
 
-void QVBaseQuestionView::updateFrame() {
-    questionLabel->setText(questionAndAnswer ? questionAndAnswer->first : "");
-    answerLabel->setText(questionAndAnswer ? questionAndAnswer->second : "");
-    double width = frame().size.width;
+void QVBaseQuestionView::layoutSubviews() {
+    double width = bounds().size.width;
     double y = placeQuestionLabel(questionLabel, 10, width);
-    y = placeQuestionLabel(answerLabel, y + 5, width);
-    auto f = frame();
-    setFrame(CGRect{f.origin.x, f.origin.y, width, y + 10});
+    placeQuestionLabel(answerLabel, y + 5, width);
+}
+
+void QVBaseQuestionView::updateFrame() {
+    auto q = questionLabel->frame();
+    auto a = answerLabel->frame();
+    setFrame(CGRect{0, 0, std::max(q.size.width, a.size.width), a.origin.y + a.size.height});
 }
 
 QVQuestionTypeView::QVQuestionTypeView(CGRect frame)
     : QVBaseQuestionView(frame), lineView(std::make_shared<UIView>()) {
     lineView->setBackgroundColor(UIColor::colorWithHexString("#d5d5d5"));
+    // The separator spans the row, also once the list has given every row its widest width.
+    lineView->autoresizingMask = UIViewAutoresizingFlexibleWidth;
 }
 
 void QVQuestionTypeView::setupUI() {
@@ -54,10 +59,17 @@ void QVQuestionTypeView::setupUI() {
     addSubview(lineView);
 }
 
+void QVQuestionTypeView::layoutSubviews() {
+    QVBaseQuestionView::layoutSubviews();
+    auto a = answerLabel->frame();
+    lineView->setFrame(CGRect{0, a.origin.y + a.size.height + 10, bounds().size.width, 0.5});
+}
+
 void QVQuestionTypeView::updateFrame() {
-    QVBaseQuestionView::updateFrame();
-    auto f = frame();
-    lineView->setFrame(CGRect{0, f.size.height - 0.5, f.size.width, 0.5});
+    auto q = questionLabel->frame();
+    auto a = answerLabel->frame();
+    auto line = lineView->frame();
+    setFrame(CGRect{0, 0, std::max(q.size.width, a.size.width), line.origin.y + line.size.height});
 }
 
 QVQuestionListView::QVQuestionListView(CGRect frame)
@@ -80,8 +92,11 @@ void QVQuestionListView::setHeaderAndFooterTexts(std::optional<QVQuestionPair> t
     headerAndFooterTexts_ = std::move(texts);
     headerLabel->setText(headerAndFooterTexts_ ? headerAndFooterTexts_->first : "");
     footerLabel->setText(headerAndFooterTexts_ ? headerAndFooterTexts_->second : "");
-    placeQuestionLabel(headerLabel, 0, maxWidth);
-    placeQuestionLabel(footerLabel, 0, maxWidth);
+    for (const auto& label : {headerLabel, footerLabel}) {
+        label->setFrame(CGRect{0, 0, maxWidth, label->font() ? label->font()->lineHeight() : 0.0});
+        auto size = label->sizeThatFits(CGSize{maxWidth, 1e6});
+        label->setFrame(CGRect{0, 0, std::min(size.width, maxWidth), size.height});
+    }
 }
 
 void QVQuestionListView::setQuestionAndAnswers(std::vector<QVQuestionPair> pairs) {
@@ -109,20 +124,34 @@ void QVQuestionListView::addQuestionViews(std::size_t count) {
 }
 
 void QVQuestionListView::updateSubviews() {
-    double y = placeQuestionLabel(headerLabel, 0, maxWidth);
-    for (std::size_t i = 0; i < questionAndAnswers_.size(); ++i) {
+    auto header = headerLabel->frame();
+    double w = std::max(header.size.width, footerLabel->frame().size.width);
+    double y = header.origin.y + header.size.height;
+    const std::size_t n = questionAndAnswers_.size();
+    for (std::size_t i = 0; i < n; ++i) {
         auto& row = questionViews[i];
+        row->setFrame(CGRect{0, 0, maxWidth, 0});
+        row->questionAndAnswer = questionAndAnswers_[i];
+        row->questionLabel->setText(questionAndAnswers_[i].first);
+        row->answerLabel->setText(questionAndAnswers_[i].second);
+        row->layoutSubviews();
+        row->updateFrame();
+        w = std::max(w, row->frame().size.width);
+        auto size = row->bounds().size;
+        row->setFrame(CGRect{0, y, size.width, size.height});
         if (!row->superview()) {
             addSubview(row);
         }
-        row->questionAndAnswer = questionAndAnswers_[i];
-        row->setFrame(CGRect{0, y, maxWidth, 0});
-        row->updateFrame();
-        y += row->frame().size.height;
+        y += size.height;
     }
-    y = placeQuestionLabel(footerLabel, y + 5, maxWidth);
+    auto footer = footerLabel->bounds().size;
+    footerLabel->setFrame(CGRect{0, y + 10, footer.width, footer.height});
+    for (std::size_t i = 0; i < n; ++i) {
+        auto f = questionViews[i]->frame();
+        questionViews[i]->setFrame(CGRect{f.origin.x, f.origin.y, std::max(f.size.width, w), f.size.height});
+    }
     auto f = frame();
-    setFrame(CGRect{f.origin.x, f.origin.y, maxWidth, y});
+    setFrame(CGRect{f.origin.x, f.origin.y, w, y + 10 + footer.height});
 }
 
 std::shared_ptr<QVQuestionTypeListView> QVQuestionTypeListView::make(CGRect frame) {
@@ -147,8 +176,7 @@ std::shared_ptr<QVBaseQuestionView> QVQuestionTypeListView::makeRow(CGRect frame
 
 void QVQuestionTypeListView::handleTapAt(CGPoint point) {
     for (std::size_t i = 0; i < questionAndAnswers().size() && i < questionViews.size(); ++i) {
-        auto f = questionViews[i]->frame();
-        if (point.y >= f.origin.y && point.y < f.origin.y + f.size.height) {
+        if (CGRectContainsPoint(questionViews[i]->frame(), point)) {
             if (auto owner = delegate.lock()) {
                 owner->questionListViewDidSelectedIndex(*this, static_cast<std::int64_t>(i));
             }

@@ -27,7 +27,9 @@ class QVBaseQuestionView : public UIView {
     // Adds the labels; run once the row is owned (addQuestionViews does).
     virtual void setupUI();
 
-    // Fills the labels from the pair and sizes the row to them within its width.
+    // Places the labels, each as wide as its text wrapped within the row's width.
+    void layoutSubviews() override;
+    // Sizes the row to its labels: as wide as the wider one, down to the last of its parts.
     virtual void updateFrame();
 };
 
@@ -38,6 +40,8 @@ class QVQuestionTypeView : public QVBaseQuestionView {
 
     UIViewPtr lineView;
     void setupUI() override;
+    // The separator 10 under the answer, as wide as the row.
+    void layoutSubviews() override;
     void updateFrame() override;
 };
 
@@ -85,7 +89,7 @@ class QVQuestionTypeListView : public QVQuestionListView {
     std::string className() const override { return "QVQuestionTypeListView"; }
 
     std::weak_ptr<QVQuestionTypeListViewDelegate> delegate;
-    // A tap at a point of the list: the row under it is reported.
+    // A tap at a point of the list: the row whose frame holds it, across and down, is reported.
     void handleTapAt(CGPoint point);
 
   protected:

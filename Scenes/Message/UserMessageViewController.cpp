@@ -183,7 +183,17 @@ void UserMessageViewController::layoutTable() {
         return;
     }
     auto bounds = view()->bounds();
-    double top = menuView ? menuView->frame().size.height : 0;
+    // The view lies under the status and navigation bars; the edit bar and the list start below them.
+    double top = 0;
+    auto navigation = navigationController();
+    if (navigation && !navigation->isNavigationBarHidden()) {
+        top = QVTableView::kTopBarsHeight;
+    }
+    if (menuView) {
+        auto bar = menuView->frame();
+        menuView->setFrame(CGRect{0, top, bar.size.width, bar.size.height});
+        top += bar.size.height;
+    }
     tableView->setFrame(CGRect{0, top, bounds.size.width, bounds.size.height - top});
 }
 

@@ -21,12 +21,32 @@ UILabelPtr msgCellLabel(double size, const char* hex) {
     return label;
 }
 
+// The top line of the like and reply rows: the title in grey, one word of it in red.
+UILabelPtr highLightTopLabel() {
+    auto label = std::make_shared<HighLightLabel>();
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setTextColor(UIColor::colorWithHexString("999999"));
+    label->setNumberOfLines(0);
+    return label;
+}
+
+void highLightTitle(const UILabelPtr& label, const std::string& title, const std::string& word) {
+    std::static_pointer_cast<HighLightLabel>(label)->setupStr(
+        title, word, UIColor::colorWithHexString("999999"), UIColor::colorWithHexString("c5242b"));
+}
+
+// The source line under a row's texts, small and grey like its time.
+void styleSourceLabel(UILabel& label) {
+    label.setFont(UIFont::systemFontOfSize(12));
+    label.setTextColor(UIColor::colorWithHexString("999999"));
+}
+
 }  // namespace
 
-UserMsgBaseTableViewCell::UserMsgBaseTableViewCell(const std::string& reuseIdentifier)
+UserMsgBaseTableViewCell::UserMsgBaseTableViewCell(const std::string& reuseIdentifier, UILabelPtr top)
     : UITableViewCell(UITableViewCellStyle::Default, reuseIdentifier),
       leftPicture(std::make_shared<UIImageView>(CGRect{10, 10, 30, 30})),
-      topLabel(msgCellLabel(15, "999999")),
+      topLabel(top ? std::move(top) : msgCellLabel(15, "999999")),
       midLabel(std::make_shared<BorderLabel>(CGRectZero)),
       timeLabel(msgCellLabel(12, "999999")),
       audioPlay(MsgVoicePlayer::make()) {
@@ -122,10 +142,15 @@ std::string UserMsgBaseTableViewCell::timeText() const {
     return text;
 }
 
+NSAttributedString UserMsgBaseTableViewCell::spacedText(const std::string& text, double size) {
+    return NSAttributedString(text, {.font = UIFont::systemFontOfSize(size), .lineSpacing = 4});
+}
+
 void UserMsgBaseTableViewCell::fillComment(bool textTouchable) {
     switch (model_->contentType()) {
         case 3:
-            midLabel->showText(model_->content());
+            midLabel->showText("");
+            midLabel->setAttributedText(spacedText(model_->content(), 12));
             midLabel->setUserInteractionEnabled(textTouchable);
             break;
         case 5:
@@ -151,9 +176,14 @@ void UserMsgBaseTableViewCell::stopPlaying() {
     }
 }
 
+OtherLikesCommentTableViewCell::OtherLikesCommentTableViewCell(const std::string& reuseIdentifier)
+    : UserMsgBaseTableViewCell(reuseIdentifier, highLightTopLabel()) {
+    styleSourceLabel(*sourceLabel);
+}
+
 void OtherLikesCommentTableViewCell::configure() {
     leftPicture->setImage(UIImage::imageNamed("default_small"));
-    topLabel->setText(model_->title() + " 赞 了我");
+    highLightTitle(topLabel, model_->title() + " 赞 了我", "赞");
     timeLabel->setText(timeText());
     fillComment(true);
     sourceLabel->setText("来源：" + model_->video_title());
@@ -162,12 +192,18 @@ void OtherLikesCommentTableViewCell::configure() {
     }
 }
 
+OtherReplyTableViewCell::OtherReplyTableViewCell(const std::string& reuseIdentifier)
+    : UserMsgBaseTableViewCell(reuseIdentifier, highLightTopLabel()) {
+    mid2Label->setNumberOfLines(0);
+    styleSourceLabel(*sourceLabel);
+}
+
 void OtherReplyTableViewCell::configure() {
     leftPicture->layer()->cornerRadius = 15;
     leftPicture->setClipsToBounds(true);
     WebImageLoader::sharedLoader()->setImageWithURL(leftPicture, model_->headurl(),
                                                     UIImage::imageNamed("default_small"));
-    topLabel->setText(model_->title());
+    highLightTitle(topLabel, model_->title(), "回复");
     timeLabel->setText(timeText());
     sourceLabel->setText("来源：" + model_->video_title());
     for (UIViewPtr view : {UIViewPtr(sourceLabel), UIViewPtr(mid2Label)}) {
@@ -192,7 +228,7 @@ void OtherReplyTableViewCell::configure() {
         mid2SoundView->removeFromSuperview();
     }
     if (model_->type() == 3) {
-        mid2Label->setText(model_->desc());
+        mid2Label->setAttributedText(spacedText(model_->desc(), 15));
     } else if (model_->type() == 5) {
         mid2Label->setText("");
         mid2SoundView =

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "App/View/HighLightLabel.h"
 #include "Scenes/Message/MsgVoiceViews.h"
 #include "Scenes/Message/UseMsg.h"
 #include "platform/uikit/UIButton.h"
@@ -15,7 +16,8 @@
 
 class UserMsgBaseTableViewCell : public UITableViewCell {
   public:
-    explicit UserMsgBaseTableViewCell(const std::string& reuseIdentifier);
+    // `top` stands as the row's top line when given, else a plain label.
+    explicit UserMsgBaseTableViewCell(const std::string& reuseIdentifier, UILabelPtr top = nullptr);
 
     const std::shared_ptr<UseMsg>& model() const { return model_; }
     void setModel(std::shared_ptr<UseMsg> model);
@@ -41,6 +43,8 @@ class UserMsgBaseTableViewCell : public UITableViewCell {
     std::string timeText() const;
     // midLabel by contentType: 3 a text, 5 a voice bubble with the given handlers, else empty.
     void fillComment(bool textTouchable);
+    // A message text as the rows set it: the system font of `size` with 4 between its lines.
+    static NSAttributedString spacedText(const std::string& text, double size);
     void playVoiceWithID(const std::string& audioId, std::function<void()> finished);
     void stopPlaying();
 
@@ -50,7 +54,8 @@ class UserMsgBaseTableViewCell : public UITableViewCell {
 
 class OtherLikesCommentTableViewCell : public UserMsgBaseTableViewCell {
   public:
-    using UserMsgBaseTableViewCell::UserMsgBaseTableViewCell;
+    // Its top line is a HighLightLabel, "赞" standing out.
+    explicit OtherLikesCommentTableViewCell(const std::string& reuseIdentifier);
     std::string className() const override { return "OtherLikesCommentTableViewCell"; }
     UILabelPtr sourceLabel = std::make_shared<UILabel>(CGRectZero);
     void layoutSubviews() override;
@@ -61,7 +66,8 @@ class OtherLikesCommentTableViewCell : public UserMsgBaseTableViewCell {
 
 class OtherReplyTableViewCell : public UserMsgBaseTableViewCell {
   public:
-    using UserMsgBaseTableViewCell::UserMsgBaseTableViewCell;
+    // Its top line is a HighLightLabel, "回复" in the title standing out.
+    explicit OtherReplyTableViewCell(const std::string& reuseIdentifier);
     std::string className() const override { return "OtherReplyTableViewCell"; }
     UILabelPtr mid2Label = std::make_shared<UILabel>(CGRectZero);
     UILabelPtr sourceLabel = std::make_shared<UILabel>(CGRectZero);

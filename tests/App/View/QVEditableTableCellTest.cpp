@@ -99,6 +99,56 @@ TEST(QVEditableTableCell, CategoryBadgeHidesForNoneOrEmptyAndShowsAgainOnlyAfter
     EXPECT_FALSE(badge->isHidden());
 }
 
+TEST(QVEditableTableCell, TheCategoryTagIsItsPictureWithAWhiteLabelOverThePoster) {
+    testing_support::TempHome home;
+    auto resources = home.path() / "Resources";
+    testing_support::writeFile(resources / "ImageManifest.json", R"({"15-12 收藏类别tag": [60, 36]})");
+    Bundle::setMainBundle(std::make_shared<Bundle>(resources.string()));
+
+    auto cell = makeCell();
+    cell->setFrame(CGRectMake(0, 0, 375, 83));
+    Record record;
+    record.category = "电视剧";
+    cell->showItem(record);
+    cell->layoutIfNeeded();
+    auto tag = cell->categoryView.lock();
+    auto picture = tag->bgImageView()->image();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->name(), "15-12 收藏类别tag");
+    EXPECT_EQ(tag->bgImageView()->superview().get(), tag.get());
+    EXPECT_EQ(tag->categoryLabel()->superview().get(), tag.get());
+    EXPECT_EQ(tag->subviews().front(), tag->bgImageView()) << "the label lies on the picture";
+    EXPECT_EQ(tag->category(), "电视剧");
+    EXPECT_EQ(tag->categoryLabel()->font()->pointSize(), 12);
+    EXPECT_EQ(tag->categoryLabel()->textColor()->hexString(), "#FFFFFF");
+    EXPECT_EQ(tag->categoryLabel()->textAlignment, NSTextAlignment::Center);
+    EXPECT_EQ(tag->layer()->borderWidth, 0) << "the picture is the tag's only frame";
+
+    CGRect bounds = tag->bounds();
+    EXPECT_GT(bounds.size.width, tag->categoryLabel()->intrinsicContentSize().width);
+    EXPECT_EQ(tag->bgImageView()->frame(), bounds);
+    EXPECT_EQ(tag->categoryLabel()->frame(), bounds);
+    auto poster = cell->posterImageView.lock()->frame();
+    auto place = tag->frame();
+    EXPECT_EQ(place.origin, poster.origin) << "over the poster's corner";
+    EXPECT_LE(place.size.width, poster.size.width);
+    EXPECT_LE(place.size.height, poster.size.height);
+
+    tag->setCategory(std::nullopt);
+    EXPECT_EQ(tag->categoryLabel()->text(), "");
+    EXPECT_FALSE(tag->category());
+    EXPECT_EQ(tag->bgImageView()->image(), picture) << "no category leaves only the picture";
+
+    // The app ships the tag picture among its resources.
+    Bundle::setMainBundle(
+        std::make_shared<Bundle>((testing_support::sourceDir() / "App" / "Resources").string()));
+    auto shipped = QVFavorCategoryView::create()->bgImageView()->image();
+    ASSERT_TRUE(shipped);
+    EXPECT_TRUE(shipped->hasPixels());
+    EXPECT_EQ(shipped->size(), CGSizeMake(20, 16));
+    Bundle::setMainBundle(nullptr);
+}
+
 TEST(QVEditableTableCell, FillsTextsProgressAndPoster) {
     testing_support::TempHome home;
     auto resources = home.path() / "Resources";
@@ -164,7 +214,7 @@ TEST(QVMenuView, TheInterfaceFileGivesTheBarWithBothButtons) {
     EXPECT_DOUBLE_EQ(bar->frame().size.height, QVMenuView::kHeight);
 }
 
-TEST(QVEditableTableCell, TheCategoryBadgeTakesOnlyItsTextsWidthAndTheTitleTheRest) {
+TEST(QVEditableTableCell, TheCategoryTagTakesOnlyItsTextsWidthAndTheTitleTheRest) {
     auto cell = makeCell();
     cell->setFrame(CGRectMake(0, 0, 375, 84));
     Record record;
@@ -175,6 +225,8 @@ TEST(QVEditableTableCell, TheCategoryBadgeTakesOnlyItsTextsWidthAndTheTitleTheRe
     auto badge = cell->categoryView.lock();
     auto title = cell->titleLabel.lock();
     EXPECT_LT(badge->frame().size.width, 60);
-    EXPECT_DOUBLE_EQ(title->frame().origin.x, badge->frame().origin.x + badge->frame().size.width + 4);
+    auto poster = cell->posterImageView.lock()->frame();
+    EXPECT_DOUBLE_EQ(title->frame().origin.x, poster.origin.x + poster.size.width + 10)
+        << "the title starts beside the poster, the tag lying over it";
     EXPECT_GT(title->frame().size.width, 150);
 }

@@ -27,7 +27,8 @@ constexpr const char* kCommentPictures[] = {
     "13-10 半屏语音提示loading 3",  "13-10 半屏语音提示loading 4", "13-10 半屏语音提示loading 5",
     "13-10 半屏语音提示loading 6",  "13-10 半屏语音提示loading 7", "13-10 半屏语音提示loading 8",
     "13-10 半屏语音提示loading",    "15-9 半屏-评论评论已听",      "15-9 半屏-评论语音评论icon",
-    "15-9 半屏-评论声音播放01",     "15-9 半屏-评论声音播放02",    "15-9 半屏-评论声音播放03"};
+    "15-9 半屏-评论声音播放01",     "15-9 半屏-评论声音播放02",    "15-9 半屏-评论声音播放03",
+    "15-9 半屏-评论展开箭头"};
 
 std::unique_ptr<testing_support::TempHome> gCommentHome;
 std::unique_ptr<DevServer> gCommentServer;

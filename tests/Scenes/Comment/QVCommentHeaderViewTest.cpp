@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/uikit/MBProgressHUD.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -150,6 +151,34 @@ TEST(CommentHeader, OffersReplyAndShowsLikesAsTheCommentAllows) {
         EXPECT_DOUBLE_EQ(likeRightInset(*header), c.replyShown ? 60 : 10) << c.what;
     }
     QVUserSession::clear();
+}
+
+TEST(CommentHeader, TheReplyTitleSitsLowAndTheLikeCountStandsRight) {
+    auto header = QVCommentHeaderView::create(QVCommentHeaderView::kReuseIdentifier);
+    header->setFrame({{0, 0}, {375, 55}});
+    auto comment = commentWithFloors(1);
+    comment->likeCountKey = 12;
+    header->comments = comment;
+    header->reloadHeader();
+    header->layoutIfNeeded();
+    header->praiseButton->layoutIfNeeded();
+    header->replyButton->layoutIfNeeded();
+    auto reply = header->praiseButton->titleLabel()->frame();
+    auto plainReply = UIButton::buttonWithType(UIButtonType::Custom);
+    plainReply->setFrame(header->praiseButton->frame());
+    plainReply->setTitle("回复", UIControlStateNormal);
+    plainReply->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+    plainReply->layoutIfNeeded();
+    auto centred = plainReply->titleLabel()->frame();
+    EXPECT_DOUBLE_EQ(reply.origin.y - centred.origin.y, 15 / 2.0) << "15 of inset at the top";
+    EXPECT_DOUBLE_EQ(reply.origin.x - centred.origin.x, 7.5 / 2.0) << "7.5 of inset on the left";
+
+    auto like = header->replyButton;
+    EXPECT_EQ(like->contentHorizontalAlignment, UIControlContentHorizontalAlignment::Right);
+    auto count = like->titleLabel()->frame();
+    EXPECT_DOUBLE_EQ(count.origin.x + count.size.width, like->bounds().size.width - 21)
+        << "the count ends 21 from the button's right";
+    EXPECT_EQ(like->imageEdgeInsets().left, 84);
 }
 
 TEST(CommentHeader, AnEmptyFloorListLeavesOutTheGapUnderTheHead) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/VoiceSocketServer.h"
 #include "platform/avfoundation/AmrWavConverter.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/Scenes/Comment/VoiceServer.h"
@@ -120,6 +122,30 @@ TEST_F(CommentListOnServer, FoldsLongChainsUntilOpened) {
     list->openFloors(nine);
     EXPECT_EQ(list->numberOfRows(nine), 9);
     EXPECT_EQ(list->floorIndexForRow(nine, 3), 3);
+}
+
+TEST_F(CommentListOnServer, TheAppShipsNineWrittenPromptsThatTheListReads) {
+    auto shipped = testing_support::sourceDir() / "App" / "Resources";
+    auto previous = Bundle::mainBundle();
+    Bundle::setMainBundle(std::make_shared<Bundle>(shipped.string()));
+    list->promptList.reset();
+    loadVideo("silent_video");
+    Bundle::setMainBundle(previous);
+    ASSERT_EQ(list->numberOfSections(), 3);
+    auto prompt = list->commentContentArray[2];
+    ASSERT_TRUE(list->promptList && list->promptList->is_array()) << "read from commentPrompt.plist";
+    ASSERT_GE(list->promptList->size(), 9u);
+    std::vector<std::string> texts;
+    for (const auto& entry : *list->promptList) {
+        EXPECT_EQ(entry.value("type", -1), 0);
+        texts.push_back(entry.value("content", std::string()));
+        EXPECT_FALSE(texts.back().empty());
+    }
+    EXPECT_TRUE(prompt->defaultKey);
+    EXPECT_EQ(prompt->nameKey, "Palvue");
+    EXPECT_EQ(prompt->typeKey, 0);
+    ASSERT_TRUE(prompt->textKey);
+    EXPECT_NE(std::find(texts.begin(), texts.begin() + 9, *prompt->textKey), texts.begin() + 9);
 }
 
 TEST_F(CommentListOnServer, VideoWithoutCommentsShowsThePromptAndStopsPaging) {

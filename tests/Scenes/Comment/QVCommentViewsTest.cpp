@@ -196,6 +196,39 @@ TEST(CommentFloorRows, FoldedLastRowShowsAndAnswersTheLastFloor) {
     EXPECT_TRUE(cell->commentLabel->isHidden());
 }
 
+TEST(CommentFloorRows, TheRowsSmallTitlesStandWhereAndHowTheRowSetsThem) {
+    auto comment = commentWithFloors(9);
+    auto cell = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    cell->setFrame({{0, 0}, {375, 80}});
+    cell->configure(NSIndexPath(2, 0), comment, 0, 4);
+    cell->layoutIfNeeded();
+    struct Case {
+        const char* what;
+        std::shared_ptr<UIButton> button;
+        const char* colour;
+    };
+    for (const Case& c :
+         {Case{"name", cell->userNameButton, "#C5242B"}, Case{"reply", cell->praiseButton, "#999999"},
+          Case{"expander", cell->openButton, "#999999"}}) {
+        EXPECT_EQ(c.button->titleLabel()->font()->pointSize(), 12) << c.what;
+        EXPECT_EQ(c.button->titleColorForState(UIControlStateNormal)->hexString(), c.colour) << c.what;
+    }
+    EXPECT_EQ(cell->userNameButton->titleForState(UIControlStateNormal), "用户1");
+    // The name starts 10 into its button, which starts 45 (plus the row's indent) into the row: at 55.
+    auto name = cell->userNameButton->convertRectToView(cell->userNameButton->titleLabel()->frame(),
+                                                        cell->contentView().get());
+    double indent = (4 - 1) * 2.5;
+    EXPECT_DOUBLE_EQ(name.origin.x, indent + 55);
+    EXPECT_EQ(cell->floorLabel->textAlignment, NSTextAlignment::Right);
+    EXPECT_EQ(cell->floorLabel->font()->pointSize(), 12);
+    for (unsigned state : {UIControlStateNormal, UIControlStateHighlighted}) {
+        auto arrow = cell->openButton->imageForState(state);
+        ASSERT_TRUE(arrow);
+        EXPECT_EQ(arrow->name(), "15-9 半屏-评论展开箭头");
+    }
+    EXPECT_EQ(cell->openButton->imageEdgeInsets().left, 130) << "the arrow right of the text";
+}
+
 TEST(CommentFloorRows, ARowReusedFromTheExpanderTakesItsTextsHeight) {
     auto comment = commentWithFloors(9);
     auto fresh = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);

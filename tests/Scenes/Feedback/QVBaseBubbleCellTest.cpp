@@ -43,7 +43,7 @@ TEST(QVBaseBubbleCellTest, ListsKeepTheirRowsForReuse) {
     EXPECT_EQ(list->questionViews.size(), 3u) << "rows beyond the pairs are kept";
     EXPECT_FALSE(list->questionViews[2]->superview());
     EXPECT_LT(list->frame().size.height, tall);
-    EXPECT_EQ(list->frame().size.width, 200);
+    EXPECT_LT(list->frame().size.width, 200) << "as wide as its texts, not its limit";
     list->setQuestionAndAnswers({{"q1", "a1"}, {"q2", "a2"}});
     EXPECT_TRUE(list->questionViews[1]->superview());
     EXPECT_EQ(list->questionViews[1]->questionLabel->text(), "q2");

@@ -6,6 +6,7 @@
 #include "App/API/Models/BaseMsg.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/GlobalSingleton.h"
+#include "App/View/HighLightLabel.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMessageViewController.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/MJRefreshHeader.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
@@ -277,6 +279,89 @@ TEST(MessageViewsTest, AReusedReplyRowSwapsItsVoiceBubbleForText) {
     EXPECT_FALSE(cell->selectButton->isHidden());
     cell->setEditStatus(true, false);
     EXPECT_EQ(cell->leftPicture->frame().origin.x, 30) << "twice into edit mode keeps one place";
+}
+
+// The colour, size and line spacing at one UTF-16 offset of a label's text.
+struct MsgTextLook {
+    std::string colour;
+    double size = 0;
+    double spacing = 0;
+};
+MsgTextLook msgTextLookAt(const UILabel& label, size_t offset) {
+    auto attributes = label.attributedText().attributesAtIndex(offset);
+    return {attributes.foregroundColor ? attributes.foregroundColor->hexString() : "",
+            attributes.font ? attributes.font->pointSize() : 0, attributes.lineSpacing.value_or(0)};
+}
+
+TEST(MessageViewsTest, RowsSetTheirWordInRedAndTheirTextsFourApart) {
+    auto message = std::make_shared<BaseMsg>();
+    message->type = 3;
+    message->contentType = 3;
+    message->title = "阿木 回复 了我";
+    message->content = "导演是谁？";
+    message->desc = "同意";
+    message->video_title = "长歌行";
+    auto row = std::make_shared<UseMsg>();
+    row->fill("me", *message);
+
+    auto reply = std::make_shared<OtherReplyTableViewCell>("replyCommentCellId");
+    reply->setFrame(CGRect{0, 0, 375, 160});
+    reply->setModel(row);
+    ASSERT_TRUE(std::dynamic_pointer_cast<HighLightLabel>(reply->topLabel));
+    auto likes = std::make_shared<OtherLikesCommentTableViewCell>("likeCommentCellId");
+    likes->setModel(row);
+    ASSERT_TRUE(std::dynamic_pointer_cast<HighLightLabel>(likes->topLabel));
+    auto rejected = std::make_shared<RejectCommentTableViewCell>("rejectCommentCellId");
+    rejected->setModel(row);
+
+    struct Case {
+        const char* what;
+        UILabelPtr label;
+        size_t offset;
+        MsgTextLook look;
+    };
+    // "阿木 回复 了我": "回复" at 3 and 4; "阿木 回复 了我 赞 了我": "赞" at 9.
+    const Case cases[] = {
+        {"reply title", reply->topLabel, 0, {"#999999", 15, 0}},
+        {"reply title's 回复", reply->topLabel, 3, {"#C5242B", 15, 0}},
+        {"reply title's 回复", reply->topLabel, 4, {"#C5242B", 15, 0}},
+        {"reply title after 回复", reply->topLabel, 6, {"#999999", 15, 0}},
+        {"reply comment", reply->midLabel, 0, {"", 12, 4}},
+        {"reply text", reply->mid2Label, 1, {"", 15, 4}},
+        {"like title", likes->topLabel, 3, {"#999999", 15, 0}},
+        {"like title's 赞", likes->topLabel, 9, {"#C5242B", 15, 0}},
+        {"liked comment", likes->midLabel, 0, {"", 12, 4}},
+        {"rejected comment", rejected->midLabel, 2, {"", 12, 4}},
+    };
+    for (const Case& c : cases) {
+        auto look = msgTextLookAt(*c.label, c.offset);
+        if (!c.look.colour.empty()) {
+            EXPECT_EQ(look.colour, c.look.colour) << c.what;
+        }
+        EXPECT_EQ(look.size, c.look.size) << c.what;
+        EXPECT_EQ(look.spacing, c.look.spacing) << c.what;
+    }
+    EXPECT_EQ(reply->topLabel->text(), "阿木 回复 了我");
+    EXPECT_EQ(likes->topLabel->text(), "阿木 回复 了我 赞 了我");
+
+    reply->layoutIfNeeded();
+    auto lines = reply->midLabel->text();
+    EXPECT_EQ(lines, "导演是谁？");
+    auto width = reply->mid2Label->frame().size.width;
+    ASSERT_GT(width, 0);
+    message->desc = "这一句回复长得足够折成好几行，好让行与行之间的四点间距在高度里看得出来，再多写几个字。";
+    row->fill("me", *message);
+    reply->setModel(row);
+    reply->layoutIfNeeded();
+    auto shown = reply->mid2Label->visibleLines();
+    ASSERT_GE(shown.size(), 2u) << "the long text wraps";
+    auto plain = std::make_shared<UILabel>(CGRectZero);
+    plain->setFont(UIFont::systemFontOfSize(15));
+    plain->setNumberOfLines(0);
+    plain->setText(message->desc);
+    EXPECT_NEAR(reply->mid2Label->sizeThatFits({width, 3300}).height,
+                plain->sizeThatFits({width, 3300}).height + 4.0 * static_cast<double>(shown.size() - 1), 1)
+        << "4 between each two lines";
 }
 
 TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
