@@ -117,7 +117,12 @@ TEST(EnviromentTest, ProxyCredentialsNeverReachTheLog) {
     transport_testing::LogCapture log;
     Enviroment settings;
     settings.setGlobalProxy("http://alice:s3cret@proxy.example:3128/");
+    // The credentials name neither the host nor the port.
+    EXPECT_EQ(settings.globalProxyUrl, "http://alice:s3cret@proxy.example:3128/");
     settings.setGlobalProxy("http://alice:s3cret@localhost:3128/");
+    EXPECT_TRUE(settings.globalProxyUrl.empty());
+    settings.setGlobalProxy("http://alice:s3cret@proxy.example:65535/");
+    EXPECT_TRUE(settings.globalProxyUrl.empty());
     ASSERT_FALSE(log.records().empty());
     for (const auto& record : log.records())
         EXPECT_EQ(record.find("s3cret"), std::string::npos) << record;
