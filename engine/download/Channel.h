@@ -66,11 +66,11 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     bool doAction(const std::string& action, const json::Value& params) override;
     bool saveJson(json::Value& element) override;
     bool verifyLoaded() override;
-    std::string taskId() const override { return taskid; }
+    const std::string& taskId() const override { return taskid; }
     bool stop() override;
     void itemJson(json::Value&, bool) override {}
-    std::string tempFilePath() const override { return itemDirectory_; }
-    std::string filePath() const override { return itemDirectory_; }
+    const std::string& tempFilePath() const override { return itemDirectory_; }
+    const std::string& filePath() const override { return itemDirectory_; }
     int& order() override { return order_; }
     void deleteFiles() override;
     void setKeepFiles(bool keep) override { keepFiles_ = keep; }

@@ -242,12 +242,13 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
         return false;
     int affected = 0;
     for (auto it = tasks_.begin(); it != tasks_.end();) {
-        Entry entry = *it;
-        DownloadTask* task = entry.task;
-        if (!taskId.empty() && task->taskId() != taskId) {
+        if (!taskId.empty() && it->task->taskId() != taskId) {
             ++it;
             continue;
         }
+        // Held here: the task may leave the queue below.
+        Entry entry = *it;
+        DownloadTask* task = entry.task;
         Log::info(
             "logic::download::HttpManager(%d)::Do download action, task id(%s), action(%s), download "
             "state(%s) ",
@@ -352,8 +353,16 @@ void HttpManager::schedule(bool save) {
     }
     if (enviroment_.downloadParallelCount > 0)
         parallelLimit_ = static_cast<uint64_t>(enviroment_.downloadParallelCount);
+    // A task that ends while it starts asks for a round of its own, which runs after this one rather
+    // than inside it, so that the count of running tasks stays true.
+    if (scheduling_) {
+        rescheduleWanted_ = true;
+        return;
+    }
+    scheduling_ = true;
     int started = 0;
-    for (auto entry : std::list<Entry>(tasks_)) {
+    // Nothing leaves the queue while tasks start: the walk needs no copy of it.
+    for (auto& entry : tasks_) {
         if (running >= parallelLimit_)
             break;
         if (entry.task->state() != kStatePending)
@@ -361,6 +370,11 @@ void HttpManager::schedule(bool save) {
         entry.task->start();
         ++running;
         ++started;
+    }
+    scheduling_ = false;
+    if (rescheduleWanted_) {
+        rescheduleWanted_ = false;
+        schedule(save);
     }
     if (started == 0)
         return;

@@ -135,6 +135,8 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool startRequested_ = false;
     std::string stateFilePath_;
     std::list<Entry> tasks_;
+    bool scheduling_ = false;
+    bool rescheduleWanted_ = false;
     bool saveWanted_ = false;
     bool savePosted_ = false;
     bool saveWriting_ = false;
