@@ -108,15 +108,16 @@ bool HttpManager::discard(const std::string& path) {
     const std::string folder = discardFolder();
     const DownloadRoot root = root_;
     // A move within the file system is one quick step; the removal of a big film is not.
-    std::string aside =
+    const std::string aside =
         folder + "/" + std::to_string(core::common::getTimeOfDay()) + "-" + std::to_string(++discarded_);
     const bool moved =
         (core::common::File::exists(folder) || core::common::File::createDirectories(folder, 0755, true)) &&
         ::rename(inside.c_str(), aside.c_str()) == 0;
     if (!moved) {
-        Log::info("logic::download::HttpManager(%d)::Move (%s) aside failed (%u:%s), removing it in place",
+        // Removed later in its place, it could take the files of a task that took the name meanwhile.
+        Log::info("logic::download::HttpManager(%d)::Move (%s) aside failed (%u:%s), removing it now",
                   __LINE__, inside.c_str(), errno, std::strerror(errno));
-        aside = inside;
+        return root_.removeTree(inside);
     }
     remover_->post([root, aside] {
         if (!root.removeTree(aside))
@@ -124,11 +125,6 @@ bool HttpManager::discard(const std::string& path) {
                        aside.c_str(), errno, std::strerror(errno));
     });
     return true;
-}
-
-void HttpManager::settleFiles() {
-    writer_->drain();
-    remover_->drain();
 }
 
 bool HttpManager::readStateFile(const std::string& path, json::Value& items) {

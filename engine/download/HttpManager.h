@@ -81,8 +81,6 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool discard(const std::string& path);
     // The folder inside the root where discarded files wait for their removal.
     std::string discardFolder() const;
-    // Returns once every save and removal given so far is done (close and tests).
-    void settleFiles();
     boost::asio::io_context& ioService() { return ioService_; }
     core::tarnel::Enviroment& enviroment() { return enviroment_; }
     size_t taskCount() const { return tasks_.size(); }
