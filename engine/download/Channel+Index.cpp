@@ -110,9 +110,24 @@ bool Channel::saveIndex(const std::string& reason) {
         if (closedSegments_.insert(segment.id).second)
             bucket_->closeObject(metaData_->channelUrl(segment.id));
     }
-    const bool saved = writeWholeFile(indexPath_, root.toFastString());
+    // The text is made and written on the writer, after the segment data written before it.
+    auto text = std::make_shared<json::Value>(std::move(root));
+    auto cost = std::make_shared<int64_t>(0);
+    std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(weak_from_this().lock());
+    ++indexWrites_;
+    manager_.writer().post(
+        [text, cost, path = indexPath_] {
+            const int64_t begun = core::common::getCurrentTime();
+            writeWholeFile(path, text->toFastString());
+            *cost = core::common::getCurrentTime() - begun;
+        },
+        [weak, cost, built = core::common::getCurrentTime() - started] {
+            if (auto self = weak.lock()) {
+                --self->indexWrites_;
+                self->lastIndexSaveCost_ = built + *cost;
+            }
+        });
     lastIndexSave_ = now();
-    lastIndexSaveCost_ = core::common::getCurrentTime() - started;
     const int64_t size = metaData_->dataSize;
     Log::info(
         "logic::download::Channel(%d)::save meta state for channel(%s), task(%s), segment(%s|%s), "
@@ -121,10 +136,16 @@ bool Channel::saveIndex(const std::string& reason) {
         size < 1 ? "0" : std::to_string(receivedBytes() * 99 / size).c_str(), indexReady_ ? "true" : "false",
         opened ? "true" : "false", static_cast<int>(urgentIndex),
         static_cast<long>(core::common::getCurrentTime() - started), reason.c_str());
-    return saved;
+    return true;
+}
+
+void Channel::settleIndex() {
+    if (indexWrites_ > 0)
+        manager_.writer().drain();
 }
 
 bool Channel::loadIndex() {
+    settleIndex();
     if (!File::exists(indexPath_))
         return false;
     json::Value root;
@@ -248,7 +269,9 @@ bool Channel::writeLocalPlaylist() {
     if (itemDirectory_.empty() || !File::exists(itemDirectory_))
         return true;
     lastPlaylistWrite_ = now();
-    return writeWholeFile(playlistPath_, metaData_->m3u8Text);
+    manager_.writer().post(
+        [path = playlistPath_, text = metaData_->m3u8Text] { writeWholeFile(path, text); });
+    return true;
 }
 
 void Channel::loadJson(const json::Value& element) {

@@ -219,7 +219,7 @@ bool Channel::onMetaReady() {
         }
     }
     if (!loadIndex() && File::exists(itemDirectory_)) {
-        const bool removed = manager_.root().removeTree(itemDirectory_);
+        const bool removed = manager_.discard(itemDirectory_);
         Log::info("logic::download::Channel(%d)::Delete invalid old storage files directory(%s) %s", __LINE__,
                   itemDirectory_.c_str(), removed ? "OK" : "FAILED");
     }
@@ -347,6 +347,8 @@ void Channel::schedule(bool shareOnly) {
         state_ = kStateFinished;
         realTotalSize_ = storedBytes();
         saveIndex("finish");
+        // A finished task is played from its folder at once: its index and playlist are there first.
+        settleIndex();
         updateChannelState();
         bucket_->close();
         stablePeers.clear();
@@ -660,13 +662,11 @@ void Channel::close() {
 }
 
 void Channel::deleteFiles() {
-    auto self = std::static_pointer_cast<Channel>(shared_from_this());
-    boost::asio::post(ioService(), [self] {
-        const std::string& folder = self->itemDirectory_;
-        if (!folder.empty() && File::exists(folder) && !self->manager_.root().removeTree(folder))
-            Log::error("logic::download::Channel(%d)::Delete local directory(%s) failed (%u:%s)", __LINE__,
-                       folder.c_str(), errno, std::strerror(errno));
-    });
+    // An index save still on its way would write into the folder as it leaves.
+    settleIndex();
+    if (!itemDirectory_.empty() && !manager_.discard(itemDirectory_))
+        Log::error("logic::download::Channel(%d)::Delete local directory(%s) failed", __LINE__,
+                   itemDirectory_.c_str());
 }
 
 }  // namespace logic::download

@@ -66,11 +66,11 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     bool doAction(const std::string& action, const json::Value& params) override;
     bool saveJson(json::Value& element) override;
     bool verifyLoaded() override;
-    std::string taskId() const override { return taskid; }
+    const std::string& taskId() const override { return taskid; }
     bool stop() override;
     void itemJson(json::Value&, bool) override {}
-    std::string tempFilePath() const override { return itemDirectory_; }
-    std::string filePath() const override { return itemDirectory_; }
+    const std::string& tempFilePath() const override { return itemDirectory_; }
+    const std::string& filePath() const override { return itemDirectory_; }
     int& order() override { return order_; }
     void deleteFiles() override;
     void setKeepFiles(bool keep) override { keepFiles_ = keep; }
@@ -83,6 +83,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     bool saveIndex(const std::string& reason);
     // True when the stored index belongs to this task and playlist; keeps its whole segments.
     bool loadIndex();
+    // Returns once this task's index saves still on the writer are on the disk.
+    void settleIndex();
     bool writeLocalPlaylist();
 
     void fail(int32_t code, const std::string& details);
@@ -129,6 +131,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     // Microseconds the last index save took, and whether a change waits for the next save.
     int64_t lastIndexSaveCost_ = 0;
     bool indexChanged_ = false;
+    // Index saves handed to the writer and not yet done.
+    int indexWrites_ = 0;
     bool indexSavePosted_ = false;
     bool writeFailurePosted_ = false;
     // When the received bytes last grew (or the transfers last began), and how many there were.

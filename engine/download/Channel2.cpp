@@ -411,16 +411,12 @@ bool Channel2::verifyLoaded() {
 }
 
 void Channel2::deleteFiles() {
-    auto self = shared_from_this();
-    boost::asio::post(manager_.ioService(), [self] {
-        if (File::exists(self->tempPath_) && !self->manager_.root().removeFile(self->tempPath_))
-            Log::error("logic::download::Channel2(%d)::Delete temp file failed, task(%s), path(%s)", __LINE__,
-                       self->taskId_.c_str(), self->tempPath_.c_str());
-        if (File::exists(self->destPath_) && !self->manager_.root().removeFile(self->destPath_))
+    for (const std::string* path : {&tempPath_, &destPath_}) {
+        if (!path->empty() && !manager_.discard(*path))
             Log::error("logic::download::Channel2(%d)::Delete file failed, task(%s), path(%s)", __LINE__,
-                       self->taskId_.c_str(), self->destPath_.c_str());
-        self->state_ = kStateRemoved;
-    });
+                       taskId_.c_str(), path->c_str());
+    }
+    state_ = kStateRemoved;
 }
 
 void Channel2::loadJson(const json::Value& element) {

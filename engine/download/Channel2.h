@@ -38,11 +38,11 @@ class Channel2 final : public DownloadTask,
         return true;
     }
     bool verifyLoaded() override;
-    std::string taskId() const override { return taskId_; }
+    const std::string& taskId() const override { return taskId_; }
     bool stop() override;
     void itemJson(json::Value&, bool) override {}
-    std::string tempFilePath() const override { return tempPath_; }
-    std::string filePath() const override { return destPath_; }
+    const std::string& tempFilePath() const override { return tempPath_; }
+    const std::string& filePath() const override { return destPath_; }
     int& order() override { return order_; }
     void deleteFiles() override;
     void setKeepFiles(bool) override {}

@@ -39,12 +39,12 @@ class DownloadTask {
     virtual bool doAction(const std::string& action, const json::Value& params) = 0;
     virtual bool saveJson(json::Value& element) = 0;
     virtual bool verifyLoaded() = 0;
-    virtual std::string taskId() const = 0;
+    virtual const std::string& taskId() const = 0;
     // Ends every transfer; the state stays as it was.
     virtual bool stop() = 0;
     virtual void itemJson(json::Value& element, bool full) = 0;
-    virtual std::string tempFilePath() const = 0;
-    virtual std::string filePath() const = 0;
+    virtual const std::string& tempFilePath() const = 0;
+    virtual const std::string& filePath() const = 0;
     virtual int& order() = 0;
     virtual void deleteFiles() = 0;
     virtual void setKeepFiles(bool keep) = 0;

@@ -583,16 +583,12 @@ void HttpItem::suspend() {
 }
 
 void HttpItem::deleteFiles() {
-    auto self = shared_from_this();
-    boost::asio::post(manager_.ioService(), [self] {
-        if (File::exists(self->tempPath_) && !self->manager_.root().removeFile(self->tempPath_))
-            Log::error("logic::download::HttpItem(%d)::Delete temp file failed, task(%s), path(%s) (%u:%s)",
-                       __LINE__, self->taskId_.c_str(), self->tempPath_.c_str(), errno, std::strerror(errno));
-        if (File::exists(self->filePath_) && !self->manager_.root().removeFile(self->filePath_))
-            Log::error("logic::download::HttpItem(%d)::Delete file failed, task(%s), path(%s) (%u:%s)",
-                       __LINE__, self->taskId_.c_str(), self->filePath_.c_str(), errno, std::strerror(errno));
-        self->state_ = kStateRemoved;
-    });
+    for (const std::string* path : {&tempPath_, &filePath_}) {
+        if (!path->empty() && !manager_.discard(*path))
+            Log::error("logic::download::HttpItem(%d)::Delete file failed, task(%s), path(%s)", __LINE__,
+                       taskId_.c_str(), path->c_str());
+    }
+    state_ = kStateRemoved;
 }
 
 void HttpItem::itemJson(json::Value& element, bool full) {

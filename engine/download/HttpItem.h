@@ -40,11 +40,11 @@ class HttpItem final : public core::tarnel::HttpDownloaderListener,
     bool doAction(const std::string&, const json::Value&) override { return true; }
     bool saveJson(json::Value&) override { return true; }
     bool verifyLoaded() override { return true; }
-    std::string taskId() const override { return taskId_; }
+    const std::string& taskId() const override { return taskId_; }
     bool stop() override;
     void itemJson(json::Value& element, bool full) override;
-    std::string tempFilePath() const override { return tempPath_; }
-    std::string filePath() const override { return filePath_; }
+    const std::string& tempFilePath() const override { return tempPath_; }
+    const std::string& filePath() const override { return filePath_; }
     int& order() override { return order_; }
     void deleteFiles() override;
     void setKeepFiles(bool) override {}

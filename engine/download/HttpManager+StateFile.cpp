@@ -1,6 +1,10 @@
-// The state file: the whole queue rewritten after every change, read once at start.
+// The state file: the queue saved after its changes, a burst of them at a time, off the loop; read once
+// at start.
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/download/DownloadTask.h"
@@ -21,20 +25,106 @@ using core::common::Log;
 bool HttpManager::saveTasks() {
     if (stateFilePath_.empty() || !initialized_)
         return false;
-    json::Value root(json::objectValue);
-    json::Value& items = root["items"] = json::Value(json::arrayValue);
-    lastSaveTime_ = core::common::getTimeOfDay();
-    root["lastSaveTime"] = json::Value(static_cast<json::Value::Int64>(lastSaveTime_));
-    for (auto& entry : tasks_) {
-        json::Value element(json::objectValue);
-        if (entry.task->isChannel()) {
-            entry.task->saveJson(element);
-        } else {
-            entry.task->itemJson(element, true);
-        }
-        items.append(element);
+    saveWanted_ = true;
+    if (savePosted_ || saveWriting_)
+        return true;
+    std::weak_ptr<HttpManager> weak = weak_from_this();
+    if (weak.expired()) {
+        // Not shared: nothing could run a later turn for it, so it saves now.
+        writeState();
+        return true;
     }
-    return writeWholeFile(stateFilePath_, root.toFastString());
+    // The save runs after the changes the current turn of the loop still makes.
+    savePosted_ = true;
+    boost::asio::post(ioService_, [weak] {
+        if (auto self = weak.lock()) {
+            self->savePosted_ = false;
+            self->writeState();
+        }
+    });
+    return true;
+}
+
+void HttpManager::writeState() {
+    if (!saveWanted_ || saveWriting_ || !initialized_)
+        return;
+    saveWanted_ = false;
+    saveWriting_ = true;
+    auto text = std::make_shared<std::string>(stateText());
+    std::weak_ptr<HttpManager> weak = weak_from_this();
+    writer_->post([path = stateFilePath_, text] { writeWholeFile(path, *text); },
+                  [weak] {
+                      auto self = weak.lock();
+                      if (!self)
+                          return;
+                      self->saveWriting_ = false;
+                      // What changed while this one was written goes in the next.
+                      if (self->saveWanted_)
+                          self->saveTasks();
+                  });
+}
+
+std::string HttpManager::stateText() {
+    lastSaveTime_ = core::common::getTimeOfDay();
+    std::string text = "{\"items\":[";
+    bool first = true;
+    for (auto& entry : tasks_) {
+        SavedElement& saved = *entry.saved;
+        const int state = entry.task->state();
+        const int order = entry.task->order();
+        // A running task's progress moves on its own; every other change shows in the state or the
+        // place, or was made through the queue, which forgets the saved text.
+        if (saved.text.empty() || state != saved.state || order != saved.order || state == kStateStarted ||
+            state == kStateConverting) {
+            json::Value element(json::objectValue);
+            if (entry.task->isChannel()) {
+                entry.task->saveJson(element);
+            } else {
+                entry.task->itemJson(element, true);
+            }
+            saved.text = element.toFastString();
+            saved.state = state;
+            saved.order = order;
+        }
+        if (!first)
+            text += ',';
+        first = false;
+        text += saved.text;
+    }
+    text += "],\"lastSaveTime\":" + std::to_string(lastSaveTime_) + "}";
+    return text;
+}
+
+std::string HttpManager::discardFolder() const {
+    return root_.path().empty() ? std::string() : root_.path() + "/.vrn-discarded";
+}
+
+bool HttpManager::discard(const std::string& path) {
+    const std::string inside = root_.confine(path);
+    if (inside.empty())
+        return false;
+    if (!core::common::File::exists(inside))
+        return true;
+    const std::string folder = discardFolder();
+    const DownloadRoot root = root_;
+    // A move within the file system is one quick step; the removal of a big film is not.
+    const std::string aside =
+        folder + "/" + std::to_string(core::common::getTimeOfDay()) + "-" + std::to_string(++discarded_);
+    const bool moved =
+        (core::common::File::exists(folder) || core::common::File::createDirectories(folder, 0755, true)) &&
+        ::rename(inside.c_str(), aside.c_str()) == 0;
+    if (!moved) {
+        // Removed later in its place, it could take the files of a task that took the name meanwhile.
+        Log::info("logic::download::HttpManager(%d)::Move (%s) aside failed (%u:%s), removing it now",
+                  __LINE__, inside.c_str(), errno, std::strerror(errno));
+        return root_.removeTree(inside);
+    }
+    remover_->post([root, aside] {
+        if (!root.removeTree(aside))
+            Log::error("logic::download::HttpManager(%d)::Remove (%s) failed (%u:%s)", __LINE__,
+                       aside.c_str(), errno, std::strerror(errno));
+    });
+    return true;
 }
 
 bool HttpManager::readStateFile(const std::string& path, json::Value& items) {

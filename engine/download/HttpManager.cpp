@@ -10,6 +10,8 @@
 #include "engine/download/Channel2.h"
 #include "engine/download/DownloadTask.h"
 #include "engine/download/HttpItem.h"
+#include "engine/download/WholeFile.h"
+#include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Text.h"
@@ -46,6 +48,8 @@ HttpManager::HttpManager(boost::asio::io_context& ioService, logic::base::Manage
       listener_(listener),
       root_(enviroment.dataHome.empty() ? enviroment.dataDirectory : enviroment.dataHome),
       autoDownload_(enviroment.autoDownload),
+      writer_(std::make_unique<FileWorker>(ioService)),
+      remover_(std::make_unique<FileWorker>(ioService)),
       timer_(std::make_unique<Timer>(ioService)) {}
 
 HttpManager::~HttpManager() {
@@ -67,6 +71,10 @@ bool HttpManager::initialize() {
     core::common::replaceAll(stateFilePath_, "\\", "/");
     Log::info("logic::download::HttpManager(%d)::Initialize from state file(%s),auto download(%s)", __LINE__,
               stateFilePath_.c_str(), flag(autoDownload_));
+    // What a kill left of earlier removals goes now.
+    if (core::common::File::exists(discardFolder())) {
+        remover_->post([root = root_, folder = discardFolder()] { root.removeTree(folder); });
+    }
     loadTasks();
     if (autoDownload_ && openPlayChannels())
         suspendDownloads();
@@ -79,7 +87,11 @@ void HttpManager::close() {
     timer_->timer.cancel();
     for (auto& entry : tasks_)
         entry.task->stop();
-    saveTasks();
+    // The last save is written here and now, after every one still on its way.
+    writer_->drain();
+    if (initialized_ && !stateFilePath_.empty())
+        writeWholeFile(stateFilePath_, stateText());
+    saveWanted_ = savePosted_ = saveWriting_ = false;
     tasks_.clear();
     initialized_ = false;
 }
@@ -230,16 +242,18 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
         return false;
     int affected = 0;
     for (auto it = tasks_.begin(); it != tasks_.end();) {
-        Entry entry = *it;
-        DownloadTask* task = entry.task;
-        if (!taskId.empty() && task->taskId() != taskId) {
+        if (!taskId.empty() && it->task->taskId() != taskId) {
             ++it;
             continue;
         }
+        // Held here: the task may leave the queue below.
+        Entry entry = *it;
+        DownloadTask* task = entry.task;
         Log::info(
             "logic::download::HttpManager(%d)::Do download action, task id(%s), action(%s), download "
             "state(%s) ",
             __LINE__, task->taskId().c_str(), action.c_str(), stateName(task->state()));
+        entry.saved->text.clear();
         if (removing) {
             bool deleting = action == "deleteall" || params["del_file"].asInt() == 1;
             task->setKeepFiles(!deleting);
@@ -339,8 +353,16 @@ void HttpManager::schedule(bool save) {
     }
     if (enviroment_.downloadParallelCount > 0)
         parallelLimit_ = static_cast<uint64_t>(enviroment_.downloadParallelCount);
+    // A task that ends while it starts asks for a round of its own, which runs after this one rather
+    // than inside it, so that the count of running tasks stays true.
+    if (scheduling_) {
+        rescheduleWanted_ = true;
+        return;
+    }
+    scheduling_ = true;
     int started = 0;
-    for (auto entry : std::list<Entry>(tasks_)) {
+    // Nothing leaves the queue while tasks start: the walk needs no copy of it.
+    for (auto& entry : tasks_) {
         if (running >= parallelLimit_)
             break;
         if (entry.task->state() != kStatePending)
@@ -348,6 +370,11 @@ void HttpManager::schedule(bool save) {
         entry.task->start();
         ++running;
         ++started;
+    }
+    scheduling_ = false;
+    if (rescheduleWanted_) {
+        rescheduleWanted_ = false;
+        schedule(save);
     }
     if (started == 0)
         return;

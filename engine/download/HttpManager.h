@@ -1,7 +1,8 @@
 #pragma once
 // The engine's offline download queue: an ordered list of at most 1000 tasks behind the local API's
 // "/download/" requests, run a few at a time (none while something plays, in automatic mode), kept
-// in the state file "vrn-download-states.json" so that it survives restarts. Engine thread only.
+// in the state file "vrn-download-states.json" so that it survives restarts. Engine thread only; its
+// file saves and removals run on workers of its own.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/download/DownloadRoot.h"
+#include "engine/download/FileWorker.h"
 #include "engine/front/json/Value.h"
 
 namespace boost::asio {
@@ -56,6 +58,8 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool stopDownload();
     void suspendDownloads();
     void schedule(bool save);
+    // Asks for the state file to be saved. Changes in a burst are saved together, once per write, and
+    // the write runs on the writer; false when there is no state file.
     bool saveTasks();
     void loadTasks();
     bool readStateFile(const std::string& path, json::Value& items);
@@ -70,6 +74,13 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
 
     // Where tasks may write; every path they are given is confined to it.
     const DownloadRoot& root() const { return root_; }
+    // Runs the saves of the state file and of the tasks' own files, in the order given.
+    FileWorker& writer() { return *writer_; }
+    // Removes a file or folder inside the root: it leaves its place at once (moved aside, so the name
+    // is free again) and goes from the disk off the loop. False when it is outside the root.
+    bool discard(const std::string& path);
+    // The folder inside the root where discarded files wait for their removal.
+    std::string discardFolder() const;
     boost::asio::io_context& ioService() { return ioService_; }
     core::tarnel::Enviroment& enviroment() { return enviroment_; }
     size_t taskCount() const { return tasks_.size(); }
@@ -82,9 +93,16 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     const std::string& stateFilePath() const { return stateFilePath_; }
 
   private:
+    // A task's element as last written to the state file, and the state and place it was written in.
+    struct SavedElement {
+        std::string text;
+        int state = -1;
+        int order = -1;
+    };
     struct Entry {
         DownloadTask* task = nullptr;
         std::shared_ptr<void> owner;
+        std::shared_ptr<SavedElement> saved = std::make_shared<SavedElement>();
     };
 
     static constexpr size_t kListBatch = 50;
@@ -98,6 +116,10 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool openPlayChannels() const;
     void startTimer();
     void onTimer();
+    // The state file's text; only the elements of tasks that may have changed since the last save are
+    // built again.
+    std::string stateText();
+    void writeState();
 
     boost::asio::io_context& ioService_;
     logic::base::Manager& channels_;
@@ -111,6 +133,14 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool startRequested_ = false;
     std::string stateFilePath_;
     std::list<Entry> tasks_;
+    bool scheduling_ = false;
+    bool rescheduleWanted_ = false;
+    bool saveWanted_ = false;
+    bool savePosted_ = false;
+    bool saveWriting_ = false;
+    uint64_t discarded_ = 0;
+    std::unique_ptr<FileWorker> writer_;
+    std::unique_ptr<FileWorker> remover_;
     // A steady timer on the engine thread, kept out of this header.
     struct Timer;
     std::unique_ptr<Timer> timer_;

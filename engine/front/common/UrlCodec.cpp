@@ -137,6 +137,14 @@ bool parseUrlFull(const std::string& url, std::string& scheme, std::string& host
         }
     }
 
+    // "user:password@" before the host (a proxy's credentials) names no host or port.
+    const size_t authorityEnd = url.find_first_of("/?#", authority);
+    const size_t userEnd =
+        url.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+    if (userEnd != std::string::npos && userEnd >= authority &&
+        (authorityEnd == std::string::npos || userEnd < authorityEnd))
+        authority = userEnd + 1;
+
     size_t portColon = url.find(':', authority);
     size_t slash = url.find('/', authority);
     if (portColon != std::string::npos && (slash == std::string::npos || portColon < slash)) {

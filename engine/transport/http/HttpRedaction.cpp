@@ -22,8 +22,9 @@ bool isSecretName(const std::string& name) {
     static const std::array<const char*, 7> kWords = {"token", "auth",   "key",    "sign",
                                                       "pass",  "secret", "session"};
     std::string lowered = lower(name);
-    // The play address's user id is no secret by name, but it identifies the viewer.
-    if (lowered == "uid")
+    // The play address's user id is no secret by name, but it identifies the viewer; so does a proxy's
+    // user name, half of its credentials.
+    if (lowered == "uid" || lowered == "username")
         return true;
     return std::any_of(kWords.begin(), kWords.end(),
                        [&](const char* word) { return lowered.find(word) != std::string::npos; });

@@ -476,10 +476,12 @@ TEST_F(DownloadFileTest, AnMp4ResumesByByteOffsetAfterAKill) {
         testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
         ASSERT_GT(engine.port, 0);
         engine.get(fileTarget(cdn_.baseURL() + "/movie.mp4", target));
+        // The queue is saved just after the answer, off the engine's loop: the kill comes once it is.
         ASSERT_TRUE(testing_support::pollUntil([&] {
             std::error_code error;
             auto size = fs::file_size(temp, error);
-            return !error && size >= (1u << 20);
+            return !error && size >= (1u << 20) &&
+                   readFile(dataDir() / "vrn-download-states.json").find("movie.mp4") != std::string::npos;
         }));
         ASSERT_EQ(::kill(engine.pid(), SIGKILL), 0);
         engine.stop();

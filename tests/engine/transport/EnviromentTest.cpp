@@ -117,10 +117,20 @@ TEST(EnviromentTest, ProxyCredentialsNeverReachTheLog) {
     transport_testing::LogCapture log;
     Enviroment settings;
     settings.setGlobalProxy("http://alice:s3cret@proxy.example:3128/");
+    // The credentials name neither the host nor the port.
+    EXPECT_EQ(settings.globalProxyUrl, "http://alice:s3cret@proxy.example:3128/");
     settings.setGlobalProxy("http://alice:s3cret@localhost:3128/");
+    EXPECT_TRUE(settings.globalProxyUrl.empty());
+    settings.setGlobalProxy("http://alice:s3cret@proxy.example:65535/");
+    EXPECT_TRUE(settings.globalProxyUrl.empty());
+    // The system proxy's form carries them in its query, base64 encoded ("s3cret").
+    settings.setGlobalProxy("http://127.0.0.1:3128/proxy?enc=base64&username=YWxpY2U=&password=czNjcmV0");
+    EXPECT_FALSE(settings.globalProxyUrl.empty());
     ASSERT_FALSE(log.records().empty());
-    for (const auto& record : log.records())
+    for (const auto& record : log.records()) {
         EXPECT_EQ(record.find("s3cret"), std::string::npos) << record;
+        EXPECT_EQ(record.find("czNjcmV0"), std::string::npos) << record;
+    }
 }
 
 TEST(EnviromentTest, KeyCacheDropsTheNewestAndSlotsWrapAround) {

@@ -72,6 +72,12 @@ TEST(UrlCodecTest, ParseUrlSplitsParts) {
         {"/just/a/path", false, "", "", 0, "/just/a/", "/just/a/path"},
         {"rtsp://127.0.0.1:6990/stream/x.ts?a=b", false, "rtsp", "127.0.0.1", 6990, "/stream/",
          "/stream/x.ts"},
+        {"http://user:secret@host:3128", false, "http", "host", 3128, "/", "/"},
+        {"http://user:secret@127.0.0.1:3128/proxy?a=1", false, "http", "127.0.0.1", 3128, "/", "/proxy"},
+        {"http://user@host/p", false, "http", "host", 0, "/", "/p"},
+        {"http://us%40er:p@ss:w@host:81/", false, "http", "host", 81, "/", "/"},
+        {"http://host:82/a@b", false, "http", "host", 82, "/", "/a@b"},
+        {"http://host/p?who=a@b", false, "http", "host", 0, "/", "/p"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

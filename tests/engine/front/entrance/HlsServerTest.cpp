@@ -731,12 +731,15 @@ TEST_F(HlsServerTest, TheDownloadListIsBoundedInLengthAndInItsTexts) {
     Reply added = get(port(), addFirst);
     ASSERT_NE(added.body.find("\"code\":1"), std::string::npos) << added.body;
 
-    // Every add rewrites the stored list, so a full list is stored from the task just added and loaded by
-    // a second server on the same download folder rather than added one by one.
+    // An add is saved to the stored list soon after its answer, so a full list is stored from the task just
+    // added and loaded by a second server on the same download folder rather than added one by one.
     json::Value stored;
-    ASSERT_TRUE(
-        json::Reader().parse(testing_support::readFile(data() / HttpManager::kStateFileName), stored, false));
-    ASSERT_TRUE(stored["items"].isArray() && stored["items"].size() == 1u) << stored.toFastString();
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        stored = json::Value();
+        return json::Reader().parse(testing_support::readFile(data() / HttpManager::kStateFileName), stored,
+                                    false) &&
+               stored["items"].isArray() && stored["items"].size() == 1u;
+    })) << stored.toFastString();
     const json::Value first = stored["items"][0u];
     json::Value items(json::arrayValue);
     for (size_t i = 0; i < HttpManager::kCapacity; ++i) {

@@ -245,6 +245,20 @@ TEST(VrnDownloadsTest, UnreachableEngineLeavesTheListAndFailsCommands) {
     EXPECT_FALSE(downloads.pause(VrnDownloadItem{}));
 }
 
+TEST_F(VrnServiceTest, TheDetectedProxyIsLoggedWithoutItsCredentials) {
+    auto service = VrnService::initWithParams(startText());
+    ::setenv("http_proxy", "http://viewer:pw-s3cret@127.0.0.1:3128/", 1);
+    ::testing::internal::CaptureStderr();
+    service->setSystemProxySettings();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("http_proxy");
+    EXPECT_NE(logged.find("Detect system proxy url=http://127.0.0.1:3128/proxy"), std::string::npos)
+        << logged;
+    // Neither in clear nor as the base64 text the engine is handed ("viewer", "pw-s3cret").
+    for (const char* secret : {"pw-s3cret", "dmlld2Vy", "cHctczNjcmV0"})
+        EXPECT_EQ(logged.find(secret), std::string::npos) << logged;
+}
+
 TEST(VrnServiceProxyTest, OnlyAnHttpProxyReachesTheEngine) {
     EXPECT_EQ(vrnProxyText(std::nullopt), "");
     VrnSystemProxy socks{"kCFProxyTypeSOCKS", "h", 1080, "", ""};

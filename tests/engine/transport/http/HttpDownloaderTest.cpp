@@ -218,6 +218,23 @@ TEST_F(HttpDownloaderTest, RedirectToAnotherHostDropsAuthorization) {
     client->close(true);
 }
 
+TEST_F(HttpDownloaderTest, AProxyWithCredentialsIsReachedAtItsOwnHostAndPort) {
+    RawServer proxy(io, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied", true);
+    auto* settings = core::common::Singleton<Enviroment>::getInstance();
+    settings->setGlobalProxy("http://user:secret@127.0.0.1:" + std::to_string(proxy.port()) + "/");
+    ASSERT_FALSE(settings->globalProxyUrl.empty());
+    auto client = makeClient();
+    // The origin's port is one where nothing listens: only the proxy can answer.
+    ASSERT_TRUE(fetch(client, "http://127.0.0.1:9/film.mp4"));
+    EXPECT_EQ(client->responseBody, "proxied");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].rfind("GET http://127.0.0.1:9/film.mp4 HTTP/1.1\r\n", 0), 0u)
+        << proxy.requests()[0];
+    for (const auto& record : logs.records())
+        EXPECT_EQ(record.find("secret"), std::string::npos) << record;
+    client->close(true);
+}
+
 TEST_F(HttpDownloaderTest, VerboseLogsHideCredentials) {
     LoopbackHttp http;
     auto client = makeClient();

@@ -16,6 +16,8 @@ TEST(HttpRedaction, MasksCredentialsAndSecretQueryValues) {
         {"http://proxy.local:8080/a@b", "http://proxy.local:8080/a@b"},
         {"http://h/p?token=abc&x=1&sign=9", "http://h/p?token=***&x=1&sign=***"},
         {"http://h/p?UID=7&uuid=8&uid=", "http://h/p?UID=***&uuid=8&uid=***"},
+        {"http://h:3128/proxy?enc=base64&username=dXM=&password=cHc=",
+         "http://h:3128/proxy?enc=base64&username=***&password=***"},
         {"https://u@h/p?a=1#f", "https://***@h/p?a=1#f"},
         {"http://h/plain", "http://h/plain"},
     };

@@ -1,0 +1,249 @@
+// The download queue under work: a queued task takes a freed slot in the very turn another one ends, and a
+// running vrnd keeps answering its local API while a long task saves its index, a download full of files
+// is removed and many clients add and remove tasks at once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/channels/base/ChannelManager.h"
+#include "engine/download/HttpManager.h"
+#include "engine/front/json/Value.h"
+#include "engine/transport/Enviroment.h"
+#include "tests/engine/channels/QuietLoopback.h"
+#include "tests/support/IoLoop.h"
+#include "tests/support/NginxCdn.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
+#include "tests/support/VrndProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string queueTaskState(logic::download::HttpManager& manager, const std::string& id) {
+    json::Value list(json::arrayValue);
+    manager.getDownloadStates(list);
+    for (const auto& task : list) {
+        if (task["taskid"].asString() == id)
+            return task["stateName"].asString();
+    }
+    return std::string();
+}
+
+json::Value queueFileParams(const std::string& id, const fs::path& path) {
+    json::Value params(json::objectValue);
+    params["taskid"] = json::Value(id);
+    params["filepath"] = json::Value(path.string());
+    params["downloadtype"] = json::Value(1);
+    params["mediatype"] = json::Value("mp4");
+    return params;
+}
+
+struct SlotCase {
+    const char* name;
+    // What the first task asks the CDN for, and how it ends.
+    const char* firstPath;
+    const char* firstEnd;
+};
+
+class DownloadSlotTest : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(DownloadSlotTest, AQueuedTaskStartsInTheTurnAnotherEnds) {
+    if (!testing_support::NginxCdn::available())
+        GTEST_SKIP() << "needs nginx";
+    const SlotCase& wanted = GetParam();
+    testing_support::TempHome home(false);
+    const fs::path served = home.path() / "cdn";
+    fs::create_directories(served);
+    const std::string film(300000, 'f');
+    testing_support::writeFile(served / "film.mp4", film);
+    testing_support::NginxCdn::Options slow;
+    slow.serverConfig = "limit_rate 200k;";
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(served, slow));
+
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet(enviroment);
+    enviroment.dataDirectory = (home.path() / "data").string();
+    enviroment.dataHome = (home.path() / "home").string();
+    enviroment.downloadParallelCount = 1;
+    fs::create_directories(enviroment.dataDirectory);
+    fs::create_directories(enviroment.dataHome);
+    logic::base::Manager channels(io, enviroment);
+    auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
+    ASSERT_TRUE(manager->initialize());
+    const fs::path second = home.path() / "home" / "second.mp4";
+    std::string message;
+    ASSERT_EQ(
+        manager->createTask(cdn.baseURL() + wanted.firstPath,
+                            queueFileParams("first", home.path() / "home" / "first.mp4"), {}, false, message),
+        1)
+        << message;
+    ASSERT_EQ(manager->createTask(cdn.baseURL() + "/film.mp4", queueFileParams("second", second), {}, false,
+                                  message),
+              1)
+        << message;
+    EXPECT_EQ(queueTaskState(*manager, "first"), "started");
+    EXPECT_EQ(queueTaskState(*manager, "second"), "pending");
+
+    // One handler at a time: the one that ends the first task must start the second, not a later round.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (queueTaskState(*manager, "first") == "started" && std::chrono::steady_clock::now() < deadline) {
+        io.restart();
+        io.run_one_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(queueTaskState(*manager, "first"), wanted.firstEnd);
+    EXPECT_EQ(queueTaskState(*manager, "second"), "started");
+    ASSERT_TRUE(testing_support::runIoUntil(
+        io, [&] { return queueTaskState(*manager, "second") == "finished"; }, std::chrono::seconds(120)));
+    EXPECT_TRUE(testing_support::readFile(second) == film);
+    manager->close();
+    io.restart();
+    io.poll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DownloadSlotTest,
+                         ::testing::Values(SlotCase{"finished", "/film.mp4", "finished"},
+                                           SlotCase{"failed", "/missing.mp4", "failed"}),
+                         [](const ::testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
+
+#ifdef PALVUE_HAS_VRND
+
+std::string queueAddTarget(const std::string& url, const fs::path& path, const std::string& id,
+                           const char* mediaType) {
+    return "/download/add?enc=raw&downloadtype=1&mediatype=" + std::string(mediaType) + "&taskid=" + id +
+           "&url=" + testing_support::percentEncoded(url) +
+           "&filepath=" + testing_support::percentEncoded(path.string());
+}
+
+json::Value queueDownloads(const testing_support::VrndEngine& engine) {
+    json::Value root;
+    root.parse(engine.get("/state/downloads").body, false);
+    return root["state"]["resources"];
+}
+
+std::string queueStateOf(const testing_support::VrndEngine& engine, const std::string& id) {
+    for (const auto& task : queueDownloads(engine)) {
+        if (task["taskid"].asString() == id)
+            return task["stateName"].asString();
+    }
+    return std::string();
+}
+
+TEST(DownloadLoadTest, TheApiAnswersEveryCallWhileTheQueueSavesRemovesAndChanges) {
+    if (!testing_support::NginxCdn::available())
+        GTEST_SKIP() << "needs nginx";
+    testing_support::TempHome home(false);
+    const fs::path served = home.path() / "cdn";
+    const fs::path downloads = home.path() / "downloads";
+    fs::create_directories(served);
+    fs::create_directories(downloads);
+    // A long film: ten thousand segments, each the same small file under its own query, so its index is
+    // large and saved again as segments complete.
+    constexpr size_t kPiece = 188 * 8;
+    const std::string segment = testing_support::tsPatternSegment(0, kPiece * 2);
+    testing_support::writeFile(served / "seg.ts", segment);
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (int i = 0; i < 10000; ++i)
+        playlist += "#EXTINF:1.000,\nseg.ts?n=" + std::to_string(i) + "\n";
+    testing_support::writeFile(served / "long.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(served));
+
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data",
+                                       "&vrn_home=" + downloads.string() +
+                                           "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&"
+                                           "test_report_address=127.0.0.1:9");
+    ASSERT_GT(engine.port, 0);
+    const std::string longUrl = cdn.baseURL() + "/long.m3u8";
+    ASSERT_NE(engine.get(queueAddTarget(longUrl, downloads / "long", "long", "m3u8") + "&dsratio=20")
+                  .body.find("\"code\":1"),
+              std::string::npos);
+    ASSERT_NE(engine.get(queueAddTarget(longUrl, downloads / "full", "full", "m3u8")).body.find("\"code\":1"),
+              std::string::npos);
+    // The second download holds thousands of files by the time it is removed.
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return fs::exists(downloads / "full" / "download.index"); }));
+    for (int i = 0; i < 3000; ++i)
+        testing_support::writeFile(downloads / "full" / ("kept" + std::to_string(i) + ".ts"),
+                                   std::string(4096, 'k'));
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        return fs::exists(downloads / "long" / "download.index") && queueStateOf(engine, "long") == "started";
+    }));
+
+    std::atomic<bool> loading{true};
+    std::atomic<int> polls{0};
+    std::atomic<int> unanswered{0};
+    std::thread poller([&] {
+        do {
+            const auto reply = engine.get("/state/ok");
+            ++polls;
+            if (reply.status != 200 || reply.body.size() < 2 ||
+                reply.body.compare(reply.body.size() - 2, 2, "OK") != 0)
+                ++unanswered;
+        } while (loading);
+    });
+    const auto removed = engine.get("/download/remove?taskid=full&del_file=1");
+    constexpr int kClients = 16;
+    constexpr int kRounds = 15;
+    std::atomic<int> refusedAdds{0};
+    std::atomic<int> refusedRemoves{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            for (int r = 0; r < kRounds; ++r) {
+                const std::string id = "c" + std::to_string(c) + "r" + std::to_string(r);
+                // Nothing listens there: the task starts, fails and is removed again.
+                if (engine
+                        .get(queueAddTarget("http://127.0.0.1:9/" + id + ".mp4", downloads / (id + ".mp4"),
+                                            id, "mp4"))
+                        .body.find("\"code\":1") == std::string::npos)
+                    ++refusedAdds;
+                if (engine.get("/download/remove?del_file=1&taskid=" + id).body.find("\" successes\"") ==
+                    std::string::npos)
+                    ++refusedRemoves;
+            }
+        });
+    }
+    for (auto& client : clients)
+        client.join();
+    loading = false;
+    poller.join();
+
+    EXPECT_NE(removed.body.find("\" successes\""), std::string::npos) << removed.body;
+    EXPECT_GT(polls.load(), 0);
+    EXPECT_EQ(unanswered.load(), 0) << "of " << polls.load() << " polls";
+    EXPECT_EQ(refusedAdds.load(), 0);
+    EXPECT_EQ(refusedRemoves.load(), 0);
+    // The queue holds the long film alone, which kept going, and the removed download's files go.
+    json::Value left = queueDownloads(engine);
+    ASSERT_EQ(left.size(), 1u) << left.toFastString();
+    EXPECT_EQ(left[0u]["taskid"].asString(), "long");
+    EXPECT_NE(left[0u]["stateName"].asString(), "failed") << left.toFastString();
+    EXPECT_FALSE(fs::exists(downloads / "full"));
+    EXPECT_TRUE(testing_support::pollUntil([&] {
+        std::error_code error;
+        return fs::is_empty(downloads / ".vrn-discarded", error) || !fs::exists(downloads / ".vrn-discarded");
+    }));
+    // The saved queue agrees once its last save is written.
+    EXPECT_TRUE(testing_support::pollUntil([&] {
+        json::Value stored;
+        return stored.parse(testing_support::readFile(home.path() / "data" / "vrn-download-states.json"),
+                            false) &&
+               stored["items"].size() == 1u && stored["items"][0u]["taskid"].asString() == "long";
+    }));
+}
+
+#endif
+
+}  // namespace
