@@ -207,20 +207,20 @@ void HttpServer::startAccept() {
     if (acceptArmed_)
         return;
     acceptArmed_ = true;
-    network_->acceptor.async_wait(tcp::acceptor::wait_read, [this, guard = std::weak_ptr<int>(guard_),
-                                                             generation = acceptGeneration_](
-                                                                const boost::system::error_code& error) {
-        if (guard.expired() || generation != acceptGeneration_)
-            return;
-        acceptArmed_ = false;
-        if (error == asio::error::operation_aborted || closed)
-            return;
-        if (error) {
-            onAcceptFailed(error.value(), error.message());
-            return;
-        }
-        acceptWaiting();
-    });
+    network_->acceptor.async_wait(tcp::acceptor::wait_read,
+                                  [this, guard = std::weak_ptr<int>(guard_),
+                                   generation = acceptGeneration_](const boost::system::error_code& error) {
+                                      if (guard.expired() || generation != acceptGeneration_)
+                                          return;
+                                      acceptArmed_ = false;
+                                      if (error == asio::error::operation_aborted || closed)
+                                          return;
+                                      if (error) {
+                                          onAcceptFailed(error.value(), error.message());
+                                          return;
+                                      }
+                                      acceptWaiting();
+                                  });
 }
 
 void HttpServer::acceptWaiting() {
@@ -259,7 +259,8 @@ void HttpServer::acceptWaiting() {
         connection->network_->pending = descriptor;
         std::memcpy(connection->network_->peer.data(), &peer,
                     std::min<size_t>(peerLength, connection->network_->peer.capacity()));
-        connection->network_->peer.resize(std::min<size_t>(peerLength, connection->network_->peer.capacity()));
+        connection->network_->peer.resize(
+            std::min<size_t>(peerLength, connection->network_->peer.capacity()));
         admit(connection);
         if (closed || !network_->acceptor.is_open()) {
             accepting_ = false;
@@ -277,7 +278,8 @@ void HttpServer::acceptWaiting() {
 }
 
 void HttpServer::onAcceptFailed(int error, const std::string& message) {
-    SERVER_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error), message.c_str());
+    SERVER_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error),
+               message.c_str());
     if (error == EMFILE || error == ENFILE) {
         // Out of descriptors: free idle connections and try again later instead of giving up.
         closeExpiredConnections();

@@ -1100,7 +1100,8 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
     }
     // The server's next tick finds the stall; the answers above may all have gone out before it.
-    EXPECT_TRUE(runUntil(io, [&] { return logs.contains("Acceptor detect") || server.lastStallTime.load() != 0; }));
+    EXPECT_TRUE(
+        runUntil(io, [&] { return logs.contains("Acceptor detect") || server.lastStallTime.load() != 0; }));
     EXPECT_FALSE(logs.contains("Restarting at address"));
     for (int i = 0; i < 3; ++i) {
         std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
