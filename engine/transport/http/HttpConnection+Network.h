@@ -13,6 +13,9 @@ struct HttpConnection::Network {
     boost::asio::ip::tcp::socket socket;
     // The client's address as the accept reported it, so that starting need not ask the system again.
     boost::asio::ip::tcp::endpoint peer;
+    // An accepted descriptor not yet handed to the socket: a request answered without waiting never
+    // registers with the event loop.
+    int pending = -1;
 };
 
 }  // namespace core::tarnel

@@ -1,6 +1,8 @@
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnection+Network.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -44,7 +46,7 @@ namespace {
 std::string headerLines(const std::map<std::string, std::string>& headers) {
     std::string lines;
     for (const auto& [name, value] : headers)
-        lines += name + ": " + value + "\r\n";
+        lines.append(name).append(": ").append(value).append("\r\n");
     return lines;
 }
 
@@ -130,6 +132,8 @@ HttpConnection::HttpConnection(HttpServer* owner, asio::io_context* io)
 }
 
 HttpConnection::~HttpConnection() {
+    if (network_->pending >= 0)
+        ::close(network_->pending);
     boost::system::error_code ignored;
     network_->socket.close(ignored);
 }
@@ -149,13 +153,57 @@ void HttpConnection::start() {
     tcp::endpoint remote =
         network_->peer.port() != 0 ? network_->peer : network_->socket.remote_endpoint(error);
     client = remote.address().to_string() + ":" + std::to_string(remote.port());
-    network_->socket.set_option(asio::socket_base::keep_alive(true), error);
     if (keepAlive)
         sendWithoutDelay();
     // Answers are written straight from the send operations while the socket takes them.
-    network_->socket.native_non_blocking(true, error);
-    doRead();
+    if (network_->pending < 0)
+        network_->socket.native_non_blocking(true, error);
+    // A request that came with the connection is read and answered at once.
+    readNow();
     doWrite();
+}
+
+int HttpConnection::descriptor() const {
+    return network_->pending >= 0 ? network_->pending : static_cast<int>(network_->socket.native_handle());
+}
+
+bool HttpConnection::attachToLoop() {
+    if (network_->pending < 0)
+        return true;
+    const int handle = network_->pending;
+    network_->pending = -1;
+    boost::system::error_code error;
+    network_->socket.assign(network_->peer.protocol(), handle, error);
+    if (error) {
+        ::close(handle);
+        CONNECTION_LOG(error, "Watch connection(%s) failed (%u:%s)", client.c_str(),
+                       static_cast<unsigned>(error.value()), error.message().c_str());
+        closeAndNotify();
+        return false;
+    }
+    return true;
+}
+
+void HttpConnection::readNow() {
+    if (closed || network_->pending < 0) {
+        doRead();
+        return;
+    }
+    ssize_t count;
+    do {
+        count = ::recv(network_->pending, readBuffer.data(), readBuffer.size(), 0);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        doRead();
+        return;
+    }
+    boost::system::error_code error;
+    if (count == 0)
+        error = asio::error::eof;
+    else if (count < 0)
+        error.assign(errno, boost::system::system_category());
+    onRead(error ? error.default_error_condition().value() : 0, error == asio::error::eof,
+           error ? error.message() : std::string(), count > 0 ? static_cast<size_t>(count) : 0);
 }
 
 void HttpConnection::close() {
@@ -163,13 +211,17 @@ void HttpConnection::close() {
     reading = false;
     // What the producer holds goes now, not with the last holder of the connection.
     producer_ = nullptr;
+    // Closing alone ends the connection: no other descriptor shares the socket.
+    if (network_->pending >= 0) {
+        ::close(network_->pending);
+        network_->pending = -1;
+    }
     boost::system::error_code ignored;
-    network_->socket.shutdown(tcp::socket::shutdown_both, ignored);
     network_->socket.close(ignored);
 }
 
 bool HttpConnection::isOpen() const {
-    return network_->socket.is_open();
+    return network_->pending >= 0 || network_->socket.is_open();
 }
 
 void HttpConnection::setKeepAlive(bool enable, int32_t count) {
@@ -187,8 +239,8 @@ void HttpConnection::sendWithoutDelay() {
     if (noDelay_)
         return;
     noDelay_ = true;
-    boost::system::error_code ignored;
-    network_->socket.set_option(tcp::no_delay(true), ignored);
+    const int enable = 1;
+    ::setsockopt(descriptor(), IPPROTO_TCP, TCP_NODELAY, &enable, sizeof(enable));
 }
 
 void HttpConnection::closeAndNotify() {
@@ -197,7 +249,7 @@ void HttpConnection::closeAndNotify() {
 }
 
 void HttpConnection::doRead() {
-    if (closed || peerClosed_ || finishing_ || !network_->socket.is_open() || reading)
+    if (closed || peerClosed_ || finishing_ || !isOpen() || reading || !attachToLoop())
         return;
     reading = true;
     auto self = shared_from_this();
@@ -439,7 +491,7 @@ bool HttpConnection::originAllowed() const {
 }
 
 void HttpConnection::doWrite() {
-    if (closed || writing_ || !network_->socket.is_open())
+    if (closed || writing_ || !isOpen())
         return;
     if (output_.empty()) {
         // A body that ended without a last part leaves nothing to write: what follows it comes now.
@@ -447,7 +499,7 @@ void HttpConnection::doWrite() {
             afterOutput();
         return;
     }
-    const int socket = network_->socket.native_handle();
+    const int socket = descriptor();
     // A client reading as fast as the server writes could otherwise hold the thread for the whole of a
     // large answer: after this much, the rest waits its turn behind the other connections' work.
     constexpr size_t kWriteTurnBytes = 2097152;
@@ -495,6 +547,8 @@ void HttpConnection::doWrite() {
             if (error == EINTR)
                 continue;
             if (error == EAGAIN || error == EWOULDBLOCK) {
+                if (!attachToLoop())
+                    return;
                 writing_ = true;
                 auto self = shared_from_this();
                 network_->socket.async_wait(tcp::socket::wait_write,
@@ -701,9 +755,13 @@ void HttpConnection::completeRequest() {
 
 std::string HttpConnection::responseHead(int code, const std::string& details, bool withLastModified) const {
     const std::string& date = httpDate();
-    std::string head = core::common::format("%s %d %s\r\nServer: Tarnel %s/%d.%d.%d\r\nDate: %s\r\n",
-                                            answerProtocol(), code, details.c_str(), server->name.c_str(),
-                                            kVersionMajor, kVersionMinor, kVersionPatch, date.c_str());
+    // Put together piece by piece: formatting the head cost more than the rest of a small answer.
+    std::string head;
+    head.reserve(320);
+    head.append(answerProtocol()).append(" ").append(std::to_string(code)).append(" ").append(details);
+    head.append("\r\nServer: Tarnel ").append(server->name).append("/").append(std::to_string(kVersionMajor));
+    head.append(".").append(std::to_string(kVersionMinor)).append(".").append(std::to_string(kVersionPatch));
+    head.append("\r\nDate: ").append(date).append("\r\n");
     if (withLastModified)
         head += "Last-Modified: " + date + "\r\n";
     head += std::string("Connection: ") + (keepAlive ? "keep-alive" : "close") + "\r\n";
@@ -772,9 +830,9 @@ std::string HttpConnection::fullResponseHead(int code, const std::string& detail
                                              const std::string& encoding,
                                              const std::map<std::string, std::string>& extraHeaders) {
     std::string head = responseHead(code, details, false);
-    head += core::common::format("Content-Length: %lu\r\nContent-Type: %s\r\n",
-                                 static_cast<unsigned long>(length),
-                                 contentType.empty() ? "text/plain" : contentType.c_str());
+    head.append("Content-Length: ").append(std::to_string(length)).append("\r\nContent-Type: ");
+    head.append(contentType.empty() ? std::string_view("text/plain") : std::string_view(contentType));
+    head.append("\r\n");
     if (!encoding.empty())
         head += "Content-Encoding: " + encoding + "\r\n";
     head += headerLines(extraHeaders);

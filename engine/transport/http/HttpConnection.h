@@ -132,6 +132,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     };
 
     void sendWithoutDelay();
+    // The connection's descriptor, whether or not the event loop watches it yet.
+    int descriptor() const;
+    // Hands the descriptor to the event loop before the first wait on it; false when that failed and
+    // the connection closed.
+    bool attachToLoop();
+    // Reads what has come at once, without a wait when something is there.
+    void readNow();
     void doRead();
     void onRead(int error, bool endOfStream, const std::string& message, size_t count);
     // Handles the buffered requests while the queued answers stay within bounds; false when the

@@ -1,5 +1,8 @@
 #include "engine/transport/http/HttpServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -72,6 +75,10 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
     network_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
     if (!error)
         network_->acceptor.set_option(asio::socket_base::reuse_address(reuseAddress), error);
+    // Accepted connections inherit the keep-alive probes from the listening socket, which spares each
+    // of them a system call.
+    if (!error)
+        network_->acceptor.set_option(asio::socket_base::keep_alive(true), error);
     if (error)
         return fail("Open tcp port at address");
     network_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(requestedPort)), error);
@@ -95,6 +102,16 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
     // Connections that arrive while the I/O thread is busy wait in the system's queue; a short queue
     // would turn a burst of players into refused or retried connections.
     network_->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    // Accepting drains the queue until the system says it is empty.
+    if (!error)
+        network_->acceptor.native_non_blocking(true, error);
+    // A client is handed over once its request has come (or after a second without one), so that the
+    // request is read and answered in the accept's turn instead of after another wait.
+    if (!error) {
+        const int seconds = 1;
+        ::setsockopt(static_cast<int>(network_->acceptor.native_handle()), IPPROTO_TCP, TCP_DEFER_ACCEPT,
+                     &seconds, sizeof(seconds));
+    }
     if (error)
         return fail("Open tcp port at address");
     if (requestedPort < 1)
@@ -106,7 +123,8 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
     port = requestedPort;
     address = addressText;
     acceptorHandle_.store(static_cast<int>(network_->acceptor.native_handle()));
-    startAccept();
+    // Clients may already wait in the queue of a socket reopened on its old port.
+    acceptWaiting();
     lastTickTime.store(uptime());
     startTimer();
     return true;
@@ -119,10 +137,9 @@ bool HttpServer::close() {
     network_->acceptor.close(ignored);
     network_->timer.cancel();
     network_->retryTimer.cancel();
-    if (pendingConnection) {
-        pendingConnection->close();
-        pendingConnection.reset();
-    }
+    acceptGeneration_ += 1;
+    acceptArmed_ = false;
+    acceptPaused_ = false;
     for (auto& connection : connections)
         connection->close();
     connections.clear();
@@ -187,97 +204,119 @@ bool HttpServer::probeAcceptor() {
 }
 
 void HttpServer::startAccept() {
-    pendingConnection = std::make_shared<HttpConnection>(this, ioService);
-    auto connection = pendingConnection;
-    network_->acceptor.async_accept(
-        connection->network_->socket, connection->network_->peer,
-        [this, guard = std::weak_ptr<int>(guard_), connection](const boost::system::error_code& error) {
-            if (guard.expired())
-                return;
-            onAccept(connection, error ? error.value() : 0, error ? error.message() : std::string(),
-                     error == asio::error::operation_aborted);
-        });
+    if (acceptArmed_)
+        return;
+    acceptArmed_ = true;
+    network_->acceptor.async_wait(tcp::acceptor::wait_read,
+                                  [this, guard = std::weak_ptr<int>(guard_),
+                                   generation = acceptGeneration_](const boost::system::error_code& error) {
+                                      if (guard.expired() || generation != acceptGeneration_)
+                                          return;
+                                      acceptArmed_ = false;
+                                      if (error == asio::error::operation_aborted || closed)
+                                          return;
+                                      if (error) {
+                                          onAcceptFailed(error.value(), error.message());
+                                          return;
+                                      }
+                                      acceptWaiting();
+                                  });
 }
 
-void HttpServer::onAccept(const std::shared_ptr<HttpConnection>& connection, int error,
-                          const std::string& message, bool aborted) {
-    if (connection != pendingConnection) {
-        // An accept of a listening socket that a restart has replaced since, completed before the
-        // restart ran: its client is served, and the accept the new socket started stays the only one.
-        if (error == 0 && !closed && network_->acceptor.is_open())
-            admit(connection);
+void HttpServer::acceptWaiting() {
+    if (closed || accepting_ || !network_->acceptor.is_open())
         return;
-    }
-    if (!network_->acceptor.is_open())
-        return;
-    if (aborted || closed)
-        return;
-    if (error != 0) {
-        SERVER_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error),
-                   message.c_str());
-        if (error == EMFILE || error == ENFILE) {
-            // Out of descriptors: free idle connections and try again later instead of giving up.
-            closeExpiredConnections();
-            scheduleAcceptRetry();
+    accepting_ = true;
+    const int listening = static_cast<int>(network_->acceptor.native_handle());
+    // A burst of clients is taken in turns with the other work of the thread.
+    constexpr int kAcceptTurn = 64;
+    for (int turn = 0; turn < kAcceptTurn; ++turn) {
+        if (connections.size() >= maxConnections) {
+            // The timer lets a waiting client in when a connection can give way to it.
+            accepting_ = false;
+            acceptPaused_ = true;
             return;
         }
-        if (autoActive || error == EBADF) {
-            restart();
-            lastTickTime.store(uptime());
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof(peer);
+        // Accepted non-blocking: the connection reads and writes the descriptor itself and hands it to
+        // the event loop only when it has to wait, so a request answered at once costs no registration.
+        const int descriptor = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
+                continue;
+            accepting_ = false;
+            // The listening socket is watched edge-triggered: it is only waited on once it is drained.
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                startAccept();
+            else
+                onAcceptFailed(error, std::strerror(error));
             return;
         }
-    } else {
-        pendingConnection.reset();
+        auto connection = std::make_shared<HttpConnection>(this, ioService);
+        connection->network_->pending = descriptor;
+        std::memcpy(connection->network_->peer.data(), &peer,
+                    std::min<size_t>(peerLength, connection->network_->peer.capacity()));
+        connection->network_->peer.resize(
+            std::min<size_t>(peerLength, connection->network_->peer.capacity()));
         admit(connection);
-    }
-    closeExpiredConnections();
-    acceptNext();
-}
-
-void HttpServer::acceptNext() {
-    if (connections.size() < maxConnections) {
-        startAccept();
-        return;
-    }
-    // Full: the next clients wait in the listen backlog until a connection ends, or until one of them
-    // is there and an idle connection can give way to it.
-    acceptPaused_ = true;
-    backlogWaiting_ = false;
-    network_->acceptor.async_wait(tcp::acceptor::wait_read, [this, guard = std::weak_ptr<int>(guard_)](
-                                                                const boost::system::error_code& error) {
-        if (guard.expired() || error || closed || !acceptPaused_)
+        if (closed || !network_->acceptor.is_open()) {
+            accepting_ = false;
             return;
-        onBacklog();
+        }
+    }
+    accepting_ = false;
+    acceptArmed_ = true;
+    asio::post(*ioService, [this, guard = std::weak_ptr<int>(guard_), generation = acceptGeneration_] {
+        if (guard.expired() || generation != acceptGeneration_)
+            return;
+        acceptArmed_ = false;
+        acceptWaiting();
     });
 }
 
-void HttpServer::onBacklog() {
-    if (connections.size() >= maxConnections)
+void HttpServer::onAcceptFailed(int error, const std::string& message) {
+    SERVER_LOG(error, "Accepted new connection failed (%u:%s)", static_cast<unsigned>(error),
+               message.c_str());
+    if (error == EMFILE || error == ENFILE) {
+        // Out of descriptors: free idle connections and try again later instead of giving up.
         closeExpiredConnections();
-    if (!acceptPaused_)
-        return;
-    if (connections.size() >= maxConnections && !makeRoom()) {
-        if (!backlogWaiting_) {
-            SERVER_LOG(info, "All %d connection(s) answering, new clients wait in the backlog",
-                       static_cast<int>(connections.size()));
-        }
-        backlogWaiting_ = true;
+        scheduleAcceptRetry();
         return;
     }
-    acceptPaused_ = false;
-    backlogWaiting_ = false;
-    startAccept();
+    if (autoActive || error == EBADF) {
+        restart();
+        lastTickTime.store(uptime());
+        return;
+    }
+    scheduleAcceptRetry();
+}
+
+bool HttpServer::roomForWaitingClient() {
+    pollfd listening{static_cast<int>(network_->acceptor.native_handle()), POLLIN, 0};
+    if (::poll(&listening, 1, 0) != 1 || (listening.revents & POLLIN) == 0) {
+        backlogWaiting_ = false;
+        return false;
+    }
+    if (connections.size() < maxConnections || makeRoom()) {
+        backlogWaiting_ = false;
+        return true;
+    }
+    if (!backlogWaiting_) {
+        SERVER_LOG(info, "All %d connection(s) answering, new clients wait in the backlog",
+                   static_cast<int>(connections.size()));
+    }
+    backlogWaiting_ = true;
+    return false;
 }
 
 void HttpServer::resumeAccept() {
-    // While the backlog wait is outstanding it resumes by itself; once it found every connection busy,
-    // the first connection to end lets the next client in.
-    if (!acceptPaused_ || !backlogWaiting_ || closed || connections.size() >= maxConnections ||
-        !network_->acceptor.is_open())
+    if (!acceptPaused_ || closed || connections.size() >= maxConnections || !network_->acceptor.is_open())
         return;
     acceptPaused_ = false;
-    backlogWaiting_ = false;
-    startAccept();
+    acceptWaiting();
 }
 
 void HttpServer::admit(const std::shared_ptr<HttpConnection>& connection) {
@@ -295,13 +334,14 @@ void HttpServer::scheduleAcceptRetry() {
         [this, guard = std::weak_ptr<int>(guard_)](const boost::system::error_code& error) {
             if (guard.expired() || error || closed || !network_->acceptor.is_open())
                 return;
-            startAccept();
+            acceptWaiting();
         });
 }
 
 bool HttpServer::makeRoom() {
     // Idle connections (no byte of a request yet) give way first, the longest idle first; then those
     // still waiting for the rest of a request. A connection owing or writing an answer never does.
+    const int64_t current = uptime();
     auto chosen = connections.end();
     bool chosenIdle = false;
     int64_t chosenTime = 0;
@@ -311,6 +351,8 @@ bool HttpServer::makeRoom() {
             continue;
         const bool idle = connection->requestStartTime() == 0;
         const int64_t since = idle ? connection->lastActiveTime : connection->requestStartTime();
+        if (since + idleGiveWay > current)
+            continue;
         if (chosen == connections.end() || (idle && !chosenIdle) ||
             (idle == chosenIdle && since < chosenTime)) {
             chosen = it;
@@ -321,7 +363,6 @@ bool HttpServer::makeRoom() {
     if (chosen == connections.end()) {
         // A client that has taken nothing of its answer for longer than stalledGiveWay is no longer
         // receiving one: the longest stalled gives way.
-        const int64_t current = uptime();
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const int64_t stalled = (*it)->writeStalledSince();
             if (stalled == 0 || stalled + stalledGiveWay >= current)
@@ -396,11 +437,13 @@ void HttpServer::onTimer() {
     keepServiceAlive();
     if (closed)
         return;
-    // Idle connections are also swept here, so they expire even when no new connection arrives.
     closeExpiredConnections();
-    // A client left in the backlog at the limit is let in once a connection can give way to it.
-    if (acceptPaused_ && backlogWaiting_)
-        onBacklog();
+    resumeAccept();
+    // At the limit, a client waiting in the backlog is let in once a connection can give way to it.
+    if (acceptPaused_ && roomForWaitingClient()) {
+        acceptPaused_ = false;
+        acceptWaiting();
+    }
     startTimer();
 }
 

@@ -37,7 +37,6 @@ class HttpServer {
     std::string name;
     boost::asio::io_context* ioService;
     std::list<std::shared_ptr<HttpConnection>> connections;
-    std::shared_ptr<HttpConnection> pendingConnection;
     HttpConnectionListener* listener;
     bool keepAlive = false;
     bool autoActive = true;
@@ -59,6 +58,10 @@ class HttpServer {
     // gives way to it; when every connection is answering, the backlog holds the client until one ends.
     // An answer in flight is never cut to make room.
     size_t maxConnections = 256;
+    // Microseconds a connection must have been idle, or waiting for the rest of its request, before it
+    // gives way to a client waiting at the limit: a client just accepted has had no time to send its
+    // request yet, and closing it would cut off a request on its way.
+    int64_t idleGiveWay = 1000000;
     // Microseconds after which an answer whose client has taken none of it may give way to a client
     // waiting at the limit; its client is not reading, whatever its window says.
     int64_t stalledGiveWay = 10000000;
@@ -68,17 +71,17 @@ class HttpServer {
   private:
     struct Network;
 
+    // Waits for clients in the listen queue (the socket must have been drained first).
     void startAccept();
-    void onAccept(const std::shared_ptr<HttpConnection>& connection, int error, const std::string& message,
-                  bool aborted);
+    // Accepts the clients waiting in the listen queue, up to the limit (see maxConnections).
+    void acceptWaiting();
+    void onAcceptFailed(int error, const std::string& message);
     // Lists and starts an accepted connection.
     void admit(const std::shared_ptr<HttpConnection>& connection);
-    // Accepts the next client, or at the limit waits for one in the backlog (see maxConnections).
-    void acceptNext();
-    // After a connection ended: accepts again when a client was left waiting at the limit.
+    // After a connection ended: accepts again when the limit had stopped accepting.
     void resumeAccept();
-    // A client waits in the backlog at the limit: makes room for it when a connection can give way.
-    void onBacklog();
+    // At the limit: whether a client waits in the listen queue and a connection gave way to it.
+    bool roomForWaitingClient();
     // Whether the listening socket still answers for its options.
     bool probeAcceptor();
     void startTimer();
@@ -86,16 +89,22 @@ class HttpServer {
     void keepServiceAlive();
     void closeExpiredConnections();
     void scheduleAcceptRetry();
-    // Closes the longest idle connection (else one still receiving its request, else an answer stalled
-    // past stalledGiveWay); false when every connection is answering.
+    // Closes the longest idle connection (else one still receiving its request; either only past
+    // idleGiveWay), else an answer stalled past stalledGiveWay; false when no connection can give way.
     bool makeRoom();
 
     std::unique_ptr<Network> network_;
     std::atomic<int> acceptorHandle_{-1};
-    // At the limit: no accept is outstanding.
+    // At the limit: nothing is accepted until a connection ends or gives way.
     bool acceptPaused_ = false;
     // At the limit with a client in the backlog and no connection able to give way.
     bool backlogWaiting_ = false;
+    // A wait for the listening socket, or the next turn of accepting, is outstanding.
+    bool acceptArmed_ = false;
+    // Accepting is under way (a connection answered at once may end within it).
+    bool accepting_ = false;
+    // Counts the listening sockets opened: completions meant for a closed one are ignored.
+    uint64_t acceptGeneration_ = 0;
     // Completions that outlive the server find this token gone and return.
     std::shared_ptr<int> guard_ = std::make_shared<int>(0);
 };

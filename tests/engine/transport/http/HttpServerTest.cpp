@@ -807,6 +807,31 @@ TEST_F(HttpServerTest, AtTheLimitANewClientWaitsInTheBacklogAndNoAnswerIsCut) {
     server.close();
 }
 
+// Many more clients than the limit, each sending its request just after it was let in: none of them
+// is closed to make room before its request came, and each gets its whole answer.
+TEST_F(HttpServerTest, AtTheLimitClientsJustAcceptedKeepTheirPlace) {
+    HttpServer server("HLS", io, &handler);
+    server.maxConnections = 4;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    constexpr size_t kClients = 40;
+    std::vector<std::unique_ptr<RawStream>> clients;
+    for (size_t i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == server.maxConnections; }));
+    for (auto& client : clients)
+        client->send("GET /small HTTP/1.1\r\n\r\n");
+    const std::string end(100, 'z');
+    EXPECT_TRUE(runUntil(io, [&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [&](const auto& c) { return c->received().find(end) != std::string::npos; });
+    }));
+    for (size_t i = 0; i < kClients; ++i)
+        EXPECT_EQ(clients[i]->received().rfind("HTTP/1.1 200 OK", 0), 0u) << i << clients[i]->received();
+    EXPECT_FALSE(logs.contains("to make room"));
+    server.close();
+}
+
 // An idle connection, with no byte of a request yet, gives way to a client waiting at the limit.
 TEST_F(HttpServerTest, AtTheLimitAnIdleConnectionGivesWayToAWaitingClient) {
     HttpServer server("HLS", io, &handler);
@@ -1028,32 +1053,23 @@ void narrowWindow(tcp::socket& socket) {
     ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
 }
 
-// A restart (a late watchdog tick, the application's activation) may run while the accept of the
-// socket it closes has completed and waits for its handler: that client is served, and so is every
-// later one, accepted into their own connections.
-TEST_F(HttpServerTest, ARestartWhileAnAcceptAwaitsItsHandlerServesThatClientAndLaterOnes) {
+// A restart (a late watchdog tick, the application's activation) ends the connections of the socket it
+// replaces; every client after it is accepted into its own connection and served.
+TEST_F(HttpServerTest, ARestartEndsItsConnectionsAndServesTheClientsAfterIt) {
     HttpServer server("HLS", io, &handler);
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    RawStream first(io, static_cast<uint16_t>(port));
-    RawStream second(io, static_cast<uint16_t>(port));
-    first.send("GET /small HTTP/1.1\r\n\r\n");
-    second.send("GET /small HTTP/1.1\r\n\r\n");
-    // One handler at a time until the first client is accepted: the accept of the second, already
-    // connected, then completes at once and waits in the queue.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (server.connectionCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        io.run_one_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(server.connectionCount(), 1u);
-    // The restart closes the first, listed connection with the rest of the server.
+    RawStream held(io, static_cast<uint16_t>(port));
+    held.send("GET /hold HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
     ASSERT_TRUE(server.restart());
-    EXPECT_TRUE(
-        runUntil(io, [&] { return second.received().find(std::string(100, 'z')) != std::string::npos; }));
-    EXPECT_EQ(second.received().rfind("HTTP/1.1 200 OK", 0), 0u) << second.received();
+    EXPECT_FALSE(handler.held.front()->isOpen());
+    EXPECT_EQ(server.connectionCount(), 0u);
     for (int i = 0; i < 3; ++i) {
         std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
     }
+    EXPECT_EQ(handler.requests, 4);
     server.close();
 }
 
@@ -1083,7 +1099,9 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
         std::string reply = clients[i]->finish(io);
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
     }
-    EXPECT_TRUE(logs.contains("Acceptor detect") || server.lastStallTime.load() != 0);
+    // The server's next tick finds the stall; the answers above may all have gone out before it.
+    EXPECT_TRUE(
+        runUntil(io, [&] { return logs.contains("Acceptor detect") || server.lastStallTime.load() != 0; }));
     EXPECT_FALSE(logs.contains("Restarting at address"));
     for (int i = 0; i < 3; ++i) {
         std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
