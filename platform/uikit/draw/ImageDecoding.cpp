@@ -1,10 +1,12 @@
 #include "platform/uikit/draw/ImageDecoding.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include <cairo.h>
+#include <gif_lib.h>
 // After <cstdio>: the library's header uses FILE without including it.
 #include <jpeglib.h>
 
@@ -116,6 +118,65 @@ std::shared_ptr<UIImage> decodeJpeg(const std::string& data, double scale) {
     return image;
 }
 
+struct GifSource {
+    const std::string* data;
+    size_t offset = 0;
+};
+
+int readGifBytes(GifFileType* file, GifByteType* out, int length) {
+    auto* source = static_cast<GifSource*>(file->UserData);
+    size_t count = std::min(static_cast<size_t>(std::max(length, 0)), source->data->size() - source->offset);
+    std::memcpy(out, source->data->data() + source->offset, count);
+    source->offset += count;
+    return static_cast<int>(count);
+}
+
+// The first frame over the picture's whole area; what the frame leaves uncovered, and its transparent
+// colour, stay clear.
+std::shared_ptr<UIImage> decodeGif(const std::string& data, double scale) {
+    GifSource source{&data};
+    int error = 0;
+    GifFileType* file = DGifOpen(&source, readGifBytes, &error);
+    if (!file) {
+        return nullptr;
+    }
+    std::shared_ptr<UIImage> image;
+    // Each frame is checked against the area: a damaged file may place one outside it.
+    if (DGifSlurp(file) == GIF_OK && file->ImageCount > 0 && file->SWidth > 0 && file->SHeight > 0) {
+        const SavedImage& frame = file->SavedImages[0];
+        const GifImageDesc& place = frame.ImageDesc;
+        const ColorMapObject* colours = place.ColorMap ? place.ColorMap : file->SColorMap;
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(file, 0, &control);
+        int width = file->SWidth;
+        int height = file->SHeight;
+        image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
+        if (!colours || image->pixelWidth() != width || image->pixelHeight() != height) {
+            image.reset();
+        } else {
+            auto& pixels = image->pixels();
+            std::fill(pixels.begin(), pixels.end(), RGBA{0, 0, 0, 0});
+            for (int y = 0; y < place.Height; ++y) {
+                int row = place.Top + y;
+                for (int x = 0; x < place.Width; ++x) {
+                    int column = place.Left + x;
+                    int index = frame.RasterBits[static_cast<size_t>(y) * place.Width + x];
+                    if (row < 0 || row >= height || column < 0 || column >= width ||
+                        index == control.TransparentColor || index >= colours->ColorCount) {
+                        continue;
+                    }
+                    const GifColorType& colour = colours->Colors[index];
+                    pixels[static_cast<size_t>(row) * width + column] = {colour.Red, colour.Green,
+                                                                         colour.Blue, 255};
+                }
+            }
+        }
+    }
+    DGifCloseFile(file, &error);
+    return image;
+}
+
 }  // namespace
 
 std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale) {
@@ -128,6 +189,9 @@ std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale) 
     if (data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xff &&
         static_cast<unsigned char>(data[1]) == 0xd8) {
         return decodeJpeg(data, scale);
+    }
+    if (data.size() > 6 && (data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0)) {
+        return decodeGif(data, scale);
     }
     return nullptr;
 }
