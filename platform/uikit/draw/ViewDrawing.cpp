@@ -129,6 +129,7 @@ void stroke(cairo_t* cr) {
         print->add("stroke");
         print->add(cairo_get_line_width(cr));
         print->add(static_cast<std::uint64_t>(cairo_get_line_cap(cr)));
+        print->add(static_cast<std::uint64_t>(cairo_get_line_join(cr)));
         addMatrix(*print, cr);
         addSource(*print, cr);
         addPath(*print, cr);
@@ -997,6 +998,61 @@ double drawBarItems(Painter& painter, const UINavigationBar& bar,
     return edge;
 }
 
+// A pushed screen's back button as the bar shows it: the appearance's background image when it has one (its
+// left cap keeps the arrow, the rest stretches under the title), else the system chevron; then the title of
+// the screen beneath (its back item's, else its own, else "Back"), moved by the appearance's offset, which
+// may put it out of sight. Answers the room it took.
+double drawBackButton(Painter& painter, const UINavigationBar& bar) {
+    const UIBarButtonItemAppearance& appearance = UIBarButtonItemAppearance::shared();
+    const UINavigationItem& beneath = *bar.backItem;
+    std::string title = beneath.backBarButtonItem && !beneath.backBarButtonItem->title.empty()
+                            ? beneath.backBarButtonItem->title
+                            : beneath.title;
+    if (title.empty()) {
+        title = "Back";
+    }
+    UIFontPtr font = UIFont::systemFontOfSize(17);
+    double titleWidth = sizeWithAttributes(title, {.font = font}).width;
+    UIColorPtr tint = bar.tintColor ? bar.tintColor : std::make_shared<UIColor>(kPictureTint);
+    CGRect bounds = bar.bounds();
+    double middle = bounds.size.height / 2;
+    constexpr double kEdge = 8;
+    UIImagePtr background;
+    if (auto found = appearance.backButtonBackgroundImages.find(UIControlStateNormal);
+        found != appearance.backButtonBackgroundImages.end()) {
+        background = found->second;
+    }
+    double width = 0;
+    double titleX = 0;
+    if (background && !background->isEmpty()) {
+        CGSize size = background->size();
+        double cap = background->capInsets().left;
+        width = std::max(size.width, cap + titleWidth + 6);
+        drawImage(painter, *background, CGRectMake(kEdge, middle - size.height / 2, width, size.height),
+                  UIViewContentMode::ScaleToFill);
+        titleX = kEdge + cap;
+    } else {
+        cairo_t* cr = painter.cr;
+        cairo_set_line_width(cr, 3);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, kEdge + 10, middle - 10.5);
+        cairo_line_to(cr, kEdge + 1.5, middle);
+        cairo_line_to(cr, kEdge + 10, middle + 10.5);
+        setSource(cr, *tint);
+        stroke(cr);
+        width = 19 + titleWidth;
+        titleX = kEdge + 19;
+    }
+    CGRect titleRect = CGRectMake(titleX + appearance.backButtonTitleOffsetX,
+                                  appearance.backButtonTitleOffsetY, titleWidth + 2, bounds.size.height);
+    if (CGRectIntersectsRect(titleRect, bounds)) {
+        drawPlainText(painter, title, titleRect,
+                      TextStyle{font, tint, NSTextAlignment::Left, 1, NSLineBreakMode::ByClipping});
+    }
+    return kEdge + width + 8;
+}
+
 void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     cairo_t* cr = painter.cr;
     CGRect bounds = bar.bounds();
@@ -1017,7 +1073,10 @@ void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     if (!item) {
         return;
     }
-    double left = drawBarItems(painter, bar, item->leftBarButtonItems, false);
+    // A pushed screen without items of its own on the left shows the way back.
+    double left = item->leftBarButtonItems.empty() && !item->hidesBackButton && bar.backItem
+                      ? drawBackButton(painter, bar)
+                      : drawBarItems(painter, bar, item->leftBarButtonItems, false);
     double right = drawBarItems(painter, bar, item->rightBarButtonItems, true);
     double side = std::max(left, right);
     if (item->titleView) {

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -564,6 +565,45 @@ TEST_F(WindowDrawingTest, FingerprintChangesWithAnAlertAndTheWindowSize) {
     window->setFrame(CGRectMake(0, 0, 480, 320));
     RunLoop::main().runUntilIdle();
     EXPECT_NE(windowFingerprint(*window, kDrawScale), withAlert);
+}
+
+// Blue (the bar's tint) ink in a box of the picture, in points.
+int tintInk(const UIImage& picture, double left, double top, double right, double bottom) {
+    int ink = 0;
+    for (int y = static_cast<int>(top * kDrawScale); y < static_cast<int>(bottom * kDrawScale); ++y) {
+        for (int x = static_cast<int>(left * kDrawScale); x < static_cast<int>(right * kDrawScale); ++x) {
+            RGBA p = picture.pixelAt(x, y);
+            ink += p.b > 200 && p.r < 150;
+        }
+    }
+    return ink;
+}
+
+TEST_F(WindowDrawingTest, PushedScreenShowsTheWayBackInTheNavigationBar) {
+    auto first = std::make_shared<UIViewController>();
+    first->setTitle("首页");
+    auto navigation = UINavigationController::create(first);
+    window->setRootViewController(navigation);
+    RunLoop::main().runUntilIdle();
+    // The bar's left end, chevron and back title; the bar lies under the status bar.
+    auto picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_EQ(tintInk(*picture, 0, 20, 100, 64), 0) << "the root screen has no way back";
+
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    RunLoop::main().runUntilIdle();
+    picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_GT(tintInk(*picture, 8, 20, 22, 64), 20) << "chevron";
+    EXPECT_GT(tintInk(*picture, 26, 20, 70, 64), 20) << "the title of the screen beneath";
+
+    auto& appearance = UIBarButtonItemAppearance::shared();
+    auto saved = appearance;
+    appearance.backButtonBackgroundImages[UIControlStateNormal] =
+        UIImage::bitmap(CGSizeMake(20, 30), 2, kRedPixel)->resizableImageWithCapInsets({0, 15, 0, 0});
+    appearance.backButtonTitleOffsetX = appearance.backButtonTitleOffsetY = -9223372036854775808.0;
+    picture = drawWindow(*window, kDrawScale).image;
+    appearance = saved;
+    EXPECT_TRUE(near(drawnAt(*picture, 12, 42), kRedPixel, 0)) << describePixel(drawnAt(*picture, 12, 42));
+    EXPECT_EQ(tintInk(*picture, 0, 20, 100, 64), 0) << "the title offset puts it out of sight";
 }
 
 TEST_F(WindowDrawingTest, AlertShowsAsALightBoxOverTheDimmedScreen) {
