@@ -1056,12 +1056,19 @@ double drawBackButton(Painter& painter, const UINavigationBar& bar) {
 void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     cairo_t* cr = painter.cr;
     CGRect bounds = bar.bounds();
+    // A bar just below the status bar reaches up behind it, as on the phone: what scrolls under the bar
+    // does not show above it.
+    CGRect background = bounds;
+    if (double top = bar.frame().origin.y; top > 0 && top <= UINavigationController::kStatusBarHeight) {
+        background.origin.y -= top;
+        background.size.height += top;
+    }
     if (bar.backgroundImage) {
-        drawImage(painter, *bar.backgroundImage, bounds, UIViewContentMode::ScaleToFill);
+        drawImage(painter, *bar.backgroundImage, background, UIViewContentMode::ScaleToFill);
     } else if (bar.barTintColor) {
-        fillRect(cr, bounds, *bar.barTintColor);
+        fillRect(cr, background, *bar.barTintColor);
     } else if (!bar.backgroundColor()) {
-        fillRect(cr, bounds, UIColor(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1));
+        fillRect(cr, background, UIColor(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1));
     }
     if (bar.shadowImage) {
         drawImage(painter, *bar.shadowImage, CGRectMake(0, bounds.size.height, bounds.size.width, 0.5),

@@ -586,8 +586,13 @@ TEST_F(WindowDrawingTest, PushedScreenShowsTheWayBackInTheNavigationBar) {
     window->setRootViewController(navigation);
     RunLoop::main().runUntilIdle();
     // The bar's left end, chevron and back title; the bar lies under the status bar.
+    first->view()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
     auto picture = drawWindow(*window, kDrawScale).image;
     EXPECT_EQ(tintInk(*picture, 0, 20, 100, 64), 0) << "the root screen has no way back";
+    // The bar's light ground reaches up behind the status bar, over the red screen.
+    RGBA underStatusBar = drawnAt(*picture, 100, 10);
+    EXPECT_GT(underStatusBar.g, 200) << describePixel(underStatusBar);
+    EXPECT_GT(underStatusBar.b, 200) << describePixel(underStatusBar);
 
     navigation->pushViewController(std::make_shared<UIViewController>(), false);
     RunLoop::main().runUntilIdle();
