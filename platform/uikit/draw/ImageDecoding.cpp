@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <cairo.h>
 #include <gif_lib.h>
@@ -131,6 +133,66 @@ int readGifBytes(GifFileType* file, GifByteType* out, int length) {
     return static_cast<int>(count);
 }
 
+// Larger pictures than this are not decoded: a header may claim any size.
+constexpr long kMostGifPixels = 4096L * 4096L;
+
+// The colour indices of the first frame, read row by row (interlaced frames in their four passes), and
+// the transparent index its graphic control block names (-1 for none). False for damaged data.
+bool readFirstGifFrame(GifFileType* file, std::vector<GifPixelType>& indices, int& transparent) {
+    transparent = -1;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    while (DGifGetRecordType(file, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(file, &code, &block) != GIF_OK) {
+                return false;
+            }
+            // The graphic control block: flags, delay (2 bytes), transparent index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) {
+                transparent = block[4];
+            }
+            while (block) {
+                if (DGifGetExtensionNext(file, &block) != GIF_OK) {
+                    return false;
+                }
+            }
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(file) != GIF_OK) {
+                return false;
+            }
+            const GifImageDesc& place = file->Image;
+            if (place.Width <= 0 || place.Height <= 0 ||
+                static_cast<long>(place.Width) * place.Height > kMostGifPixels) {
+                return false;
+            }
+            indices.assign(static_cast<size_t>(place.Width) * place.Height, 0);
+            auto readRow = [&](int row) {
+                return DGifGetLine(file, indices.data() + static_cast<size_t>(row) * place.Width,
+                                   place.Width) == GIF_OK;
+            };
+            if (place.Interlace) {
+                for (auto [first, step] :
+                     {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+                    for (int row = first; row < place.Height; row += step) {
+                        if (!readRow(row)) {
+                            return false;
+                        }
+                    }
+                }
+            } else {
+                for (int row = 0; row < place.Height; ++row) {
+                    if (!readRow(row)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first frame over the picture's whole area; what the frame leaves uncovered, and its transparent
 // colour, stay clear.
 std::shared_ptr<UIImage> decodeGif(const std::string& data, double scale) {
@@ -141,16 +203,14 @@ std::shared_ptr<UIImage> decodeGif(const std::string& data, double scale) {
         return nullptr;
     }
     std::shared_ptr<UIImage> image;
-    // Each frame is checked against the area: a damaged file may place one outside it.
-    if (DGifSlurp(file) == GIF_OK && file->ImageCount > 0 && file->SWidth > 0 && file->SHeight > 0) {
-        const SavedImage& frame = file->SavedImages[0];
-        const GifImageDesc& place = frame.ImageDesc;
+    std::vector<GifPixelType> indices;
+    int transparent = -1;
+    int width = file->SWidth;
+    int height = file->SHeight;
+    if (width > 0 && height > 0 && static_cast<long>(width) * height <= kMostGifPixels &&
+        readFirstGifFrame(file, indices, transparent)) {
+        const GifImageDesc& place = file->Image;
         const ColorMapObject* colours = place.ColorMap ? place.ColorMap : file->SColorMap;
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(file, 0, &control);
-        int width = file->SWidth;
-        int height = file->SHeight;
         image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
         if (!colours || image->pixelWidth() != width || image->pixelHeight() != height) {
             image.reset();
@@ -161,9 +221,9 @@ std::shared_ptr<UIImage> decodeGif(const std::string& data, double scale) {
                 int row = place.Top + y;
                 for (int x = 0; x < place.Width; ++x) {
                     int column = place.Left + x;
-                    int index = frame.RasterBits[static_cast<size_t>(y) * place.Width + x];
-                    if (row < 0 || row >= height || column < 0 || column >= width ||
-                        index == control.TransparentColor || index >= colours->ColorCount) {
+                    int index = indices[static_cast<size_t>(y) * place.Width + x];
+                    if (row < 0 || row >= height || column < 0 || column >= width || index == transparent ||
+                        index >= colours->ColorCount) {
                         continue;
                     }
                     const GifColorType& colour = colours->Colors[index];

@@ -3,13 +3,17 @@
 // pictures; and the window's fingerprint, which follows what its picture shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gif_lib.h>
 
 #include "platform/uikit/AlertRegistry.h"
 #include "platform/uikit/UIAlertController.h"
@@ -425,6 +429,44 @@ TEST_F(ViewDrawingTest, ImageViewDrawsTheFirstFrameOfAGif) {
         << describePixel(drawnAt(*picture, 150, 60));
     // A file cut short of its first frame's pixels holds no picture to draw.
     EXPECT_FALSE(UIImage::imageWithData(gif.substr(0, 40), 1)->hasPixels());
+}
+
+int appendGifBytes(GifFileType* file, const GifByteType* bytes, int length) {
+    static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(bytes), length);
+    return length;
+}
+
+// An interlaced GIF whose eight rows each have a colour of their own, row y the grey 30 * y; its rows are
+// stored in the four passes of interlacing (0, 8, ...; 4, ...; 2, 6; 1, 3, 5, 7).
+std::string interlacedGif() {
+    std::string bytes;
+    int error = 0;
+    GifFileType* file = EGifOpen(&bytes, appendGifBytes, &error);
+    GifColorType colours[8];
+    for (int i = 0; i < 8; ++i) {
+        auto grey = static_cast<GifByteType>(30 * i);
+        colours[i] = {grey, grey, grey};
+    }
+    ColorMapObject* map = GifMakeMapObject(8, colours);
+    EGifPutScreenDesc(file, 4, 8, 8, 0, map);
+    EGifPutImageDesc(file, 0, 0, 4, 8, true, nullptr);
+    for (int row : {0, 4, 2, 6, 1, 3, 5, 7}) {
+        GifPixelType line[4];
+        std::fill(std::begin(line), std::end(line), static_cast<GifPixelType>(row));
+        EGifPutLine(file, line, 4);
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+TEST_F(ViewDrawingTest, InterlacedGifRowsComeBackInTheirPlaces) {
+    auto image = UIImage::imageWithData(interlacedGif(), 1);
+    ASSERT_TRUE(image && image->hasPixels());
+    ASSERT_EQ(image->pixelHeight(), 8);
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(image->pixelAt(2, y).r, 30 * y) << "row " << y;
+    }
 }
 
 TEST_F(ViewDrawingTest, ImageWithoutPixelsIsALightBox) {
