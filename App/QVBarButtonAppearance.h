@@ -1,17 +1,8 @@
 #pragma once
 // The look the launch gives every bar button item: the back button's background image by control state and
-// the offset of its title, which pushes back titles out of sight.
+// the offset of its title, which pushes back titles out of sight. It is the bar button items' own
+// appearance, which navigation bars draw their back buttons with.
 
-#include <map>
-#include <memory>
+#include "platform/uikit/UIBarButtonItem.h"
 
-class UIImage;
-
-struct QVBarButtonAppearance {
-    // Keyed by UIControlState.
-    std::map<unsigned, std::shared_ptr<UIImage>> backButtonBackgroundImages;
-    double backButtonTitleOffsetX = 0;
-    double backButtonTitleOffsetY = 0;
-
-    static QVBarButtonAppearance& shared();
-};
+using QVBarButtonAppearance = UIBarButtonItemAppearance;

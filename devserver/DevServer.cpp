@@ -11,6 +11,7 @@
 #include "devserver/LoopbackHttpServer.h"
 #include "devserver/NodePoolRoutes.h"
 #include "devserver/PagedFixtures.h"
+#include "devserver/PosterPictures.h"
 #include "devserver/RtmfpTrackerRoutes.h"
 #include "devserver/SearchRoutes.h"
 #include "devserver/ShareRoutes.h"
@@ -195,6 +196,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             res.status = 404;
             body = statusBody(404);
         }
+    } else if (posterPictureReply(req.path, body, contentType)) {
     } else if (nodePoolReply(req, fixturesDir, res.status, body)) {
     } else if (rtmfpTrackerReply(req, res.status, body)) {
     } else if (req.path == "/") {

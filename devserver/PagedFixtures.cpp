@@ -51,6 +51,7 @@ bool pagedFixtureReply(const std::filesystem::path& fixturesDir, const httplib::
     }
     for (const auto& name : {id + "-" + std::to_string(page) + ".json", id + ".json"}) {
         if (auto fixture = readFixtureFile(folder / name)) {
+            fillHostPlaceholder(*fixture, req.get_header_value("Host"));
             body = std::move(*fixture);
             return true;
         }

@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIWindow.h"
 #include "stream/QVResolution.h"
 
@@ -18,6 +19,10 @@ std::shared_ptr<UIButton> episodePageButton(UIViewController& page, const std::s
                                             std::function<void()> action) {
     auto button = std::make_shared<UIButton>(frame);
     button->setTitle(title, UIControlStateNormal);
+    button->setTitleColor(UIColor::colorWithHexString(kDownloadPageInk), UIControlStateNormal);
+    // Picked episodes in the app's selection red, those already queued greyed out.
+    button->setTitleColor(UIColor::colorWithHexString("C5242B"), UIControlStateSelected);
+    button->setTitleColor(UIColor::colorWithHexString("BBBBBB"), UIControlStateDisabled);
     button->addTarget(
         page.shared_from_this(), [action = std::move(action)](UIControl&) { RunLoop::main().post(action); },
         UIControlEventTouchUpInside, title);
@@ -28,6 +33,8 @@ std::shared_ptr<UIButton> episodePageButton(UIViewController& page, const std::s
 }  // namespace
 
 void QVDownloadEpisodeController::viewDidLoad() {
+    // Opaque, as the other download pages.
+    view()->setBackgroundColor(UIColor::whiteColor());
     setTitle(albumTitle);
     if (!selectedResolution) {
         selectedResolution = curResolution;

@@ -6,6 +6,7 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 
@@ -71,8 +72,11 @@ std::string QVDownloadListPage::statusText(const QVDownloadItem& item) {
 }
 
 void QVDownloadListPage::viewDidLoad() {
+    // An opaque page: pushed over the side-menu container, a clear one would show the menu through it.
+    view()->setBackgroundColor(UIColor::whiteColor());
     editButton_ = std::make_shared<UIButton>(CGRect{view()->bounds().size.width - 70, 64, 60, 30});
     editButton_->setTitle("编辑", UIControlStateNormal);
+    editButton_->setTitleColor(UIColor::colorWithHexString(kDownloadPageInk), UIControlStateNormal);
     std::weak_ptr<UIViewController> weak = shared_from_this();
     editButton_->addTarget(
         weak,
@@ -144,6 +148,7 @@ std::shared_ptr<UIButton> QVDownloadListPage::addRowButton(const std::string& ti
                                                            double width, std::function<void()> action) {
     auto button = std::make_shared<UIButton>(CGRect{x, y, width, 30});
     button->setTitle(title, UIControlStateNormal);
+    button->setTitleColor(UIColor::colorWithHexString(kDownloadPageInk), UIControlStateNormal);
     std::weak_ptr<UIViewController> weak = shared_from_this();
     button->addTarget(
         weak,

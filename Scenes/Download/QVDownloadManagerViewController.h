@@ -14,6 +14,9 @@ class Timer;
 class UIButton;
 class UIView;
 
+// The ink of the download pages' texts and buttons, on their white ground.
+inline constexpr const char* kDownloadPageInk = "444444";
+
 // One album of the manager page: its downloads in episode order.
 struct QVDownloadManagerItem {
     bool selected = false;

@@ -2,6 +2,7 @@
 
 #include "App/API/Models/QVFeedItem.h"
 #include "App/View/UIImage+QV.h"
+#include "App/View/WebImageLoader.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScreen.h"
@@ -89,6 +90,10 @@ void QVFallsItemCell::onButton(UIControl& button, QVFallsItemCellBtnType kind) {
 
 void QVFallsItemCell::fillCell(const QVFeedItem& item, long index) {
     albumID = item.id;
+    // The poster arrives later through the image loader; its placeholder shows meanwhile.
+    WebImageLoader::sharedLoader()->setImageWithURL(
+        posterView, item.image,
+        imageWithName(item.imageType == QVFeedItemImageType::Small ? "default_small" : "default_big"));
     titleLb->setText(item.title);
     descriptionLb->setText(item.subTitle);
     subDesc->setText(item.charactersIntro);

@@ -37,3 +37,8 @@ void UIBarButtonItem::performAction() {
         action(*this);
     }
 }
+
+UIBarButtonItemAppearance& UIBarButtonItemAppearance::shared() {
+    static UIBarButtonItemAppearance appearance;
+    return appearance;
+}

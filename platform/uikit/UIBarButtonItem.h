@@ -2,6 +2,7 @@
 // Items of a navigation bar: a custom view, a title or image with an action, or fixed/flexible space.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,3 +39,15 @@ class UIBarButtonItem {
 };
 
 using UIBarButtonItemPtr = std::shared_ptr<UIBarButtonItem>;
+
+// What every bar button item looks like unless it says otherwise, as an application sets it once at launch:
+// the back button's background image by control state and the offset of its title (navigation bars draw
+// their back buttons with it).
+struct UIBarButtonItemAppearance {
+    // Keyed by UIControlState.
+    std::map<unsigned, UIImagePtr> backButtonBackgroundImages;
+    double backButtonTitleOffsetX = 0;
+    double backButtonTitleOffsetY = 0;
+
+    static UIBarButtonItemAppearance& shared();
+};

@@ -80,6 +80,7 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
                                         const UIViewControllerPtr& incoming, bool animated,
                                         std::vector<UIViewControllerPtr> removed, bool incomingIsNew) {
     bar_->topItem = incoming ? incoming->navigationItem() : nullptr;
+    bar_->backItem = stack_.size() >= 2 ? stack_[stack_.size() - 2]->navigationItem() : nullptr;
     if (!isViewLoaded()) {
         for (const auto& controller : removed) {
             controller->willMoveToParentViewController(nullptr);

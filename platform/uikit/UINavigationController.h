@@ -39,6 +39,8 @@ class UINavigationBar : public UIView {
     std::string debugText() const override { return topItem ? topItem->title : std::string(); }
 
     UINavigationItemPtr topItem;
+    // The item of the screen beneath the top one; its title names the back button.
+    UINavigationItemPtr backItem;
     UIColorPtr barTintColor;
     UIColorPtr tintColor;
     bool translucent = true;

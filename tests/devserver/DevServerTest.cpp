@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
+
+// After <cstdio>: the library's header uses FILE without including it.
+#include <jpeglib.h>
 
 namespace {
 
@@ -153,6 +157,80 @@ TEST_F(DevServerTest, LaunchPicturesAreServedAsPngFromTheFixtures) {
               testing_support::readFile(DevServer::defaultFixturesDir() / "startimg" / "launch.png"));
     for (const char* path :
          {"/startimg/none.png", "/startimg/..%2Fstartimg%2Flaunch.png", "/startimg/launch.jpg"}) {
+        auto missing = c.Get(path);
+        ASSERT_TRUE(missing) << path;
+        EXPECT_EQ(missing->status, 404) << path;
+    }
+}
+
+// Width, height and RGB rows of JPEG bytes; empty rows for bytes that are no JPEG.
+struct DecodedPoster {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+DecodedPoster decodePosterJpeg(const std::string& bytes) {
+    DecodedPoster poster;
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xff ||
+        static_cast<unsigned char>(bytes[1]) != 0xd8) {
+        return poster;
+    }
+    jpeg_decompress_struct decompress{};
+    jpeg_error_mgr errors{};
+    decompress.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decompress);
+    jpeg_mem_src(&decompress, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&decompress, TRUE);
+    decompress.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&decompress);
+    poster.width = static_cast<int>(decompress.output_width);
+    poster.height = static_cast<int>(decompress.output_height);
+    poster.rgb.resize(static_cast<size_t>(poster.width) * poster.height * 3);
+    while (decompress.output_scanline < decompress.output_height) {
+        JSAMPROW row = poster.rgb.data() + static_cast<size_t>(decompress.output_scanline) * poster.width * 3;
+        jpeg_read_scanlines(&decompress, &row, 1);
+    }
+    jpeg_finish_decompress(&decompress);
+    jpeg_destroy_decompress(&decompress);
+    return poster;
+}
+
+TEST_F(DevServerTest, PicturesTheCatalogueNamesAreServedFromItsOwnAddress) {
+    auto c = client();
+    // The feed's cards name their pictures at this server.
+    auto feed = c.Get("/tovik/rec");
+    ASSERT_TRUE(feed);
+    std::string own = server.baseURL() + "/img/";
+    auto at = feed->body.find(own);
+    ASSERT_NE(at, std::string::npos) << "the feed names no picture of this server";
+    std::string path = feed->body.substr(at + server.baseURL().size());
+    path = path.substr(0, path.find('"'));
+    auto still = c.Get(path);
+    ASSERT_TRUE(still) << path;
+    EXPECT_EQ(still->status, 200) << path;
+    EXPECT_EQ(still->get_header_value("Content-Type"), "image/jpeg");
+
+    auto poster = c.Get("/img/a130/poster.jpg");
+    ASSERT_TRUE(poster);
+    DecodedPoster upright = decodePosterJpeg(poster->body);
+    EXPECT_EQ(upright.width, 240);
+    EXPECT_EQ(upright.height, 320);
+    ASSERT_FALSE(upright.rgb.empty());
+    EXPECT_NE(std::vector<unsigned char>(upright.rgb.begin(), upright.rgb.begin() + 3),
+              std::vector<unsigned char>(upright.rgb.end() - 3, upright.rgb.end()))
+        << "one colour from top to bottom";
+    DecodedPoster other = decodePosterJpeg(c.Get("/img/z25/poster.jpg")->body);
+    EXPECT_NE(other.rgb, upright.rgb) << "two posters look alike";
+
+    auto banner = c.Get("/img/topic/42.png");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(banner->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    for (const char* path :
+         {"/img/head/none.png", "/img/a130/..%2F..%2Fposter.jpg", "/img/a130/poster.gif", "/img/a130/"}) {
         auto missing = c.Get(path);
         ASSERT_TRUE(missing) << path;
         EXPECT_EQ(missing->status, 404) << path;

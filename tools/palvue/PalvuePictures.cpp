@@ -77,6 +77,12 @@ bool PalvuePictures::write(const std::string& file, int line, const std::string&
         reason = "no window";
         return false;
     }
+    // Most steps change nothing on screen: the fingerprint tells so for a fraction of a drawing's cost.
+    std::uint64_t fingerprint = windowFingerprint(*window);
+    if (onlyWhenChanged && fingerprint == lastFingerprint_ && !last_.empty()) {
+        return true;
+    }
+    lastFingerprint_ = fingerprint;
     RawWindowPicture picture = drawWindowRaw(*window);
     if (onlyWhenChanged && picture.pixels == last_) {
         return true;

@@ -26,6 +26,7 @@ class PalvuePictures {
 
     std::string folder_;
     int taken_ = 0;
-    // The pixels of the last picture taken.
+    // The pixels of the last picture taken, and the fingerprint of the window when last drawn.
     std::vector<std::uint32_t> last_;
+    std::uint64_t lastFingerprint_ = 0;
 };

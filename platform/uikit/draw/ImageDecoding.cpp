@@ -1,10 +1,14 @@
 #include "platform/uikit/draw/ImageDecoding.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <cairo.h>
+#include <gif_lib.h>
 // After <cstdio>: the library's header uses FILE without including it.
 #include <jpeglib.h>
 
@@ -116,6 +120,123 @@ std::shared_ptr<UIImage> decodeJpeg(const std::string& data, double scale) {
     return image;
 }
 
+struct GifSource {
+    const std::string* data;
+    size_t offset = 0;
+};
+
+int readGifBytes(GifFileType* file, GifByteType* out, int length) {
+    auto* source = static_cast<GifSource*>(file->UserData);
+    size_t count = std::min(static_cast<size_t>(std::max(length, 0)), source->data->size() - source->offset);
+    std::memcpy(out, source->data->data() + source->offset, count);
+    source->offset += count;
+    return static_cast<int>(count);
+}
+
+// Larger pictures than this are not decoded: a header may claim any size.
+constexpr long kMostGifPixels = 4096L * 4096L;
+
+// The colour indices of the first frame, read row by row (interlaced frames in their four passes), and
+// the transparent index its graphic control block names (-1 for none). False for damaged data.
+bool readFirstGifFrame(GifFileType* file, std::vector<GifPixelType>& indices, int& transparent) {
+    transparent = -1;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    while (DGifGetRecordType(file, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(file, &code, &block) != GIF_OK) {
+                return false;
+            }
+            // The graphic control block: flags, delay (2 bytes), transparent index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) {
+                transparent = block[4];
+            }
+            while (block) {
+                if (DGifGetExtensionNext(file, &block) != GIF_OK) {
+                    return false;
+                }
+            }
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(file) != GIF_OK) {
+                return false;
+            }
+            const GifImageDesc& place = file->Image;
+            if (place.Width <= 0 || place.Height <= 0 ||
+                static_cast<long>(place.Width) * place.Height > kMostGifPixels) {
+                return false;
+            }
+            indices.assign(static_cast<size_t>(place.Width) * place.Height, 0);
+            auto readRow = [&](int row) {
+                return DGifGetLine(file, indices.data() + static_cast<size_t>(row) * place.Width,
+                                   place.Width) == GIF_OK;
+            };
+            if (place.Interlace) {
+                for (auto [first, step] :
+                     {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+                    for (int row = first; row < place.Height; row += step) {
+                        if (!readRow(row)) {
+                            return false;
+                        }
+                    }
+                }
+            } else {
+                for (int row = 0; row < place.Height; ++row) {
+                    if (!readRow(row)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first frame over the picture's whole area; what the frame leaves uncovered, and its transparent
+// colour, stay clear.
+std::shared_ptr<UIImage> decodeGif(const std::string& data, double scale) {
+    GifSource source{&data};
+    int error = 0;
+    GifFileType* file = DGifOpen(&source, readGifBytes, &error);
+    if (!file) {
+        return nullptr;
+    }
+    std::shared_ptr<UIImage> image;
+    std::vector<GifPixelType> indices;
+    int transparent = -1;
+    int width = file->SWidth;
+    int height = file->SHeight;
+    if (width > 0 && height > 0 && static_cast<long>(width) * height <= kMostGifPixels &&
+        readFirstGifFrame(file, indices, transparent)) {
+        const GifImageDesc& place = file->Image;
+        const ColorMapObject* colours = place.ColorMap ? place.ColorMap : file->SColorMap;
+        image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
+        if (!colours || image->pixelWidth() != width || image->pixelHeight() != height) {
+            image.reset();
+        } else {
+            auto& pixels = image->pixels();
+            std::fill(pixels.begin(), pixels.end(), RGBA{0, 0, 0, 0});
+            for (int y = 0; y < place.Height; ++y) {
+                int row = place.Top + y;
+                for (int x = 0; x < place.Width; ++x) {
+                    int column = place.Left + x;
+                    int index = indices[static_cast<size_t>(y) * place.Width + x];
+                    if (row < 0 || row >= height || column < 0 || column >= width || index == transparent ||
+                        index >= colours->ColorCount) {
+                        continue;
+                    }
+                    const GifColorType& colour = colours->Colors[index];
+                    pixels[static_cast<size_t>(row) * width + column] = {colour.Red, colour.Green,
+                                                                         colour.Blue, 255};
+                }
+            }
+        }
+    }
+    DGifCloseFile(file, &error);
+    return image;
+}
+
 }  // namespace
 
 std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale) {
@@ -128,6 +249,9 @@ std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale) 
     if (data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xff &&
         static_cast<unsigned char>(data[1]) == 0xd8) {
         return decodeJpeg(data, scale);
+    }
+    if (data.size() > 6 && (data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0)) {
+        return decodeGif(data, scale);
     }
     return nullptr;
 }

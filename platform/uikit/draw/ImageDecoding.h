@@ -7,5 +7,5 @@
 
 #include "platform/uikit/UIImage.h"
 
-// A bitmap of PNG or JPEG bytes at `scale`; null for other formats or damaged data.
+// A bitmap of PNG, JPEG or GIF bytes (its first frame) at `scale`; null for other formats or damaged data.
 std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <string_view>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -48,6 +50,139 @@ struct Painter {
     int unknownGlyphs = 0;
 };
 
+// What a pass would put on the canvas, folded into one number instead of pixels: every fill, stroke, clip
+// and paint with its path, transform and colour, every text with its runs and frame, every image with its
+// pixels. A pass that keeps one on its context (as user data) lays no text out and fills no pixel.
+class Fingerprint {
+  public:
+    void add(const void* bytes, size_t size) {
+        const auto* byte = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < size; ++i) {
+            value_ = (value_ ^ byte[i]) * 0x100000001b3ull;
+        }
+    }
+    void add(double number) { add(&number, sizeof number); }
+    void add(std::uint64_t number) { add(&number, sizeof number); }
+    void add(std::string_view text) {
+        add(static_cast<std::uint64_t>(text.size()));
+        add(text.data(), text.size());
+    }
+    void add(const char* text) { add(std::string_view(text)); }
+    std::uint64_t value() const { return value_; }
+
+  private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+const cairo_user_data_key_t kFingerprintKey{};
+
+Fingerprint* fingerprintOf(cairo_t* cr) {
+    return static_cast<Fingerprint*>(cairo_get_user_data(cr, &kFingerprintKey));
+}
+
+void addMatrix(Fingerprint& print, cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
+        print.add(v);
+    }
+}
+
+// The path element by element: a header's padding holds no defined bytes.
+void addPath(Fingerprint& print, cairo_t* cr) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& header = path->data[i];
+        print.add(static_cast<std::uint64_t>(header.header.type));
+        for (int j = 1; j < header.header.length; ++j) {
+            print.add(path->data[i + j].point.x);
+            print.add(path->data[i + j].point.y);
+        }
+    }
+    cairo_path_destroy(path);
+    cairo_new_path(cr);
+}
+
+void addSource(Fingerprint& print, cairo_t* cr) {
+    double channels[4] = {0, 0, 0, 0};
+    cairo_pattern_t* source = cairo_get_source(cr);
+    print.add(static_cast<std::uint64_t>(cairo_pattern_get_type(source)));
+    cairo_pattern_get_rgba(source, &channels[0], &channels[1], &channels[2], &channels[3]);
+    for (double v : channels) {
+        print.add(v);
+    }
+}
+
+void fill(cairo_t* cr) {
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("fill");
+        addMatrix(*print, cr);
+        addSource(*print, cr);
+        addPath(*print, cr);
+        return;
+    }
+    cairo_fill(cr);
+}
+
+void stroke(cairo_t* cr) {
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("stroke");
+        print->add(cairo_get_line_width(cr));
+        print->add(static_cast<std::uint64_t>(cairo_get_line_cap(cr)));
+        print->add(static_cast<std::uint64_t>(cairo_get_line_join(cr)));
+        addMatrix(*print, cr);
+        addSource(*print, cr);
+        addPath(*print, cr);
+        return;
+    }
+    cairo_stroke(cr);
+}
+
+void clip(cairo_t* cr) {
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("clip");
+        addMatrix(*print, cr);
+        addPath(*print, cr);
+        return;
+    }
+    cairo_clip(cr);
+}
+
+// Clips end with the state they were made in.
+void save(cairo_t* cr) {
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("save");
+    }
+    cairo_save(cr);
+}
+
+void restore(cairo_t* cr) {
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("restore");
+    }
+    cairo_restore(cr);
+}
+
+void paint(cairo_t* cr) {
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("paint");
+        addSource(*print, cr);
+        return;
+    }
+    cairo_paint(cr);
+}
+
+// Ends a group begun with cairo_push_group.
+void paintGroup(cairo_t* cr, double alpha) {
+    cairo_pop_group_to_source(cr);
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("group");
+        print->add(alpha);
+        return;
+    }
+    cairo_paint_with_alpha(cr, alpha);
+}
+
 void setSource(cairo_t* cr, const UIColor& color, double alpha = 1) {
     cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha() * alpha);
 }
@@ -73,7 +208,7 @@ void roundedRectPath(cairo_t* cr, const CGRect& rect, double radius) {
 void fillRect(cairo_t* cr, const CGRect& rect, const UIColor& color, double radius = 0) {
     roundedRectPath(cr, rect, radius);
     setSource(cr, color);
-    cairo_fill(cr);
+    fill(cr);
 }
 
 // ---- text ----
@@ -230,6 +365,60 @@ PangoAlignment pangoAlignment(NSTextAlignment alignment) {
     }
 }
 
+void addFont(Fingerprint& print, const UIFontPtr& font) {
+    if (!font) {
+        print.add("no font");
+        return;
+    }
+    print.add(font->fontName());
+    print.add(font->pointSize());
+    print.add(static_cast<std::uint64_t>(font->isBold()));
+}
+
+void addColour(Fingerprint& print, const UIColorPtr& color) {
+    for (double v :
+         color ? std::initializer_list<double>{color->red(), color->green(), color->blue(), color->alpha()}
+               : std::initializer_list<double>{-1}) {
+        print.add(v);
+    }
+}
+
+void addImage(Fingerprint& print, const UIImage& image);
+
+// Everything the text's drawing reads: its characters, each one's attributes, the style and the frame.
+void addText(Fingerprint& print, cairo_t* cr, const NSAttributedString& text, const CGRect& rect,
+             const TextStyle& style) {
+    print.add("text");
+    addMatrix(print, cr);
+    for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
+        print.add(v);
+    }
+    addFont(print, style.font);
+    addColour(print, style.color);
+    for (auto v :
+         {static_cast<std::uint64_t>(style.alignment), static_cast<std::uint64_t>(style.lines),
+          static_cast<std::uint64_t>(style.lineBreak), static_cast<std::uint64_t>(style.centreVertically)}) {
+        print.add(v);
+    }
+    print.add(text.string());
+    for (size_t unit = 0; unit < text.length(); ++unit) {
+        NSTextAttributes attributes = text.attributesAtIndex(unit);
+        addFont(print, attributes.font);
+        addColour(print, attributes.foregroundColor);
+        print.add(attributes.lineSpacing.value_or(-1));
+        print.add(attributes.alignment ? static_cast<double>(*attributes.alignment) : -1.0);
+        if (const auto& attachment = attributes.attachment) {
+            const CGRect& box = attachment->bounds;
+            for (double v : {box.origin.x, box.origin.y, box.size.width, box.size.height}) {
+                print.add(v);
+            }
+            if (attachment->image) {
+                addImage(print, *attachment->image);
+            }
+        }
+    }
+}
+
 // At most this much narrower than the font draws it.
 constexpr double kMostSqueeze = 1.5;
 
@@ -240,9 +429,13 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         return 0;
     }
     cairo_t* cr = painter.cr;
-    cairo_save(cr);
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        addText(*print, cr, text, rect, style);
+        return 0;
+    }
+    save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(cr);
+    clip(cr);
     ShapeContext shapes{&painter};
     pango_cairo_context_set_shape_renderer(painter.text, drawAttachment, &shapes, nullptr);
     // The context follows the transform now in force (an earlier text left it narrowed).
@@ -327,7 +520,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     }
     // Lines beyond the limit (for modes that do not truncate) stay out.
     cairo_rectangle(cr, rect.origin.x, y, rect.size.width, height + 0.5);
-    cairo_clip(cr);
+    clip(cr);
     cairo_translate(cr, x, y);
     // Laid out under the transform before the narrowing, which then draws glyphs and their places alike
     // (laid out again under it, the glyphs would narrow but keep their distances).
@@ -336,7 +529,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     pango_cairo_show_layout(cr, layout);
     painter.unknownGlyphs += pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
-    cairo_restore(cr);
+    restore(cr);
     return widest;
 }
 
@@ -370,16 +563,16 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, const CGRect& from, const 
     if (from.size.width <= 0 || from.size.height <= 0 || to.size.width <= 0 || to.size.height <= 0) {
         return;
     }
-    cairo_save(cr);
+    save(cr);
     cairo_rectangle(cr, to.origin.x, to.origin.y, to.size.width, to.size.height);
-    cairo_clip(cr);
+    clip(cr);
     cairo_translate(cr, to.origin.x, to.origin.y);
     cairo_scale(cr, to.size.width / from.size.width, to.size.height / from.size.height);
     cairo_set_source_surface(cr, surface, -from.origin.x, -from.origin.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    paint(cr);
+    restore(cr);
 }
 
 CGRect placeImage(CGSize image, const CGRect& rect, UIViewContentMode mode) {
@@ -434,18 +627,32 @@ CGRect placeImage(CGSize image, const CGRect& rect, UIViewContentMode mode) {
     return CGRectMake(x, y, iw, ih);
 }
 
+void addImage(Fingerprint& print, const UIImage& image) {
+    UIEdgeInsets caps = image.capInsets();
+    for (double v : {image.size().width, image.size().height, image.scale(), caps.top, caps.left, caps.bottom,
+                     caps.right}) {
+        print.add(v);
+    }
+    print.add(image.name());
+    if (image.hasPixels()) {
+        const auto& pixels = image.pixels();
+        print.add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(RGBA)))));
+    }
+}
+
 // A picture without pixels (an asset not shipped, a download not come yet): a light box with its name,
 // so that the layout stays visible.
 void drawMissingImage(Painter& painter, const UIImage& image, const CGRect& rect) {
     cairo_t* cr = painter.cr;
     fillRect(cr, rect, UIColor(0.92, 0.92, 0.93));
-    cairo_save(cr);
+    save(cr);
     cairo_rectangle(cr, rect.origin.x + 0.25, rect.origin.y + 0.25, rect.size.width - 0.5,
                     rect.size.height - 0.5);
     setSource(cr, UIColor(0.8, 0.8, 0.82));
     cairo_set_line_width(cr, 0.5);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    stroke(cr);
+    restore(cr);
     if (!image.name().empty() && rect.size.height >= 8) {
         TextStyle style{UIFont::systemFontOfSize(std::clamp(rect.size.height / 4, 6.0, 10.0)),
                         UIColor::colorWithWhite(0.55, 1), NSTextAlignment::Center, 0,
@@ -463,13 +670,23 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
         return;
     }
     cairo_t* cr = painter.cr;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("image");
+        addMatrix(*print, cr);
+        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
+            print->add(v);
+        }
+        print->add(static_cast<std::uint64_t>(mode));
+        addImage(*print, image);
+        return;
+    }
     cairo_surface_t* surface = surfaceOfPixels(image);
     double scale = image.scale();
     UIEdgeInsets caps = image.capInsets();
     bool resizable = caps.top > 0 || caps.left > 0 || caps.bottom > 0 || caps.right > 0;
-    cairo_save(cr);
+    save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(cr);
+    clip(cr);
     if (resizable) {
         // Nine parts: the corners keep their size, the edges and the middle stretch.
         double iw = image.size().width;
@@ -494,7 +711,7 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
         CGRect to = placeImage(image.size(), rect, mode);
         paintPart(cr, surface, CGRectMake(0, 0, image.pixelWidth(), image.pixelHeight()), to);
     }
-    cairo_restore(cr);
+    restore(cr);
     cairo_surface_destroy(surface);
 }
 
@@ -534,7 +751,7 @@ void drawTextField(Painter& painter, const UITextField& field) {
         setSource(cr, field.borderStyle == UITextBorderStyle::RoundedRect ? UIColor(0.8, 0.8, 0.8)
                                                                           : UIColor(0, 0, 0));
         cairo_set_line_width(cr, 0.5);
-        cairo_stroke(cr);
+        stroke(cr);
     }
     double left = field.borderStyle == UITextBorderStyle::None ? 0 : 7;
     double right = left;
@@ -589,14 +806,14 @@ void drawTextField(Painter& painter, const UITextField& field) {
         CGPoint centre{CGRectGetMaxX(textRect) + clearWidth / 2, CGRectGetMidY(bounds)};
         cairo_arc(cr, centre.x, centre.y, 7, 0, 2 * M_PI);
         setSource(cr, UIColor(0.7, 0.7, 0.72));
-        cairo_fill(cr);
+        fill(cr);
         cairo_set_line_width(cr, 1.5);
         setSource(cr, UIColor(1, 1, 1));
         cairo_move_to(cr, centre.x - 3, centre.y - 3);
         cairo_line_to(cr, centre.x + 3, centre.y + 3);
         cairo_move_to(cr, centre.x + 3, centre.y - 3);
         cairo_line_to(cr, centre.x - 3, centre.y + 3);
-        cairo_stroke(cr);
+        stroke(cr);
     }
 }
 
@@ -657,7 +874,7 @@ void drawSwitch(Painter& painter, const UISwitch& control) {
     roundedRectPath(cr, CGRectMake(x, bounds.origin.y + 1.5, thumb, thumb), thumb / 2);
     setSource(cr, UIColor(0, 0, 0, 0.15));
     cairo_set_line_width(cr, 0.5);
-    cairo_stroke(cr);
+    stroke(cr);
 }
 
 void drawSlider(Painter& painter, const UISlider& slider) {
@@ -677,7 +894,7 @@ void drawSlider(Painter& painter, const UISlider& slider) {
     roundedRectPath(painter.cr, knob, side / 2);
     setSource(painter.cr, UIColor(0, 0, 0, 0.2));
     cairo_set_line_width(painter.cr, 0.5);
-    cairo_stroke(painter.cr);
+    stroke(painter.cr);
 }
 
 void drawSegments(Painter& painter, const UISegmentedControl& control) {
@@ -707,7 +924,7 @@ void drawSegments(Painter& painter, const UISegmentedControl& control) {
     roundedRectPath(cr, CGRectInset(bounds, 0.5, 0.5), 4);
     setSource(cr, tint);
     cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    stroke(cr);
 }
 
 void drawSpinner(Painter& painter, const UIActivityIndicatorView& spinner) {
@@ -731,17 +948,17 @@ void drawSpinner(Painter& painter, const UIActivityIndicatorView& spinner) {
                       centre.y + std::sin(angle) * radius * 0.45);
         cairo_line_to(cr, centre.x + std::cos(angle) * radius * 0.9,
                       centre.y + std::sin(angle) * radius * 0.9);
-        cairo_stroke(cr);
+        stroke(cr);
     }
 }
 
 // A custom view of a bar item, drawn where the bar puts it.
 void drawPlacedView(Painter& painter, const UIView& view, CGPoint origin) {
-    cairo_save(painter.cr);
+    save(painter.cr);
     CGRect frame = view.frame();
     cairo_translate(painter.cr, origin.x - frame.origin.x, origin.y - frame.origin.y);
     drawTree(painter, view);
-    cairo_restore(painter.cr);
+    restore(painter.cr);
 }
 
 // Lays the bar's items out from one side, as the bar shows them; answers the room they took.
@@ -781,15 +998,77 @@ double drawBarItems(Painter& painter, const UINavigationBar& bar,
     return edge;
 }
 
+// A pushed screen's back button as the bar shows it: the appearance's background image when it has one (its
+// left cap keeps the arrow, the rest stretches under the title), else the system chevron; then the title of
+// the screen beneath (its back item's, else its own, else "Back"), moved by the appearance's offset, which
+// may put it out of sight. Answers the room it took.
+double drawBackButton(Painter& painter, const UINavigationBar& bar) {
+    const UIBarButtonItemAppearance& appearance = UIBarButtonItemAppearance::shared();
+    const UINavigationItem& beneath = *bar.backItem;
+    std::string title = beneath.backBarButtonItem && !beneath.backBarButtonItem->title.empty()
+                            ? beneath.backBarButtonItem->title
+                            : beneath.title;
+    if (title.empty()) {
+        title = "Back";
+    }
+    UIFontPtr font = UIFont::systemFontOfSize(17);
+    double titleWidth = sizeWithAttributes(title, {.font = font}).width;
+    UIColorPtr tint = bar.tintColor ? bar.tintColor : std::make_shared<UIColor>(kPictureTint);
+    CGRect bounds = bar.bounds();
+    double middle = bounds.size.height / 2;
+    constexpr double kEdge = 8;
+    UIImagePtr background;
+    if (auto found = appearance.backButtonBackgroundImages.find(UIControlStateNormal);
+        found != appearance.backButtonBackgroundImages.end()) {
+        background = found->second;
+    }
+    double width = 0;
+    double titleX = 0;
+    if (background && !background->isEmpty()) {
+        CGSize size = background->size();
+        double cap = background->capInsets().left;
+        width = std::max(size.width, cap + titleWidth + 6);
+        drawImage(painter, *background, CGRectMake(kEdge, middle - size.height / 2, width, size.height),
+                  UIViewContentMode::ScaleToFill);
+        titleX = kEdge + cap;
+    } else {
+        cairo_t* cr = painter.cr;
+        cairo_set_line_width(cr, 3);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, kEdge + 10, middle - 10.5);
+        cairo_line_to(cr, kEdge + 1.5, middle);
+        cairo_line_to(cr, kEdge + 10, middle + 10.5);
+        setSource(cr, *tint);
+        stroke(cr);
+        width = 19 + titleWidth;
+        titleX = kEdge + 19;
+    }
+    CGRect titleRect = CGRectMake(titleX + appearance.backButtonTitleOffsetX,
+                                  appearance.backButtonTitleOffsetY, titleWidth + 2, bounds.size.height);
+    if (CGRectIntersectsRect(titleRect, bounds)) {
+        drawPlainText(painter, title, titleRect,
+                      TextStyle{font, tint, NSTextAlignment::Left, 1, NSLineBreakMode::ByClipping});
+    }
+    return kEdge + width + 8;
+}
+
 void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     cairo_t* cr = painter.cr;
     CGRect bounds = bar.bounds();
+    // A bar just below the status bar reaches up behind it, as on the phone: what scrolls under the bar
+    // does not show above it.
+    CGRect background = bounds;
+    if (double top = bar.frame().origin.y; top > 0 && top <= UINavigationController::kStatusBarHeight) {
+        background.origin.y -= top;
+        background.size.height += top;
+    }
     if (bar.backgroundImage) {
-        drawImage(painter, *bar.backgroundImage, bounds, UIViewContentMode::ScaleToFill);
+        drawImage(painter, *bar.backgroundImage, background, UIViewContentMode::ScaleToFill);
     } else if (bar.barTintColor) {
-        fillRect(cr, bounds, *bar.barTintColor);
+        fillRect(cr, background, *bar.barTintColor);
     } else if (!bar.backgroundColor()) {
-        fillRect(cr, bounds, UIColor(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1));
+        fillRect(cr, background, UIColor(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1));
     }
     if (bar.shadowImage) {
         drawImage(painter, *bar.shadowImage, CGRectMake(0, bounds.size.height, bounds.size.width, 0.5),
@@ -801,7 +1080,10 @@ void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     if (!item) {
         return;
     }
-    double left = drawBarItems(painter, bar, item->leftBarButtonItems, false);
+    // A pushed screen without items of its own on the left shows the way back.
+    double left = item->leftBarButtonItems.empty() && !item->hidesBackButton && bar.backItem
+                      ? drawBackButton(painter, bar)
+                      : drawBarItems(painter, bar, item->leftBarButtonItems, false);
     double right = drawBarItems(painter, bar, item->rightBarButtonItems, true);
     double side = std::max(left, right);
     if (item->titleView) {
@@ -907,7 +1189,7 @@ void drawTree(Painter& painter, const UIView& view) {
     CGRect bounds = view.bounds();
     CGRect frame = view.frame();
     CGAffineTransform t = view.transform();
-    cairo_save(cr);
+    save(cr);
     cairo_translate(cr, CGRectGetMidX(frame), CGRectGetMidY(frame));
     cairo_matrix_t matrix{t.a, t.b, t.c, t.d, t.tx, t.ty};
     cairo_transform(cr, &matrix);
@@ -920,7 +1202,7 @@ void drawTree(Painter& painter, const UIView& view) {
     double radius = layer.cornerRadius;
     if (layer.masksToBounds) {
         roundedRectPath(cr, bounds, radius);
-        cairo_clip(cr);
+        clip(cr);
     }
     if (const UIColorPtr& background = view.backgroundColor()) {
         fillRect(cr, bounds, *background, radius);
@@ -935,13 +1217,12 @@ void drawTree(Painter& painter, const UIView& view) {
         roundedRectPath(cr, CGRectInset(bounds, width / 2, width / 2), std::max(0.0, radius - width / 2));
         setSource(cr, *layer.borderColor);
         cairo_set_line_width(cr, width);
-        cairo_stroke(cr);
+        stroke(cr);
     }
     if (grouped) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, opacity);
+        paintGroup(cr, opacity);
     }
-    cairo_restore(cr);
+    restore(cr);
 }
 
 // ---- alerts ----
@@ -1196,7 +1477,7 @@ void drawStatusBar(Painter& painter, const UIWindow& window) {
     roundedRectPath(cr, CGRectInset(battery, 0.5, 0.5), 2);
     setSource(cr, *ink);
     cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    stroke(cr);
     fillRect(cr, CGRectInset(battery, 2, 2), *ink, 1);
     fillRect(cr, CGRectMake(CGRectGetMaxX(battery) + 1, 9, 1.5, 3), *ink);
 }
@@ -1206,7 +1487,7 @@ void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     cairo_t* cr = painter.cr;
     // What a window does not cover shows the phone's black.
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    paint(cr);
     std::vector<const UIWindow*> shown{&window};
     for (const auto& other : UIWindow::windows()) {
         if (other.get() != &window && !other->isHidden() && other->windowLevel > window.windowLevel) {
@@ -1275,6 +1556,25 @@ ViewPicture drawWindow(const UIWindow& window, double scale) {
     Painter painter{canvas.cr, canvas.text};
     paintWindow(painter, window, scale);
     return {canvas.image(size, scale), painter.unknownGlyphs};
+}
+
+std::uint64_t windowFingerprint(const UIWindow& window, double scale) {
+    requireMainThread();
+    Fingerprint print;
+    CGSize size = window.bounds().size;
+    for (double v : {size.width, size.height, scale}) {
+        print.add(v);
+    }
+    // Nothing is filled: one pixel is canvas enough.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_user_data(cr, &kFingerprintKey, &print, nullptr);
+    Painter painter{cr};
+    paintWindow(painter, window, scale);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return print.value();
 }
 
 RawWindowPicture drawWindowRaw(const UIWindow& window, double scale) {

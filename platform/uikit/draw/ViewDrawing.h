@@ -37,6 +37,11 @@ struct RawWindowPicture {
 };
 RawWindowPicture drawWindowRaw(const UIWindow& window, double scale = kViewPictureScale);
 
+// A number that follows what the window's picture shows, made without laying text out or filling pixels:
+// the same tree drawn at the same size and scale gives the same number, and a change that shows gives
+// another, so a caller can leave a picture undrawn while it stays the same.
+std::uint64_t windowFingerprint(const UIWindow& window, double scale = kViewPictureScale);
+
 // PNG bytes of a picture; empty for an image without pixels.
 std::string pngRepresentation(const UIImage& image);
 std::string pngRepresentation(const RawWindowPicture& picture);

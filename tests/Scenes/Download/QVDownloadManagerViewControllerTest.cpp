@@ -1,8 +1,11 @@
 // The download pages and the episode chooser over the shared queue and a store file in a fresh home, with
-// no engine: what the rows show, what their buttons do, and that a refresh keeps the buttons a finger is on.
+// no engine: what the rows show, what their buttons do, that a refresh keeps the buttons a finger is on, and
+// that the pages are opaque with readable buttons.
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadEpisodeController.h"
@@ -11,6 +14,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -130,6 +134,49 @@ TEST_F(DownloadPages, EditModeDeletesAnEpisodeOrAWholeAlbumFromQueueAndStore) {
     EXPECT_TRUE(queue().allItems.empty());
     EXPECT_TRUE(CoreDataStack::defaultContext()->findAll<DownloadItem>().empty());
     EXPECT_TRUE(shows(*manager, "暂无缓存视频"));
+}
+
+// Pushed over the side-menu container, each page hides what lies beneath it, and its buttons' titles show
+// on its white ground.
+TEST_F(DownloadPages, PagesAreOpaqueWithButtonTitlesInInk) {
+    stored("v1", QVDownloadItemStatus::Paused);
+    auto manager = std::make_shared<QVDownloadManagerViewController>();
+    auto album = std::make_shared<QVDownloadAlbumViewController>();
+    album->aid = "a9";
+    auto chooser = std::make_shared<QVDownloadEpisodeController>();
+    chooser->albumTitle = "Album nine";
+    for (const std::shared_ptr<UIViewController>& page :
+         std::initializer_list<std::shared_ptr<UIViewController>>{manager, album, chooser}) {
+        SCOPED_TRACE(page->className());
+        auto beneath = std::make_shared<UIView>(page->view()->frame());
+        beneath->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+        beneath->addSubview(page->view());
+        beneath->layoutIfNeeded();
+        auto picture = drawViewHierarchy(*beneath, 1).image;
+        RGBA ground = picture->pixelAt(picture->pixelWidth() - 5, 20);
+        EXPECT_EQ(ground.r, 255);
+        EXPECT_EQ(ground.g, 255) << "the red beneath shows through";
+        std::vector<std::shared_ptr<UIButton>> titled;
+        for (const auto& view : page->view()->subviews()) {
+            if (auto button = std::dynamic_pointer_cast<UIButton>(view);
+                button && !button->currentTitle().empty()) {
+                titled.push_back(button);
+            }
+        }
+        ASSERT_FALSE(titled.empty());
+        for (const auto& button : titled) {
+            CGRect frame = button->frame();
+            int ink = 0;
+            for (int y = static_cast<int>(frame.origin.y); y < static_cast<int>(CGRectGetMaxY(frame)); ++y) {
+                for (int x = static_cast<int>(frame.origin.x); x < static_cast<int>(CGRectGetMaxX(frame));
+                     ++x) {
+                    RGBA p = picture->pixelAt(x, y);
+                    ink += p.r + p.g + p.b < 3 * 150;
+                }
+            }
+            EXPECT_GT(ink, 10) << button->currentTitle() << " shows no title";
+        }
+    }
 }
 
 TEST_F(DownloadPages, ChooserQueuesThePickedEpisodesAtTheChosenLevel) {

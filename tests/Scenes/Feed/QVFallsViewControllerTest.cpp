@@ -432,6 +432,22 @@ TEST_F(FeedPage, RowsAreOneCardPerSectionWithMarkerAndCardHeights) {
     EXPECT_TRUE(cardCell->dislikeBtn->isHidden());
 }
 
+TEST_F(FeedPage, ACardShowsItsPosterOnceTheLoaderBroughtIt) {
+    auto page = loadedPage();
+    auto& table = *page->tableView;
+    auto cell =
+        std::dynamic_pointer_cast<QVFallsItemCell>(page->cellForRowAtIndexPath(table, NSIndexPath(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->albumID, "a130");
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto poster = cell->posterView->image();
+        return poster && poster->hasPixels();
+    })) << "the poster never came";
+    // The devserver's upright poster, not the placeholder.
+    EXPECT_EQ(cell->posterView->image()->pixelWidth(), 240);
+    EXPECT_EQ(cell->posterView->image()->pixelHeight(), 320);
+}
+
 TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
     auto page = loadedPage();
     reply("/tovik/rec", feedReply("n", 2));

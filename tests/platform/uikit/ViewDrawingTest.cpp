@@ -1,17 +1,26 @@
 // Pictures of small view trees, read at known pixels: colours, frame edges, text ink inside its label and
-// none outside, the truncation ellipsis, button states, clipping at a scroll offset and a decoded PNG.
+// none outside, the truncation ellipsis, button states, clipping at a scroll offset, decoded PNG and GIF
+// pictures; and the window's fingerprint, which follows what its picture shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <gif_lib.h>
 
 #include "platform/uikit/AlertRegistry.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -388,6 +397,78 @@ TEST_F(ViewDrawingTest, ImageViewDrawsADecodedPngAtItsContentMode) {
     EXPECT_TRUE(near(drawnAt(*picture, 150, 40), {0, 0, 0, 255}, 0));
 }
 
+// A GIF that ffmpeg writes: a first frame red on its left half and blue on its right, then a green one.
+std::string ffmpegGif() {
+    std::string command =
+        "ffmpeg -hide_banner -loglevel error -filter_complex "
+        "'color=c=red:s=8x8:r=5:d=0.2[a];color=c=blue:s=8x8:r=5:d=0.2[b];[a][b]hstack[f1];"
+        "color=c=lime:s=16x8:r=5:d=0.2[f2];[f1][f2]concat=n=2' -pix_fmt rgb8 -f gif -";
+    std::string bytes;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            bytes.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return bytes;
+}
+
+TEST_F(ViewDrawingTest, ImageViewDrawsTheFirstFrameOfAGif) {
+    std::string gif = ffmpegGif();
+    ASSERT_EQ(gif.substr(0, 6), "GIF89a") << "ffmpeg wrote no GIF";
+    auto image = UIImage::imageWithData(gif, 1);
+    ASSERT_TRUE(image && image->hasPixels());
+    EXPECT_EQ(image->pixelWidth(), 16);
+    EXPECT_EQ(image->pixelHeight(), 8);
+    auto view = std::make_shared<UIImageView>(image);
+    view->setFrame(CGRectMake(20, 20, 160, 80));
+    auto picture = draw(ground(view)).image;
+    EXPECT_TRUE(near(drawnAt(*picture, 50, 60), kRedPixel, 30)) << describePixel(drawnAt(*picture, 50, 60));
+    EXPECT_TRUE(near(drawnAt(*picture, 150, 60), kBluePixel, 30))
+        << describePixel(drawnAt(*picture, 150, 60));
+    // A file cut short of its first frame's pixels holds no picture to draw.
+    EXPECT_FALSE(UIImage::imageWithData(gif.substr(0, 40), 1)->hasPixels());
+}
+
+int appendGifBytes(GifFileType* file, const GifByteType* bytes, int length) {
+    static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(bytes), length);
+    return length;
+}
+
+// An interlaced GIF whose eight rows each have a colour of their own, row y the grey 30 * y; its rows are
+// stored in the four passes of interlacing (0, 8, ...; 4, ...; 2, 6; 1, 3, 5, 7).
+std::string interlacedGif() {
+    std::string bytes;
+    int error = 0;
+    GifFileType* file = EGifOpen(&bytes, appendGifBytes, &error);
+    GifColorType colours[8];
+    for (int i = 0; i < 8; ++i) {
+        auto grey = static_cast<GifByteType>(30 * i);
+        colours[i] = {grey, grey, grey};
+    }
+    ColorMapObject* map = GifMakeMapObject(8, colours);
+    EGifPutScreenDesc(file, 4, 8, 8, 0, map);
+    EGifPutImageDesc(file, 0, 0, 4, 8, true, nullptr);
+    for (int row : {0, 4, 2, 6, 1, 3, 5, 7}) {
+        GifPixelType line[4];
+        std::fill(std::begin(line), std::end(line), static_cast<GifPixelType>(row));
+        EGifPutLine(file, line, 4);
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+TEST_F(ViewDrawingTest, InterlacedGifRowsComeBackInTheirPlaces) {
+    auto image = UIImage::imageWithData(interlacedGif(), 1);
+    ASSERT_TRUE(image && image->hasPixels());
+    ASSERT_EQ(image->pixelHeight(), 8);
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(image->pixelAt(2, y).r, 30 * y) << "row " << y;
+    }
+}
+
 TEST_F(ViewDrawingTest, ImageWithoutPixelsIsALightBox) {
     auto view = std::make_shared<UIImageView>(CGRectMake(20, 20, 120, 60));
     auto image = std::make_shared<UIImage>(CGSizeMake(60, 30), 2);
@@ -441,6 +522,135 @@ TEST_F(WindowDrawingTest, ScreenPresentedOverTheWindowHidesThePresenter) {
     picture = drawWindow(*window, kDrawScale).image;
     EXPECT_TRUE(near(drawnAt(*picture, 160, 240), {0, 0, 0, 255}, 0))
         << describePixel(drawnAt(*picture, 160, 240));
+}
+
+// Each change that shows on screen gives the window another fingerprint, and the picture differs too; the
+// same tree drawn again keeps its number, and so does a change nobody sees.
+TEST_F(WindowDrawingTest, FingerprintFollowsWhatThePictureShows) {
+    struct Parts {
+        std::shared_ptr<UIView> box = std::make_shared<UIView>(CGRectMake(30, 30, 100, 60));
+        std::shared_ptr<UILabel> label = std::make_shared<UILabel>(CGRectMake(30, 100, 200, 30));
+        std::shared_ptr<UIScrollView> scroll = std::make_shared<UIScrollView>(CGRectMake(30, 150, 200, 100));
+        std::shared_ptr<UIImageView> picture = std::make_shared<UIImageView>(CGRectMake(30, 270, 40, 40));
+    };
+    struct Case {
+        const char* change;
+        bool shows;
+        std::function<void(Parts&)> apply;
+        std::function<void(Parts&)> before = [](Parts&) {};
+    };
+    auto redBitmap = [] { return UIImage::bitmap(CGSizeMake(4, 4), 1, kRedPixel); };
+    const Case cases[] = {
+        {"background colour", true,
+         [](Parts& p) { p.box->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1)); }},
+        {"corner radius", true, [](Parts& p) { p.box->layer()->cornerRadius = 12; }},
+        {"alpha", true, [](Parts& p) { p.box->setAlpha(0.5); }},
+        {"moved by a point", true, [](Parts& p) { p.box->setFrame(CGRectMake(31, 30, 100, 60)); }},
+        {"hidden", true, [](Parts& p) { p.box->setHidden(true); }},
+        {"label text", true, [](Parts& p) { p.label->setText("第二集"); }},
+        {"label colour", true, [](Parts& p) { p.label->setTextColor(UIColor::colorWithRed(1, 0, 0, 1)); }},
+        {"label font", true, [](Parts& p) { p.label->setFont(UIFont::boldSystemFontOfSize(15)); }},
+        {"scroll offset", true, [](Parts& p) { p.scroll->setContentOffset(CGPointMake(0, 30)); }},
+        {"one pixel of the image", true,
+         [redBitmap](Parts& p) {
+             auto image = redBitmap();
+             image->pixels()[5] = kGreenPixel;
+             p.picture->setImage(image);
+         }},
+        {"the same pixels in a new image", false,
+         [redBitmap](Parts& p) { p.picture->setImage(redBitmap()); }},
+        {"text of a hidden label", false, [](Parts& p) { p.label->setText("看不见的字"); },
+         [](Parts& p) { p.label->setHidden(true); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change);
+        auto view = root->view();
+        for (const auto& subview : std::vector<UIViewPtr>(view->subviews())) {
+            subview->removeFromSuperview();
+        }
+        Parts parts;
+        parts.box->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
+        parts.label->setText("第一集");
+        parts.scroll->setContentSize(CGSizeMake(200, 400));
+        auto band = std::make_shared<UIView>(CGRectMake(0, 20, 200, 40));
+        band->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
+        parts.scroll->addSubview(band);
+        parts.picture->setImage(redBitmap());
+        for (const UIViewPtr& subview :
+             std::initializer_list<UIViewPtr>{parts.box, parts.label, parts.scroll, parts.picture}) {
+            view->addSubview(subview);
+        }
+        each.before(parts);
+        RunLoop::main().runUntilIdle();
+        std::uint64_t before = windowFingerprint(*window, kDrawScale);
+        EXPECT_EQ(windowFingerprint(*window, kDrawScale), before) << "the same tree drawn again";
+        std::vector<std::uint32_t> pixelsBefore = drawWindowRaw(*window, kDrawScale).pixels;
+        each.apply(parts);
+        RunLoop::main().runUntilIdle();
+        std::uint64_t after = windowFingerprint(*window, kDrawScale);
+        bool pixelsChanged = drawWindowRaw(*window, kDrawScale).pixels != pixelsBefore;
+        EXPECT_EQ(pixelsChanged, each.shows);
+        EXPECT_EQ(after != before, each.shows);
+    }
+}
+
+TEST_F(WindowDrawingTest, FingerprintChangesWithAnAlertAndTheWindowSize) {
+    std::uint64_t plain = windowFingerprint(*window, kDrawScale);
+    EXPECT_NE(windowFingerprint(*window, 1), plain);
+    auto alert =
+        UIAlertController::alertControllerWithTitle("提示", "网络不可用", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default, nullptr));
+    root->presentViewController(alert, false, {});
+    RunLoop::main().runUntilIdle();
+    std::uint64_t withAlert = windowFingerprint(*window, kDrawScale);
+    EXPECT_NE(withAlert, plain);
+    window->setFrame(CGRectMake(0, 0, 480, 320));
+    RunLoop::main().runUntilIdle();
+    EXPECT_NE(windowFingerprint(*window, kDrawScale), withAlert);
+}
+
+// Blue (the bar's tint) ink in a box of the picture, in points.
+int tintInk(const UIImage& picture, double left, double top, double right, double bottom) {
+    int ink = 0;
+    for (int y = static_cast<int>(top * kDrawScale); y < static_cast<int>(bottom * kDrawScale); ++y) {
+        for (int x = static_cast<int>(left * kDrawScale); x < static_cast<int>(right * kDrawScale); ++x) {
+            RGBA p = picture.pixelAt(x, y);
+            ink += p.b > 200 && p.r < 150;
+        }
+    }
+    return ink;
+}
+
+TEST_F(WindowDrawingTest, PushedScreenShowsTheWayBackInTheNavigationBar) {
+    auto first = std::make_shared<UIViewController>();
+    first->setTitle("首页");
+    auto navigation = UINavigationController::create(first);
+    window->setRootViewController(navigation);
+    RunLoop::main().runUntilIdle();
+    // The bar's left end, chevron and back title; the bar lies under the status bar.
+    first->view()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    auto picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_EQ(tintInk(*picture, 0, 20, 100, 64), 0) << "the root screen has no way back";
+    // The bar's light ground reaches up behind the status bar, over the red screen.
+    RGBA underStatusBar = drawnAt(*picture, 100, 10);
+    EXPECT_GT(underStatusBar.g, 200) << describePixel(underStatusBar);
+    EXPECT_GT(underStatusBar.b, 200) << describePixel(underStatusBar);
+
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    RunLoop::main().runUntilIdle();
+    picture = drawWindow(*window, kDrawScale).image;
+    EXPECT_GT(tintInk(*picture, 8, 20, 22, 64), 20) << "chevron";
+    EXPECT_GT(tintInk(*picture, 26, 20, 70, 64), 20) << "the title of the screen beneath";
+
+    auto& appearance = UIBarButtonItemAppearance::shared();
+    auto saved = appearance;
+    appearance.backButtonBackgroundImages[UIControlStateNormal] =
+        UIImage::bitmap(CGSizeMake(20, 30), 2, kRedPixel)->resizableImageWithCapInsets({0, 15, 0, 0});
+    appearance.backButtonTitleOffsetX = appearance.backButtonTitleOffsetY = -9223372036854775808.0;
+    picture = drawWindow(*window, kDrawScale).image;
+    appearance = saved;
+    EXPECT_TRUE(near(drawnAt(*picture, 12, 42), kRedPixel, 0)) << describePixel(drawnAt(*picture, 12, 42));
+    EXPECT_EQ(tintInk(*picture, 0, 20, 100, 64), 0) << "the title offset puts it out of sight";
 }
 
 TEST_F(WindowDrawingTest, AlertShowsAsALightBoxOverTheDimmedScreen) {

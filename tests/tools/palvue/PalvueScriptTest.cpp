@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -18,12 +19,14 @@
 #include "platform/net/Reachability.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "tools/palvue/PalvuePictures.h"
 #include "tools/palvue/PalvueScript.h"
 
 namespace {
@@ -236,6 +239,26 @@ TEST(PalvueBundle, AMissingConfigOrKeyIsNamedWithHowToMakeIt) {
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("PALVUE_CONFIG_KEY is not set"), std::string::npos) << *problem;
     EXPECT_FALSE(palvueBundleProblem(bundle, true));
+}
+
+// A step that leaves the screen as it was takes no picture; the next one that changes it does.
+TEST_F(PalvueScriptTest, StepPicturesAreTakenOnlyWhenTheScreenChanged) {
+    testing_support::TempHome home(false);
+    std::string folder = (home.path() / "pictures").string();
+    PalvuePictures pictures(folder);
+    pictures.afterStep(1, "launch");
+    pictures.afterStep(2, "wait 1");
+    window->rootViewController()->view()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    pictures.afterStep(3, "tap 红色");
+    pictures.afterStep(4, "wait 1");
+    std::istringstream steps(testing_support::readFile(home.path() / "pictures" / "steps.tsv"));
+    std::vector<std::string> taken;
+    for (std::string line; std::getline(steps, line);) {
+        taken.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"001.png\t1", "002.png\t3"}));
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "pictures" / "002.png"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "pictures" / "003.png"));
 }
 
 }  // namespace

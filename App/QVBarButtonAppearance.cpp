@@ -1,6 +1,0 @@
-#include "App/QVBarButtonAppearance.h"
-
-QVBarButtonAppearance& QVBarButtonAppearance::shared() {
-    static QVBarButtonAppearance appearance;
-    return appearance;
-}
