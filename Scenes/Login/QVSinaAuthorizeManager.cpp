@@ -28,7 +28,8 @@ WBAuthorizeRequest QVSinaAuthorizeManager::authorizeRequest() {
     if (!redirect) {
         redirect = QVSettings::value(kApiHostSetting).value_or("") + "/oauth2/default.html";
     }
-    return {*redirect, "all"};
+    // The base manager gives every attempt its own state.
+    return {*redirect, "all", {}};
 }
 
 void QVSinaAuthorizeManager::registerApp() {

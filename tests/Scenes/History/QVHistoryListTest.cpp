@@ -25,6 +25,7 @@
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/net/HTTPTransport.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
@@ -66,6 +67,10 @@ class HistoryListTest : public ::testing::Test {
         UserDefaults::standardUserDefaults()->setBool(true, AppDelegate::QVACCompleteKey);
     }
     void TearDown() override {
+        // A reload the test set off may still be on the wire: answered after the next test's set-up, it
+        // would bring the server's history into that test's store.
+        HTTPTransport::shared().endAll(30);
+        detail_test::drainMainQueue();
         server().clearOverrides();
         GlobalSingleton::setupUserinfo(nullptr);
         UserDefaults::standardUserDefaults()->setBool(false, AppDelegate::QVACCompleteKey);
