@@ -48,23 +48,10 @@ for i in range(int(sys.argv[1])):
     print("#EXTINF:1.000,\nseg.ts?n=%d" % i)
 print("#EXT-X-ENDLIST")
 PY
-# The loopback responder behind the engine's time service, so that its channels open at once.
+# The loopback responder behind every service host, so that no request of the engine waits on a
+# time-out.
 SERVICES_PORT=$(free_port)
-python3 - "$SERVICES_PORT" > /dev/null 2>&1 << 'PY' &
-import http.server, sys, time
-class Services(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = ('{"stime":%d}' % int(time.time())).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    do_POST = do_GET
-    def log_message(self, *args):
-        pass
-http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Services).serve_forever()
-PY
+python3 "$ROOT/bench/services_responder.py" "$SERVICES_PORT" > /dev/null 2>&1 &
 PIDS+=($!)
 SERVICES="127.0.0.1:$SERVICES_PORT"
 for _ in $(seq 100); do curl -s -o /dev/null "http://$SERVICES/" && break; sleep 0.1; done

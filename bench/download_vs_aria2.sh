@@ -65,24 +65,10 @@ mkdir -p "$WORK/cdn/vod"
 head -c $((MP4_MIB * 1048576)) /dev/urandom > "$WORK/cdn/movie.mp4"
 MP4_SHA=$(sha256sum < "$WORK/cdn/movie.mp4" | cut -d' ' -f1)
 
-# The loopback responder behind every service host: the server time as the time service gives it,
-# the same small JSON to anything else, so that no request of the engine waits on a time-out.
+# The loopback responder behind every service host, so that no request of the engine waits on a
+# time-out.
 SERVICES_PORT=$(free_port)
-python3 - "$SERVICES_PORT" > /dev/null 2>&1 << 'PY' &
-import http.server, sys, time
-class Services(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = ('{"stime":%d}' % int(time.time())).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    do_POST = do_GET
-    def log_message(self, *args):
-        pass
-http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Services).serve_forever()
-PY
+python3 "$ROOT/bench/services_responder.py" "$SERVICES_PORT" > /dev/null 2>&1 &
 echo $! > "$WORK/services.pid"
 SERVICES="127.0.0.1:$SERVICES_PORT"
 for _ in $(seq 100); do curl -s -o /dev/null "http://$SERVICES/" && break; sleep 0.1; done
