@@ -21,6 +21,8 @@ std::vector<UIViewPtr> buildSquareItemCell(UINibOwner*) {
 // The full-width row: icon at the left, title after it.
 std::vector<UIViewPtr> buildRectangleItemCell(UINibOwner*) {
     auto cell = std::make_shared<RectangleItemCell>(CGRect{0, 0, 255, 55});
+    // A row scrolled out of the menu is given a zero frame: what it holds must not show at the corner.
+    cell->setClipsToBounds(true);
     auto icon = std::make_shared<UIImageView>(CGRect{20, 15, 25, 25});
     icon->tag = 100;
     auto title = std::make_shared<UILabel>(CGRect{60, 18, 120, 19});
