@@ -4,6 +4,7 @@
 
 #include "engine/download/Channel.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
@@ -243,6 +244,8 @@ bool Channel::onMetaReady() {
     armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
     downloadStartTime_ = lastProgressTime_ = now();
     urgentSegmentId = 0;
+    cursorKnown_ = false;
+    askedOfStable_.clear();
     writeLocalPlaylist();
     // From here on a restart finds an index to resume from, whenever it comes.
     saveIndex("ready");
@@ -307,32 +310,15 @@ void Channel::schedule(bool shareOnly) {
         playTime *= 100;
     playTime += resumeOffset_;
 
-    size_t complete = 0;
+    bool allComplete = false;
     int64_t cover = -1;
     if (urgentSegmentId >= 0) {
-        bool allBefore = true;
-        int64_t sum = 0;
-        bool inWindow = false;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            const auto& segment = segments[i];
-            if (segment.startTime < playTime && allBefore)
-                urgentSegmentId = segment.id;
-            if (segment.id == urgentSegmentId) {
-                urgentIndex = static_cast<int64_t>(i);
-                context_->playingPosition = static_cast<int32_t>(segment.startTime / 1000);
-                inWindow = true;
-            }
-            if (inWindow) {
-                sum += segment.duration;
-                if (sum < context_->p2pUrgentSize * 1500LL)
-                    urgentSegmentEndId = segment.id;
-            }
-            if (segment.startTime < playTime)
-                cover = segment.id;
-            if (segment.completedTime > 0)
-                ++complete;
-            allBefore = allBefore && segment.completedTime > 0;
-        }
+        if (!cursorKnown_)
+            learnOrder();
+        if (inOrder_)
+            followCursor(playTime, allComplete, cover);
+        else
+            walkAllSegments(playTime, allComplete, cover);
     }
     if (at - lastRatioLog_ > 2000000) {
         lastRatioLog_ = at;
@@ -342,7 +328,7 @@ void Channel::schedule(bool shareOnly) {
             __LINE__, static_cast<int>(ratio), static_cast<int>(urgentSegmentId), static_cast<int>(cover),
             static_cast<long>(playTime), id.c_str());
     }
-    if (!segments.empty() && complete == segments.size()) {
+    if (!segments.empty() && allComplete) {
         finishedTime_ = transferCompletedTime_ = at;
         state_ = kStateFinished;
         realTotalSize_ = storedBytes();
@@ -370,7 +356,7 @@ void Channel::schedule(bool shareOnly) {
         return;
     }
     if (!shareOnly) {
-        checkPieceTimeouts(at);
+        checkAskedTimeouts(at);
         checkPeerTimeouts(at);
         sendRangesToPeers(at);
         if (at - lastSortTime_ > 5000000) {
@@ -407,6 +393,117 @@ void Channel::schedule(bool shareOnly) {
         urgentIndex < static_cast<int64_t>(segments.size())
             ? static_cast<int>(segments[static_cast<size_t>(urgentIndex)].pieces.size())
             : 0);
+}
+
+void Channel::learnOrder() {
+    const auto& segments = metaData_->segments;
+    inOrder_ = true;
+    for (size_t i = 0; i < segments.size() && inOrder_; ++i) {
+        inOrder_ =
+            segments[i].duration >= 0 && (i == 0 || (segments[i].id > segments[i - 1].id &&
+                                                     segments[i].startTime >= segments[i - 1].startTime));
+    }
+    firstIncomplete_ = 0;
+    cursorKnown_ = true;
+}
+
+void Channel::checkAskedTimeouts(int64_t at) {
+    for (auto it = askedOfStable_.begin(); it != askedOfStable_.end();) {
+        auto* segment = inOrder_ ? segmentById(*it) : metaData_->findSegment(*it);
+        if (segment == nullptr || segment->completedTime > 0) {
+            it = askedOfStable_.erase(it);
+            continue;
+        }
+        // Segments behind the urgent one keep their holds until play comes back to them.
+        if (segment->cdnOnly || *it < urgentSegmentId || releaseTimedOutPieces(at, *segment))
+            ++it;
+        else
+            it = askedOfStable_.erase(it);
+    }
+}
+
+core::tarnel::MetaSegment* Channel::segmentById(int64_t segmentId) {
+    auto& segments = metaData_->segments;
+    const auto found = std::lower_bound(
+        segments.begin(), segments.end(), segmentId,
+        [](const core::tarnel::MetaSegment& segment, int64_t id) { return segment.id < id; });
+    return found != segments.end() && found->id == segmentId ? &*found : nullptr;
+}
+
+void Channel::onSegmentsReset() {
+    cursorKnown_ = false;
+}
+
+void Channel::followCursor(int64_t playTime, bool& allComplete, int64_t& cover) {
+    auto& segments = metaData_->segments;
+    while (firstIncomplete_ < segments.size() && segments[firstIncomplete_].completedTime > 0)
+        ++firstIncomplete_;
+    allComplete = firstIncomplete_ == segments.size();
+    if (segments.empty())
+        return;
+    const auto begins = [playTime](const core::tarnel::MetaSegment& segment) {
+        return segment.startTime < playTime;
+    };
+    // Play has reached the last segment begun before the play time, but never one past the first
+    // segment still missing.
+    const size_t reach = std::min(firstIncomplete_ + 1, segments.size());
+    const auto playing =
+        std::partition_point(segments.begin(), segments.begin() + static_cast<long>(reach), begins);
+    int64_t index = -1;
+    // The urgent span is counted from the playlist's first segment once play has begun.
+    int64_t spanStart = -1;
+    if (playing != segments.begin()) {
+        index = playing - segments.begin() - 1;
+        urgentSegmentId = segments[static_cast<size_t>(index)].id;
+        spanStart = 0;
+    } else {
+        if (const auto* found = segmentById(urgentSegmentId))
+            spanStart = index = found - segments.data();
+    }
+    if (index >= 0) {
+        urgentIndex = index;
+        context_->playingPosition =
+            static_cast<int32_t>(segments[static_cast<size_t>(index)].startTime / 1000);
+        int64_t sum = 0;
+        for (size_t i = static_cast<size_t>(spanStart); i < segments.size(); ++i) {
+            sum += segments[i].duration;
+            if (sum >= context_->p2pUrgentSize * 1500LL)
+                break;
+            urgentSegmentEndId = segments[i].id;
+        }
+    }
+    const auto covered = std::partition_point(segments.begin(), segments.end(), begins);
+    if (covered != segments.begin())
+        cover = std::prev(covered)->id;
+}
+
+void Channel::walkAllSegments(int64_t playTime, bool& allComplete, int64_t& cover) {
+    const auto& segments = metaData_->segments;
+    size_t complete = 0;
+    bool allBefore = true;
+    int64_t sum = 0;
+    bool inWindow = false;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const auto& segment = segments[i];
+        if (segment.startTime < playTime && allBefore)
+            urgentSegmentId = segment.id;
+        if (segment.id == urgentSegmentId) {
+            urgentIndex = static_cast<int64_t>(i);
+            context_->playingPosition = static_cast<int32_t>(segment.startTime / 1000);
+            inWindow = true;
+        }
+        if (inWindow) {
+            sum += segment.duration;
+            if (sum < context_->p2pUrgentSize * 1500LL)
+                urgentSegmentEndId = segment.id;
+        }
+        if (segment.startTime < playTime)
+            cover = segment.id;
+        if (segment.completedTime > 0)
+            ++complete;
+        allBefore = allBefore && segment.completedTime > 0;
+    }
+    allComplete = complete == segments.size();
 }
 
 std::shared_ptr<logic::base::Peer> Channel::pickStableSession() const {
@@ -463,6 +560,7 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
                 message.requests.push_back(pieceRequest(1, segment, piece));
                 piece.receiveByStable = true;
                 piece.receiveStartTime = at + offset;
+                askedOfStable_.insert(segment.id);
                 if (segment.startReceiveTime == 0)
                     segment.startReceiveTime = at;
                 ++requests;

@@ -57,6 +57,7 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
     int32_t maxMetaTries() const override { return kMetaTries; }
     void onSegmentComplete(core::tarnel::MetaSegment& segment) override;
+    void onSegmentsReset() override;
 
     // The download task; pausing goes through doAction.
     using SourceChannel::pause;
@@ -94,6 +95,16 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void stopTransfers();
     bool reopenTransfers();
     void askManager();
+    // A round looks from the first segment still missing on, when the playlist runs in order (ids
+    // rising, start times never falling back): one of 49,000 segments costs as little as one of ten.
+    void learnOrder();
+    void followCursor(int64_t playTime, bool& allComplete, int64_t& cover);
+    // The same answers from every segment, for a playlist whose order cannot be searched.
+    void walkAllSegments(int64_t playTime, bool& allComplete, int64_t& cover);
+    // The stable sessions' time-outs, looked for only in the segments asked of them.
+    void checkAskedTimeouts(int64_t at);
+    // By a search: valid while the playlist runs in order.
+    core::tarnel::MetaSegment* segmentById(int64_t segmentId);
     int32_t scheduleStable(int64_t at, int64_t first);
     int32_t scheduleOthers(int64_t at, int64_t first);
     void requestFromOthers(int64_t at, bool urgent, core::tarnel::MetaSegment& segment);
@@ -145,6 +156,13 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int64_t lastSortTime_ = 0;
     int64_t lastStatTime_ = 0;
     std::set<int64_t> closedSegments_;
+    // Every segment before firstIncomplete_ is complete, while cursorKnown_; any dropped segment data or
+    // a new segment list makes the next round learn the order and the cursor again.
+    size_t firstIncomplete_ = 0;
+    bool cursorKnown_ = false;
+    bool inOrder_ = false;
+    // Segments with pieces asked of a stable session and not yet complete.
+    std::set<int64_t> askedOfStable_;
     bool suspended_ = false;
     std::shared_ptr<FileBucket> bucket_;
     bool indexReady_ = false;

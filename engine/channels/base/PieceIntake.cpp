@@ -128,6 +128,7 @@ int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolInde
         const std::string key = meta_.channelUrl(segment->id);
         if (!bucket_.exists(key) && segment->completedPieceCount > 0) {
             segment->resetReceiveState();
+            counts.resets += 1;
             result += 1;
         }
         if (segment->size > 0)
@@ -139,6 +140,7 @@ int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolInde
                 __LINE__, key.c_str(), static_cast<long>(segment->id), meta_.channelName.c_str());
             bucket_.remove(key);
             segment->resetReceiveState();
+            counts.resets += 1;
             continue;
         }
         peer.requestedSegmentId = std::max(peer.requestedSegmentId, segment->id);

@@ -52,6 +52,8 @@ class PieceIntake {
         int64_t duplicateBytes = 0;
         int64_t verified = 0;
         int64_t failed = 0;
+        // Segments whose received data was dropped.
+        int64_t resets = 0;
     };
 
     // Takes the responses of a message up to the first one with a negative piece id. Returns the

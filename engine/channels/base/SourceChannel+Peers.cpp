@@ -415,21 +415,30 @@ void SourceChannel::checkPieceTimeouts(int64_t at) {
     for (auto& segment : metaData_->segments) {
         if (!hasP2pPieces(segment) || segment.id < urgentSegmentId || segment.completedTime > 0)
             continue;
-        for (auto& piece : segment.pieces) {
-            if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0 ||
-                piece.receiveStartTime + peerReceiveTimeout > at)
-                continue;
-            piece.receiveByStable = false;
-            piece.receiveStartTime = 0;
-            core::common::Log::info(
-                "logic::base::Channel(%d)::[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release "
-                "for "
-                "channel(%s)",
-                __LINE__, typeName().c_str(), id.c_str(), static_cast<long>(segment.id),
-                protocol::base::pieceTypeName(piece.type), static_cast<long>(piece.id),
-                static_cast<int>(piece.index + 1), static_cast<int>(segment.pieces.size()), id.c_str());
-        }
+        releaseTimedOutPieces(at, segment);
     }
+}
+
+bool SourceChannel::releaseTimedOutPieces(int64_t at, core::tarnel::MetaSegment& segment) {
+    bool waiting = false;
+    for (auto& piece : segment.pieces) {
+        if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0)
+            continue;
+        if (piece.receiveStartTime + peerReceiveTimeout > at) {
+            waiting = true;
+            continue;
+        }
+        piece.receiveByStable = false;
+        piece.receiveStartTime = 0;
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release "
+            "for "
+            "channel(%s)",
+            __LINE__, typeName().c_str(), id.c_str(), static_cast<long>(segment.id),
+            protocol::base::pieceTypeName(piece.type), static_cast<long>(piece.id),
+            static_cast<int>(piece.index + 1), static_cast<int>(segment.pieces.size()), id.c_str());
+    }
+    return waiting;
 }
 
 void SourceChannel::sendRangesToPeers(int64_t at) {
@@ -456,6 +465,7 @@ void SourceChannel::resetSegment(core::tarnel::MetaSegment& segment) {
     core::common::Log::info("base::logic::processMessageRequests(%d)::reset segment(%ld)", __LINE__,
                             static_cast<long>(segment.id));
     segment.resetReceiveState();
+    onSegmentsReset();
 }
 
 int32_t SourceChannel::processMessageRequests(int64_t at, const std::shared_ptr<Peer>& peer,
@@ -536,6 +546,8 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
         [&](int64_t segmentId, int32_t pieceIndex) { stored.emplace_back(segmentId, pieceIndex); }, &tally);
     countReceived(protocolIndex, peer->session->terminalType, tally.storedBytes, tally.duplicateBytes,
                   tally.verified, tally.failed);
+    if (tally.resets > 0)
+        onSegmentsReset();
     if (stable) {
         // An empty answer or a failed piece from a CDN node slows it to nothing until it delivers again.
         for (const auto& response : message.responses) {

@@ -187,6 +187,8 @@ class SourceChannel : public Channel,
     void resetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
     void checkPeerTimeouts(int64_t now);
     void checkPieceTimeouts(int64_t now);
+    // Frees the pieces of a segment a stable session has held too long; true while others still wait.
+    bool releaseTimedOutPieces(int64_t now, core::tarnel::MetaSegment& segment);
     void sendRangesToPeers(int64_t now);
     int32_t onPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer,
                          const protocol::base::Message& message);
@@ -412,6 +414,8 @@ class SourceChannel : public Channel,
     virtual int32_t maxMetaTries() const { return kMaxMetaTries; }
     // A segment's last piece was stored; a download keeps a record of it at once.
     virtual void onSegmentComplete(core::tarnel::MetaSegment& segment);
+    // Some segment's received data was dropped: it is fetched again.
+    virtual void onSegmentsReset() {}
 };
 
 }  // namespace logic::base

@@ -571,6 +571,41 @@ TEST_F(DownloadDaemonTest, EveryCdnSessionFetchesSegmentsOfItsOwn) {
     EXPECT_GE(connections.size(), 4u);
 }
 
+// A playlist of thousands of segments is fetched segment by segment from its start: each one once,
+// none skipped, and one session asks for them in playlist order.
+TEST_F(DownloadDaemonTest, ALongPlaylistIsFetchedOnceEachInPlaylistOrder) {
+    constexpr int kSegments = 2000;
+    fs::path vod = home_.path() / "cdn" / "long";
+    fs::create_directories(vod);
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    std::vector<std::string> segments;
+    for (int i = 0; i < kSegments; ++i) {
+        segments.push_back(testing_support::tsPatternSegment(i, 188 * 8));
+        const std::string name = "s" + std::to_string(i) + ".ts";
+        testing_support::writeFile(vod / name, segments.back());
+        playlist += "#EXTINF:1.000,\n" + name + "\n";
+    }
+    testing_support::writeFile(vod / "index.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    testing_support::NginxCdn cdn;
+    ASSERT_TRUE(cdn.start(vod));
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_concurrents=1");
+    ASSERT_GT(engine.port, 0);
+    const fs::path item = downloadRoot() / "long";
+    engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&dsratio=1000");
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+        << engine.get("/state/downloads").body;
+    std::vector<int> asked;
+    for (const auto& request : cdn.requests()) {
+        if (request.uri.rfind("/s", 0) == 0 && request.uri.find(".ts") != std::string::npos)
+            asked.push_back(std::stoi(request.uri.substr(2)));
+    }
+    ASSERT_EQ(asked.size(), static_cast<size_t>(kSegments));
+    for (int i = 0; i < kSegments; ++i)
+        ASSERT_EQ(asked[static_cast<size_t>(i)], i) << "fetch " << i;
+    expectSameSegments(item, segments);
+}
+
 // A task that failed on an expired address, one still retrying it and one paused mid-download are
 // resumed with a fresh address: from then on the old one is never asked again, and all end from the
 // new one.
