@@ -5,6 +5,7 @@
 
 #include "App/API/Models/MsgListResponse.h"
 #include "App/API/TovikAPI.h"
+#include "App/View/QVDateHeaderView.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "App/View/QVSwipeCellNotifications.h"
 #include "Scenes/Login/QVInitialLoginViewController.h"
@@ -25,6 +26,8 @@
 #include "platform/vendor/UMeng.h"
 
 namespace {
+
+const std::string kDayHeaderReuseId = "Header";
 
 std::string msgDayText(const QVDate& date) {
     auto seconds = qvClampedTime(date);
@@ -336,13 +339,16 @@ std::string UserMessageViewController::dayTitle(const QVDate& date) {
 }
 
 UIViewPtr UserMessageViewController::viewForHeaderInSection(UITableView& table, long section) {
-    auto header = std::make_shared<UILabel>(CGRect{0, 0, table.frame().size.width, 35});
-    header->setFont(UIFont::systemFontOfSize(12));
-    header->setTextColor(UIColor::colorWithHexString("999999"));
-    header->setBackgroundColor(UIColor::colorWithHexString("f3f3f3"));
+    auto header = std::dynamic_pointer_cast<QVDateHeaderView>(
+        table.dequeueReusableHeaderFooterViewWithIdentifier(kDayHeaderReuseId));
+    if (!header) {
+        header = std::make_shared<QVDateHeaderView>(kDayHeaderReuseId);
+    }
     const auto& group = allItems[static_cast<std::size_t>(section)];
     if (auto time = group.front()->time()) {
-        header->setText("  " + dayTitle(*time));
+        header->setDate(dayTitle(*time));
+    } else {
+        header->setDate(std::nullopt);
     }
     return header;
 }

@@ -17,6 +17,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/layout/MASConstraint.h"
 #include "stream/QVResolutionStreamFetcher.h"
 #include "stream/QVVRNStatManager.h"
 
@@ -82,7 +83,7 @@ void QVPlayerViewController::viewDidLoad() {
     playerView = std::make_shared<UIView>(CGRect{0, 20, width, width * 9 / 16});
     playerView->setBackgroundColor(UIColor::blackColor());
     view()->addSubview(playerView);
-    playerView->addSubview(player->playerViewWithFrame(playerView->bounds()));
+    addScreenView(player->playerViewWithFrame(playerView->bounds()));
     gestureView->setFrame(playerView->bounds());
     playerView->addSubview(gestureView);
     bottomView = QVPlayerBottomView::initWithPlayer(std::static_pointer_cast<QVPlayerScreenLink>(
@@ -227,17 +228,22 @@ void QVPlayerViewController::stopEnginePlay() {
 }
 
 void QVPlayerViewController::makePlayer(std::int32_t timeout) {
-    std::optional<CGRect> frame;
     if (player && player->view()) {
-        frame = player->view()->frame();
         player->view()->removeFromSuperview();
     }
     player = OvPlayer::create();
     player->setTimeout(timeout);
     if (playerView) {
-        auto view = player->playerViewWithFrame(frame.value_or(playerView->bounds()));
-        playerView->insertSubview(view, 0);
+        addScreenView(player->playerViewWithFrame(CGRectZero));
+        playerView->sendSubviewToBack(player->view());
     }
+}
+
+// The video follows playerView through rotation, so it is pinned rather than given a frame.
+void QVPlayerViewController::addScreenView(const UIViewPtr& screenView) {
+    playerView->addSubview(screenView);
+    mas_makeConstraints(screenView,
+                        [&](MASConstraintMaker& make) { make.edges().equalTo(playerView).priority(999); });
 }
 
 bool QVPlayerViewController::hasResolutionFetcher() const {

@@ -492,6 +492,7 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
   private:
     std::weak_ptr<QVPlayerViewController> weakSelf();
     void makePlayer(std::int32_t timeout);
+    void addScreenView(const UIViewPtr& screenView);
     void clearPlayerObservations();
     void fetchCompleted();
     void detailReply(const std::any& model, const std::shared_ptr<Error>& error, long index, bool isFirst);

@@ -1,12 +1,15 @@
-// The message centre against the devserver and a real store: appearing or a pull fetches and lists by day,
-// the network error view's retry fetches again, edit mode deletes the selected rows on the device (sqlite3
-// agrees), and a logged-out user sees the login view.
+// The message centre against the devserver and a real store: appearing or a pull fetches and lists by day
+// under date headers, the network error view's retry fetches again, edit mode deletes the selected rows on
+// the device (sqlite3 agrees), and a logged-out user sees the login view.
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "App/API/Models/BaseMsg.h"
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/GlobalSingleton.h"
 #include "App/View/HighLightLabel.h"
+#include "App/View/QVDateHeaderView.h"
 #include "App/View/QVNetworkErrorView.h"
 #include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMessageViewController.h"
@@ -398,6 +401,55 @@ TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
 
 namespace {
 
+// Each day is headed by the white date header: "今天" for today, the written date for an earlier day, in
+// grey 12 pt text 10 pt in and 18 pt down, over a one-point rule along the bottom.
+TEST_F(MessageCentreTest, DaysAreHeadedByTheDateOverAOnePointRule) {
+    logIn();
+    const auto now = static_cast<double>(std::time(nullptr));
+    const auto yesterday = static_cast<std::time_t>(now - 24 * 3600);
+    std::tm parts{};
+    localtime_r(&yesterday, &parts);
+    char written[64];
+    std::strftime(written, sizeof written, "%Y年%m月%d日", &parts);
+    // The service writes times in milliseconds.
+    DevServer::Override feed;
+    feed.body = R"({"code":"0","data":{"feeds":[)"
+                R"({"type":3,"contentType":3,"title":"t1","content":"c","desc":"d","time":)" +
+                std::to_string(now * 1000) +
+                R"(,"vid":"v1","id":"a1","video_title":"v"},)"
+                R"({"type":3,"contentType":3,"title":"t2","content":"c","desc":"d","time":)" +
+                std::to_string(static_cast<double>(yesterday) * 1000) +
+                R"(,"vid":"v2","id":"a2","video_title":"v"}]}})";
+    detail_test::server().setOverride("/tovik/getfeed", feed);
+    auto centre = appear();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return centre->allItems.size() == 2; }));
+    centre->tableView->layoutIfNeeded();
+
+    struct Case {
+        long section;
+        std::string text;
+    };
+    for (const auto& c : {Case{0, "今天"}, Case{1, written}}) {
+        auto header =
+            std::dynamic_pointer_cast<QVDateHeaderView>(centre->tableView->headerViewForSection(c.section));
+        ASSERT_TRUE(header) << c.section;
+        header->layoutIfNeeded();
+        EXPECT_EQ(header->reuseIdentifier(), "Header");
+        EXPECT_EQ(header->date(), c.text);
+        EXPECT_EQ(header->dateLabel->text(), c.text);
+        EXPECT_EQ(header->frame().size, CGSizeMake(375, 35)) << c.section;
+        ASSERT_TRUE(header->contentView()->backgroundColor());
+        EXPECT_EQ(*header->contentView()->backgroundColor(), *UIColor::whiteColor());
+        EXPECT_EQ(*header->dateLabel->textColor(), *UIColor::colorWithHexString("999999"));
+        EXPECT_EQ(header->dateLabel->font()->pointSize(), 12);
+        EXPECT_EQ(header->dateLabel->frame().origin, CGPointMake(10, 18));
+        EXPECT_EQ(header->dateLabel->frame().size.width, 300);
+        EXPECT_EQ(header->seperatorView->frame(), CGRectMake(0, 34, 375, 1)) << c.section;
+        ASSERT_TRUE(header->seperatorView->backgroundColor());
+        EXPECT_EQ(*header->seperatorView->backgroundColor(), *UIColor::colorWithHexString("f3f3f3"));
+    }
+}
+
 TEST_F(MessageCentreTest, AReplyTimeBeyondTheCalendarShowsTheLastDay) {
     logIn();
     DevServer::Override far;
@@ -407,9 +459,10 @@ TEST_F(MessageCentreTest, AReplyTimeBeyondTheCalendarShowsTheLastDay) {
     auto centre = appear();
     ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !centre->allItems.empty(); }));
     centre->tableView->layoutIfNeeded();
-    auto header = std::dynamic_pointer_cast<UILabel>(centre->viewForHeaderInSection(*centre->tableView, 0));
+    auto header =
+        std::dynamic_pointer_cast<QVDateHeaderView>(centre->viewForHeaderInSection(*centre->tableView, 0));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->text().rfind("  9999年12月3", 0), 0u) << header->text();
+    EXPECT_EQ(header->dateLabel->text().rfind("9999年12月3", 0), 0u) << header->dateLabel->text();
     auto cell = std::dynamic_pointer_cast<UserMsgBaseTableViewCell>(
         centre->cellForRowAtIndexPath(*centre->tableView, NSIndexPath::indexPathForRow(0, 0)));
     ASSERT_TRUE(cell);

@@ -89,6 +89,34 @@ TEST_F(PlayPageLayout, RotateButtonTurnsToFullSizeAndTheBackButtonReturns) {
     EXPECT_TRUE(page->lockButton->isHidden());
 }
 
+// The video view is pinned to the player area, so it takes the landscape window whether it is the first
+// player's or the one a stop puts in its place.
+TEST_F(PlayPageLayout, TheVideoFillsThePlayerAreaOnEitherSideAndAfterAStop) {
+    show();
+    for (bool stopped : {false, true}) {
+        if (stopped) {
+            page->stop();
+            window->layoutIfNeeded();
+        }
+        const auto& video = page->player->view();
+        ASSERT_TRUE(video) << stopped;
+        EXPECT_EQ(video->superview(), page->playerView) << stopped;
+        EXPECT_EQ(page->playerView->subviews().front(), video) << "the video lies under the controls";
+        EXPECT_EQ(video->frame(), CGRectMake(0, 0, 375, 375 * 0.5625)) << stopped;
+
+        page->bottomView->rotateButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pass(0.1 + 0.3);
+        window->layoutIfNeeded();
+        ASSERT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::LandscapeLeft) << stopped;
+        EXPECT_EQ(video->frame(), CGRectMake(0, 0, 667, 375)) << stopped;
+
+        page->topView->backButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        pass(0.1 + 0.3);
+        window->layoutIfNeeded();
+        EXPECT_EQ(video->frame(), CGRectMake(0, 0, 375, 375 * 0.5625)) << stopped;
+    }
+}
+
 TEST_F(PlayPageLayout, HalfSizeAlwaysEndsTheLockAndClosesTheMenu) {
     show();
     turnDevice(UIDeviceOrientation::LandscapeLeft);
