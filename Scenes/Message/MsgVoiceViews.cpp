@@ -1,5 +1,6 @@
 #include "Scenes/Message/MsgVoiceViews.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -12,6 +13,9 @@
 #include "platform/uikit/UIImage.h"
 
 namespace {
+
+// The margin between a bordered label's frame and its text.
+constexpr double kBorderLabelInset = 8;
 
 // The comments' fetch and player: the voice is fetched into a WAV of this request's own and played.
 class CommentVoicePlayer : public MsgVoicePlayer {
@@ -139,7 +143,20 @@ void BorderLabel::showText(const std::string& text) {
 
 CGSize BorderLabel::intrinsicContentSize() const {
     auto size = UILabel::intrinsicContentSize();
-    return CGSize{size.width + 16, size.height + 16};
+    return CGSize{size.width + 2 * kBorderLabelInset, size.height + 2 * kBorderLabelInset};
+}
+
+CGSize BorderLabel::sizeThatFits(const CGSize& size) const {
+    if (text().empty()) {
+        return {0, 0};
+    }
+    auto inner =
+        UILabel::sizeThatFits(CGSize{std::max(0.0, size.width - 2 * kBorderLabelInset), size.height});
+    return CGSize{inner.width + 2 * kBorderLabelInset, inner.height + 2 * kBorderLabelInset};
+}
+
+CGRect BorderLabel::textDrawingRect(const CGRect& bounds) const {
+    return CGRectInset(bounds, kBorderLabelInset, kBorderLabelInset);
 }
 
 void BorderLabel::playOrStop() {

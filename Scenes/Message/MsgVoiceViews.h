@@ -31,6 +31,10 @@ class BorderLabel : public UILabel {
     // Shows a text comment: the speaker and the tap go away.
     void showText(const std::string& text);
     CGSize intrinsicContentSize() const override;
+    // The text measured at the width left inside the margins, the margins added.
+    CGSize sizeThatFits(const CGSize& size) const override;
+    // The text keeps 8 points clear of every edge.
+    CGRect textDrawingRect(const CGRect& bounds) const override;
 
     void playOrStop();
     void playVoice();

@@ -89,9 +89,6 @@ double UserMsgBaseTableViewCell::stack(const UIViewPtr& view, double y, double h
     double width = std::max(0.0, contentView()->bounds().size.width - x - 15);
     if (height < 0) {
         height = view->sizeThatFits(CGSize{width, 3300}).height;
-        if (auto label = std::dynamic_pointer_cast<BorderLabel>(view); label && !label->text().empty()) {
-            height += 16;
-        }
     }
     view->setFrame(CGRect{x, y, width, height});
     return y + height;

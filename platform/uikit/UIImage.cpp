@@ -281,7 +281,9 @@ void CGContext::fillTriangle(CGPoint a, CGPoint b, CGPoint c) {
 void CGContext::strokeLine(CGPoint from, CGPoint to) {
     double dx = to.x - from.x, dy = to.y - from.y;
     double length = std::hypot(dx, dy);
-    double half = lineWidth_ / 2;
+    // A line thinner than a pixel still covers one pixel across, as a hairline shows on the phone; a thin
+    // line on a pixel edge would otherwise reach no pixel centre and vanish.
+    double half = std::max(lineWidth_, 1 / scale_) / 2;
     // Only pixels near the segment can be within half the line width of it: a waveform strokes hundreds of
     // short segments a frame, and scanning the whole bitmap for each made a frame take longer than a frame.
     auto first = [&](double a, double b, int size) {

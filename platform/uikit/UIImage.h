@@ -89,6 +89,8 @@ class CGContext {
     void setLineWidth(double width) { lineWidth_ = width; }
     void fillRect(const CGRect& rect);
     void fillTriangle(CGPoint a, CGPoint b, CGPoint c);
+    // Covers the pixels whose centres lie within half the line width of the segment, the width being at
+    // least one pixel.
     void strokeLine(CGPoint from, CGPoint to);
     // Draws with nearest-neighbour scaling; an image without pixels paints nothing.
     void drawImage(const UIImage& image, const CGRect& rect);

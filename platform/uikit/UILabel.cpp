@@ -94,7 +94,8 @@ CGRect UILabel::textRectForBounds(const CGRect& bounds, int lines) const {
 }
 
 std::vector<TextLine> UILabel::visibleLines() const {
-    return measure(bounds().size.width, numberOfLines_, bounds().size.height).lines;
+    CGSize area = textDrawingRect(bounds()).size;
+    return measure(area.width, numberOfLines_, area.height).lines;
 }
 
 CGSize UILabel::intrinsicContentSizeForWidth(double width) const {

@@ -49,6 +49,8 @@ class UILabel : public UIView {
     CGSize intrinsicContentSizeForWidth(double width) const override;
     // Where the text sits inside `bounds` when limited to `lines` lines (0: the label's own limit).
     CGRect textRectForBounds(const CGRect& bounds, int lines) const;
+    // The part of `bounds` the text is laid out and drawn in: all of it, unless a label keeps a margin.
+    virtual CGRect textDrawingRect(const CGRect& bounds) const { return bounds; }
     // The lines the label shows at its current width.
     std::vector<TextLine> visibleLines() const;
 

@@ -731,7 +731,7 @@ void drawLabel(Painter& painter, const UILabel& label) {
     if (label.highlighted && label.highlightedTextColor) {
         text = NSAttributedString(text.string(), {.font = label.font(), .foregroundColor = style.color});
     }
-    drawText(painter, text, label.bounds(), style);
+    drawText(painter, text, label.textDrawingRect(label.bounds()), style);
 }
 
 UIFontPtr orDefault(const UIFontPtr& font, double size) {

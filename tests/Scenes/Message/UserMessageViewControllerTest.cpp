@@ -3,6 +3,7 @@
 // the device (sqlite3 agrees), and a logged-out user sees the login view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "App/API/Models/BaseMsg.h"
@@ -24,6 +25,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -395,6 +397,59 @@ TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
     EXPECT_TRUE(bubble->playing);
     bubble->stopAnimation();
     EXPECT_FALSE(bubble->playing);
+}
+
+// The text keeps 8 points clear of the border on every side, drawn and measured: only the lines that fit
+// inside are shown, and a row sized by the label gives its text the width it is drawn at.
+TEST(MessageViewsTest, BorderLabelDrawsItsTextEightPointsInsideItsBorder) {
+    auto label = std::make_shared<BorderLabel>(CGRect{0, 0, 200, 60});
+    label->setFont(UIFont::systemFontOfSize(14));
+    label->setNumberOfLines(0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "评论";
+    }
+    label->setText(text);
+    auto picture = drawViewHierarchy(*label, 2).image;
+    ASSERT_EQ(picture->pixelWidth(), 400);
+    int left = picture->pixelWidth();
+    int right = -1;
+    int top = picture->pixelHeight();
+    int bottom = -1;
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+        for (int x = 0; x < picture->pixelWidth(); ++x) {
+            RGBA p = picture->pixelAt(x, y);
+            if (p.r + p.g + p.b < 3 * 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_GE(left, 16);
+    EXPECT_LE(left, 20) << "the text starts at the inner edge";
+    EXPECT_GE(top, 16);
+    EXPECT_LE(right, 400 - 16 - 1);
+    EXPECT_LE(bottom, 120 - 16 - 1);
+    // The 44 points inside hold two lines where the whole 60 would hold three, and both are drawn.
+    EXPECT_EQ(label->visibleLines().size(), 2u);
+    EXPECT_GT(bottom - top, 2 * 17) << "more than one line drawn";
+    // The border and the ground between it and the text keep their colours.
+    EXPECT_EQ(picture->pixelAt(1, 60), (RGBA{0xe4, 0xe4, 0xe4, 255}));
+    EXPECT_EQ(picture->pixelAt(10, 60), (RGBA{0xfb, 0xfb, 0xfb, 255}));
+
+    UILabel plain;
+    plain.setFont(UIFont::systemFontOfSize(14));
+    plain.setNumberOfLines(0);
+    plain.setText(text);
+    plain.setFrame(label->frame());
+    EXPECT_EQ(plain.visibleLines().size(), 3u) << "a label without margins shows three";
+    CGSize inner = plain.sizeThatFits({184, 3300});
+    EXPECT_EQ(label->sizeThatFits({200, 3300}), (CGSize{inner.width + 16, inner.height + 16}));
+    label->setText("");
+    EXPECT_EQ(label->sizeThatFits({200, 3300}), (CGSize{0, 0}));
 }
 
 }  // namespace

@@ -78,15 +78,16 @@ TEST(CGContext, FillsDrawsAndScalesDown) {
     UIGraphicsEndImageContext();
 }
 
-// A stroked segment covers exactly the pixels whose centres lie within half the line width of it, at any
-// scale, and nothing elsewhere in the bitmap.
+// A stroked segment covers exactly the pixels whose centres lie within half the line width of it, a line
+// thinner than a pixel counting as one pixel wide, at any scale, and nothing elsewhere in the bitmap.
 TEST(CGContext, StrokesCoverThePixelsWithinHalfTheLineWidth) {
     struct Case {
         CGPoint from, to;
         double width, scale;
     };
     for (const auto& c :
-         {Case{{2, 3}, {17, 8}, 3, 2}, Case{{19.5, 0}, {0.5, 9.5}, 1, 1}, Case{{4, 4}, {4, 4}, 5, 3}}) {
+         {Case{{2, 3}, {17, 8}, 3, 2}, Case{{19.5, 0}, {0.5, 9.5}, 1, 1}, Case{{4, 4}, {4, 4}, 5, 3},
+          Case{{3, 0}, {3, 10}, 0.5, 1}, Case{{0, 8}, {20, 8}, 0.5, 2}, Case{{1, 1}, {18, 9}, 0.25, 1}}) {
         UIGraphicsBeginImageContextWithOptions(CGSizeMake(20, 10), false, c.scale);
         auto* context = UIGraphicsGetCurrentContext();
         ASSERT_NE(context, nullptr);
@@ -104,12 +105,41 @@ TEST(CGContext, StrokesCoverThePixelsWithinHalfTheLineWidth) {
                 double t = squared > 0
                                ? std::clamp(((px - c.from.x) * dx + (py - c.from.y) * dy) / squared, 0.0, 1.0)
                                : 0;
-                bool inside = std::hypot(px - (c.from.x + t * dx), py - (c.from.y + t * dy)) <= c.width / 2;
+                double half = std::max(c.width, 1 / c.scale) / 2;
+                bool inside = std::hypot(px - (c.from.x + t * dx), py - (c.from.y + t * dy)) <= half;
                 covered += inside;
                 ASSERT_EQ(image->pixelAt(x, y).a, inside ? 255 : 0) << x << "," << y << " scale " << c.scale;
             }
         }
         EXPECT_GT(covered, 0);
+    }
+}
+
+// Half-point lines on whole points at one pixel per point, as a comment floor frames itself: each shows
+// as the two pixels it lies between, along its whole length, and nothing beside them.
+TEST(CGContext, HairlineOnAPixelEdgeStillShows) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(12, 12), false, 1);
+    auto* context = UIGraphicsGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    context->setStrokeColor(*UIColor::colorWithHexString("#0000FF"));
+    context->setLineWidth(0.5);
+    context->strokeLine({3, 0}, {3, 12});
+    context->strokeLine({0, 8}, {12, 8});
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(image->pixelAt(2, i).a, 255) << "row " << i;
+        EXPECT_EQ(image->pixelAt(3, i).a, 255) << "row " << i;
+        EXPECT_EQ(image->pixelAt(i, 7).a, 255) << "column " << i;
+        EXPECT_EQ(image->pixelAt(i, 8).a, 255) << "column " << i;
+        if (i != 7 && i != 8) {
+            EXPECT_EQ(image->pixelAt(1, i).a, 0) << "row " << i;
+            EXPECT_EQ(image->pixelAt(4, i).a, 0) << "row " << i;
+        }
+        if (i != 2 && i != 3) {
+            EXPECT_EQ(image->pixelAt(i, 6).a, 0) << "column " << i;
+            EXPECT_EQ(image->pixelAt(i, 9).a, 0) << "column " << i;
+        }
     }
 }
 

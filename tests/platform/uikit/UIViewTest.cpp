@@ -234,8 +234,8 @@ TEST(UIView, DrawingViewsPaintTheirLayerWhenShownAndWhenAsked) {
     auto contents = view->layer()->contents;
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->size(), CGSizeMake(40, 20));
-    EXPECT_EQ(contents->pixelAt(5, 10), (RGBA{255, 0, 0, 255}));
-    EXPECT_EQ(contents->pixelAt(35, 10), RGBA{});
+    EXPECT_EQ(contents->colorAtPoint({5, 10}), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(contents->colorAtPoint({35, 10}), RGBA{});
 
     // Asking twice before the pass draws once; nothing asked, nothing drawn.
     view->setNeedsDisplay();
