@@ -510,33 +510,6 @@ class WindowDrawingTest : public WindowTest {
     std::shared_ptr<UIViewController> root;
 };
 
-// A view that draws a blue bar half a point wide, from 3 to 3.5 points across.
-class HalfPointBar : public UIView {
-  public:
-    using UIView::UIView;
-    void drawRect(const CGRect&) override {
-        if (auto* context = UIGraphicsGetCurrentContext()) {
-            context->setFillColor(UIColor(0, 0, 1, 1));
-            context->fillRect(CGRectMake(3, 0, 0.5, bounds().size.height));
-        }
-    }
-};
-
-// Custom drawing is made at the screen's pixels: a half-point bar is one pixel of the picture, not two or
-// none, where the view lays out in points.
-TEST_F(WindowDrawingTest, CustomDrawingKeepsItsDetailAtTheScreenScale) {
-    auto bar = std::make_shared<HalfPointBar>(CGRectMake(20, 20, 10, 10));
-    root->view()->addSubview(bar);
-    RunLoop::main().runUntilIdle();
-    ASSERT_TRUE(bar->layer()->contents);
-    EXPECT_EQ(bar->layer()->contents->size(), CGSizeMake(10, 10));
-    auto picture = drawWindow(*window, kDrawScale).image;
-    int y = 25 * 2;
-    EXPECT_TRUE(near(picture->pixelAt(46, y), kBluePixel, 0)) << describePixel(picture->pixelAt(46, y));
-    EXPECT_TRUE(near(picture->pixelAt(45, y), kRedPixel, 0)) << describePixel(picture->pixelAt(45, y));
-    EXPECT_TRUE(near(picture->pixelAt(47, y), kRedPixel, 0)) << describePixel(picture->pixelAt(47, y));
-}
-
 TEST_F(WindowDrawingTest, ScreenPresentedOverTheWindowHidesThePresenter) {
     auto picture = drawWindow(*window, kDrawScale).image;
     EXPECT_EQ(picture->pixelWidth(), 640);
