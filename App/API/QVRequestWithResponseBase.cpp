@@ -9,7 +9,10 @@
 #include "platform/net/URLSessionDataTask.h"
 
 bool handleResponseCode(std::int64_t code) {
-    if (code == 100004 || code == 100005 || code == 100006) {
+    // A reply to a request sent before the user logged out still carries the old token's refusal; with no
+    // session left there is nobody to log out, and a second logout would tell the user the account went
+    // offline after they left it themselves.
+    if ((code == 100004 || code == 100005 || code == 100006) && QVUserSession::storedText()) {
         QVUserSession::clear();
         auto& center = NotificationCenter::defaultCenter();
         center.postNotificationName(QVLogoutNotification, nullptr,

@@ -244,6 +244,12 @@ TEST(HandleResponseCode, ServerEndedLoginLogsOut) {
                 });
         }
         EXPECT_EQ(handleResponseCode(c.code), c.result) << c.code;
+        if (c.logout) {
+            // The same refusal arriving once the session is gone logs nobody out again.
+            auto heardBefore = heard;
+            EXPECT_FALSE(handleResponseCode(c.code)) << c.code;
+            EXPECT_EQ(heard, heardBefore) << c.code;
+        }
         NotificationCenter::defaultCenter().removeObserver(&token);
         if (c.logout) {
             EXPECT_EQ(heard, (std::vector<std::string>{"logout", "QVUserPostNotiName.Logout"})) << c.code;
