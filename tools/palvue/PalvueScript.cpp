@@ -2,6 +2,7 @@
 #include "tools/palvue/PalvuePictures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -380,16 +381,21 @@ std::shared_ptr<UIView> controlUnderFadedBars(const std::shared_ptr<UIWindow>& w
         auto landed = window->hitTest(center);
         return landed && (landed == control || landed->isDescendantOfView(control.get()));
     };
-    // A fade under way ends first; a tap that lands while the bars fade in hides them again, so a second
-    // tap may be needed.
-    if (RunLoop::main().runUntil(takesFinger, 2)) {
-        return control;
-    }
-    for (int tap = 0; tap < 2; ++tap) {
-        std::string ignored;
-        tapView(window, video, ignored);
-        if (RunLoop::main().runUntil(takesFinger, 5)) {
+    // The video is tapped only while the bars are hidden: a tap while they fade in or stand shown hides them
+    // again. On a loaded machine a fade and the bars' own hide timer can both pass between two looks, so this
+    // keeps looking until the control takes the finger or the time is up.
+    auto barsHidden = [&] { return page ? page->bTopBottomHidden : !takesFinger(); };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (RunLoop::main().runUntil(takesFinger, 1)) {
             return control;
+        }
+        if (barsHidden()) {
+            std::string ignored;
+            tapView(window, video, ignored);
+            if (RunLoop::main().runUntil(takesFinger, 5)) {
+                return control;
+            }
         }
     }
     return nullptr;
