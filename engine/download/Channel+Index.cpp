@@ -110,23 +110,28 @@ bool Channel::saveIndex(const std::string& reason) {
         if (closedSegments_.insert(segment.id).second)
             bucket_->closeObject(metaData_->channelUrl(segment.id));
     }
-    // The text is made and written on the writer, after the segment data written before it.
+    // The text is made and written on the writer once the segment data written before it is on the
+    // disk; an index that counts data a failed write lost is not written (the failure saves one).
     auto text = std::make_shared<json::Value>(std::move(root));
     auto cost = std::make_shared<int64_t>(0);
     std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(weak_from_this().lock());
     ++indexWrites_;
-    manager_.writer().post(
-        [text, cost, path = indexPath_] {
-            const int64_t begun = core::common::getCurrentTime();
-            writeWholeFile(path, text->toFastString());
-            *cost = core::common::getCurrentTime() - begun;
-        },
-        [weak, cost, built = core::common::getCurrentTime() - started] {
-            if (auto self = weak.lock()) {
-                --self->indexWrites_;
-                self->lastIndexSaveCost_ = built + *cost;
-            }
-        });
+    bucket_->whenWritten([writer = &manager_.writer(), text, cost, path = indexPath_,
+                          done = [weak, cost, built = core::common::getCurrentTime() - started] {
+                              if (auto self = weak.lock()) {
+                                  --self->indexWrites_;
+                                  self->lastIndexSaveCost_ = built + *cost;
+                              }
+                          }](bool intact) {
+        std::function<void()> job = [] {};
+        if (intact)
+            job = [text, cost, path] {
+                const int64_t begun = core::common::getCurrentTime();
+                writeWholeFile(path, text->toFastString());
+                *cost = core::common::getCurrentTime() - begun;
+            };
+        writer->post(std::move(job), done);
+    });
     lastIndexSave_ = now();
     const int64_t size = metaData_->dataSize;
     Log::info(
@@ -140,8 +145,9 @@ bool Channel::saveIndex(const std::string& reason) {
 }
 
 void Channel::settleIndex() {
-    if (indexWrites_ > 0)
-        manager_.writer().drain();
+    // An index save waits on the data writer before it reaches the writer.
+    bucket_->settle();
+    manager_.writer().drain();
 }
 
 bool Channel::loadIndex() {
