@@ -231,14 +231,7 @@ void Channel2::onHttpData(HttpClient* client) {
         return;
     if (totalSize_ > 0 && finishedSize_ + static_cast<int64_t>(take) > totalSize_)
         take = static_cast<size_t>(std::max<int64_t>(0, totalSize_ - finishedSize_));
-    if (take > 0) {
-        std::string data;
-        if (take == body.size())
-            data.swap(body);
-        else
-            data.assign(body, 0, take);
-        sink_->write(finishedSize_, std::move(data));
-    }
+    sink_->write(finishedSize_, body.data(), take);
     body.clear();
     finishedSize_ += static_cast<int64_t>(take);
     downloadRate_ = client->speed();

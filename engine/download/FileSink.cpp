@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,12 +54,12 @@ bool FileSink::open(const std::string& path, bool resume) {
 }
 
 void FileSink::close() {
+    flush();
     file_.reset();
 }
 
 void FileSink::post(std::function<int()> job, int64_t bytes) {
     ++pending_;
-    backlog_ += bytes;
     auto error = std::make_shared<int>(0);
     std::weak_ptr<FileSink*> alive = self_;
     writer_.post([job = std::move(job), error] { *error = job(); },
@@ -78,9 +79,27 @@ void FileSink::post(std::function<int()> job, int64_t bytes) {
                  });
 }
 
-void FileSink::write(int64_t offset, std::string data) {
-    if (!file_ || data.empty())
+void FileSink::write(int64_t offset, const char* data, size_t length) {
+    if (!file_ || length == 0)
         return;
+    if (!gathered_.empty() && offset != gatheredOffset_ + static_cast<int64_t>(gathered_.size()))
+        flush();
+    backlog_ += static_cast<int64_t>(length);
+    if (gathered_.empty()) {
+        gatheredOffset_ = offset;
+        gathered_.reserve(std::max(kWriteChunk * 2, length));
+    }
+    gathered_.append(data, length);
+    if (gathered_.size() >= kWriteChunk)
+        flush();
+}
+
+void FileSink::flush() {
+    if (!file_ || gathered_.empty())
+        return;
+    std::string data;
+    data.swap(gathered_);
+    const int64_t offset = gatheredOffset_;
     const auto bytes = static_cast<int64_t>(data.size());
     post(
         [file = file_, offset, data = std::move(data)] {
@@ -112,6 +131,7 @@ void FileSink::write(int64_t offset, std::string data) {
 void FileSink::truncate(int64_t size) {
     if (!file_)
         return;
+    flush();
     post(
         [file = file_, size] {
             if (!file->failed && ::ftruncate(file->fd, static_cast<off_t>(size)) != 0) {
@@ -124,6 +144,7 @@ void FileSink::truncate(int64_t size) {
 }
 
 void FileSink::whenDone(std::function<void()> then) {
+    flush();
     markIsDone_ = true;
     then_ = std::move(then);
     check();

@@ -1,7 +1,9 @@
 #pragma once
 // The file of a single-file download, written on the download queue's data writer in the order given:
 // the engine loop hands each piece of the body over and counts it as the backlog until it is on the
-// disk, so that the transfer can wait while the disk is behind. Engine loop only.
+// disk, so that the transfer can wait while the disk is behind. Pieces in a row go to the writer
+// together, a quarter of a mebibyte at a time, rather than one system call per read of the socket.
+// Engine loop only.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,8 @@ class FileWorker;
 
 class FileSink {
   public:
+    static constexpr size_t kWriteChunk = 262144;
+
     // `writer` runs the writes and must outlive the sink's jobs.
     explicit FileSink(FileWorker& writer);
     ~FileSink();
@@ -22,21 +26,25 @@ class FileSink {
 
     // Opens `path` (made when absent; emptied unless `resume`); false with errno set when it cannot.
     bool open(const std::string& path, bool resume);
-    // Lets go of the file once the writes handed over are done; what they fail at is still told.
+    // Hands what is gathered to the writer, and lets go of the file once the writes are done; what
+    // they fail at is still told.
     void close();
     bool isOpen() const { return file_ != nullptr; }
     // The file's length when it was opened.
     int64_t openedSize() const { return openedSize_; }
-    // Writes `data` at `offset`, on the writer.
-    void write(int64_t offset, std::string data);
+    // Writes `length` bytes of `data` at `offset`, on the writer.
+    void write(int64_t offset, const char* data, size_t length);
+    // Hands what is gathered to the writer now.
+    void flush();
     // Cuts the file to `size` after the writes handed over so far.
     void truncate(int64_t size);
 
-    // Bytes handed over and not yet on the disk.
+    // Bytes given and not yet on the disk, gathered ones too.
     int64_t backlog() const { return backlog_; }
-    // Jobs handed over and not yet done.
+    // Jobs handed to the writer and not yet done.
     int pending() const { return pending_; }
-    // Calls `then` once no job is left (at once when none is); a later call replaces an earlier one.
+    // Flushes, then calls `then` once no job is left (at once when none is); a later call replaces an
+    // earlier one.
     void whenDone(std::function<void()> then);
     // Calls `then` once the backlog is at most `bytes` (at once when it already is); a later call
     // replaces an earlier one still waiting.
@@ -55,6 +63,8 @@ class FileSink {
     std::shared_ptr<File> file_;
     std::shared_ptr<FileSink*> self_;
     int64_t openedSize_ = 0;
+    std::string gathered_;
+    int64_t gatheredOffset_ = 0;
     int64_t backlog_ = 0;
     int pending_ = 0;
     bool failed_ = false;

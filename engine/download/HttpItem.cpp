@@ -391,14 +391,8 @@ void HttpItem::onHttpData(HttpClient* client) {
     int64_t count = static_cast<int64_t>(body.size());
     if (size_ > finishedSize_)
         count = std::min(count, size_ - finishedSize_);
-    if (count > 0) {
-        std::string data;
-        if (count == static_cast<int64_t>(body.size()))
-            data.swap(body);
-        else
-            data.assign(body, 0, static_cast<size_t>(count));
-        sink_->write(finishedSize_, std::move(data));
-    }
+    if (count > 0)
+        sink_->write(finishedSize_, body.data(), static_cast<size_t>(count));
     body.clear();
     finishedSize_ += count;
     requestBytes_ += count;
