@@ -92,9 +92,16 @@ TEST_F(FileBucketTest, ReadsSeeWritesTheDiskDoesNotHoldYet) {
     bool caughtUp = false;
     bucket_.whenBacklogAtMost(0, [&] { caughtUp = true; });
     EXPECT_FALSE(caughtUp);
+    // What follows the writes on the writer (an index save) finds them on the disk.
+    std::string seenAfter;
+    bucket_.whenWritten([&](bool intact) {
+        if (intact)
+            seenAfter = testing_support::readFile(fileOf(1)) + "|" + testing_support::readFile(fileOf(2));
+    });
     release.set_value();
     settle();
     EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(seenAfter, "FIRST-second|two");
     EXPECT_EQ(bucket_.backlog(), 0);
     EXPECT_EQ(testing_support::readFile(fileOf(1)), "FIRST-second");
     EXPECT_EQ(testing_support::readFile(fileOf(2)), "two");
