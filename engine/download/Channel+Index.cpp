@@ -145,9 +145,12 @@ bool Channel::saveIndex(const std::string& reason) {
 }
 
 void Channel::settleIndex() {
-    // An index save waits on the data writer before it reaches the writer.
-    bucket_->settle();
-    manager_.writer().drain();
+    // Only a task with work of its own on the writers waits: a drain waits for every task's work, a long
+    // index save of another among it. An index save passes the data writer before it reaches the writer.
+    if (indexWrites_ > 0 || !bucket_->idle())
+        bucket_->settle();
+    if (indexWrites_ > 0)
+        manager_.writer().drain();
 }
 
 bool Channel::loadIndex() {

@@ -58,6 +58,8 @@ class FileBucket : public core::storage::Bucket {
     void whenWritten(std::function<void(bool intact)> then);
     // Returns once every write handed to the writer so far is on the disk.
     void settle();
+    // Whether no file work of this bucket waits on the writer.
+    bool idle() const { return inFlight_.empty(); }
 
     // Told, on the loop, the object and the error number when a write of it failed on the disk (a full
     // disk): the object's data is incomplete then.
