@@ -37,7 +37,7 @@ std::string tracedVrnd(const fs::path& folder, const fs::path& trace) {
     std::ofstream(script)
         << "#!/bin/sh\n"
            "# The leak check at exit traces the process itself, which strace already does.\n"
-           "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f -qq -yy -o '"
+           "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f --seccomp-bpf -qq -yy -o '"
         << trace.string() << "' -e trace=accept,accept4,write,pwrite64,writev,pwritev,pwritev2,ftruncate '"
         << PALVUE_BIN_DIR << "/vrnd' \"$1\"\n";
     fs::permissions(script, fs::perms::owner_all);
