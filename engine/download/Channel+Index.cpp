@@ -191,6 +191,14 @@ bool Channel::loadIndex() {
     }
     resumeOffset_ = 0;
     statData_->totalReceiveBytes = 0;
+    // A segment file that is not kept goes on the data writer, before any new write of it there.
+    const auto drop = [this](const std::string& path) {
+        manager_.dataWriter().post([root = manager_.root(), path] {
+            if (!root.removeFile(path))
+                Log::info("logic::download::Channel(%d)::Delete local segment(%s) failed (%u:%s)", __LINE__,
+                          path.c_str(), errno, std::strerror(errno));
+        });
+    };
     std::string deleted;
     bool leading = true;
     for (auto& segment : metaData_->segments) {
@@ -205,21 +213,16 @@ bool Channel::loadIndex() {
         if ((segment.completedPieceCount > 0 || complete) && !whole) {
             Log::info("base::download::channel(%d)::reset segment(%ld)", __LINE__,
                       static_cast<long>(segment.id));
-            if (present && !manager_.root().removeFile(path))
-                deleted += "*";
+            if (present)
+                drop(path);
             segment.resetReceiveState();
             leading = false;
             continue;
         }
         if (!complete) {
             if (present) {
-                if (manager_.root().removeFile(path)) {
-                    deleted += std::to_string(segment.id) + " ";
-                } else {
-                    deleted += "*" + std::to_string(segment.id) + " ";
-                    Log::info("logic::download::Channel(%d)::Delete local segment(%s) failed (%u:%s)",
-                              __LINE__, path.c_str(), errno, std::strerror(errno));
-                }
+                drop(path);
+                deleted += std::to_string(segment.id) + " ";
                 Log::info("base::download::channel(%d)::reset segment(%ld)", __LINE__,
                           static_cast<long>(segment.id));
             }
