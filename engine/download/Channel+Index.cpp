@@ -110,23 +110,28 @@ bool Channel::saveIndex(const std::string& reason) {
         if (closedSegments_.insert(segment.id).second)
             bucket_->closeObject(metaData_->channelUrl(segment.id));
     }
-    // The text is made and written on the writer, after the segment data written before it.
+    // The text is made and written on the writer once the segment data written before it is on the
+    // disk; an index that counts data a failed write lost is not written (the failure saves one).
     auto text = std::make_shared<json::Value>(std::move(root));
     auto cost = std::make_shared<int64_t>(0);
     std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(weak_from_this().lock());
     ++indexWrites_;
-    manager_.writer().post(
-        [text, cost, path = indexPath_] {
-            const int64_t begun = core::common::getCurrentTime();
-            writeWholeFile(path, text->toFastString());
-            *cost = core::common::getCurrentTime() - begun;
-        },
-        [weak, cost, built = core::common::getCurrentTime() - started] {
-            if (auto self = weak.lock()) {
-                --self->indexWrites_;
-                self->lastIndexSaveCost_ = built + *cost;
-            }
-        });
+    bucket_->whenWritten([writer = &manager_.writer(), text, cost, path = indexPath_,
+                          done = [weak, cost, built = core::common::getCurrentTime() - started] {
+                              if (auto self = weak.lock()) {
+                                  --self->indexWrites_;
+                                  self->lastIndexSaveCost_ = built + *cost;
+                              }
+                          }](bool intact) {
+        std::function<void()> job = [] {};
+        if (intact)
+            job = [text, cost, path] {
+                const int64_t begun = core::common::getCurrentTime();
+                writeWholeFile(path, text->toFastString());
+                *cost = core::common::getCurrentTime() - begun;
+            };
+        writer->post(std::move(job), done);
+    });
     lastIndexSave_ = now();
     const int64_t size = metaData_->dataSize;
     Log::info(
@@ -140,6 +145,10 @@ bool Channel::saveIndex(const std::string& reason) {
 }
 
 void Channel::settleIndex() {
+    // Only a task with work of its own on the writers waits: a drain waits for every task's work, a long
+    // index save of another among it. An index save passes the data writer before it reaches the writer.
+    if (indexWrites_ > 0 || !bucket_->idle())
+        bucket_->settle();
     if (indexWrites_ > 0)
         manager_.writer().drain();
 }
@@ -182,6 +191,14 @@ bool Channel::loadIndex() {
     }
     resumeOffset_ = 0;
     statData_->totalReceiveBytes = 0;
+    // A segment file that is not kept goes on the data writer, before any new write of it there.
+    const auto drop = [this](const std::string& path) {
+        manager_.dataWriter().post([root = manager_.root(), path] {
+            if (!root.removeFile(path))
+                Log::info("logic::download::Channel(%d)::Delete local segment(%s) failed (%u:%s)", __LINE__,
+                          path.c_str(), errno, std::strerror(errno));
+        });
+    };
     std::string deleted;
     bool leading = true;
     for (auto& segment : metaData_->segments) {
@@ -196,21 +213,16 @@ bool Channel::loadIndex() {
         if ((segment.completedPieceCount > 0 || complete) && !whole) {
             Log::info("base::download::channel(%d)::reset segment(%ld)", __LINE__,
                       static_cast<long>(segment.id));
-            if (present && !manager_.root().removeFile(path))
-                deleted += "*";
+            if (present)
+                drop(path);
             segment.resetReceiveState();
             leading = false;
             continue;
         }
         if (!complete) {
             if (present) {
-                if (manager_.root().removeFile(path)) {
-                    deleted += std::to_string(segment.id) + " ";
-                } else {
-                    deleted += "*" + std::to_string(segment.id) + " ";
-                    Log::info("logic::download::Channel(%d)::Delete local segment(%s) failed (%u:%s)",
-                              __LINE__, path.c_str(), errno, std::strerror(errno));
-                }
+                drop(path);
+                deleted += std::to_string(segment.id) + " ";
                 Log::info("base::download::channel(%d)::reset segment(%ld)", __LINE__,
                           static_cast<long>(segment.id));
             }

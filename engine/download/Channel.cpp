@@ -60,12 +60,13 @@ Channel::Channel(HttpManager& manager, const json::Value& params, const std::str
     : SourceChannel(Download, url, url, downloadServices(manager), manager.listener()),
       manager_(manager),
       restored_(restored),
-      bucket_(std::make_shared<FileBucket>()) {
+      bucket_(std::make_shared<FileBucket>(manager.dataWriter())) {
     context_->playType = "download";
     applyOpenParams(params, manager.enviroment().customContextParams, {});
-    // A segment that cannot be written would only be fetched again and again: the task ends with what
-    // it holds, its index saved first.
-    bucket_->onWriteFailed = [this](int error) {
+    // A segment that cannot be written would only be fetched again and again: its data is dropped, and
+    // the task ends with what it holds, its index saved first.
+    bucket_->onWriteFailed = [this](const std::string& key, int error) {
+        dropSegmentData(key);
         if (writeFailurePosted_)
             return;
         writeFailurePosted_ = true;
@@ -328,6 +329,15 @@ void Channel::schedule(bool shareOnly) {
             __LINE__, static_cast<int>(ratio), static_cast<int>(urgentSegmentId), static_cast<int>(cover),
             static_cast<long>(playTime), id.c_str());
     }
+    if (!segments.empty() && allComplete && bucket_->backlog() > 0) {
+        // Finished once the last bytes are on the disk, where the local server plays them from.
+        std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(shared_from_this());
+        bucket_->whenBacklogAtMost(0, [weak] {
+            if (auto self = weak.lock())
+                self->postSchedule(false);
+        });
+        return;
+    }
     if (!segments.empty() && allComplete) {
         finishedTime_ = transferCompletedTime_ = at;
         state_ = kStateFinished;
@@ -372,8 +382,10 @@ void Channel::schedule(bool shareOnly) {
     }
     if (urgentIndex == -1)
         return;
-    const int32_t stable = !shareOnly && !stablePeers.empty() ? scheduleStable(at, urgentIndex) : 0;
-    const int32_t others = scheduleOthers(at, urgentIndex);
+    const bool behind = diskBehind();
+    const int32_t stable =
+        !behind && !shareOnly && !stablePeers.empty() ? scheduleStable(at, urgentIndex) : 0;
+    const int32_t others = behind ? 0 : scheduleOthers(at, urgentIndex);
     if (at - lastPlaylistWrite_ > kPlaylistRewrite)
         writeLocalPlaylist();
     if (enviroment().downloadSaveMetaStateInterval >= 15)
@@ -432,6 +444,29 @@ core::tarnel::MetaSegment* Channel::segmentById(int64_t segmentId) {
 
 void Channel::onSegmentsReset() {
     cursorKnown_ = false;
+}
+
+bool Channel::diskBehind() {
+    if (bucket_->backlog() < kWriteBacklog)
+        return false;
+    std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(shared_from_this());
+    bucket_->whenBacklogAtMost(kWriteBacklog / 2, [weak] {
+        if (auto self = weak.lock())
+            self->postSchedule(false);
+    });
+    return true;
+}
+
+void Channel::dropSegmentData(const std::string& key) {
+    const size_t slash = key.rfind('/');
+    const std::string last = slash == std::string::npos ? key : key.substr(slash + 1);
+    char* end = nullptr;
+    const long long segmentId = std::strtoll(last.c_str(), &end, 10);
+    auto* segment = last.empty() || *end != '\0' ? nullptr : metaData_->findSegment(segmentId);
+    if (segment == nullptr || metaData_->channelUrl(segment->id) != key)
+        return;
+    bucket_->remove(key);
+    resetSegment(*segment);
 }
 
 void Channel::followCursor(int64_t playTime, bool& allComplete, int64_t& cover) {

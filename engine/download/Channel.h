@@ -39,6 +39,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     static constexpr int32_t kMetaTries = 10;
     // Requests one message to a stable session carries at most.
     static constexpr size_t kStableBatch = 50;
+    // Bytes waiting for the disk past which the task asks for nothing more until half are written.
+    static constexpr int64_t kWriteBacklog = 8388608;
 
     // Runs on the manager's loop with its settings, server time and channel count; the node pool is
     // the manager's `nodePoolMaker` when it has one, else the engine's own.
@@ -117,6 +119,10 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void noteIndexChange();
     // The sum of the complete segments' sizes: what the item's files hold.
     int64_t storedBytes() const;
+    // A write of the object failed on the disk: its segment is fetched again from nothing.
+    void dropSegmentData(const std::string& key);
+    // Whether the disk is too far behind for more requests; if so the next round comes once it caught up.
+    bool diskBehind();
 
     HttpManager& manager_;
     bool restored_ = false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/download/FileSink.h"
 #include "engine/download/HttpClient.h"
 #include "engine/download/HttpManager.h"
 #include "engine/front/common/DeviceInfo.h"
@@ -55,7 +56,9 @@ Channel2::Channel2(HttpManager& manager, const json::Value& params, const std::s
       url_(url),
       taskId_(params["taskid"].asString()),
       createTime_(core::common::getCurrentTime()),
+      sink_(std::make_unique<FileSink>(manager.dataWriter())),
       timer_(std::make_unique<Timer>(manager.ioService())) {
+    sink_->onWriteFailed = [this](int error) { onWriteFailed(error); };
     dataDirectory_ = params["dataDirectory"].asString();
     name_ = params["name"].asString();
     fileName_ = params["filename"].asString();
@@ -99,28 +102,29 @@ bool Channel2::start() {
 }
 
 void Channel2::startData() {
-    file_.close();
+    sink_->close();
     if (pausedByAction_ || state_ != kStateStarted)
         return;
+    if (sink_->pending() > 0) {
+        // The last transfer's bytes land first: the next one goes on from the file's length.
+        std::weak_ptr<Channel2> weak = weak_from_this();
+        sink_->whenDone([weak] {
+            if (auto self = weak.lock())
+                self->startData();
+        });
+        return;
+    }
     std::string directory = File::getDirectory(tempPath_);
     if (!File::exists(directory) && manager_.root().contains(directory))
         File::createDirectories(directory, 0755, true);
     bool resume = rangeMode_ && File::exists(tempPath_);
-    int mode =
-        resume ? File::ModeRead | File::ModeWrite | File::ModeBinary : File::ModeWrite | File::ModeBinary;
-    if (!file_.open(tempPath_, mode)) {
+    if (!sink_->open(tempPath_, resume)) {
         Log::error("logic::download::Channel2(%d)::Open local file failed, %d:%s, task(%s), file(%s)",
                    __LINE__, errno, std::strerror(errno), taskId_.c_str(), tempPath_.c_str());
         finish(51001, "Open local file failed");
         return;
     }
-    finishedSize_ = file_.getSize();
-    if (finishedSize_ < 0)
-        finishedSize_ = 0;
-    if (finishedSize_ > 0 && !file_.seek(finishedSize_, SEEK_SET)) {
-        finish(51006, "Seek local file failed");
-        return;
-    }
+    finishedSize_ = sink_->openedSize();
     if (totalSize_ > 0 && finishedSize_ >= totalSize_) {
         finish(0, "OK");
         return;
@@ -148,7 +152,7 @@ void Channel2::stopData() {
         client_->close(true);
         client_.reset();
     }
-    file_.close();
+    sink_->close();
     downloadRate_ = 0;
     rangeValue_.clear();
 }
@@ -159,7 +163,7 @@ void Channel2::onHttpData(HttpClient* client) {
     lastDataTime_ = core::common::getCurrentTime();
     int status = client->statusCode();
     std::string& body = client->body();
-    if (status < 200 || status > 299 || pausedByAction_ || !file_.isOpen()) {
+    if (status < 200 || status > 299 || pausedByAction_ || !sink_->isOpen()) {
         body.clear();
         return;
     }
@@ -187,7 +191,7 @@ void Channel2::onHttpData(HttpClient* client) {
                 body.clear();
                 client_->close(true);
                 client_.reset();
-                file_.close();
+                sink_->close();
                 retryOrFail("Range reply does not start at the asked offset");
                 return;
             }
@@ -196,8 +200,8 @@ void Channel2::onHttpData(HttpClient* client) {
             Log::info("logic::download::Channel2(%d)::Range not supported, reset position, task(%s)",
                       __LINE__, taskId_.c_str());
             rangeMode_ = false;
-            if (file_.seek(0, SEEK_SET) && file_.truncate(0))
-                finishedSize_ = 0;
+            sink_->truncate(0);
+            finishedSize_ = 0;
         }
         if (totalSize_ <= 0) {
             int64_t learned = -1;
@@ -227,24 +231,42 @@ void Channel2::onHttpData(HttpClient* client) {
         return;
     if (totalSize_ > 0 && finishedSize_ + static_cast<int64_t>(take) > totalSize_)
         take = static_cast<size_t>(std::max<int64_t>(0, totalSize_ - finishedSize_));
-    if (take > 0 &&
-        (file_.write(body.data(), static_cast<int64_t>(take), 10240) != static_cast<int64_t>(take) ||
-         !file_.flush())) {
-        int error = errno;
-        Log::error(
-            "logic::download::Channel2(%d)::Write data to file failed(%d: %s), file(%s) failed, task(%s)",
-            __LINE__, error, std::strerror(error), tempPath_.c_str(), taskId_.c_str());
-        client_->close(true);
-        client_.reset();
-        file_.close();
-        // What was written stays for a later resume; the file is cut back to whole writes.
-        finish(File::exists(tempPath_) ? 51008 : 51007,
-               error == ENOSPC ? "no enough space left on device" : "Write data to file failed");
-        return;
-    }
+    sink_->write(finishedSize_, body.data(), take);
     body.clear();
     finishedSize_ += static_cast<int64_t>(take);
     downloadRate_ = client->speed();
+    if (sink_->backlog() >= kWriteBacklog) {
+        // The sender waits while the disk catches up, rather than the bytes waiting here.
+        client->holdReading(true);
+        std::weak_ptr<Channel2> weak = weak_from_this();
+        std::weak_ptr<HttpClient> held = client_;
+        sink_->whenBacklogAtMost(kWriteBacklog / 2, [weak, held] {
+            auto self = weak.lock();
+            auto reading = held.lock();
+            if (!self || !reading || reading != self->client_)
+                return;
+            self->lastDataTime_ = core::common::getCurrentTime();
+            reading->holdReading(false);
+        });
+    }
+}
+
+void Channel2::onWriteFailed(int error) {
+    if (state_ != kStateStarted)
+        return;
+    Log::error("logic::download::Channel2(%d)::Write data to file failed(%d: %s), file(%s) failed, task(%s)",
+               __LINE__, error, std::strerror(error), tempPath_.c_str(), taskId_.c_str());
+    if (client_) {
+        client_->close(true);
+        client_.reset();
+    }
+    sink_->close();
+    // What was written stays for a later resume, which goes on from the file's length.
+    core::common::FileInfo info;
+    const bool kept = File::getInfo(tempPath_, info);
+    finishedSize_ = kept ? static_cast<int64_t>(info.size) : 0;
+    finish(kept ? 51008 : 51007,
+           error == ENOSPC ? "no enough space left on device" : "Write data to file failed");
 }
 
 bool Channel2::unsizedFits(int64_t take) {
@@ -265,7 +287,7 @@ bool Channel2::unsizedFits(int64_t take) {
                static_cast<long>(finishedSize_ + take), taskId_.c_str());
     client_->close(true);
     client_.reset();
-    file_.close();
+    sink_->close();
     finish(51008, refused);
     return false;
 }
@@ -341,10 +363,20 @@ void Channel2::armDataTimer() {
 
 void Channel2::finish(int code, const std::string& reason) {
     timer_->timer.cancel();
-    file_.close();
+    sink_->close();
     if (client_) {
         client_->close(true);
         client_.reset();
+    }
+    if (code == 0 && sink_->pending() > 0) {
+        // The file takes its name once its last bytes are on the disk; a failed write fails it instead.
+        std::weak_ptr<Channel2> weak = weak_from_this();
+        sink_->whenDone([weak, reason] {
+            auto self = weak.lock();
+            if (self && self->state_ == kStateStarted)
+                self->finish(0, reason);
+        });
+        return;
     }
     errorCode_ = code;
     errorDetails_ = reason;

@@ -1,6 +1,7 @@
 #pragma once
-// A download task for one file over HTTP (typically an MP4): written to "<path>.temp", resumed from the
-// temporary file's length with a Range request, moved to the requested path when complete.
+// A download task for one file over HTTP (typically an MP4): written to "<path>.temp" on the queue's
+// data writer, resumed from the temporary file's length with a Range request, moved to the requested
+// path once complete and on the disk.
 
 #include <cstdint>
 #include <memory>
@@ -8,11 +9,11 @@
 
 #include "engine/download/DownloadTask.h"
 #include "engine/download/HttpClientListener.h"
-#include "engine/front/common/File.h"
 #include "engine/front/json/Value.h"
 
 namespace logic::download {
 
+class FileSink;
 class HttpClient;
 class HttpManager;
 
@@ -25,6 +26,8 @@ class Channel2 final : public DownloadTask,
     // A body of unknown length is checked against the free space each time this much more arrived,
     // and ends while at least this much is still free.
     static constexpr int64_t kSpaceCheckStep = int64_t{16} << 20;
+    // Bytes waiting for the disk past which the body is no longer read until half are written.
+    static constexpr int64_t kWriteBacklog = int64_t{8} << 20;
 
     Channel2(HttpManager& manager, const json::Value& params, const std::string& url, bool restored);
     ~Channel2();
@@ -61,6 +64,7 @@ class Channel2 final : public DownloadTask,
     void stopData();
     void finish(int code, const std::string& reason);
     void retryOrFail(const std::string& reason);
+    void onWriteFailed(int error);
     void armDataTimer();
     void writeJson(json::Value& element) const;
 
@@ -90,7 +94,7 @@ class Channel2 final : public DownloadTask,
     int64_t downloadRate_ = 0;
     std::string rangeValue_;
     int retries_ = 0;
-    core::common::File file_;
+    std::unique_ptr<FileSink> sink_;
     std::shared_ptr<HttpClient> client_;
     // A steady timer on the engine thread, kept out of this header.
     struct Timer;

@@ -1,37 +1,36 @@
 #pragma once
-// One segment file of an HLS download, written at byte offsets in any order. Opening does not read
-// the file's length: the size grows only with reserve and write.
+// One segment file of an HLS download as the engine loop knows it: its size, its marks, and the writes
+// handed to the disk writer and not yet done, which reads lay over what the file holds so far. The file
+// itself is only ever written on the writer.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
-#include "engine/front/common/File.h"
-
 namespace logic::download {
 
-class FileBlock : public std::enable_shared_from_this<FileBlock> {
+class FileBlock {
   public:
-    ~FileBlock();
+    struct Pending {
+        uint64_t serial = 0;
+        int64_t offset = 0;
+        std::shared_ptr<const std::string> data;
+    };
 
-    bool open(const std::string& path);
-    bool close();
-    // Bytes copied; with a null buffer, the bytes available past `offset`; -1 when not open.
-    int64_t read(int64_t offset, char* buffer, int64_t length);
-    bool write(int64_t offset, const char* data, int64_t length);
-    bool reserve(int64_t length);
-    bool touch();
-    bool remove();
+    explicit FileBlock(std::string filePath) : path(std::move(filePath)) {}
+
+    // Bytes copied; with a null buffer, the bytes available past `offset`. What the file lacks of a
+    // block's size (a write still on its way, a size reserved) reads as zeros.
+    int64_t read(int64_t offset, char* buffer, int64_t length) const;
 
     bool complete = false;
-    int64_t lastAccessTime = 0;
     int64_t lastWriteTime = 0;
     int64_t touchTime = 0;
     int64_t size = 0;
     std::string path;
-
-  private:
-    core::common::File file_;
+    // In the order given, so that a later write over the same bytes wins.
+    std::list<Pending> pending;
 };
 
 }  // namespace logic::download

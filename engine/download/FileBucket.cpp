@@ -1,18 +1,108 @@
 #include "engine/download/FileBucket.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <list>
 
 #include "engine/download/FileBlock.h"
+#include "engine/download/FileWorker.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
+#include "engine/front/common/Time.h"
 
 namespace logic::download {
 
 using core::common::File;
 using core::common::Log;
 
-FileBucket::FileBucket() : core::storage::Bucket("file") {
+// The bucket's open files, used on the writer only (but for the failure count), the most recently
+// used first.
+struct FileBucket::Disk {
+    std::list<std::pair<std::string, int>> files;
+    std::atomic<uint64_t> failures{0};
+
+    ~Disk() { closeAll(); }
+
+    // -1 with errno set when the file cannot be opened or made.
+    int descriptor(const std::string& path) {
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (it->first == path) {
+                files.splice(files.begin(), files, it);
+                return files.front().second;
+            }
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            Log::error("logic::download::FileBucket(%d)::Open file(%s) failed (%u:%s)", __LINE__,
+                       path.c_str(), errno, std::strerror(errno));
+            return -1;
+        }
+        files.emplace_front(path, fd);
+        while (files.size() > static_cast<size_t>(kOpenBlocks)) {
+            ::close(files.back().second);
+            files.pop_back();
+        }
+        return fd;
+    }
+    // 0, or the error number of the failed call.
+    int write(const std::string& path, int64_t offset, const std::string& data) {
+        const int fd = descriptor(path);
+        if (fd < 0)
+            return errno != 0 ? errno : EIO;
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t count = ::pwrite(fd, data.data() + done, data.size() - done,
+                                     static_cast<off_t>(offset + static_cast<int64_t>(done)));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                const int error = count < 0 ? errno : ENOSPC;
+                Log::error(
+                    "logic::download::FileBucket(%d)::Write %d bytes to file(%s) at %ld failed (%u:%s)",
+                    __LINE__, static_cast<int>(data.size()), path.c_str(), static_cast<long>(offset), error,
+                    std::strerror(error));
+                return error;
+            }
+            done += static_cast<size_t>(count);
+        }
+        return 0;
+    }
+    void reserve(const std::string& path, int64_t size) {
+        const int fd = descriptor(path);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0)
+            return;
+        if (info.st_size < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+            Log::error("logic::download::FileBucket(%d)::Set reserve file(%s) size to %ld failed (%u:%s)",
+                       __LINE__, path.c_str(), static_cast<long>(size), errno, std::strerror(errno));
+    }
+    void closeFile(const std::string& path) {
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (it->first == path) {
+                ::close(it->second);
+                files.erase(it);
+                return;
+            }
+        }
+    }
+    void closeAll() {
+        for (auto& file : files)
+            ::close(file.second);
+        files.clear();
+    }
+};
+
+FileBucket::FileBucket(FileWorker& writer)
+    : core::storage::Bucket("file"),
+      writer_(writer),
+      disk_(std::make_shared<Disk>()),
+      self_(std::make_shared<FileBucket*>(this)) {
     maxReservedBlocks_ = kOpenBlocks;
 }
 
@@ -41,11 +131,10 @@ bool FileBucket::open() {
 
 bool FileBucket::close() {
     opened_ = false;
-    for (auto& [key, entry] : blocks_) {
-        if (entry)
-            entry->close();
+    if (!blocks_.empty()) {
+        blocks_.clear();
+        writer_.post([disk = disk_] { disk->closeAll(); });
     }
-    blocks_.clear();
     return true;
 }
 
@@ -62,19 +151,33 @@ std::shared_ptr<FileBlock> FileBucket::block(const std::string& key, bool mustEx
     if (!opened_)
         return nullptr;
     std::string path = pathOf(key);
-    if (mustExist && !File::exists(path))
+    if (mustExist && inFlight_.count(path) == 0 && !File::exists(path))
         return nullptr;
     blocks_[key];
     while (blocks_.size() > static_cast<size_t>(maxReservedBlocks_) && closeExpired(key) == 1) {
     }
-    auto made = std::make_shared<FileBlock>();
+    auto made = std::make_shared<FileBlock>(path);
     blocks_[key] = made;
-    if (!made->open(path)) {
-        Log::error("logic::download::FileBucket(%d)::Open bucket to reserve failed, object(%s)", __LINE__,
-                   key.c_str());
-        return nullptr;
-    }
     return made;
+}
+
+void FileBucket::post(const std::string& path, std::function<void()> job, std::function<void()> done) {
+    ++inFlight_[path];
+    std::weak_ptr<FileBucket*> alive = self_;
+    writer_.post(std::move(job), [alive, path, done = std::move(done)] {
+        auto self = alive.lock();
+        if (!self)
+            return;
+        (*self)->settled(path);
+        if (done)
+            done();
+    });
+}
+
+void FileBucket::settled(const std::string& path) {
+    auto found = inFlight_.find(path);
+    if (found != inFlight_.end() && --found->second <= 0)
+        inFlight_.erase(found);
 }
 
 bool FileBucket::exists(const std::string& key) {
@@ -92,26 +195,55 @@ int64_t FileBucket::read(const std::string& key, int64_t offset, char* buffer, i
 }
 
 bool FileBucket::write(const std::string& key, int64_t offset, const char* data, int64_t length) {
+    if (offset < 0 || length < 0 || offset > std::numeric_limits<int64_t>::max() - length)
+        return false;
     auto found = block(key, false);
     if (!found)
         return false;
-    int64_t before = found->size;
-    bool written = found->write(offset, data, length);
-    const int error = errno;
-    dataSize_ += found->size - before;
-    if (!written && onWriteFailed)
-        onWriteFailed(error);
-    return written;
+    found->lastWriteTime = core::common::getCurrentTime();
+    if (offset + length > found->size) {
+        dataSize_ += offset + length - found->size;
+        found->size = offset + length;
+    }
+    const uint64_t serial = ++serial_;
+    auto bytes = std::make_shared<const std::string>(data, static_cast<size_t>(length));
+    found->pending.push_back({serial, offset, bytes});
+    backlog_ += length;
+    auto error = std::make_shared<int>(0);
+    std::weak_ptr<FileBlock> written = found;
+    post(
+        found->path,
+        [disk = disk_, path = found->path, offset, bytes, error] {
+            *error = disk->write(path, offset, *bytes);
+            if (*error != 0)
+                disk->failures.fetch_add(1);
+        },
+        [this, key, serial, length, error, written] {
+            backlog_ -= length;
+            if (auto entry = written.lock())
+                std::erase_if(entry->pending,
+                              [serial](const FileBlock::Pending& p) { return p.serial == serial; });
+            if (*error != 0) {
+                ++failuresSeen_;
+                if (onWriteFailed)
+                    onWriteFailed(key, *error);
+            }
+            checkBacklog();
+        });
+    return true;
 }
 
 bool FileBucket::reserve(const std::string& key, int64_t size) {
     auto found = block(key, false);
     if (!found)
         return false;
-    int64_t before = found->size;
-    bool reserved = found->reserve(size);
-    dataSize_ += found->size - before;
-    return reserved;
+    found->lastWriteTime = core::common::getCurrentTime();
+    if (found->size >= size)
+        return true;
+    dataSize_ += size - found->size;
+    found->size = size;
+    post(found->path, [disk = disk_, path = found->path, size] { disk->reserve(path, size); });
+    return true;
 }
 
 bool FileBucket::mark(const std::string& key, bool flag) {
@@ -119,7 +251,7 @@ bool FileBucket::mark(const std::string& key, bool flag) {
     if (found == blocks_.end() || !found->second)
         return false;
     found->second->complete = flag;
-    found->second->touch();
+    found->second->touchTime = core::common::getCurrentTime();
     return true;
 }
 
@@ -129,7 +261,13 @@ bool FileBucket::remove(const std::string& key) {
         return false;
     if (found->second) {
         dataSize_ -= found->second->size;
-        found->second->remove();
+        const std::string path = found->second->path;
+        post(path, [disk = disk_, path] {
+            disk->closeFile(path);
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                Log::error("logic::download::FileBlock(%d)::Remove file(%s) failed (%u:%s)", __LINE__,
+                           path.c_str(), errno, std::strerror(errno));
+        });
     }
     blocks_.erase(found);
     return true;
@@ -154,8 +292,7 @@ int FileBucket::closeExpired(const std::string& key) {
         return 0;
     Log::info("core::storage::FileBucket(%d)::Close expire block(%s), size(%d)", __LINE__,
               oldest->first.c_str(), static_cast<int>(oldest->second->size));
-    oldest->second->close();
-    blocks_.erase(oldest);
+    closeObject(oldest->first);
     return 1;
 }
 
@@ -163,9 +300,35 @@ void FileBucket::closeObject(const std::string& key) {
     auto found = blocks_.find(key);
     if (found == blocks_.end())
         return;
-    if (found->second)
-        found->second->close();
+    if (found->second) {
+        const std::string path = found->second->path;
+        post(path, [disk = disk_, path] { disk->closeFile(path); });
+    }
     blocks_.erase(found);
+}
+
+void FileBucket::whenBacklogAtMost(int64_t bytes, std::function<void()> then) {
+    backlogMark_ = bytes;
+    backlogCaughtUp_ = std::move(then);
+    checkBacklog();
+}
+
+void FileBucket::checkBacklog() {
+    if (!backlogCaughtUp_ || backlog_ > backlogMark_)
+        return;
+    auto then = std::move(backlogCaughtUp_);
+    backlogCaughtUp_ = nullptr;
+    then();
+}
+
+void FileBucket::whenWritten(std::function<void(bool intact)> then) {
+    writer_.post([disk = disk_, seen = failuresSeen_, then = std::move(then)] {
+        then(disk->failures.load() == seen);
+    });
+}
+
+void FileBucket::settle() {
+    writer_.drain();
 }
 
 }  // namespace logic::download

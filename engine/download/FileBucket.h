@@ -1,6 +1,9 @@
 #pragma once
 // The storage of one HLS download task: each object ("channel://name/17") is a file ("17.ts") in the
 // task's folder, and at most 8 of them are open at once (the least recently written is closed first).
+// Writes go to the disk on the download queue's data writer, never on the engine loop: the loop keeps
+// each write's bytes until the writer has done it, so reads see them at once, and counts them as the
+// backlog that tells the task to stop asking for more while the disk is behind.
 
 #include <cstdint>
 #include <functional>
@@ -13,12 +16,14 @@
 namespace logic::download {
 
 class FileBlock;
+class FileWorker;
 
 class FileBucket : public core::storage::Bucket {
   public:
     static constexpr int kOpenBlocks = 8;
 
-    FileBucket();
+    // `writer` runs the file work and must outlive the bucket's jobs.
+    explicit FileBucket(FileWorker& writer);
     ~FileBucket() override;
 
     void setup(int64_t expectedSize, const std::string& displayPath, const std::string& directory);
@@ -28,6 +33,7 @@ class FileBucket : public core::storage::Bucket {
     bool isMarked(const std::string& key) override;
     int64_t read(const std::string& key, int64_t offset, char* buffer, int64_t length) override;
     using core::storage::Bucket::read;
+    // Hands the bytes to the writer; a failure on the disk comes later, through onWriteFailed.
     bool write(const std::string& key, int64_t offset, const char* data, int64_t length) override;
     bool reserve(const std::string& key, int64_t size) override;
     bool mark(const std::string& key, bool flag) override;
@@ -41,17 +47,48 @@ class FileBucket : public core::storage::Bucket {
     std::string pathOf(const std::string& key) const;
     size_t openBlocks() const { return blocks_.size(); }
 
-    // Told the error number when a block could not be written (a full disk): the task, not the
-    // piece, has failed then.
-    std::function<void(int error)> onWriteFailed;
+    // Bytes handed to the writer and not yet on the disk.
+    int64_t backlog() const { return backlog_; }
+    // Calls `then` on the loop once the backlog is at most `bytes` (at once when it already is); a
+    // later call replaces an earlier one still waiting.
+    void whenBacklogAtMost(int64_t bytes, std::function<void()> then);
+    // Runs `then` on the writer after every write handed to it so far; `intact` is false when one of
+    // them failed and the loop has not been told yet (what was built before then counts data that is
+    // not on the disk).
+    void whenWritten(std::function<void(bool intact)> then);
+    // Returns once every write handed to the writer so far is on the disk.
+    void settle();
+    // Whether no file work of this bucket waits on the writer.
+    bool idle() const { return inFlight_.empty(); }
+
+    // Told, on the loop, the object and the error number when a write of it failed on the disk (a full
+    // disk): the object's data is incomplete then.
+    std::function<void(const std::string& key, int error)> onWriteFailed;
 
   private:
+    struct Disk;
     std::shared_ptr<FileBlock> block(const std::string& key, bool mustExist);
+    // Runs `job` on the writer, counted against the block's file until it has run.
+    void post(const std::string& path, std::function<void()> job, std::function<void()> done = {});
+    void settled(const std::string& path);
+    void checkBacklog();
 
+    FileWorker& writer_;
+    std::shared_ptr<Disk> disk_;
+    // The completions of the writer's jobs hold this weakly: a bucket gone has nothing to be told.
+    std::shared_ptr<FileBucket*> self_;
     int64_t expectedSize_ = 0;
     std::string displayPath_;
     std::string directory_;
     std::map<std::string, std::shared_ptr<FileBlock>> blocks_;
+    // Files with jobs on the writer: they exist, or will, whatever the disk shows now.
+    std::map<std::string, int> inFlight_;
+    int64_t backlog_ = 0;
+    uint64_t serial_ = 0;
+    // Write failures the loop has been told of.
+    uint64_t failuresSeen_ = 0;
+    int64_t backlogMark_ = 0;
+    std::function<void()> backlogCaughtUp_;
 };
 
 }  // namespace logic::download

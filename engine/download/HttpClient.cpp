@@ -133,6 +133,11 @@ void HttpClient::refreshSpeed() {
         exchange->speed = exchange->totalBytes * 1000000 / elapsed;
 }
 
+void HttpClient::holdReading(bool hold) {
+    if (core::tarnel::HttpExchange* exchange = transport_->exchange())
+        exchange->holdReading(hold);
+}
+
 bool HttpClient::success() const {
     auto* exchange = transport_->exchange();
     return exchange && exchange->succeeded;

@@ -32,6 +32,8 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     void close(bool detach);
     void logResult(const std::string& reason);
     void refreshSpeed();
+    // While held, the rest of the body waits at the sender (see HttpExchange::holdReading).
+    void holdReading(bool hold);
 
     // Options, set before download().
     std::string name = "download::data";

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/download/FileSink.h"
 #include "engine/download/HttpClient.h"
 #include "engine/download/HttpManager.h"
 #include "engine/front/common/Base64.h"
+#include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Text.h"
@@ -121,7 +123,11 @@ bool isUtf8(const std::string& text) {
 }  // namespace
 
 HttpItem::HttpItem(HttpManager& manager)
-    : manager_(manager), timer_(std::make_unique<Timer>(manager.ioService())) {}
+    : manager_(manager),
+      sink_(std::make_unique<FileSink>(manager.dataWriter())),
+      timer_(std::make_unique<Timer>(manager.ioService())) {
+    sink_->onWriteFailed = [this](int error) { onWriteFailed(error); };
+}
 
 HttpItem::~HttpItem() {
     timer_->timer.cancel();
@@ -294,29 +300,31 @@ bool HttpItem::onHttpDownloadCompleted(core::tarnel::HttpDownloader* downloader)
 }
 
 void HttpItem::startData() {
-    file_.close();
+    sink_->close();
+    if (sink_->pending() > 0) {
+        // The last transfer's bytes land first: the next one goes on from the file's length.
+        std::weak_ptr<HttpItem> weak = weak_from_this();
+        sink_->whenDone([weak] {
+            auto self = weak.lock();
+            if (self && self->state_ == kStateStarted)
+                self->startData();
+        });
+        return;
+    }
     std::string directory = File::getDirectory(tempPath_);
     if (!File::exists(directory) && manager_.root().contains(directory) &&
         !File::createDirectories(directory, 0755, true))
         Log::error("logic::download::HttpItem(%d)::Create local directory failed, task(%s), file(%s) (%u:%s)",
                    __LINE__, taskId_.c_str(), tempPath_.c_str(), errno, std::strerror(errno));
     bool resume = resumeAllowed_ && File::exists(tempPath_);
-    int mode =
-        resume ? File::ModeRead | File::ModeWrite | File::ModeBinary : File::ModeWrite | File::ModeBinary;
-    if (!file_.open(tempPath_, mode)) {
+    if (!sink_->open(tempPath_, resume)) {
         std::string text = core::common::format("Open local file failed, %d:%s", errno, std::strerror(errno));
         Log::error("logic::download::HttpItem(%d)::%s, task(%s), file(%s)", __LINE__, text.c_str(),
                    taskId_.c_str(), tempPath_.c_str());
         finish(17, text);
         return;
     }
-    finishedSize_ = std::max<int64_t>(0, file_.getSize());
-    if (finishedSize_ > 0 && !file_.seek(finishedSize_, SEEK_SET))
-        Log::error(
-            "logic::download::HttpItem(%d)::Seek local file to position(%ld) failed, %d:%s, task(%s), "
-            "file(%s)",
-            __LINE__, static_cast<long>(finishedSize_), errno, std::strerror(errno), taskId_.c_str(),
-            tempPath_.c_str());
+    finishedSize_ = sink_->openedSize();
     if (size_ > 0)
         progress_ = static_cast<double>(finishedSize_) * 100.0 / static_cast<double>(size_);
     closeData("cancel");
@@ -348,7 +356,7 @@ void HttpItem::onHttpData(HttpClient* client) {
         return;
     std::string& body = client->body();
     auto hold = client_;
-    if (!file_.isOpen()) {
+    if (!sink_->isOpen()) {
         Log::error("logic::download::HttpItem(%d)::Data arrived, but writter closed, %d bytes, task(%s)",
                    __LINE__, static_cast<int>(body.size()), taskId_.c_str());
         body.clear();
@@ -359,13 +367,7 @@ void HttpItem::onHttpData(HttpClient* client) {
             Log::info("logic::download::HttpItem(%d)::Range not supported, reset position, task(%s), url(%s)",
                       __LINE__, taskId_.c_str(), dataUrl_.c_str());
             resumeAllowed_ = false;
-            if (file_.seek(0, SEEK_SET))
-                finishedSize_ = 0;
-            else
-                Log::error(
-                    "logic::download::HttpItem(%d)::Reset file content to seek begin failed, try restore, "
-                    "task(%s), file(%s)",
-                    __LINE__, taskId_.c_str(), tempPath_.c_str());
+            finishedSize_ = 0;
         }
         firstDataTime_ = lastDataTime_;
     }
@@ -389,20 +391,8 @@ void HttpItem::onHttpData(HttpClient* client) {
     int64_t count = static_cast<int64_t>(body.size());
     if (size_ > finishedSize_)
         count = std::min(count, size_ - finishedSize_);
-    int64_t written = count > 0 ? file_.write(body.data(), count, 10240) : 0;
-    if (written != count || (count > 0 && !file_.flush())) {
-        std::string text =
-            core::common::format("Write data to file failed(%d: %s)", errno, std::strerror(errno));
-        Log::error(
-            "logic::download::HttpItem(%d)::%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)",
-            __LINE__, text.c_str(), static_cast<int>(written), static_cast<int>(count),
-            static_cast<int>(body.size()), static_cast<long>(finishedSize_), static_cast<long>(size_),
-            tempPath_.c_str(), taskId_.c_str());
-        closeData("FAILED");
-        file_.close();
-        finish(File::exists(tempPath_) ? 1 : 14, "Write data to file failed");
-        return;
-    }
+    if (count > 0)
+        sink_->write(finishedSize_, body.data(), static_cast<size_t>(count));
     body.clear();
     finishedSize_ += count;
     requestBytes_ += count;
@@ -415,9 +405,23 @@ void HttpItem::onHttpData(HttpClient* client) {
         }
         progress_ = static_cast<double>(finishedSize_) * 100.0 / static_cast<double>(size_);
     }
+    if (sink_->backlog() >= kWriteBacklog) {
+        // The sender waits while the disk catches up, rather than the bytes waiting here.
+        client->holdReading(true);
+        std::weak_ptr<HttpItem> weak = weak_from_this();
+        std::weak_ptr<HttpClient> held = client_;
+        sink_->whenBacklogAtMost(kWriteBacklog / 2, [weak, held] {
+            auto self = weak.lock();
+            auto reading = held.lock();
+            if (!self || !reading || reading != self->client_)
+                return;
+            self->lastDataTime_ = core::common::getCurrentTime();
+            reading->holdReading(false);
+        });
+    }
     if (resumeAllowed_ && partnerMode_ && requestBytes_ >= kChunkSize) {
         dataUrl_ = client->url();
-        file_.close();
+        sink_->close();
         ++chunkRequests_;
         std::weak_ptr<HttpItem> weak = weak_from_this();
         boost::asio::post(manager_.ioService(), [weak] {
@@ -444,7 +448,7 @@ void HttpItem::onHttpComplete(HttpClient* client) {
     // A body that could not be inflated is not the file: it never reaches the temporary file.
     if (success && status >= 200 && status <= 299 && client->bodyUndecodable()) {
         closeData("");
-        file_.close();
+        sink_->close();
         finish(5, core::common::format("Server response failed(%d: %s)", status,
                                        "Content could not be inflated"));
         return;
@@ -457,7 +461,7 @@ void HttpItem::onHttpComplete(HttpClient* client) {
     }
     client_->close(true);
     client_.reset();
-    file_.close();
+    sink_->close();
     if (!success)
         return;
     if (status >= 200 && status <= 299) {
@@ -521,9 +525,19 @@ void HttpItem::onDataTimer() {
 
 void HttpItem::finish(int code, const std::string& text) {
     timer_->timer.cancel();
-    file_.close();
+    sink_->close();
     closeMeta("");
     closeData("");
+    if (code == 0 && sink_->pending() > 0) {
+        // The file takes its name once its last bytes are on the disk; a failed write fails it instead.
+        std::weak_ptr<HttpItem> weak = weak_from_this();
+        sink_->whenDone([weak, text] {
+            auto self = weak.lock();
+            if (self && self->state_ == kStateStarted)
+                self->finish(0, text);
+        });
+        return;
+    }
     errorCode_ = code;
     errorDetails_ = text;
     state_ = code == 0 ? kStateFinished : code == 14 ? kStatePaused : kStateFailed;
@@ -556,6 +570,20 @@ void HttpItem::finish(int code, const std::string& text) {
     manager_.saveTasks();
 }
 
+void HttpItem::onWriteFailed(int error) {
+    if (state_ != kStateStarted)
+        return;
+    Log::error("logic::download::HttpItem(%d)::Write data to file failed(%d: %s), file(%s), task(%s)",
+               __LINE__, error, std::strerror(error), tempPath_.c_str(), taskId_.c_str());
+    closeData("FAILED");
+    sink_->close();
+    // What was written stays for a later resume, which goes on from the file's length.
+    core::common::FileInfo info;
+    const bool kept = File::getInfo(tempPath_, info);
+    finishedSize_ = kept ? static_cast<int64_t>(info.size) : 0;
+    finish(kept ? 1 : 14, "Write data to file failed");
+}
+
 bool HttpItem::stop() {
     timer_->timer.cancel();
     if (meta_)
@@ -566,7 +594,7 @@ bool HttpItem::stop() {
         Log::info("logic::download::HttpItem(%d)::Close to stop data downloading task(%s), url(%s)", __LINE__,
                   taskId_.c_str(), url_.c_str());
     closeData("");
-    file_.close();
+    sink_->close();
     sampledRate_ = rate_ = 0;
     rangeValue_.clear();
     return true;

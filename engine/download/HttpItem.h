@@ -1,7 +1,8 @@
 #pragma once
 // A download task for one file fetched straight from its address, or, for a partner address, from the
-// data address a signed meta request returns, in ranges of at most 2 MiB. Written to "<path>.tmp",
-// resumed from that file's length, moved to the requested path when complete.
+// data address a signed meta request returns, in ranges of at most 2 MiB. Written to "<path>.tmp" on the
+// queue's data writer, resumed from that file's length, moved to the requested path once complete and on
+// the disk.
 
 #include <cstdint>
 #include <memory>
@@ -9,11 +10,11 @@
 
 #include "engine/download/DownloadTask.h"
 #include "engine/download/HttpClientListener.h"
-#include "engine/front/common/File.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
 namespace logic::download {
 
+class FileSink;
 class HttpClient;
 class HttpManager;
 
@@ -25,6 +26,8 @@ class HttpItem final : public core::tarnel::HttpDownloaderListener,
     static constexpr int64_t kChunkSize = 2097152;
     static constexpr int64_t kPlayUrlLifetime = 300000000;
     static constexpr int kMaxTries = 5;
+    // Bytes waiting for the disk past which the body is no longer read until half are written.
+    static constexpr int64_t kWriteBacklog = int64_t{8} << 20;
 
     explicit HttpItem(HttpManager& manager);
     ~HttpItem();
@@ -61,6 +64,7 @@ class HttpItem final : public core::tarnel::HttpDownloaderListener,
     void beginTransfer(bool retry);
     void startData();
     void finish(int code, const std::string& text);
+    void onWriteFailed(int error);
     void armMetaTimeout(int milliseconds);
     void onMetaTimeout();
     void armDataTimer(int milliseconds);
@@ -104,7 +108,7 @@ class HttpItem final : public core::tarnel::HttpDownloaderListener,
     std::string fileName_;
     std::string fileExt_;
     std::string errorDetails_;
-    core::common::File file_;
+    std::unique_ptr<FileSink> sink_;
     std::shared_ptr<core::tarnel::HttpDownloader> meta_;
     std::shared_ptr<HttpClient> client_;
     // A steady timer on the engine thread, kept out of this header.

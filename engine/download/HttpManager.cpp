@@ -50,6 +50,7 @@ HttpManager::HttpManager(boost::asio::io_context& ioService, logic::base::Manage
       autoDownload_(enviroment.autoDownload),
       writer_(std::make_unique<FileWorker>(ioService)),
       remover_(std::make_unique<FileWorker>(ioService)),
+      dataWriter_(std::make_unique<FileWorker>(ioService)),
       timer_(std::make_unique<Timer>(ioService)) {}
 
 HttpManager::~HttpManager() {
@@ -87,7 +88,9 @@ void HttpManager::close() {
     timer_->timer.cancel();
     for (auto& entry : tasks_)
         entry.task->stop();
-    // The last save is written here and now, after every one still on its way.
+    // The last save is written here and now, after every one still on its way (an index save waits
+    // on the data writer for the bytes it counts).
+    dataWriter_->drain();
     writer_->drain();
     if (initialized_ && !stateFilePath_.empty())
         writeWholeFile(stateFilePath_, stateText());

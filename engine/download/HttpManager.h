@@ -76,6 +76,8 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     const DownloadRoot& root() const { return root_; }
     // Runs the saves of the state file and of the tasks' own files, in the order given.
     FileWorker& writer() { return *writer_; }
+    // Writes the tasks' downloaded bytes, apart from the saves so that a long save never holds them.
+    FileWorker& dataWriter() { return *dataWriter_; }
     // Removes a file or folder inside the root: it leaves its place at once (moved aside, so the name
     // is free again) and goes from the disk off the loop. False when it is outside the root.
     bool discard(const std::string& path);
@@ -141,6 +143,8 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     uint64_t discarded_ = 0;
     std::unique_ptr<FileWorker> writer_;
     std::unique_ptr<FileWorker> remover_;
+    // Goes before the writer: what is left on it may still hand saves to the writer.
+    std::unique_ptr<FileWorker> dataWriter_;
     // A steady timer on the engine thread, kept out of this header.
     struct Timer;
     std::unique_ptr<Timer> timer_;

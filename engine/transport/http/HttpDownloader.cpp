@@ -344,7 +344,7 @@ void HttpDownloader::onRead(int error, bool endOfStream, const std::string& mess
         return;
     }
     int generation = connectGeneration;
-    if (receive(error, endOfStream, message, count) && generation == connectGeneration)
+    if (receive(error, endOfStream, message, count) && generation == connectGeneration && !deferRead())
         doRead();
 }
 

@@ -65,6 +65,7 @@ class HttpDownloader : public HttpExchange, public std::enable_shared_from_this<
     void doWrite();
     void onWrite(int error, const std::string& message, size_t written);
     void doRead();
+    void resumeRead() override { doRead(); }
     void onRead(int error, bool endOfStream, const std::string& message, size_t count);
     void finish() override;
     void notifyData() override;

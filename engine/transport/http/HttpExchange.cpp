@@ -402,6 +402,20 @@ void HttpExchange::settleTransfer() {
         speed = totalBytes * 1000000 / transferTime;
 }
 
+void HttpExchange::holdReading(bool hold) {
+    readsHeld_ = hold;
+    if (!hold && readDeferred_) {
+        readDeferred_ = false;
+        resumeRead();
+    }
+}
+
+bool HttpExchange::deferRead() {
+    if (readsHeld_)
+        readDeferred_ = true;
+    return readsHeld_;
+}
+
 void HttpExchange::logResult(const std::string& reason) {
     settleTransfer();
     std::string status = !reason.empty() ? reason : (succeeded ? "OK" : "FAILED");

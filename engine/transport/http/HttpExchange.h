@@ -25,6 +25,9 @@ class HttpExchange {
     HttpExchange& operator=(const HttpExchange&) = delete;
 
     void logResult(const std::string& reason);
+    // While held, no more of the response is read, so that its sender waits: the owner cannot take
+    // more for now (a download whose disk is behind).
+    void holdReading(bool hold);
 
     // The engine's settings, whose global proxy every request follows; null: the process-wide
     // Enviroment instance, when there is one. The engine sets it for its whole run.
@@ -115,6 +118,10 @@ class HttpExchange {
 
     static std::string globalProxyUrl();
 
+    // Whether the next read is to wait for holdReading(false), which then starts it.
+    bool deferRead();
+    // Starts the read a hold deferred.
+    virtual void resumeRead() {}
     // The response has ended, successfully or not.
     virtual void finish() = 0;
     // Body bytes of an uncompressed response were appended to responseBody.
@@ -137,6 +144,8 @@ class HttpExchange {
     int32_t readBody(const char* data, size_t length);
 
     const char* className_;
+    bool readsHeld_ = false;
+    bool readDeferred_ = false;
     // The response carries no body whatever its head says (a reply to HEAD, 204 or 304).
     bool bodiless_ = false;
 };

@@ -323,7 +323,7 @@ void HttpsDownloader::onRead(int error, bool closeNotified, const std::string& m
     if (closed)
         return;
     uint64_t generation = network_->generation;
-    if (receive(error, closeNotified, message, count) && generation == network_->generation)
+    if (receive(error, closeNotified, message, count) && generation == network_->generation && !deferRead())
         doRead();
 }
 

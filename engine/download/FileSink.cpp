@@ -1,0 +1,168 @@
+#include "engine/download/FileSink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/download/FileWorker.h"
+#include "engine/front/common/Log.h"
+
+namespace logic::download {
+
+using core::common::Log;
+
+// The open file, shared by the jobs still to run; closed by whichever side lets go last. `failed` is
+// touched on the writer only.
+struct FileSink::File {
+    int fd = -1;
+    std::string path;
+    bool failed = false;
+    ~File() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+FileSink::FileSink(FileWorker& writer) : writer_(writer), self_(std::make_shared<FileSink*>(this)) {}
+
+FileSink::~FileSink() {
+    close();
+}
+
+bool FileSink::open(const std::string& path, bool resume) {
+    close();
+    failed_ = false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    file_ = std::make_shared<File>();
+    file_->fd = fd;
+    file_->path = path;
+    openedSize_ = static_cast<int64_t>(info.st_size);
+    return true;
+}
+
+void FileSink::close() {
+    flush();
+    file_.reset();
+}
+
+void FileSink::post(std::function<int()> job, int64_t bytes) {
+    ++pending_;
+    auto error = std::make_shared<int>(0);
+    std::weak_ptr<FileSink*> alive = self_;
+    writer_.post([job = std::move(job), error] { *error = job(); },
+                 [alive, error, bytes] {
+                     auto self = alive.lock();
+                     if (!self)
+                         return;
+                     FileSink& sink = **self;
+                     --sink.pending_;
+                     sink.backlog_ -= bytes;
+                     if (*error != 0 && !sink.failed_) {
+                         sink.failed_ = true;
+                         if (sink.onWriteFailed)
+                             sink.onWriteFailed(*error);
+                     }
+                     sink.check();
+                 });
+}
+
+void FileSink::write(int64_t offset, const char* data, size_t length) {
+    if (!file_ || length == 0)
+        return;
+    if (!gathered_.empty() && offset != gatheredOffset_ + static_cast<int64_t>(gathered_.size()))
+        flush();
+    backlog_ += static_cast<int64_t>(length);
+    if (gathered_.empty()) {
+        gatheredOffset_ = offset;
+        gathered_.reserve(std::max(kWriteChunk * 2, length));
+    }
+    gathered_.append(data, length);
+    if (gathered_.size() >= kWriteChunk)
+        flush();
+}
+
+void FileSink::flush() {
+    if (!file_ || gathered_.empty())
+        return;
+    std::string data;
+    data.swap(gathered_);
+    const int64_t offset = gatheredOffset_;
+    const auto bytes = static_cast<int64_t>(data.size());
+    post(
+        [file = file_, offset, data = std::move(data)] {
+            // Past a failed write nothing more is written: the file holds only bytes in a row.
+            if (file->failed)
+                return 0;
+            size_t done = 0;
+            while (done < data.size()) {
+                ssize_t count = ::pwrite(file->fd, data.data() + done, data.size() - done,
+                                         static_cast<off_t>(offset + static_cast<int64_t>(done)));
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0) {
+                    const int error = count < 0 ? errno : ENOSPC;
+                    Log::error(
+                        "logic::download::FileSink(%d)::Write %d bytes to file(%s) at %ld failed (%u:%s)",
+                        __LINE__, static_cast<int>(data.size()), file->path.c_str(),
+                        static_cast<long>(offset), error, std::strerror(error));
+                    file->failed = true;
+                    return error;
+                }
+                done += static_cast<size_t>(count);
+            }
+            return 0;
+        },
+        bytes);
+}
+
+void FileSink::truncate(int64_t size) {
+    if (!file_)
+        return;
+    flush();
+    post(
+        [file = file_, size] {
+            if (!file->failed && ::ftruncate(file->fd, static_cast<off_t>(size)) != 0) {
+                file->failed = true;
+                return errno;
+            }
+            return 0;
+        },
+        0);
+}
+
+void FileSink::whenDone(std::function<void()> then) {
+    flush();
+    markIsDone_ = true;
+    then_ = std::move(then);
+    check();
+}
+
+void FileSink::whenBacklogAtMost(int64_t bytes, std::function<void()> then) {
+    markIsDone_ = false;
+    mark_ = bytes;
+    then_ = std::move(then);
+    check();
+}
+
+void FileSink::check() {
+    if (!then_ || (markIsDone_ ? pending_ > 0 : backlog_ > mark_))
+        return;
+    auto then = std::move(then_);
+    then_ = nullptr;
+    then();
+}
+
+}  // namespace logic::download
