@@ -234,6 +234,7 @@ bool Channel::loadIndex() {
         "logic::download::Channel(%d)::Delete local segment(%s), now progress(%.10g)", __LINE__,
         deleted.c_str(),
         size < 1 ? 0.0 : static_cast<double>(statData_->totalReceiveBytes) * 99 / static_cast<double>(size));
+    rangeWalk_.forget();
     updateRanges(rangeMessage);
     return true;
 }
