@@ -9,6 +9,7 @@
 #include "engine/download/Channel.h"
 #include "engine/download/FileBucket.h"
 #include "engine/download/HttpManager.h"
+#include "engine/download/IndexDocument.h"
 #include "engine/download/WholeFile.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
@@ -97,7 +98,6 @@ bool Channel::saveIndex(const std::string& reason) {
     root["saveTime"] = json::Value(static_cast<Int64>(core::common::getTimeOfDay()));
     root["taskId"] = json::Value(taskid);
     statData_->writeBrief(root["stat"]);
-    metaData_->saveStates(root["meta"]);
     std::vector<int64_t> finished;
     std::vector<int64_t> unfinished;
     for (const auto& segment : metaData_->segments) {
@@ -112,7 +112,7 @@ bool Channel::saveIndex(const std::string& reason) {
     }
     // The text is made and written on the writer once the segment data written before it is on the
     // disk; an index that counts data a failed write lost is not written (the failure saves one).
-    auto text = std::make_shared<json::Value>(std::move(root));
+    auto text = std::make_shared<IndexDocument>(std::move(root), *metaData_);
     auto cost = std::make_shared<int64_t>(0);
     std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(weak_from_this().lock());
     ++indexWrites_;
@@ -246,6 +246,7 @@ bool Channel::loadIndex() {
         "logic::download::Channel(%d)::Delete local segment(%s), now progress(%.10g)", __LINE__,
         deleted.c_str(),
         size < 1 ? 0.0 : static_cast<double>(statData_->totalReceiveBytes) * 99 / static_cast<double>(size));
+    rangeWalk_.forget();
     updateRanges(rangeMessage);
     return true;
 }

@@ -199,6 +199,9 @@ void Channel::respondOpen(int32_t code, const std::string& details, const std::s
 
 bool Channel::onMetaReady() {
     auto& meta = *metaData_;
+    // The list stays as loaded from here on, and every stored piece passes the channel base: the
+    // ranges after each piece answer look only at what it can have changed.
+    rangeWalk_.keep(true);
     playlistSize_ = meta.dataSize;
     if (meta.dataSize == 0 && standardMeta_)
         meta.dataSize = sizeBackup_;

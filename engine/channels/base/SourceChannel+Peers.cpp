@@ -262,40 +262,7 @@ void SourceChannel::updateRanges(protocol::base::Message& message) {
         message.ranges.push_back(only);
         return;
     }
-    struct Run {
-        int64_t first = -1;
-        int32_t count = 0;
-    };
-    std::array<Run, 2> runs{};
-    auto flush = [&](int32_t type) {
-        Run& run = runs[static_cast<size_t>(type)];
-        if (run.first >= 0) {
-            protocol::base::MessageRange range;
-            range.pieceType = type;
-            range.firstPieceId = run.first;
-            range.pieceCount = std::max(run.count, 1);
-            message.ranges.push_back(range);
-        }
-        run = Run();
-    };
-    for (const auto& segment : metaData_->segments) {
-        if (!hasP2pPieces(segment))
-            continue;
-        for (const auto& piece : segment.pieces) {
-            if (piece.type < 0 || piece.type > 1)
-                continue;
-            Run& run = runs[static_cast<size_t>(piece.type)];
-            if (piece.completedTime > 0) {
-                if (run.first < 0)
-                    run.first = piece.id;
-                run.count = static_cast<int32_t>(std::max<int64_t>(piece.id - run.first + 1, 1));
-            } else {
-                flush(piece.type);
-            }
-        }
-    }
-    flush(0);
-    flush(1);
+    rangeWalk_.walk(metaData_->segments, message.ranges);
 }
 
 void SourceChannel::updatePieceOwners(bool fromUrgent) {
@@ -465,6 +432,7 @@ void SourceChannel::resetSegment(core::tarnel::MetaSegment& segment) {
     core::common::Log::info("base::logic::processMessageRequests(%d)::reset segment(%ld)", __LINE__,
                             static_cast<long>(segment.id));
     segment.resetReceiveState();
+    rangeWalk_.forget();
     onSegmentsReset();
 }
 
@@ -546,8 +514,10 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
         [&](int64_t segmentId, int32_t pieceIndex) { stored.emplace_back(segmentId, pieceIndex); }, &tally);
     countReceived(protocolIndex, peer->session->terminalType, tally.storedBytes, tally.duplicateBytes,
                   tally.verified, tally.failed);
-    if (tally.resets > 0)
+    if (tally.resets > 0) {
+        rangeWalk_.forget();
         onSegmentsReset();
+    }
     if (stable) {
         // An empty answer or a failed piece from a CDN node slows it to nothing until it delivers again.
         for (const auto& response : message.responses) {
@@ -561,6 +531,7 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
         auto* segment = metaData_->findSegment(segmentId);
         if (segment == nullptr)
             continue;
+        rangeWalk_.touch(static_cast<size_t>(segment - metaData_->segments.data()));
         const auto& piece = segment->pieces[static_cast<size_t>(pieceIndex)];
         const bool urgent = urgentSegmentId < 0 || urgentSegmentEndId < 0 ||
                             (urgentSegmentId <= segmentId && segmentId <= urgentSegmentEndId);

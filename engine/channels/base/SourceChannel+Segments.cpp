@@ -137,6 +137,8 @@ int SourceChannel::loadCachedSegments() {
         statData_->totalReceiveDuration += segment.duration;
         ++loaded;
     }
+    if (loaded > 0)
+        rangeWalk_.forget();
     if (tried > 0) {
         core::common::Log::info(
             "logic::base::Channel(%d)::[%s]Loaded %d of %d cached segment(s) for channel(%s)", __LINE__,

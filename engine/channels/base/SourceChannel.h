@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/channels/base/ChannelManager.h"
+#include "engine/channels/base/RangeWalk.h"
 #include "engine/channels/gslb/GslbClient.h"
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Message.h"
@@ -401,6 +402,8 @@ class SourceChannel : public Channel,
     std::shared_ptr<core::storage::Bucket> intakeBucket_;
     std::shared_ptr<tools::collector::ReportClient> reportClient_;
     std::unique_ptr<tools::collector::ClientTraffic> reportTraffic_;
+    // The walk behind rangeMessage; a channel whose list stays as loaded keeps it between calls.
+    RangeWalk rangeWalk_;
 
     core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
     void onCheckTimer(int error);
