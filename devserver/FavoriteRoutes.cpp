@@ -182,6 +182,8 @@ bool FavoriteRoutes::reply(const httplib::Request& req, int& status, std::string
             items.push_back(list[static_cast<std::size_t>(i)]);
         }
         body = nlohmann::json{{"status", "200"}, {"data_count", list.size()}, {"items", items}}.dump();
+        // The posters are the devserver's own pictures, at the address the app reached it by.
+        fillHostPlaceholder(body, req.get_header_value("Host"));
     } else {
         nlohmann::json aids = nlohmann::json::array();
         for (const auto& entry : list) {

@@ -25,7 +25,7 @@ UIImagePtr imageWithName(const std::string& name) {
     if (auto image = UIImage::imageNamed(name)) {
         return image;
     }
-    return std::make_shared<UIImage>();
+    return UIImage::emptyImageNamed(name);
 }
 
 UIImagePtr imageWithColor(const UIColor& color, const CGSize& size) {

@@ -10,7 +10,8 @@
 std::string imageScaleSuffixForScreen(const CGRect& screenBounds);
 
 // The resource image of that name, read from its file (the "@2x"/"@3x" one first, chosen once per process
-// from the main screen), else the platform's named image, else an empty image; never null.
+// from the main screen), else the platform's named image, else an empty image that keeps the name. Never
+// null.
 UIImagePtr imageWithName(const std::string& name);
 
 // A bitmap of `size` points at scale 1 filled with the colour; an empty image for a size without area.

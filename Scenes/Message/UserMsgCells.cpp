@@ -182,7 +182,8 @@ void OtherLikesCommentTableViewCell::configure() {
     leftPicture->setImage(UIImage::imageNamed("default_small"));
     highLightTitle(topLabel, model_->title() + " 赞 了我", "赞");
     timeLabel->setText(timeText());
-    fillComment(true);
+    // A liked text comment is only read here; a liked voice comment plays on a tap.
+    fillComment(false);
     sourceLabel->setText("来源：" + model_->video_title());
     if (!sourceLabel->superview()) {
         contentView()->addSubview(sourceLabel);

@@ -41,7 +41,8 @@ class UserMsgBaseTableViewCell : public UITableViewCell {
     double textBottom_ = 0;
     // "HH:mm" of the message's time; empty without one.
     std::string timeText() const;
-    // midLabel by contentType: 3 a text, 5 a voice bubble with the given handlers, else empty.
+    // midLabel by contentType: 3 a text, taking taps only when `textTouchable`; 5 a voice bubble, which
+    // always takes them; else empty.
     void fillComment(bool textTouchable);
     // A message text as the rows set it: the system font of `size` with 4 between its lines.
     static NSAttributedString spacedText(const std::string& text, double size);

@@ -1,5 +1,7 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 
+#include <algorithm>
+
 #include "App/GlobalSingleton.h"
 #include "Scenes/Player/Views/MockVideoItem.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
@@ -205,6 +207,17 @@ void QVPlayerViewController::viewWillDisappear(bool animated) {
 
 void QVPlayerViewController::viewDidDisappear(bool animated) {
     UIViewController::viewDidDisappear(animated);
+    // A page pushed over this one gets the bars this page hid. A page leaving the stack has given them
+    // back already as it left (except to the search screen, which keeps them hidden), so that is not
+    // undone here.
+    auto navigation = navigationController();
+    if (navigation) {
+        const auto& stack = navigation->viewControllers();
+        if (std::find(stack.begin(), stack.end(), shared_from_this()) != stack.end()) {
+            navigation->setNavigationBarHidden(false, false);
+            UIApplication::sharedApplication().statusBarHidden = false;
+        }
+    }
     userPauseFlag = player->videoUrl().has_value() && player->playPauseState() == kPaused;
     if (parameterData && parameterData->isLocal) {
         player->pause();

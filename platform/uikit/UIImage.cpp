@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -104,6 +106,16 @@ const nlohmann::json& manifest(const std::string& resourcePath) {
     return entries;
 }
 
+// Once per name and process, so that a list drawn again and again does not repeat itself.
+void reportAssetNotInBundle(const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported.insert(name).second) {
+        std::fprintf(stderr, "image not in the bundle: %s\n", name.c_str());
+    }
+}
+
 thread_local std::vector<std::unique_ptr<CGContext>> contextStack;
 
 }  // namespace
@@ -174,7 +186,14 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
         image->name_ = name;
         return image;
     }
+    reportAssetNotInBundle(name);
     return nullptr;
+}
+
+std::shared_ptr<UIImage> UIImage::emptyImageNamed(const std::string& name) {
+    auto image = std::make_shared<UIImage>();
+    image->name_ = name;
+    return image;
 }
 
 std::shared_ptr<UIImage> UIImage::bitmap(CGSize size, double scale, RGBA fill) {

@@ -25,8 +25,13 @@ class UIImage {
     UIImage() = default;
     UIImage(CGSize size, double scale) : size_(size), scale_(scale) {}
 
-    // The asset of that name from the main bundle, or null when there is none.
+    // The asset of that name from the main bundle, or null when there is none. A name that is neither
+    // shipped nor in the manifest is written once to standard error ("image not in the bundle: NAME"), so
+    // that a run of the app can show that its bundle lists every picture it asks for.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // An image of no size that keeps the name of the asset asked for: what stands in for a missing asset,
+    // so that a drawing of it still says which picture it is.
+    static std::shared_ptr<UIImage> emptyImageNamed(const std::string& name);
     // A picture from PNG, GIF or JPEG bytes at `scale` (its header gives the size); null for anything else.
     static std::shared_ptr<UIImage> imageWithData(const std::string& data, double scale = 1);
     // A picture file; its scale comes from an "@2x"/"@3x" suffix of the file name. Null when unreadable.

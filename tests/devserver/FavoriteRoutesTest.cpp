@@ -115,3 +115,22 @@ TEST(FavoriteRoutes, PagesStartWhereAsked) {
 }
 
 }  // namespace
+
+TEST(FavoriteRoutes, ThePostersOfTheListAreThePicturesTheDevserverServes) {
+    DevServer server;
+    ASSERT_TRUE(server.start(0));
+    httplib::Client client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.Get("/dev/session?token=u1&uid=1"));
+    ASSERT_EQ(favouritesGet(client, "/tovik/addcollection?type=1&aid=a130&token=u1")["code"], "0");
+    auto page = favouritesGet(client, "/tovik/collectionlist?start=0&limit=50&token=u1");
+    ASSERT_EQ(page["items"].size(), 4u);
+    const std::string host = "http://127.0.0.1:" + std::to_string(server.port());
+    for (const auto& entry : page["items"]) {
+        auto address = entry.value("image", "");
+        ASSERT_EQ(address.rfind(host + "/", 0), 0u) << address;
+        auto picture = client.Get(address.substr(host.size()));
+        ASSERT_TRUE(picture) << address;
+        EXPECT_EQ(picture->status, 200) << address;
+        EXPECT_EQ(picture->get_header_value("Content-Type"), "image/jpeg") << address;
+    }
+}

@@ -60,7 +60,9 @@ TEST(ImageWithName, ReadsFilesThenNamedImagesAndNeverGivesNone) {
         EXPECT_EQ(image->size(), c.size) << c.name;
         EXPECT_EQ(image->scale(), c.scale) << c.name;
     }
-    EXPECT_TRUE(imageWithName("missing")->isEmpty());
+    auto missing = imageWithName("missing");
+    EXPECT_TRUE(missing->isEmpty());
+    EXPECT_EQ(missing->name(), "missing") << "a drawing of the stand-in names the picture asked for";
     Bundle::setMainBundle(nullptr);
 }
 

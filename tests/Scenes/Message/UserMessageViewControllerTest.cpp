@@ -369,6 +369,43 @@ TEST(MessageViewsTest, RowsSetTheirWordInRedAndTheirTextsFourApart) {
         << "4 between each two lines";
 }
 
+// A liked or replied-to text comment is only read; the rejected one, and any voice comment, takes taps.
+// Each row shows a voice comment first and a text comment after, as a reused row does.
+TEST(MessageViewsTest, OnlyTheRejectedRowsTextCommentAndVoiceCommentsTakeTaps) {
+    auto message = std::make_shared<BaseMsg>();
+    message->title = "阿木";
+    message->content = "amr-7";
+    message->contentSeconds = 3;
+    message->desc = "同意";
+    message->video_title = "长歌行";
+    struct Case {
+        const char* row;
+        std::shared_ptr<UserMsgBaseTableViewCell> cell;
+        long type;
+        bool textTakesTaps;
+    };
+    const Case cases[] = {
+        {"like", std::make_shared<OtherLikesCommentTableViewCell>("likeCommentCellId"), 2, false},
+        {"reply", std::make_shared<OtherReplyTableViewCell>("replyCommentCellId"), 3, false},
+        {"rejected", std::make_shared<RejectCommentTableViewCell>("rejectCommentCellId"), 4, true},
+    };
+    for (const Case& c : cases) {
+        message->type = c.type;
+        for (long contentType : {5L, 3L}) {
+            message->contentType = contentType;
+            if (contentType == 3) {
+                message->content = "导演是谁？";
+            }
+            auto row = std::make_shared<UseMsg>();
+            row->fill("me", *message);
+            c.cell->setModel(row);
+            EXPECT_EQ(c.cell->midLabel->isUserInteractionEnabled(), contentType == 5 || c.textTakesTaps)
+                << c.row << " row, content type " << contentType;
+        }
+        message->content = "amr-7";
+    }
+}
+
 TEST(MessageViewsTest, VoiceBubblesToggleAndAReusedLabelKeepsOneSpeaker) {
     auto label = std::make_shared<BorderLabel>();
     int plays = 0;

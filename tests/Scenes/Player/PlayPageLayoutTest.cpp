@@ -349,6 +349,32 @@ TEST_F(PlayPageLayout, LeavingTheStackGivesTheBarsBackExceptToSearch) {
     }
 }
 
+// The page hides the navigation bar; a page pushed over it, as the downloads page its toast opens, shows
+// the bar again, and coming back hides it once more.
+TEST_F(PlayPageLayout, APagePushedOverItHasTheBarsBack) {
+    show();
+    auto root = std::make_shared<UIViewController>();
+    auto navigation = UINavigationController::create(root);
+    window->setRootViewController(navigation);
+    navigation->pushViewController(page, false);
+    pass(1);
+    ASSERT_EQ(navigation->topViewController(), page);
+    ASSERT_TRUE(navigation->isNavigationBarHidden());
+    UIApplication::sharedApplication().statusBarHidden = true;
+    auto downloads = std::make_shared<UIViewController>();
+    downloads->setTitle("我的缓存");
+    page->showViewController(downloads);
+    pass(1);
+    ASSERT_EQ(navigation->topViewController(), downloads);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_FALSE(navigation->navigationBar()->isHidden());
+    EXPECT_FALSE(UIApplication::sharedApplication().statusBarHidden);
+    navigation->popViewControllerAnimated(false);
+    pass(1);
+    ASSERT_EQ(navigation->topViewController(), page);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
 TEST_F(PlayPageLayout, RotationShowsTheReplayTopBarInLandscapeAndReportsThePageView) {
     show();
     // On Wi-Fi the page first starts its episode, which takes any error view away; the replay view comes

@@ -47,6 +47,16 @@ TEST_F(UIImageNamed, PicksScaledFilesThenPlainFilesThenTheManifest) {
     }
 }
 
+// A run of the app shows which pictures its bundle lacks: each name that is neither shipped nor in the
+// manifest once, and nothing for the others.
+TEST_F(UIImageNamed, NamesAPictureTheBundleLacksOnce) {
+    testing::internal::CaptureStderr();
+    for (const char* name : {"play", "plain", "logo", "not shipped", "not shipped"}) {
+        UIImage::imageNamed(name);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "image not in the bundle: not shipped\n");
+}
+
 TEST(CGContext, FillsDrawsAndScalesDown) {
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(10, 10), false, 1);
     CGContext* context = UIGraphicsGetCurrentContext();
