@@ -337,6 +337,34 @@ void SourceChannel::releasePeerPieces(int64_t serial) {
     }
 }
 
+int32_t SourceChannel::withdrawStableRequestsAfter(int64_t lastSegmentId) {
+    int32_t total = 0;
+    for (const auto& peer : stablePeers) {
+        if (!peer->session || peer->pendingRequestCount <= 0)
+            continue;
+        const auto withdrawn = peer->session->withdrawAfter(lastSegmentId);
+        for (const auto& request : withdrawn) {
+            if (intake_)
+                intake_->forget(peer->serial, request.segmentId, request.pieceType, request.pieceId);
+            auto* segment = metaData_->findSegment(request.segmentId);
+            const int64_t index =
+                segment == nullptr ? -1 : segment->getPieceIndex(request.pieceType, request.pieceId);
+            if (index < 0 || segment->completedTime > 0)
+                continue;
+            auto& piece = segment->pieces[static_cast<size_t>(index)];
+            if (piece.completedTime > 0 || !piece.receiveByStable)
+                continue;
+            piece.receiveByStable = false;
+            piece.receiveStartTime = 0;
+        }
+        const auto count = static_cast<int32_t>(withdrawn.size());
+        peer->pendingRequestCount = std::max(0, peer->pendingRequestCount - count);
+        peer->totalSendRequests -= count;
+        total += count;
+    }
+    return total;
+}
+
 void SourceChannel::resetPeer(int64_t at, bool clearSpeed, const std::shared_ptr<Peer>& peer) {
     protocol::base::Message cancel;
     protocol::base::MessageRequest everything;
