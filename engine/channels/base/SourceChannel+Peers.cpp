@@ -337,7 +337,19 @@ void SourceChannel::releasePeerPieces(int64_t serial) {
     }
 }
 
-int32_t SourceChannel::withdrawStableRequestsAfter(int64_t lastSegmentId) {
+int32_t SourceChannel::withdrawBeyondStableWindow() {
+    const auto& segments = metaData_->segments;
+    markUrgentWindow(kind != Live);
+    const int64_t window = stableWindow();
+    if (window < 0 || urgentIndex < 0 || urgentIndex >= static_cast<int64_t>(segments.size()))
+        return 0;
+    // The schedule passes' walk: the segment that takes the sum to the window is still in it.
+    int64_t sum = 0;
+    int64_t lastSegmentId = -1;
+    for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size() && sum < window; ++i) {
+        sum += segments[i].duration;
+        lastSegmentId = segments[i].id;
+    }
     int32_t total = 0;
     for (const auto& peer : stablePeers) {
         if (!peer->session || peer->pendingRequestCount <= 0)
@@ -362,6 +374,12 @@ int32_t SourceChannel::withdrawStableRequestsAfter(int64_t lastSegmentId) {
         peer->totalSendRequests -= count;
         total += count;
     }
+    if (total > 0)
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Urgent size %d s: took back %d CDN piece request(s) after "
+            "segment(%ld) for channel(%s)",
+            __LINE__, typeName().c_str(), context_->p2pUrgentSize, total, static_cast<long>(lastSegmentId),
+            id.c_str());
     return total;
 }
 

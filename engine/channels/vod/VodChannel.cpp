@@ -247,32 +247,6 @@ int64_t Channel::stableWindow() const {
     return getUrgentWindow(enviroment().isMobileNetwork() ? 1000 : 1500) + bufferElapsed / 1000;
 }
 
-void Channel::onProtocolSelectorOpen(int32_t code,
-                                     const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
-    SourceChannel::onProtocolSelectorOpen(code, downloader);
-    auto& segments = metaData_->segments;
-    if (code != 0 || !opened || segments.empty())
-        return;
-    markUrgentWindow(true);
-    if (urgentIndex < 0 || urgentIndex >= static_cast<int64_t>(segments.size()))
-        return;
-    // The same walk as the stable pass: the segment that takes the sum to the window is still in it.
-    const int64_t window = stableWindow();
-    int64_t sum = 0;
-    int64_t last = -1;
-    for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size() && sum < window; ++i) {
-        sum += segments[i].duration;
-        last = segments[i].id;
-    }
-    const int32_t withdrawn = withdrawStableRequestsAfter(last);
-    if (withdrawn > 0)
-        core::common::Log::info(
-            "logic::vod::Channel(%d)::[%s]Urgent size %d s: took back %d CDN piece request(s) after "
-            "segment(%ld) for channel(%s)",
-            __LINE__, typeName().c_str(), context_->p2pUrgentSize, withdrawn, static_cast<long>(last),
-            id.c_str());
-}
-
 int32_t Channel::stablePass(int64_t at, int64_t start) {
     auto& segments = metaData_->segments;
     const int64_t window = stableWindow();

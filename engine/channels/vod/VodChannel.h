@@ -29,10 +29,7 @@ class Channel : public logic::base::SourceChannel {
     int64_t seek(int64_t milliseconds) override;
     void startFarDownload(int64_t segmentId) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
-    // The selector's answer may shrink the urgent size: what the CDN was asked for beyond the new
-    // window and has not been sent yet is taken back, for the peers to bring.
-    void onProtocolSelectorOpen(int32_t code,
-                                const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) override;
+    int64_t stableWindow() const override;
 
     int64_t urgentClock = 0;
     int64_t urgentMediaTime = 0;
@@ -42,8 +39,6 @@ class Channel : public logic::base::SourceChannel {
     // Stable request messages sent so far.
     int64_t stableMessages_ = 0;
 
-    // The media time the stable pass asks the CDN for from the urgent segment on, in milliseconds.
-    int64_t stableWindow() const;
     int32_t stablePass(int64_t now, int64_t start);
     int32_t otherPass(int64_t now, int64_t start);
     // Requests the incomplete pieces of the segment from the stable peer into `message`; false once a
