@@ -2,20 +2,32 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+// A peer that has not asked for this long has left (an engine asks every few seconds).
+constexpr std::chrono::seconds kTrackerForgetAfter{30};
 
 struct TrackedPeer {
     std::string userIp;
     int sharePort = 0;
     std::string innerIp;
+    // It said it holds all the peers it may ("op" 1): newcomers are not sent to it.
+    bool full = false;
+    std::chrono::steady_clock::time_point seen;
 };
 
 struct TrackerGroups {
     std::mutex mutex;
+    std::mt19937 random{std::random_device{}()};
     // By the server as the peers reached it and the group key, then by peer id in registration order.
     std::map<std::string, std::map<std::string, TrackedPeer>> groups;
 };
@@ -83,15 +95,32 @@ bool webSocketTrackerReply(const httplib::Request& req, int& status, std::string
     self.innerIp = req.get_param_value("inip");
     self.userIp = self.innerIp.empty() ? req.remote_addr : self.innerIp;
     self.sharePort = port;
+    self.full = req.get_param_value("op") == "1";
+    self.seen = std::chrono::steady_clock::now();
+    const long expect = std::strtol(req.get_param_value("expect").c_str(), nullptr, 10);
     std::string list;
     {
         auto& tracker = trackerGroups();
         std::lock_guard<std::mutex> lock(tracker.mutex);
         auto& members = tracker.groups[host + "|" + group];
         members[id] = self;
-        for (const auto& [otherId, peer] : members) {
-            if (otherId == id)
+        // Every peer asking gets its own random sample of the peers with room, so that the first
+        // peers of a group are not the ones everybody tries.
+        std::vector<std::map<std::string, TrackedPeer>::const_iterator> open;
+        for (auto it = members.begin(); it != members.end();) {
+            if (self.seen - it->second.seen > kTrackerForgetAfter) {
+                it = members.erase(it);
                 continue;
+            }
+            if (it->first != id && !it->second.full)
+                open.push_back(it);
+            ++it;
+        }
+        std::shuffle(open.begin(), open.end(), tracker.random);
+        if (expect > 0 && open.size() > static_cast<size_t>(expect))
+            open.resize(static_cast<size_t>(expect));
+        for (const auto& it : open) {
+            const auto& [otherId, peer] = *it;
             if (!list.empty())
                 list += ",";
             list += "{\"peerid\":" + trackerQuoted(otherId) +

@@ -6,7 +6,8 @@
 # from the CDN and from peers, stalls, start-up times, memory, CPU and peer connections, and the load.
 # Everything it makes (namespaces, processes, files) goes when it ends, also when interrupted.
 # Settings: ENGINES, PROFILES ("default harsh"), JOIN (s, 60), PLAY (s, 120), CHURN (0.2), CUT (s, 30),
-# RATE (CDN KiB/s per connection, 512), SEED, BENCH_BUILD_DIR, JOBS.
+# RATE (CDN KiB/s per connection, 512), MAX_PEERS (the selector's peer limit, 8), CONTENT (vod, live or
+# both), SEED, BENCH_BUILD_DIR, JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +19,8 @@ CHURN=${CHURN:-0.2}
 CUT=${CUT:-30}
 RATE=${RATE:-512}
 SEED=${SEED:-1}
+MAX_PEERS=${MAX_PEERS:-8}
+CONTENT=${CONTENT:-both}
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "swarm: network namespaces need root" >&2
@@ -70,7 +73,7 @@ echo "machine: $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for profile in $PROFILES; do
   work=$(mktemp -d /tmp/swarm-bench.XXXXXX)
   "$BENCH_BUILD/bin/swarm_bench" --engines "$ENGINES" --profile "$profile" --join "$JOIN" --play "$PLAY" \
-    --churn "$CHURN" --cut "$CUT" --rate "$RATE" --seed "$SEED" --work "$work" &
+    --churn "$CHURN" --cut "$CUT" --rate "$RATE" --max-peers "$MAX_PEERS" --content "$CONTENT" --seed "$SEED" --work "$work" &
   child=$!
   status=0
   wait "$child" || status=$?

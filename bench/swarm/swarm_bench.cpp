@@ -1,6 +1,6 @@
 // A swarm of engine daemons on a simulated network (tests/support/Swarm.h), run on demand by run.sh.
 // Usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] [--churn SHARE]
-//                    [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR]
+//                    [--partition N] [--cut S] [--rate KiB] [--max-peers N] [--seed N] [--vod S] [--work DIR]
 //                    [--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]
 // --keep leaves the work folder (the engines' logs, nginx's log) in place for a look afterwards.
 
@@ -16,10 +16,12 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] "
-                 "[--churn SHARE] [--partition N] [--cut S] [--rate KiB] [--seed N] [--vod S] [--work DIR] "
-                 "[--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]\n");
+    std::fprintf(
+        stderr,
+        "usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] "
+        "[--churn SHARE] [--partition N] [--cut S] [--rate KiB] [--max-peers N] [--seed N] [--vod S] "
+        "[--work DIR] "
+        "[--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]\n");
     return 2;
 }
 
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
             options.partitionSeconds = std::atof(value);
         else if (arg == "--rate")
             options.cdnRateKiB = std::atoi(value);
+        else if (arg == "--max-peers")
+            options.maxPeers = std::atoi(value);
         else if (arg == "--seed")
             options.seed = static_cast<unsigned>(std::atoi(value));
         else if (arg == "--vod")

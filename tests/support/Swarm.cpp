@@ -39,9 +39,9 @@ constexpr double kSegmentSeconds = 2.0;
 // joins.
 constexpr int kLiveWindow = 31;
 // The selector's tuning, as the peer benchmark gives it: a short urgent window, so that engines a few
-// seconds apart can help each other.
+// seconds apart can help each other (the peers each engine holds come from the options).
 constexpr const char* kSelectorTuning =
-    "\"maxPeers\":8,\"urgentSize\":2,\"p2pUploadEnabled\":true,\"p2pUploadLimit\":false,\"hbInterval\":2,"
+    "\"urgentSize\":2,\"p2pUploadEnabled\":true,\"p2pUploadLimit\":false,\"hbInterval\":2,"
     "\"p2pShareRangeInterval\":2,\"p2pUrgentUploadEnabled\":true";
 
 double secondsSince(SwarmClock::time_point start) {
@@ -403,7 +403,8 @@ std::string SwarmRun::startServices() {
     DevServer::Override selector;
     selector.body = "{\"result\":\"success\",\"server\":\"swarm-selector\",\"value\":{\"rtmfpId\":\"" +
                     rtmfpHost_ + "\",\"proxyId\":\"" + servicesHost_ + "\",\"trackerId\":\"" + servicesHost_ +
-                    "\"," + kSelectorTuning + ",\"fetchRate\":" + fetchRate +
+                    "\",\"maxPeers\":" + std::to_string(options_.maxPeers) + "," + kSelectorTuning +
+                    ",\"fetchRate\":" + fetchRate +
                     ",\"protocols\":{\"cdn\":{\"disabled\":false},\"rtmfp\":{\"disabled\":false},"
                     "\"websocket\":{\"disabled\":false},\"webrtc\":{\"disabled\":true}}}}";
     services_->setOverride("/query", selector);

@@ -29,6 +29,8 @@ struct SwarmOptions {
     double partitionSeconds = 30;
     // The CDN's rate per connection, as an edge limits it.
     int cdnRateKiB = 512;
+    // The selector's limit of peers each engine holds.
+    int maxPeers = 8;
     // Seconds a reader holds before it plays; a slice later than its buffer allows is a stall.
     double bufferSeconds = 4;
     // The vod's length; the live window is made from the same segments.

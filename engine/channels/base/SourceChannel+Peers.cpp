@@ -304,6 +304,52 @@ void SourceChannel::releasePeerPieces(int64_t serial) {
     }
 }
 
+int32_t SourceChannel::withdrawBeyondStableWindow() {
+    const auto& segments = metaData_->segments;
+    markUrgentWindow(kind != Live);
+    const int64_t window = stableWindow();
+    if (window < 0 || urgentIndex < 0 || urgentIndex >= static_cast<int64_t>(segments.size()))
+        return 0;
+    // The schedule passes' walk: the segment that takes the sum to the window is still in it.
+    int64_t sum = 0;
+    int64_t lastSegmentId = -1;
+    for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size() && sum < window; ++i) {
+        sum += segments[i].duration;
+        lastSegmentId = segments[i].id;
+    }
+    int32_t total = 0;
+    for (const auto& peer : stablePeers) {
+        if (!peer->session || peer->pendingRequestCount <= 0)
+            continue;
+        const auto withdrawn = peer->session->withdrawAfter(lastSegmentId);
+        for (const auto& request : withdrawn) {
+            if (intake_)
+                intake_->forget(peer->serial, request.segmentId, request.pieceType, request.pieceId);
+            auto* segment = metaData_->findSegment(request.segmentId);
+            const int64_t index =
+                segment == nullptr ? -1 : segment->getPieceIndex(request.pieceType, request.pieceId);
+            if (index < 0 || segment->completedTime > 0)
+                continue;
+            auto& piece = segment->pieces[static_cast<size_t>(index)];
+            if (piece.completedTime > 0 || !piece.receiveByStable)
+                continue;
+            piece.receiveByStable = false;
+            piece.receiveStartTime = 0;
+        }
+        const auto count = static_cast<int32_t>(withdrawn.size());
+        peer->pendingRequestCount = std::max(0, peer->pendingRequestCount - count);
+        peer->totalSendRequests -= count;
+        total += count;
+    }
+    if (total > 0)
+        core::common::Log::info(
+            "logic::base::Channel(%d)::[%s]Urgent size %d s: took back %d CDN piece request(s) after "
+            "segment(%ld) for channel(%s)",
+            __LINE__, typeName().c_str(), context_->p2pUrgentSize, total, static_cast<long>(lastSegmentId),
+            id.c_str());
+    return total;
+}
+
 void SourceChannel::resetPeer(int64_t at, bool clearSpeed, const std::shared_ptr<Peer>& peer) {
     protocol::base::Message cancel;
     protocol::base::MessageRequest everything;

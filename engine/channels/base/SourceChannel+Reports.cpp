@@ -187,6 +187,10 @@ void SourceChannel::onProtocolSelectorOpen(int32_t code,
         "logic::base::Channel(%d)::[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", __LINE__,
         typeName().c_str(), context_->selectorServerHost.c_str(), id.c_str(), code,
         opened && code != 0 ? "FAILED" : "OK");
+    // The first schedule passes ran before the answer, with the default urgent size; what they asked
+    // the CDN for beyond the answer's window is left for the peers while it has not gone out.
+    if (code == 0 && opened)
+        withdrawBeyondStableWindow();
     const int64_t connected = context_->selectorConnectedTime;
     if (code != 0 || firstSelectorReported || connected <= 0)
         return;

@@ -185,6 +185,9 @@ class SourceChannel : public Channel,
     void updatePieceOwners(bool fromUrgent);
     void refreshPeers(int64_t now, std::list<std::shared_ptr<Peer>>& peers);
     void releasePeerPieces(int64_t serial);
+    // Takes back from the stable peers the requests for segments past the stable window that have not
+    // gone out yet; their pieces are free again for any peer. Returns the pieces taken back.
+    int32_t withdrawBeyondStableWindow();
     void resetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
     void checkPeerTimeouts(int64_t now);
     void checkPieceTimeouts(int64_t now);
@@ -258,6 +261,9 @@ class SourceChannel : public Channel,
     virtual bool onMetaReady() = 0;
     // One scheduling round of piece requests; `shareOnly` when a peer's message triggered it.
     virtual void schedule(bool shareOnly) = 0;
+    // The media time, in milliseconds, a schedule pass asks the CDN nodes for from the urgent segment
+    // on; negative for a channel that asks them for no window.
+    virtual int64_t stableWindow() const { return -1; }
     virtual void onTimer(int32_t tag, protocol::base::Timer& timer, int error);
     virtual void onChannelError(int32_t, const std::string&) {}
     void armTimer(int32_t tag, protocol::base::Timer& timer, int32_t milliseconds);

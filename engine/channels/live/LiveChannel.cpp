@@ -569,12 +569,16 @@ void Channel::schedule(bool shareOnly) {
         context_->p2pFetchRate * 100);
 }
 
+int64_t Channel::stableWindow() const {
+    return getUrgentWindow(enviroment().isMobileNetwork() ? 1000 : 1500);
+}
+
 int32_t Channel::scheduleStablePeer(int64_t urgent) {
     auto& segments = metaData_->segments;
     if (stablePeers.empty() || segments.empty())
         return 0;
     const int64_t at = now();
-    const int64_t window = getUrgentWindow(enviroment().isMobileNetwork() ? 1000 : 1500);
+    const int64_t window = stableWindow();
     auto peer = firstIdleStablePeer();
     const int64_t urgentSize = context_->p2pUrgentSize;
     int32_t requested = 0;

@@ -36,6 +36,7 @@ class Channel : public logic::base::SourceChannel {
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
     void onPlayerSegment(bool playerAsked, int64_t segmentId) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
+    int64_t stableWindow() const override;
     bool onMetaReady() override;
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;

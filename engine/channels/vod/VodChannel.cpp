@@ -243,10 +243,13 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
     return true;
 }
 
+int64_t Channel::stableWindow() const {
+    return getUrgentWindow(enviroment().isMobileNetwork() ? 1000 : 1500) + bufferElapsed / 1000;
+}
+
 int32_t Channel::stablePass(int64_t at, int64_t start) {
     auto& segments = metaData_->segments;
-    const int64_t window =
-        getUrgentWindow(enviroment().isMobileNetwork() ? 1000 : 1500) + bufferElapsed / 1000;
+    const int64_t window = stableWindow();
     if (urgentIndex >= 0 && urgentIndex < static_cast<int64_t>(segments.size()) &&
         segments[static_cast<size_t>(urgentIndex)].completedTime <= 0) {
         for (const auto& peer : std::list<std::shared_ptr<logic::base::Peer>>(stablePeers)) {

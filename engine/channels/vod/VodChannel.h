@@ -29,6 +29,7 @@ class Channel : public logic::base::SourceChannel {
     int64_t seek(int64_t milliseconds) override;
     void startFarDownload(int64_t segmentId) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
+    int64_t stableWindow() const override;
 
     int64_t urgentClock = 0;
     int64_t urgentMediaTime = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/Manager.h"
+#include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Protocol.h"
 
 namespace protocol::base {
@@ -24,6 +25,10 @@ bool Session::close() {
 
 bool Session::sendMessage(const Message&) {
     return false;
+}
+
+std::vector<MessageRequest> Session::withdrawAfter(int64_t) {
+    return {};
 }
 
 int64_t Session::updateSpeed(int64_t, bool) {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace protocol::base {
 
 class Manager;
 class Message;
+struct MessageRequest;
 class Timer;
 struct StreamControlRequest;
 struct StreamFrameBatch;
@@ -24,6 +26,9 @@ class Session : public std::enable_shared_from_this<Session> {
     virtual bool open();
     virtual bool close();
     virtual bool sendMessage(const Message& message);
+    // Takes back the requests for segments after `lastSegmentId` that have not gone out on the wire
+    // yet, and returns them; sessions that send every request at once have none to take back.
+    virtual std::vector<MessageRequest> withdrawAfter(int64_t lastSegmentId);
     // Sessions that carry no real-time stream refuse every request and relay no frame.
     virtual bool sendStreamFrames(const StreamFrameBatch&) { return false; }
     virtual bool sendStreamControl(const StreamControlRequest&) { return false; }

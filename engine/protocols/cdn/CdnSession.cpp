@@ -428,6 +428,28 @@ bool Session::sendMessage(const base::Message& message) {
     return true;
 }
 
+std::vector<base::MessageRequest> Session::withdrawAfter(int64_t lastSegmentId) {
+    std::vector<base::MessageRequest> withdrawn;
+    for (auto it = pending_.upper_bound(lastSegmentId); it != pending_.end(); it = pending_.erase(it)) {
+        for (const auto& piece : it->second.pieces) {
+            base::MessageRequest request;
+            request.kind = 1;
+            request.segmentId = it->first;
+            request.pieceId = piece.id;
+            request.pieceType = piece.type;
+            request.checksum = piece.checksum;
+            withdrawn.push_back(request);
+        }
+    }
+    if (!withdrawn.empty())
+        core::common::Log::info(
+            "protocol::cdn::Session(%d)::[%s]Withdraw %d queued piece request(s) after segment(%ld), "
+            "session(%s), channel(%s)",
+            __LINE__, typeName(), static_cast<int>(withdrawn.size()), static_cast<long>(lastSegmentId),
+            address.c_str(), meta().channelName.c_str());
+    return withdrawn;
+}
+
 void Session::report(std::vector<base::MessageResponse> responses) {
     if (manager->listener == nullptr)
         return;

@@ -197,6 +197,50 @@ TEST_F(VodChannelTest, PlaysFromGslbAndTheCdnWithOneRangePerSegment) {
     EXPECT_EQ(channel->completedSegmentId, 3);
 }
 
+// The first schedule pass runs before the selector answers and asks the CDN for the default urgent
+// window. When the answer shrinks the urgent size, what the CDN was asked for beyond the new window and
+// has not been sent yet is taken back: those segments are left for the peers and cost the CDN nothing.
+TEST_F(VodChannelTest, TheSelectorsSmallerUrgentSizeTakesBackQueuedCdnRequests) {
+    const struct {
+        bool selectorAnswers;
+        std::vector<std::string> fetched;
+    } cases[] = {
+        {false, {"seg0.ts", "seg1.ts", "seg2.ts", "seg3.ts", "seg4.ts", "seg5.ts", "seg6.ts", "seg7.ts"}},
+        {true, {"seg0.ts", "seg1.ts"}},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.selectorAnswers ? "the selector answers" : "no selector answer");
+        LoopbackCdn cdn(channel_testing::patternSegments(8, kPiece * 3, 2.0), kPiece);
+        channel = open(cdn.playlistUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered && !channel->stablePeers.empty(); }));
+        auto node = channel->stablePeers.front();
+        channel->onPlayerSegment(true, 0);
+        channel->schedule(false);
+        ASSERT_EQ(node->pendingRequestCount, 8 * 3);
+        if (step.selectorAnswers) {
+            channel->context().p2pUrgentSize = 2;
+            channel->onProtocolSelectorOpen(0, nullptr);
+            EXPECT_EQ(node->pendingRequestCount, 2 * 3);
+            // The pieces taken back are free for any peer.
+            for (const auto& piece : channel->metaData().segments[2].pieces) {
+                EXPECT_FALSE(piece.receiveByStable);
+                EXPECT_EQ(piece.receiveStartTime, 0);
+            }
+        }
+        const auto last = static_cast<size_t>(step.fetched.size() - 1);
+        ASSERT_TRUE(runUntil([&] {
+            return channel->metaData().segments[last].completedTime > 0 && node->pendingRequestCount == 0;
+        }));
+        std::vector<std::string> fetched;
+        for (const auto& entry : cdn.segmentLog())
+            fetched.push_back(entry.substr(0, entry.find('|')));
+        EXPECT_EQ(fetched, step.fetched);
+        EXPECT_EQ(channel->statData().receiveBytes[1],
+                  static_cast<int64_t>(kPiece * 3 * step.fetched.size()));
+        closeChannel();
+    }
+}
+
 TEST_F(VodChannelTest, FailingCdnNodesAreSurvived) {
     const struct {
         LoopbackCdn::Mode mode;
