@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace boost::asio {
 class io_context;
@@ -146,7 +147,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool processBuffered();
     int32_t processInput();
     int32_t readHeader(const char* data, size_t length);
-    bool parseHeader(const std::string& text);
+    bool parseHeader(std::string_view text);
     bool originAllowed() const;
     // Writes what is queued while the socket takes it, then waits for it to become writable again.
     void doWrite();
