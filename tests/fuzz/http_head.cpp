@@ -56,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         core::tarnel::splitRequestTarget(text, path, query);
         fuzz::require(path.find_first_of("?#") == std::string::npos,
                       "the path ends before query and fragment");
+        std::string normalised(target);
+        if (normalised.size() > 1 && normalised.compare(0, 2, "//") == 0)
+            normalised.erase(0, 1);
+        core::common::normalizeUrlPath(normalised);
+        fuzz::require(text == normalised && path == normalised.substr(0, normalised.find_first_of("?#")),
+                      "the target is normalised as a URL path is");
         // The query read in place holds what the general query splitting finds, decoded (when no two
         // names decode alike, which leaves open which of them is kept).
         size_t mark = text.find_first_of("?#");

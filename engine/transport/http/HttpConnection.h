@@ -92,7 +92,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int32_t answeredRequests = 0;
     int32_t maxRequests = 10;
     uint64_t readLength = 0;
-    std::array<char, kReadBufferSize> readBuffer{};
+    // Left uninitialised: only the `readLength` bytes a read put there are ever looked at.
+    std::array<char, kReadBufferSize> readBuffer;
     std::string input;
     std::string method;
     std::string path;

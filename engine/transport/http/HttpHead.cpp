@@ -95,8 +95,13 @@ int64_t readContentLength(std::string_view value, int64_t limit) {
 void splitRequestTarget(std::string& target, std::string& path, std::map<std::string, std::string>& query) {
     if (target.size() > 1 && target.compare(0, 2, "//") == 0)
         target.erase(0, 1);
-    core::common::normalizeUrlPath(target);
     size_t end = target.find_first_of("?#");
+    // Only a path with "//" or a "/." step can change: most are taken as they are, without a rewrite.
+    std::string_view written = std::string_view(target).substr(0, end);
+    if (written.find("//") != std::string_view::npos || written.find("/.") != std::string_view::npos) {
+        core::common::normalizeUrlPath(target);
+        end = target.find_first_of("?#");
+    }
     path.assign(target, 0, end);
     query.clear();
     if (end == std::string::npos || target[end] != '?' || end + 1 >= target.size())
