@@ -1,7 +1,8 @@
 // The request head readers the engine's HTTP and WebSocket servers share, on a head as a client may send
-// it: request line split into method, target and protocol, the target normalised and its query decoded,
-// then each header line split, any Content-Length checked against the body limit and every value read as a
-// Range against representations of several sizes.
+// it: the lines taken off in place, the request line split into method, target and protocol, the target
+// normalised and its query decoded, then each header line split, any Content-Length checked against the
+// body limit and every value read as a Range against representations of several sizes. The in-place
+// readers must take a head apart exactly as the general text splitting and trimming do.
 
 #include <cstdint>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/front/common/Text.h"
+#include "engine/front/common/UrlCodec.h"
 #include "engine/transport/http/HttpHead.h"
 #include "tests/fuzz/FuzzInput.h"
 
@@ -27,26 +29,74 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::string> lines;
     core::common::splitChar(head, lines, '\n', -1, false, -1);
+    std::string_view rest(head);
+    std::string_view line;
+    size_t taken = 0;
+    while (core::tarnel::takeLine(rest, line)) {
+        fuzz::require(taken < lines.size() && line == lines[taken], "a line is taken as the split finds it");
+        ++taken;
+    }
+    fuzz::require(taken == lines.size(), "every line is taken");
     if (lines.empty())
         return 0;
     std::vector<std::string> parts;
     core::common::splitChar(lines[0], parts, ' ', 3, false, -1);
-    if (parts.size() == 3) {
-        std::string target = core::common::trim(parts[1]);
+    std::string_view method;
+    std::string_view target;
+    std::string_view protocol;
+    bool requestLine = core::tarnel::splitRequestLine(lines[0], method, target, protocol);
+    fuzz::require(requestLine == (parts.size() == 3), "a request line has three parts");
+    if (requestLine) {
+        fuzz::require(method == core::common::trim(parts[0]) && target == core::common::trim(parts[1]) &&
+                          protocol == core::common::trim(parts[2]),
+                      "the request line's parts are the trimmed split parts");
+        std::string text(target);
         std::string path;
         std::map<std::string, std::string> query;
-        core::tarnel::splitRequestTarget(target, path, query);
+        core::tarnel::splitRequestTarget(text, path, query);
         fuzz::require(path.find_first_of("?#") == std::string::npos,
                       "the path ends before query and fragment");
+        std::string normalised(target);
+        if (normalised.size() > 1 && normalised.compare(0, 2, "//") == 0)
+            normalised.erase(0, 1);
+        core::common::normalizeUrlPath(normalised);
+        fuzz::require(text == normalised && path == normalised.substr(0, normalised.find_first_of("?#")),
+                      "the target is normalised as a URL path is");
+        // The query read in place holds what the general query splitting finds, decoded (when no two
+        // names decode alike, which leaves open which of them is kept).
+        size_t mark = text.find_first_of("?#");
+        std::map<std::string, std::string> raw;
+        if (mark != std::string::npos && text[mark] == '?') {
+            size_t fragment = text.find('#', mark);
+            core::common::parseQueryString(
+                text.substr(mark + 1,
+                            fragment == std::string::npos ? std::string::npos : fragment - mark - 1),
+                raw, '&', '=', false, false, false);
+        }
+        std::map<std::string, std::string> decoded;
+        for (const auto& [key, value] : raw)
+            decoded[core::common::urlDecode(key)] = core::common::urlDecode(value);
+        if (decoded.size() == raw.size())
+            fuzz::require(query == decoded, "the query holds every decoded pair");
     }
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string name;
         std::string value;
         core::tarnel::splitHeaderLine(lines[i], name, value);
         fuzz::require(name.find(':') == std::string::npos, "a header name ends at the first colon");
+        size_t colon = lines[i].find(':');
+        std::string expectedName = lines[i].substr(0, colon);
+        std::string expectedValue = colon == std::string::npos ? std::string() : lines[i].substr(colon + 1);
+        core::common::makeLower(core::common::trim(expectedName));
+        core::common::trim(expectedValue);
+        fuzz::require(name == expectedName && value == expectedValue,
+                      "a header line splits into its trimmed name and value");
         int64_t length = core::tarnel::readContentLength(value, kBodyLimit);
         fuzz::require(length >= -1 && length <= kBodyLimit,
                       "a Content-Length is refused or within the limit");
+        bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+        fuzz::require((length >= 0) == (digits && core::common::toInt64(value, -1) <= kBodyLimit),
+                      "a Content-Length is taken exactly when it is all digits within the limit");
         // Whether a range is well-formed does not depend on the size, and a range that fits a
         // representation fits every longer one.
         core::tarnel::RangeFit previous = core::tarnel::fitByteRange(value, 0);

@@ -64,6 +64,11 @@ int Log::writeStatic(unsigned level, const char* format, va_list args) {
     return log == nullptr ? 0 : log->write(level, format, args);
 }
 
+bool Log::enabled(unsigned level) {
+    Log* log = getInstance();
+    return log != nullptr && (static_cast<unsigned>(log->level_.load()) & level) != 0;
+}
+
 int Log::trace(const char* format, ...) {
     va_list args;
     va_start(args, format);

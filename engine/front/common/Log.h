@@ -49,6 +49,8 @@ class Log : public Singleton<Log> {
     static int fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The record of a failed checked operation: "ErrorDetect::Operation failed @<operation>:<line>".
     static int operationFailed(const char* operation, int line);
+    // Whether records of `level` are written: a caller may skip making the arguments of one that is not.
+    static bool enabled(unsigned level);
 
     // "TRC", "INF", "WRN", "ERR", "FTL"; "NON" for 0 and "ALL" for anything else.
     static const char* getLevelName(unsigned level);

@@ -200,6 +200,30 @@ bool HlsServer::servePlayLocals(const Request& request) {
         }
         return -1;
     };
+    // A small file served before is answered from what was kept of it while a fresh look at the path
+    // finds the very file it was read from, unchanged: the same file, whichever way the path now
+    // leads, so nothing outside the folders can be reached this way. Only paths written inside a
+    // folder are looked up; the others take the full check each time.
+    std::shared_ptr<const std::string> cached;
+    auto cachedInside = [&]() -> std::shared_ptr<const std::string> {
+        if (file[0] != '/' || hasParentStep(file))
+            return nullptr;
+        for (const std::string* folder : {&enviroment_.dataDirectory, &enviroment_.dataHome}) {
+            std::string_view written(*folder);
+            while (written.size() > 1 && written.back() == '/')
+                written.remove_suffix(1);
+            if (written.empty() || written.size() + 1 >= file.size() || !underFolder(file, written))
+                continue;
+            // Looked at from the folder's descriptor, which spares walking the folder's own path.
+            int root = folderDescriptor(std::string(written));
+            const char* inside = file.c_str() + written.size() + (written.back() == '/' ? 0 : 1);
+            if (root < 0 || *inside == '/' || ::fstatat(root, inside, &info, 0) != 0 ||
+                !S_ISREG(info.st_mode))
+                return nullptr;
+            return localFiles_->find(file, info);
+        }
+        return nullptr;
+    };
     // The type goes into the reply head. The system reads the path only up to a NUL, so a path with
     // one (or any control character) could open another file than the extension checked here says.
     if (!headerSafe(mime)) {
@@ -214,6 +238,8 @@ bool HlsServer::servePlayLocals(const Request& request) {
     } else if (file.empty()) {
         code = 404;
         reason = "File Path Empty";
+    } else if (requestExt != "m3u8" && (cached = cachedInside()) != nullptr) {
+        // Answered from memory below, the file left unopened.
     } else if ((descriptor = openInside()) >= 0) {
         if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
             code = 404;
@@ -283,27 +309,31 @@ bool HlsServer::servePlayLocals(const Request& request) {
     notify.readRange(true);
     uint64_t first = 0;
     uint64_t length = size;
-    std::map<std::string, std::string> headers = {{"Accept-Ranges", "bytes"}};
+    // The same extra field ends every whole answer: made once.
+    static const std::map<std::string, std::string> kWholeFields = {{"Accept-Ranges", "bytes"}};
+    std::map<std::string, std::string> rangeFields;
     int status = 200;
     const char* statusText = "OK";
     if (notify.hasRange && size > 0) {
         ChannelNotify::Range range = notify.computeRange(size);
         first = range.first;
         length = range.length == 0 ? 0 : range.last - range.first + 1;
-        headers["Content-Range"] = core::common::format(
+        rangeFields = kWholeFields;
+        rangeFields["Content-Range"] = core::common::format(
             "bytes %llu-%llu/%llu", static_cast<unsigned long long>(range.first),
             static_cast<unsigned long long>(range.last), static_cast<unsigned long long>(size));
         status = 206;
         statusText = "Partial Content";
     }
-    if (size > kLocalCacheEntryBytes) {
+    const std::map<std::string, std::string>& headers = status == 206 ? rangeFields : kWholeFields;
+    if (!cached && size > kLocalCacheEntryBytes) {
         // Larger files go from the page cache to the socket (sendfile), never through memory of ours.
         request->sendFileResponse(status, statusText, type, std::move(opened), first, length, headers);
         return true;
     }
     // Small files are read whole once and then answered from memory, shared with the connection, so
     // that head and body leave in one write.
-    std::shared_ptr<const std::string> contents = localFiles_->find(file, info);
+    std::shared_ptr<const std::string> contents = cached ? cached : localFiles_->find(file, info);
     if (!contents) {
         auto whole = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
         if (!readFully(descriptor, whole->data(), whole->size(), 0)) {

@@ -1,6 +1,7 @@
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnection+Network.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -68,6 +69,18 @@ const std::string& httpDate() {
     return text;
 }
 
+// "\r\nServer: ..." after a status line, the same for every answer of a server.
+const std::string& serverField(const std::string& name) {
+    thread_local std::string madeFor;
+    thread_local std::string field;
+    if (field.empty() || madeFor != name) {
+        madeFor = name;
+        field = "\r\nServer: Tarnel " + name + "/" + std::to_string(kVersionMajor) + "." +
+                std::to_string(kVersionMinor) + "." + std::to_string(kVersionPatch) + "\r\n";
+    }
+    return field;
+}
+
 // sendfile(2) has no MSG_NOSIGNAL: writing to a connection the client has reset raises SIGPIPE, even
 // when the call still reports bytes written, and would end the process. The signal is blocked in this
 // thread for the call and one it raised is taken back before unblocking; the broken connection still
@@ -92,34 +105,74 @@ ssize_t sendFileWithoutSignal(int socket, int file, uint64_t offset, uint64_t le
     return written;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+           });
+}
+
 bool isQuietPath(const std::string& path) {
     return path.find("/state/") != std::string::npos || path.find("/report/") != std::string::npos ||
            path.find("/speed/") != std::string::npos;
 }
 
 // The host part of a Host header value or an origin, without port and brackets.
-std::string hostPart(std::string value) {
+std::string hostPart(std::string_view value) {
     size_t scheme = value.find("://");
-    if (scheme != std::string::npos)
-        value = value.substr(scheme + 3);
-    size_t slash = value.find('/');
-    if (slash != std::string::npos)
-        value = value.substr(0, slash);
+    if (scheme != std::string_view::npos)
+        value.remove_prefix(scheme + 3);
+    value = value.substr(0, value.find('/'));
     if (!value.empty() && value[0] == '[') {
         size_t close = value.find(']');
-        return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        return std::string(
+            value.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     }
     if (std::count(value.begin(), value.end(), ':') == 1)
         value = value.substr(0, value.find(':'));
-    return core::common::toLower(value);
+    std::string host(value);
+    return core::common::makeLower(host);
 }
 
 bool isLoopbackName(const std::string& host) {
     if (host == "localhost" || host == "::1")
         return true;
+    // The usual host is an IPv4 address: read as one before anything more general is tried.
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
     boost::system::error_code error;
     auto address = asio::ip::make_address(host, error);
     return !error && address.is_loopback();
+}
+
+void appendDecimal(std::string& text, uint64_t value) {
+    char digits[20];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        text.push_back(digits[--count]);
+}
+
+// "address:port" of a client, put together by hand for IPv4: it is made for every connection, and the
+// general formatting costs more than the rest of starting one.
+std::string endpointText(const tcp::endpoint& endpoint) {
+    std::string text;
+    if (endpoint.address().is_v4()) {
+        auto bytes = endpoint.address().to_v4().to_bytes();
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0)
+                text.push_back('.');
+            appendDecimal(text, bytes[i]);
+        }
+    } else {
+        text = endpoint.address().to_string();
+    }
+    text.push_back(':');
+    appendDecimal(text, endpoint.port());
+    return text;
 }
 
 }  // namespace
@@ -135,7 +188,8 @@ HttpConnection::~HttpConnection() {
     if (network_->pending >= 0)
         ::close(network_->pending);
     boost::system::error_code ignored;
-    network_->socket.close(ignored);
+    if (network_->socket)
+        network_->socket->close(ignored);
 }
 
 void HttpConnection::start() {
@@ -151,20 +205,22 @@ void HttpConnection::start() {
     lastActiveTime = now();
     boost::system::error_code error;
     tcp::endpoint remote =
-        network_->peer.port() != 0 ? network_->peer : network_->socket.remote_endpoint(error);
-    client = remote.address().to_string() + ":" + std::to_string(remote.port());
+        network_->peer.port() != 0 ? network_->peer : network_->watched().remote_endpoint(error);
+    client = endpointText(remote);
     if (keepAlive)
         sendWithoutDelay();
     // Answers are written straight from the send operations while the socket takes them.
     if (network_->pending < 0)
-        network_->socket.native_non_blocking(true, error);
+        network_->watched().native_non_blocking(true, error);
     // A request that came with the connection is read and answered at once.
     readNow();
     doWrite();
 }
 
 int HttpConnection::descriptor() const {
-    return network_->pending >= 0 ? network_->pending : static_cast<int>(network_->socket.native_handle());
+    if (network_->pending >= 0)
+        return network_->pending;
+    return network_->socket ? static_cast<int>(network_->socket->native_handle()) : -1;
 }
 
 bool HttpConnection::attachToLoop() {
@@ -173,7 +229,7 @@ bool HttpConnection::attachToLoop() {
     const int handle = network_->pending;
     network_->pending = -1;
     boost::system::error_code error;
-    network_->socket.assign(network_->peer.protocol(), handle, error);
+    network_->watched().assign(network_->peer.protocol(), handle, error);
     if (error) {
         ::close(handle);
         CONNECTION_LOG(error, "Watch connection(%s) failed (%u:%s)", client.c_str(),
@@ -217,11 +273,12 @@ void HttpConnection::close() {
         network_->pending = -1;
     }
     boost::system::error_code ignored;
-    network_->socket.close(ignored);
+    if (network_->socket)
+        network_->socket->close(ignored);
 }
 
 bool HttpConnection::isOpen() const {
-    return network_->pending >= 0 || network_->socket.is_open();
+    return network_->pending >= 0 || (network_->socket && network_->socket->is_open());
 }
 
 void HttpConnection::setKeepAlive(bool enable, int32_t count) {
@@ -253,12 +310,12 @@ void HttpConnection::doRead() {
         return;
     reading = true;
     auto self = shared_from_this();
-    network_->socket.async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
-                                     [self](const boost::system::error_code& error, size_t count) {
-                                         self->onRead(error ? error.default_error_condition().value() : 0,
-                                                      error == asio::error::eof,
-                                                      error ? error.message() : std::string(), count);
-                                     });
+    network_->socket->async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
+                                      [self](const boost::system::error_code& error, size_t count) {
+                                          self->onRead(error ? error.default_error_condition().value() : 0,
+                                                       error == asio::error::eof,
+                                                       error ? error.message() : std::string(), count);
+                                      });
 }
 
 void HttpConnection::onRead(int error, bool endOfStream, const std::string& message, size_t count) {
@@ -398,29 +455,32 @@ int32_t HttpConnection::readHeader(const char* data, size_t length) {
     if (blank == std::string_view::npos)
         return 0;
     headerDone = true;
-    if (!parseHeader(std::string(data, blank)))
+    if (!parseHeader(std::string_view(data, blank)))
         return -1;
     return static_cast<int32_t>(blank + 4);
 }
 
-bool HttpConnection::parseHeader(const std::string& text) {
-    std::vector<std::string> lines;
-    core::common::splitChar(text, lines, '\n', -1, false, -1);
-    if (lines.empty()) {
+bool HttpConnection::parseHeader(std::string_view text) {
+    // Read in place: the head's lines and fields are views into the received bytes, copied only
+    // into the request's own fields.
+    std::string_view rest = text;
+    std::string_view line;
+    std::string_view methodText;
+    std::string_view targetText;
+    std::string_view protocolText;
+    if (!takeLine(rest, line)) {
         CONNECTION_LOG(info, "Invalid query size(%d) from(%s)", static_cast<int>(text.size()),
                        client.c_str());
         return false;
     }
-    std::vector<std::string> parts;
-    core::common::splitChar(lines[0], parts, ' ', 3, false, -1);
-    if (parts.size() != 3) {
+    if (!splitRequestLine(line, methodText, targetText, protocolText)) {
         CONNECTION_LOG(info, "Invalid query size(%d) from(%s), first line error",
                        static_cast<int>(text.size()), client.c_str());
         return false;
     }
-    method = core::common::trim(parts[0]);
-    url = core::common::trim(parts[1]);
-    protocol = core::common::trim(parts[2]);
+    method.assign(methodText);
+    url.assign(targetText);
+    protocol.assign(protocolText);
     // Each request on a kept-alive connection carries only its own parameters and headers.
     splitRequestTarget(url, path, params);
     headers.clear();
@@ -428,10 +488,13 @@ bool HttpConnection::parseHeader(const std::string& text) {
     contentLength = 0;
     bool lengthInvalid = false;
     int lengthLines = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string name;
-        std::string value;
-        splitHeaderLine(lines[i], name, value);
+    std::string name;
+    while (takeLine(rest, line)) {
+        std::string_view nameText;
+        std::string_view value;
+        splitHeaderLine(line, nameText, value);
+        name.assign(nameText);
+        core::common::makeLower(name);
         headers[name] = value;
         if (name == "content-length") {
             // A negative, unreadable or oversized length would make the body unbounded; a repeated one
@@ -444,11 +507,11 @@ bool HttpConnection::parseHeader(const std::string& text) {
             }
         } else if (name == "connection") {
             if (keepAlive)
-                keepAlive = core::common::compareString(value, "keep-alive", true) == 0;
+                keepAlive = sameIgnoringCase(value, "keep-alive");
         }
     }
     quiet = isQuietPath(path);
-    if (!quiet) {
+    if (!quiet && core::common::Log::enabled(core::common::Log::LevelInfo)) {
         CONNECTION_LOG(
             info,
             "Client(%s), query full url(%s), method(%s), %d params, %d header(s), content-length %d bytes",
@@ -551,11 +614,11 @@ void HttpConnection::doWrite() {
                     return;
                 writing_ = true;
                 auto self = shared_from_this();
-                network_->socket.async_wait(tcp::socket::wait_write,
-                                            [self](const boost::system::error_code& failure) {
-                                                self->onWritable(failure ? failure.value() : 0,
-                                                                 failure ? failure.message() : std::string());
-                                            });
+                network_->socket->async_wait(
+                    tcp::socket::wait_write, [self](const boost::system::error_code& failure) {
+                        self->onWritable(failure ? failure.value() : 0,
+                                         failure ? failure.message() : std::string());
+                    });
                 return;
             }
             CONNECTION_LOG(error, "Write failed to(%s) (%u:%s)", client.c_str(), static_cast<unsigned>(error),
@@ -758,13 +821,13 @@ std::string HttpConnection::responseHead(int code, const std::string& details, b
     // Put together piece by piece: formatting the head cost more than the rest of a small answer.
     std::string head;
     head.reserve(320);
-    head.append(answerProtocol()).append(" ").append(std::to_string(code)).append(" ").append(details);
-    head.append("\r\nServer: Tarnel ").append(server->name).append("/").append(std::to_string(kVersionMajor));
-    head.append(".").append(std::to_string(kVersionMinor)).append(".").append(std::to_string(kVersionPatch));
-    head.append("\r\nDate: ").append(date).append("\r\n");
+    head.append(answerProtocol()).append(" ");
+    appendDecimal(head, static_cast<unsigned>(code));
+    head.append(" ").append(details).append(serverField(server->name)).append("Date: ").append(date);
+    head.append("\r\n");
     if (withLastModified)
-        head += "Last-Modified: " + date + "\r\n";
-    head += std::string("Connection: ") + (keepAlive ? "keep-alive" : "close") + "\r\n";
+        head.append("Last-Modified: ").append(date).append("\r\n");
+    head.append(keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
     return head;
 }
 
@@ -830,13 +893,16 @@ std::string HttpConnection::fullResponseHead(int code, const std::string& detail
                                              const std::string& encoding,
                                              const std::map<std::string, std::string>& extraHeaders) {
     std::string head = responseHead(code, details, false);
-    head.append("Content-Length: ").append(std::to_string(length)).append("\r\nContent-Type: ");
+    head.append("Content-Length: ");
+    appendDecimal(head, length);
+    head.append("\r\nContent-Type: ");
     head.append(contentType.empty() ? std::string_view("text/plain") : std::string_view(contentType));
     head.append("\r\n");
     if (!encoding.empty())
-        head += "Content-Encoding: " + encoding + "\r\n";
-    head += headerLines(extraHeaders);
-    head += "\r\n";
+        head.append("Content-Encoding: ").append(encoding).append("\r\n");
+    for (const auto& [field, value] : extraHeaders)
+        head.append(field).append(": ").append(value).append("\r\n");
+    head.append("\r\n");
     return head;
 }
 

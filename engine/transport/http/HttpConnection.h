@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace boost::asio {
 class io_context;
@@ -91,7 +92,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int32_t answeredRequests = 0;
     int32_t maxRequests = 10;
     uint64_t readLength = 0;
-    std::array<char, kReadBufferSize> readBuffer{};
+    // Left uninitialised: only the `readLength` bytes a read put there are ever looked at.
+    std::array<char, kReadBufferSize> readBuffer;
     std::string input;
     std::string method;
     std::string path;
@@ -146,7 +148,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool processBuffered();
     int32_t processInput();
     int32_t readHeader(const char* data, size_t length);
-    bool parseHeader(const std::string& text);
+    bool parseHeader(std::string_view text);
     bool originAllowed() const;
     // Writes what is queued while the socket takes it, then waits for it to become writable again.
     void doWrite();

@@ -1,5 +1,6 @@
 #include "engine/transport/http/HttpHead.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/front/common/Text.h"
@@ -7,44 +8,107 @@
 
 namespace core::tarnel {
 
-void splitHeaderLine(const std::string& line, std::string& name, std::string& value) {
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-        name = line.substr(0, colon);
-        value = line.substr(colon + 1);
-    } else {
-        name = line;
-        value.clear();
-    }
-    core::common::makeLower(core::common::trim(name));
-    core::common::trim(value);
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int64_t readContentLength(const std::string& value, int64_t limit) {
-    int64_t parsed = core::common::toInt64(value, -1);
-    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || parsed < 0 ||
-        parsed > limit) {
-        return -1;
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Adds the URL-decoded pairs of a query text; a later pair replaces an earlier one of the same name.
+void readQuery(std::string_view text, std::map<std::string, std::string>& query) {
+    while (!text.empty()) {
+        size_t end = text.find('&');
+        std::string_view pair = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (pair.empty())
+            continue;
+        size_t equals = pair.find('=');
+        std::string_view key = pair.substr(0, equals);
+        std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+        query[core::common::urlDecode(std::string(key))] = core::common::urlDecode(std::string(value));
     }
-    return parsed;
+}
+
+}  // namespace
+
+void splitHeaderLine(std::string_view line, std::string_view& name, std::string_view& value) {
+    size_t colon = line.find(':');
+    name = trimmed(line.substr(0, colon));
+    value = colon == std::string_view::npos ? std::string_view() : trimmed(line.substr(colon + 1));
+}
+
+void splitHeaderLine(const std::string& line, std::string& name, std::string& value) {
+    std::string_view nameView;
+    std::string_view valueView;
+    splitHeaderLine(std::string_view(line), nameView, valueView);
+    name.assign(nameView);
+    core::common::makeLower(name);
+    value.assign(valueView);
+}
+
+bool takeLine(std::string_view& rest, std::string_view& line) {
+    if (rest.empty())
+        return false;
+    size_t end = rest.find('\n');
+    line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return true;
+}
+
+bool splitRequestLine(std::string_view line, std::string_view& method, std::string_view& target,
+                      std::string_view& protocol) {
+    size_t first = line.find(' ');
+    if (first == std::string_view::npos || first + 1 >= line.size())
+        return false;
+    size_t second = line.find(' ', first + 1);
+    if (second == std::string_view::npos || second + 1 >= line.size())
+        return false;
+    method = trimmed(line.substr(0, first));
+    target = trimmed(line.substr(first + 1, second - first - 1));
+    protocol = trimmed(line.substr(second + 1));
+    return true;
+}
+
+int64_t readContentLength(std::string_view value, int64_t limit) {
+    if (value.empty())
+        return -1;
+    // Saturates like strtoll, so that a limit of INT64_MAX still takes the longest numbers.
+    int64_t parsed = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return -1;
+        int digit = c - '0';
+        parsed = parsed > (INT64_MAX - digit) / 10 ? INT64_MAX : parsed * 10 + digit;
+    }
+    return parsed > limit ? -1 : parsed;
 }
 
 void splitRequestTarget(std::string& target, std::string& path, std::map<std::string, std::string>& query) {
     if (target.size() > 1 && target.compare(0, 2, "//") == 0)
         target.erase(0, 1);
-    core::common::normalizeUrlPath(target);
     size_t end = target.find_first_of("?#");
-    path = target.substr(0, end);
+    // Only a path with "//" or a "/." step can change: most are taken as they are, without a rewrite.
+    std::string_view written = std::string_view(target).substr(0, end);
+    if (written.find("//") != std::string_view::npos || written.find("/.") != std::string_view::npos) {
+        core::common::normalizeUrlPath(target);
+        end = target.find_first_of("?#");
+    }
+    path.assign(target, 0, end);
     query.clear();
     if (end == std::string::npos || target[end] != '?' || end + 1 >= target.size())
         return;
-    size_t fragment = target.find('#', end);
-    std::string text =
-        target.substr(end + 1, fragment == std::string::npos ? std::string::npos : fragment - end - 1);
-    std::map<std::string, std::string> raw;
-    core::common::parseQueryString(text, raw, '&', '=', false, false, false);
-    for (const auto& [key, value] : raw)
-        query[core::common::urlDecode(key)] = core::common::urlDecode(value);
+    std::string_view text(target);
+    text = text.substr(end + 1, text.find('#', end) - end - 1);
+    readQuery(text, query);
 }
 
 namespace {

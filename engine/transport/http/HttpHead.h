@@ -5,15 +5,27 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace core::tarnel {
 
 // Splits a header line at its first ":" into a trimmed, lower-cased name and a trimmed value (which
 // also drops the line's "\r"); a line without ":" is a name with an empty value.
 void splitHeaderLine(const std::string& line, std::string& name, std::string& value);
+// The same in place: `name` and `value` are trimmed views into `line`, the name keeps its case.
+void splitHeaderLine(std::string_view line, std::string_view& name, std::string_view& value);
+
+// Takes the next "\n"-ended line (its "\r" kept) off the front of `rest`; false when `rest` is empty.
+// A final line needs no "\n"; nothing follows a head's last "\n".
+bool takeLine(std::string_view& rest, std::string_view& line);
+
+// Splits a request line at its first two spaces into trimmed views of method, target and protocol;
+// false when it has fewer than three parts (the protocol may be empty when only blanks follow).
+bool splitRequestLine(std::string_view line, std::string_view& method, std::string_view& target,
+                      std::string_view& protocol);
 
 // The Content-Length `value` as a number, or -1 unless it is all digits and at most `limit`.
-int64_t readContentLength(const std::string& value, int64_t limit);
+int64_t readContentLength(std::string_view value, int64_t limit);
 
 // Normalises a request `target` in place (a leading "//" becomes "/", dot segments resolved) and
 // takes from it the `path` before any "?" or "#" and the URL-decoded `query` parameters.

@@ -147,19 +147,20 @@ bool HttpServer::close() {
 }
 
 void HttpServer::onConnectionClosed(const std::shared_ptr<HttpConnection>& connection) {
-    for (auto it = connections.begin(); it != connections.end();) {
-        if (*it != connection) {
-            ++it;
-            continue;
-        }
-        it = connections.erase(it);
-        resumeAccept();
-        const std::string& path = connection->path;
-        if (path.find("/state/") == std::string::npos && path.find("/report/") == std::string::npos &&
-            path.find("/speed/") == std::string::npos) {
-            core::common::Log::info("core::tarnel::HttpServer(%d)::close connection(%s), url(%s)", __LINE__,
-                                    connection->client.c_str(), path.c_str());
-        }
+    // A connection answered at once ends in the turn that accepted it, at the end of the list: looked
+    // for from there, closing stays cheap however many connections are open.
+    auto found = std::find(connections.rbegin(), connections.rend(), connection);
+    if (found == connections.rend())
+        return;
+    connections.erase(std::next(found).base());
+    resumeAccept();
+    if (!core::common::Log::enabled(core::common::Log::LevelInfo))
+        return;
+    const std::string& path = connection->path;
+    if (path.find("/state/") == std::string::npos && path.find("/report/") == std::string::npos &&
+        path.find("/speed/") == std::string::npos) {
+        core::common::Log::info("core::tarnel::HttpServer(%d)::close connection(%s), url(%s)", __LINE__,
+                                connection->client.c_str(), path.c_str());
     }
 }
 

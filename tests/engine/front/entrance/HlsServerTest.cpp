@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <tuple>
 
 #include "EntranceTestSupport.h"
@@ -16,6 +17,7 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
+#include "engine/front/entrance/LocalFileCache.h"
 #include "engine/front/json/Reader.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
@@ -603,6 +605,42 @@ TEST_F(HlsServerTest, SmallLocalFilesAnswerWholeByRangeAndAfterARewrite) {
     testing_support::writeFile(data() / "small.ts", "abcdefghij");
     EXPECT_EQ(get(port(), target).body, "abcdefghij");
     EXPECT_EQ(get(port(), target, "Range: bytes=-3\r\n").body, "hij");
+}
+
+// A small file kept in memory is answered from there only while its path still leads to the very file
+// it was read from: a folder swapped for a link to elsewhere, or a file renamed over it with the same
+// size and times, is looked at afresh.
+TEST_F(HlsServerTest, AKeptLocalFileIsServedOnlyWhileItsPathLeadsToTheSameFile) {
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto write = [&](const fs::path& file, const std::string& bytes) {
+        fs::create_directories(file.parent_path());
+        testing_support::writeFile(file, bytes);
+        // Old enough to be kept: a file changed within the last seconds is read afresh each time.
+        fs::last_write_time(file, past);
+    };
+    write(data() / "media" / "kept.ts", "kept-bytes");
+    write(home_.path() / "outside" / "kept.ts", "secret-123");
+    write(data() / "fresh" / "kept.ts", "fresh-byte");
+    // Only a file whose change time has settled is kept at all; that time cannot be set back.
+    struct stat info {};
+    ASSERT_EQ(::stat((data() / "fresh" / "kept.ts").c_str(), &info), 0);
+    while (std::time(nullptr) <= info.st_ctim.tv_sec + core::entrance::LocalFileCache::kSettleSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string target = "/play/locals/kept.ts?file=" + enc((data() / "media" / "kept.ts").string());
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(get(port(), target).body, "kept-bytes");
+
+    fs::rename(data() / "media", data() / "media.old");
+    fs::create_symlink(home_.path() / "outside", data() / "media");
+    Reply swapped = get(port(), target);
+    EXPECT_EQ(swapped.status, 403);
+    EXPECT_EQ(swapped.body.find("secret"), std::string::npos);
+
+    fs::remove(data() / "media");
+    fs::rename(data() / "media.old", data() / "media");
+    EXPECT_EQ(get(port(), target).body, "kept-bytes");
+    fs::rename(data() / "fresh" / "kept.ts", data() / "media" / "kept.ts");
+    EXPECT_EQ(get(port(), target).body, "fresh-byte");
 }
 
 // Files above the in-memory size go from the file to the socket: whole, by range from any offset, and
