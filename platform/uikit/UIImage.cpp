@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -241,57 +242,90 @@ RGBA UIImage::colorAtPoint(CGPoint point) const {
 CGContext::CGContext(CGSize size, bool opaque, double scale)
     : size_(size),
       scale_(scale > 0 ? scale : 1),
-      width_(static_cast<int>(std::lround(size.width * scale_))),
-      height_(static_cast<int>(std::lround(size.height * scale_))),
-      pixels_(static_cast<size_t>(std::max(width_, 0)) * std::max(height_, 0),
-              opaque ? RGBA{0, 0, 0, 255} : RGBA{}) {}
-
-void CGContext::blend(int x, int y, RGBA c) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-        return;
+      width_(std::max(static_cast<int>(std::lround(size.width * scale_)), 0)),
+      height_(std::max(static_cast<int>(std::lround(size.height * scale_)), 0)),
+      pixels_(new RGBA[static_cast<size_t>(width_) * height_]) {
+    if (opaque) {
+        coverRows(pixels_.get(), static_cast<size_t>(width_), height_, RGBA{0, 0, 0, 255});
+    } else {
+        std::memset(pixels_.get(), 0, static_cast<size_t>(width_) * height_ * sizeof(RGBA));
     }
-    RGBA& d = pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+// The loops below walk rows through plain pointers and call nothing per pixel: views that redraw every
+// frame (a waveform) fill a whole bitmap at the screen's pixels each time, in unoptimised builds too.
+void CGContext::blend(RGBA& d, RGBA c) {
     if (c.a == 255 || d.a == 0) {
         d = c;
         return;
     }
+    if (c.a == 0) {
+        return;
+    }
     double a = c.a / 255.0;
-    double outA = a + (d.a / 255.0) * (1 - a);
+    double below = d.a / 255.0;
+    double outA = a + below * (1 - a);
     auto mix = [&](std::uint8_t s, std::uint8_t t) {
-        double value = (s * a + t * (d.a / 255.0) * (1 - a)) / outA;
-        return static_cast<std::uint8_t>(std::lround(value));
+        return static_cast<std::uint8_t>(std::lround((s * a + t * below * (1 - a)) / outA));
     };
     d = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), static_cast<std::uint8_t>(std::lround(outA * 255))};
 }
 
+void CGContext::coverRows(RGBA* first, size_t span, int rows, RGBA colour) const {
+    if (span == 0 || rows <= 0) {
+        return;
+    }
+    for (RGBA *p = first, *end = first + span; p != end; ++p) {
+        *p = colour;
+    }
+    for (int y = 1; y < rows; ++y) {
+        std::memcpy(first + static_cast<size_t>(y) * width_, first, span * sizeof(RGBA));
+    }
+}
+
 void CGContext::fillRect(const CGRect& rect) {
-    int x0 = static_cast<int>(std::lround(rect.origin.x * scale_));
-    int y0 = static_cast<int>(std::lround(rect.origin.y * scale_));
-    int x1 = static_cast<int>(std::lround((rect.origin.x + rect.size.width) * scale_));
-    int y1 = static_cast<int>(std::lround((rect.origin.y + rect.size.height) * scale_));
-    for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
-            blend(x, y, fill_);
+    int x0 = std::max(static_cast<int>(std::lround(rect.origin.x * scale_)), 0);
+    int y0 = std::max(static_cast<int>(std::lround(rect.origin.y * scale_)), 0);
+    int x1 = std::min(static_cast<int>(std::lround((rect.origin.x + rect.size.width) * scale_)), width_);
+    int y1 = std::min(static_cast<int>(std::lround((rect.origin.y + rect.size.height) * scale_)), height_);
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    RGBA* first = pixels_.get() + static_cast<size_t>(y0) * width_ + x0;
+    size_t span = static_cast<size_t>(x1 - x0);
+    if (fill_.a == 255) {
+        coverRows(first, span, y1 - y0, fill_);
+        return;
+    }
+    for (int y = y0; y < y1; ++y) {
+        RGBA* row = first + static_cast<size_t>(y - y0) * width_;
+        for (RGBA *p = row, *end = row + span; p != end; ++p) {
+            blend(*p, fill_);
         }
     }
 }
 
 void CGContext::fillTriangle(CGPoint a, CGPoint b, CGPoint c) {
-    auto edge = [](CGPoint p, CGPoint q, double x, double y) {
-        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
-    };
-    double area = edge(a, b, c.x, c.y);
+    double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (area == 0) {
         return;
     }
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+    // Only the pixels whose centres can lie inside: those of the triangle's bounding box.
+    int x0 = std::clamp(static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) * scale_)), 0, width_);
+    int x1 = std::clamp(static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) * scale_)) + 1, 0, width_);
+    int y0 = std::clamp(static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) * scale_)), 0, height_);
+    int y1 = std::clamp(static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) * scale_)) + 1, 0, height_);
+    for (int y = y0; y < y1; ++y) {
+        double py = (y + 0.5) / scale_;
+        RGBA* row = pixels_.get() + static_cast<size_t>(y) * width_;
+        for (int x = x0; x < x1; ++x) {
             double px = (x + 0.5) / scale_;
-            double py = (y + 0.5) / scale_;
-            double w0 = edge(b, c, px, py), w1 = edge(c, a, px, py), w2 = edge(a, b, px, py);
+            double w0 = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
+            double w1 = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
+            double w2 = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
             bool inside = area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
             if (inside) {
-                blend(x, y, fill_);
+                blend(row[x], fill_);
             }
         }
     }
@@ -299,10 +333,11 @@ void CGContext::fillTriangle(CGPoint a, CGPoint b, CGPoint c) {
 
 void CGContext::strokeLine(CGPoint from, CGPoint to) {
     double dx = to.x - from.x, dy = to.y - from.y;
-    double length = std::hypot(dx, dy);
+    double lengthSquared = dx * dx + dy * dy;
     // A line thinner than a pixel still covers one pixel across, as a hairline shows on the phone; a thin
     // line on a pixel edge would otherwise reach no pixel centre and vanish.
     double half = std::max(lineWidth_, 1 / scale_) / 2;
+    double halfSquared = half * half;
     // Only pixels near the segment can be within half the line width of it: a waveform strokes hundreds of
     // short segments a frame, and scanning the whole bitmap for each made a frame take longer than a frame.
     auto first = [&](double a, double b, int size) {
@@ -314,13 +349,16 @@ void CGContext::strokeLine(CGPoint from, CGPoint to) {
     int x0 = first(from.x, to.x, width_), x1 = last(from.x, to.x, width_);
     int y0 = first(from.y, to.y, height_), y1 = last(from.y, to.y, height_);
     for (int y = y0; y < y1; ++y) {
+        double py = (y + 0.5) / scale_;
+        RGBA* row = pixels_.get() + static_cast<size_t>(y) * width_;
         for (int x = x0; x < x1; ++x) {
-            double px = (x + 0.5) / scale_, py = (y + 0.5) / scale_;
-            double t = length > 0 ? ((px - from.x) * dx + (py - from.y) * dy) / (length * length) : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            double distance = std::hypot(px - (from.x + t * dx), py - (from.y + t * dy));
-            if (distance <= half) {
-                blend(x, y, stroke_);
+            double px = (x + 0.5) / scale_;
+            double t = lengthSquared > 0 ? ((px - from.x) * dx + (py - from.y) * dy) / lengthSquared : 0;
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            double ex = px - (from.x + t * dx);
+            double ey = py - (from.y + t * dy);
+            if (ex * ex + ey * ey <= halfSquared) {
+                blend(row[x], stroke_);
             }
         }
     }
@@ -334,13 +372,17 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     int y0 = static_cast<int>(std::lround(rect.origin.y * scale_));
     int w = static_cast<int>(std::lround(rect.size.width * scale_));
     int h = static_cast<int>(std::lround(rect.size.height * scale_));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int sx = static_cast<int>((x + 0.5) * image.pixelWidth() / w);
-            int sy = static_cast<int>((y + 0.5) * image.pixelHeight() / h);
-            RGBA c = image.pixelAt(sx, sy);
+    int sourceWidth = image.pixelWidth();
+    int sourceHeight = image.pixelHeight();
+    const RGBA* source = image.pixels().data();
+    for (int y = std::max(0, -y0); y < std::min(h, height_ - y0); ++y) {
+        int sy = static_cast<int>((y + 0.5) * sourceHeight / h);
+        const RGBA* sourceRow = source + static_cast<size_t>(sy) * sourceWidth;
+        RGBA* row = pixels_.get() + static_cast<size_t>(y0 + y) * width_;
+        for (int x = std::max(0, -x0); x < std::min(w, width_ - x0); ++x) {
+            RGBA c = sourceRow[static_cast<int>((x + 0.5) * sourceWidth / w)];
             if (c.a > 0) {
-                blend(x0 + x, y0 + y, c);
+                blend(row[x0 + x], c);
             }
         }
     }
@@ -350,7 +392,7 @@ std::shared_ptr<UIImage> CGContext::makeImage() const {
     auto image = std::make_shared<UIImage>(size_, scale_);
     image->pixelWidth_ = width_;
     image->pixelHeight_ = height_;
-    image->pixels_ = pixels_;
+    image->pixels_.assign(pixels_.get(), pixels_.get() + static_cast<size_t>(width_) * height_);
     return image;
 }
 

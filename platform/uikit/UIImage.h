@@ -15,8 +15,9 @@
 enum class UIImageResizingMode { Tile, Stretch };
 enum class UIImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
+// Trivial, so that bitmaps are filled and copied as plain memory: write RGBA{} for a transparent pixel.
 struct RGBA {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    std::uint8_t r, g, b, a;
     bool operator==(const RGBA&) const = default;
 };
 
@@ -106,12 +107,16 @@ class CGContext {
     std::shared_ptr<UIImage> makeImage() const;
 
   private:
-    void blend(int x, int y, RGBA color);
+    static void blend(RGBA& below, RGBA color);
+    // `rows` rows of `span` pixels from `first` set to `colour`, whatever was there.
+    void coverRows(RGBA* first, size_t span, int rows, RGBA colour) const;
     CGSize size_;
     double scale_;
     int width_;
     int height_;
-    std::vector<RGBA> pixels_;
+    // Allocated without setting a pixel, then filled as plain memory: a view redrawn every frame makes one
+    // each frame.
+    std::unique_ptr<RGBA[]> pixels_;
     RGBA fill_{0, 0, 0, 255};
     RGBA stroke_{0, 0, 0, 255};
     double lineWidth_ = 1;

@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/layout/LayoutEngine.h"
 
@@ -112,7 +113,9 @@ void UIView::displayIfNeeded() {
     if (bounds_.size.width <= 0 || bounds_.size.height <= 0) {
         return;
     }
-    UIGraphicsBeginImageContextWithOptions(bounds_.size, isOpaque, 1);
+    // Drawn in points at the screen's pixels, as the window's pictures are, so custom drawing keeps its
+    // fine lines and edges rather than being blown up from one pixel per point.
+    UIGraphicsBeginImageContextWithOptions(bounds_.size, isOpaque, UIScreen::mainScreen().scale());
     drawRect(bounds_);
     if (!drawsNothing_) {
         layer()->contents = UIGraphicsGetImageFromCurrentImageContext();

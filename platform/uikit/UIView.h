@@ -149,9 +149,10 @@ class UIView : public std::enable_shared_from_this<UIView> {
     CGPoint pointFromSuperview(const CGPoint& point) const;
 
     // Drawing. A view that draws itself overrides drawRect (without calling this base version), which then
-    // paints into UIGraphicsGetCurrentContext(), a bitmap of the bounds at one pixel per point. It runs in a
-    // display pass on the main run loop once the view is in a window: after it first comes into one and
-    // after each setNeedsDisplay. What it painted becomes the layer's contents.
+    // paints into UIGraphicsGetCurrentContext(), a bitmap of the bounds at the screen's pixels per point. It
+    // runs in a display pass on the main run loop once the view is in a window: after it first comes into
+    // one and after each setNeedsDisplay. What it painted becomes the layer's contents, which pictures of
+    // the window show until the view draws again.
     virtual void drawRect(const CGRect& rect);
     virtual void setNeedsDisplay();
     int displayRequestCount() const { return displayRequests_; }

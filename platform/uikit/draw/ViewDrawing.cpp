@@ -545,13 +545,17 @@ cairo_surface_t* surfaceOfPixels(const UIImage& image) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
+    // Plain pointers and no call per pixel: custom views' drawings come at the screen's pixels, and some
+    // are redrawn between any two pictures.
+    const RGBA* from = image.pixels().data();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            RGBA p = image.pixels()[static_cast<size_t>(y) * width + x];
-            auto premultiply = [&p](std::uint32_t v) { return (v * p.a + 127) / 255; };
-            row[x] = (std::uint32_t(p.a) << 24) | (premultiply(p.r) << 16) | (premultiply(p.g) << 8) |
-                     premultiply(p.b);
+        for (std::uint32_t *out = row, *end = row + width; out != end; ++out, ++from) {
+            std::uint32_t a = from->a;
+            *out = a == 255
+                       ? (a << 24) | (std::uint32_t(from->r) << 16) | (std::uint32_t(from->g) << 8) | from->b
+                       : (a << 24) | (((from->r * a + 127) / 255) << 16) |
+                             (((from->g * a + 127) / 255) << 8) | ((from->b * a + 127) / 255);
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -1602,19 +1606,26 @@ std::string pngRepresentation(const RawWindowPicture& picture) {
         picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
         return {};
     }
+    // Plain pointers and no call per pixel: every step that changes the screen writes a whole window.
     return encodePng(picture.width, picture.height, [&picture](int y, unsigned char* out) {
         const std::uint32_t* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-        for (int x = 0; x < picture.width; ++x) {
-            std::uint32_t argb = row[x];
+        for (const std::uint32_t* end = row + picture.width; row != end; ++row, out += 4) {
+            std::uint32_t argb = *row;
             std::uint32_t a = argb >> 24;
-            auto channel = [a](std::uint32_t v) {
-                return static_cast<unsigned char>(
-                    a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
-            };
-            out[x * 4] = channel((argb >> 16) & 0xff);
-            out[x * 4 + 1] = channel((argb >> 8) & 0xff);
-            out[x * 4 + 2] = channel(argb & 0xff);
-            out[x * 4 + 3] = static_cast<unsigned char>(a);
+            std::uint32_t r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+            if (a != 255) {
+                // Premultiplied channels back to straight ones.
+                r = a == 0 ? 0 : (r * 255 + a / 2) / a;
+                g = a == 0 ? 0 : (g * 255 + a / 2) / a;
+                b = a == 0 ? 0 : (b * 255 + a / 2) / a;
+                r = r > 255 ? 255 : r;
+                g = g > 255 ? 255 : g;
+                b = b > 255 ? 255 : b;
+            }
+            out[0] = static_cast<unsigned char>(r);
+            out[1] = static_cast<unsigned char>(g);
+            out[2] = static_cast<unsigned char>(b);
+            out[3] = static_cast<unsigned char>(a);
         }
     });
 }

@@ -88,6 +88,46 @@ TEST(CGContext, FillsDrawsAndScalesDown) {
     UIGraphicsEndImageContext();
 }
 
+// Drawing that reaches past the bitmap keeps to it, and a translucent fill blends with what is under it
+// (and is what it is over nothing).
+TEST(CGContext, DrawingClipsAtTheBitmapAndBlendsTranslucentFills) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(10, 10), false, 1);
+    CGContext* context = UIGraphicsGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    context->setFillColor(UIColor(1, 0, 0, 1));
+    context->fillRect(CGRectMake(-5, -5, 8, 8));
+    context->setFillColor(UIColor(1, 1, 1, 0.5));
+    context->fillRect(CGRectMake(2, 2, 20, 1));
+    auto blue = UIImage::bitmap(CGSizeMake(4, 4), 1, {0, 0, 255, 255});
+    context->drawImage(*blue, CGRectMake(8, 8, 4, 4));
+    context->drawImage(*blue, CGRectMake(-3, 6, 4, 4));
+    context->setFillColor(UIColor(0, 1, 0, 1));
+    context->fillTriangle({9, -20}, {30, 5}, {9, 5});
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    struct Probe {
+        int x, y;
+        RGBA expected;
+    };
+    for (const Probe& probe : {
+             Probe{0, 0, {255, 0, 0, 255}},
+             Probe{2, 1, {255, 0, 0, 255}},
+             Probe{3, 1, {}},
+             Probe{2, 2, {255, 128, 128, 255}},
+             Probe{3, 2, {255, 255, 255, 128}},
+             Probe{9, 2, {0, 255, 0, 255}},
+             Probe{8, 2, {255, 255, 255, 128}},
+             Probe{9, 9, {0, 0, 255, 255}},
+             Probe{7, 9, {}},
+             Probe{0, 6, {0, 0, 255, 255}},
+             Probe{1, 6, {}},
+         }) {
+        RGBA pixel = image->pixelAt(probe.x, probe.y);
+        EXPECT_EQ(pixel, probe.expected) << probe.x << "," << probe.y << ": " << int(pixel.r) << ","
+                                         << int(pixel.g) << "," << int(pixel.b) << "," << int(pixel.a);
+    }
+}
+
 // A stroked segment covers exactly the pixels whose centres lie within half the line width of it, a line
 // thinner than a pixel counting as one pixel wide, at any scale, and nothing elsewhere in the bitmap.
 TEST(CGContext, StrokesCoverThePixelsWithinHalfTheLineWidth) {

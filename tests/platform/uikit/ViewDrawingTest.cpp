@@ -510,6 +510,97 @@ class WindowDrawingTest : public WindowTest {
     std::shared_ptr<UIViewController> root;
 };
 
+// A view that draws itself: a ground of `colour`, a blue bar half a point wide from 3 to 3.5 points
+// across and a black half-point line across at 6.25 points down. It counts its drawing.
+class PaintedPanel : public UIView {
+  public:
+    using UIView::UIView;
+    void drawRect(const CGRect&) override {
+        ++draws;
+        if (auto* context = UIGraphicsGetCurrentContext()) {
+            context->setFillColor(colour);
+            context->fillRect(bounds());
+            context->setFillColor(UIColor(0, 0, 1, 1));
+            context->fillRect(CGRectMake(3, 0, 0.5, bounds().size.height));
+            context->setStrokeColor(UIColor(0, 0, 0, 1));
+            context->setLineWidth(0.5);
+            context->strokeLine({0, 6.25}, {bounds().size.width, 6.25});
+        }
+    }
+    UIColor colour{0, 1, 0, 1};
+    int draws = 0;
+};
+
+// Custom drawing is made at the screen's pixels: its edges fall where the points put them, and a
+// half-point bar or line is one pixel of the picture, not two or none.
+TEST_F(WindowDrawingTest, CustomDrawingKeepsItsDetailAtTheScreenScale) {
+    auto panel = std::make_shared<PaintedPanel>(CGRectMake(20, 20, 10, 10));
+    root->view()->addSubview(panel);
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(panel->layer()->contents);
+    EXPECT_EQ(panel->layer()->contents->size(), CGSizeMake(10, 10));
+    EXPECT_EQ(panel->layer()->contents->pixelWidth(), 20);
+    auto picture = drawWindow(*window, kDrawScale).image;
+    // In pixels: the panel covers 40 to 59 both ways.
+    struct Probe {
+        const char* where;
+        int x, y;
+        RGBA expected;
+    };
+    for (const Probe& probe : {
+             Probe{"left of the panel", 39, 50, kRedPixel},
+             Probe{"its left edge", 40, 50, kGreenPixel},
+             Probe{"its right edge", 59, 50, kGreenPixel},
+             Probe{"right of the panel", 60, 50, kRedPixel},
+             Probe{"left of the bar", 45, 50, kGreenPixel},
+             Probe{"the bar", 46, 50, kBluePixel},
+             Probe{"right of the bar", 47, 50, kGreenPixel},
+             Probe{"above the line", 55, 51, kGreenPixel},
+             Probe{"the line", 55, 52, {0, 0, 0, 255}},
+             Probe{"below the line", 55, 53, kGreenPixel},
+         }) {
+        RGBA pixel = picture->pixelAt(probe.x, probe.y);
+        EXPECT_TRUE(near(pixel, probe.expected, 0)) << probe.where << ": " << describePixel(pixel);
+    }
+}
+
+// Pictures and fingerprints show what the view last drew and never draw it again: a changed state shows
+// once the view is marked for display, and the fingerprint moves only when the drawing's pixels do.
+TEST_F(WindowDrawingTest, CustomDrawingIsKeptUntilTheViewIsMarkedForDisplay) {
+    auto panel = std::make_shared<PaintedPanel>(CGRectMake(20, 20, 10, 10));
+    root->view()->addSubview(panel);
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(panel->draws, 1);
+    std::uint64_t green = windowFingerprint(*window, kDrawScale);
+    for (int i = 0; i < 3; ++i) {
+        drawWindow(*window, kDrawScale);
+        drawWindowRaw(*window, kDrawScale);
+        EXPECT_EQ(windowFingerprint(*window, kDrawScale), green);
+        RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(panel->draws, 1) << "drawn again without being asked";
+
+    panel->colour = UIColor(0, 0, 1, 1);
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(near(drawWindow(*window, kDrawScale).image->pixelAt(55, 50), kGreenPixel, 0))
+        << "the picture keeps the last drawing until the view is marked";
+    EXPECT_EQ(windowFingerprint(*window, kDrawScale), green);
+
+    panel->setNeedsDisplay();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(panel->draws, 2);
+    RGBA pixel = drawWindow(*window, kDrawScale).image->pixelAt(55, 50);
+    EXPECT_TRUE(near(pixel, kBluePixel, 0)) << describePixel(pixel);
+    std::uint64_t blue = windowFingerprint(*window, kDrawScale);
+    EXPECT_NE(blue, green);
+
+    // Drawn again to the same pixels: the same fingerprint.
+    panel->setNeedsDisplay();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(panel->draws, 3);
+    EXPECT_EQ(windowFingerprint(*window, kDrawScale), blue);
+}
+
 TEST_F(WindowDrawingTest, ScreenPresentedOverTheWindowHidesThePresenter) {
     auto picture = drawWindow(*window, kDrawScale).image;
     EXPECT_EQ(picture->pixelWidth(), 640);
