@@ -361,8 +361,18 @@ void Channel::schedule(bool shareOnly) {
     }
     if (!segments.empty() && urgentIndex == -1)
         urgentIndex = 0;
+    // The stall clock runs only while the task waits on its servers: not while the loop was held
+    // elsewhere (a drain on a busy disk holds it for many seconds), nor while its own writes are behind,
+    // nor while its speed ratio asks for nothing more yet.
+    const int64_t roundGap = lastRoundTime_ > 0 ? at - lastRoundTime_ : 0;
+    lastRoundTime_ = at;
+    if (roundGap > kHeldRound)
+        lastProgressTime_ = std::min<int64_t>(at, lastProgressTime_ + roundGap - kScheduleInterval * 1000LL);
+    const bool behind = diskBehind();
     if (receivedBytes() != lastReceivedBytes_) {
         lastReceivedBytes_ = receivedBytes();
+        lastProgressTime_ = at;
+    } else if (behind || !wantsData()) {
         lastProgressTime_ = at;
     } else if (lastProgressTime_ > 0 && at - lastProgressTime_ > kStallLimit) {
         fail(kStalled, "Data Download Failed, Date timeout");
@@ -385,7 +395,6 @@ void Channel::schedule(bool shareOnly) {
     }
     if (urgentIndex == -1)
         return;
-    const bool behind = diskBehind();
     const int32_t stable =
         !behind && !shareOnly && !stablePeers.empty() ? scheduleStable(at, urgentIndex) : 0;
     const int32_t others = behind ? 0 : scheduleOthers(at, urgentIndex);
@@ -447,6 +456,22 @@ core::tarnel::MetaSegment* Channel::segmentById(int64_t segmentId) {
 
 void Channel::onSegmentsReset() {
     cursorKnown_ = false;
+}
+
+bool Channel::wantsData() const {
+    const auto& segments = metaData_->segments;
+    if (urgentIndex < 0)
+        return true;
+    const double ratio = context_->downloadSpeedRatio;
+    const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
+                           (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
+    int64_t sum = 0;
+    for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size() && sum < window; ++i) {
+        if (segments[i].completedTime < 1)
+            return true;
+        sum += segments[i].duration;
+    }
+    return false;
 }
 
 bool Channel::diskBehind() {

@@ -32,6 +32,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     static constexpr int32_t kNoSpace = 51012;
     // Milliseconds between schedule rounds.
     static constexpr int32_t kScheduleInterval = 3000;
+    // Microseconds between two rounds past which the loop was held rather than the task waiting.
+    static constexpr int64_t kHeldRound = 3LL * kScheduleInterval * 1000;
     // The most of an index file that is read: a longer one does not parse and the task starts over.
     static constexpr int64_t kIndexLimit = 5242880;
     // Playlist requests that may fail before the task does: about half a minute of retries, where a
@@ -123,6 +125,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void dropSegmentData(const std::string& key);
     // Whether the disk is too far behind for more requests; if so the next round comes once it caught up.
     bool diskBehind();
+    // Whether a segment within the play window the speed ratio allows is still missing.
+    bool wantsData() const;
 
     HttpManager& manager_;
     bool restored_ = false;
@@ -155,6 +159,7 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     // When the received bytes last grew (or the transfers last began), and how many there were.
     int64_t lastProgressTime_ = 0;
     int64_t lastReceivedBytes_ = 0;
+    int64_t lastRoundTime_ = 0;
     // The size the playlist itself gives (0: it gives none, and the task's size is an estimate).
     int64_t playlistSize_ = 0;
     int32_t saveInterval_ = 15;

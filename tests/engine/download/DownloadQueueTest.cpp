@@ -131,12 +131,16 @@ json::Value queueDownloads(const testing_support::VrndEngine& engine) {
     return root["state"]["resources"];
 }
 
-std::string queueStateOf(const testing_support::VrndEngine& engine, const std::string& id) {
+json::Value queueTask(const testing_support::VrndEngine& engine, const std::string& id) {
     for (const auto& task : queueDownloads(engine)) {
         if (task["taskid"].asString() == id)
-            return task["stateName"].asString();
+            return task;
     }
-    return std::string();
+    return json::Value();
+}
+
+std::string queueStateOf(const testing_support::VrndEngine& engine, const std::string& id) {
+    return queueTask(engine, id)["stateName"].asString();
 }
 
 TEST(DownloadLoadTest, TheApiAnswersEveryCallWhileTheQueueSavesRemovesAndChanges) {
@@ -180,6 +184,7 @@ TEST(DownloadLoadTest, TheApiAnswersEveryCallWhileTheQueueSavesRemovesAndChanges
     ASSERT_TRUE(testing_support::pollUntil([&] {
         return fs::exists(downloads / "long" / "download.index") && queueStateOf(engine, "long") == "started";
     }));
+    const int64_t longBefore = queueTask(engine, "long")["finished_size"].asInt64();
 
     std::atomic<bool> loading{true};
     std::atomic<int> polls{0};
@@ -230,6 +235,9 @@ TEST(DownloadLoadTest, TheApiAnswersEveryCallWhileTheQueueSavesRemovesAndChanges
     ASSERT_EQ(left.size(), 1u) << left.toFastString();
     EXPECT_EQ(left[0u]["taskid"].asString(), "long");
     EXPECT_NE(left[0u]["stateName"].asString(), "failed") << left.toFastString();
+    // However long the load held the engine, the film fetched more once it was let go.
+    EXPECT_TRUE(testing_support::pollUntil(
+        [&] { return queueTask(engine, "long")["finished_size"].asInt64() > longBefore; }));
     EXPECT_FALSE(fs::exists(downloads / "full"));
     EXPECT_TRUE(testing_support::pollUntil([&] {
         std::error_code error;
