@@ -117,6 +117,7 @@ bool Channel::saveIndex(const std::string& reason) {
     std::weak_ptr<Channel> weak = std::static_pointer_cast<Channel>(weak_from_this().lock());
     ++indexWrites_;
     bucket_->whenWritten([writer = &manager_.writer(), text, cost, path = indexPath_,
+                          abandoned = bucket_->abandoned(),
                           done = [weak, cost, built = core::common::getCurrentTime() - started] {
                               if (auto self = weak.lock()) {
                                   --self->indexWrites_;
@@ -125,7 +126,9 @@ bool Channel::saveIndex(const std::string& reason) {
                           }](bool intact) {
         std::function<void()> job = [] {};
         if (intact)
-            job = [text, cost, path] {
+            job = [text, cost, path, abandoned] {
+                if (abandoned->load())
+                    return;
                 const int64_t begun = core::common::getCurrentTime();
                 writeWholeFile(path, text->toFastString());
                 *cost = core::common::getCurrentTime() - begun;
@@ -283,7 +286,10 @@ bool Channel::writeLocalPlaylist() {
         return true;
     lastPlaylistWrite_ = now();
     manager_.writer().post(
-        [path = playlistPath_, text = metaData_->m3u8Text] { writeWholeFile(path, text); });
+        [path = playlistPath_, text = metaData_->m3u8Text, abandoned = bucket_->abandoned()] {
+            if (!abandoned->load())
+                writeWholeFile(path, text);
+        });
     return true;
 }
 

@@ -823,8 +823,10 @@ void Channel::close() {
 }
 
 void Channel::deleteFiles() {
-    // An index save still on its way would write into the folder as it leaves.
-    settleIndex();
+    // File work still on the writers would write into the folder as it leaves, or into a new task's of
+    // the same name: it is skipped rather than waited for, since a drain on a busy disk holds the local
+    // API for as long as every task's backlog takes.
+    bucket_->abandon();
     if (!itemDirectory_.empty() && !manager_.discard(itemDirectory_))
         Log::error("logic::download::Channel(%d)::Delete local directory(%s) failed", __LINE__,
                    itemDirectory_.c_str());

@@ -26,6 +26,7 @@ using core::common::Log;
 struct FileBucket::Disk {
     std::list<std::pair<std::string, int>> files;
     std::atomic<uint64_t> failures{0};
+    std::shared_ptr<std::atomic<bool>> abandoned;
 
     ~Disk() { closeAll(); }
 
@@ -103,6 +104,7 @@ FileBucket::FileBucket(FileWorker& writer)
       writer_(writer),
       disk_(std::make_shared<Disk>()),
       self_(std::make_shared<FileBucket*>(this)) {
+    disk_->abandoned = abandoned_;
     maxReservedBlocks_ = kOpenBlocks;
 }
 
@@ -214,6 +216,8 @@ bool FileBucket::write(const std::string& key, int64_t offset, const char* data,
     post(
         found->path,
         [disk = disk_, path = found->path, offset, bytes, error] {
+            if (disk->abandoned->load())
+                return;
             *error = disk->write(path, offset, *bytes);
             if (*error != 0)
                 disk->failures.fetch_add(1);
@@ -242,7 +246,10 @@ bool FileBucket::reserve(const std::string& key, int64_t size) {
         return true;
     dataSize_ += size - found->size;
     found->size = size;
-    post(found->path, [disk = disk_, path = found->path, size] { disk->reserve(path, size); });
+    post(found->path, [disk = disk_, path = found->path, size] {
+        if (!disk->abandoned->load())
+            disk->reserve(path, size);
+    });
     return true;
 }
 
@@ -264,6 +271,8 @@ bool FileBucket::remove(const std::string& key) {
         const std::string path = found->second->path;
         post(path, [disk = disk_, path] {
             disk->closeFile(path);
+            if (disk->abandoned->load())
+                return;
             if (::unlink(path.c_str()) != 0 && errno != ENOENT)
                 Log::error("logic::download::FileBlock(%d)::Remove file(%s) failed (%u:%s)", __LINE__,
                            path.c_str(), errno, std::strerror(errno));
@@ -323,7 +332,7 @@ void FileBucket::checkBacklog() {
 
 void FileBucket::whenWritten(std::function<void(bool intact)> then) {
     writer_.post([disk = disk_, seen = failuresSeen_, then = std::move(then)] {
-        then(disk->failures.load() == seen);
+        then(disk->failures.load() == seen && !disk->abandoned->load());
     });
 }
 

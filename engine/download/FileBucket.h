@@ -5,6 +5,7 @@
 // each write's bytes until the writer has done it, so reads see them at once, and counts them as the
 // backlog that tells the task to stop asking for more while the disk is behind.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,6 +61,11 @@ class FileBucket : public core::storage::Bucket {
     void settle();
     // Whether no file work of this bucket waits on the writer.
     bool idle() const { return inFlight_.empty(); }
+    // The task's folder is going away: file work still waiting on the writer is skipped, so nothing is
+    // written, made or unlinked under the folder's name, which a new task may take at once. Set on the
+    // loop, read by the writer's jobs, the index saves' among them.
+    void abandon() { abandoned_->store(true); }
+    const std::shared_ptr<std::atomic<bool>>& abandoned() const { return abandoned_; }
 
     // Told, on the loop, the object and the error number when a write of it failed on the disk (a full
     // disk): the object's data is incomplete then.
@@ -75,6 +81,7 @@ class FileBucket : public core::storage::Bucket {
 
     FileWorker& writer_;
     std::shared_ptr<Disk> disk_;
+    std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
     // The completions of the writer's jobs hold this weakly: a bucket gone has nothing to be told.
     std::shared_ptr<FileBucket*> self_;
     int64_t expectedSize_ = 0;
