@@ -53,11 +53,11 @@ TEST_F(PlayerBars, BottomBarHalfAndFullLayouts) {
     window->layoutIfNeeded();
     EXPECT_EQ(bar->recursiveDescription(), R"(QVPlayerBottomView (0 167; 375 x 44)
   UIButton (0 0; 44 x 44)
-    UIImageView (22 22; 0 x 0)
+    UIImageView (22 22; 0 x 0) text="6-2-4 播放器暂停icon"
   UIButton (331 0; 44 x 44)
-    UIImageView (22 22; 0 x 0)
+    UIImageView (22 22; 0 x 0) text="6-2-4 播放器全屏icon"
   UIButton (44 0; 44 x 44) hidden
-    UIImageView (22 22; 0 x 0)
+    UIImageView (22 22; 0 x 0) text="6-1-2 全屏播放控制栏下一集icon"
   UIButton (315 0; 60 x 44) hidden text="剧集"
     UILabel (15 13; 30 x 18) text="剧集"
   UIButton (255 0; 60 x 44) hidden text="清晰度"
