@@ -12,6 +12,7 @@
 
 #include "engine/download/FileBlock.h"
 #include "engine/download/FileWorker.h"
+#include "engine/download/WholeFile.h"
 #include "engine/front/common/File.h"
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Time.h"
@@ -56,23 +57,7 @@ struct FileBucket::Disk {
         const int fd = descriptor(path);
         if (fd < 0)
             return errno != 0 ? errno : EIO;
-        size_t done = 0;
-        while (done < data.size()) {
-            ssize_t count = ::pwrite(fd, data.data() + done, data.size() - done,
-                                     static_cast<off_t>(offset + static_cast<int64_t>(done)));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                const int error = count < 0 ? errno : ENOSPC;
-                Log::error(
-                    "logic::download::FileBucket(%d)::Write %d bytes to file(%s) at %ld failed (%u:%s)",
-                    __LINE__, static_cast<int>(data.size()), path.c_str(), static_cast<long>(offset), error,
-                    std::strerror(error));
-                return error;
-            }
-            done += static_cast<size_t>(count);
-        }
-        return 0;
+        return writeAllAt(fd, offset, data, "FileBucket", path);
     }
     void reserve(const std::string& path, int64_t size) {
         const int fd = descriptor(path);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/download/FileWorker.h"
+#include "engine/download/WholeFile.h"
 #include "engine/front/common/Log.h"
 
 namespace logic::download {
@@ -106,24 +107,10 @@ void FileSink::flush() {
             // Past a failed write nothing more is written: the file holds only bytes in a row.
             if (file->failed)
                 return 0;
-            size_t done = 0;
-            while (done < data.size()) {
-                ssize_t count = ::pwrite(file->fd, data.data() + done, data.size() - done,
-                                         static_cast<off_t>(offset + static_cast<int64_t>(done)));
-                if (count < 0 && errno == EINTR)
-                    continue;
-                if (count <= 0) {
-                    const int error = count < 0 ? errno : ENOSPC;
-                    Log::error(
-                        "logic::download::FileSink(%d)::Write %d bytes to file(%s) at %ld failed (%u:%s)",
-                        __LINE__, static_cast<int>(data.size()), file->path.c_str(),
-                        static_cast<long>(offset), error, std::strerror(error));
-                    file->failed = true;
-                    return error;
-                }
-                done += static_cast<size_t>(count);
-            }
-            return 0;
+            const int error = writeAllAt(file->fd, offset, data, "FileSink", file->path);
+            if (error != 0)
+                file->failed = true;
+            return error;
         },
         bytes);
 }

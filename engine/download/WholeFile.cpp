@@ -43,4 +43,23 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
     return true;
 }
 
+int writeAllAt(int fd, int64_t offset, const std::string& data, const char* owner, const std::string& path) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t count = ::pwrite(fd, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : ENOSPC;
+            Log::error("logic::download::%s(%d)::Write %d bytes to file(%s) at %ld failed (%u:%s)", owner,
+                       __LINE__, static_cast<int>(data.size()), path.c_str(), static_cast<long>(offset),
+                       error, std::strerror(error));
+            return error;
+        }
+        done += static_cast<size_t>(count);
+    }
+    return 0;
+}
+
 }  // namespace logic::download
