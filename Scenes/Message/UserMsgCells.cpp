@@ -173,13 +173,20 @@ void UserMsgBaseTableViewCell::stopPlaying() {
     }
 }
 
+void UserMsgBaseTableViewCell::loadHeadPicture() {
+    leftPicture->layer()->cornerRadius = 15;
+    leftPicture->setClipsToBounds(true);
+    WebImageLoader::sharedLoader()->setImageWithURL(leftPicture, model_->headurl(),
+                                                    UIImage::imageNamed("default_small"));
+}
+
 OtherLikesCommentTableViewCell::OtherLikesCommentTableViewCell(const std::string& reuseIdentifier)
     : UserMsgBaseTableViewCell(reuseIdentifier, highLightTopLabel()) {
     styleSourceLabel(*sourceLabel);
 }
 
 void OtherLikesCommentTableViewCell::configure() {
-    leftPicture->setImage(UIImage::imageNamed("default_small"));
+    loadHeadPicture();
     highLightTitle(topLabel, model_->title() + " 赞 了我", "赞");
     timeLabel->setText(timeText());
     // A liked text comment is only read here; a liked voice comment plays on a tap.
@@ -197,10 +204,7 @@ OtherReplyTableViewCell::OtherReplyTableViewCell(const std::string& reuseIdentif
 }
 
 void OtherReplyTableViewCell::configure() {
-    leftPicture->layer()->cornerRadius = 15;
-    leftPicture->setClipsToBounds(true);
-    WebImageLoader::sharedLoader()->setImageWithURL(leftPicture, model_->headurl(),
-                                                    UIImage::imageNamed("default_small"));
+    loadHeadPicture();
     highLightTitle(topLabel, model_->title(), "回复");
     timeLabel->setText(timeText());
     sourceLabel->setText("来源：" + model_->video_title());

@@ -48,6 +48,8 @@ class UserMsgBaseTableViewCell : public UITableViewCell {
     static NSAttributedString spacedText(const std::string& text, double size);
     void playVoiceWithID(const std::string& audioId, std::function<void()> finished);
     void stopPlaying();
+    // The other user's head picture from the message's "headurl", round, "default_small" until it is there.
+    void loadHeadPicture();
 
     std::shared_ptr<UseMsg> model_;
     std::shared_ptr<MsgVoicePlayer> audioPlay;

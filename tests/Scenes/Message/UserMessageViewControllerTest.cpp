@@ -100,9 +100,28 @@ TEST_F(MessageCentreTest, AppearingListsTheMessagesByDayAndClearsTheRedDot) {
     auto reply = std::dynamic_pointer_cast<OtherReplyTableViewCell>(cell);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->sourceLabel->text(), "来源：长歌行 第1集");
-    ASSERT_TRUE(detail_test::runMainLoopUntil([] {
-        return !detail_test::server().requestsFor("/dev/bytes/64").empty();
-    })) << "the row loads the other user's head picture from its address";
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        const auto image = reply->leftPicture->image();
+        return image && image->size() == CGSize{320, 180};
+    })) << "the reply row shows the other user's head picture from its address";
+    EXPECT_FALSE(detail_test::server().requestsFor("/img/users/xiaoyu.png").empty());
+
+    // The like row shows the head picture of the user who liked, round as the reply row's.
+    std::shared_ptr<OtherLikesCommentTableViewCell> like;
+    for (long section = 0; section < centre->tableView->numberOfSections() && !like; ++section) {
+        for (long row = 0; row < centre->tableView->numberOfRowsInSection(section) && !like; ++row) {
+            like = std::dynamic_pointer_cast<OtherLikesCommentTableViewCell>(centre->cellForRowAtIndexPath(
+                *centre->tableView, NSIndexPath::indexPathForRow(row, section)));
+        }
+    }
+    ASSERT_TRUE(like);
+    EXPECT_DOUBLE_EQ(like->leftPicture->layer()->cornerRadius, 15);
+    EXPECT_TRUE(like->leftPicture->clipsToBounds());
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] {
+        const auto image = like->leftPicture->image();
+        return image && image->size() == CGSize{320, 180};
+    })) << "the like row shows the liking user's head picture, not only the waiting picture";
+    EXPECT_FALSE(detail_test::server().requestsFor("/img/users/qingtian.png").empty());
 }
 
 TEST_F(MessageCentreTest, EditModeDeletesTheSelectedRowsOnTheDeviceOnly) {
