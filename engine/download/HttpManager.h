@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/download/DownloadRoot.h"
 #include "engine/download/FileWorker.h"
@@ -70,7 +72,6 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // first.
     void listDownloadStates(std::function<void(std::string elements)> done);
     void getChannelStates(const json::Value& request, json::Value& report);
-    void updateOrders();
 
     // Where tasks may write; every path they are given is confined to it.
     const DownloadRoot& root() const { return root_; }
@@ -96,8 +97,9 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
 
   private:
     // A task's element as last written to the state file, and the state and place it was written in.
+    // The text is never changed once made, so that a save on the writer can hold it.
     struct SavedElement {
-        std::string text;
+        std::shared_ptr<const std::string> text;
         int state = -1;
         int order = -1;
     };
@@ -112,15 +114,27 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     void continueListing(const std::shared_ptr<Listing>& listing);
     void describe(DownloadTask* task, json::Value& element);
 
+    using Position = std::list<Entry>::iterator;
+
     Entry makeTask(const std::string& url, const json::Value& params, bool restored, std::string& message);
+    // Every change of the queue goes through these, which keep the lookups by id and by file and the
+    // orders (1 for the first task on) true, touching only what moved.
+    void append(Entry entry);
+    Position take(Position at);
+    void renumber(Position from, Position to);
+    // The first task in the queue that an add of this id and file meets: the same id, or an unfinished
+    // task on the same file.
+    Position findClash(const std::string& taskId, const std::string& filePath);
     void relocatePaths(json::Value& params, const json::Value& element) const;
     void loadItem(const json::Value& element);
     bool openPlayChannels() const;
     void startTimer();
     void onTimer();
-    // The state file's text; only the elements of tasks that may have changed since the last save are
-    // built again.
-    std::string stateText();
+    // The state file's elements; only those of tasks that may have changed since the last save are built
+    // again, the others are the texts already made.
+    std::vector<std::shared_ptr<const std::string>> stateElements();
+    static std::string stateText(const std::vector<std::shared_ptr<const std::string>>& elements,
+                                 int64_t saveTime);
     void writeState();
 
     boost::asio::io_context& ioService_;
@@ -135,6 +149,8 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool startRequested_ = false;
     std::string stateFilePath_;
     std::list<Entry> tasks_;
+    std::unordered_map<std::string, Position> byTaskId_;
+    std::unordered_multimap<std::string, Position> byFilePath_;
     bool scheduling_ = false;
     bool rescheduleWanted_ = false;
     bool saveWanted_ = false;
