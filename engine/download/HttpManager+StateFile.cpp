@@ -1,6 +1,8 @@
 // The state file: the queue saved after its changes, a burst of them at a time, off the loop; read once
 // at start.
 
+#include <sys/stat.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
@@ -115,6 +117,10 @@ std::string HttpManager::discardFolder() const {
 }
 
 bool HttpManager::discard(const std::string& path) {
+    // What is not there needs no place check: a task that never wrote leaves without one.
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0 && errno == ENOENT)
+        return true;
     const std::string inside = root_.confine(path);
     if (inside.empty())
         return false;

@@ -1,5 +1,6 @@
 #include "engine/download/HttpManager.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -97,6 +98,7 @@ void HttpManager::close() {
     saveWanted_ = savePosted_ = saveWriting_ = false;
     byTaskId_.clear();
     byFilePath_.clear();
+    active_.clear();
     tasks_.clear();
     initialized_ = false;
 }
@@ -250,6 +252,7 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
             "state(%s) ",
             __LINE__, task->taskId().c_str(), action.c_str(), stateName(task->state()));
         entry.saved->text.reset();
+        active_.insert(task);
         if (removing) {
             bool deleting = action == "deleteall" || params["del_file"].asInt() == 1;
             task->setKeepFiles(!deleting);
@@ -342,9 +345,10 @@ bool HttpManager::stopDownload() {
 
 void HttpManager::suspendDownloads() {
     int suspended = 0;
-    for (auto entry : std::list<Entry>(tasks_)) {
-        if (entry.task->state() == kStateStarted) {
-            entry.task->suspend();
+    // A copy: a task may end as it is suspended.
+    for (DownloadTask* task : std::vector<DownloadTask*>(active_.begin(), active_.end())) {
+        if (active_.count(task) != 0 && task->state() == kStateStarted) {
+            task->suspend();
             ++suspended;
         }
     }
@@ -358,10 +362,18 @@ void HttpManager::schedule(bool save) {
     if (autoDownload_ ? openPlayChannels() : !startRequested_)
         return;
     uint64_t running = 0;
-    for (auto& entry : tasks_) {
-        int state = entry.task->state();
-        if (state == kStateStarted || state == kStateConverting)
+    std::vector<DownloadTask*> waiting;
+    for (auto it = active_.begin(); it != active_.end();) {
+        const int state = (*it)->state();
+        if (state == kStateStarted || state == kStateConverting) {
             ++running;
+        } else if (state == kStatePending) {
+            waiting.push_back(*it);
+        } else {
+            it = active_.erase(it);
+            continue;
+        }
+        ++it;
     }
     if (enviroment_.downloadParallelCount > 0)
         parallelLimit_ = static_cast<uint64_t>(enviroment_.downloadParallelCount);
@@ -373,13 +385,15 @@ void HttpManager::schedule(bool save) {
     }
     scheduling_ = true;
     int started = 0;
-    // Nothing leaves the queue while tasks start: the walk needs no copy of it.
-    for (auto& entry : tasks_) {
+    // In queue order; nothing leaves the queue while tasks start.
+    std::sort(waiting.begin(), waiting.end(),
+              [](DownloadTask* a, DownloadTask* b) { return a->order() < b->order(); });
+    for (DownloadTask* task : waiting) {
         if (running >= parallelLimit_)
             break;
-        if (entry.task->state() != kStatePending)
+        if (task->state() != kStatePending)
             continue;
-        entry.task->start();
+        task->start();
         ++running;
         ++started;
     }
@@ -466,6 +480,7 @@ void HttpManager::append(Entry entry) {
     at->task->order() = static_cast<int>(tasks_.size());
     byTaskId_.emplace(at->task->taskId(), at);
     byFilePath_.emplace(at->task->filePath(), at);
+    active_.insert(at->task);
 }
 
 HttpManager::Position HttpManager::take(Position at) {
@@ -478,6 +493,7 @@ HttpManager::Position HttpManager::take(Position at) {
             break;
         }
     }
+    active_.erase(at->task);
     const Position next = tasks_.erase(at);
     renumber(next, tasks_.end());
     return next;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/download/DownloadRoot.h"
@@ -80,7 +81,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // Writes the tasks' downloaded bytes, apart from the saves so that a long save never holds them.
     FileWorker& dataWriter() { return *dataWriter_; }
     // Removes a file or folder inside the root: it leaves its place at once (moved aside, so the name
-    // is free again) and goes from the disk off the loop. False when it is outside the root.
+    // is free again) and goes from the disk off the loop. False when it is there but outside the root.
     bool discard(const std::string& path);
     // The folder inside the root where discarded files wait for their removal.
     std::string discardFolder() const;
@@ -151,6 +152,10 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     std::list<Entry> tasks_;
     std::unordered_map<std::string, Position> byTaskId_;
     std::unordered_multimap<std::string, Position> byFilePath_;
+    // The tasks that may be pending or running: those the queue made, loaded or acted on since a round
+    // last saw them otherwise (a task leaves those states on its own, but enters them only through the
+    // queue). A round looks at these alone.
+    std::unordered_set<DownloadTask*> active_;
     bool scheduling_ = false;
     bool rescheduleWanted_ = false;
     bool saveWanted_ = false;
