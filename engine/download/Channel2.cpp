@@ -466,8 +466,24 @@ void Channel2::suspend() {
 }
 
 bool Channel2::verifyLoaded() {
-    if (state_ == kStateStarted || state_ == kStatePending)
-        state_ = File::exists(tempPath_) || finishedSize_ == 0 ? kStatePending : kStatePaused;
+    if (state_ != kStateStarted && state_ != kStatePending)
+        return true;
+    if (File::exists(tempPath_)) {
+        state_ = kStatePending;
+        return true;
+    }
+    // Stopped while the file took its name on the writer: it holds its name and its whole size.
+    core::common::FileInfo info;
+    if (totalSize_ > 0 && File::getInfo(destPath_, info) && static_cast<int64_t>(info.size) == totalSize_) {
+        state_ = kStateFinished;
+        finishedSize_ = totalSize_;
+        errorCode_ = 0;
+        errorDetails_ = "OK";
+        if (finishTime_ == 0)
+            finishTime_ = core::common::getCurrentTime();
+        return true;
+    }
+    state_ = finishedSize_ == 0 ? kStatePending : kStatePaused;
     return true;
 }
 

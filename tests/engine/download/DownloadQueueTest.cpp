@@ -217,6 +217,61 @@ TEST(DownloadQueueOrderTest, OrdersAndLookupsFollowEveryChangeAndSurviveARestart
     io.poll();
 }
 
+// A single-file task saved as running is taken up again from what its files hold: a file that already took
+// its name at its whole size (the engine stopped while it was being named) is finished, a temporary file
+// is resumed, and a task with neither starts over or waits paused when it had bytes.
+TEST(DownloadQueueOrderTest, ASavedRunningFileTaskLoadsFromWhatItsFilesHold) {
+    testing_support::TempHome home(false);
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet(enviroment);
+    enviroment.dataDirectory = (home.path() / "data").string();
+    enviroment.dataHome = fs::weakly_canonical(home.path() / "home").string();
+    enviroment.autoDownload = false;
+    fs::create_directories(enviroment.dataDirectory);
+    fs::create_directories(enviroment.dataHome);
+    const struct {
+        const char* id;
+        bool named;
+        bool temporary;
+        int64_t finished;
+        const char* state;
+    } cases[] = {
+        {"named", true, false, 100, "finished"}, {"resumed", false, true, 40, "pending"},
+        {"lost", false, false, 40, "paused"},    {"fresh", false, false, 0, "pending"},
+        {"short", true, false, 40, "paused"},
+    };
+    json::Value items(json::arrayValue);
+    for (const auto& c : cases) {
+        const fs::path dest = fs::path(enviroment.dataHome) / (std::string(c.id) + ".mp4");
+        if (c.named)
+            testing_support::writeFile(dest, std::string(std::string(c.id) == "short" ? 60 : 100, 'n'));
+        if (c.temporary)
+            testing_support::writeFile(dest.string() + ".temp",
+                                       std::string(static_cast<size_t>(c.finished), 't'));
+        json::Value element = queueFileParams(c.id, dest);
+        element["id"] = json::Value(c.id);
+        element["url"] = json::Value("http://127.0.0.1:9/" + std::string(c.id) + ".mp4");
+        element["filepath_tmp"] = json::Value(dest.string() + ".temp");
+        element["dataDirectory"] = json::Value(enviroment.dataHome);
+        element["state"] = json::Value(1);
+        element["size"] = json::Value(static_cast<json::Value::Int64>(100));
+        element["finishedSize"] = json::Value(static_cast<json::Value::Int64>(c.finished));
+        items.append(element);
+    }
+    json::Value stored(json::objectValue);
+    stored["items"] = items;
+    testing_support::writeFile(home.path() / "data" / "vrn-download-states.json", stored.toFastString());
+    logic::base::Manager channels(io, enviroment);
+    auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
+    ASSERT_TRUE(manager->initialize());
+    for (const auto& c : cases)
+        EXPECT_EQ(queueTaskState(*manager, c.id), c.state) << c.id;
+    manager->close();
+    io.restart();
+    io.poll();
+}
+
 #ifdef PALVUE_HAS_VRND
 
 std::string queueAddTarget(const std::string& url, const fs::path& path, const std::string& id,
