@@ -8,11 +8,13 @@
 # more client (bench/download_api_load.cpp) polls "/state/ok" every 10 ms. Prints the poll's
 # p50, p99 and max and the add's and remove's p99 and max, beside nginx answering the same calls from
 # static files under the same load (the peer: a server with no work behind its answers), and the ratio
-# vrnd / nginx. The sides take turns, RUNS times (default 1); each keeps its best run.
+# vrnd / nginx. The sides take turns, RUNS times (default 1); each keeps its best run. BEFORE_VRND, when
+# it names another vrnd (an earlier build kept aside), runs as a third side in the same turns, printed
+# beside ours.
 # The engine's service hosts name a loopback port where nothing answers; nothing leaves the machine.
 # Run on demand: bench/download_api_latency.sh
-# Settings: QUEUE, BIG_SEGMENTS, BIG_RATIO, FILL_FILES, FILL_MIB, CLIENTS, ROUNDS, RUNS, BENCH_BUILD_DIR,
-# JOBS.
+# Settings: QUEUE, BIG_SEGMENTS, BIG_RATIO, FILL_FILES, FILL_MIB, CLIENTS, ROUNDS, RUNS, BEFORE_VRND,
+# BENCH_BUILD_DIR, JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +26,7 @@ CLIENTS=${CLIENTS:-50}
 ROUNDS=${ROUNDS:-40}
 RUNS=${RUNS:-1}
 BIG_RATIO=${BIG_RATIO:-1}
+BEFORE_VRND=${BEFORE_VRND:-}
 
 source "$ROOT/bench/build_bench.sh"
 bench_build vrnd download_api_load
@@ -76,11 +79,13 @@ print(json.dumps({"items": items}))
 PY
 }
 
+# run_vrnd BINARY
 run_vrnd() {
+  local binary=$1
   rm -rf "$WORK/engine"
   mkdir -p "$WORK/engine/data" "$WORK/engine/home"
   make_state "$WORK/engine/home" "$WORK/engine/data/vrn-download-states.json"
-  "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&download_parallel_count=1&test_report=1&test_report_address=127.0.0.1:9&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&time_host=$SERVICES&service_host=127.0.0.1:9" \
+  "$binary" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&download_parallel_count=1&test_report=1&test_report_address=127.0.0.1:9&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&time_host=$SERVICES&service_host=127.0.0.1:9" \
     > "$WORK/engine/vrnd.out" 2> "$WORK/engine/vrnd.err" &
   local engine=$! port=""
   echo "$engine" > "$WORK/engine.pid"
@@ -125,21 +130,31 @@ run_nginx() {
 
 # Keeps the run whose poll max is the smaller.
 better() { [[ -z "$2" ]] || awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
-best_vrnd="" best_nginx=""
+best_vrnd="" best_nginx="" best_before=""
 for _ in $(seq "$RUNS"); do
-  line=$(run_vrnd)
+  line=$(run_vrnd "$VRND")
   if better "$(echo "$line" | cut -d' ' -f3)" "$(echo "$best_vrnd" | cut -d' ' -f3)"; then best_vrnd=$line; fi
+  if [[ -n "$BEFORE_VRND" ]]; then
+    line=$(run_vrnd "$BEFORE_VRND")
+    if better "$(echo "$line" | cut -d' ' -f3)" "$(echo "$best_before" | cut -d' ' -f3)"; then best_before=$line; fi
+  fi
   line=$(run_nginx)
   if better "$(echo "$line" | cut -d' ' -f3)" "$(echo "$best_nginx" | cut -d' ' -f3)"; then best_nginx=$line; fi
 done
 
 printf 'queue of %s stored tasks, a %s-segment task saving at dsratio %s, removal of %s x %s MiB, %s clients x %s add+remove\n' \
   "$QUEUE" "$BIG_SEGMENTS" "$BIG_RATIO" "$FILL_FILES" "$FILL_MIB" "$CLIENTS" "$ROUNDS"
-printf '%-22s %-10s %-10s %-7s\n' "latency (ms)" vrnd nginx ratio
 names=("poll p50" "poll p99" "poll max" "polls" "add p99" "add max" "remove p99" "remove max" "errors")
 read -r -a ours <<< "$best_vrnd"
 read -r -a peer <<< "$best_nginx"
+read -r -a before <<< "$best_before"
+if [[ -n "$BEFORE_VRND" ]]; then
+  printf '%-22s %-10s %-10s %-10s %-7s\n' "latency (ms)" vrnd nginx before ratio
+else
+  printf '%-22s %-10s %-10s %-7s\n' "latency (ms)" vrnd nginx ratio
+fi
 for i in "${!names[@]}"; do
-  awk -v l="${names[$i]}" -v v="${ours[$i]}" -v a="${peer[$i]}" \
-    'BEGIN { if (a > 0) printf "%-22s %-10s %-10s %.2f\n", l, v, a, v / a; else printf "%-22s %-10s %-10s -\n", l, v, a }'
+  awk -v l="${names[$i]}" -v v="${ours[$i]}" -v a="${peer[$i]}" -v b="${before[$i]:-}" \
+    'BEGIN { printf "%-22s %-10s %-10s ", l, v, a; if (b != "") printf "%-10s ", b;
+             if (a > 0) printf "%.2f\n", v / a; else printf "-\n" }'
 done

@@ -114,13 +114,25 @@ void Channel2::startData() {
         });
         return;
     }
-    std::string directory = File::getDirectory(tempPath_);
-    if (!File::exists(directory) && manager_.root().contains(directory))
-        File::createDirectories(directory, 0755, true);
-    bool resume = rangeMode_ && File::exists(tempPath_);
-    if (!sink_->open(tempPath_, resume)) {
+    // The folder and the file are made on the writer, so that a slow disk never holds the loop; a file
+    // already there is resumed from its length when the server takes ranges.
+    std::weak_ptr<Channel2> weak = weak_from_this();
+    sink_->open(
+        tempPath_, rangeMode_,
+        [root = manager_.root(), directory = File::getDirectory(tempPath_)] {
+            if (!File::exists(directory) && root.contains(directory))
+                File::createDirectories(directory, 0755, true);
+        },
+        [weak](int error) {
+            if (auto self = weak.lock())
+                self->beginData(error);
+        });
+}
+
+void Channel2::beginData(int error) {
+    if (error != 0) {
         Log::error("logic::download::Channel2(%d)::Open local file failed, %d:%s, task(%s), file(%s)",
-                   __LINE__, errno, std::strerror(errno), taskId_.c_str(), tempPath_.c_str());
+                   __LINE__, error, std::strerror(error), taskId_.c_str(), tempPath_.c_str());
         finish(51001, "Open local file failed");
         return;
     }
@@ -378,35 +390,50 @@ void Channel2::finish(int code, const std::string& reason) {
         });
         return;
     }
+    if (code == 0) {
+        // The rename waits on the writer behind any file work still there, off the loop.
+        naming_ = true;
+        auto moved = std::make_shared<bool>(false);
+        std::weak_ptr<Channel2> weak = weak_from_this();
+        manager_.dataWriter().post(
+            [moved, from = tempPath_, to = destPath_] { *moved = File::rename(from, to, true); },
+            [weak, moved, reason] {
+                if (auto self = weak.lock())
+                    self->named(*moved, reason);
+            });
+        return;
+    }
     errorCode_ = code;
     errorDetails_ = reason;
-    if (code == 0) {
-        state_ = kStateFinished;
-        finishTime_ = core::common::getCurrentTime();
-        bool moved = File::rename(tempPath_, destPath_, true);
-        Log::info(
-            "logic::download::Channel2(%d)::Download OK, moved file %s when complete, task(%s), temp(%s), "
-            "dest(%s)",
-            __LINE__, moved ? "OK" : "FAILED", taskId_.c_str(), tempPath_.c_str(), destPath_.c_str());
-        if (!moved) {
-            errorCode_ = 3;
-            errorDetails_ = "Move temp file failed";
-            state_ = kStateFailed;
-        }
-    } else {
-        state_ = code == 51007 ? kStatePaused : kStateFailed;
-        Log::info("logic::download::Channel2(%d)::Download FAILED, task(%s), temp(%s), reason(%s)", __LINE__,
-                  taskId_.c_str(), tempPath_.c_str(), reason.c_str());
-        if (finishedSize_ <= 0)
-            manager_.root().removeFile(tempPath_);
-    }
+    state_ = code == 51007 ? kStatePaused : kStateFailed;
+    Log::info("logic::download::Channel2(%d)::Download FAILED, task(%s), temp(%s), reason(%s)", __LINE__,
+              taskId_.c_str(), tempPath_.c_str(), reason.c_str());
+    if (finishedSize_ <= 0)
+        manager_.root().removeFile(tempPath_);
+    manager_.schedule(false);
+    manager_.saveTasks();
+}
+
+void Channel2::named(bool moved, const std::string& reason) {
+    naming_ = false;
+    // Stopped meanwhile (removed, or the queue closing): the task is no longer there to finish.
+    if (state_ != kStateStarted)
+        return;
+    Log::info(
+        "logic::download::Channel2(%d)::Download OK, moved file %s when complete, task(%s), temp(%s), "
+        "dest(%s)",
+        __LINE__, moved ? "OK" : "FAILED", taskId_.c_str(), tempPath_.c_str(), destPath_.c_str());
+    finishTime_ = core::common::getCurrentTime();
+    errorCode_ = moved ? 0 : 3;
+    errorDetails_ = moved ? reason : "Move temp file failed";
+    state_ = moved ? kStateFinished : kStateFailed;
     manager_.schedule(false);
     manager_.saveTasks();
 }
 
 bool Channel2::doAction(const std::string& action, const json::Value& params) {
     if (action == "pause") {
-        if (state_ != kStatePending && state_ != kStateStarted)
+        if ((state_ != kStatePending && state_ != kStateStarted) || naming_)
             return false;
         stopData();
         pausedByAction_ = true;
@@ -432,13 +459,31 @@ bool Channel2::stop() {
 }
 
 void Channel2::suspend() {
+    if (naming_)
+        return;
     stopData();
     state_ = kStatePending;
 }
 
 bool Channel2::verifyLoaded() {
-    if (state_ == kStateStarted || state_ == kStatePending)
-        state_ = File::exists(tempPath_) || finishedSize_ == 0 ? kStatePending : kStatePaused;
+    if (state_ != kStateStarted && state_ != kStatePending)
+        return true;
+    if (File::exists(tempPath_)) {
+        state_ = kStatePending;
+        return true;
+    }
+    // Stopped while the file took its name on the writer: it holds its name and its whole size.
+    core::common::FileInfo info;
+    if (totalSize_ > 0 && File::getInfo(destPath_, info) && static_cast<int64_t>(info.size) == totalSize_) {
+        state_ = kStateFinished;
+        finishedSize_ = totalSize_;
+        errorCode_ = 0;
+        errorDetails_ = "OK";
+        if (finishTime_ == 0)
+            finishTime_ = core::common::getCurrentTime();
+        return true;
+    }
+    state_ = finishedSize_ == 0 ? kStatePending : kStatePaused;
     return true;
 }
 

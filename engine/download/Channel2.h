@@ -61,8 +61,12 @@ class Channel2 final : public DownloadTask,
     // False, with the task failed, when `take` more bytes of a body without a size may not be written.
     bool unsizedFits(int64_t take);
     void startData();
+    // The transfer, once the writer has opened the file (`error` 0) or failed to.
+    void beginData(int error);
     void stopData();
     void finish(int code, const std::string& reason);
+    // The end of a finish, once the file has (`moved`) or has not taken its name.
+    void named(bool moved, const std::string& reason);
     void retryOrFail(const std::string& reason);
     void onWriteFailed(int error);
     void armDataTimer();
@@ -85,6 +89,8 @@ class Channel2 final : public DownloadTask,
     bool rangeMode_ = true;
     bool pausedByAction_ = false;
     bool firstData_ = true;
+    // The file takes its name on the writer: until then the task is neither paused nor suspended.
+    bool naming_ = false;
     int64_t finishedSize_ = 0;
     int64_t lastSpaceCheck_ = 0;
     int64_t totalSize_ = -1;

@@ -24,7 +24,15 @@ class DownloadRoot {
     const std::string& path() const { return root_; }
 
   private:
+    // The root with its links resolved, or empty when that failed.
+    static std::string resolve(const std::string& root);
+    // The path resolved, when it lies strictly inside `base`.
+    std::string within(const std::string& base, const std::string& path) const;
+
     std::string root_;
+    // Resolved once: a request then costs the resolution of its own path only. A root that moved since
+    // is resolved again before a path is refused.
+    std::string base_;
 };
 
 }  // namespace logic::download

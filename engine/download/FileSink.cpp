@@ -34,29 +34,60 @@ FileSink::~FileSink() {
     close();
 }
 
-bool FileSink::open(const std::string& path, bool resume) {
+void FileSink::open(const std::string& path, bool resume, std::function<void()> prepare,
+                    std::function<void(int error)> then) {
     close();
     failed_ = false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    file_ = std::make_shared<File>();
-    file_->fd = fd;
-    file_->path = path;
-    openedSize_ = static_cast<int64_t>(info.st_size);
-    return true;
+    const uint64_t opening = ++openings_;
+    auto opened = std::make_shared<File>();
+    opened->path = path;
+    struct Result {
+        int error = 0;
+        int64_t size = 0;
+    };
+    auto result = std::make_shared<Result>();
+    ++pending_;
+    std::weak_ptr<FileSink*> alive = self_;
+    writer_.post(
+        [opened, resume, prepare = std::move(prepare), result] {
+            if (prepare)
+                prepare();
+            const int fd =
+                ::open(opened->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644);
+            struct stat info {};
+            if (fd < 0 || ::fstat(fd, &info) != 0) {
+                result->error = errno != 0 ? errno : EIO;
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            opened->fd = fd;
+            result->size = static_cast<int64_t>(info.st_size);
+        },
+        [alive, opened, result, opening, then = std::move(then)] {
+            auto self = alive.lock();
+            if (!self)
+                return;
+            FileSink& sink = **self;
+            --sink.pending_;
+            const bool current = opening == sink.openings_;
+            if (current && result->error == 0) {
+                sink.file_ = opened;
+                sink.openedSize_ = result->size;
+            }
+            // `then` may let go of the sink: it is looked for again afterwards.
+            self.reset();
+            if (current && then)
+                then(result->error);
+            if (auto still = alive.lock())
+                (**still).check();
+        });
 }
 
 void FileSink::close() {
     flush();
     file_.reset();
+    ++openings_;
 }
 
 void FileSink::post(std::function<int()> job, int64_t bytes) {

@@ -3,7 +3,7 @@
 // the engine loop hands each piece of the body over and counts it as the backlog until it is on the
 // disk, so that the transfer can wait while the disk is behind. Pieces in a row go to the writer
 // together, a quarter of a mebibyte at a time, rather than one system call per read of the socket.
-// Engine loop only.
+// The file is opened on the writer too. Engine loop only.
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +24,11 @@ class FileSink {
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    // Opens `path` (made when absent; emptied unless `resume`); false with errno set when it cannot.
-    bool open(const std::string& path, bool resume);
+    // Opens `path` on the writer, after the jobs given before it and `prepare` (run there first, to make
+    // its folder): made when absent, emptied unless `resume`. `then` is told on the loop the error
+    // number (0: open); it is not told when the sink is closed or opened again first.
+    void open(const std::string& path, bool resume, std::function<void()> prepare,
+              std::function<void(int error)> then);
     // Hands what is gathered to the writer, and lets go of the file once the writes are done; what
     // they fail at is still told.
     void close();
@@ -63,6 +66,8 @@ class FileSink {
     std::shared_ptr<File> file_;
     std::shared_ptr<FileSink*> self_;
     int64_t openedSize_ = 0;
+    // Counts opens and closes: an open whose number is no longer the last has been given up.
+    uint64_t openings_ = 0;
     std::string gathered_;
     int64_t gatheredOffset_ = 0;
     int64_t backlog_ = 0;

@@ -311,14 +311,30 @@ void HttpItem::startData() {
         });
         return;
     }
-    std::string directory = File::getDirectory(tempPath_);
-    if (!File::exists(directory) && manager_.root().contains(directory) &&
-        !File::createDirectories(directory, 0755, true))
-        Log::error("logic::download::HttpItem(%d)::Create local directory failed, task(%s), file(%s) (%u:%s)",
-                   __LINE__, taskId_.c_str(), tempPath_.c_str(), errno, std::strerror(errno));
-    bool resume = resumeAllowed_ && File::exists(tempPath_);
-    if (!sink_->open(tempPath_, resume)) {
-        std::string text = core::common::format("Open local file failed, %d:%s", errno, std::strerror(errno));
+    // The folder and the file are made on the writer, so that a slow disk never holds the loop; a file
+    // already there is resumed from its length when resuming is allowed.
+    std::weak_ptr<HttpItem> weak = weak_from_this();
+    sink_->open(
+        tempPath_, resumeAllowed_,
+        [root = manager_.root(), directory = File::getDirectory(tempPath_), taskId = taskId_,
+         path = tempPath_] {
+            if (!File::exists(directory) && root.contains(directory) &&
+                !File::createDirectories(directory, 0755, true))
+                Log::error(
+                    "logic::download::HttpItem(%d)::Create local directory failed, task(%s), file(%s) "
+                    "(%u:%s)",
+                    __LINE__, taskId.c_str(), path.c_str(), errno, std::strerror(errno));
+        },
+        [weak](int error) {
+            auto self = weak.lock();
+            if (self && self->state_ == kStateStarted)
+                self->beginData(error);
+        });
+}
+
+void HttpItem::beginData(int error) {
+    if (error != 0) {
+        std::string text = core::common::format("Open local file failed, %d:%s", error, std::strerror(error));
         Log::error("logic::download::HttpItem(%d)::%s, task(%s), file(%s)", __LINE__, text.c_str(),
                    taskId_.c_str(), tempPath_.c_str());
         finish(17, text);

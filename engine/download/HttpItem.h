@@ -63,6 +63,8 @@ class HttpItem final : public core::tarnel::HttpDownloaderListener,
   private:
     void beginTransfer(bool retry);
     void startData();
+    // The transfer, once the writer has opened the file (`error` 0) or failed to.
+    void beginData(int error);
     void finish(int code, const std::string& text);
     void onWriteFailed(int error);
     void armMetaTimeout(int milliseconds);

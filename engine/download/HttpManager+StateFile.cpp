@@ -1,6 +1,8 @@
 // The state file: the queue saved after its changes, a burst of them at a time, off the loop; read once
 // at start.
 
+#include <sys/stat.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
@@ -50,9 +52,11 @@ void HttpManager::writeState() {
         return;
     saveWanted_ = false;
     saveWriting_ = true;
-    auto text = std::make_shared<std::string>(stateText());
+    // The elements are handed over as they stand; the writer joins them.
+    auto elements = stateElements();
     std::weak_ptr<HttpManager> weak = weak_from_this();
-    writer_->post([path = stateFilePath_, text] { writeWholeFile(path, *text); },
+    writer_->post([path = stateFilePath_, elements = std::move(elements),
+                   saveTime = lastSaveTime_] { writeWholeFile(path, stateText(elements, saveTime)); },
                   [weak] {
                       auto self = weak.lock();
                       if (!self)
@@ -64,17 +68,17 @@ void HttpManager::writeState() {
                   });
 }
 
-std::string HttpManager::stateText() {
+std::vector<std::shared_ptr<const std::string>> HttpManager::stateElements() {
     lastSaveTime_ = core::common::getTimeOfDay();
-    std::string text = "{\"items\":[";
-    bool first = true;
+    std::vector<std::shared_ptr<const std::string>> elements;
+    elements.reserve(tasks_.size());
     for (auto& entry : tasks_) {
         SavedElement& saved = *entry.saved;
         const int state = entry.task->state();
         const int order = entry.task->order();
         // A running task's progress moves on its own; every other change shows in the state or the
         // place, or was made through the queue, which forgets the saved text.
-        if (saved.text.empty() || state != saved.state || order != saved.order || state == kStateStarted ||
+        if (!saved.text || state != saved.state || order != saved.order || state == kStateStarted ||
             state == kStateConverting) {
             json::Value element(json::objectValue);
             if (entry.task->isChannel()) {
@@ -82,16 +86,29 @@ std::string HttpManager::stateText() {
             } else {
                 entry.task->itemJson(element, true);
             }
-            saved.text = element.toFastString();
+            saved.text = std::make_shared<const std::string>(element.toFastString());
             saved.state = state;
             saved.order = order;
         }
-        if (!first)
-            text += ',';
-        first = false;
-        text += saved.text;
+        elements.push_back(saved.text);
     }
-    text += "],\"lastSaveTime\":" + std::to_string(lastSaveTime_) + "}";
+    return elements;
+}
+
+std::string HttpManager::stateText(const std::vector<std::shared_ptr<const std::string>>& elements,
+                                   int64_t saveTime) {
+    size_t size = 64;
+    for (const auto& element : elements)
+        size += element->size() + 1;
+    std::string text;
+    text.reserve(size);
+    text = "{\"items\":[";
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += *elements[i];
+    }
+    text += "],\"lastSaveTime\":" + std::to_string(saveTime) + "}";
     return text;
 }
 
@@ -100,6 +117,10 @@ std::string HttpManager::discardFolder() const {
 }
 
 bool HttpManager::discard(const std::string& path) {
+    // What is not there needs no place check: a task that never wrote leaves without one.
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0 && errno == ENOENT)
+        return true;
     const std::string inside = root_.confine(path);
     if (inside.empty())
         return false;
@@ -200,6 +221,12 @@ void HttpManager::loadItem(const json::Value& element) {
             __LINE__, element["id"].asCString(), element["filePath"].asCString());
         return;
     }
+    // A queue holds one task per id, as every add keeps it: a second element of the id is dropped.
+    if (byTaskId_.count(item->taskId()) != 0) {
+        Log::error("logic::download::HttpManager(%d)::Drop stored task(%s), its id is taken", __LINE__,
+                   item->taskId().c_str());
+        return;
+    }
     int& state = item->state();
     if (state == kStateStarted || state == kStatePending) {
         if (core::common::File::exists(item->tempFilePath())) {
@@ -212,7 +239,7 @@ void HttpManager::loadItem(const json::Value& element) {
     } else if (state < kStateInit || state > kStateConverting) {
         state = kStatePaused;
     }
-    tasks_.push_back(Entry{item.get(), item});
+    append(Entry{item.get(), item});
 }
 
 void HttpManager::loadTasks() {
@@ -245,10 +272,11 @@ void HttpManager::loadTasks() {
         bool inside =
             root_.contains(params["filepath"].asString()) &&
             (params["filepath_tmp"].asString().empty() || root_.contains(params["filepath_tmp"].asString()));
-        if (!inside || params["taskid"].asString().empty() || params["url"].asString().empty()) {
+        if (!inside || params["taskid"].asString().empty() || params["url"].asString().empty() ||
+            byTaskId_.count(params["taskid"].asString()) != 0) {
             Log::error(
                 "logic::download::HttpManager(%d)::Drop stored task(%s), file path(%s) outside the download "
-                "folder or incomplete",
+                "folder, incomplete or its id taken",
                 __LINE__, params["taskid"].asCString(), params["filepath"].asCString());
             continue;
         }
@@ -258,10 +286,9 @@ void HttpManager::loadTasks() {
             continue;
         entry.task->loadJson(element);
         entry.task->verifyLoaded();
-        tasks_.push_back(entry);
+        append(entry);
         Log::info("logic::download::HttpManager(%d)::Loaded tasks end(%d)", __LINE__, static_cast<int>(i));
     }
-    updateOrders();
     Log::info("logic::download::HttpManager(%d)::Loaded tasks finish", __LINE__);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/download/HttpManager.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -93,8 +94,11 @@ void HttpManager::close() {
     dataWriter_->drain();
     writer_->drain();
     if (initialized_ && !stateFilePath_.empty())
-        writeWholeFile(stateFilePath_, stateText());
+        writeWholeFile(stateFilePath_, stateText(stateElements(), lastSaveTime_));
     saveWanted_ = savePosted_ = saveWriting_ = false;
+    byTaskId_.clear();
+    byFilePath_.clear();
+    active_.clear();
     tasks_.clear();
     initialized_ = false;
 }
@@ -195,22 +199,17 @@ int HttpManager::createTask(const std::string& url, const json::Value& params,
         message = "file path is invalid";
         return -4;
     }
-    for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
-        DownloadTask* task = it->task;
-        bool same =
-            task->taskId() == taskId || (task->state() != kStateFinished && task->filePath() == filePath);
-        if (!same)
-            continue;
+    if (const Position clash = findClash(taskId, filePath); clash != tasks_.end()) {
+        DownloadTask* task = clash->task;
         if (!readd) {
             Log::info("logic::download::HttpManager(%d)::Already exists task, task id(%s), ignore", __LINE__,
                       taskId.c_str());
             message = task->state() == kStateFinished ? "file download completed" : "task already exist";
             return task->state() == kStateFinished ? 0 : -1;
         }
-        auto hold = it->owner;
+        auto hold = clash->owner;
         task->stop();
-        tasks_.erase(it);
-        break;
+        take(clash);
     }
     if (tasks_.size() >= kCapacity) {
         Log::info("logic::download::HttpManager(%d)::Capacity overflow %d item(s), add task id(%s) failed",
@@ -223,13 +222,12 @@ int HttpManager::createTask(const std::string& url, const json::Value& params,
     Entry entry = makeTask(url, taskParams, false, message);
     if (!entry.task)
         return -4;
-    tasks_.push_back(entry);
+    append(entry);
     Log::info(
         "logic::download::HttpManager(%d)::Add new task id(%s) OK, total %d download(s) now, auto "
         "download(%s), start download(%s),channel count(%d)",
         __LINE__, taskId.c_str(), static_cast<int>(tasks_.size()), flag(autoDownload_), flag(startRequested_),
         static_cast<int>(channels_.channelCount()));
-    updateOrders();
     schedule(false);
     saveTasks();
     message = "add task success";
@@ -244,11 +242,8 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
     if ((removing || moving) && taskId.empty())
         return false;
     int affected = 0;
-    for (auto it = tasks_.begin(); it != tasks_.end();) {
-        if (!taskId.empty() && it->task->taskId() != taskId) {
-            ++it;
-            continue;
-        }
+    // Acts on one task; false ends the walk.
+    const auto act = [&](Position it) {
         // Held here: the task may leave the queue below.
         Entry entry = *it;
         DownloadTask* task = entry.task;
@@ -256,27 +251,34 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
             "logic::download::HttpManager(%d)::Do download action, task id(%s), action(%s), download "
             "state(%s) ",
             __LINE__, task->taskId().c_str(), action.c_str(), stateName(task->state()));
-        entry.saved->text.clear();
+        entry.saved->text.reset();
+        active_.insert(task);
         if (removing) {
             bool deleting = action == "deleteall" || params["del_file"].asInt() == 1;
             task->setKeepFiles(!deleting);
             task->stop();
             if (deleting)
                 task->deleteFiles();
-            tasks_.erase(it);
+            take(it);
             ++affected;
-            break;
+            return false;
         }
-        if (action == "prefer" || action == "up" || action == "down") {
+        if (moving) {
             ++affected;
-            if (action == "prefer") {
+            if (action == "prefer" && it != tasks_.begin()) {
+                const Position after = std::next(it);
                 tasks_.splice(tasks_.begin(), tasks_, it);
+                renumber(tasks_.begin(), after);
             } else if (action == "up" && it != tasks_.begin()) {
-                tasks_.splice(std::prev(it), tasks_, it);
+                const Position before = std::prev(it);
+                tasks_.splice(before, tasks_, it);
+                renumber(it, std::next(before));
             } else if (action == "down" && std::next(it) != tasks_.end()) {
-                tasks_.splice(it, tasks_, std::next(it));
+                const Position after = std::next(it);
+                tasks_.splice(it, tasks_, after);
+                renumber(after, std::next(it));
             }
-            break;
+            return false;
         }
         if (!task->isChannel() && (action == "pause" || action == "resume")) {
             // A file item is paused or made pending here; a state that forbids the action ends the walk.
@@ -285,7 +287,7 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
                                ? state == kStatePending || state == kStateStarted
                                : state == kStatePaused || state == kStateFailed || state == kStatePending;
             if (!allowed)
-                break;
+                return false;
             if (action == "pause")
                 task->pause();
             else
@@ -294,7 +296,18 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
         } else if (!task->isChannel() || task->doAction(action, params)) {
             ++affected;
         }
-        ++it;
+        return true;
+    };
+    if (!taskId.empty()) {
+        // Ids are unique in the queue: the task is looked up, not searched for.
+        if (const auto found = byTaskId_.find(taskId); found != byTaskId_.end())
+            act(found->second);
+    } else {
+        for (auto it = tasks_.begin(); it != tasks_.end();) {
+            const Position at = it++;
+            if (!act(at))
+                break;
+        }
     }
     Log::info(
         "logic::download::HttpManager(%d)::total %d download(s) now, affect count(%d), auto download(%s), "
@@ -303,7 +316,6 @@ bool HttpManager::doAction(const std::string& action, const std::string& taskId,
         static_cast<int>(channels_.channelCount()));
     if (affected == 0)
         return false;
-    updateOrders();
     schedule(false);
     saveTasks();
     return true;
@@ -333,9 +345,10 @@ bool HttpManager::stopDownload() {
 
 void HttpManager::suspendDownloads() {
     int suspended = 0;
-    for (auto entry : std::list<Entry>(tasks_)) {
-        if (entry.task->state() == kStateStarted) {
-            entry.task->suspend();
+    // A copy: a task may end as it is suspended.
+    for (DownloadTask* task : std::vector<DownloadTask*>(active_.begin(), active_.end())) {
+        if (active_.count(task) != 0 && task->state() == kStateStarted) {
+            task->suspend();
             ++suspended;
         }
     }
@@ -349,10 +362,18 @@ void HttpManager::schedule(bool save) {
     if (autoDownload_ ? openPlayChannels() : !startRequested_)
         return;
     uint64_t running = 0;
-    for (auto& entry : tasks_) {
-        int state = entry.task->state();
-        if (state == kStateStarted || state == kStateConverting)
+    std::vector<DownloadTask*> waiting;
+    for (auto it = active_.begin(); it != active_.end();) {
+        const int state = (*it)->state();
+        if (state == kStateStarted || state == kStateConverting) {
             ++running;
+        } else if (state == kStatePending) {
+            waiting.push_back(*it);
+        } else {
+            it = active_.erase(it);
+            continue;
+        }
+        ++it;
     }
     if (enviroment_.downloadParallelCount > 0)
         parallelLimit_ = static_cast<uint64_t>(enviroment_.downloadParallelCount);
@@ -364,13 +385,15 @@ void HttpManager::schedule(bool save) {
     }
     scheduling_ = true;
     int started = 0;
-    // Nothing leaves the queue while tasks start: the walk needs no copy of it.
-    for (auto& entry : tasks_) {
+    // In queue order; nothing leaves the queue while tasks start.
+    std::sort(waiting.begin(), waiting.end(),
+              [](DownloadTask* a, DownloadTask* b) { return a->order() < b->order(); });
+    for (DownloadTask* task : waiting) {
         if (running >= parallelLimit_)
             break;
-        if (entry.task->state() != kStatePending)
+        if (task->state() != kStatePending)
             continue;
-        entry.task->start();
+        task->start();
         ++running;
         ++started;
     }
@@ -452,10 +475,49 @@ void HttpManager::getChannelStates(const json::Value&, json::Value& report) {
     }
 }
 
-void HttpManager::updateOrders() {
-    int order = 1;
-    for (auto& entry : tasks_)
-        entry.task->order() = order++;
+void HttpManager::append(Entry entry) {
+    const Position at = tasks_.insert(tasks_.end(), std::move(entry));
+    at->task->order() = static_cast<int>(tasks_.size());
+    byTaskId_.emplace(at->task->taskId(), at);
+    byFilePath_.emplace(at->task->filePath(), at);
+    active_.insert(at->task);
+}
+
+HttpManager::Position HttpManager::take(Position at) {
+    if (const auto found = byTaskId_.find(at->task->taskId());
+        found != byTaskId_.end() && found->second == at)
+        byTaskId_.erase(found);
+    for (auto [it, end] = byFilePath_.equal_range(at->task->filePath()); it != end; ++it) {
+        if (it->second == at) {
+            byFilePath_.erase(it);
+            break;
+        }
+    }
+    active_.erase(at->task);
+    const Position next = tasks_.erase(at);
+    renumber(next, tasks_.end());
+    return next;
+}
+
+void HttpManager::renumber(Position from, Position to) {
+    int order = from == tasks_.begin() ? 1 : std::prev(from)->task->order() + 1;
+    for (auto it = from; it != to; ++it)
+        it->task->order() = order++;
+}
+
+HttpManager::Position HttpManager::findClash(const std::string& taskId, const std::string& filePath) {
+    Position first = tasks_.end();
+    const auto earlier = [&](Position candidate) {
+        if (first == tasks_.end() || candidate->task->order() < first->task->order())
+            first = candidate;
+    };
+    if (const auto found = byTaskId_.find(taskId); found != byTaskId_.end())
+        earlier(found->second);
+    for (auto [it, end] = byFilePath_.equal_range(filePath); it != end; ++it) {
+        if (it->second->task->state() != kStateFinished)
+            earlier(it->second);
+    }
+    return first;
 }
 
 void HttpManager::startTimer() {

@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/download/DownloadRoot.h"
 #include "engine/download/FileWorker.h"
@@ -70,7 +73,6 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // first.
     void listDownloadStates(std::function<void(std::string elements)> done);
     void getChannelStates(const json::Value& request, json::Value& report);
-    void updateOrders();
 
     // Where tasks may write; every path they are given is confined to it.
     const DownloadRoot& root() const { return root_; }
@@ -79,7 +81,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // Writes the tasks' downloaded bytes, apart from the saves so that a long save never holds them.
     FileWorker& dataWriter() { return *dataWriter_; }
     // Removes a file or folder inside the root: it leaves its place at once (moved aside, so the name
-    // is free again) and goes from the disk off the loop. False when it is outside the root.
+    // is free again) and goes from the disk off the loop. False when it is there but outside the root.
     bool discard(const std::string& path);
     // The folder inside the root where discarded files wait for their removal.
     std::string discardFolder() const;
@@ -96,8 +98,9 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
 
   private:
     // A task's element as last written to the state file, and the state and place it was written in.
+    // The text is never changed once made, so that a save on the writer can hold it.
     struct SavedElement {
-        std::string text;
+        std::shared_ptr<const std::string> text;
         int state = -1;
         int order = -1;
     };
@@ -112,15 +115,27 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     void continueListing(const std::shared_ptr<Listing>& listing);
     void describe(DownloadTask* task, json::Value& element);
 
+    using Position = std::list<Entry>::iterator;
+
     Entry makeTask(const std::string& url, const json::Value& params, bool restored, std::string& message);
+    // Every change of the queue goes through these, which keep the lookups by id and by file and the
+    // orders (1 for the first task on) true, touching only what moved.
+    void append(Entry entry);
+    Position take(Position at);
+    void renumber(Position from, Position to);
+    // The first task in the queue that an add of this id and file meets: the same id, or an unfinished
+    // task on the same file.
+    Position findClash(const std::string& taskId, const std::string& filePath);
     void relocatePaths(json::Value& params, const json::Value& element) const;
     void loadItem(const json::Value& element);
     bool openPlayChannels() const;
     void startTimer();
     void onTimer();
-    // The state file's text; only the elements of tasks that may have changed since the last save are
-    // built again.
-    std::string stateText();
+    // The state file's elements; only those of tasks that may have changed since the last save are built
+    // again, the others are the texts already made.
+    std::vector<std::shared_ptr<const std::string>> stateElements();
+    static std::string stateText(const std::vector<std::shared_ptr<const std::string>>& elements,
+                                 int64_t saveTime);
     void writeState();
 
     boost::asio::io_context& ioService_;
@@ -135,6 +150,12 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool startRequested_ = false;
     std::string stateFilePath_;
     std::list<Entry> tasks_;
+    std::unordered_map<std::string, Position> byTaskId_;
+    std::unordered_multimap<std::string, Position> byFilePath_;
+    // The tasks that may be pending or running: those the queue made, loaded or acted on since a round
+    // last saw them otherwise (a task leaves those states on its own, but enters them only through the
+    // queue). A round looks at these alone.
+    std::unordered_set<DownloadTask*> active_;
     bool scheduling_ = false;
     bool rescheduleWanted_ = false;
     bool saveWanted_ = false;

@@ -728,8 +728,10 @@ void MetaData::reindex() {
     tnPieces.clear();
     pnPieces.clear();
     // Playlists mostly arrive in id order; sorting them again would only move every segment.
-    if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById))
+    if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById)) {
         std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
+        indexedShape_ = {};
+    }
     pieceTotal = 0;
     totalDuration = 0;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -753,9 +755,37 @@ int64_t MetaData::getSegmentIndex(int64_t segmentId) const {
     return -1;
 }
 
+MetaData::ListShape MetaData::currentShape() const {
+    if (segments.empty())
+        return {};
+    return {segments.data(), segments.size(), segments.front().id, segments.back().id};
+}
+
+void MetaData::rebuildSegmentIndex() {
+    firstSegmentAt_.clear();
+    firstSegmentAt_.reserve(segments.size());
+    for (size_t i = 0; i < segments.size(); ++i)
+        firstSegmentAt_.try_emplace(segments[i].id, i);
+    indexedShape_ = currentShape();
+}
+
 MetaSegment* MetaData::findSegment(int64_t segmentId) {
-    int64_t at = getSegmentIndex(segmentId);
-    return at < 0 ? nullptr : &segments[static_cast<size_t>(at)];
+    if (segments.empty())
+        return nullptr;
+    if (!(indexedShape_ == currentShape()))
+        rebuildSegmentIndex();
+    auto found = firstSegmentAt_.find(segmentId);
+    if (found == firstSegmentAt_.end())
+        return nullptr;
+    // A list changed under an unchanged shape shows as a slot that holds another id: index it
+    // again rather than answer another segment.
+    if (found->second >= segments.size() || segments[found->second].id != segmentId) {
+        rebuildSegmentIndex();
+        found = firstSegmentAt_.find(segmentId);
+        if (found == firstSegmentAt_.end())
+            return nullptr;
+    }
+    return &segments[found->second];
 }
 
 int64_t MetaData::getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const {

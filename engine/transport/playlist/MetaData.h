@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/transport/playlist/MetaSegment.h"
@@ -26,6 +27,10 @@ class MetaData {
     bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter);
     void reindex();
     int64_t getSegmentIndex(int64_t segmentId) const;
+    // The first segment with that id, as a scan of the list finds it, through an index built again
+    // on the first call after the list changed its storage, length or end ids, or a slot no longer
+    // holds its id (the list changes by appending, trimming and replacing; ids are never rewritten
+    // in place).
     MetaSegment* findSegment(int64_t segmentId);
     int64_t getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const;
     std::string channelUrl(int64_t segmentId) const;
@@ -95,6 +100,20 @@ class MetaData {
     // Next id for live segments without a program id. Kept per playlist so that two live channels
     // never draw from one counter and hand out colliding segment ids.
     int64_t liveSequence = -1;
+
+  private:
+    struct ListShape {
+        const MetaSegment* data = nullptr;
+        size_t size = 0;
+        int64_t frontId = 0;
+        int64_t backId = 0;
+        bool operator==(const ListShape&) const = default;
+    };
+    ListShape currentShape() const;
+    void rebuildSegmentIndex();
+
+    ListShape indexedShape_;
+    std::unordered_map<int64_t, size_t> firstSegmentAt_;
 };
 
 }  // namespace core::tarnel

@@ -1,14 +1,17 @@
-// The download queue under work: a queued task takes a freed slot in the very turn another one ends, and a
-// running vrnd keeps answering its local API while a long task saves its index, a download full of files
-// is removed and many clients add and remove tasks at once.
+// The download queue under work: a queued task takes a freed slot in the very turn another one ends, the
+// order and lookups hold through every change, and a running vrnd keeps answering its local API while a
+// long task saves its index, a download full of files is removed and many clients add and remove tasks at
+// once.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +118,159 @@ INSTANTIATE_TEST_SUITE_P(Ends, DownloadSlotTest,
                          ::testing::Values(SlotCase{"finished", "/film.mp4", "finished"},
                                            SlotCase{"failed", "/missing.mp4", "failed"}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
+
+// The queue as an engine in this process holds it, against a plain list of ids: after every add, clash,
+// re-add, removal and move, the order shown and each task's priority are the list's, and a restart from
+// the state file (one that names an id twice, too) finds the same queue.
+TEST(DownloadQueueOrderTest, OrdersAndLookupsFollowEveryChangeAndSurviveARestart) {
+    testing_support::TempHome home(false);
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet(enviroment);
+    enviroment.dataDirectory = (home.path() / "data").string();
+    enviroment.dataHome = (home.path() / "home").string();
+    // A manual queue that is never started: the tasks only wait, in order.
+    enviroment.autoDownload = false;
+    fs::create_directories(enviroment.dataDirectory);
+    fs::create_directories(enviroment.dataHome);
+    logic::base::Manager channels(io, enviroment);
+    const fs::path folder = fs::canonical(home.path() / "home");
+    const auto pathOf = [&](const std::string& id) { return folder / (id + ".mp4"); };
+    const auto add = [&](logic::download::HttpManager& manager, const std::string& id, const fs::path& path,
+                         bool readd) {
+        std::string message;
+        return manager.createTask("http://127.0.0.1:9/" + id + ".mp4", queueFileParams(id, path), {}, readd,
+                                  message);
+    };
+    const auto shown = [](logic::download::HttpManager& manager) {
+        json::Value list(json::arrayValue);
+        manager.getDownloadStates(list);
+        std::vector<std::string> ids;
+        for (json::Value::ArrayIndex i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i]["priority"].asInt(), static_cast<int>(i) + 1) << list[i].toFastString();
+            ids.push_back(list[i]["taskid"].asString());
+        }
+        return ids;
+    };
+
+    auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
+    ASSERT_TRUE(manager->initialize());
+    std::vector<std::string> model;
+    std::mt19937 random(20261219);
+    int made = 0;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int pick = static_cast<int>(random() % 7);
+        const std::string some = model.empty() ? "none" : model[random() % model.size()];
+        auto at = std::find(model.begin(), model.end(), some);
+        if (pick <= 1 || model.empty()) {
+            const std::string id = "t" + std::to_string(made++);
+            ASSERT_EQ(add(*manager, id, pathOf(id), false), 1);
+            model.push_back(id);
+        } else if (pick == 2) {
+            // The same id, and another id on the same file, both meet the task that is there.
+            EXPECT_EQ(add(*manager, some, pathOf("elsewhere"), false), -1);
+            EXPECT_EQ(add(*manager, "other", pathOf(some), false), -1);
+            // A re-add takes the task's place away and puts it last.
+            ASSERT_EQ(add(*manager, some, pathOf(some), true), 1);
+            model.erase(at);
+            model.push_back(some);
+        } else if (pick == 3) {
+            EXPECT_TRUE(manager->doAction("remove", some, json::Value(json::objectValue)));
+            model.erase(at);
+            EXPECT_FALSE(manager->doAction("remove", some, json::Value(json::objectValue)));
+        } else {
+            const char* move = pick == 4 ? "up" : pick == 5 ? "down" : "prefer";
+            EXPECT_TRUE(manager->doAction(move, some, json::Value(json::objectValue)));
+            if (pick == 4 && at != model.begin())
+                std::iter_swap(at, at - 1);
+            else if (pick == 5 && at + 1 != model.end())
+                std::iter_swap(at, at + 1);
+            else if (pick == 6)
+                std::rotate(model.begin(), at, at + 1);
+        }
+        ASSERT_EQ(shown(*manager), model);
+    }
+    manager->close();
+    io.restart();
+    io.poll();
+
+    // A state file that names the first task twice keeps its first element.
+    const fs::path stateFile = home.path() / "data" / "vrn-download-states.json";
+    json::Value stored;
+    ASSERT_TRUE(stored.parse(testing_support::readFile(stateFile), false));
+    ASSERT_FALSE(model.empty());
+    json::Value twice = stored["items"][0u];
+    twice["filepath"] = json::Value(pathOf("twice").string());
+    twice["filepath_tmp"] = json::Value(pathOf("twice").string() + ".temp");
+    stored["items"].append(twice);
+    testing_support::writeFile(stateFile, stored.toFastString());
+    auto restarted = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
+    ASSERT_TRUE(restarted->initialize());
+    EXPECT_EQ(shown(*restarted), model);
+    EXPECT_EQ(add(*restarted, model.front(), pathOf("again"), false), -1);
+    EXPECT_TRUE(restarted->doAction("remove", model.front(), json::Value(json::objectValue)));
+    model.erase(model.begin());
+    EXPECT_EQ(shown(*restarted), model);
+    restarted->close();
+    io.restart();
+    io.poll();
+}
+
+// A single-file task saved as running is taken up again from what its files hold: a file that already took
+// its name at its whole size (the engine stopped while it was being named) is finished, a temporary file
+// is resumed, and a task with neither starts over or waits paused when it had bytes.
+TEST(DownloadQueueOrderTest, ASavedRunningFileTaskLoadsFromWhatItsFilesHold) {
+    testing_support::TempHome home(false);
+    boost::asio::io_context io;
+    core::tarnel::Enviroment enviroment;
+    channel_testing::QuietLoopback quiet(enviroment);
+    enviroment.dataDirectory = (home.path() / "data").string();
+    enviroment.dataHome = fs::weakly_canonical(home.path() / "home").string();
+    enviroment.autoDownload = false;
+    fs::create_directories(enviroment.dataDirectory);
+    fs::create_directories(enviroment.dataHome);
+    const struct {
+        const char* id;
+        bool named;
+        bool temporary;
+        int64_t finished;
+        const char* state;
+    } cases[] = {
+        {"named", true, false, 100, "finished"}, {"resumed", false, true, 40, "pending"},
+        {"lost", false, false, 40, "paused"},    {"fresh", false, false, 0, "pending"},
+        {"short", true, false, 40, "paused"},
+    };
+    json::Value items(json::arrayValue);
+    for (const auto& c : cases) {
+        const fs::path dest = fs::path(enviroment.dataHome) / (std::string(c.id) + ".mp4");
+        if (c.named)
+            testing_support::writeFile(dest, std::string(std::string(c.id) == "short" ? 60 : 100, 'n'));
+        if (c.temporary)
+            testing_support::writeFile(dest.string() + ".temp",
+                                       std::string(static_cast<size_t>(c.finished), 't'));
+        json::Value element = queueFileParams(c.id, dest);
+        element["id"] = json::Value(c.id);
+        element["url"] = json::Value("http://127.0.0.1:9/" + std::string(c.id) + ".mp4");
+        element["filepath_tmp"] = json::Value(dest.string() + ".temp");
+        element["dataDirectory"] = json::Value(enviroment.dataHome);
+        element["state"] = json::Value(1);
+        element["size"] = json::Value(static_cast<json::Value::Int64>(100));
+        element["finishedSize"] = json::Value(static_cast<json::Value::Int64>(c.finished));
+        items.append(element);
+    }
+    json::Value stored(json::objectValue);
+    stored["items"] = items;
+    testing_support::writeFile(home.path() / "data" / "vrn-download-states.json", stored.toFastString());
+    logic::base::Manager channels(io, enviroment);
+    auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
+    ASSERT_TRUE(manager->initialize());
+    for (const auto& c : cases)
+        EXPECT_EQ(queueTaskState(*manager, c.id), c.state) << c.id;
+    manager->close();
+    io.restart();
+    io.poll();
+}
 
 #ifdef PALVUE_HAS_VRND
 

@@ -11,6 +11,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -36,6 +37,13 @@ class FileSinkTest : public ::testing::Test {
         loop_.restart();
         loop_.poll();
     }
+    // The error the open was told of once the writer ran it; -1 when it was not told.
+    int openSink(bool resume, std::function<void()> prepare = {}) {
+        int told = -1;
+        sink_.open(file().string(), resume, std::move(prepare), [&told](int error) { told = error; });
+        settle();
+        return told;
+    }
 
     testing_support::TempHome home_{false};
     boost::asio::io_context loop_;
@@ -45,7 +53,8 @@ class FileSinkTest : public ::testing::Test {
 
 TEST_F(FileSinkTest, PiecesLandInOrderAndTheBacklogEmptiesAsTheyDo) {
     testing_support::writeFile(file(), "kept:");
-    ASSERT_TRUE(sink_.open(file().string(), true));
+    ASSERT_EQ(openSink(true), 0);
+    EXPECT_TRUE(sink_.isOpen());
     EXPECT_EQ(sink_.openedSize(), 5);
     // As a socket hands a body over: 10 KiB at a time, gathered to at least a chunk.
     constexpr size_t kRead = 10240;
@@ -74,7 +83,7 @@ TEST_F(FileSinkTest, PiecesLandInOrderAndTheBacklogEmptiesAsTheyDo) {
 }
 
 TEST_F(FileSinkTest, NothingIsWrittenPastAFailedWrite) {
-    ASSERT_TRUE(sink_.open(file().string(), false));
+    ASSERT_EQ(openSink(false), 0);
     int reported = 0;
     int reports = 0;
     sink_.onWriteFailed = [&](int error) {
@@ -102,6 +111,40 @@ TEST_F(FileSinkTest, NothingIsWrittenPastAFailedWrite) {
     const std::string kept = testing_support::readFile(file());
     EXPECT_EQ(kept.size(), limit);
     EXPECT_EQ(kept, body.substr(0, kept.size()));
+}
+
+// The file is made on the writer after what `prepare` does there (its folder); an open given up before
+// the writer ran it is never told, and one that fails is told its error, the sink left closed.
+TEST_F(FileSinkTest, OpensOnTheWriterAndTellsOnlyTheOpenStillWanted) {
+    const fs::path folder = home_.path() / "made" / "on" / "writer";
+    int told = -1;
+    sink_.open((folder / "a.temp").string(), false, [&] { fs::create_directories(folder); },
+               [&](int error) { told = error; });
+    EXPECT_FALSE(sink_.isOpen());
+    EXPECT_GT(sink_.pending(), 0);
+    settle();
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(sink_.isOpen());
+    EXPECT_TRUE(fs::exists(folder / "a.temp"));
+
+    testing_support::writeFile(file(), "old bytes");
+    told = -1;
+    std::promise<void> release;
+    writer_.post([wait = release.get_future().share()] { wait.wait(); });
+    sink_.open(file().string(), false, {}, [&](int error) { told = error; });
+    // Closed while the writer still holds the open: the file is emptied, but nobody is told.
+    sink_.close();
+    release.set_value();
+    settle();
+    EXPECT_EQ(told, -1);
+    EXPECT_FALSE(sink_.isOpen());
+    EXPECT_EQ(sink_.pending(), 0);
+
+    told = -1;
+    sink_.open((home_.path() / "missing" / "b.temp").string(), false, {}, [&](int error) { told = error; });
+    settle();
+    EXPECT_EQ(told, ENOENT);
+    EXPECT_FALSE(sink_.isOpen());
 }
 
 }  // namespace

@@ -699,6 +699,80 @@ TEST(MetaDataTest, MergesMatchTheFirstSegmentLikeAPlainSearch) {
     }
 }
 
+const MetaSegment* firstWithIdByScan(const MetaData& meta, int64_t id) {
+    for (const auto& segment : meta.segments) {
+        if (segment.id == id)
+            return &segment;
+    }
+    return nullptr;
+}
+
+TEST(MetaDataTest, FindSegmentAnswersTheFirstOfRepeatedIds) {
+    MetaData meta;
+    ASSERT_TRUE(
+        meta.loadM3u8("#EXTM3U\n#EXT-X-TARGETDURATION:10\n"
+                      "#EXT-ORVU-SEGMENT-ID:4\n#EXTINF:10,\na.ts\n"
+                      "#EXT-ORVU-SEGMENT-ID:7\n#EXTINF:10,\nb.ts\n"
+                      "#EXT-ORVU-SEGMENT-ID:7\n#EXTINF:10,\nc.ts\n"
+                      "#EXT-ORVU-SEGMENT-ID:9\n#EXTINF:10,\nd.ts\n"
+                      "#EXT-X-ENDLIST\n",
+                      0, false));
+    ASSERT_EQ(meta.segments.size(), 4u);
+    ASSERT_EQ(meta.segments[2].id, 7);
+    ASSERT_NE(meta.findSegment(7), nullptr);
+    EXPECT_EQ(meta.findSegment(7)->url, meta.segments[1].url);
+    EXPECT_EQ(meta.findSegment(7), &meta.segments[1]);
+    EXPECT_EQ(meta.findSegment(8), nullptr);
+    // Once the first of the pair leaves the list, the second answers.
+    meta.segments.erase(meta.segments.begin(), meta.segments.begin() + 2);
+    EXPECT_EQ(meta.findSegment(7), &meta.segments[0]);
+    EXPECT_EQ(meta.findSegment(4), nullptr);
+}
+
+// Every way the engine changes a list (appending, trimming either end, replacing it, merging and
+// sorting it), checked against a plain scan for each id after each change.
+TEST(MetaDataTest, FindSegmentMatchesAScanAsTheListChanges) {
+    std::mt19937 random(20261219);
+    MetaData meta;
+    meta.channelType = 1;
+    auto check = [&](int step) {
+        for (int64_t id = -1; id <= 41; ++id) {
+            ASSERT_EQ(meta.findSegment(id), firstWithIdByScan(meta, id)) << "step " << step << " id " << id;
+        }
+    };
+    check(-1);
+    for (int step = 0; step < 400; ++step) {
+        switch (random() % 6) {
+            case 0:
+                meta.segments = randomSegments(random, random() % 30);
+                break;
+            case 1:
+                for (auto& segment : randomSegments(random, 1 + random() % 3))
+                    meta.segments.push_back(segment);
+                break;
+            case 2:
+                if (!meta.segments.empty())
+                    meta.segments.erase(meta.segments.begin(),
+                                        meta.segments.begin() + 1 + random() % meta.segments.size());
+                break;
+            case 3:
+                if (!meta.segments.empty())
+                    meta.segments.pop_back();
+                break;
+            case 4: {
+                MetaData incoming;
+                incoming.segments = randomSegments(random, random() % 10);
+                meta.combineWith(incoming, random() % 2 == 0, false);
+                break;
+            }
+            default:
+                meta.reindex();
+                break;
+        }
+        check(step);
+    }
+}
+
 TEST(MetaDataTest, LargeLiveMergeKeepsEveryNewSegmentOnce) {
     auto live = [](int first, int count) {
         std::string text = "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n#EXT-ORVU-PROGRAM-ID:p\n";
