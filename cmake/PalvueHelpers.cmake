@@ -3,7 +3,7 @@ set(PALVUE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 option(PALVUE_UNITY "Compile the sources of each library in batches" ON)
 set(PALVUE_UNITY_BATCH 8 CACHE STRING "Sources per batch in a library's batched build")
 option(PALVUE_TEST_UNITY "Compile the sources of each test executable in batches too" ON)
-set(PALVUE_TEST_UNITY_BATCH 4 CACHE STRING "Sources per batch in a test executable's batched build")
+set(PALVUE_TEST_UNITY_BATCH 8 CACHE STRING "Sources per batch in a test executable's batched build")
 
 # palvue_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PRECOMPILE header ...]
 #                [NO_UNITY] [UNITY_BATCH n] [UNITY_SKIP source ...])
@@ -47,6 +47,14 @@ endfunction()
 # Headers nearly every application-side source includes.
 set(PALVUE_APP_PRECOMPILE <functional> <map> <memory> <optional> <string> <vector> <nlohmann/json.hpp>)
 
+# Sanitized test code is compiled without line tables: they cost a fifth of its compile time, a
+# report still names the test's functions, and the libraries under test keep theirs.
+function(palvue_test_debug_info target)
+  if(PALVUE_SANITIZE)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+endfunction()
+
 # palvue_test(NAME SOURCES ... LIBS ... [OWN_MAIN] [ISOLATE suite ...])
 # One GoogleTest executable. Once built, its suites are registered with CTest as one test each,
 # "NAME:Suite", labelled NAME: a process per suite keeps start-up (slow under the sanitizers) from
@@ -70,8 +78,10 @@ function(palvue_test name)
     target_link_libraries(palvue_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
     target_precompile_headers(palvue_test_pch PRIVATE <functional> <map> <memory> <string> <vector>
                               <gtest/gtest.h> <nlohmann/json.hpp>)
+    palvue_test_debug_info(palvue_test_pch)
   endif()
   target_precompile_headers(${name} REUSE_FROM palvue_test_pch)
+  palvue_test_debug_info(${name})
   target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
   if(PALVUE_UNITY AND PALVUE_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PALVUE_TEST_UNITY_BATCH})

@@ -87,7 +87,14 @@ std::string scrubText(const std::string& text) {
 
 struct SupportSession::Timer {
     explicit Timer(boost::asio::io_context& io) : timer(io) {}
+    // Cancelling cannot recall a wait that has already expired and is queued to run: each wait carries
+    // the count it was started under and runs only if no cancel or later wait came since.
+    void cancel() {
+        ++generation;
+        timer.cancel();
+    }
     boost::asio::steady_timer timer;
+    uint64_t generation = 0;
 };
 
 SupportSession::SupportSession(boost::asio::io_context& ioService, const core::tarnel::Enviroment& settings,
@@ -204,7 +211,7 @@ void SupportSession::connect(const std::string& target) {
 }
 
 bool SupportSession::close(bool dropWaiting) {
-    timer_->timer.cancel();
+    timer_->cancel();
     if (client) {
         client->close();
         client.reset();
@@ -448,17 +455,18 @@ void SupportSession::reportLog() {
 }
 
 void SupportSession::schedule(TimerKind kind) {
-    timer_->timer.cancel();
+    timer_->cancel();
     const auto delay = kind == kReport
                            ? std::chrono::milliseconds(std::chrono::seconds(std::max(reportInterval, 1)))
                            : std::chrono::milliseconds(1);
     timer_->timer.expires_after(delay);
     std::weak_ptr<SupportSession> weak = shared_from_this();
-    timer_->timer.async_wait([weak, kind](const boost::system::error_code& error) {
+    const uint64_t generation = timer_->generation;
+    timer_->timer.async_wait([weak, kind, generation](const boost::system::error_code& error) {
         if (error) {
             return;
         }
-        if (auto self = weak.lock()) {
+        if (auto self = weak.lock(); self && self->timer_->generation == generation) {
             self->onTimer(kind);
         }
     });

@@ -20,6 +20,7 @@
 #include "platform/net/URLRequest.h"
 #include "tests/App/API/ApiTestEnvironment.h"
 #include "tests/support/DripServer.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -203,10 +204,11 @@ TEST_F(BaseCommandTest, FinishingTheQueueWaitsForTheRunningCommandAndStartsNoOth
     waiting->released = true;
     running->enqueueOperation();
     waiting->enqueueOperation();
-    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return running->started.load(); }));
+    // Both are set by other threads, which post nothing to the main loop that would wake a wait on it.
+    ASSERT_TRUE(testing_support::pollUntil([&] { return running->started.load(); }));
 
     std::thread finisher([] { BaseCommand::finishOperationQueue(); });
-    ASSERT_TRUE(api_test::runMainLoopUntil([&] { return waiting->isCancelled(); }));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return waiting->isCancelled(); }));
     EXPECT_FALSE(running->isFinished());
     running->released = true;
     finisher.join();

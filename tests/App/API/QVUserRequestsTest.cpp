@@ -17,13 +17,13 @@ namespace {
 
 using api_test::server;
 
-struct Outcome {
+struct UserOutcome {
     int calls = 0;
     std::any model;
     std::shared_ptr<Error> error;
 };
 
-QVGetBaseRequest::CompletedHandler record(Outcome& outcome) {
+QVGetBaseRequest::CompletedHandler record(UserOutcome& outcome) {
     return [&outcome](const std::any& model, std::shared_ptr<Error> error) {
         ++outcome.calls;
         outcome.model = model;
@@ -31,8 +31,8 @@ QVGetBaseRequest::CompletedHandler record(Outcome& outcome) {
     };
 }
 
-Outcome send(const std::shared_ptr<QVGetBaseRequest>& request, QVParams parameters) {
-    Outcome outcome;
+UserOutcome send(const std::shared_ptr<QVGetBaseRequest>& request, QVParams parameters) {
+    UserOutcome outcome;
     request->dynamicParameters = std::move(parameters);
     request->startRequest(record(outcome));
     EXPECT_TRUE(api_test::runMainLoopUntil([&] { return outcome.calls == 1; }));
@@ -54,7 +54,7 @@ std::string issuedCode(const std::string& phone) {
     return reply.is_object() ? reply.value("code", "") : "";
 }
 
-std::shared_ptr<QVServerTokenRequest_Item> loginReply(const Outcome& outcome) {
+std::shared_ptr<QVServerTokenRequest_Item> loginReply(const UserOutcome& outcome) {
     auto reply = std::any_cast<std::shared_ptr<QVServerTokenRequest_Item>>(&outcome.model);
     return reply ? *reply : nullptr;
 }
@@ -104,7 +104,7 @@ TEST_F(QVUserRequestsTest, AWrongOrExpiredCodeIsRefusedWithTheServersMessage) {
     EXPECT_EQ(loginReply(wrong)->msgKey, "验证码错误");
 
     api_test::server().clearRequests();
-    Outcome expire;
+    UserOutcome expire;
     QVHTTPClient::defaultClient().request("GET", server().baseURL() + "/dev/sms/expire",
                                           {{"phone_number", phone}}, QVHTTPClient::ParameterEncoding::URL, {},
                                           10, [&](auto, auto, auto) { ++expire.calls; });

@@ -11,14 +11,14 @@
 namespace {
 
 // Counts live instances so a test can see how many cells exist at once.
-class CountingCell : public UITableViewCell {
+class CountingTableCell : public UITableViewCell {
   public:
-    CountingCell(UITableViewCellStyle style, const std::string& identifier)
+    CountingTableCell(UITableViewCellStyle style, const std::string& identifier)
         : UITableViewCell(style, identifier) {
         ++live;
         ++made;
     }
-    ~CountingCell() override { --live; }
+    ~CountingTableCell() override { --live; }
     void prepareForReuse() override {
         UITableViewCell::prepareForReuse();
         ++reused;
@@ -43,7 +43,7 @@ class TextCell : public UITableViewCell {
     UILabelPtr label;
 };
 
-class Source : public UITableViewDataSource, public UITableViewDelegate {
+class TableSource : public UITableViewDataSource, public UITableViewDelegate {
   public:
     std::vector<long> rows{3};
     std::vector<std::string> texts;
@@ -92,10 +92,10 @@ class UITableViewTest : public ::testing::Test {
         RunLoop::main().setManualClock(true);
         previous_ =
             UIKitDiagnostics::setHandler([this](const std::string& message) { reports.push_back(message); });
-        CountingCell::live = CountingCell::made = CountingCell::reused = 0;
-        source = std::make_shared<Source>();
+        CountingTableCell::live = CountingTableCell::made = CountingTableCell::reused = 0;
+        source = std::make_shared<TableSource>();
         table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440));
-        table->registerClass<CountingCell>("cell");
+        table->registerClass<CountingTableCell>("cell");
         table->setDataSource(source);
         table->setDelegate(source);
     }
@@ -112,7 +112,7 @@ class UITableViewTest : public ::testing::Test {
         return rows;
     }
 
-    std::shared_ptr<Source> source;
+    std::shared_ptr<TableSource> source;
     UITableViewPtr table;
     std::vector<std::string> reports;
 
@@ -134,7 +134,7 @@ TEST_F(UITableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
     source->rows = {1000};
     EXPECT_EQ(visibleRows(), range(0, 9));
     EXPECT_EQ(table->contentSize().height, 44000);
-    EXPECT_EQ(CountingCell::live, 10);
+    EXPECT_EQ(CountingTableCell::live, 10);
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 10}), nullptr);
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 3})->tag, 3);
 
@@ -142,7 +142,7 @@ TEST_F(UITableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
     for (double offset = 0; offset <= 44000 - 440; offset += 97) {
         table->setContentOffset({0, offset});
         table->layoutIfNeeded();
-        mostLive = std::max(mostLive, CountingCell::live);
+        mostLive = std::max(mostLive, CountingTableCell::live);
         for (const auto& cell : table->visibleCells()) {
             auto path = table->indexPathForCell(*cell);
             ASSERT_TRUE(path);
@@ -153,8 +153,8 @@ TEST_F(UITableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
     }
     // Never more cells than fit on screen plus the ones entering and leaving.
     EXPECT_LE(mostLive, 12);
-    EXPECT_LE(CountingCell::made, 12);
-    EXPECT_GT(CountingCell::reused, 900);
+    EXPECT_LE(CountingTableCell::made, 12);
+    EXPECT_GT(CountingTableCell::reused, 900);
 
     table->setContentOffset({0, 1000});
     EXPECT_EQ(visibleRows(), range(22, 32));
@@ -391,7 +391,7 @@ TEST_F(UITableViewTest, HeadersFootersAndTableHeaderView) {
 
     // Grouped style with delegate heights.
     auto grouped = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440), UITableViewStyle::Grouped);
-    grouped->registerClass<CountingCell>("cell");
+    grouped->registerClass<CountingTableCell>("cell");
     source->headerHeight = 30;
     grouped->setDataSource(source);
     grouped->setDelegate(source);
@@ -468,7 +468,7 @@ class CountingHeader : public UITableViewHeaderFooterView {
     static inline int made = 0;
 };
 
-class HeaderSource : public Source {
+class HeaderSource : public TableSource {
   public:
     UIViewPtr viewForHeaderInSection(UITableView& table, long section) override {
         auto header = table.dequeueReusableHeaderFooterViewWithIdentifier("header");
@@ -567,7 +567,7 @@ TEST_F(UITableViewTest, PlainSectionHeadersStayPinnedAtTheTopWhileTheirSectionSc
     for (auto other :
          {std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440), UITableViewStyle::Grouped),
           std::static_pointer_cast<UITableView>(std::make_shared<Fixed>(CGRectMake(0, 0, 320, 440)))}) {
-        other->registerClass<CountingCell>("cell");
+        other->registerClass<CountingTableCell>("cell");
         other->setDataSource(source);
         other->setDelegate(source);
         other->setContentOffset({0, 100});

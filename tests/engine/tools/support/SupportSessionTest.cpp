@@ -4,9 +4,11 @@
 #include <httplib.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/front/json/FastWriter.h"
 #include "engine/front/json/Reader.h"
@@ -206,6 +208,42 @@ TEST_F(SupportSessionTest, RedirectsStayWithinTheConsoleAndAreBounded) {
         EXPECT_EQ(state["errorCode"], SupportSession::kTooManyRedirects);
         EXPECT_EQ(console.connections, c.expectedConnections);
     }
+}
+
+// A wait that has already expired and is queued to run cannot be recalled by cancelling it: a session
+// opened in the same turn of the loop in which the last one's close falls due must not be closed with it.
+TEST_F(SupportSessionTest, ASessionOpenedAsTheLastOneClosesIsNotClosedWithIt) {
+    console.reply["action"] = json::Value("createSessionResponse");
+    console.reply["errorCode"] = json::Value(0);
+    console.reply["redirectTo"] = json::Value("ws://127.0.0.2:" + std::to_string(console.port));
+    auto errorCode = [&] {
+        json::Value state(json::objectValue);
+        session->getState(state);
+        return state["errorCode"].asInt();
+    };
+    json::Value first(json::objectValue);
+    first["contact"] = json::Value("dan");
+    first["remarks"] = json::Value("first");
+    session->open(nullptr, first);
+    // One handler at a time, up to the one that takes the refused redirect and puts the close off a moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (errorCode() != SupportSession::kTooManyRedirects && std::chrono::steady_clock::now() < deadline) {
+        io.restart();
+        io.run_one_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(errorCode(), SupportSession::kTooManyRedirects);
+
+    // The next turn of the loop finds both this timer and the close due, this one first.
+    json::Value second(json::objectValue);
+    second["contact"] = json::Value("dan");
+    second["remarks"] = json::Value("second");
+    boost::asio::steady_timer opener(io);
+    opener.expires_at(std::chrono::steady_clock::now() - std::chrono::hours(1));
+    opener.async_wait([&](const boost::system::error_code&) { session->open(nullptr, second); });
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+
+    ASSERT_TRUE(runUntil(io, [&] { return console.requests.size() == 2; }));
+    EXPECT_EQ(console.requests[1]["remarks"], "second");
 }
 
 TEST(SupportMessages, FramesAndServiceNumbers) {
