@@ -147,6 +147,12 @@ struct Rendezvous {
     int port = 0;
 };
 
+// The relay's one-way delay, RTMFP_BENCH_DELAY_MS (0 by default: loopback as it is).
+std::chrono::milliseconds relayDelay() {
+    const char* text = std::getenv("RTMFP_BENCH_DELAY_MS");
+    return std::chrono::milliseconds(text ? std::max(0, std::atoi(text)) : 0);
+}
+
 Result rtmfpCopy(size_t total, double loss, bool delayedAcks, std::chrono::seconds bound) {
     Node sender, receiver(delayedAcks);
     Counter back, forward, incoming;
@@ -166,7 +172,7 @@ Result rtmfpCopy(size_t total, double loss, bool delayedAcks, std::chrono::secon
     std::optional<rtmfp_test::LossyRelay> relay;
     uint16_t target = receiver.port();
     if (loss > 0) {
-        relay.emplace(receiver.port(), loss, bound + std::chrono::seconds(30));
+        relay.emplace(receiver.port(), loss, bound + std::chrono::seconds(30), relayDelay());
         target = relay->port();
     }
     auto* ss = sender.stack->create_session();

@@ -125,6 +125,7 @@ struct Slot {
     long long peerBytes = 0;
     int stalls = 0;
     double stalledSeconds = 0;
+    std::vector<std::string> stallNotes;
     bool incomplete = false;
     std::vector<double> startups;
     double cdnStartup = -1;
@@ -423,9 +424,10 @@ void SwarmRun::sample(Slot& slot, VrndEngine& engine) {
 }
 
 // Plays the group's content through `engine` in real time until `until` (or `killAt`, seconds since the
-// start of the run): a slice is asked for once it is within the buffer of the playback position, and one
-// that arrives after the position reached it is a stall, after which playback waits for it. False when
-// the reader could not play to its end.
+// start of the run): the reader first takes slices back to back until it holds its buffer, and plays from
+// then on; a slice is asked for once it is within the buffer of the playback position, and one that
+// arrives after the position reached it (the reader waited longer than its buffer held) is a stall, after
+// which playback waits for it. False when the reader could not play to its end.
 bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double killAt) {
     const Group& group = groups_[slot.group];
     const std::string target = "/play?enc=raw&url=" + percentEncoded(group.playAddress);
@@ -433,9 +435,13 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
     const auto asked = SwarmClock::now();
     std::vector<std::string> played;
     SwarmClock::time_point playbackStart{};
-    double position = 0;  // seconds of media whose playback has begun
+    double position = 0;  // seconds of media whose playback has begun, or held before it begins
     double nextSample = secondsSince(start_);
     bool first = true;
+    // A player starting with a single slice would wait on the next one with less than its buffer.
+    bool playing = false;
+    // When each slice first appeared in the engine's list, to tell a late list from a late slice.
+    std::map<std::string, double> listedAt;
     while (secondsSince(start_) < stopAt) {
         if (secondsSince(start_) >= nextSample) {
             sample(slot, engine);
@@ -458,6 +464,7 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
                 } else if (path[0] != '/') {
                     path = "/" + path;
                 }
+                listedAt.emplace(path, secondsSince(start_));
                 slices.emplace_back(path, duration);
             }
         }
@@ -479,7 +486,7 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
             next += 1;
         bool progressed = false;
         for (; next < slices.size() && secondsSince(start_) < stopAt; ++next) {
-            if (!first) {
+            if (playing) {
                 const auto playsAt = playbackStart + std::chrono::duration_cast<SwarmClock::duration>(
                                                          std::chrono::duration<double>(position));
                 const auto askAt = playsAt - std::chrono::duration_cast<SwarmClock::duration>(
@@ -489,6 +496,7 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
                 if (secondsSince(start_) >= stopAt)
                     break;
             }
+            const double askedAt = secondsSince(start_);
             VrndReply slice;
             const auto giveUp = SwarmClock::now() + std::chrono::seconds(30);
             while ((slice = engine.get(slices[next].first)).status != 200 || slice.body.empty()) {
@@ -505,8 +513,13 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
             if (first) {
                 first = false;
                 slot.startups.push_back(std::chrono::duration<double>(arrived - asked).count());
-                playbackStart = arrived;
-                position = slices[next].second;
+            }
+            if (!playing) {
+                position += slices[next].second;
+                if (position >= options_.bufferSeconds) {
+                    playing = true;
+                    playbackStart = arrived;
+                }
                 continue;
             }
             const auto playsAt = playbackStart + std::chrono::duration_cast<SwarmClock::duration>(
@@ -515,6 +528,12 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
                 const double late = std::chrono::duration<double>(arrived - playsAt).count();
                 slot.stalls += 1;
                 slot.stalledSeconds += late;
+                char text[256];
+                std::snprintf(text, sizeof(text),
+                              "host %d %s: listed at %.2f s, asked at %.2f s, arrived at %.2f s, %.2f s late",
+                              slot.host, slices[next].first.c_str(), listedAt[slices[next].first], askedAt,
+                              secondsSince(start_), late);
+                slot.stallNotes.push_back(text);
                 playbackStart +=
                     std::chrono::duration_cast<SwarmClock::duration>(std::chrono::duration<double>(late));
             }
@@ -726,6 +745,8 @@ SwarmReport SwarmRun::run() {
             figures.receivedBytes += slot.receivedBytes;
             figures.stalls += slot.stalls;
             figures.stalledSeconds += slot.stalledSeconds;
+            figures.stallNotes.insert(figures.stallNotes.end(), slot.stallNotes.begin(),
+                                      slot.stallNotes.end());
             figures.readersIncomplete += slot.incomplete ? 1 : 0;
             startups.insert(startups.end(), slot.startups.begin(), slot.startups.end());
             if (slot.cdnStartup >= 0)
@@ -783,6 +804,9 @@ std::string SwarmReport::table() const {
                 : "");
         out += line;
     }
+    for (const auto& group : groups)
+        for (const auto& note : group.stallNotes)
+            out += "  stall, " + group.protocol + " " + group.content + ": " + note + "\n";
     return out;
 }
 

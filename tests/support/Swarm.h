@@ -62,6 +62,8 @@ struct SwarmGroupFigures {
     long long cdnBytes = 0;
     int stalls = 0;
     double stalledSeconds = 0;
+    // One line per stall: the reader's host, the slice, and when it was listed, asked for and arrived.
+    std::vector<std::string> stallNotes;
     int readersIncomplete = 0;
     // First segment, through the engine and straight from the CDN on the same host.
     double startupMedian = 0;

@@ -314,6 +314,7 @@ void Session::onPipeMessage(PipeMessage& pipe) {
     if (messageFlag_) {
         if (owner_.listener != nullptr)
             owner_.listener->onProtocolSessionMessage(shared_from_this(), message_);
+        message_.ranges.clear();
         message_.requests.clear();
         message_.responses.clear();
     }
@@ -326,13 +327,15 @@ bool Session::takeRanges(PipeMessage& pipe) {
     }
     if (!pipe.hasRanges[0] && !pipe.hasRanges[1])
         return true;
+    // A list of one kind replaces that kind only: the channel hears the peer's whole announcement.
     std::vector<base::MessageRange> kept;
-    for (const auto& range : message_.ranges)
+    for (const auto& range : announced_)
         if (!(pipe.hasRanges[0] && range.pieceType == 0) && !(pipe.hasRanges[1] && range.pieceType == 1))
             kept.push_back(range);
     for (int type = 0; type < 2; ++type)
         kept.insert(kept.end(), pipe.ranges[type].begin(), pipe.ranges[type].end());
-    message_.ranges = std::move(kept);
+    announced_ = std::move(kept);
+    message_.ranges = announced_;
     messageFlag_ = true;
     return true;
 }

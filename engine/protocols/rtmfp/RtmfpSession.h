@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Session.h"
@@ -105,7 +106,11 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     std::unique_ptr<base::Timer> tickTimer_;
     int32_t idleTicks_ = 0;
     int32_t quiet_ = 0;
+    // What the channel hears of the peer's last message: ranges only when it brought some, since the
+    // channel takes every announcement as new (it answers with its own and schedules anew).
     base::Message message_;
+    // The peer's piece ranges as it last announced them, of both kinds.
+    std::vector<base::MessageRange> announced_;
     int32_t birthTime_ = 0;
     std::string peerTypeText_;
     std::string peerPlayType_;

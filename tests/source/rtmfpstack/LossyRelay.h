@@ -1,6 +1,7 @@
 #pragma once
 // A UDP relay on 127.0.0.1 that drops a share of the datagrams it carries between one client and one
-// server. It runs on its own thread, is bounded in time and stops by itself.
+// server, and can hold each one it carries for a one-way delay, as a long link would. It runs on its own
+// thread, is bounded in time and stops by itself.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,18 +9,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <thread>
+#include <vector>
 
 namespace rtmfp_test {
 
 class LossyRelay {
   public:
     // `lossPercent` of the datagrams in each direction are dropped (a fixed pseudo-random sequence).
-    LossyRelay(uint16_t serverPort, double lossPercent, std::chrono::seconds life = std::chrono::seconds(180))
-        : loss_(lossPercent), life_(life) {
+    LossyRelay(uint16_t serverPort, double lossPercent, std::chrono::seconds life = std::chrono::seconds(180),
+               std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+        : loss_(lossPercent), life_(life), delay_(delay) {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         // One socket carries both directions: with the default buffer a burst overflows it, and the relay
         // would lose far more than its share, in runs.
@@ -54,12 +59,34 @@ class LossyRelay {
         seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(seed_ >> 33) / static_cast<double>(1ull << 31) * 100.0 < loss_;
     }
+    struct Held {
+        std::chrono::steady_clock::time_point due;
+        sockaddr_in to;
+        std::vector<uint8_t> bytes;
+    };
+    void send(const sockaddr_in& to, const uint8_t* data, size_t size) {
+        sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ++carried_;
+    }
+    // Sends what is due and tells how long until the next one, at most `most` milliseconds.
+    int sendDue(int most) {
+        const auto now = std::chrono::steady_clock::now();
+        while (!held_.empty() && held_.front().due <= now) {
+            send(held_.front().to, held_.front().bytes.data(), held_.front().bytes.size());
+            held_.pop_front();
+        }
+        if (held_.empty())
+            return most;
+        auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(held_.front().due - now).count() + 1;
+        return static_cast<int>(std::min<int64_t>(wait, most));
+    }
     void run() {
         auto end = std::chrono::steady_clock::now() + life_;
         uint8_t buf[4096];
         while (!stop_ && std::chrono::steady_clock::now() < end) {
             pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) != 1)
+            if (poll(&p, 1, sendDue(50)) != 1)
                 continue;
             sockaddr_in from{};
             socklen_t len = sizeof from;
@@ -79,8 +106,11 @@ class LossyRelay {
                 continue;
             }
             const sockaddr_in& to = fromServer ? client_ : server_;
-            sendto(fd_, buf, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-            ++carried_;
+            if (delay_.count() == 0)
+                send(to, buf, static_cast<size_t>(n));
+            else
+                held_.push_back(
+                    {std::chrono::steady_clock::now() + delay_, to, std::vector<uint8_t>(buf, buf + n)});
         }
     }
 
@@ -88,6 +118,8 @@ class LossyRelay {
     uint16_t port_ = 0;
     double loss_;
     std::chrono::seconds life_;
+    std::chrono::milliseconds delay_;
+    std::deque<Held> held_;
     sockaddr_in server_{}, client_{};
     bool haveClient_ = false;
     uint64_t seed_ = 0x9e3779b97f4a7c15ull;

@@ -135,13 +135,27 @@ TEST_F(RtmfpManagerTest, PeersFoundOverTheServerTradePiecesAndAForgedPieceDropsT
     ASSERT_EQ(listener.messages[1].responses.size(), 1u);
     EXPECT_EQ(listener.messages[1].responses[0].pieceId, 5);
     EXPECT_EQ(listener.messages[1].responses[0].data, "piece five");
+    // A message without lists announces nothing: the channel answers every announcement with its own.
+    EXPECT_TRUE(listener.messages[1].ranges.empty());
+
+    // Ranges of one kind leave the other kind's as announced before.
+    Pipe more;
+    more.pn = {{20, 24}};
+    peer->send(more);
+    ASSERT_TRUE(runUntil([&] { return listener.messages.size() == 3; }));
+    const auto& announced = listener.messages[2].ranges;
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(std::make_tuple(announced[0].pieceType, announced[0].firstPieceId, announced[0].pieceCount),
+              std::make_tuple(0, int64_t{0}, 10));
+    EXPECT_EQ(std::make_tuple(announced[1].pieceType, announced[1].firstPieceId, announced[1].pieceCount),
+              std::make_tuple(1, int64_t{20}, 5));
 
     // Piece 5 was answered once; a second copy of it, like any piece not asked for, is forged.
     const uint64_t droppedBefore = protocol::rtmfp::Session::droppedPeers();
     peer->send(five);
     ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
     EXPECT_EQ(listener.closed.front(), listener.opened.front());
-    EXPECT_EQ(listener.messages.size(), 2u);
+    EXPECT_EQ(listener.messages.size(), 3u);
     EXPECT_EQ(protocol::rtmfp::Session::droppedPeers(), droppedBefore + 1);
     EXPECT_EQ(session->faults(), 1u);
     EXPECT_FALSE(session->isConnected());
