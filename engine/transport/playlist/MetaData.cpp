@@ -775,11 +775,13 @@ MetaSegment* MetaData::findSegment(int64_t segmentId) {
     if (!(indexedShape_ == currentShape()))
         rebuildSegmentIndex();
     auto found = firstSegmentAt_.find(segmentId);
-    if (found == firstSegmentAt_.end())
-        return nullptr;
-    // A list changed under an unchanged shape shows as a slot that holds another id: index it
-    // again rather than answer another segment.
-    if (found->second >= segments.size() || segments[found->second].id != segmentId) {
+    // A list changed under an unchanged shape shows as a slot that holds another id, or as an id the
+    // index lacks: index it again rather than answer another segment or none. Misses are rare (answers
+    // for segments that left the window), so confirming them costs little.
+    if (found == firstSegmentAt_.end() || found->second >= segments.size() ||
+        segments[found->second].id != segmentId) {
+        if (found == firstSegmentAt_.end() && getSegmentIndex(segmentId) < 0)
+            return nullptr;
         rebuildSegmentIndex();
         found = firstSegmentAt_.find(segmentId);
         if (found == firstSegmentAt_.end())

@@ -29,8 +29,7 @@ class MetaData {
     int64_t getSegmentIndex(int64_t segmentId) const;
     // The first segment with that id, as a scan of the list finds it, through an index built again
     // on the first call after the list changed its storage, length or end ids, or a slot no longer
-    // holds its id (the list changes by appending, trimming and replacing; ids are never rewritten
-    // in place).
+    // holds its id; an id the index lacks is looked for by a scan before it is answered as missing.
     MetaSegment* findSegment(int64_t segmentId);
     int64_t getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const;
     std::string channelUrl(int64_t segmentId) const;

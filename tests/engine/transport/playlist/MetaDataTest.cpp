@@ -727,6 +727,14 @@ TEST(MetaDataTest, FindSegmentAnswersTheFirstOfRepeatedIds) {
     meta.segments.erase(meta.segments.begin(), meta.segments.begin() + 2);
     EXPECT_EQ(meta.findSegment(7), &meta.segments[0]);
     EXPECT_EQ(meta.findSegment(4), nullptr);
+    // A middle id replaced in place leaves storage, length and end ids as they were: the new id is
+    // still found and the old one is gone.
+    meta.segments.push_back(meta.segments.back());
+    meta.segments.back().id = 12;
+    ASSERT_EQ(meta.findSegment(12), &meta.segments[2]);
+    meta.segments[1].id = 8;
+    EXPECT_EQ(meta.findSegment(8), &meta.segments[1]);
+    EXPECT_EQ(meta.findSegment(9), nullptr);
 }
 
 // Every way the engine changes a list (appending, trimming either end, replacing it, merging and
