@@ -1,28 +1,52 @@
 #!/usr/bin/env bash
 # Cached segments (4 KiB and 1 MiB files) served through the engine's local API ("/play/locals/" of the
-# vrnd daemon) against nginx (one worker, sendfile, no access log) on loopback: wrk at 1, 16 and 64
-# keep-alive connections (CONNS). Prints requests/s of both, the ratio engine/nginx measured in the same run
-# and the engine's resident memory. The engine's local server answers "Connection: close", so wrk
-# reconnects for every request; a second nginx server that also closes after each reply
-# (keepalive_timeout 0) is measured beside it as the like-for-like peer (nginx_close, ratio_close). Run on demand: bench/engine_api_vs_nginx.sh
-# wrk's socket errors of all the engine's runs, and of nginx closing, are printed by kind
-# (connect/read/write/timeout): a reply cut in flight counts as a read error, a client left waiting past
-# wrk's two seconds as a timeout. The least processor time per request of the engine and of nginx closing
-# (engine_cpu_us, close_cpu_us: microseconds of user and system time of the serving process) is printed
-# beside them: on a loaded machine it says more of the work a reply costs than the rate does. The daemon
-# gets loopback service hosts and runs under the loopback guard; the script fails when the guard refused
-# anything.
-# Settings: DURATION (wrk run length, default 10s), ROUNDS (runs per server and case, alternating,
-# best kept; default 3), CONNS (connection counts, default "1 16 64"), BENCH_BUILD_DIR (default
-# build-bench), JOBS.
+# vrnd daemon) against nginx on loopback, under wrk at 1, 16 and 64 connections (CONNS). The engine's
+# local server answers "Connection: close", so wrk connects anew for every request; the peer is nginx
+# closing every connection after its reply too (keepalive_timeout 0; one worker, as the engine serves
+# from one I/O thread; sendfile, no access log). Run on demand: bench/engine_api_vs_nginx.sh
+#
+# Both servers run on the same fixed processor(s) (SERVER_CPUS), each in its turn, and wrk on others
+# (WRK_CPUS), so that neither side gets more of the machine than the other. Each round measures both,
+# the side going first changing from round to round; the ratio of a round is engine / nginx of that
+# round, and the figure printed is the median of the rounds' ratios with their least and greatest, beside
+# each server's median requests/s and its spread (greatest minus least round, in percent of the median):
+# a ratio whose range crosses 1 has not been decided by the run.
+# wrk's socket errors of all runs of each server are printed by kind (connect/read/write/timeout): a
+# reply cut in flight counts as a read error, a client left waiting past wrk's two seconds as a timeout.
+# The least processor time per request of each server (engine_cpu_us, nginx_cpu_us: microseconds of user
+# and system time of the serving process) and the engine's resident memory are printed beside them. The
+# daemon gets loopback service hosts and runs under the loopback guard; the script fails when the guard
+# refused anything.
+# Settings: DURATION (wrk run length, default 5s), ROUNDS (rounds per case, default 7), CONNS (connection
+# counts, default "1 16 64"), SERVER_CPUS and WRK_CPUS (taskset lists; by default the last processor
+# this script may use for the servers and the two before it for wrk), NICE (the servers' and wrk's
+# scheduling priority, so that other work on those processors takes less of them; default -10 as root,
+# else 0), BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-DURATION=${DURATION:-10s}
-ROUNDS=${ROUNDS:-3}
+DURATION=${DURATION:-5s}
+ROUNDS=${ROUNDS:-7}
 CONNS=${CONNS:-1 16 64}
 # wrk and the servers need a descriptor per connection.
 ulimit -n "$(ulimit -Hn)" 2> /dev/null || true
+
+read -r -a ALLOWED < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
+if [[ -z "${SERVER_CPUS:-}" || -z "${WRK_CPUS:-}" ]]; then
+  if ((${#ALLOWED[@]} < 3)); then
+    echo "bench: needs three processors (one for the servers, two for wrk), or SERVER_CPUS and WRK_CPUS" >&2
+    exit 1
+  fi
+  count=${#ALLOWED[@]}
+  SERVER_CPUS=${SERVER_CPUS:-${ALLOWED[count - 1]}}
+  WRK_CPUS=${WRK_CPUS:-${ALLOWED[count - 3]},${ALLOWED[count - 2]}}
+fi
+if [[ -z "${NICE:-}" ]]; then
+  NICE=0
+  if [[ $(id -u) -eq 0 ]]; then NICE=-10; fi
+fi
+# One wrk thread per processor it runs on.
+WRK_THREADS=$(taskset -c "$WRK_CPUS" python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
 
 source "$ROOT/bench/build_bench.sh"
 bench_build vrnd
@@ -42,18 +66,23 @@ wait_for() {
 
 rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
-# Processor time (user and system, in clock ticks) a process has used so far.
+# Processor time (user and system, in clock ticks) a process has used so far, all its threads.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# Every thread of process PID onto SERVER_CPUS, at priority NICE.
+pin_server() {
+  taskset -a -p -c "$SERVER_CPUS" "$1" > /dev/null
+  renice -n "$NICE" -p $(ls "/proc/$1/task") > /dev/null
+}
+
 # "requests/s connect read write timeout cpu-us-per-request" of one wrk run: the socket errors by kind,
-# then the processor time the serving process PID used per request answered, a figure the machine's
-# load moves less than the rate.
-requests_per_second() {
-  local url=$1 connections=$2 pid=$3 threads=2 before
-  if ((connections < 2)); then threads=1; fi
+# then the processor time the serving process PID used per request answered.
+measure() {
+  local url=$1 connections=$2 pid=$3 threads=$WRK_THREADS before
+  if ((connections < threads)); then threads=$connections; fi
   before=$(cpu_ticks "$pid")
-  wrk -t "$threads" -c "$connections" -d "$DURATION" "$url" | awk -v before="$before" -v after_file="/proc/$pid/stat" \
-    -v tick="$(getconf CLK_TCK)" '
+  nice -n "$NICE" taskset -c "$WRK_CPUS" wrk -t "$threads" -c "$connections" -d "$DURATION" "$url" |
+    awk -v before="$before" -v after_file="/proc/$pid/stat" -v tick="$(getconf CLK_TCK)" '
     / requests in / { requests = $1 }
     /Socket errors/ { gsub(/,/, ""); errors = $4 " " $6 " " $8 " " $10 }
     /Requests\/sec/ { rps = $2 }
@@ -81,65 +110,76 @@ if [[ -z "$ENGINE_PORT" ]]; then
   exit 1
 fi
 wait_for "http://127.0.0.1:$ENGINE_PORT/state/ok"
+pin_server "$ENGINE"
 
 NGINX_PORT=$(free_port)
 NGINX_CLOSE_PORT=$(free_port)
 while [[ $NGINX_CLOSE_PORT == "$NGINX_PORT" ]]; do NGINX_CLOSE_PORT=$(free_port); done
+# Only the server closing after each reply is measured; the kept-alive one comes with the shared setup.
 start_nginx "$WORK/data" "$NGINX_PORT" "$NGINX_CLOSE_PORT"
-wait_for "http://127.0.0.1:$NGINX_PORT/cache/small.ts"
+wait_for "http://127.0.0.1:$NGINX_CLOSE_PORT/cache/small.ts"
+# nginx's one worker serves the closing port: its processor time is what a reply costs nginx.
+NGINX_WORKER=$(pgrep -P "$NGINX_MASTER" | head -n 1)
+pin_server "$NGINX_MASTER"
+pin_server "$NGINX_WORKER"
 
-# The most requests/s of ROUNDS runs against each URL ("URL PID" pairs: PID serves the URL), the runs
-# taking turns between the servers, so that a moment of load on the machine weighs on neither side alone.
-# Prints one figure per URL, the socket errors of all runs against the first and the last URL (as
-# connect/read/write/timeout), then the least processor time per request of their servers.
-best_of_each() {
-  local connections=$1 i k rps cpu
-  shift
-  local -a urls=() pids=() best=() least=() kinds=() first=(0 0 0 0) last=(0 0 0 0)
-  while (($# > 0)); do
-    urls+=("$1")
-    pids+=("$2")
-    shift 2
-  done
-  for _ in $(seq "$ROUNDS"); do
-    for i in "${!urls[@]}"; do
-      read -r rps kinds[0] kinds[1] kinds[2] kinds[3] cpu < <(requests_per_second "${urls[$i]}" "$connections" \
-        "${pids[$i]}")
-      for k in 0 1 2 3; do
-        if ((i == 0)); then first[k]=$((first[k] + kinds[k])); fi
-        if ((i == ${#urls[@]} - 1)); then last[k]=$((last[k] + kinds[k])); fi
-      done
-      if awk -v a="$rps" -v b="${best[$i]:-0}" 'BEGIN { exit !(a > b) }'; then best[$i]=$rps; fi
-      if [[ -z "${least[$i]:-}" ]] || awk -v a="$cpu" -v b="${least[$i]}" 'BEGIN { exit !(a < b) }'; then
-        least[$i]=$cpu
+# "median least greatest" of numbers.
+summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
+
+# ROUNDS rounds of one case, each measuring the engine and nginx in turn (the engine first in odd rounds,
+# nginx first in even ones). Prints the engine's and nginx's median requests/s with their spread in
+# percent, the median, least and greatest ratio of a round, the socket errors of all runs of each side
+# (connect/read/write/timeout) and the least processor time per request of each.
+compare() {
+  local engine_url=$1 nginx_url=$2 connections=$3 round side k rps cpu
+  local -a engine=() nginx=() ratios=() kinds=() engine_errors=(0 0 0 0) nginx_errors=(0 0 0 0)
+  local engine_cpu="" nginx_cpu=""
+  for round in $(seq "$ROUNDS"); do
+    local -a order=(engine nginx)
+    if ((round % 2 == 0)); then order=(nginx engine); fi
+    for side in "${order[@]}"; do
+      if [[ $side == engine ]]; then
+        read -r rps kinds[0] kinds[1] kinds[2] kinds[3] cpu < <(measure "$engine_url" "$connections" "$ENGINE")
+        engine+=("$rps")
+        for k in 0 1 2 3; do engine_errors[k]=$((engine_errors[k] + kinds[k])); done
+        if [[ -z $engine_cpu ]] || awk -v a="$cpu" -v b="$engine_cpu" 'BEGIN { exit !(a < b) }'; then engine_cpu=$cpu; fi
+      else
+        read -r rps kinds[0] kinds[1] kinds[2] kinds[3] cpu < <(measure "$nginx_url" "$connections" "$NGINX_WORKER")
+        nginx+=("$rps")
+        for k in 0 1 2 3; do nginx_errors[k]=$((nginx_errors[k] + kinds[k])); done
+        if [[ -z $nginx_cpu ]] || awk -v a="$cpu" -v b="$nginx_cpu" 'BEGIN { exit !(a < b) }'; then nginx_cpu=$cpu; fi
       fi
     done
+    ratios+=("$(awk -v a="${engine[-1]}" -v b="${nginx[-1]}" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }')")
   done
-  # The error kinds are joined by "/" ("${best[@]}" stays one word per figure).
   local IFS=/
-  echo "${best[@]} ${first[*]} ${last[*]} ${least[0]} ${least[${#urls[@]} - 1]}"
+  echo "$(spread "${engine[@]}") $(spread "${nginx[@]}") $(summary "${ratios[@]}") ${engine_errors[*]}" \
+    "${nginx_errors[*]} $engine_cpu $nginx_cpu"
 }
+
+# "median spread-percent" of requests/s figures.
+spread() { summary "$@" | awk '{ printf "%.0f %.0f", $1, ($1 > 0) ? ($3 - $2) * 100 / $1 : 0 }'; }
 
 encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
-# nginx's one worker serves both of its ports: its processor time is read during the closing runs.
-NGINX_WORKER=$(pgrep -P "$NGINX_MASTER" | head -n 1)
-printf '%-8s %5s %12s %12s %7s %12s %11s %10s %14s %14s %14s %13s\n' body conns engine_rps nginx_rps ratio nginx_close \
-  ratio_close engine_rss engine_errors close_errors engine_cpu_us close_cpu_us
+echo "servers on processor(s) $SERVER_CPUS, wrk ($WRK_THREADS threads) on $WRK_CPUS, nice $NICE; $ROUNDS rounds of" \
+  "$DURATION;" \
+  "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+printf '%-8s %5s %11s %7s %11s %7s %7s %15s %10s %14s %14s %13s %12s\n' body conns engine_rps spread nginx_rps \
+  spread ratio ratio_range engine_rss engine_errors nginx_errors engine_cpu_us nginx_cpu_us
 for name in small large; do
   ENGINE_URL="http://127.0.0.1:$ENGINE_PORT/play/locals/$name.ts?file=$(encode "$WORK/data/cache/$name.ts")"
-  NGINX_URL="http://127.0.0.1:$NGINX_PORT/cache/$name.ts"
+  NGINX_URL="http://127.0.0.1:$NGINX_CLOSE_PORT/cache/$name.ts"
   wait_for "$ENGINE_URL"
   size=$(stat -c %s "$WORK/data/cache/$name.ts")
   for connections in $CONNS; do
-    read -r engine_rps nginx_rps close_rps engine_errors close_errors engine_cpu close_cpu < <(best_of_each "$connections" \
-      "$ENGINE_URL" "$ENGINE" "$NGINX_URL" "$NGINX_WORKER" "http://127.0.0.1:$NGINX_CLOSE_PORT/cache/$name.ts" \
-      "$NGINX_WORKER")
-    ratio=$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
-    ratio_close=$(awk -v a="$engine_rps" -v b="$close_rps" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
-    printf '%-8s %5s %12s %12s %7s %12s %11s %8sMB %14s %14s %14s %13s\n' "$size" "$connections" "$engine_rps" \
-      "$nginx_rps" "${ratio}x" "$close_rps" "${ratio_close}x" "$(rss_mb "$ENGINE")" "$engine_errors" "$close_errors" \
-      "$engine_cpu" "$close_cpu"
+    read -r engine_rps engine_spread nginx_rps nginx_spread ratio least greatest engine_errors nginx_errors \
+      engine_cpu nginx_cpu < <(compare "$ENGINE_URL" "$NGINX_URL" "$connections")
+    printf '%-8s %5s %11s %6s%% %11s %6s%% %6.2fx %7.2f-%5.2fx %8sMB %14s %14s %13s %12s\n' "$size" "$connections" \
+      "$engine_rps" "$engine_spread" "$nginx_rps" "$nginx_spread" "$ratio" "$least" "$greatest" \
+      "$(rss_mb "$ENGINE")" "$engine_errors" "$nginx_errors" "$engine_cpu" "$nginx_cpu"
   done
 done
+echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 bench_guard_check "$WORK/vrnd.err"

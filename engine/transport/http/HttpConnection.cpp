@@ -193,7 +193,8 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::start() {
-    closed = headerDone = quiet = reading = false;
+    closed = headerDone = quiet = reading = holdingEnd_ = false;
+    followingBytes_ = 0;
     peerClosed_ = finishing_ = badFraming_ = droppingPieces_ = false;
     producer_ = nullptr;
     keepAlive = server->keepAlive;
@@ -301,6 +302,10 @@ void HttpConnection::sendWithoutDelay() {
 }
 
 void HttpConnection::closeAndNotify() {
+    // The held end of the answer and the connection's end leave together now, before the close: a
+    // close with unread bytes from the client would drop what is still held and reset the connection.
+    if (holdingEnd_ && output_.empty())
+        ::shutdown(descriptor(), SHUT_WR);
     close();
     server->onConnectionClosed(shared_from_this());
 }
@@ -413,6 +418,7 @@ int32_t HttpConnection::processInput() {
     }
     if (consumed > 0 && headerDone && static_cast<int64_t>(body.size()) >= contentLength) {
         requestStartTime_ = 0;
+        followingBytes_ = length - static_cast<size_t>(consumed);
         pendingRequests += 1;
         if (badFraming_) {
             refuseBadRequest();
@@ -591,7 +597,8 @@ void HttpConnection::doWrite() {
             std::array<iovec, kMaxGather> parts{};
             size_t count = 0;
             int flags = MSG_NOSIGNAL;
-            for (auto it = output_.begin(); it != output_.end() && count < kMaxGather; ++it) {
+            auto it = output_.begin();
+            for (; it != output_.end() && count < kMaxGather; ++it) {
                 if (it->isFile()) {
                     flags |= MSG_MORE;
                     break;
@@ -599,6 +606,12 @@ void HttpConnection::doWrite() {
                 parts[count].iov_base = const_cast<char*>(it->data());
                 parts[count].iov_len = it->size();
                 ++count;
+            }
+            // The end of the last answer is held for the close that follows, so that it leaves with the
+            // connection's end in one packet instead of two.
+            if (it == output_.end() && endsAfterOutput()) {
+                flags |= MSG_MORE;
+                holdingEnd_ = true;
             }
             msghdr message{};
             message.msg_iov = parts.data();
@@ -664,6 +677,12 @@ void HttpConnection::consume(size_t written) {
         if (front.size() == 0)
             output_.pop_front();
     }
+}
+
+bool HttpConnection::endsAfterOutput() const {
+    const size_t unhandled = handling_ ? followingBytes_ : readLength + input.size();
+    return pendingRequests <= 0 && !producer_ && unhandled == 0 &&
+           (finishing_ || peerClosed_ || (!keepAlive && answeredRequests > 0));
 }
 
 void HttpConnection::afterOutput() {

@@ -158,6 +158,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // What follows once the queue is empty or waits on the socket: further buffered requests, reading
     // on, or closing after the last answer.
     void afterOutput();
+    // Whether the connection closes once what is queued is written: the last answer owed on a connection
+    // that is not kept, nothing more received to handle.
+    bool endsAfterOutput() const;
     // Adds bytes behind those waiting and writes them.
     void queue(std::string bytes);
     // Add bytes without starting a write, so that the parts of one answer go out in one write.
@@ -211,6 +214,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool producedChunked_ = false;
     int64_t requestStartTime_ = 0;
     int64_t writeProgressTime_ = 0;
+    // Bytes received after the request being handled.
+    size_t followingBytes_ = 0;
+    // The end of the last answer was written held back (MSG_MORE) for the close.
+    bool holdingEnd_ = false;
 };
 
 }  // namespace core::tarnel

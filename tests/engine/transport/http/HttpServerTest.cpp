@@ -88,6 +88,11 @@ struct Handler : HttpConnectionListener {
             connection->sendPieceData("");
             return true;
         }
+        if (connection->path == "/pattern") {
+            connection->sendResponseWithHeaders(200, "OK", "application/octet-stream",
+                                                std::make_shared<const std::string>(pattern), {});
+            return true;
+        }
         if (connection->path == "/mebi") {
             connection->sendResponseWithHeaders(200, "OK", "application/octet-stream", mebiBody, {});
             return true;
@@ -322,6 +327,8 @@ class RawStream {
     }
     void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
     const std::string& received() const { return received_; }
+    // The server ended the connection (or it failed).
+    bool ended() const { return ended_; }
 
   private:
     void read() {
@@ -330,12 +337,15 @@ class RawStream {
                                     received_.append(buffer_.data(), n);
                                     if (!error)
                                         read();
+                                    else
+                                        ended_ = true;
                                 });
     }
 
     tcp::socket socket_;
     std::array<char, 4096> buffer_{};
     std::string received_;
+    bool ended_ = false;
 };
 
 class HttpServerTest : public ::testing::Test {
@@ -571,6 +581,53 @@ TEST_F(HttpServerTest, AnAnswerOwedAtTheEndOfTheClientsStreamIsWrittenAndThenThe
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     EXPECT_EQ(reply.substr(reply.size() - 4), "late") << reply;
     server.close();
+}
+
+// On a connection that is not kept the end of the last answer is held back to leave with the close:
+// every answer must still arrive whole and the connection end, whether the answer fits the socket at
+// once or not, comes later, or has further requests behind it.
+TEST_F(HttpServerTest, AnswersOnAClosingConnectionArriveWholeBeforeItsEnd) {
+    struct Case {
+        const char* name;
+        std::string requests;
+        bool answerLater;
+        std::vector<std::string> bodies;
+    };
+    const std::vector<Case> cases = {
+        {"one answer", "GET /small HTTP/1.1\r\n\r\n", false, {std::string(100, 'z')}},
+        {"two requests in one write",
+         "GET /small HTTP/1.1\r\n\r\nGET /echo HTTP/1.1\r\n\r\n",
+         false,
+         {std::string(100, 'z'), ""}},
+        {"more than the socket takes", "GET /pattern HTTP/1.1\r\n\r\n", false, {handler.pattern}},
+        {"answered later", "GET /hold HTTP/1.1\r\n\r\n", true, {"late"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        handler.held.clear();
+        HttpServer server("HLS", io, &handler);
+        uint32_t port = 0;
+        ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+        RawStream client(io, static_cast<uint16_t>(port));
+        client.send(test.requests);
+        if (test.answerLater) {
+            ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
+            ASSERT_TRUE(handler.held.front()->sendResponse(200, "OK", "text/plain", "late"));
+        }
+        ASSERT_TRUE(runUntil(io, [&] { return client.ended(); }));
+        const std::string& reply = client.received();
+        std::vector<std::string> bodies;
+        for (size_t at = 0; (at = reply.find("\r\n\r\n", at)) != std::string::npos;) {
+            size_t lengthAt = reply.rfind("Content-Length: ", at);
+            ASSERT_NE(lengthAt, std::string::npos);
+            size_t length = std::stoul(reply.substr(lengthAt + 16));
+            EXPECT_NE(reply.rfind("Connection: close\r\n", at), std::string::npos);
+            bodies.push_back(reply.substr(at + 4, length));
+            at += 4 + length;
+        }
+        EXPECT_EQ(bodies, test.bodies);
+        server.close();
+    }
 }
 
 TEST_F(HttpServerTest, AClientThatDoesNotReadItsAnswersStopsBeingRead) {
