@@ -463,7 +463,10 @@ TEST_F(ProfileEditing, AReplyAfterAForcedLogoutBringsNothingBack) {
     name->userNameTextField->setText("迟到的名字");
     auto button = confirm(*name);
     button->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    // Forced out while the change is under way; the service still accepts the change.
+    // Forced out while the change is under way; the service still accepts the change. The main loop
+    // stays still until the service has the request, so its reply cannot come before the logout.
+    ASSERT_TRUE(
+        testing_support::pollUntil([] { return !server().requestsFor("/tovik/modifyuser").empty(); }));
     QVUserSession::clear();
     ASSERT_TRUE(runMainLoopUntil([&] { return button->isUserInteractionEnabled(); }));
     ASSERT_EQ(server().requestsFor("/tovik/modifyuser").size(), 1u);
