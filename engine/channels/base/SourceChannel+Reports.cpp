@@ -190,7 +190,7 @@ void SourceChannel::onProtocolSelectorOpen(int32_t code,
     // The first schedule passes ran before the answer, with the default urgent size; what they asked
     // the CDN for beyond the answer's window is left for the peers while it has not gone out.
     if (code == 0 && opened)
-        withdrawBeyondStableWindow();
+        withdrawOutsideStableWindow();
     const int64_t connected = context_->selectorConnectedTime;
     if (code != 0 || firstSelectorReported || connected <= 0)
         return;
