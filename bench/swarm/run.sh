@@ -7,7 +7,8 @@
 # Everything it makes (namespaces, processes, files) goes when it ends, also when interrupted.
 # Settings: ENGINES, PROFILES ("default harsh"), JOIN (s, 60), PLAY (s, 120), CHURN (0.2), CUT (s, 30),
 # RATE (CDN KiB/s per connection, 512), MAX_PEERS (the selector's peer limit, 8), CONTENT (vod, live or
-# both), SEED, BENCH_BUILD_DIR, JOBS.
+# both), SEED, KEEP (1 keeps each run's work folder, the engines' and nginx's logs, and prints where),
+# BENCH_BUILD_DIR, JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,6 +22,7 @@ RATE=${RATE:-512}
 SEED=${SEED:-1}
 MAX_PEERS=${MAX_PEERS:-8}
 CONTENT=${CONTENT:-both}
+KEEP=${KEEP:-}
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "swarm: network namespaces need root" >&2
@@ -58,7 +60,7 @@ cleanup() {
     done
     rm -rf "/tmp/${prefix}vde"
   fi
-  [[ -n "$work" ]] && rm -rf "$work"
+  if [[ -n "$work" && -z "$KEEP" ]]; then rm -rf "$work"; fi
   child=
   work=
 }
@@ -73,7 +75,8 @@ echo "machine: $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for profile in $PROFILES; do
   work=$(mktemp -d /tmp/swarm-bench.XXXXXX)
   "$BENCH_BUILD/bin/swarm_bench" --engines "$ENGINES" --profile "$profile" --join "$JOIN" --play "$PLAY" \
-    --churn "$CHURN" --cut "$CUT" --rate "$RATE" --max-peers "$MAX_PEERS" --content "$CONTENT" --seed "$SEED" --work "$work" &
+    --churn "$CHURN" --cut "$CUT" --rate "$RATE" --max-peers "$MAX_PEERS" --content "$CONTENT" --seed "$SEED" --work "$work" \
+    ${KEEP:+--keep} &
   child=$!
   status=0
   wait "$child" || status=$?

@@ -304,7 +304,7 @@ void SourceChannel::releasePeerPieces(int64_t serial) {
     }
 }
 
-int32_t SourceChannel::withdrawBeyondStableWindow() {
+int32_t SourceChannel::withdrawOutsideStableWindow() {
     const auto& segments = metaData_->segments;
     markUrgentWindow(kind != Live);
     const int64_t window = stableWindow();
@@ -321,7 +321,7 @@ int32_t SourceChannel::withdrawBeyondStableWindow() {
     for (const auto& peer : stablePeers) {
         if (!peer->session || peer->pendingRequestCount <= 0)
             continue;
-        const auto withdrawn = peer->session->withdrawAfter(lastSegmentId);
+        const auto withdrawn = peer->session->withdrawOutside(urgentSegmentId, lastSegmentId);
         for (const auto& request : withdrawn) {
             if (intake_)
                 intake_->forget(peer->serial, request.segmentId, request.pieceType, request.pieceId);
@@ -343,10 +343,10 @@ int32_t SourceChannel::withdrawBeyondStableWindow() {
     }
     if (total > 0)
         core::common::Log::info(
-            "logic::base::Channel(%d)::[%s]Urgent size %d s: took back %d CDN piece request(s) after "
-            "segment(%ld) for channel(%s)",
-            __LINE__, typeName().c_str(), context_->p2pUrgentSize, total, static_cast<long>(lastSegmentId),
-            id.c_str());
+            "logic::base::Channel(%d)::[%s]Urgent size %d s: took back %d CDN piece request(s) outside "
+            "segments(%ld-%ld) for channel(%s)",
+            __LINE__, typeName().c_str(), context_->p2pUrgentSize, total, static_cast<long>(urgentSegmentId),
+            static_cast<long>(lastSegmentId), id.c_str());
     return total;
 }
 

@@ -188,9 +188,9 @@ void SourceChannel::onProtocolSelectorOpen(int32_t code,
         typeName().c_str(), context_->selectorServerHost.c_str(), id.c_str(), code,
         opened && code != 0 ? "FAILED" : "OK");
     // The first schedule passes ran before the answer, with the default urgent size; what they asked
-    // the CDN for beyond the answer's window is left for the peers while it has not gone out.
+    // the CDN for outside the answer's window is left for the peers while it has not gone out.
     if (code == 0 && opened)
-        withdrawBeyondStableWindow();
+        withdrawOutsideStableWindow();
     const int64_t connected = context_->selectorConnectedTime;
     if (code != 0 || firstSelectorReported || connected <= 0)
         return;

@@ -185,9 +185,10 @@ class SourceChannel : public Channel,
     void updatePieceOwners(bool fromUrgent);
     void refreshPeers(int64_t now, std::list<std::shared_ptr<Peer>>& peers);
     void releasePeerPieces(int64_t serial);
-    // Takes back from the stable peers the requests for segments past the stable window that have not
-    // gone out yet; their pieces are free again for any peer. Returns the pieces taken back.
-    int32_t withdrawBeyondStableWindow();
+    // Takes back from the stable peers the requests for segments outside the stable window (behind the
+    // urgent segment or past the window) that have not gone out yet; their pieces are free again for
+    // any peer. Returns the pieces taken back.
+    int32_t withdrawOutsideStableWindow();
     void resetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
     void checkPeerTimeouts(int64_t now);
     void checkPieceTimeouts(int64_t now);

@@ -503,6 +503,10 @@ void Channel::onPlayerSegment(bool playerAsked, int64_t segmentId) {
     if (!playerAsked || liveSkipComputed || segmentId < 0)
         return;
     liveSkipComputed = true;
+    // The passes before the player's first request walked from the window's oldest segment; the
+    // player starts nearer the newest, and what is queued at the CDN behind it would never play.
+    if (opened)
+        withdrawOutsideStableWindow();
     int64_t sum = 0;
     for (const auto& segment : metaData_->segments) {
         if (segment.id >= segmentId)
@@ -552,10 +556,13 @@ void Channel::schedule(bool shareOnly) {
     }
     const int32_t stable = stablePeers.empty() ? 0 : scheduleStablePeer(urgentIndex);
     otherPeerRequestCount = scheduleOtherPeers(urgentIndex);
-    const int32_t fetched =
-        !enviroment().isMobileNetwork() && urgentIncompleteCount < 1 && !otherPeers.empty()
-            ? randomFetch(urgentIndex)
-            : 0;
+    // Pieces count as nobody's until a peer has told what it holds: a newcomer that pre-fetched then
+    // would take from the CDN its share of the whole window its peers already have.
+    const bool peersTold = std::any_of(otherPeers.begin(), otherPeers.end(),
+                                       [](const auto& peer) { return peer->totalReceiveRanges > 0; });
+    const int32_t fetched = !enviroment().isMobileNetwork() && urgentIncompleteCount < 1 && peersTold
+                                ? randomFetch(urgentIndex)
+                                : 0;
     updateDownloadedDuration();
     core::common::Log::trace(
         "logic::live::Channel(%d)::Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other "

@@ -27,7 +27,7 @@ bool Session::sendMessage(const Message&) {
     return false;
 }
 
-std::vector<MessageRequest> Session::withdrawAfter(int64_t) {
+std::vector<MessageRequest> Session::withdrawOutside(int64_t, int64_t) {
     return {};
 }
 

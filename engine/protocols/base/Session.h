@@ -26,9 +26,10 @@ class Session : public std::enable_shared_from_this<Session> {
     virtual bool open();
     virtual bool close();
     virtual bool sendMessage(const Message& message);
-    // Takes back the requests for segments after `lastSegmentId` that have not gone out on the wire
-    // yet, and returns them; sessions that send every request at once have none to take back.
-    virtual std::vector<MessageRequest> withdrawAfter(int64_t lastSegmentId);
+    // Takes back the requests for segments before `firstSegmentId` or after `lastSegmentId` that have
+    // not gone out on the wire yet, and returns them; sessions that send every request at once have
+    // none to take back.
+    virtual std::vector<MessageRequest> withdrawOutside(int64_t firstSegmentId, int64_t lastSegmentId);
     // Sessions that carry no real-time stream refuse every request and relay no frame.
     virtual bool sendStreamFrames(const StreamFrameBatch&) { return false; }
     virtual bool sendStreamControl(const StreamControlRequest&) { return false; }

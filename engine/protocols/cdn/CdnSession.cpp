@@ -428,9 +428,13 @@ bool Session::sendMessage(const base::Message& message) {
     return true;
 }
 
-std::vector<base::MessageRequest> Session::withdrawAfter(int64_t lastSegmentId) {
+std::vector<base::MessageRequest> Session::withdrawOutside(int64_t firstSegmentId, int64_t lastSegmentId) {
     std::vector<base::MessageRequest> withdrawn;
-    for (auto it = pending_.upper_bound(lastSegmentId); it != pending_.end(); it = pending_.erase(it)) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->first >= firstSegmentId && it->first <= lastSegmentId) {
+            ++it;
+            continue;
+        }
         for (const auto& piece : it->second.pieces) {
             base::MessageRequest request;
             request.kind = 1;
@@ -440,13 +444,14 @@ std::vector<base::MessageRequest> Session::withdrawAfter(int64_t lastSegmentId) 
             request.checksum = piece.checksum;
             withdrawn.push_back(request);
         }
+        it = pending_.erase(it);
     }
     if (!withdrawn.empty())
         core::common::Log::info(
-            "protocol::cdn::Session(%d)::[%s]Withdraw %d queued piece request(s) after segment(%ld), "
+            "protocol::cdn::Session(%d)::[%s]Withdraw %d queued piece request(s) outside segments(%ld-%ld), "
             "session(%s), channel(%s)",
-            __LINE__, typeName(), static_cast<int>(withdrawn.size()), static_cast<long>(lastSegmentId),
-            address.c_str(), meta().channelName.c_str());
+            __LINE__, typeName(), static_cast<int>(withdrawn.size()), static_cast<long>(firstSegmentId),
+            static_cast<long>(lastSegmentId), address.c_str(), meta().channelName.c_str());
     return withdrawn;
 }
 

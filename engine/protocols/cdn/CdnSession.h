@@ -66,8 +66,9 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     bool open() override;
     bool close() override;
     bool sendMessage(const base::Message& message) override;
-    // The queued range requests after the segment: their pieces, with no request made for them.
-    std::vector<base::MessageRequest> withdrawAfter(int64_t lastSegmentId) override;
+    // The queued range requests outside the segments from first to last: their pieces, with no
+    // request made for them.
+    std::vector<base::MessageRequest> withdrawOutside(int64_t firstSegmentId, int64_t lastSegmentId) override;
     int64_t getSpeed() const override { return speed; }
     int64_t updateSpeed(int64_t now, bool busy) override;
 

@@ -5,6 +5,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +35,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/channels/ChannelFixture.h"
 #include "tests/engine/channels/FakePeers.h"
+#include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/channels/live/LiveWindow.h"
@@ -202,6 +205,102 @@ class SwitchedPlaylist {
     int hits = 0;
     std::unique_ptr<channel_testing::Serving> serving_;
 };
+
+// A live window of pattern segments on 127.0.0.1 whose oldest segment is held back until the test
+// lets it go, so that what the channel asks the CDN for next stays queued; logs every segment asked.
+class HeldLiveCdn {
+  public:
+    explicit HeldLiveCdn(int count)
+        : segments_(channel_testing::patternSegments(count, kPieceBytes * 3, 2.0)) {
+        const auto now = static_cast<long long>(std::time(nullptr));
+        playlist_ =
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+            "#EXT-ORVU-PROGRAM-ID:p1\n";
+        int64_t pieceId = 1;
+        for (int i = 0; i < count; ++i) {
+            playlist_ += "#EXT-ORVU-SEGMENT-ID:" + std::to_string(i) +
+                         "\n#EXT-ORVU-START-TIME:" + std::to_string(now - 2 * (count - i)) + "\n";
+            const std::string& data = segments_[static_cast<size_t>(i)].data;
+            for (size_t offset = 0; offset < data.size(); offset += kPieceBytes)
+                playlist_ +=
+                    "#EXT-ORVU-CKS:PN=" + std::to_string(pieceId++) + ",SZ=" + std::to_string(kPieceBytes) +
+                    ",CKS=" + std::to_string(channel_testing::tsChecksum(data.substr(offset, kPieceBytes))) +
+                    "\n";
+            playlist_ += "#EXTINF:2.000,\n" + segments_[static_cast<size_t>(i)].name + "\n";
+        }
+        server_.Get("/live/index.m3u8", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(playlist_, "application/vnd.apple.mpegurl");
+        });
+        server_.Get(R"(/live/seg(\d+)\.ts)",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        const auto index = static_cast<size_t>(std::stoul(request.matches[1].str()));
+                        std::unique_lock<std::mutex> lock(mutex_);
+                        log_.push_back(static_cast<int64_t>(index));
+                        if (index == 0)
+                            released_.wait(lock, [this] { return open_; });
+                        if (index >= segments_.size()) {
+                            response.status = 404;
+                            return;
+                        }
+                        response.set_content(segments_[index].data, "video/mp2t");
+                    });
+        serving_ = std::make_unique<channel_testing::Serving>(server_);
+    }
+    ~HeldLiveCdn() { release(); }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+    std::vector<int64_t> log() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(serving_->port()) + "/live/index.m3u8?stream_id=p1";
+    }
+    static constexpr size_t kPieceBytes = 188 * 40;
+
+  private:
+    std::vector<channel_testing::Segment> segments_;
+    std::string playlist_;
+    httplib::Server server_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
+    std::vector<int64_t> log_;
+    std::unique_ptr<channel_testing::Serving> serving_;
+};
+
+// Before the player's first request the channel asks the CDN from the window's oldest segment on; the
+// player starts nearer the newest. What is still queued behind the player's segment is taken back and
+// never fetched.
+TEST_F(LiveChannelTest, ThePlayersFirstRequestTakesBackTheQueuedSegmentsBehindIt) {
+    HeldLiveCdn cdn(12);
+    channel = make(cdn.url());
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(
+        runUntil([&] { return channel->answered && !channel->stablePeers.empty() && !cdn.log().empty(); }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    auto node = channel->stablePeers.front();
+    // The oldest segment is on its way and more are queued behind it.
+    ASSERT_GT(node->pendingRequestCount, 3 * 3);
+
+    constexpr int64_t kPlayerStart = 5;
+    EXPECT_FALSE(read(kPlayerStart, kPlayerStart).data.size() > 0);
+    cdn.release();
+    const auto& segments = channel->metaData().segments;
+    ASSERT_TRUE(runUntil([&] {
+        const auto* segment = channel->metaData().findSegment(kPlayerStart + 1);
+        return segment != nullptr && segment->completedTime > 0;
+    }));
+    ASSERT_FALSE(segments.empty());
+    const auto log = cdn.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), 0);
+    for (size_t i = 1; i < log.size(); ++i)
+        EXPECT_GE(log[i], kPlayerStart) << "segment " << log[i] << " behind the player was fetched";
+}
 
 TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
     SwitchedPlaylist source;
@@ -457,6 +556,88 @@ TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFligh
     first.receiveStartTime = channel->now() - 60000000;
     EXPECT_GT(channel->scheduleStablePeer(0), 0);
     EXPECT_GT(requested(), 0u);
+}
+
+// A newcomer's peers hold the window ahead of its player. Until one of them has told what it holds,
+// the schedule pre-fetches nothing from the CDN; then only what no peer announced.
+// A node pool with no protocol managers: the test makes the sessions itself.
+class ManagerlessPool : public protocol::base::Pool {
+  public:
+    using Pool::Pool;
+    bool open() override {
+        opened = true;
+        return true;
+    }
+};
+
+TEST_F(LiveChannelTest, RandomPrefetchWaitsForThePeersRanges) {
+    auto made = services(&protocol::base::Clock::steady());
+    made.nodePoolMaker = [&](logic::base::SourceChannel& owner) {
+        return std::make_shared<ManagerlessPool>(enviroment, owner.context(), owner.metaData(), io, &owner,
+                                                 protocol::base::Clock::steady());
+    };
+    channel =
+        std::make_shared<logic::live::Channel>("http://127.0.0.1:9/live/index?stream_id=cam1", made, nullptr);
+    channel->applyOpenParams(params, json::Value(json::objectValue), {});
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(channel->nodePool()->open());
+    auto& meta = channel->metaData();
+    meta.channelType = 1;
+    constexpr int64_t kPieces = 4;
+    for (int64_t id = 0; id < 6; ++id) {
+        core::tarnel::MetaSegment segment;
+        segment.id = id;
+        segment.duration = 2000;
+        segment.size = 4000;
+        for (int64_t p = 0; p < kPieces; ++p) {
+            core::tarnel::MetaPiece piece;
+            piece.id = id * kPieces + p + 1;
+            piece.type = 1;
+            piece.size = 1000;
+            // The player's two segments are in.
+            piece.completedTime = id < 2 ? 1 : 0;
+            segment.pieces.push_back(piece);
+        }
+        segment.completedTime = id < 2 ? 1 : 0;
+        meta.segments.push_back(segment);
+    }
+    meta.reindex();
+    channel->urgentSegmentId = 0;
+    channel->context().p2pUrgentSize = 2;
+    channel->context().p2pFetchRate = 1.0;
+    channel_testing::FakeManager cdnManager(io, channel.get(), protocol::base::Clock::steady(),
+                                            protocol::base::kProtocolCdn);
+    channel_testing::FakeManager peerManager(io, channel.get(), protocol::base::Clock::steady(),
+                                             protocol::base::kProtocolWebsocket);
+    auto node = std::make_shared<channel_testing::RecordingSession>(&cdnManager, "cdn-1");
+    auto peer = std::make_shared<channel_testing::RecordingSession>(&peerManager, "peer-1");
+    channel->onProtocolSessionOpen(node);
+    channel->onProtocolSessionOpen(peer);
+    ASSERT_EQ(channel->stablePeers.size(), 1u);
+    ASSERT_EQ(channel->otherPeers.size(), 1u);
+    const auto askedOf = [](const channel_testing::RecordingSession& session) {
+        std::vector<int64_t> segments;
+        for (const auto& message : session.sent)
+            for (const auto& request : message.requests)
+                if (request.pieceId > 0 && (segments.empty() || segments.back() != request.segmentId))
+                    segments.push_back(request.segmentId);
+        return segments;
+    };
+
+    channel->schedule(false);
+    EXPECT_EQ(askedOf(*node), std::vector<int64_t>{});
+
+    // The peer holds the next two segments; the two after them are nobody's yet.
+    protocol::base::Message ranges;
+    protocol::base::MessageRange held;
+    held.pieceType = 1;
+    held.firstPieceId = 2 * kPieces + 1;
+    held.pieceCount = 2 * kPieces;
+    ranges.ranges.push_back(held);
+    channel->onProtocolSessionMessage(peer, ranges);
+    channel->schedule(false);
+    // The one CDN node takes the first segment nobody announced; it is busy for the next one.
+    EXPECT_EQ(askedOf(*node), (std::vector<int64_t>{4}));
 }
 
 TEST_F(LiveChannelTest, ExpiredSegmentsLeaveTheWindowOnlyPastItsLength) {
