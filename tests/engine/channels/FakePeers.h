@@ -1,6 +1,7 @@
 #pragma once
 // Peers for channel tests without a network: a protocol manager with nothing to open, whose sessions
-// the test makes itself, and a session that keeps every message the channel sends it.
+// the test makes itself, a node pool that opens no protocol, and a session that keeps every message the
+// channel sends it.
 
 #include <boost/asio/io_context.hpp>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "engine/protocols/base/Manager.h"
 #include "engine/protocols/base/Message.h"
+#include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
 
 namespace channel_testing {
@@ -19,6 +21,16 @@ class FakeManager : public protocol::base::Manager {
         : Manager(io, nullptr, listener, protocol, clock) {}
     bool open() override { return true; }
     bool close() override { return true; }
+};
+
+// A node pool that opens no protocol at all: the test hands the channel its sessions itself.
+class ManagerlessPool : public protocol::base::Pool {
+  public:
+    using Pool::Pool;
+    bool open() override {
+        opened = true;
+        return true;
+    }
 };
 
 class RecordingSession : public protocol::base::Session {

@@ -1018,16 +1018,6 @@ TEST_F(VodChannelTest, PeerProtocolStagesAreReportedOnceAndTheTrafficCountsTheCd
 
 namespace {
 
-// A node pool that opens no protocol at all: the test hands the channel its sessions itself.
-class ManagerlessPool : public protocol::base::Pool {
-  public:
-    using Pool::Pool;
-    bool open() override {
-        opened = true;
-        return true;
-    }
-};
-
 // A CDN node that has delivered nothing yet: its measured speed is 0.
 class StalledNode : public channel_testing::RecordingSession {
   public:
@@ -1038,8 +1028,8 @@ class StalledNode : public channel_testing::RecordingSession {
 TEST_F(VodChannelTest, APieceHandedToAPeerBecauseTheCdnIsSlowIsNotAskedOfAnotherCdnNode) {
     LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
     nodePoolMaker = [&](logic::base::SourceChannel& made) {
-        return std::make_shared<ManagerlessPool>(enviroment, made.context(), made.metaData(), io, &made,
-                                                 clock);
+        return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(), made.metaData(),
+                                                                  io, &made, clock);
     };
     channel = open(cdn.playlistUrl());
     ASSERT_TRUE(runUntil([&] { return channel->answered; }));

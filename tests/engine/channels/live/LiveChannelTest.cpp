@@ -560,21 +560,11 @@ TEST_F(LiveChannelTest, RandomPrefetchFollowsTheFetchRateAndStopsAtAPieceInFligh
 
 // A newcomer's peers hold the window ahead of its player. Until one of them has told what it holds,
 // the schedule pre-fetches nothing from the CDN; then only what no peer announced.
-// A node pool with no protocol managers: the test makes the sessions itself.
-class ManagerlessPool : public protocol::base::Pool {
-  public:
-    using Pool::Pool;
-    bool open() override {
-        opened = true;
-        return true;
-    }
-};
-
 TEST_F(LiveChannelTest, RandomPrefetchWaitsForThePeersRanges) {
     auto made = services(&protocol::base::Clock::steady());
     made.nodePoolMaker = [&](logic::base::SourceChannel& owner) {
-        return std::make_shared<ManagerlessPool>(enviroment, owner.context(), owner.metaData(), io, &owner,
-                                                 protocol::base::Clock::steady());
+        return std::make_shared<channel_testing::ManagerlessPool>(
+            enviroment, owner.context(), owner.metaData(), io, &owner, protocol::base::Clock::steady());
     };
     channel =
         std::make_shared<logic::live::Channel>("http://127.0.0.1:9/live/index?stream_id=cam1", made, nullptr);
