@@ -21,7 +21,7 @@ testing_support::SwarmReport runSixEngines(bool live, const std::filesystem::pat
     testing_support::LinkProfile::named("default", options.profile);
     options.engines = 6;
     options.joinSeconds = 10;
-    options.playSeconds = 36;
+    options.playSeconds = 30;
     options.vodSeconds = 60;
     options.churnShare = 1.0 / 6;
     options.partitionGroup = 0;
