@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -10,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "devserver/PeerSample.h"
 
 namespace {
 
@@ -54,25 +55,11 @@ bool rtmfpTrackerReply(const httplib::Request& req, int& status, std::string& bo
         auto& gather = gatherGroups();
         std::lock_guard<std::mutex> lock(gather.mutex);
         auto& members = gather.groups[group];
-        // Every peer asking gets its own random sample of the peers with room, so that the first
-        // peers of a group are not the ones everybody tries.
-        std::vector<std::string> open;
-        for (auto it = members.begin(); it != members.end();) {
-            if (now - it->second.seen > kGatherForgetAfter) {
-                it = members.erase(it);
-                continue;
-            }
-            if (it->first != peer && !it->second.full)
-                open.push_back(it->first);
-            ++it;
-        }
-        std::shuffle(open.begin(), open.end(), gather.random);
-        if (!asks)
-            open.clear();
-        else if (expect > 0 && open.size() > static_cast<size_t>(expect))
-            open.resize(static_cast<size_t>(expect));
-        for (const auto& other : open)
-            list += (list.empty() ? "\"" : ",\"") + other + "\"";
+        const auto open =
+            devserver::samplePeers(members, peer, now, kGatherForgetAfter, expect, gather.random);
+        // Silent peers are forgotten on every beat, also on one that asks for none.
+        for (size_t i = 0; asks && i < open.size(); ++i)
+            list += (list.empty() ? "\"" : ",\"") + open[i]->first + "\"";
         if (!peer.empty())
             members[peer] = GatheredPeer{!asks, now};
     }

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -10,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "devserver/PeerSample.h"
 
 namespace {
 
@@ -104,21 +105,8 @@ bool webSocketTrackerReply(const httplib::Request& req, int& status, std::string
         std::lock_guard<std::mutex> lock(tracker.mutex);
         auto& members = tracker.groups[host + "|" + group];
         members[id] = self;
-        // Every peer asking gets its own random sample of the peers with room, so that the first
-        // peers of a group are not the ones everybody tries.
-        std::vector<std::map<std::string, TrackedPeer>::const_iterator> open;
-        for (auto it = members.begin(); it != members.end();) {
-            if (self.seen - it->second.seen > kTrackerForgetAfter) {
-                it = members.erase(it);
-                continue;
-            }
-            if (it->first != id && !it->second.full)
-                open.push_back(it);
-            ++it;
-        }
-        std::shuffle(open.begin(), open.end(), tracker.random);
-        if (expect > 0 && open.size() > static_cast<size_t>(expect))
-            open.resize(static_cast<size_t>(expect));
+        const auto open =
+            devserver::samplePeers(members, id, self.seen, kTrackerForgetAfter, expect, tracker.random);
         for (const auto& it : open) {
             const auto& [otherId, peer] = *it;
             if (!list.empty())
