@@ -23,6 +23,9 @@ namespace {
 constexpr int32_t kScheduleTag = 0;
 constexpr int32_t kScheduleInterval = 3000;
 constexpr size_t kMaxStableItems = 50;
+// A newcomer's reader fills its buffer at once, so that the CDN's window of its first segments runs
+// ahead of the player before any peer has answered: these segments are the ones left to the peers.
+constexpr int64_t kPlayStartSegments = 4;
 
 bool isRedirectType(int64_t vtype) {
     return (vtype >= 23 && vtype <= 26) || (vtype >= 29 && vtype <= 34) || vtype == 59 ||
@@ -107,6 +110,12 @@ void Channel::onPlayerSegment(bool playerAsked, int64_t segmentId) {
     if (segments.empty()) {
         SourceChannel::onPlayerSegment(playerAsked, segmentId);
         return;
+    }
+    // A play starts at the player's first request and again wherever it jumps to.
+    if (playerAsked &&
+        (playStartIndex_ < 0 || segmentId < lastPlayerSegmentId || segmentId > lastPlayerSegmentId + 1)) {
+        playStartIndex_ = metaData_->getSegmentIndex(segmentId);
+        playStartTime_ = now();
     }
     if (playerAsked && enviroment().isMemoryOnlyApp()) {
         urgentSegmentId = playerSegmentId = lastPlayerSegmentId = segmentId;
@@ -294,7 +303,7 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
                 static_cast<int>(budget.examined()), static_cast<long>(budget.bytes()),
                 static_cast<long>(budget.bytesLimit()), id.c_str());
         }
-        if (inFlight)
+        if (inFlight || leftToPeers(at, i, segment))
             continue;
         protocol::base::Message message;
         int64_t offset = 0;
@@ -303,6 +312,23 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
             stableMessages_ += 1;
     }
     return static_cast<int32_t>(stableMessages_ - before);
+}
+
+bool Channel::leftToPeers(int64_t at, size_t index, const core::tarnel::MetaSegment& segment) const {
+    const auto position = static_cast<int64_t>(index);
+    if (playStartIndex_ < 0 || urgentIndex < 0 || position <= urgentIndex ||
+        position >= playStartIndex_ + kPlayStartSegments)
+        return false;
+    const bool heard = std::any_of(otherPeers.begin(), otherPeers.end(),
+                                   [](const auto& peer) { return peer->totalReceiveRanges > 0; });
+    if (!heard)
+        return isP2pOpened() && at < playStartTime_ + context_->p2pUrgentSize * 1000000LL;
+    return std::all_of(segment.pieces.begin(), segment.pieces.end(), [&](const auto& piece) {
+        return piece.completedTime > 0 ||
+               std::any_of(otherPeers.begin(), otherPeers.end(), [&](const auto& peer) {
+                   return peer->timeoutCount <= 5 && peer->hasPiece(piece.type, piece.id);
+               });
+    });
 }
 
 int32_t Channel::otherPass(int64_t at, int64_t start) {
@@ -327,7 +353,7 @@ int32_t Channel::otherPass(int64_t at, int64_t start) {
         sum += segment.duration;
         if (segment.cdnOnly)
             continue;
-        if (tooSlow || sum > window || urgentIndex == -1) {
+        if (tooSlow || sum > window || urgentIndex == -1 || leftToPeers(at, i, segment)) {
             count = requestFromOtherPeers(at, tooSlow, count, limit, segment);
             if (first < 0)
                 first = static_cast<int64_t>(i);

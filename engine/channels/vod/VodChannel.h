@@ -38,6 +38,15 @@ class Channel : public logic::base::SourceChannel {
   private:
     // Stable request messages sent so far.
     int64_t stableMessages_ = 0;
+    // Where and when the player started this play (its first request, or its last jump).
+    int64_t playStartIndex_ = -1;
+    int64_t playStartTime_ = 0;
+
+    // A segment of the play's first few past the player's latest request that the CDN leaves to the
+    // peers: while peers hold all its missing pieces, or, with the peer protocols open, until the first
+    // peer says what it holds, for an urgent size at most. The player's request for it takes it back to
+    // the CDN.
+    bool leftToPeers(int64_t now, size_t index, const core::tarnel::MetaSegment& segment) const;
 
     int32_t stablePass(int64_t now, int64_t start);
     int32_t otherPass(int64_t now, int64_t start);

@@ -1050,7 +1050,7 @@ TEST_F(VodChannelTest, APieceHandedToAPeerBecauseTheCdnIsSlowIsNotAskedOfAnother
     protocol::base::MessageRange all;
     all.pieceType = 1;
     all.firstPieceId = 1;
-    all.pieceCount = 12;
+    all.pieceCount = 3;
     ranges.ranges.push_back(all);
     channel->onProtocolSessionMessage(peer, ranges);
     channel->onPlayerSegment(true, 0);
@@ -1074,3 +1074,94 @@ TEST_F(VodChannelTest, APieceHandedToAPeerBecauseTheCdnIsSlowIsNotAskedOfAnother
 }
 
 }  // namespace
+
+namespace {
+
+// A CDN node that keeps what it is asked for and is never too slow.
+class SteadyNode : public channel_testing::RecordingSession {
+  public:
+    using RecordingSession::RecordingSession;
+    int64_t updateSpeed(int64_t, bool) override { return 10'000'000; }
+};
+
+std::vector<int64_t> piecesAskedOf(const channel_testing::RecordingSession& session) {
+    std::vector<int64_t> pieces;
+    for (const auto& message : session.sent)
+        for (const auto& request : message.requests)
+            if (request.pieceId >= 0)
+                pieces.push_back(request.pieceId);
+    return pieces;
+}
+
+}  // namespace
+
+// A newcomer's reader asks for its first segments back to back, so that the CDN's window (the player's
+// latest segment and the next) would take the play's first segments before any peer has answered. The
+// next segment waits for the first peer's ranges (for an urgent size at most) and is left to the peers
+// that hold it; the player's request for it, or the end of the play's first four segments, gives it
+// back to the CDN.
+TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNotAskedForThem) {
+    const struct {
+        const char* name;
+        bool peerAnnounces;
+        // Between the player's first request and the first schedule pass.
+        int64_t delay;
+        std::vector<int64_t> nodeFirst;
+        std::vector<int64_t> peerFirst;
+    } cases[] = {
+        {"no peer has answered yet", false, 0, {1, 2, 3}, {}},
+        {"no peer has answered for an urgent size", false, 2'100'000, {1, 2, 3, 4, 5, 6}, {}},
+        {"a peer holds every segment", true, 0, {1, 2, 3}, {4}},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.name);
+        LoopbackCdn cdn(channel_testing::patternSegments(8, kPiece * 3, 2.0), kPiece);
+        nodePoolMaker = [&](logic::base::SourceChannel& made) {
+            return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(),
+                                                                      made.metaData(), io, &made, clock);
+        };
+        channel = open(cdn.playlistUrl());
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        channel->context().p2pUrgentSize = 2;
+        auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                         protocol::base::kProtocolCdn);
+        auto node = std::make_shared<SteadyNode>(cdnManager.get(), "node-1");
+        auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                          protocol::base::kProtocolRtmfp);
+        auto peer = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+        channel->onProtocolSessionOpen(node);
+        channel->onProtocolSessionOpen(peer);
+        // The selector has answered and the peer protocols are open.
+        channel->nodePool()->p2pOpened = true;
+        if (step.peerAnnounces) {
+            protocol::base::Message ranges;
+            protocol::base::MessageRange all;
+            all.pieceType = 1;
+            all.firstPieceId = 1;
+            all.pieceCount = 24;
+            ranges.ranges.push_back(all);
+            channel->onProtocolSessionMessage(peer, ranges);
+        }
+        peer->sent.clear();
+
+        channel->onPlayerSegment(true, 0);
+        clock.advance(step.delay);
+        channel->schedule(false);
+        EXPECT_EQ(piecesAskedOf(*node), step.nodeFirst);
+        EXPECT_EQ(piecesAskedOf(*peer), step.peerFirst);
+        if (!step.peerAnnounces) {
+            closeChannel();
+            continue;
+        }
+        // The player asks for the segment: the CDN sends what the peer has not.
+        channel->onPlayerSegment(true, 1);
+        channel->schedule(false);
+        EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+        // Past the play's first four segments the CDN's window is whole again.
+        channel->onPlayerSegment(true, 2);
+        channel->onPlayerSegment(true, 3);
+        channel->schedule(false);
+        EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}));
+        closeChannel();
+    }
+}
