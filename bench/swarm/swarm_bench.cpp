@@ -10,10 +10,43 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tests/support/Swarm.h"
 
 namespace {
+
+// Each engine host first fetches one segment straight from the CDN, the start-up to compare with: the
+// vod's first segment, or the newest of the live window (one of the same segments, round and round).
+// Those bytes are the bench's own measurement, not the engines' traffic, but the CDN's log counts them;
+// they are told apart here.
+void printProbeShare(const testing_support::SwarmReport& report, const std::filesystem::path& work) {
+    std::error_code error;
+    const auto first = std::filesystem::file_size(work / "cdn" / "seg0.ts", error);
+    if (error)
+        return;
+    long long all = 0;
+    long long count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "cdn", error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".ts") {
+            all += static_cast<long long>(entry.file_size());
+            count += 1;
+        }
+    }
+    std::printf("the CDN log above counts each engine host's CDN-alone start-up fetch; without it:\n");
+    for (const auto& group : report.groups) {
+        const double each = group.content == "vod" ? static_cast<double>(first)
+                                                   : static_cast<double>(all) / static_cast<double>(count);
+        const double probe = each * group.engines;
+        const double received = static_cast<double>(group.receivedBytes);
+        const double engines = static_cast<double>(group.cdnBytes) - probe;
+        std::printf(
+            "%-9s %-4s  start-up fetches %4d x %6.1f K = %6.1f M, engines' CDN %8.1f M, offload %5.1f%%%s\n",
+            group.protocol.c_str(), group.content.c_str(), group.engines, each / 1024.0, probe / 1048576.0,
+            engines / 1048576.0, received > 0 ? 100.0 * (1.0 - engines / received) : 0.0,
+            group.content == "vod" ? "" : " (a mean segment)");
+    }
+}
 
 int usage() {
     std::fprintf(
@@ -92,6 +125,8 @@ int main(int argc, char** argv) {
     options.work = work;
     const testing_support::SwarmReport report = testing_support::runSwarm(options);
     std::printf("%s", report.table().c_str());
+    if (report.error.empty())
+        printProbeShare(report, work);
     std::fflush(stdout);
     std::error_code ignored;
     if (keep)

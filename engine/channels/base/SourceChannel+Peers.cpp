@@ -724,9 +724,14 @@ std::shared_ptr<Peer> SourceChannel::findOtherPeer(int32_t pieceType, int64_t pi
     return nullptr;
 }
 
-int32_t SourceChannel::countBusyOtherPeers() const {
-    return static_cast<int32_t>(std::count_if(otherPeers.begin(), otherPeers.end(), [](const auto& peer) {
-        return peer->currentPiece.receiveStartTime > 0;
+int32_t SourceChannel::countBusyOtherPeers(int64_t now) const {
+    // A request unanswered past the time its piece is asked again elsewhere no longer holds one of the
+    // places in flight: a peer gone silent (cut off, or its link lost) would otherwise keep every other
+    // peer idle until it times out. The silent peer itself stays busy and is not asked again.
+    const int64_t overdue = std::max<int64_t>(context_->p2pUrgentSize / 2, 1) * 1000000LL;
+    return static_cast<int32_t>(std::count_if(otherPeers.begin(), otherPeers.end(), [&](const auto& peer) {
+        const int64_t started = peer->currentPiece.receiveStartTime;
+        return started > 0 && started + overdue > now;
     }));
 }
 

@@ -178,7 +178,8 @@ class SourceChannel : public Channel,
     // it), and moves the playing position to the urgent segment's start (its actual start when asked).
     void markUrgentWindow(bool actualStartTime);
     bool isStableTooSlow() const;
-    int32_t countBusyOtherPeers() const;
+    // Other peers with a piece request in flight that is not yet overdue.
+    int32_t countBusyOtherPeers(int64_t now) const;
     int64_t getUrgentWindow(int64_t factor) const;
     int64_t getDownloadedDuration() const;
     void updateRanges(protocol::base::Message& message);

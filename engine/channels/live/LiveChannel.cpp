@@ -632,7 +632,7 @@ int32_t Channel::scheduleOtherPeers(int64_t urgent) {
     auto& segments = metaData_->segments;
     if (otherPeers.empty() || segments.empty())
         return 0;
-    int32_t count = countBusyOtherPeers();
+    int32_t count = countBusyOtherPeers(now());
     const int32_t limit = urgentIncompleteCount > 0 ? context_->p2pMaxUrgentRequestPieces
                                                     : context_->p2pMaxParallelRequestPieces;
     const size_t start = static_cast<size_t>(std::max<int64_t>(urgent, 0));

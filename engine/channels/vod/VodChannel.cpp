@@ -335,7 +335,7 @@ int32_t Channel::otherPass(int64_t at, int64_t start) {
     auto& segments = metaData_->segments;
     if (otherPeers.empty() || segments.empty())
         return 0;
-    int32_t count = countBusyOtherPeers();
+    int32_t count = countBusyOtherPeers(at);
     const int32_t limit = urgentIncompleteCount > 0 ? context_->p2pMaxUrgentRequestPieces
                                                     : context_->p2pMaxParallelRequestPieces;
     const int64_t window = getUrgentWindow(enviroment().isMobileNetwork() ? 1500 : 2000);

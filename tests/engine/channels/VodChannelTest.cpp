@@ -1165,3 +1165,47 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
         closeChannel();
     }
 }
+
+// A peer that goes silent (cut off from the swarm) keeps its piece request until the peer time-out of
+// 30 s. Once the piece is due to be asked elsewhere, the silent peer's request no longer fills the one
+// place in flight the urgent window allows, so the piece goes to the next peer; the silent one is not
+// asked again.
+TEST_F(VodChannelTest, ASilentPeersOverdueRequestLeavesItsPlaceToTheNextPeer) {
+    LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+    nodePoolMaker = [&](logic::base::SourceChannel& made) {
+        return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(), made.metaData(),
+                                                                  io, &made, clock);
+    };
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    channel->context().p2pUrgentSize = 2;
+    ASSERT_EQ(channel->context().p2pMaxUrgentRequestPieces, 1);
+    auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                      protocol::base::kProtocolRtmfp);
+    auto silent = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+    auto next = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-2");
+    for (const auto& peer : {silent, next}) {
+        channel->onProtocolSessionOpen(peer);
+        protocol::base::Message ranges;
+        protocol::base::MessageRange all;
+        all.pieceType = 1;
+        all.firstPieceId = 1;
+        all.pieceCount = 12;
+        ranges.ranges.push_back(all);
+        channel->onProtocolSessionMessage(peer, ranges);
+        peer->sent.clear();
+    }
+    channel->onPlayerSegment(true, 0);
+    channel->schedule(false);
+    ASSERT_EQ(piecesAskedOf(*silent), (std::vector<int64_t>{1}));
+    ASSERT_EQ(piecesAskedOf(*next), std::vector<int64_t>{});
+
+    // Within the time a piece is given, the request holds its place.
+    clock.advance(500'000);
+    channel->schedule(false);
+    EXPECT_EQ(piecesAskedOf(*next), std::vector<int64_t>{});
+    clock.advance(600'000);
+    channel->schedule(false);
+    EXPECT_EQ(piecesAskedOf(*next), (std::vector<int64_t>{1}));
+    EXPECT_EQ(piecesAskedOf(*silent), (std::vector<int64_t>{1}));
+}
