@@ -210,6 +210,15 @@ void Channel::schedule(bool shareOnly) {
         refreshForSchedule(at);
     metaData_->segmentCursor = urgentSegmentId;
     countUrgentIncomplete();
+    // A segment left to the peers is not urgent: while it alone is missing, the peers are asked for it
+    // and what follows it at full width.
+    for (int64_t i = urgentIndex + 1; urgentIndex >= 0 && i < static_cast<int64_t>(segments.size()); ++i) {
+        const auto& segment = segments[static_cast<size_t>(i)];
+        if (segment.id > urgentSegmentEndId)
+            break;
+        if (segment.completedTime <= 0 && leftToPeers(at, static_cast<size_t>(i), segment))
+            urgentIncompleteCount -= 1;
+    }
     const int32_t stableSent =
         !shareOnly && urgentIndex != -1 && !stablePeers.empty() ? stablePass(at, urgentIndex) : 0;
     otherPeerRequestCount = urgentIndex == -1 ? 0 : otherPass(at, urgentIndex);

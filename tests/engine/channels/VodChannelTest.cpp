@@ -1108,10 +1108,12 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
         int64_t delay;
         std::vector<int64_t> nodeFirst;
         std::vector<int64_t> peerFirst;
+        // A segment left to the peers is not counted urgent.
+        int32_t urgentIncomplete;
     } cases[] = {
-        {"no peer has answered yet", false, 0, {1, 2, 3}, {}},
-        {"no peer has answered for an urgent size", false, 2'100'000, {1, 2, 3, 4, 5, 6}, {}},
-        {"a peer holds every segment", true, 0, {1, 2, 3}, {4}},
+        {"no peer has answered yet", false, 0, {1, 2, 3}, {}, 1},
+        {"no peer has answered for an urgent size", false, 2'100'000, {1, 2, 3, 4, 5, 6}, {}, 2},
+        {"a peer holds every segment", true, 0, {1, 2, 3}, {4}, 1},
     };
     for (const auto& step : cases) {
         SCOPED_TRACE(step.name);
@@ -1149,6 +1151,7 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
         channel->schedule(false);
         EXPECT_EQ(piecesAskedOf(*node), step.nodeFirst);
         EXPECT_EQ(piecesAskedOf(*peer), step.peerFirst);
+        EXPECT_EQ(channel->urgentIncompleteCount, step.urgentIncomplete);
         if (!step.peerAnnounces) {
             closeChannel();
             continue;
