@@ -579,7 +579,9 @@ void SwarmRun::runSlot(Slot& slot) {
     const double until = slot.startAt + options_.playSeconds;
     const std::string address = SwarmNetwork::addressOf(slot.host);
     const std::string other = group.protocol == "rtmfp" ? "websocket" : "rtmfp";
-    const std::string params = "&log_level=2&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ +
+    const char* levelText = std::getenv("SWARM_LOG_LEVEL");
+    const std::string params = std::string("&log_level=") + (levelText != nullptr ? levelText : "2") +
+                               "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ +
                                "&disable_" + other + "=1&disable_webrtc=1";
     double killAt = slot.churned ? slot.killAt : 1e18;
     for (int incarnation = 0;; ++incarnation) {
