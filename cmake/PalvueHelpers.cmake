@@ -1,9 +1,34 @@
 set(PALVUE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 option(PALVUE_UNITY "Compile the sources of each library in batches" ON)
-set(PALVUE_UNITY_BATCH 8 CACHE STRING "Sources per batch in a library's batched build")
+set(PALVUE_UNITY_BATCH 16 CACHE STRING "Sources per batch in a library's batched build")
 option(PALVUE_TEST_UNITY "Compile the sources of each test executable in batches too" ON)
 set(PALVUE_TEST_UNITY_BATCH 8 CACHE STRING "Sources per batch in a test executable's batched build")
+
+# palvue_pch_code(PCH_TARGET CARRIER): with clang and lld, the functions the precompiled header of PCH_TARGET
+# defines or instantiates (json, strings, containers) are compiled once, into an object that the static
+# library CARRIER holds (-fpch-codegen), and the sources using the header leave them out. Otherwise every
+# batch generates and instruments the same code again: a fifth of an application batch's compile time.
+function(palvue_pch_code pch_target carrier)
+  if(NOT PALVUE_PCH_CODE)
+    return()
+  endif()
+  target_compile_options(${pch_target} PRIVATE -fpch-codegen)
+  get_target_property(dir ${pch_target} BINARY_DIR)
+  set(pch ${dir}/CMakeFiles/${pch_target}.dir/cmake_pch.hxx.pch)
+  set(code ${dir}/CMakeFiles/${pch_target}.dir/cmake_pch_code.o)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(config_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  add_custom_command(
+    OUTPUT ${code}
+    COMMAND ${CMAKE_CXX_COMPILER} ${config_flags} ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION}
+            "$<TARGET_PROPERTY:${pch_target},COMPILE_OPTIONS>" -c ${pch}
+            -o ${code}
+    DEPENDS ${pch}
+    COMMENT "Compiling the code of ${pch_target}'s precompiled header"
+    VERBATIM COMMAND_EXPAND_LISTS)
+  target_sources(${carrier} PRIVATE ${code})
+endfunction()
 
 # palvue_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PRECOMPILE header ...]
 #                [NO_UNITY] [UNITY_BATCH n] [UNITY_SKIP source ...])
@@ -22,14 +47,26 @@ function(palvue_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   if(ARG_PRECOMPILE AND "${ARG_PRECOMPILE}" STREQUAL "${PALVUE_APP_PRECOMPILE}")
     # The libraries that precompile just the common application headers share one build of them.
+    # The first of them is the lowest layer (every other one links it): it carries the header's code.
     if(NOT TARGET palvue_app_pch)
       add_library(palvue_app_pch OBJECT ${PALVUE_CMAKE_DIR}/app_pch.cpp)
       target_link_libraries(palvue_app_pch PRIVATE nlohmann_json::nlohmann_json)
       target_precompile_headers(palvue_app_pch PRIVATE ${PALVUE_APP_PRECOMPILE})
+      palvue_pch_code(palvue_app_pch ${name})
+      set_property(GLOBAL PROPERTY PALVUE_APP_PCH_CARRIER ${name})
+    else()
+      get_property(carrier GLOBAL PROPERTY PALVUE_APP_PCH_CARRIER)
+      target_link_libraries(${name} PUBLIC ${carrier})
     endif()
     target_precompile_headers(${name} REUSE_FROM palvue_app_pch)
   elseif(ARG_PRECOMPILE)
-    target_precompile_headers(${name} PRIVATE ${ARG_PRECOMPILE})
+    # A header of the library's own is built by a target beside it, so the library can carry its code.
+    add_library(${name}_pch OBJECT ${PALVUE_CMAKE_DIR}/app_pch.cpp)
+    target_include_directories(${name}_pch PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name}_pch PRIVATE ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
+    target_precompile_headers(${name}_pch PRIVATE ${ARG_PRECOMPILE})
+    palvue_pch_code(${name}_pch ${name})
+    target_precompile_headers(${name} REUSE_FROM ${name}_pch)
   endif()
   if(PALVUE_UNITY AND NOT ARG_NO_UNITY)
     if(NOT ARG_UNITY_BATCH)

@@ -1,1 +1,1 @@
-// The source that builds the precompiled header the application libraries share.
+// The source that builds a precompiled header the libraries share.

@@ -18,7 +18,7 @@ namespace {
 // Property-list dates count from 2001-01-01; ours from 1970-01-01.
 constexpr double kReferenceDateOffset = 978307200.0;
 // Deeper nesting than this is refused rather than risking the stack.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxPlistDepth = 512;
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -26,7 +26,7 @@ struct PlistDeleter {
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 bool toJson(plist_t node, nlohmann::json& out, int depth) {
-    if (depth > kMaxDepth) {
+    if (depth > kMaxPlistDepth) {
         return false;
     }
     switch (plist_get_node_type(node)) {
@@ -126,7 +126,7 @@ bool toJson(plist_t node, nlohmann::json& out, int depth) {
 }
 
 plist_t fromJson(const nlohmann::json& value, int depth) {
-    if (depth > kMaxDepth) {
+    if (depth > kMaxPlistDepth) {
         return nullptr;
     }
     switch (value.type()) {
@@ -278,7 +278,7 @@ class BinaryPlistTable {
 
 // Checks a binary property list before the library reads it. The library stops the process on a UTF-16
 // string (value or key) holding U+0000 and reads nested containers recursively, so such strings, nesting
-// deeper than kMaxDepth, reference cycles and tables pointing outside the data are refused here.
+// deeper than kMaxPlistDepth, reference cycles and tables pointing outside the data are refused here.
 bool binaryPlistIsSafe(std::string_view data) {
     BinaryPlistTable table(data);
     if (!table.valid()) {
@@ -307,7 +307,7 @@ bool binaryPlistIsSafe(std::string_view data) {
         std::uint64_t index = 0;
         std::uint32_t below = 0;
     };
-    const std::size_t limit = static_cast<std::size_t>(kMaxDepth) + 1;
+    const std::size_t limit = static_cast<std::size_t>(kMaxPlistDepth) + 1;
     std::vector<Frame> stack;
     auto open = [&](std::uint64_t index) {
         unsigned type = 0;

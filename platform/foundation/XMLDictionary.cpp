@@ -10,7 +10,7 @@
 namespace {
 
 // The parser, its document and readElement all recurse once per level of elements.
-constexpr int kMaxDepth = 1000;
+constexpr int kMaxXmlDepth = 1000;
 
 // Whether an element name may start with this byte (letters, "_", and any byte of a UTF-8 sequence).
 bool startsName(char c) {
@@ -18,7 +18,7 @@ bool startsName(char c) {
     return std::isalpha(byte) || c == '_' || byte >= 0x80;
 }
 
-// Whether the elements of `xml` nest deeper than kMaxDepth, found by a scan of the tags before the parser
+// Whether the elements of `xml` nest deeper than kMaxXmlDepth, found by a scan of the tags before the parser
 // sees the text. Comments, CDATA sections, processing instructions and declarations are skipped; quoted
 // attribute values may hold ">". Ill-formed text is left for the parser to refuse.
 bool nestsTooDeep(const std::string& xml) {
@@ -63,7 +63,7 @@ bool nestsTooDeep(const std::string& xml) {
             if (j >= xml.size()) {
                 return false;
             }
-            if (xml[j - 1] != '/' && ++depth > kMaxDepth) {
+            if (xml[j - 1] != '/' && ++depth > kMaxXmlDepth) {
                 return true;
             }
             i = j + 1;
@@ -110,7 +110,7 @@ std::optional<nlohmann::json> XMLDictionary::dictionaryForXMLString(const std::s
         if (error) {
             *error = Error("NSCocoaErrorDomain", 3840,
                            {{"NSLocalizedDescription", "XML parse error: elements nested deeper than " +
-                                                           std::to_string(kMaxDepth) + " levels"}});
+                                                           std::to_string(kMaxXmlDepth) + " levels"}});
         }
         return std::nullopt;
     }

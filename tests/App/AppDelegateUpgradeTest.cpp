@@ -110,6 +110,8 @@ TEST_F(AppDelegateUpgradeTest, OfferedUpgradeWithTheGrantAsksAndOpensTheLink) {
     serve(
         R"({"status":"200","jsversion":0,"upgrade":1,"version":"2.0","upgradelink":"http://127.0.0.1/app"})");
     checkAndSettle();
+    // The service has heard the check; its answer may still be on its way to the main loop.
+    ASSERT_TRUE(shell_test::runUntil([&] { return prompt() != nullptr; }));
     auto alert = prompt();
     EXPECT_EQ(alert->alertTitle(), "检测到新版本为2.0建议您立即更新!");
     EXPECT_EQ(alert->alertButtonTitles(), (std::vector<std::string>{"取消", "升级"}));

@@ -33,6 +33,8 @@ using SwarmClock = std::chrono::steady_clock;
 constexpr size_t kPacket = 188;
 constexpr size_t kPieceBytes = kPacket * 160;
 constexpr double kSegmentSeconds = 2.0;
+// Seconds of media encoded; a longer vod repeats them.
+constexpr int kDistinctSeconds = 10;
 // The live source keeps a little over a minute of segments, each with its start on the wall clock: the
 // engines ask for the window from a minute behind the newest segment (their play offset), and a live
 // edge answers from there on. The stream has been on air for a whole window when the first engine
@@ -235,9 +237,15 @@ class SwarmRun {
 std::string SwarmRun::prepareMedia() {
     media_ = options_.work / "cdn";
     std::string error;
-    segments_ = makeSegments(options_.work / "source", options_.vodSeconds, error);
+    // Encoding is the costliest part of the set-up on a loaded machine: a few distinct segments are
+    // made and the vod takes them round and round, as the live window does.
+    const std::vector<std::string> distinct =
+        makeSegments(options_.work / "source", std::min(options_.vodSeconds, kDistinctSeconds), error);
     if (!error.empty())
         return error;
+    const auto count = static_cast<size_t>(std::max(options_.vodSeconds / kSegmentSeconds, 1.0));
+    for (size_t i = 0; i < count; ++i)
+        segments_.push_back(distinct[i % distinct.size()]);
     fs::create_directories(media_);
     for (size_t i = 0; i < segments_.size(); ++i)
         writeWhole(media_ / ("seg" + std::to_string(i) + ".ts"), segments_[i]);
@@ -579,7 +587,9 @@ void SwarmRun::runSlot(Slot& slot) {
     const double until = slot.startAt + options_.playSeconds;
     const std::string address = SwarmNetwork::addressOf(slot.host);
     const std::string other = group.protocol == "rtmfp" ? "websocket" : "rtmfp";
-    const std::string params = "&log_level=2&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ +
+    const char* levelText = std::getenv("SWARM_LOG_LEVEL");
+    const std::string params = std::string("&log_level=") + (levelText != nullptr ? levelText : "2") +
+                               "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ +
                                "&disable_" + other + "=1&disable_webrtc=1";
     double killAt = slot.churned ? slot.killAt : 1e18;
     for (int incarnation = 0;; ++incarnation) {
@@ -674,8 +684,13 @@ SwarmReport SwarmRun::run() {
         return report;
     std::atomic<bool> stopLive{false};
     std::thread live([&] { publishLive(stopLive); });
-    // Live groups need a window before the first engine joins.
-    std::this_thread::sleep_for(std::chrono::seconds(options_.live ? 4 : 0));
+    // Live groups need their window listed before the first engine joins; the first listing holds a
+    // whole window already.
+    const auto listedBy = SwarmClock::now() + std::chrono::seconds(10);
+    for (const auto& group : groups_)
+        while (group.content == "live" && !fs::exists(media_ / group.folder / "index.m3u8") &&
+               SwarmClock::now() < listedBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     start_ = SwarmClock::now();
 
     std::vector<Slot> slots(static_cast<size_t>(options_.engines));

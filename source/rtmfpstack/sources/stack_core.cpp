@@ -1801,6 +1801,7 @@ class v1 final : public Core_Interface {
             return 1;
         impl::send_flow& f = *found_flow;
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
+            clock_cc(cs);
             f.on_ack(c->ack, &cs.cc);
             cs.last_progress = env_.now();
             cs.probed = false;
@@ -2105,6 +2106,7 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs.send)
             flying += f->in_flight();
         cs.cc.set_in_flight(flying);
+        clock_cc(cs);
         auto start = cs.send.lower_bound(cs.send_ring);
         if (start == cs.send.end())
             start = cs.send.begin();
@@ -2329,6 +2331,12 @@ class v1 final : public Core_Interface {
             if (f->active_size() > 0 || f->has_data(false))
                 return true;
         return false;
+    }
+
+    // The controller's growth follows the time since its window was last cut.
+    void clock_cc(core_session& cs) {
+        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(env_.now().time_since_epoch());
+        cs.cc.set_time(static_cast<uint64_t>(now.count()), cs.base->sess->srtt());
     }
 
     // The send flows' retransmission time-out: the session's RTO and a margin for the far end's delayed

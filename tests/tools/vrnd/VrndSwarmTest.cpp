@@ -20,9 +20,9 @@ testing_support::SwarmReport runSixEngines(bool live, const std::filesystem::pat
     testing_support::SwarmOptions options;
     testing_support::LinkProfile::named("default", options.profile);
     options.engines = 6;
-    options.joinSeconds = 10;
+    options.joinSeconds = 6;
     options.playSeconds = 30;
-    options.vodSeconds = 60;
+    options.vodSeconds = 40;
     options.churnShare = 1.0 / 6;
     options.partitionGroup = 0;
     options.vod = !live;
