@@ -88,12 +88,15 @@ int runCommand(const std::string& command, std::string* out) {
 }
 
 bool pollUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + bound;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if (now > deadline)
             return false;
-        // A short pause between asks leaves the machine to the servers being asked.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A short pause between asks leaves the machine to the servers being asked; past the first second
+        // the wait is a long one, and asking less often spares the processor most of what the asking cost.
+        std::this_thread::sleep_for(std::chrono::milliseconds(now - start < std::chrono::seconds(1) ? 10 : 50));
     }
     return true;
 }

@@ -124,8 +124,11 @@ VrndReply vrndGet(const std::string& address, int port, const std::string& targe
     reply.status = std::atoi(raw.c_str() + 9);
     std::string head = raw.substr(0, blank);
     reply.body = raw.substr(blank + 4);
+    // Compiled once: tests poll the daemon every few milliseconds, and building the pattern cost more than
+    // the request under the sanitizers.
+    static const std::regex lengthHeader("[Cc]ontent-[Ll]ength: *([0-9]+)");
     std::smatch length;
-    if (std::regex_search(head, length, std::regex("[Cc]ontent-[Ll]ength: *([0-9]+)")))
+    if (std::regex_search(head, length, lengthHeader))
         reply.body.resize(std::min(reply.body.size(), static_cast<size_t>(std::stoul(length[1]))));
     return reply;
 }

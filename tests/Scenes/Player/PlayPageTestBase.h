@@ -27,7 +27,8 @@ class PlayPageTestBase : public ::testing::Test {
   protected:
     static void makeSuiteMedia(const char* folder, int seconds) {
         home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / folder, seconds);
+        // The pages play the CDN's playlist alone.
+        made_ = media_testing::makeHlsMedia(home_->path() / folder, seconds);
     }
     static void TearDownTestSuite() {
         delete home_;

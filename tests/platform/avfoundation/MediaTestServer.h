@@ -25,22 +25,36 @@
 
 namespace media_testing {
 
-// Makes the media once per folder; false when ffmpeg is missing or fails. `seconds` long, with a
-// keyframe every second and one-second HLS segments.
-inline bool makeMedia(const std::filesystem::path& dir, int seconds = 12) {
+// The source of the media below: `seconds` long, with a keyframe every second.
+inline std::string mediaSource(int seconds) {
+    return "-f lavfi -i testsrc=size=160x120:rate=10:duration=" + std::to_string(seconds) +
+           " -c:v mpeg2video -g 10 -b:v 200k";
+}
+
+// The HLS playlist alone ("index.m3u8", one-second segments "seg000.ts" ...), for tests that play nothing
+// else: false when ffmpeg is missing or fails.
+inline bool makeHlsMedia(const std::filesystem::path& dir, int seconds) {
     std::string ffmpeg = testing_support::findTool("ffmpeg");
     if (ffmpeg.empty()) {
         return false;
     }
     std::filesystem::create_directories(dir);
-    std::string source = "-f lavfi -i testsrc=size=160x120:rate=10:duration=" + std::to_string(seconds) +
-                         " -c:v mpeg2video -g 10 -b:v 200k";
-    std::string quiet = ffmpeg + " -hide_banner -loglevel error -y ";
     std::string d = dir.string();
-    return testing_support::runCommand(quiet + source +
+    return testing_support::runCommand(ffmpeg + " -hide_banner -loglevel error -y " + mediaSource(seconds) +
                                        " -f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" + d +
-                                       "/seg%03d.ts' '" + d + "/index.m3u8'") == 0 &&
-           testing_support::runCommand(quiet + source + " -f mpegts '" + d + "/movie.ts'") == 0 &&
+                                       "/seg%03d.ts' '" + d + "/index.m3u8'") == 0;
+}
+
+// Makes the media once per folder: the HLS playlist, "movie.ts" and "movie.mp4"; false when ffmpeg is
+// missing or fails.
+inline bool makeMedia(const std::filesystem::path& dir, int seconds = 12) {
+    if (!makeHlsMedia(dir, seconds)) {
+        return false;
+    }
+    std::string quiet = testing_support::findTool("ffmpeg") + " -hide_banner -loglevel error -y ";
+    std::string source = mediaSource(seconds);
+    std::string d = dir.string();
+    return testing_support::runCommand(quiet + source + " -f mpegts '" + d + "/movie.ts'") == 0 &&
            testing_support::runCommand(quiet + source + " -f mp4 -movflags +faststart '" + d +
                                        "/movie.mp4'") == 0;
 }
