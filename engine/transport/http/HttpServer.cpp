@@ -281,13 +281,17 @@ void HttpServer::acceptWaiting() {
 }
 
 void HttpServer::adaptDeferral(int accepted) {
+    // A lone client may connect again before the turn that answered it ends, so two in a turn are no
+    // pile: one client cannot be three times in a turn unless the thread lags far behind it.
+    constexpr int kPileUp = 3;
     if (accepted == 0)
         return;
-    if (accepted > 1)
+    const bool pileUp = accepted >= kPileUp;
+    if (pileUp)
         singleAccepts_ = 0;
     else if (deferring_)
         ++singleAccepts_;
-    const bool defer = accepted > 1 || (deferring_ && singleAccepts_ < eagerAfterSingleAccepts);
+    const bool defer = pileUp || (deferring_ && singleAccepts_ < eagerAfterSingleAccepts);
     if (defer == deferring_)
         return;
     const int seconds = defer ? 1 : 0;

@@ -67,8 +67,8 @@ class HttpServer {
     int64_t stalledGiveWay = 10000000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
-    // Turns of accepting in a row that found one client each before clients are again taken as they
-    // connect (see adaptDeferral).
+    // Turns of accepting in a row that found fewer than three clients before clients are again taken as
+    // they connect (see adaptDeferral).
     int32_t eagerAfterSingleAccepts = 16;
 
   private:
@@ -79,11 +79,12 @@ class HttpServer {
     // Accepts the clients waiting in the listen queue, up to the limit (see maxConnections).
     void acceptWaiting();
     void onAcceptFailed(int error, const std::string& message);
-    // After a turn that accepted `accepted` clients: while clients pile up in the listen queue the
-    // thread is what they wait for, and the system hands a client over only once its request has come
-    // (TCP_DEFER_ACCEPT), to be answered in the accept's turn without a wait of its own. While they
-    // come one at a time the thread would idle until the request arrives: accepting at the
-    // connection's start overlaps the accept with the client's sending, and the answer leaves sooner.
+    // After a turn that accepted `accepted` clients: while clients pile up in the listen queue (three
+    // or more in a turn) the thread is what they wait for, and the system hands a client over only once
+    // its request has come (TCP_DEFER_ACCEPT), to be answered in the accept's turn without a wait of
+    // its own. While they come one at a time the thread would idle until the request arrives: accepting
+    // at the connection's start overlaps the accept with the client's sending, and the answer leaves
+    // sooner.
     void adaptDeferral(int accepted);
     // Lists and starts an accepted connection.
     void admit(const std::shared_ptr<HttpConnection>& connection);
@@ -114,7 +115,7 @@ class HttpServer {
     bool accepting_ = false;
     // The listening socket holds clients back until their request has come.
     bool deferring_ = false;
-    // Turns in a row that accepted a single client.
+    // Turns in a row that accepted fewer than three clients while deferring.
     int32_t singleAccepts_ = 0;
     // Counts the listening sockets opened: completions meant for a closed one are ignored.
     uint64_t acceptGeneration_ = 0;
