@@ -21,13 +21,16 @@
 # counts, default "1 16 64"), SERVER_CPUS and WRK_CPUS (taskset lists; by default the last processor
 # this script may use for the servers and the two before it for wrk), NICE (the servers' and wrk's
 # scheduling priority, so that other work on those processors takes less of them; default -10 as root,
-# else 0), BENCH_BUILD_DIR (default build-bench), JOBS.
+# else 0), BODIES (which bodies: "small" 4 KiB, "large" 1 MiB; default both), VRND (an engine binary to
+# measure instead of the one built here, e.g. a build from before a change), BENCH_BUILD_DIR (default
+# build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DURATION=${DURATION:-5s}
 ROUNDS=${ROUNDS:-7}
 CONNS=${CONNS:-1 16 64}
+BODIES=${BODIES:-small large}
 # wrk and the servers need a descriptor per connection.
 ulimit -n "$(ulimit -Hn)" 2> /dev/null || true
 
@@ -49,11 +52,11 @@ fi
 WRK_THREADS=$(taskset -c "$WRK_CPUS" python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
 
 source "$ROOT/bench/build_bench.sh"
-bench_build vrnd
-BUILD=$BENCH_BUILD
+if [[ -z "${VRND:-}" ]]; then
+  bench_build vrnd
+  VRND="$BENCH_BUILD/bin/vrnd"
+fi
 source "$ROOT/bench/nginx_peer.sh"
-
-VRND="$BUILD/bin/vrnd"
 
 wait_for() {
   for _ in $(seq 100); do
@@ -168,7 +171,7 @@ echo "servers on processor(s) $SERVER_CPUS, wrk ($WRK_THREADS threads) on $WRK_C
   "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 printf '%-8s %5s %11s %7s %11s %7s %7s %15s %10s %14s %14s %13s %12s\n' body conns engine_rps spread nginx_rps \
   spread ratio ratio_range engine_rss engine_errors nginx_errors engine_cpu_us nginx_cpu_us
-for name in small large; do
+for name in $BODIES; do
   ENGINE_URL="http://127.0.0.1:$ENGINE_PORT/play/locals/$name.ts?file=$(encode "$WORK/data/cache/$name.ts")"
   NGINX_URL="http://127.0.0.1:$NGINX_CLOSE_PORT/cache/$name.ts"
   wait_for "$ENGINE_URL"

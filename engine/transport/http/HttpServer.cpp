@@ -105,13 +105,6 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
     // Accepting drains the queue until the system says it is empty.
     if (!error)
         network_->acceptor.native_non_blocking(true, error);
-    // A client is handed over once its request has come (or after a second without one), so that the
-    // request is read and answered in the accept's turn instead of after another wait.
-    if (!error) {
-        const int seconds = 1;
-        ::setsockopt(static_cast<int>(network_->acceptor.native_handle()), IPPROTO_TCP, TCP_DEFER_ACCEPT,
-                     &seconds, sizeof(seconds));
-    }
     if (error)
         return fail("Open tcp port at address");
     if (requestedPort < 1)
@@ -120,6 +113,9 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
     closed = false;
     acceptPaused_ = false;
     backlogWaiting_ = false;
+    // A new socket hands clients over as they connect.
+    deferring_ = false;
+    singleAccepts_ = 0;
     port = requestedPort;
     address = addressText;
     acceptorHandle_.store(static_cast<int>(network_->acceptor.native_handle()));
@@ -231,11 +227,13 @@ void HttpServer::acceptWaiting() {
     const int listening = static_cast<int>(network_->acceptor.native_handle());
     // A burst of clients is taken in turns with the other work of the thread.
     constexpr int kAcceptTurn = 64;
+    int accepted = 0;
     for (int turn = 0; turn < kAcceptTurn; ++turn) {
         if (connections.size() >= maxConnections) {
             // The timer lets a waiting client in when a connection can give way to it.
             accepting_ = false;
             acceptPaused_ = true;
+            adaptDeferral(accepted);
             return;
         }
         sockaddr_storage peer{};
@@ -250,12 +248,15 @@ void HttpServer::acceptWaiting() {
                 continue;
             accepting_ = false;
             // The listening socket is watched edge-triggered: it is only waited on once it is drained.
-            if (error == EAGAIN || error == EWOULDBLOCK)
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                adaptDeferral(accepted);
                 startAccept();
-            else
+            } else {
                 onAcceptFailed(error, std::strerror(error));
+            }
             return;
         }
+        ++accepted;
         auto connection = std::make_shared<HttpConnection>(this, ioService);
         connection->network_->pending = descriptor;
         std::memcpy(connection->network_->peer.data(), &peer,
@@ -269,6 +270,7 @@ void HttpServer::acceptWaiting() {
         }
     }
     accepting_ = false;
+    adaptDeferral(accepted);
     acceptArmed_ = true;
     asio::post(*ioService, [this, guard = std::weak_ptr<int>(guard_), generation = acceptGeneration_] {
         if (guard.expired() || generation != acceptGeneration_)
@@ -276,6 +278,28 @@ void HttpServer::acceptWaiting() {
         acceptArmed_ = false;
         acceptWaiting();
     });
+}
+
+void HttpServer::adaptDeferral(int accepted) {
+    // A lone client may connect again before the turn that answered it ends, so two in a turn are no
+    // pile: one client cannot be three times in a turn unless the thread lags far behind it.
+    constexpr int kPileUp = 3;
+    if (accepted == 0)
+        return;
+    const bool pileUp = accepted >= kPileUp;
+    if (pileUp)
+        singleAccepts_ = 0;
+    else if (deferring_)
+        ++singleAccepts_;
+    const bool defer = pileUp || (deferring_ && singleAccepts_ < eagerAfterSingleAccepts);
+    if (defer == deferring_)
+        return;
+    const int seconds = defer ? 1 : 0;
+    if (::setsockopt(static_cast<int>(network_->acceptor.native_handle()), IPPROTO_TCP, TCP_DEFER_ACCEPT,
+                     &seconds, sizeof(seconds)) == 0) {
+        deferring_ = defer;
+        singleAccepts_ = 0;
+    }
 }
 
 void HttpServer::onAcceptFailed(int error, const std::string& message) {

@@ -67,6 +67,9 @@ class HttpServer {
     int64_t stalledGiveWay = 10000000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
+    // Turns of accepting in a row that found fewer than three clients before clients are again taken as
+    // they connect (see adaptDeferral).
+    int32_t eagerAfterSingleAccepts = 16;
 
   private:
     struct Network;
@@ -76,6 +79,13 @@ class HttpServer {
     // Accepts the clients waiting in the listen queue, up to the limit (see maxConnections).
     void acceptWaiting();
     void onAcceptFailed(int error, const std::string& message);
+    // After a turn that accepted `accepted` clients: while clients pile up in the listen queue (three
+    // or more in a turn) the thread is what they wait for, and the system hands a client over only once
+    // its request has come (TCP_DEFER_ACCEPT), to be answered in the accept's turn without a wait of
+    // its own. While they come one at a time the thread would idle until the request arrives: accepting
+    // at the connection's start overlaps the accept with the client's sending, and the answer leaves
+    // sooner.
+    void adaptDeferral(int accepted);
     // Lists and starts an accepted connection.
     void admit(const std::shared_ptr<HttpConnection>& connection);
     // After a connection ended: accepts again when the limit had stopped accepting.
@@ -103,6 +113,10 @@ class HttpServer {
     bool acceptArmed_ = false;
     // Accepting is under way (a connection answered at once may end within it).
     bool accepting_ = false;
+    // The listening socket holds clients back until their request has come.
+    bool deferring_ = false;
+    // Turns in a row that accepted fewer than three clients while deferring.
+    int32_t singleAccepts_ = 0;
     // Counts the listening sockets opened: completions meant for a closed one are ignored.
     uint64_t acceptGeneration_ = 0;
     // Completions that outlive the server find this token gone and return.

@@ -811,6 +811,102 @@ TEST_F(HttpServerTest, IdleConnectionsExpireWithoutNewAccepts) {
     server.close();
 }
 
+// The listening socket of this process bound to `port`, found among its descriptors; -1 when none is.
+int listeningSocketOnPort(uint16_t port) {
+    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+        int listening = 0;
+        socklen_t length = sizeof(listening);
+        sockaddr_in address{};
+        socklen_t addressLength = sizeof(address);
+        if (::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0 &&
+            ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
+// Seconds the system holds a new client of a listening socket back until its request has come.
+int deferredAcceptSeconds(int listening) {
+    int seconds = -1;
+    socklen_t length = sizeof(seconds);
+    EXPECT_EQ(::getsockopt(listening, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, &length), 0);
+    return seconds;
+}
+
+// While clients come one at a time, each is taken as it connects, before its request; once clients
+// pile up in the listen queue, the system hands them over only with their request, until they come
+// one at a time again.
+TEST_F(HttpServerTest, ClientsAreTakenAsTheyConnectUnlessTheyPileUp) {
+    HttpServer server("HLS", io, &handler);
+    server.eagerAfterSingleAccepts = 3;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const int listening = listeningSocketOnPort(static_cast<uint16_t>(port));
+    ASSERT_GE(listening, 0);
+    EXPECT_EQ(deferredAcceptSeconds(listening), 0);
+    for (int i = 0; i < 2; ++i) {
+        const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    }
+    EXPECT_EQ(deferredAcceptSeconds(listening), 0);
+
+    // Clients that connect and send while the server's thread is busy elsewhere wait in the queue
+    // together.
+    std::vector<std::unique_ptr<RawStream>> pile;
+    for (int i = 0; i < 8; ++i) {
+        pile.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
+        pile.back()->send("GET /small HTTP/1.1\r\n\r\n");
+    }
+    const std::string end(100, 'z');
+    ASSERT_TRUE(runUntil(io, [&] {
+        return std::all_of(pile.begin(), pile.end(),
+                           [&](const auto& c) { return c->received().find(end) != std::string::npos; });
+    }));
+    EXPECT_GT(deferredAcceptSeconds(listening), 0);
+
+    for (int i = 0; i < server.eagerAfterSingleAccepts; ++i) {
+        const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    }
+    EXPECT_EQ(deferredAcceptSeconds(listening), 0);
+    server.close();
+}
+
+// While the system holds clients back until their request, one that sends nothing is still handed
+// over after a while: a request it sends late is answered, and one that never sends expires.
+TEST_F(HttpServerTest, AClientHeldBackForItsRequestIsAnsweredWhenItComesLate) {
+    HttpServer server("HLS", io, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
+    std::vector<std::unique_ptr<RawStream>> pile;
+    for (int i = 0; i < 4; ++i) {
+        pile.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
+        pile.back()->send("GET /small HTTP/1.1\r\n\r\n");
+    }
+    ASSERT_TRUE(runUntil(
+        io, [&] { return std::all_of(pile.begin(), pile.end(), [](const auto& c) { return c->ended(); }); }));
+    const int listening = listeningSocketOnPort(static_cast<uint16_t>(port));
+    ASSERT_GE(listening, 0);
+    ASSERT_GT(deferredAcceptSeconds(listening), 0);
+
+    RawStream late(io, static_cast<uint16_t>(port));
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 1; }));
+    late.send("GET /small HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return late.ended(); }));
+    EXPECT_EQ(late.received().rfind("HTTP/1.1 200 OK", 0), 0u) << late.received();
+
+    server.expireTime = 200000;
+    tcp::socket silent(io);
+    silent.connect(endpoint);
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 1; }));
+    EXPECT_TRUE(runUntil(io, [&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(logs.contains("Close expired or inactived connection"));
+    server.close();
+}
+
 void narrowWindow(tcp::socket& socket);
 
 // At the limit the server accepts no more: a new client waits in the listen backlog, the answers in
