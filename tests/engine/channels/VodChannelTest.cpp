@@ -136,6 +136,29 @@ class VodChannelTest : public channel_testing::ChannelFixture<logic::vod::Channe
         return ChannelFixture::runUntil(done, std::chrono::seconds(60));
     }
 
+    // Opens `address` on a node pool that opens no protocol of its own, with an urgent size of 2 s: the
+    // test hands the channel its CDN nodes and peers.
+    void openOnManagerlessPool(const std::string& address) {
+        nodePoolMaker = [&](logic::base::SourceChannel& made) {
+            return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(),
+                                                                      made.metaData(), io, &made, clock);
+        };
+        channel = open(address);
+        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+        channel->context().p2pUrgentSize = 2;
+    }
+
+    // `peer` tells the channel it holds pieces 1 to `count` of the segments.
+    void announcePieces(const std::shared_ptr<protocol::base::Session>& peer, int64_t count) {
+        protocol::base::Message ranges;
+        protocol::base::MessageRange all;
+        all.pieceType = 1;
+        all.firstPieceId = 1;
+        all.pieceCount = count;
+        ranges.ranges.push_back(all);
+        channel->onProtocolSessionMessage(peer, ranges);
+    }
+
     // Reads every segment whole through the channel, waiting for each to arrive.
     std::vector<std::string> readAll(size_t count) {
         std::vector<std::string> all(count);
@@ -1027,13 +1050,9 @@ class StalledNode : public channel_testing::RecordingSession {
 
 TEST_F(VodChannelTest, APieceHandedToAPeerBecauseTheCdnIsSlowIsNotAskedOfAnotherCdnNode) {
     LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
-    nodePoolMaker = [&](logic::base::SourceChannel& made) {
-        return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(), made.metaData(),
-                                                                  io, &made, clock);
-    };
-    channel = open(cdn.playlistUrl());
-    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
-    channel->context().p2pUrgentSize = 2;
+    openOnManagerlessPool(cdn.playlistUrl());
+    if (HasFatalFailure())
+        return;
 
     auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                      protocol::base::kProtocolCdn);
@@ -1046,13 +1065,7 @@ TEST_F(VodChannelTest, APieceHandedToAPeerBecauseTheCdnIsSlowIsNotAskedOfAnother
     channel->onProtocolSessionOpen(second);
     channel->onProtocolSessionOpen(peer);
     ASSERT_EQ(channel->stablePeers.size(), 2u);
-    protocol::base::Message ranges;
-    protocol::base::MessageRange all;
-    all.pieceType = 1;
-    all.firstPieceId = 1;
-    all.pieceCount = 3;
-    ranges.ranges.push_back(all);
-    channel->onProtocolSessionMessage(peer, ranges);
+    announcePieces(peer, 3);
     channel->onPlayerSegment(true, 0);
     const auto requestsTo = [](const channel_testing::RecordingSession& session) {
         std::vector<int64_t> pieces;
@@ -1118,13 +1131,9 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
     for (const auto& step : cases) {
         SCOPED_TRACE(step.name);
         LoopbackCdn cdn(channel_testing::patternSegments(8, kPiece * 3, 2.0), kPiece);
-        nodePoolMaker = [&](logic::base::SourceChannel& made) {
-            return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(),
-                                                                      made.metaData(), io, &made, clock);
-        };
-        channel = open(cdn.playlistUrl());
-        ASSERT_TRUE(runUntil([&] { return channel->answered; }));
-        channel->context().p2pUrgentSize = 2;
+        openOnManagerlessPool(cdn.playlistUrl());
+        if (HasFatalFailure())
+            return;
         auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                          protocol::base::kProtocolCdn);
         auto node = std::make_shared<SteadyNode>(cdnManager.get(), "node-1");
@@ -1136,13 +1145,7 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
         // The selector has answered and the peer protocols are open.
         channel->nodePool()->p2pOpened = true;
         if (step.peerAnnounces) {
-            protocol::base::Message ranges;
-            protocol::base::MessageRange all;
-            all.pieceType = 1;
-            all.firstPieceId = 1;
-            all.pieceCount = 24;
-            ranges.ranges.push_back(all);
-            channel->onProtocolSessionMessage(peer, ranges);
+            announcePieces(peer, 24);
         }
         peer->sent.clear();
 
@@ -1175,13 +1178,9 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
 // asked again.
 TEST_F(VodChannelTest, ASilentPeersOverdueRequestLeavesItsPlaceToTheNextPeer) {
     LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
-    nodePoolMaker = [&](logic::base::SourceChannel& made) {
-        return std::make_shared<channel_testing::ManagerlessPool>(enviroment, made.context(), made.metaData(),
-                                                                  io, &made, clock);
-    };
-    channel = open(cdn.playlistUrl());
-    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
-    channel->context().p2pUrgentSize = 2;
+    openOnManagerlessPool(cdn.playlistUrl());
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(channel->context().p2pMaxUrgentRequestPieces, 1);
     auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                       protocol::base::kProtocolRtmfp);
@@ -1189,13 +1188,7 @@ TEST_F(VodChannelTest, ASilentPeersOverdueRequestLeavesItsPlaceToTheNextPeer) {
     auto next = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-2");
     for (const auto& peer : {silent, next}) {
         channel->onProtocolSessionOpen(peer);
-        protocol::base::Message ranges;
-        protocol::base::MessageRange all;
-        all.pieceType = 1;
-        all.firstPieceId = 1;
-        all.pieceCount = 12;
-        ranges.ranges.push_back(all);
-        channel->onProtocolSessionMessage(peer, ranges);
+        announcePieces(peer, 12);
         peer->sent.clear();
     }
     channel->onPlayerSegment(true, 0);
