@@ -186,6 +186,8 @@ TEST_F(LoginPages, APhoneLoginStoresTheUserAndPostsTheLoginInOrder) {
     EXPECT_EQ(page->repeatButton->titleForState(UIControlStateDisabled), "60秒后可\n重新获取");
     EXPECT_TRUE(page->smsCodeTextField->isFirstResponder());
 
+    // The service records the request before it issues the code.
+    ASSERT_TRUE(runMainLoopUntil([&] { return !issuedCode(kPhone).empty(); }));
     logIn(page, issuedCode(kPhone));
     ASSERT_TRUE(runMainLoopUntil([&] { return posted.size() == 2; }));
     EXPECT_EQ(posted, (std::vector<std::string>{"login (stored)", "QVUserPostNotiName.Login (stored)"}));
