@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -587,8 +588,12 @@ void SwarmRun::runSlot(Slot& slot) {
     const double until = slot.startAt + options_.playSeconds;
     const std::string address = SwarmNetwork::addressOf(slot.host);
     const std::string other = group.protocol == "rtmfp" ? "websocket" : "rtmfp";
+    // Only a number goes into the engine's parameters, where other text could name other hosts.
     const char* levelText = std::getenv("SWARM_LOG_LEVEL");
-    const std::string params = std::string("&log_level=") + (levelText != nullptr ? levelText : "2") +
+    const bool levelIsNumber = levelText != nullptr && *levelText != '\0' && std::strlen(levelText) <= 2 &&
+                               std::all_of(levelText, levelText + std::strlen(levelText),
+                                           [](char c) { return c >= '0' && c <= '9'; });
+    const std::string params = std::string("&log_level=") + (levelIsNumber ? levelText : "2") +
                                "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ +
                                "&disable_" + other + "=1&disable_webrtc=1";
     double killAt = slot.churned ? slot.killAt : 1e18;
