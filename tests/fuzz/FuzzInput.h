@@ -9,6 +9,15 @@
 #include <string>
 #include <string_view>
 
+// Opens the entry point of target `name`. A libFuzzer build has one target an executable, called through
+// LLVMFuzzerTestOneInput; the replay executable (PALVUE_FUZZ_REPLAY) holds them all, each under a name of
+// its own, so that several targets can be compiled in one batch.
+#ifdef PALVUE_FUZZ_REPLAY
+#define PALVUE_FUZZ_TARGET(name) extern "C" int palvue_fuzz_##name(const uint8_t* data, size_t size)
+#else
+#define PALVUE_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+#endif
+
 namespace fuzz {
 
 class FuzzInput {

@@ -165,7 +165,7 @@ class FuzzHandler : public rtmfplib_client::farpeer_invoke_handler {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(amf) {
     fuzz::FuzzInput input(data, size);
     const uint8_t option = input.byte();
     switch (option & 3) {

@@ -11,7 +11,7 @@
 #include "Scenes/Comment/QVCommentList.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(comment_reply) {
     fuzz::FuzzInput input(data, size);
     auto options = input.byte();
     auto text = input.rest();

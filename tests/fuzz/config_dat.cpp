@@ -13,7 +13,7 @@
 #include "platform/crypto/AESCipher.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(config_dat) {
     fuzz::FuzzInput input(data, size);
     bool enciphered = (input.byte() & 1) != 0;
     std::string bytes = input.restText();

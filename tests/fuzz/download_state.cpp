@@ -73,7 +73,7 @@ void requireUsableRatios(logic::download::HttpManager& manager) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(download_state) {
     fuzz::FuzzInput input(data, size);
     std::string state = input.text();
     std::string index = input.restText();

@@ -9,7 +9,7 @@
 #include "engine/front/common/UrlCodec.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(engine_codecs) {
     fuzz::FuzzInput input(data, size);
     uint8_t options = input.byte();
     std::string bytes = input.restText();

@@ -9,7 +9,7 @@
 #include "stream/QVVRNGetErrorReportRequest.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(engine_error_report) {
     fuzz::FuzzInput input(data, size);
     auto item = QVVRNReportItem::fromText(std::string(input.rest()));
     if (!item) {

@@ -10,7 +10,7 @@
 #include "engine/front/json/Value.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(engine_json) {
     fuzz::FuzzInput input(data, size);
     bool collectComments = (input.byte() & 1) != 0;
     std::string document = input.restText();

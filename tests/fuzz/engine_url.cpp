@@ -28,7 +28,7 @@ bool writtenPort(const std::string& text, uint16_t port) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(engine_url) {
     fuzz::FuzzInput input(data, size);
     std::string reference = input.text();
     std::string base = input.restText();

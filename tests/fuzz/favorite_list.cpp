@@ -8,7 +8,7 @@
 #include "Scenes/Favorite/QVFavorReplies.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(favorite_list) {
     fuzz::FuzzInput input(data, size);
     const int zone = static_cast<int8_t>(input.byte()) % 57 * 900;
     const auto text = input.restText();

@@ -30,7 +30,7 @@ void roundTrip(const QVFeedbackItem& item) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(feedback_replies) {
     fuzz::FuzzInput input(data, size);
     auto choice = input.byte() % 4;
     auto text = input.text();

@@ -9,7 +9,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(file_meta) {
     fuzz::FuzzInput input(data, size);
     auto contentLength = static_cast<int64_t>(input.bigEndian(8));
     std::string document = input.restText();

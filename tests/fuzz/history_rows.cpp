@@ -14,8 +14,9 @@
 #include "Scenes/History/QVHistoryRow.h"
 #include "Scenes/History/QVHistoryServerRows.h"
 #include "platform/foundation/DateFormatter.h"
+#include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(history_rows) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     (void)QVMapper<QVSyncHistoryResponse>::fromJSONString(text);
     (void)QVMapper<QVSingleHistoryResponse>::fromJSONString(text);

@@ -21,7 +21,7 @@ constexpr int64_t kBodyLimit = 67108864;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(http_head) {
     std::string head(reinterpret_cast<const char*>(data), size);
     size_t blank = head.find("\r\n\r\n");
     if (blank != std::string::npos)

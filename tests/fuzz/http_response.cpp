@@ -44,7 +44,7 @@ class FuzzExchange : public core::tarnel::HttpExchange {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(http_response) {
     fuzz::FuzzInput input(data, size);
     uint8_t options = input.byte();
     FuzzExchange exchange;

@@ -7,7 +7,7 @@
 #include "platform/uikit/UIImage.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(image_data) {
     fuzz::FuzzInput input(data, size);
     std::string bytes = input.restText();
     auto image = UIImage::imageWithData(bytes, 2);

@@ -11,7 +11,7 @@
 
 namespace tarnel = core::tarnel;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(inflate) {
     fuzz::FuzzInput input(data, size);
     uint8_t options = input.byte();
     uint8_t position = input.byte();

@@ -44,7 +44,7 @@ void readEntries(const std::optional<std::vector<std::shared_ptr<QVLiveItem>>>& 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(live_replies) {
     fuzz::FuzzInput input(data, size);
     auto choice = input.byte() % 5;
     auto text = input.text();

@@ -24,7 +24,7 @@ void prepare(MetaData& meta, uint8_t options) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(m3u8) {
     fuzz::FuzzInput input(data, size);
     uint8_t options = input.byte();
     auto playTime = static_cast<int64_t>(input.bigEndian(4));

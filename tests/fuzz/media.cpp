@@ -130,7 +130,7 @@ struct Channel {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(media) {
     fuzz::FuzzInput input(data, size);
     Channel channel;
     channel.flv.writeHeader(true, true);

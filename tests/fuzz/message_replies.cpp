@@ -13,7 +13,7 @@
 #include "Scenes/Message/UserMsgStore.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(message_replies) {
     fuzz::FuzzInput input(data, size);
     auto choice = input.byte() % 2;
     auto text = input.text();

@@ -7,7 +7,7 @@
 #include "platform/webview/HTMLDocumentTitle.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(page_title) {
     fuzz::FuzzInput input(data, size);
     std::string html = input.restText();
     std::string title = documentTitleOfHTML(html);

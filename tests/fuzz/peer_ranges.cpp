@@ -9,7 +9,7 @@
 #include "engine/protocols/websocket/WebSocketPacket.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(peer_ranges) {
     protocol::websocket::Packet packet;
     packet.decode(reinterpret_cast<const char*>(data), size);
     logic::base::Peer peer;

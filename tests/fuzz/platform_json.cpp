@@ -11,7 +11,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(platform_json) {
     fuzz::FuzzInput input(data, size);
     bool requireContainer = (input.byte() & 1) != 0;
     std::string_view text = input.rest();

@@ -17,7 +17,7 @@ using tools::upnp::DeviceInfo;
 using tools::upnp::NatPmpServiceImpl;
 using tools::upnp::UpnpServiceImpl;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(port_mapping) {
     fuzz::FuzzInput input(data, size);
     switch (input.byte() % 3) {
         case 0: {

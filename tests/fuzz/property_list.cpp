@@ -12,7 +12,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(property_list) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     nlohmann::json value;
     PropertyListFormat format = PropertyListFormat::XML;

@@ -189,7 +189,7 @@ constexpr Exercise kModels[] = {&exercise<FliterListResponse>,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(reply_mapper) {
     fuzz::FuzzInput input(data, size);
     uint8_t choice = input.byte();
     Exercise model = kModels[(choice & 0x7f) % (sizeof(kModels) / sizeof(kModels[0]))];

@@ -11,7 +11,7 @@
 using core::entrance::rtl::RTPSession;
 using core::entrance::rtl::RTPStream;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtcp) {
     fuzz::FuzzInput input(data, size);
     const bool playing = input.byte() & 1;
     const auto datagram = input.rest();

@@ -115,7 +115,7 @@ void readChunk(uint8_t type, const parse::byte_reader& body, userdata_chunk& pre
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmfp_chunks) {
     if (size > 2046)
         return 0;
     packet_buffer packet;

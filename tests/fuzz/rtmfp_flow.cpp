@@ -58,7 +58,7 @@ void checkAck(recv_flow& flow) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmfp_flow) {
     stack_env env;
     std::map<uint64_t, std::unique_ptr<recv_flow>> flows;
     send_flow sender(env, optionsFor(kSendFlowId));

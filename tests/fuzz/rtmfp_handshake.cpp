@@ -51,7 +51,7 @@ void respond(const stack_env& env, cookie_secrets& secrets, cookie_crypt& crypt,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmfp_handshake) {
     stack_env env;
     const stack_address server = stack_address::ipv4(0x7f000001, 1935);
     session_options o;

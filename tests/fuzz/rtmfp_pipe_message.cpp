@@ -11,7 +11,7 @@
 
 using protocol::rtmfp::PipeMessage;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmfp_pipe_message) {
     PipeMessage pipe;
     if (!protocol::rtmfp::readPipeMessage(data, size, pipe))
         return 0;

@@ -7,7 +7,7 @@
 #include "engine/protocols/rtmfp/RtmfpSelectorReply.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmfp_selector) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     protocol::rtmfp::SelectorReply reply;
     const int32_t code = protocol::rtmfp::readSelectorReply(body, reply);

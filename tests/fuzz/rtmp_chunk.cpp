@@ -37,7 +37,7 @@ class FuzzReceiver : public ChunkDecoder::Receiver {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmp_chunk) {
     fuzz::FuzzInput input(data, size);
     const size_t step = input.byte();
     const auto bytes = input.rest();

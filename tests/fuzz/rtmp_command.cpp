@@ -18,7 +18,7 @@ using logic::rtlstream::MetadatafromRTMP;
 using protocol::cdn::RTMPSource;
 namespace amf = rtmfplib::amf;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtmp_command) {
     fuzz::FuzzInput input(data, size);
     const uint8_t kind = input.byte() % 4;
     const auto rest = input.rest();

@@ -14,7 +14,7 @@
 
 using core::entrance::RTSPServerFilter;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(rtsp_request) {
     const std::string head(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
     core::common::splitChar(head, lines, '\n', -1, false, -1);

@@ -25,7 +25,7 @@ struct Listener : WXApiDelegate, TencentSessionDelegate, QQApiInterfaceDelegate,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(sdk_callback) {
     static auto listener = std::make_shared<Listener>();
     static auto oauth = [] {
         WXApi::registerApp("fz");

@@ -23,7 +23,7 @@ struct SearchReaders {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(search_reply) {
     static SearchReaders* readers = new SearchReaders();
     fuzz::FuzzInput input(data, size);
     const uint8_t option = input.byte() % 3;

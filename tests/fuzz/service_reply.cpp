@@ -33,7 +33,7 @@ struct Engine {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(service_reply) {
     static Engine* engine = new Engine();
     fuzz::FuzzInput input(data, size);
     const uint8_t option = input.byte() % 6;

@@ -11,7 +11,7 @@
 using tools::speedtest::NodeList;
 using tools::speedtest::SpeedTest;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(speed_test) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     NodeList list;
     if (!SpeedTest::parseNodeList(body, list))

@@ -40,7 +40,7 @@ void splashReadUpgrade(const std::string& text, double now) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(splash_replies) {
     fuzz::FuzzInput input(data, size);
     uint8_t choice = input.byte() % 3;
     if (choice == 0) {

@@ -13,7 +13,7 @@
 
 using tools::collector::SupportSession;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(support_frame) {
     json::Value header;
     std::string payload;
     if (!SupportSession::unpackMessage(reinterpret_cast<const char*>(data), size, header, payload))

@@ -26,7 +26,7 @@ void checkNoEmptyEntries(const List& list) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(topic_rank_reply) {
     fuzz::FuzzInput input(data, size);
     uint8_t choice = input.byte() % 5;
     std::string text(input.rest());

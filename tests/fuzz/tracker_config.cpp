@@ -8,7 +8,7 @@
 #include "tests/fuzz/FuzzInput.h"
 #include "tracker/Config.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(tracker_config) {
     fuzz::FuzzInput input(data, size);
     std::string body = input.restText();
     orlis::TrackerConfig config;

@@ -22,7 +22,7 @@ void reserialize(orlis::MsgBase* base) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(tracker_store) {
     fuzz::FuzzInput input(data, size);
     int kind = input.byte() % 6;
     std::string bytes = input.restText();

@@ -13,7 +13,7 @@
 
 using namespace tools::mp4tool;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(ts_demux) {
     fuzz::FuzzInput input(data, size);
     const uint8_t option = input.byte();
     ByteArray segment;

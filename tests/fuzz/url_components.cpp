@@ -37,7 +37,7 @@ bool isUtf8(const std::string& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(url_components) {
     fuzz::FuzzInput input(data, size);
     std::string text = input.text();
     std::string component = input.restText();

@@ -11,7 +11,7 @@
 #include "platform/avfoundation/AmrWavConverter.h"
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(voice_reply) {
     fuzz::FuzzInput input(data, size);
     auto options = input.byte();
     std::size_t chunk = (options & 0x0f) + 1;

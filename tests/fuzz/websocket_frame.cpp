@@ -37,7 +37,7 @@ void readAll(std::string buffer) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(websocket_frame) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     readAll(bytes);
 

@@ -11,7 +11,7 @@
 
 using protocol::websocket::Packet;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(websocket_packet) {
     Packet packet;
     const size_t accepted = packet.decode(reinterpret_cast<const char*>(data), size);
     fuzz::require(accepted <= size, "the decoder stays in its input");

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include "tests/fuzz/FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PALVUE_FUZZ_TARGET(xml_dictionary) {
     std::string xml(reinterpret_cast<const char*>(data), size);
     Error error("", 0);
     auto dictionary = XMLDictionary::dictionaryForXMLString(xml, &error);
