@@ -21,7 +21,7 @@ namespace {
 using stream_test::server;
 using R = QVResolution;
 
-std::vector<std::string> texts(const QVResolutionItem& item) {
+std::vector<std::string> urlTexts(const QVResolutionItem& item) {
     std::vector<std::string> out;
     for (const auto& url : item.urlList) {
         out.push_back(url.absoluteString());
@@ -82,13 +82,13 @@ TEST_F(StreamFetcherTest, OrvuReplyGivesOneItemPerLevelWithTheSuffix) {
     auto super = itemOf(items, R::Super);
     ASSERT_TRUE(super);
     const std::string s = OrvuStreamFetcher::kAddressSuffix;
-    EXPECT_EQ(texts(*super),
+    EXPECT_EQ(urlTexts(*super),
               (std::vector<std::string>{host() + "/cdn/51/main.m3u8?v=1" + s, host() + "/cdn/51/b0.m3u8" + s,
                                         host() + "/cdn/51/b1.m3u8" + s, host() + "/cdn/18/main.m3u8" + s,
                                         host() + "/cdn/18/b0.m3u8" + s, host() + "/cdn/18/b1.m3u8" + s}));
     auto high = itemOf(items, R::High);
     ASSERT_TRUE(high);
-    EXPECT_EQ(texts(*high), (std::vector<std::string>{host() + "/cdn/22/main.m3u8" + s}))
+    EXPECT_EQ(urlTexts(*high), (std::vector<std::string>{host() + "/cdn/22/main.m3u8" + s}))
         << "a bare suffix is no URL and 'not a url' neither";
     EXPECT_EQ(itemOf(items, R::Normal)->urlList.size(), 3u);
     EXPECT_EQ(pageUrls, (std::vector<std::string>{host() + "/watch/7001.html"}));
@@ -105,11 +105,11 @@ TEST_F(StreamFetcherTest, NetsReplyDecodesBase64AddressesAndMergesLevels) {
     EXPECT_EQ(items.size(), 2u);
     auto normal = itemOf(items, R::Normal);
     ASSERT_TRUE(normal);
-    EXPECT_EQ(texts(*normal),
+    EXPECT_EQ(urlTexts(*normal),
               (std::vector<std::string>{host() + "/nets/13/main.m3u8", "http://127.0.0.1/nets/13/b64.m3u8"}));
     auto high = itemOf(items, R::High);
     ASSERT_TRUE(high);
-    EXPECT_EQ(texts(*high),
+    EXPECT_EQ(urlTexts(*high),
               (std::vector<std::string>{host() + "/nets/22/main.m3u8", host() + "/nets/17/main.m3u8",
                                         host() + "/nets/17/b1.m3u8"}));
     EXPECT_EQ(pageUrls, (std::vector<std::string>{""}));

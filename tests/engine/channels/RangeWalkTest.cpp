@@ -78,7 +78,7 @@ std::vector<MessageRange> walked(RangeWalk& walk, const std::vector<MetaSegment>
     return ranges;
 }
 
-std::string text(const std::vector<MessageRange>& ranges) {
+std::string rangesText(const std::vector<MessageRange>& ranges) {
     std::string out;
     for (const auto& range : ranges)
         out += std::to_string(range.pieceType) + ":" + std::to_string(range.firstPieceId) + "+" +
@@ -86,7 +86,7 @@ std::string text(const std::vector<MessageRange>& ranges) {
     return out;
 }
 
-std::string text(const std::vector<Expected>& ranges) {
+std::string rangesText(const std::vector<Expected>& ranges) {
     std::string out;
     for (const auto& range : ranges)
         out += std::to_string(range.type) + ":" + std::to_string(range.first) + "+" +
@@ -166,7 +166,7 @@ TEST_P(RangeWalkTest, KeptWalkSaysWhatTheWholeListSays) {
     auto segments = build(test.segments);
     RangeWalk kept;
     kept.keep(true);
-    EXPECT_EQ(text(walked(kept, segments)), "");
+    EXPECT_EQ(rangesText(walked(kept, segments)), "");
     for (const auto& change : test.changes) {
         auto& segment = segments[change.segment];
         if (change.kind == Change::Drop) {
@@ -181,11 +181,11 @@ TEST_P(RangeWalkTest, KeptWalkSaysWhatTheWholeListSays) {
         }
         RangeWalk whole;
         const auto expected = walked(whole, segments);
-        ASSERT_EQ(text(walked(kept, segments)), text(expected))
+        ASSERT_EQ(rangesText(walked(kept, segments)), rangesText(expected))
             << "after a change to segment " << change.segment;
     }
     RangeWalk whole;
-    EXPECT_EQ(text(walked(whole, segments)), text(test.ranges));
+    EXPECT_EQ(rangesText(walked(whole, segments)), rangesText(test.ranges));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, RangeWalkTest, ::testing::ValuesIn(cases()),
@@ -201,13 +201,13 @@ TEST(RangeWalk, AListLoadedAgainIsWalkedWhole) {
         segments[i].pieces[0].completedTime = 1;
         kept.touch(i);
     }
-    EXPECT_EQ(text(walked(kept, segments)), "1:100+6 ");
+    EXPECT_EQ(rangesText(walked(kept, segments)), "1:100+6 ");
     const auto fresh = build(plain(10, 500));
     for (size_t i = 0; i < segments.size(); ++i)
         segments[i].pieces = fresh[i].pieces;
     segments[8].pieces[0].completedTime = 1;
     kept.forget();
-    EXPECT_EQ(text(walked(kept, segments)), "1:508+1 ");
+    EXPECT_EQ(rangesText(walked(kept, segments)), "1:508+1 ");
 }
 
 }  // namespace

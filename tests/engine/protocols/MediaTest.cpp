@@ -11,9 +11,9 @@ namespace {
 using logic::base::Media;
 using logic::base::PayloadBuffer;
 
-class RecordingMedia : public Media {
+class MediaRecorder : public Media {
   public:
-    explicit RecordingMedia(bool multiThreaded = false) : multiThreaded_(multiThreaded) {}
+    explicit MediaRecorder(bool multiThreaded = false) : multiThreaded_(multiThreaded) {}
     bool isMultiThreaded() const override { return multiThreaded_; }
     void pushPayload(const uint8_t* bytes, size_t length, int channelIndex, int64_t timestamp,
                      int32_t subStream) override {
@@ -31,7 +31,7 @@ class RecordingMedia : public Media {
 };
 
 TEST(Media, ChannelListAndKinds) {
-    RecordingMedia media;
+    MediaRecorder media;
     const uint32_t codes[] = {7, 64, 191};
     media.setChannels(3, codes);
     EXPECT_EQ(media.getChannelCount(), 3);
@@ -49,7 +49,7 @@ TEST(Media, ChannelListAndKinds) {
 }
 
 TEST(Media, BufferPushReachesTheBytesForm) {
-    RecordingMedia media;
+    MediaRecorder media;
     PayloadBuffer buffer = media.assignPayLoadBuf();
     ASSERT_TRUE(buffer);
     buffer->assign({'a', 'b', 'c'});
@@ -61,7 +61,7 @@ TEST(Media, BufferPushReachesTheBytesForm) {
 
 TEST(Media, ReleasedBuffersComeBackEmptyWithTheirCapacity) {
     for (bool multiThreaded : {false, true}) {
-        RecordingMedia media(multiThreaded);
+        MediaRecorder media(multiThreaded);
         PayloadBuffer first = media.assignPayLoadBuf();
         first->resize(100000, 7);
         const auto* storage = first->data();
@@ -83,7 +83,7 @@ TEST(Media, ReleasedBuffersComeBackEmptyWithTheirCapacity) {
 }
 
 TEST(Media, TheLockedPoolTakesBuffersBackFromOtherThreads) {
-    RecordingMedia media(true);
+    MediaRecorder media(true);
     std::vector<PayloadBuffer> buffers;
     for (int i = 0; i < 64; ++i) {
         buffers.push_back(media.assignPayLoadBuf());

@@ -54,7 +54,7 @@ Certificates& certificates() {
     return instance;
 }
 
-struct Recorder : HttpsDownloaderListener {
+struct HttpsRecorder : HttpsDownloaderListener {
     bool onHttpsDownloadData(HttpsDownloader*) override {
         ++dataCalls;
         return false;
@@ -164,7 +164,7 @@ class HttpsDownloaderTest : public ::testing::Test {
 
     LogCapture logs;
     boost::asio::io_context io;
-    Recorder recorder;
+    HttpsRecorder recorder;
     TlsContext trusted{certificates().caFile};
 };
 
