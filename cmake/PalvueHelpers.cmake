@@ -92,6 +92,19 @@ function(palvue_test_debug_info target)
   endif()
 endfunction()
 
+# palvue_test_precompile(CARRIER): the precompiled header every test executable shares (building it once
+# per executable cost as much as a large test source each time). CARRIER, the support library every test
+# executable links, holds the header's code (palvue_pch_code), so GoogleTest's and the JSON library's
+# inline functions are compiled once rather than in every test batch.
+function(palvue_test_precompile carrier)
+  add_library(palvue_test_pch OBJECT ${PALVUE_CMAKE_DIR}/test_pch.cpp)
+  target_link_libraries(palvue_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
+  target_precompile_headers(palvue_test_pch PRIVATE <functional> <map> <memory> <string> <vector>
+                            <gtest/gtest.h> <nlohmann/json.hpp> ${CMAKE_SOURCE_DIR}/tests/support/JsonPrint.h)
+  palvue_test_debug_info(palvue_test_pch)
+  palvue_pch_code(palvue_test_pch ${carrier})
+endfunction()
+
 # palvue_test(NAME SOURCES ... LIBS ... [OWN_MAIN] [ISOLATE suite ...])
 # One GoogleTest executable. Once built, its suites are registered with CTest as one test each,
 # "NAME:Suite", labelled NAME: a process per suite keeps start-up (slow under the sanitizers) from
@@ -108,15 +121,6 @@ function(palvue_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} palvue_testing GTest::gtest GTest::gmock)
-  # Every test executable shares one precompiled header: building it once per executable cost as much
-  # as a large test source each time.
-  if(NOT TARGET palvue_test_pch)
-    add_library(palvue_test_pch OBJECT ${PALVUE_CMAKE_DIR}/test_pch.cpp)
-    target_link_libraries(palvue_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
-    target_precompile_headers(palvue_test_pch PRIVATE <functional> <map> <memory> <string> <vector>
-                              <gtest/gtest.h> <nlohmann/json.hpp>)
-    palvue_test_debug_info(palvue_test_pch)
-  endif()
   target_precompile_headers(${name} REUSE_FROM palvue_test_pch)
   palvue_test_debug_info(${name})
   target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
