@@ -30,6 +30,15 @@ target_compile_definitions(palvue_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT C
 target_link_libraries(palvue_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
 
 # boost.asio is compiled once, here; every user links palvue_asio instead of including its sources.
+# palvue_asio_headers: what a source including asio's headers needs.
+add_library(palvue_asio_headers INTERFACE)
+target_compile_definitions(palvue_asio_headers INTERFACE BOOST_ASIO_SEPARATE_COMPILATION BOOST_ASIO_NO_DEPRECATED)
+target_link_libraries(palvue_asio_headers INTERFACE Boost::boost Boost::system)
 add_library(palvue_asio STATIC ${CMAKE_SOURCE_DIR}/cmake/asio.cpp)
-target_compile_definitions(palvue_asio PUBLIC BOOST_ASIO_SEPARATE_COMPILATION BOOST_ASIO_NO_DEPRECATED)
-target_link_libraries(palvue_asio PUBLIC Boost::boost Boost::system OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(palvue_asio PUBLIC palvue_asio_headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+# The engine's libraries share one precompiled header of asio (PALVUE_ENGINE_PRECOMPILE); each of them links
+# palvue_asio, so it carries that header's code.
+add_library(palvue_engine_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/app_pch.cpp)
+target_link_libraries(palvue_engine_pch PRIVATE palvue_asio_headers)
+target_precompile_headers(palvue_engine_pch PRIVATE ${PALVUE_ENGINE_PRECOMPILE})
+palvue_pch_code(palvue_engine_pch palvue_asio)

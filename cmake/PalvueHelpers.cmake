@@ -59,6 +59,9 @@ function(palvue_library name)
       target_link_libraries(${name} PUBLIC ${carrier})
     endif()
     target_precompile_headers(${name} REUSE_FROM palvue_app_pch)
+  elseif(ARG_PRECOMPILE AND "${ARG_PRECOMPILE}" STREQUAL "${PALVUE_ENGINE_PRECOMPILE}")
+    # The engine's libraries over asio share one build of its headers, whose code palvue_asio carries.
+    target_precompile_headers(${name} REUSE_FROM palvue_engine_pch)
   elseif(ARG_PRECOMPILE)
     # A header of the library's own is built by a target beside it, so the library can carry its code.
     add_library(${name}_pch OBJECT ${PALVUE_CMAKE_DIR}/app_pch.cpp)
@@ -83,6 +86,11 @@ endfunction()
 
 # Headers nearly every application-side source includes.
 set(PALVUE_APP_PRECOMPILE <functional> <map> <memory> <optional> <string> <vector> <nlohmann/json.hpp>)
+# Headers nearly every source of the engine's libraries over asio includes: parsing asio and
+# instantiating its executors and sockets took a third of each of their compiles.
+set(PALVUE_ENGINE_PRECOMPILE
+    <algorithm> <cstdint> <cstring> <functional> <list> <map> <memory> <string> <vector>
+    <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp> <boost/asio/post.hpp> <boost/asio/steady_timer.hpp>)
 
 # Sanitized test code is compiled without line tables: they cost a fifth of its compile time, a
 # report still names the test's functions, and the libraries under test keep theirs.

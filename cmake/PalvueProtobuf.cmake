@@ -3,6 +3,12 @@
 # time. The schemas import each other by bare file name, so they share one folder; users include the
 # generated headers by bare name too ("AppRequest.pb.h").
 find_package(Protobuf REQUIRED)
+set(PALVUE_PROTOBUF_PRECOMPILE <algorithm> <limits> <string>)
+foreach(header io/coded_stream.h arena.h arenastring.h generated_message_util.h metadata_lite.h
+               generated_message_reflection.h generated_enum_reflection.h message.h repeated_field.h
+               extension_set.h unknown_field_set.h wire_format_lite.h wire_format.h descriptor.h reflection_ops.h)
+  list(APPEND PALVUE_PROTOBUF_PRECOMPILE <google/protobuf/${header}>)
+endforeach()
 
 function(palvue_protobuf_library name)
   cmake_parse_arguments(ARG "" "" "PROTOS" ${ARGN})
@@ -38,4 +44,15 @@ function(palvue_protobuf_library name)
   target_link_libraries(${name} PUBLIC protobuf::libprotobuf)
   # Generated code is not ours to warn about.
   target_compile_options(${name} PRIVATE -w)
+  # Each message source parsed protobuf's headers for two thirds of its compile: several schemas share one
+  # build of them, whose code the library carries.
+  list(LENGTH ARG_PROTOS count)
+  if(count GREATER 1)
+    add_library(${name}_pch OBJECT ${PALVUE_CMAKE_DIR}/app_pch.cpp)
+    target_link_libraries(${name}_pch PRIVATE protobuf::libprotobuf)
+    target_compile_options(${name}_pch PRIVATE -w)
+    target_precompile_headers(${name}_pch PRIVATE ${PALVUE_PROTOBUF_PRECOMPILE})
+    palvue_pch_code(${name}_pch ${name})
+    target_precompile_headers(${name} REUSE_FROM ${name}_pch)
+  endif()
 endfunction()
