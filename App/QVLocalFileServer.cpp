@@ -33,6 +33,10 @@ bool QVLocalFileServer::start() {
     std::error_code ignored;
     std::filesystem::create_directories(impl_->root, ignored);
     auto server = std::make_unique<httplib::Server>();
+    // A stop waits until every idle kept-alive connection has timed out, and a stop comes on the main
+    // thread when the server no longer answers: players reconnect on loopback at no cost, so idle
+    // connections are kept one second rather than the library's five.
+    server->set_keep_alive_timeout(1);
     server->set_file_extension_and_mimetype_mapping("m3u8", "application/x-mpegURL");
     server->set_file_extension_and_mimetype_mapping("ts", "video/MP2T");
     if (!server->set_mount_point("/", impl_->root)) {

@@ -25,10 +25,11 @@
 
 namespace media_testing {
 
-// The source of the media below: `seconds` long, with a keyframe every second.
+// The source of the media below: `seconds` long, with a keyframe every second. One encoding thread: on a
+// machine of many cores the encoder's threads spent four times the processor time on these tiny pictures.
 inline std::string mediaSource(int seconds) {
     return "-f lavfi -i testsrc=size=160x120:rate=10:duration=" + std::to_string(seconds) +
-           " -c:v mpeg2video -g 10 -b:v 200k";
+           " -c:v mpeg2video -g 10 -b:v 200k -threads 1";
 }
 
 // The HLS playlist alone ("index.m3u8", one-second segments "seg000.ts" ...), for tests that play nothing
@@ -74,7 +75,7 @@ inline bool makeKeyFrameHls(const std::filesystem::path& dir) {
                ffmpeg +
                " -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=16" +
                " -f lavfi -i sine=duration=16 -c:v libx264 -bf 2 -g 50 -keyint_min 50 -sc_threshold 0" +
-               " -c:a aac -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename '" + d + "/keys%d.ts' '" +
+               " -c:a aac -threads 1 -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename '" + d + "/keys%d.ts' '" +
                d + "/keys.m3u8'") == 0;
 }
 
