@@ -196,8 +196,12 @@ void SourceChannel::onProtocolSessionMessage(const std::shared_ptr<protocol::bas
     if (!message.requests.empty() && enviroment().p2pEnabled &&
         !(urgentIncompleteCount >= 1 && !context_->p2pUrgentUploadEnabled))
         processMessageRequests(at, peer, message);
-    if (!message.responses.empty() && processMessageResponses(at, peer, message) > 0)
+    const int64_t completedBefore = completedSegmentCount;
+    if (!message.responses.empty() && processMessageResponses(at, peer, message) > 0) {
         updateRanges(rangeMessage);
+        if (completedSegmentCount != completedBefore)
+            announceRangesAtOnce(at);
+    }
     if (!message.responses.empty() || (marked > 0 && lastRangeScheduleTime + 300000 < at)) {
         lastRangeScheduleTime = at;
         postSchedule(!session->isStable());
@@ -466,6 +470,19 @@ void SourceChannel::sendRangesToPeers(int64_t at) {
     }
 }
 
+void SourceChannel::announceRangesAtOnce(int64_t at) {
+    if (!enviroment().p2pEnabled || !(context_->p2pUploadEnabled && enviroment().p2pUploadEnabled) ||
+        !hasContent(rangeMessage))
+        return;
+    for (const auto& peer : otherPeers) {
+        if (!peer->session)
+            continue;
+        peer->lastRangeTime = at;
+        peer->countSentMessage(rangeMessage);
+        peer->session->sendMessage(rangeMessage);
+    }
+}
+
 core::tarnel::MetaSegment* SourceChannel::segmentFor(int64_t segmentId, int32_t pieceType, int64_t pieceId) {
     if (segmentId < 0) {
         const int64_t index = metaData_->getSegmentIndexByPiece(pieceType, pieceId);
@@ -623,6 +640,7 @@ void SourceChannel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
         firstSegmentLoadTime = now();
     if (segment.id > completedSegmentId)
         completedSegmentId = segment.id;
+    completedSegmentCount += 1;
     statData_->totalReceiveDuration += segment.duration;
     storeCachedSegment(segment);
     core::common::Log::info("logic::base::Channel(%d)::[%s]segment(%ld/%d) download finish for channel(%s)",

@@ -196,6 +196,9 @@ class SourceChannel : public Channel,
     // Frees the pieces of a segment a stable session has held too long; true while others still wait.
     bool releaseTimedOutPieces(int64_t now, core::tarnel::MetaSegment& segment);
     void sendRangesToPeers(int64_t now);
+    // A segment just completed is worth telling every peer now rather than at its next range turn: a
+    // viewer a few seconds behind asks for it while it is still outside its CDN window.
+    void announceRangesAtOnce(int64_t now);
     int32_t onPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer,
                          const protocol::base::Message& message);
     int32_t processMessageRequests(int64_t now, const std::shared_ptr<Peer>& peer,
@@ -318,6 +321,8 @@ class SourceChannel : public Channel,
     int64_t answerTime = 0;
     int64_t lastOwnerRecountTime = 0;
     int64_t lastRangeScheduleTime = 0;
+    // Segments completed from responses since the open.
+    int64_t completedSegmentCount = 0;
     int64_t bufferStartTime = 0;
     int64_t bufferElapsed = 0;
     int64_t lastIndexReportTime = 0;

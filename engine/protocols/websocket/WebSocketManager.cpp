@@ -400,15 +400,14 @@ bool Manager::handleTrackerReply(const std::shared_ptr<core::tarnel::HttpDownloa
                 const std::string id = core::common::toLower(entry["peerid"].asString());
                 if (id.empty() || id == peerId || droppedPeers.count(id) != 0)
                     continue;
-                auto& slot = peers[id];
-                if (!slot) {
-                    if (peers.size() > 2 * static_cast<size_t>(std::max(maxPeers, 0))) {
-                        peers.erase(id);
+                auto found = peers.find(id);
+                if (found == peers.end()) {
+                    if (peers.size() >= 2 * static_cast<size_t>(std::max(maxPeers, 0)) && !forgetLapsedPeer())
                         break;
-                    }
-                    slot = std::make_shared<Peer>();
+                    found = peers.emplace(id, std::make_shared<Peer>()).first;
                     added += 1;
                 }
+                auto& slot = found->second;
                 slot->listed = true;
                 slot->updateFromTracker(entry);
                 slot->peerId = id;
@@ -493,6 +492,29 @@ void Manager::checkPeers() {
     }
     if (removed > 0)
         rebuildExchangePacket();
+}
+
+bool Manager::forgetLapsedPeer() {
+    const int64_t now = clock.now();
+    std::shared_ptr<Peer> worst;
+    for (const auto& [id, peer] : peers) {
+        // Only a peer we have tried and lost: one never tried yet is what the tracker just offered.
+        if (peer->connectTime == 0 || peer->isAlive(now, connectTimeout))
+            continue;
+        if (!worst || Peer::connectOrder(worst, peer))
+            worst = peer;
+    }
+    if (!worst)
+        return false;
+    Log::trace(
+        "protocol::websocket::Manager(%d)::Channel(%s) forgets unreachable peer(%s), %s:%u for a new one",
+        __LINE__, channelName(), worst->peerId.c_str(), worst->userIp.c_str(),
+        static_cast<unsigned>(worst->userPort));
+    if (worst->session)
+        reportClose(worst);
+    closeSession(worst);
+    peers.erase(worst->peerId);
+    return true;
 }
 
 void Manager::connect(const std::shared_ptr<Peer>& peer) {

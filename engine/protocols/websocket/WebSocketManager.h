@@ -111,6 +111,10 @@ class Manager : public base::Manager,
     json::Value identityJson() const;
     void queryTracker();
     void checkPeers();
+    // Makes room in a full peer table for a peer the tracker offers: forgets the known peer that is
+    // neither connected nor connecting, tried the most; false when every known peer is alive or untried.
+    // Without it a table filled with peers that left or cannot be reached keeps out the ones that can.
+    bool forgetLapsedPeer();
 
     std::shared_ptr<core::tarnel::HttpDownloader> trackerDownloader;
     std::shared_ptr<Server> shareServer;

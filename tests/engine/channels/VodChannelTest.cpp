@@ -1205,3 +1205,62 @@ TEST_F(VodChannelTest, ASilentPeersOverdueRequestLeavesItsPlaceToTheNextPeer) {
     EXPECT_EQ(piecesAskedOf(*next), (std::vector<int64_t>{1}));
     EXPECT_EQ(piecesAskedOf(*silent), (std::vector<int64_t>{1}));
 }
+
+// A segment that just completed is told to every peer at once, not at each peer's next range turn
+// (every `p2pShareRangeInterval`, 2 s at least): a viewer a few seconds behind wants it while it is still
+// outside its CDN window. Pieces of a segment still incomplete wait for the turn.
+TEST_F(VodChannelTest, ACompletedSegmentIsAnnouncedToEveryPeerAtOnce) {
+    LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+    openOnManagerlessPool(cdn.playlistUrl());
+    if (HasFatalFailure())
+        return;
+    auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                     protocol::base::kProtocolCdn);
+    auto node = std::make_shared<SteadyNode>(cdnManager.get(), "node-1");
+    auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                      protocol::base::kProtocolWebsocket);
+    auto first = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+    auto second = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-2");
+    channel->onProtocolSessionOpen(node);
+    for (const auto& peer : {first, second})
+        channel->onProtocolSessionOpen(peer);
+    ASSERT_EQ(channel->otherPeers.size(), 2u);
+    // Both peers had their range turn just now.
+    for (const auto& peer : channel->otherPeers)
+        peer->lastRangeTime = clock.now();
+    channel->onPlayerSegment(true, 0);
+    channel->schedule(false);
+    ASSERT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    first->sent.clear();
+    second->sent.clear();
+
+    auto rangesSentTo = [](const channel_testing::RecordingSession& peer) {
+        std::vector<std::pair<int64_t, int32_t>> ranges;
+        for (const auto& message : peer.sent)
+            for (const auto& range : message.ranges)
+                ranges.emplace_back(range.firstPieceId, range.pieceCount);
+        return ranges;
+    };
+    auto deliver = [&](int64_t pieceId) {
+        protocol::base::Message answer;
+        protocol::base::MessageResponse response;
+        response.segmentId = 0;
+        response.pieceId = pieceId;
+        response.pieceType = 1;
+        response.data = cdn.segments()[0].data.substr(static_cast<size_t>(pieceId - 1) * kPiece, kPiece);
+        answer.responses.push_back(response);
+        channel->onProtocolSessionMessage(node, answer);
+    };
+    clock.advance(300'000);
+    deliver(1);
+    deliver(2);
+    EXPECT_TRUE(rangesSentTo(*first).empty());
+    deliver(3);
+    ASSERT_EQ(channel->completedSegmentId, 0);
+    const std::vector<std::pair<int64_t, int32_t>> whole{{1, 3}};
+    EXPECT_EQ(rangesSentTo(*first), whole);
+    EXPECT_EQ(rangesSentTo(*second), whole);
+    // The announcement was the peers' range turn: the next pass does not repeat it.
+    channel->schedule(false);
+    EXPECT_EQ(rangesSentTo(*first), whole);
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <functional>
@@ -305,15 +306,17 @@ TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReported
                  entry(b, "127.0.0.9", 11) + "," + entry(c, "127.0.0.9", 12) + "]}";
     tracker.setOverride("/vrn", reply);
     const size_t asked = tracker.requestsFor("/vrn").size();
-    ASSERT_TRUE(runUntil([&] { return tracker.requestsFor("/vrn").size() >= asked + 2; }));
-    EXPECT_EQ(self.events.registrations, 1);
-    EXPECT_EQ(self.events.managerOpens.size(), 1u);
+    // The first reply with the list: the table is full before `c`, whose place no untried peer gives.
+    ASSERT_TRUE(runUntil([&] { return !self.manager->peers.empty(); }));
     ASSERT_EQ(self.manager->peers.size(), 2u);
     EXPECT_EQ(self.manager->peers.count(a), 1u);
     EXPECT_EQ(self.manager->peers.count(b), 1u);
     // The later entry of the same id refreshed the peer.
     EXPECT_EQ(self.manager->peers[a]->userPort, 10);
     EXPECT_EQ(self.context.websocketTotalNodeCount, 2);
+    ASSERT_TRUE(runUntil([&] { return tracker.requestsFor("/vrn").size() >= asked + 2; }));
+    EXPECT_EQ(self.events.registrations, 1);
+    EXPECT_EQ(self.events.managerOpens.size(), 1u);
 
     // Closed and opened again, the manager starts with an empty table and does not register anew.
     self.manager->close();
@@ -321,6 +324,46 @@ TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReported
     self.open();
     ASSERT_TRUE(runUntil([&] { return self.manager->peers.size() == 2; }));
     EXPECT_EQ(self.events.registrations, 1);
+}
+
+// A full peer table keeps out what the tracker offers only while its peers are reachable or untried: a
+// peer we tried and could not reach (it left, or a partition lies between us) gives its place to a new
+// one, so that a table filled early does not shut an engine off from the peers it could reach.
+TEST_F(WebSocketManagerTest, APeerThatCouldNotBeReachedGivesItsPlaceToOneTheTrackerOffers) {
+    PeerNode& self = node("127.0.0.2", "wspeer-room");
+    self.context.hbInterval = 1;
+    self.context.p2pMaxPeers = 1;
+    self.open();
+    // A connect that fails is given up on soon.
+    self.manager->connectTimeout = 100'000;
+    ASSERT_TRUE(runUntil([&] { return self.events.registrations == 1; }));
+    auto entry = [](const std::string& id, uint32_t port) {
+        return "{\"peerid\":\"" + id +
+               "\",\"protocol\":3,\"weight\":1,\"termid\":2,\"userip\":\"127.0.0.9\"," +
+               "\"pport\":" + std::to_string(port) +
+               ",\"inip\":\"127.0.0.9\",\"inport\":" + std::to_string(port) + "}";
+    };
+    const std::string a(32, 'a');
+    const std::string b(32, 'b');
+    const std::string c(32, 'c');
+    auto offer = [&](const std::string& list) {
+        DevServer::Override reply;
+        reply.body = "{\"status\":200,\"host\":\"127.0.0.1\",\"peerlist\":[" + list + "]}";
+        tracker.setOverride("/vrn", reply);
+    };
+    // Nothing listens where the peers say they are.
+    offer(entry(a, 10) + "," + entry(b, 11));
+    ASSERT_TRUE(runUntil([&] {
+        const auto now = protocol::base::Clock::steady().now();
+        return self.manager->peers.size() == 2 &&
+               std::any_of(self.manager->peers.begin(), self.manager->peers.end(), [&](const auto& known) {
+                   return known.second->connectCount > 0 && !known.second->isAlive(now, 100'000);
+               });
+    }));
+    offer(entry(c, 12));
+    ASSERT_TRUE(runUntil([&] { return self.manager->peers.count(c) == 1; }));
+    EXPECT_EQ(self.manager->peers.size(), 2u);
+    EXPECT_EQ(self.manager->peers.count(a) + self.manager->peers.count(b), 1u);
 }
 
 // An answer is taken for a piece asked of this peer, also when a cancel overtook it on the way; a
