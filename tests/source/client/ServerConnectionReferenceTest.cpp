@@ -28,6 +28,9 @@ struct Outcomes : rtmfplib_client::net_status_event {
 struct Case {
     const char* serverOption;
     int code;
+    // A refusal needs the server's handshake first, which on a loaded machine can take seconds: its
+    // connect time-out leaves room for that, so the refusal and not the time-out is what is reported.
+    int connectTimeoutMs;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -53,10 +56,10 @@ TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
     auto* connection = static_cast<rtmfplib_client::server_connection_impl*>(
         rtmfplib_client::create_server_connection(stack));
     connection->set_listener(&outcomes);
-    connection->set_connect_timeout(1000);
+    connection->set_connect_timeout(GetParam().connectTimeoutMs);
     auto started = std::chrono::steady_clock::now();
     connection->connect(("rtmfp://127.0.0.1:" + std::to_string(port) + "/app").c_str());
-    // The bound is for a stack that went astray; the failure comes after about a second at most.
+    // The bound is for a stack that went astray; the failure comes within the connect time-out.
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (outcomes.connections.empty() && std::chrono::steady_clock::now() < end) {
         int status = 0;
@@ -66,10 +69,11 @@ TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
     ASSERT_EQ(outcomes.connections, std::vector<int>{GetParam().code});
     EXPECT_FALSE(connection->is_connected());
     // Nothing more is reported, also by a step taken after the time-out of a refused connect was due.
-    auto due = started + std::chrono::milliseconds(1000);
+    auto due = started + std::chrono::milliseconds(GetParam().connectTimeoutMs);
     int status = 0;
     do {
-        stack->poll(&status);
+        if (stack->poll(&status) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() <= due);
     stack->poll(&status);
     EXPECT_EQ(outcomes.connections.size(), 1u);
@@ -78,6 +82,7 @@ TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, RtmfpServerConnectionFailure,
-                         testing::Values(Case{"--ignore-connect", 110}, Case{"--refuse-connect", -1}));
+                         testing::Values(Case{"--ignore-connect", 110, 1000},
+                                         Case{"--refuse-connect", -1, 5000}));
 
 }  // namespace
