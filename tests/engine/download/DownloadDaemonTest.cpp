@@ -31,14 +31,16 @@ std::string vrndBinary() {
     return std::string(PALVUE_BIN_DIR) + "/vrnd";
 }
 
-// A vod of `seconds` (12 by default) cut into segments seg000.ts ... of `segmentSeconds` by ffmpeg.
+// A vod of `seconds` (12 by default) cut into segments seg000.ts ... of `segmentSeconds` by ffmpeg, with
+// one encoder thread and the fast AAC coder: every case makes one, and for pictures this small more
+// threads and the default coder only cost processor time.
 bool makeVod(const fs::path& folder, int seconds = 12, int segmentSeconds = 1) {
     fs::create_directories(folder);
     std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i "
         "sine=frequency=440 -t " +
         std::to_string(seconds) +
-        " -c:v libx264 -preset ultrafast -g 10 -c:a aac -f hls "
+        " -threads 1 -c:v libx264 -preset ultrafast -g 10 -c:a aac -aac_coder fast -f hls "
         "-hls_time " +
         std::to_string(segmentSeconds) + " -hls_list_size 0 -hls_segment_filename " +
         (folder / "seg%03d.ts").string() + " " + (folder / "index.m3u8").string();
@@ -595,7 +597,8 @@ TEST_F(DownloadDaemonTest, ALongPlaylistIsFetchedOnceEachInPlaylistOrder) {
     ASSERT_GT(engine.port, 0);
     const fs::path item = downloadRoot() / "long";
     engine.get(addTarget(cdn.baseURL() + "/index.m3u8", item) + "&dsratio=1000");
-    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }))
+    // Thousands of requests through a sanitized engine: minutes on a small machine busy with other tests.
+    ASSERT_TRUE(testing_support::pollUntil([&] { return finished(engine); }, std::chrono::seconds(240)))
         << engine.get("/state/downloads").body;
     std::vector<int> asked;
     for (const auto& request : cdn.requests()) {

@@ -270,6 +270,8 @@ Reply get(uint16_t port, const std::string& target, const std::string& extraHead
                                                 "\r\nConnection: close\r\n" + extraHeaders + "\r\n");
 }
 
+// One encoder thread and the fast AAC coder: many tests make one, and for pictures this small more
+// threads and the default coder only cost processor time.
 bool makeHls(const std::filesystem::path& folder, int seconds) {
     std::string ffmpeg = testing_support::findTool("ffmpeg");
     if (ffmpeg.empty())
@@ -278,7 +280,8 @@ bool makeHls(const std::filesystem::path& folder, int seconds) {
     std::string command =
         ffmpeg + " -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine=frequency=440 -t " +
         std::to_string(seconds) +
-        " -c:v libx264 -g 10 -c:a aac -f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" +
+        " -threads 1 -c:v libx264 -g 10 -c:a aac -aac_coder fast -f hls -hls_time 1 -hls_list_size 0 "
+        "-hls_segment_filename '" +
         (folder / "seg%03d.ts").string() + "' '" + (folder / "index.m3u8").string() + "'";
     return testing_support::runCommand(command) == 0 && std::filesystem::exists(folder / "index.m3u8");
 }

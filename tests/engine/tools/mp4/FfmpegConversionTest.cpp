@@ -22,15 +22,17 @@ class FfmpegConversion : public ::testing::Test {
         }
     }
 
-    // A TS of `seconds` of H.264 (25 fps, with or without B-frames) and AAC at `rate` Hz.
+    // A TS of `seconds` of H.264 (25 fps, with or without B-frames) and AAC at `rate` Hz. One encoder
+    // thread and the fast AAC coder: a thread per core and the default coder cost several times the
+    // processor time for pictures this small, and the conversion reads any AAC alike.
     std::string makeTs(int seconds, int rate, bool bFrames) {
         const auto path = home_.path() / "in.ts";
         const std::string command =
             "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
             "sine=frequency=440:sample_rate=" +
             std::to_string(rate) + " -t " + std::to_string(seconds) +
-            " -c:v libx264 -preset ultrafast -g 50" + (bFrames ? " -bf 2" : " -bf 0") +
-            " -c:a aac -ac 2 -b:a 96k -f mpegts '" + path.string() + "'";
+            " -threads 1 -c:v libx264 -preset ultrafast -g 50" + (bFrames ? " -bf 2" : " -bf 0") +
+            " -c:a aac -aac_coder fast -ac 2 -b:a 96k -f mpegts '" + path.string() + "'";
         EXPECT_EQ(testing_support::runCommand(command), 0) << command;
         return testing_support::readFile(path);
     }
@@ -55,9 +57,9 @@ class FfmpegConversion : public ::testing::Test {
         const auto path = home_.path() / "out.mp4";
         testing_support::writeFile(path, mp4);
         std::string errors;
-        EXPECT_EQ(
-            testing_support::runCommand("ffmpeg -v error -i '" + path.string() + "' -f null - 2>&1", &errors),
-            0);
+        EXPECT_EQ(testing_support::runCommand(
+                      "ffmpeg -v error -threads 1 -i '" + path.string() + "' -f null - 2>&1", &errors),
+                  0);
         EXPECT_EQ(errors, "");
         std::string json;
         EXPECT_EQ(testing_support::runCommand(
