@@ -444,6 +444,62 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
     }
 }
 
+// Every peer a swarm's gather server names may be full already: an engine left with under half the
+// peers it may hold asks again well before its interval, later each time, and not at all sooner once
+// it holds half.
+TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLaterEachTime) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    DevServer gather;
+    ASSERT_TRUE(gather.start());
+    server = std::make_unique<ServerProcess>();
+    startPeer();
+    httplib::Client client("127.0.0.1", gather.port());
+    ASSERT_TRUE(client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer->peerIdHex()));
+
+    context.rtmfpServerHost = serverAddress();
+    context.gatherServerHost = "127.0.0.1:" + std::to_string(gather.port());
+    context.hbInterval = 45;
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    manager->maxPeers = 4;
+    ASSERT_TRUE(manager->open());
+    auto* v1 = dynamic_cast<ManagerImplv1*>(manager->impl());
+    ASSERT_NE(v1, nullptr);
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() > 0; }));
+    // The answer named the test peer, whose connection is under way: the usual interval.
+    EXPECT_EQ(v1->lastScheduledWait(), 45000);
+    identifyPeer();
+    ASSERT_EQ(manager->impl()->fixedCount(), 1u);
+    // One peer of four and nobody left to try: the heartbeat comes forward.
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() == 4000; }));
+
+    DevServer::Override nobody;
+    nobody.body = "{\"result\":\"success\",\"value\":[]}";
+    gather.setOverride("/heartBeat", nobody);
+    struct Round {
+        int32_t maxPeers;
+        int32_t wait;
+    };
+    for (const Round& round : {Round{4, 8000}, Round{4, 16000}, Round{4, 32000}, Round{4, 45000},
+                               Round{2, 45000}}) {
+        SCOPED_TRACE(round.wait);
+        manager->maxPeers = round.maxPeers;
+        const size_t sent = gather.requestsFor("/heartBeat").size();
+        advance(static_cast<int64_t>(v1->lastScheduledWait()) * 1000);
+        ASSERT_TRUE(runUntil([&] {
+            return gather.requestsFor("/heartBeat").size() > sent &&
+                   v1->nextTaskAt() == clock.now() + static_cast<int64_t>(round.wait) * 1000;
+        }));
+    }
+
+    // Half held: the short wait starts again from its first step when the engine is short once more.
+    manager->maxPeers = 4;
+    onlySession()->close();
+    EXPECT_EQ(manager->impl()->fixedCount(), 0u);
+    EXPECT_EQ(v1->lastScheduledWait(), 4000);
+    EXPECT_EQ(v1->nextTaskAt(), clock.now() + 4000 * 1000);
+}
+
 TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
     DevServer selector;
     ASSERT_TRUE(selector.start());
