@@ -480,8 +480,8 @@ TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLa
         int32_t maxPeers;
         int32_t wait;
     };
-    for (const Round& round : {Round{4, 8000}, Round{4, 16000}, Round{4, 32000}, Round{4, 45000},
-                               Round{2, 45000}}) {
+    for (const Round& round :
+         {Round{4, 8000}, Round{4, 16000}, Round{4, 32000}, Round{4, 45000}, Round{2, 45000}}) {
         SCOPED_TRACE(round.wait);
         manager->maxPeers = round.maxPeers;
         const size_t sent = gather.requestsFor("/heartBeat").size();
