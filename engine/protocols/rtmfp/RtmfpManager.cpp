@@ -321,6 +321,7 @@ bool ManagerImpl::pinPeer(const PeerId& id) {
         const bool added = fixed_.emplace(id, session).second;
         if (added && owner_.listener != nullptr)
             owner_.listener->onProtocolSessionOpen(session);
+        updateNodeCount();
         return added;
     }
     Log::info("protocol::rtmfp::ManagerImpl(%d)::Drop an fixed peer: %s, channel(%s)", __LINE__,
@@ -338,6 +339,12 @@ void ManagerImpl::closePeer(const PeerId& id) {
 void ManagerImpl::updateNodeCount() {
     owner_.pool->context.rtmfpTotalNodeCount =
         static_cast<int32_t>(pending_.size() + connecting_.size() + new_.size() + fixed_.size());
+    onPeersChanged();
+}
+
+bool ManagerImpl::shortOfPeers() const {
+    return owner_.state == Manager::kConnected && pending_.empty() && connecting_.empty() && new_.empty() &&
+           2 * static_cast<int32_t>(fixed_.size()) < owner_.maxPeers;
 }
 
 void ManagerImpl::on_disconnected(rtmfplib_client::client_object_base* object, int reason) {

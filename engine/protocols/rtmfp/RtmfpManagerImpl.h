@@ -66,6 +66,12 @@ class ManagerImpl : public rtmfplib_client::net_status_event {
     void releaseLater(rtmfplib_client::client_object_base* object, std::shared_ptr<void> companion = nullptr);
 
   protected:
+    // Called whenever the peers on their way or held change; an exchange may ask for more sooner.
+    virtual void onPeersChanged() {}
+    // Nobody left to try and under half the peers this engine may hold: a round of connections has
+    // been refused or has come to too little.
+    bool shortOfPeers() const;
+
     Manager& owner_;
     std::shared_ptr<RtmfpStackHolder> holder_;
     // What the server connection calls into and must outlive this object: released with it.
@@ -100,6 +106,8 @@ class ManagerImplv1 : public core::tarnel::HttpDownloaderListener, public Manage
 
     // Visible to tests: the wait the last scheduling armed (milliseconds) and the exchange's values.
     int32_t lastScheduledWait() const { return lastWait_; }
+    // The clock time (microseconds) the next task is due at.
+    int64_t nextTaskAt() const { return nextBeat_; }
     int32_t failCount() const { return failCount_; }
     uint32_t heartbeatInterval() const { return heartbeatInterval_; }
     const std::string& selectorAddress() const { return selectorAddress_; }
@@ -112,6 +120,7 @@ class ManagerImplv1 : public core::tarnel::HttpDownloaderListener, public Manage
   private:
     void scheduleTask(int32_t milliseconds);
     void handleResult(int32_t code);
+    void onPeersChanged() override;
     int32_t readSelector(const std::string& body);
     int32_t readGather(const std::string& body);
 
@@ -124,6 +133,16 @@ class ManagerImplv1 : public core::tarnel::HttpDownloaderListener, public Manage
     std::string gatherAddress_;
     uint32_t heartbeatInterval_ = 30000;
     int32_t lastWait_ = -1;
+    // Clock times (microseconds) of the last heartbeat sent and of the next one due.
+    int64_t lastBeat_ = 0;
+    int64_t nextBeat_ = 0;
+    bool beating_ = false;
+    // Whether the last heartbeat was answered: a failing gather server keeps its own back-off.
+    bool answered_ = false;
+    bool stopped_ = false;
+    // The wait after a heartbeat that left this engine short of peers; doubles each time it is
+    // used, up to the heartbeat interval.
+    int32_t shortWait_;
 };
 
 // The peer-list exchange over the RTMFP server connection itself: the client registers with

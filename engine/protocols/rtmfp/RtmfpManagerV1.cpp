@@ -24,6 +24,10 @@ constexpr int32_t kV1RetryStep = 3000;
 constexpr int32_t kV1RetryCeiling = 120000;
 constexpr int32_t kV1AskAgain = 5;
 constexpr int32_t kV1MinWait = 5;
+// An engine left short of peers asks again this soon after its last heartbeat, and twice as late each
+// further time, rather than waiting out the whole interval while every peer it was given is full: a
+// late joiner or a replacement in a swarm of full peers would otherwise fetch everything from the CDN.
+constexpr int32_t kV1ShortAsk = 4000;
 
 bool v1IsText(const json::Value& value) {
     return value.type() == json::stringValue;
@@ -59,9 +63,12 @@ std::string v1Url(const std::string& address, const std::string& path,
 }  // namespace
 
 ManagerImplv1::ManagerImplv1(Manager& owner)
-    : ManagerImpl(owner), taskTimer_(std::make_unique<base::Timer>(owner.ioService, owner.clock)) {}
+    : ManagerImpl(owner),
+      taskTimer_(std::make_unique<base::Timer>(owner.ioService, owner.clock)),
+      shortWait_(kV1ShortAsk) {}
 
 ManagerImplv1::~ManagerImplv1() {
+    stopped_ = true;
     taskTimer_->cancel();
     if (downloader_) {
         downloader_->close(true);
@@ -147,6 +154,8 @@ void ManagerImplv1::dispatchTask() {
             return;
         case Manager::kConnected:
             url = heartbeatUrl();
+            lastBeat_ = owner_.clock.now();
+            beating_ = true;
             break;
         default:
             Log::trace("protocol::rtmfp::ManagerImplv1(%d)::Dispatch task called under unexpected state: %d",
@@ -159,6 +168,7 @@ void ManagerImplv1::dispatchTask() {
 
 void ManagerImplv1::scheduleTask(int32_t milliseconds) {
     lastWait_ = std::max(milliseconds, kV1MinWait);
+    nextBeat_ = owner_.clock.now() + static_cast<int64_t>(lastWait_) * 1000;
     taskTimer_->expiresAfter(static_cast<int64_t>(lastWait_) * 1000);
     std::weak_ptr<base::Manager> weak = owner_.weak_from_this();
     taskTimer_->asyncWait([weak](int error) {
@@ -196,6 +206,8 @@ bool ManagerImplv1::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
     if (client == nullptr || client != downloader_.get())
         return false;
     auto keep = downloader_;
+    beating_ = false;
+    answered_ = false;
     try {
         if (!client->succeeded || client->responseCode != 200) {
             handleResult(-2);
@@ -214,8 +226,16 @@ bool ManagerImplv1::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
                 owner_.pool->context.gatherServerConnectedTime = owner_.clock.now() - startTime_;
                 startTime_ = 0;
             }
+            answered_ = true;
             const bool full = static_cast<int32_t>(fixedCount()) >= owner_.maxPeers;
-            scheduleTask(static_cast<int32_t>(full ? 2 * heartbeatInterval_ : heartbeatInterval_));
+            if (2 * static_cast<int32_t>(fixedCount()) >= owner_.maxPeers)
+                shortWait_ = kV1ShortAsk;
+            if (shortOfPeers()) {
+                scheduleTask(std::min(shortWait_, static_cast<int32_t>(heartbeatInterval_)));
+                shortWait_ = std::min(2 * shortWait_, static_cast<int32_t>(heartbeatInterval_));
+            } else {
+                scheduleTask(static_cast<int32_t>(full ? 2 * heartbeatInterval_ : heartbeatInterval_));
+            }
         } else if (owner_.state == Manager::kIdle) {
             const int32_t code = readSelector(client->responseBody);
             handleResult(code);
@@ -365,6 +385,25 @@ int32_t ManagerImplv1::readGather(const std::string& body) {
     Log::error("protocol::rtmfp::ManagerImplv1(%d)::gather response failed: unexpect response type(%s)",
                __LINE__, result.c_str());
     return -2;
+}
+
+void ManagerImplv1::onPeersChanged() {
+    if (stopped_ || beating_ || !answered_ || owner_.state != Manager::kConnected)
+        return;
+    if (2 * static_cast<int32_t>(fixedCount()) >= owner_.maxPeers) {
+        shortWait_ = kV1ShortAsk;
+        return;
+    }
+    if (!shortOfPeers())
+        return;
+    // The round the last answer started is over with too few peers: the next heartbeat comes forward,
+    // but never sooner than the short wait after the last one.
+    const int64_t due = lastBeat_ + static_cast<int64_t>(shortWait_) * 1000;
+    if (due >= nextBeat_)
+        return;
+    const int64_t now = owner_.clock.now();
+    scheduleTask(static_cast<int32_t>(std::max<int64_t>(due - now, 0) / 1000));
+    shortWait_ = std::min(2 * shortWait_, static_cast<int32_t>(heartbeatInterval_));
 }
 
 void ManagerImplv1::onOpen() {

@@ -1,6 +1,9 @@
 #include "engine/protocols/rtmfp/RtmfpStack.h"
 
+#include <unistd.h>
+
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <mutex>
 
@@ -27,6 +30,13 @@ std::weak_ptr<RtmfpStackHolder>& liveHolder() {
 
 }  // namespace
 
+// A copy of the stack's wait handle on the engine's service: the stack keeps and closes its own.
+class RtmfpStackCore::Watch {
+  public:
+    Watch(boost::asio::io_context& ioService, int handle) : descriptor(ioService, handle) {}
+    boost::asio::posix::stream_descriptor descriptor;
+};
+
 RtmfpStackCore::RtmfpStackCore(boost::asio::io_context& ioService, const std::string& bindAddress)
     : ioService_(ioService),
       timer_(std::make_unique<base::Timer>(ioService, base::Clock::steady())),
@@ -46,6 +56,7 @@ RtmfpStackCore::RtmfpStackCore(boost::asio::io_context& ioService, const std::st
 }
 
 RtmfpStackCore::~RtmfpStackCore() {
+    watch_.reset();
     timer_.reset();
     if (stack_ != nullptr)
         rtmfplib::release_rtmfpstack(stack_);
@@ -65,6 +76,36 @@ void RtmfpStackCore::requestExit() {
         stack_->stop();
 }
 
+bool RtmfpStackCore::watchStack() {
+    if (watch_ != nullptr)
+        return true;
+    const int handle = stack_ != nullptr ? stack_->wait_handle() : -1;
+    const int copy = handle >= 0 ? ::dup(handle) : -1;
+    if (copy < 0)
+        return false;
+    watch_ = std::make_unique<Watch>(ioService_, copy);
+    armWatch();
+    return true;
+}
+
+void RtmfpStackCore::armWatch() {
+    // Weak: a wait that never completes must not keep the stack alive.
+    std::weak_ptr<RtmfpStackCore> weak = weak_from_this();
+    watch_->descriptor.async_wait(boost::asio::posix::stream_descriptor::wait_read, [weak](auto error) {
+        auto self = weak.lock();
+        if (error || !self || self->watch_ == nullptr)
+            return;
+        // Armed again before the step, so that work arriving during it wakes the next one.
+        self->armWatch();
+        self->wakes_ += 1;
+        if (self->posted_)
+            return;
+        // The idle timer's step is this one now.
+        self->timer_->cancel();
+        self->pollStep(0);
+    });
+}
+
 void RtmfpStackCore::pollStep(int32_t index) {
     // Without a stack there is nothing to poll; the loop ends at once.
     if (stack_ == nullptr)
@@ -72,18 +113,28 @@ void RtmfpStackCore::pollStep(int32_t index) {
     int status = 0;
     const uint32_t work = stack_->poll(&status);
     polls_ += 1;
-    if (status != 0 && stack_->stopped())
+    if (status != 0 && stack_->stopped()) {
+        watch_.reset();
         return;
+    }
     std::shared_ptr<RtmfpStackCore> self = shared_from_this();
     if (work > 0) {
-        boost::asio::post(ioService_, [self] { self->pollStep(0); });
+        posted_ = true;
+        boost::asio::post(ioService_, [self] {
+            self->posted_ = false;
+            self->pollStep(0);
+        });
         return;
     }
     constexpr int32_t last = static_cast<int32_t>(std::size(kPollBackoff)) - 1;
     const int32_t at = index < 0 ? 0 : (index > last ? last : index);
     lastWait_ = kPollBackoff[at];
     if (lastWait_ == 0) {
-        boost::asio::post(ioService_, [self, at] { self->pollStep(at + 1 > last ? last : at + 1); });
+        posted_ = true;
+        boost::asio::post(ioService_, [self, at] {
+            self->posted_ = false;
+            self->pollStep(at + 1 > last ? last : at + 1);
+        });
         return;
     }
     timer_->expiresAfter(static_cast<int64_t>(lastWait_) * 1000);
@@ -108,6 +159,7 @@ std::shared_ptr<RtmfpStackHolder> RtmfpStackHolder::instance(boost::asio::io_con
     auto core = std::make_shared<RtmfpStackCore>(ioService, bindAddress);
     auto holder = std::make_shared<RtmfpStackHolder>(core);
     liveHolder() = holder;
+    core->watchStack();
     core->pollStep(0);
     return holder;
 }

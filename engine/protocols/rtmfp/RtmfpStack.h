@@ -1,7 +1,8 @@
 #pragma once
 // The one RTMFP stack of the process, shared by the RTMFP managers of every channel: made on first
-// need, polled from the engine's service thread (so that every stack callback arrives there), its log
-// records passed into the engine log, and ended once no manager holds it.
+// need, stepped on the engine's service thread (so that every stack callback arrives there) as soon as
+// the stack's wait handle says it has work and on an idle timer for its timed work, its log records
+// passed into the engine log, and ended once no manager holds it.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,16 +42,27 @@ class RtmfpStackCore : public rtmfplib::simple_sink, public std::enable_shared_f
     const std::string& bindAddress() const { return bindAddress_; }
     // Polls once and schedules the next step.
     void pollStep(int32_t index);
+    // Steps the stack whenever its wait handle turns readable; false when the stack gives none.
+    bool watchStack();
     // Asks the stack to end; the loop stops at its next step.
     void requestExit();
     // Polls made so far and the idle wait armed last (milliseconds, -1 before any).
     uint64_t pollCount() const { return polls_; }
     int32_t lastIdleWait() const { return lastWait_; }
+    // Times the stack's wait handle said it had work.
+    uint64_t wakeCount() const { return wakes_; }
 
   private:
+    class Watch;
+    void armWatch();
+
     boost::asio::io_context& ioService_;
     rtmfplib::rtmfpstack* stack_ = nullptr;
     std::unique_ptr<base::Timer> timer_;
+    std::unique_ptr<Watch> watch_;
+    // A step is posted already: a wake-up meanwhile needs none of its own.
+    bool posted_ = false;
+    uint64_t wakes_ = 0;
     std::string bindAddress_;
     uint64_t polls_ = 0;
     int32_t lastWait_ = -1;

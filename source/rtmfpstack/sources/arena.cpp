@@ -6,9 +6,9 @@
 
 namespace rtmfplib {
 
-Arena::Arena(const impl::stack_env& env, boost::asio::io_context& io)
-    : p_netio(std::make_unique<impl::asio_netimpl>(io, env.settings.bind_address_v4)),
-      p_netio6(std::make_unique<impl::asio_netimpl>(io, env.settings.bind_address_v6)),
+Arena::Arena(const impl::stack_env& env, boost::asio::io_context& io, impl::readiness* ready)
+    : p_netio(std::make_unique<impl::asio_netimpl>(io, env.settings.bind_address_v4, ready)),
+      p_netio6(std::make_unique<impl::asio_netimpl>(io, env.settings.bind_address_v6, ready)),
       p_netmanager(std::make_unique<impl::netmanager>(io)),
       cookie_secrets(env) {
     LOG(INFO) << "An arena object has been created";

@@ -16,7 +16,8 @@ namespace rtmfplib {
 
 class Arena {
   public:
-    Arena(const impl::stack_env& env, boost::asio::io_context& io);
+    // `ready`, when given, watches the arena's sockets.
+    Arena(const impl::stack_env& env, boost::asio::io_context& io, impl::readiness* ready = nullptr);
     ~Arena();
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;

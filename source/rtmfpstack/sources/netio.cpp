@@ -2,7 +2,10 @@
 
 #include <glog/logging.h>
 #include <netinet/udp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/v6_only.hpp>
 
@@ -38,13 +41,69 @@ void print_stack_address(std::ostream& out, const stack_address& a) {
     out << to_endpoint(a);
 }
 
-asio_netimpl::asio_netimpl(boost::asio::io_context& io, std::string anyAddress)
-    : socket_(io), any_(std::move(anyAddress)) {}
+readiness::readiness() {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0)
+        return;
+    event_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (event_ >= 0)
+        watch(event_);
+}
+
+readiness::~readiness() {
+    if (event_ >= 0)
+        ::close(event_);
+    if (epoll_ >= 0)
+        ::close(epoll_);
+}
+
+void readiness::watch(int fd) {
+    if (epoll_ < 0 || fd < 0)
+        return;
+    // Level-triggered: whatever is left unread after a step keeps the handle readable.
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
+}
+
+void readiness::unwatch(int fd) {
+    if (epoll_ >= 0 && fd >= 0)
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+void readiness::signal() {
+    // One mark until it is taken back: a burst of tasks costs one write and one read.
+    if (event_ < 0 || marked_.exchange(true))
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(event_, &one, sizeof one);
+}
+
+void readiness::clear() {
+    if (event_ < 0 || !marked_.load())
+        return;
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(event_, &count, sizeof count);
+    // Taken back after the read: a task pushed in between was posted before its mark, so the step
+    // about to run takes it.
+    marked_.store(false);
+}
+
+asio_netimpl::asio_netimpl(boost::asio::io_context& io, std::string anyAddress, readiness* ready)
+    : socket_(io), any_(std::move(anyAddress)), ready_(ready) {}
 
 asio_netimpl::~asio_netimpl() {
+    close_socket();
+}
+
+void asio_netimpl::close_socket() {
+    if (!socket_.is_open())
+        return;
+    if (ready_ != nullptr)
+        ready_->unwatch(socket_.native_handle());
     boost::system::error_code ec;
-    if (socket_.is_open())
-        socket_.close(ec);
+    socket_.close(ec);
 }
 
 void asio_netimpl::open(bool ipv4) {
@@ -53,6 +112,8 @@ void asio_netimpl::open(bool ipv4) {
     socket_.open(ipv4 ? ip::udp::v4() : ip::udp::v6(), ec);
     if (ec)
         return;
+    if (ready_ != nullptr)
+        ready_->watch(socket_.native_handle());
     boost::asio::socket_base::receive_buffer_size size;
     socket_.get_option(size, ec);
     if (!ec && size.value() < receive_buffer_target) {
@@ -83,8 +144,7 @@ bool asio_netimpl::bind(const ip::udp::endpoint& ep) {
     socket_.bind(ep, ec);
     if (ec) {
         LOG(ERROR) << "Could not bind socket to <" << ep << ">: " << ec.message();
-        boost::system::error_code ignored;
-        socket_.close(ignored);
+        close_socket();
         return false;
     }
     return true;
@@ -111,7 +171,7 @@ void asio_netimpl::stop() {
     socket_.shutdown(ip::udp::socket::shutdown_receive, ec);
     if (ec)
         LOG(INFO) << ec.message();
-    socket_.close(ec);
+    close_socket();
 }
 
 void asio_netimpl::local_address(stack_address& out) const {

@@ -3,6 +3,7 @@
 // the net manager through which the sending and receiving stages see them, and the conversions
 // between socket endpoints and stack addresses.
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <memory>
@@ -17,9 +18,35 @@ void to_stack_address(const boost::asio::ip::udp::endpoint& ep, stack_address& o
 boost::asio::ip::udp::endpoint to_endpoint(const stack_address& a);
 void print_stack_address(std::ostream& out, const stack_address& a);
 
+// One descriptor that turns readable as soon as the stack has work: a datagram on one of its sockets
+// or a task an owner pushed. An owner that waits on it steps the stack at once instead of polling on
+// a timer, whose period every datagram, acknowledgement and answer would otherwise wait out.
+class readiness {
+  public:
+    readiness();
+    ~readiness();
+    readiness(const readiness&) = delete;
+    readiness& operator=(const readiness&) = delete;
+
+    // The epoll descriptor; -1 when the system gave none (the owner then polls on its timer alone).
+    int handle() const { return epoll_; }
+    void watch(int fd);
+    void unwatch(int fd);
+    // Thread-safe: marks a task pushed.
+    void signal();
+    // Takes the task mark back; the sockets stay readable until their datagrams are read.
+    void clear();
+
+  private:
+    int epoll_ = -1;
+    int event_ = -1;
+    std::atomic<bool> marked_{false};
+};
+
 class asio_netimpl {
   public:
-    asio_netimpl(boost::asio::io_context& io, std::string anyAddress);
+    // `ready`, when given, watches the socket while it is open.
+    asio_netimpl(boost::asio::io_context& io, std::string anyAddress, readiness* ready = nullptr);
     ~asio_netimpl();
 
     void open(bool ipv4);
@@ -35,8 +62,11 @@ class asio_netimpl {
     static constexpr int receive_buffer_target = 4 << 20;
 
   private:
+    void close_socket();
+
     boost::asio::ip::udp::socket socket_;
     std::string any_;
+    readiness* ready_ = nullptr;
     bool ipv4_ = true;
 };
 

@@ -438,7 +438,8 @@ class v1 final : public Core_Interface {
         notify_ = notifications;
         working_.emplace(asio::make_work_guard(io_));
         taskq_ = std::make_unique<Interface_Task_Queue>(
-            io_, [this](std::unique_ptr<stack_async_op_task> t) { task_q_.push(t.release()); });
+            io_, [this](std::unique_ptr<stack_async_op_task> t) { task_q_.push(t.release()); },
+            [this] { ready_.signal(); });
         identity_.init(impl::dh_group2_prime, 2);
         identity_.generate(impl::dh_group2_prime, nullptr);
         certificate_ = impl::make_certificate(identity_.public_key());
@@ -455,8 +456,12 @@ class v1 final : public Core_Interface {
         msg_alloc_ = std::move(create);
     }
 
+    int wait_handle() const override { return ready_.handle(); }
+
     uint32_t poll(int* status) override {
         size_t n = 0;
+        // Cleared before the tasks run: one pushed meanwhile marks the handle again.
+        ready_.clear();
         try {
             n = io_.poll();
         } catch (const boost::system::system_error& e) {
@@ -1214,7 +1219,7 @@ class v1 final : public Core_Interface {
         auto& cs = add_session(std::move(base), t.session, true);
         cs.url_session = true;
         // Every server gets a network home of its own; the peers it introduces share it.
-        auto arena = std::make_shared<Arena>(env_, io_);
+        auto arena = std::make_shared<Arena>(env_, io_, &ready_);
         cs.arena = std::make_unique<arena_use>(arena);
         newest_arena_ = arena;
         stack_address local;
@@ -2470,6 +2475,8 @@ class v1 final : public Core_Interface {
     static constexpr size_t max_sessions_per_peer = 64;
     static constexpr int32_t receive_retry_ms = 5000;
 
+    // Declared before the I/O service and everything holding sockets: it outlives them all.
+    impl::readiness ready_;
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> working_;
     uint64_t send_failures_ = 0, refused_sessions_ = 0;

@@ -42,6 +42,8 @@ void Interface_Task_Queue::push(std::unique_ptr<stack_async_op_task> task) {
     // asio handlers must be copyable: the task travels as a shared pointer and is moved out once.
     auto holder = std::make_shared<std::unique_ptr<stack_async_op_task>>(std::move(task));
     boost::asio::post(io_, [sink = sink_, holder] { sink(std::move(*holder)); });
+    if (posted_)
+        posted_();
 }
 
 uint32_t Interface_Notify_Queue::deliver(

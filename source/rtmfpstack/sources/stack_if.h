@@ -71,6 +71,9 @@ class rtmfpstack {
     virtual uint64_t run(int* status) = 0;
     // One step: 0 nothing to report, 4 stopped, 14 a stage failure escaped, else an I/O error value.
     virtual uint32_t poll(int* status) = 0;
+    // A descriptor that turns readable when the stack has work for `poll` (a datagram, a task pushed);
+    // -1 when there is none and the owner polls on a timer alone.
+    virtual int wait_handle() const { return -1; }
     virtual void stop() = 0;
     virtual void restart() = 0;
     virtual bool stopped() const = 0;
@@ -226,12 +229,13 @@ struct stacknotify_flowexc : stacknotify_sessbasic {
 }  // namespace stack_if
 
 // Where sessions push their tasks: posted to the core's I/O service, handed to `sink` when the
-// service runs them (inside the core's poll).
+// service runs them (inside the core's poll). `posted`, when given, hears of each push.
 class Interface_Task_Queue {
   public:
     Interface_Task_Queue(boost::asio::io_context& io,
-                         std::function<void(std::unique_ptr<stack_if::stack_async_op_task>)> sink)
-        : io_(io), sink_(std::move(sink)) {}
+                         std::function<void(std::unique_ptr<stack_if::stack_async_op_task>)> sink,
+                         std::function<void()> posted = {})
+        : io_(io), sink_(std::move(sink)), posted_(std::move(posted)) {}
     template <typename T>
     std::unique_ptr<T> alloc() {
         return std::unique_ptr<T>(new (std::nothrow) T());
@@ -242,6 +246,7 @@ class Interface_Task_Queue {
   private:
     boost::asio::io_context& io_;
     std::function<void(std::unique_ptr<stack_if::stack_async_op_task>)> sink_;
+    std::function<void()> posted_;
 };
 
 // Notifications from the core, delivered to the sessions at the owner's next step.

@@ -25,6 +25,8 @@ class Core_Interface {
     virtual void shutdown() = 0;
     // One step: the I/O completions that are ready and the stages they feed; their count.
     virtual uint32_t poll(int* status) = 0;
+    // See rtmfpstack::wait_handle.
+    virtual int wait_handle() const { return -1; }
 };
 
 namespace stack_if::st {
@@ -38,6 +40,7 @@ class v1 final : public rtmfpstack {
     Message* create_message() override;
     uint64_t run(int* status) override;
     uint32_t poll(int* status) override;
+    int wait_handle() const override { return core_->wait_handle(); }
     void stop() override { stop_flag_ = 1; }
     void restart() override { stop_flag_ = 0; }
     bool stopped() const override { return stop_flag_.load() != 0; }

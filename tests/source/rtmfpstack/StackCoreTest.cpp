@@ -1413,3 +1413,41 @@ TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
                 mb / best[1]);
     EXPECT_LE(best[1], 2 * best[0]) << "0% loss: " << best[0] << " s, 2% loss: " << best[1] << " s";
 }
+
+namespace {
+
+bool handleReadable(int handle, int waitMs) {
+    pollfd p{handle, POLLIN, 0};
+    return ::poll(&p, 1, waitMs) == 1;
+}
+
+}  // namespace
+
+// An owner waits on the stack's handle instead of polling on a timer: a datagram on a socket of the
+// stack and a task pushed by a session each make it readable, and a step that took them makes it quiet.
+TEST(RtmfpStackCore, TheWaitHandleTurnsReadableForADatagramAndForAPushedTask) {
+    Stack st;
+    const int handle = st.stack->wait_handle();
+    ASSERT_GE(handle, 0);
+    SilentServerSession silent(st);
+    ASSERT_TRUE(silent.receiving(st));
+    const auto quiet = [&] {
+        int status = 0;
+        while (st.stack->poll(&status) > 0) {
+        }
+        return !handleReadable(handle, 0);
+    };
+    ASSERT_TRUE(quiet());
+
+    const uint64_t dropped = st.counters().datagrams_dropped;
+    const uint8_t junk[16] = {1, 2, 3};
+    ASSERT_TRUE(silent.server.sendTo(st.counters().local_port, junk, sizeof junk));
+    EXPECT_TRUE(handleReadable(handle, 30000));
+    ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped > dropped; }));
+    EXPECT_TRUE(quiet());
+
+    Events ev;
+    auto* session = connectTo(st, ev, silent.server.port);
+    EXPECT_TRUE(handleReadable(handle, 30000));
+    session->release();
+}

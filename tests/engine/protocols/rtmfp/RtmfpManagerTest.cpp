@@ -1,8 +1,12 @@
 // The RTMFP manager and its peer sessions against the Python RTMFP server and a peer on a second
 // stack, all on 127.0.0.1: the tracker exchanges, the piece trade and the peers that get dropped.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "source/rtmfpstack/sources/stack_if.h"
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/protocols/rtmfp/RtmfpManagerFixture.h"
 
@@ -79,6 +84,70 @@ TEST(RtmfpStackHost, ManagersShareOneStackThatEndsWithTheLastOfThem) {
     EXPECT_EQ(again->core().pollCount(), 1u);
     again.reset();
     io.run_for(std::chrono::milliseconds(50));
+}
+
+// Hears nothing: the session below only gives the stack a socket.
+struct SilentStackEvents : rtmfplib::rtmfpstack_events {
+    bool on_accept(const rtmfplib::stack_address*, const uint8_t*, rtmfplib::rtmfpstack::Session*) override {
+        return false;
+    }
+    void on_connect(int32_t) override {}
+    void on_close(int32_t) override {}
+    void on_flow_closed(int32_t, uint64_t) override {}
+    void on_flow_open(uint64_t, const uint32_t*) override {}
+    void on_message(uint64_t, rtmfplib::rtmfpstack::Message* m, uint32_t) override { m->release(); }
+    void on_written(uint64_t, uint32_t) override {}
+};
+
+// The engine steps the stack when the stack's handle says it has work (a session's task, a datagram
+// on its socket), not only when its idle timer comes round.
+TEST(RtmfpStackHost, ATaskOrADatagramForTheStackWakesItsLoop) {
+    boost::asio::io_context io;
+    auto holder = RtmfpStackHolder::instance(io, "127.0.0.1");
+    ASSERT_NE(holder->stack(), nullptr);
+    RtmfpStackCore& core = holder->core();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            io.run_for(std::chrono::milliseconds(5));
+        return done();
+    };
+
+    // A server that never answers: the stack's hellos tell where its socket is.
+    const int server = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t length = sizeof at;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &length);
+    SilentStackEvents events;
+    auto* session = holder->stack()->create_session();
+    session->set_listener(&events);
+    const uint64_t beforeConnect = core.wakeCount();
+    const std::string url = "rtmfp://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/app";
+    ASSERT_EQ(session->connect(url.c_str()), 0);
+    EXPECT_TRUE(runUntil([&] { return core.wakeCount() > beforeConnect; }));
+
+    sockaddr_in stack{};
+    socklen_t stackLength = sizeof stack;
+    uint8_t hello[1500];
+    bool heard = false;
+    EXPECT_TRUE(runUntil([&] {
+        heard = heard || ::recvfrom(server, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&stack),
+                                    &stackLength) > 0;
+        return heard;
+    }));
+    const uint64_t beforeDatagram = core.wakeCount();
+    const uint8_t junk[16] = {1, 2, 3};
+    ASSERT_EQ(::sendto(server, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&stack), stackLength),
+              static_cast<ssize_t>(sizeof junk));
+    EXPECT_TRUE(runUntil([&] { return core.wakeCount() > beforeDatagram; }));
+
+    session->release();
+    holder.reset();
+    io.run_for(std::chrono::milliseconds(50));
+    ::close(server);
 }
 
 TEST_F(RtmfpManagerTest, PeersFoundOverTheServerTradePiecesAndAForgedPieceDropsThePeer) {
@@ -373,6 +442,62 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
         }));
         EXPECT_EQ(v1->failCount(), beat.failures);
     }
+}
+
+// Every peer a swarm's gather server names may be full already: an engine left with under half the
+// peers it may hold asks again well before its interval, later each time, and not at all sooner once
+// it holds half.
+TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLaterEachTime) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    DevServer gather;
+    ASSERT_TRUE(gather.start());
+    server = std::make_unique<ServerProcess>();
+    startPeer();
+    httplib::Client client("127.0.0.1", gather.port());
+    ASSERT_TRUE(client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer->peerIdHex()));
+
+    context.rtmfpServerHost = serverAddress();
+    context.gatherServerHost = "127.0.0.1:" + std::to_string(gather.port());
+    context.hbInterval = 45;
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    manager->maxPeers = 4;
+    ASSERT_TRUE(manager->open());
+    auto* v1 = dynamic_cast<ManagerImplv1*>(manager->impl());
+    ASSERT_NE(v1, nullptr);
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() > 0; }));
+    // The answer named the test peer, whose connection is under way: the usual interval.
+    EXPECT_EQ(v1->lastScheduledWait(), 45000);
+    identifyPeer();
+    ASSERT_EQ(manager->impl()->fixedCount(), 1u);
+    // One peer of four and nobody left to try: the heartbeat comes forward.
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() == 4000; }));
+
+    DevServer::Override nobody;
+    nobody.body = "{\"result\":\"success\",\"value\":[]}";
+    gather.setOverride("/heartBeat", nobody);
+    struct Round {
+        int32_t maxPeers;
+        int32_t wait;
+    };
+    for (const Round& round :
+         {Round{4, 8000}, Round{4, 16000}, Round{4, 32000}, Round{4, 45000}, Round{2, 45000}}) {
+        SCOPED_TRACE(round.wait);
+        manager->maxPeers = round.maxPeers;
+        const size_t sent = gather.requestsFor("/heartBeat").size();
+        advance(static_cast<int64_t>(v1->lastScheduledWait()) * 1000);
+        ASSERT_TRUE(runUntil([&] {
+            return gather.requestsFor("/heartBeat").size() > sent &&
+                   v1->nextTaskAt() == clock.now() + static_cast<int64_t>(round.wait) * 1000;
+        }));
+    }
+
+    // Half held: the short wait starts again from its first step when the engine is short once more.
+    manager->maxPeers = 4;
+    onlySession()->close();
+    EXPECT_EQ(manager->impl()->fixedCount(), 0u);
+    EXPECT_EQ(v1->lastScheduledWait(), 4000);
+    EXPECT_EQ(v1->nextTaskAt(), clock.now() + 4000 * 1000);
 }
 
 TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
