@@ -451,11 +451,15 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
     bool playing = false;
     // When each slice first appeared in the engine's list, to tell a late list from a late slice.
     std::map<std::string, double> listedAt;
+    // Every 5 s, between slices too: a vod list holds the whole play, so its slice loop runs to the end.
+    const auto sampleWhenDue = [&] {
+        if (secondsSince(start_) < nextSample)
+            return;
+        sample(slot, engine);
+        nextSample = secondsSince(start_) + 5;
+    };
     while (secondsSince(start_) < stopAt) {
-        if (secondsSince(start_) >= nextSample) {
-            sample(slot, engine);
-            nextSample += 5;
-        }
+        sampleWhenDue();
         const VrndReply list = engine.get(target);
         std::vector<std::pair<std::string, double>> slices;
         double duration = kSegmentSeconds;
@@ -495,6 +499,7 @@ bool SwarmRun::playOnce(Slot& slot, VrndEngine& engine, double until, double kil
             next += 1;
         bool progressed = false;
         for (; next < slices.size() && secondsSince(start_) < stopAt; ++next) {
+            sampleWhenDue();
             if (playing) {
                 const auto playsAt = playbackStart + std::chrono::duration_cast<SwarmClock::duration>(
                                                          std::chrono::duration<double>(position));
