@@ -376,11 +376,13 @@ void addFont(Fingerprint& print, const UIFontPtr& font) {
 }
 
 void addColour(Fingerprint& print, const UIColorPtr& color) {
-    for (double v :
-         color ? std::initializer_list<double>{color->red(), color->green(), color->blue(), color->alpha()}
-               : std::initializer_list<double>{-1}) {
-        print.add(v);
+    // Not a conditional between two braced lists: the loop would read their arrays after they ended.
+    if (!color) {
+        print.add(-1.0);
+        return;
     }
+    for (double v : {color->red(), color->green(), color->blue(), color->alpha()})
+        print.add(v);
 }
 
 void addImage(Fingerprint& print, const UIImage& image);
