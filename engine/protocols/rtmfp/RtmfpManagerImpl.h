@@ -121,6 +121,8 @@ class ManagerImplv1 : public core::tarnel::HttpDownloaderListener, public Manage
     void scheduleTask(int32_t milliseconds);
     void handleResult(int32_t code);
     void onPeersChanged() override;
+    // Holding half the peers it may: the short wait starts again from its first step. True then.
+    bool resetShortWaitOnceHalfFull();
     int32_t readSelector(const std::string& body);
     int32_t readGather(const std::string& body);
 

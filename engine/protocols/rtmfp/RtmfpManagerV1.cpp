@@ -228,8 +228,7 @@ bool ManagerImplv1::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
             }
             answered_ = true;
             const bool full = static_cast<int32_t>(fixedCount()) >= owner_.maxPeers;
-            if (2 * static_cast<int32_t>(fixedCount()) >= owner_.maxPeers)
-                shortWait_ = kV1ShortAsk;
+            resetShortWaitOnceHalfFull();
             if (shortOfPeers()) {
                 scheduleTask(std::min(shortWait_, static_cast<int32_t>(heartbeatInterval_)));
                 shortWait_ = std::min(2 * shortWait_, static_cast<int32_t>(heartbeatInterval_));
@@ -387,14 +386,17 @@ int32_t ManagerImplv1::readGather(const std::string& body) {
     return -2;
 }
 
+bool ManagerImplv1::resetShortWaitOnceHalfFull() {
+    if (2 * static_cast<int32_t>(fixedCount()) < owner_.maxPeers)
+        return false;
+    shortWait_ = kV1ShortAsk;
+    return true;
+}
+
 void ManagerImplv1::onPeersChanged() {
     if (stopped_ || beating_ || !answered_ || owner_.state != Manager::kConnected)
         return;
-    if (2 * static_cast<int32_t>(fixedCount()) >= owner_.maxPeers) {
-        shortWait_ = kV1ShortAsk;
-        return;
-    }
-    if (!shortOfPeers())
+    if (resetShortWaitOnceHalfFull() || !shortOfPeers())
         return;
     // The round the last answer started is over with too few peers: the next heartbeat comes forward,
     // but never sooner than the short wait after the last one.
