@@ -1,5 +1,6 @@
 #include "engine/protocols/rtmfp/RtmfpManager.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
@@ -244,8 +245,8 @@ void ManagerImpl::on_server_connection(int code) {
 
 void ManagerImpl::addPeer(const std::string& hex) {
     const PeerId id = peerIdFromHex(hex);
-    if (static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers || fixed_.count(id) != 0 ||
-        new_.count(id) != 0)
+    if (static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers || fixedCount(false) >= placesFor() ||
+        fixed_.count(id) != 0 || new_.count(id) != 0)
         return;
     for (auto* stream : connecting_)
         if (streamPeerId(stream) == id)
@@ -266,7 +267,9 @@ void ManagerImpl::addPeer(const std::string& hex) {
 }
 
 void ManagerImpl::connectPending() {
-    while (!pending_.empty() && connecting_.size() < kMaxConnecting && connection_ != nullptr) {
+    // Ids wait while this engine's own places are taken: one may come free before the next answer.
+    while (!pending_.empty() && connecting_.size() < kMaxConnecting && connection_ != nullptr &&
+           fixedCount(false) < placesFor()) {
         rtmfplib_client::peer_stream* stream = connection_->create_stream();
         if (stream == nullptr)
             return;
@@ -280,21 +283,21 @@ void ManagerImpl::connectPending() {
 
 void ManagerImpl::on_peer_stream(rtmfplib_client::peer_stream* stream, int code) {
     auto found = std::find(connecting_.begin(), connecting_.end(), stream);
-    if (found != connecting_.end()) {
+    const bool incoming = found == connecting_.end();
+    if (!incoming) {
         connecting_.erase(found);
         connectPending();
     } else {
         stream->set_listener(this);
     }
     const PeerId id = streamPeerId(stream);
-    if (code == 0 && static_cast<int32_t>(new_.size()) < 3 * owner_.maxPeers) {
-        auto session = std::make_shared<Session>(owner_, stream);
+    // A peer already held, or on its way, keeps its first stream: a second session of the same peer
+    // would take a place of its own and, once refused, close the first one's entry with it.
+    if (code == 0 && static_cast<int32_t>(new_.size()) < 3 * owner_.maxPeers && fixed_.count(id) == 0 &&
+        new_.count(id) == 0) {
+        auto session = std::make_shared<Session>(owner_, stream, incoming);
         if (session->open()) {
-            if (!new_.emplace(id, session).second) {
-                // The peer is already a new session: this one goes, and its stream with it.
-                if (auto* extra = session->detachStream())
-                    releaseLater(extra);
-            }
+            new_.emplace(id, session);
         } else if (auto* unused = session->detachStream()) {
             releaseLater(unused);
         }
@@ -309,13 +312,15 @@ void ManagerImpl::on_peer_stream(rtmfplib_client::peer_stream* stream, int code)
     updateNodeCount();
 }
 
-bool ManagerImpl::pinPeer(const PeerId& id) {
+bool ManagerImpl::pinPeer(const Session& pinned) {
+    const PeerId& id = pinned.peerId();
     auto found = new_.find(id);
-    if (found == new_.end()) {
+    if (found == new_.end() || found->second.get() != &pinned) {
         Log::operationFailed("pin_peer", __LINE__);
         return false;
     }
-    if (static_cast<int32_t>(fixed_.size()) < owner_.maxPeers) {
+    if (static_cast<int32_t>(fixed_.size()) < owner_.maxPeers &&
+        fixedCount(pinned.incoming()) < placesFor()) {
         auto session = found->second;
         new_.erase(found);
         const bool added = fixed_.emplace(id, session).second;
@@ -330,13 +335,37 @@ bool ManagerImpl::pinPeer(const PeerId& id) {
     return false;
 }
 
-void ManagerImpl::closePeer(const PeerId& id) {
-    if (fixed_.erase(id) == 0 && new_.erase(id) == 0)
+void ManagerImpl::closePeer(const Session& session) {
+    bool known = false;
+    for (auto* sessions : {&fixed_, &new_}) {
+        auto found = sessions->find(session.peerId());
+        if (found != sessions->end() && found->second.get() == &session) {
+            sessions->erase(found);
+            known = true;
+        }
+    }
+    if (!known)
         Log::operationFailed("close_peer", __LINE__);
     updateNodeCount();
 }
 
+size_t ManagerImpl::fixedCount(bool incoming) const {
+    return static_cast<size_t>(std::count_if(fixed_.begin(), fixed_.end(), [incoming](const auto& entry) {
+        return entry.second->incoming() == incoming;
+    }));
+}
+
+size_t ManagerImpl::placesFor() const {
+    return static_cast<size_t>(std::max(1, (owner_.maxPeers + 1) / 2));
+}
+
+bool ManagerImpl::halfFull() const {
+    return 2 * static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers && 2 * fixedCount(false) >= placesFor();
+}
+
 void ManagerImpl::updateNodeCount() {
+    // An own place may have come free: ids that waited for one are tried.
+    connectPending();
     owner_.pool->context.rtmfpTotalNodeCount =
         static_cast<int32_t>(pending_.size() + connecting_.size() + new_.size() + fixed_.size());
     onPeersChanged();
@@ -344,7 +373,7 @@ void ManagerImpl::updateNodeCount() {
 
 bool ManagerImpl::shortOfPeers() const {
     return owner_.state == Manager::kConnected && pending_.empty() && connecting_.empty() && new_.empty() &&
-           2 * static_cast<int32_t>(fixed_.size()) < owner_.maxPeers;
+           !halfFull();
 }
 
 void ManagerImpl::on_disconnected(rtmfplib_client::client_object_base* object, int reason) {

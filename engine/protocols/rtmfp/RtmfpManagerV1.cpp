@@ -387,7 +387,7 @@ int32_t ManagerImplv1::readGather(const std::string& body) {
 }
 
 bool ManagerImplv1::resetShortWaitOnceHalfFull() {
-    if (2 * static_cast<int32_t>(fixedCount()) < owner_.maxPeers)
+    if (!halfFull())
         return false;
     shortWait_ = kV1ShortAsk;
     return true;

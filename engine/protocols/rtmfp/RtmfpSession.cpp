@@ -72,10 +72,11 @@ uint64_t Session::droppedPeers() {
     return droppedPeerCount.load();
 }
 
-Session::Session(Manager& owner, rtmfplib_client::peer_stream* stream)
+Session::Session(Manager& owner, rtmfplib_client::peer_stream* stream, bool incoming)
     : base::Session(&owner, std::string()),
       owner_(owner),
       stream_(stream),
+      incoming_(incoming),
       tickTimer_(std::make_unique<base::Timer>(owner.ioService, owner.clock)) {
     if (const uint8_t* far = stream->far_peer_id())
         std::copy(far, far + 32, peerId_.begin());
@@ -136,7 +137,7 @@ bool Session::close() {
     if (stream_ != nullptr) {
         ManagerImpl* impl = owner_.impl();
         if (impl != nullptr)
-            impl->closePeer(peerId_);
+            impl->closePeer(*this);
         if (auto* stream = detachStream()) {
             if (impl != nullptr)
                 impl->releaseLater(stream);
@@ -302,7 +303,7 @@ void Session::onPipeMessage(PipeMessage& pipe) {
             return;
         }
         ManagerImpl* impl = owner_.impl();
-        if (impl == nullptr || !impl->pinPeer(peerId_)) {
+        if (impl == nullptr || !impl->pinPeer(*this)) {
             close();
             return;
         }

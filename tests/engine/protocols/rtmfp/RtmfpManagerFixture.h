@@ -79,6 +79,7 @@ class RtmfpManagerTest : public ::testing::Test {
             manager->close();
         manager.reset();
         peer.reset();
+        others.clear();
         // Lets the posted releases and cancelled waits run.
         io.restart();
         io.poll();
@@ -94,6 +95,9 @@ class RtmfpManagerTest : public ::testing::Test {
             io.run_for(std::chrono::milliseconds(2));
             if (peer)
                 while (peer->step() > 0) {
+                }
+            for (auto& other : others)
+                while (other->step() > 0) {
                 }
         }
         return true;
@@ -129,6 +133,23 @@ class RtmfpManagerTest : public ::testing::Test {
         hello.requests = {{"TN", "3"}};
         peer->send(hello);
         ASSERT_TRUE(runUntil([&] { return !listener.opened.empty() && !listener.messages.empty(); }));
+    }
+    // A peer's first message: a known client type and the pieces it holds.
+    static Pipe helloPipe() {
+        Pipe hello;
+        hello.clientType = "PC/3.1";
+        hello.playType = "VOD";
+        hello.hasTn = true;
+        hello.tn = {{0, 9}};
+        return hello;
+    }
+    // A further peer of the group, connected to the server and listening.
+    TestPeer& addOther() {
+        others.push_back(std::make_unique<TestPeer>(server->port, group));
+        TestPeer& other = *others.back();
+        EXPECT_TRUE(runUntil([&] { return other.serverCode != -999; }));
+        EXPECT_EQ(other.serverCode, 0);
+        return other;
     }
     // The whole road of the exchange over the server: both registered, the engine asks for peers and
     // opens a stream to the test peer, which identifies itself.
@@ -171,6 +192,8 @@ class RtmfpManagerTest : public ::testing::Test {
     std::shared_ptr<Manager> manager;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<TestPeer> peer;
+    // Further peers of the group, stepped beside `peer`.
+    std::vector<std::unique_ptr<TestPeer>> others;
 };
 
 }  // namespace rtmfp_peer_test

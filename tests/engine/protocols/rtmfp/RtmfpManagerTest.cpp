@@ -500,6 +500,99 @@ TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLa
     EXPECT_EQ(v1->nextTaskAt(), clock.now() + 4000 * 1000);
 }
 
+// Peers that open streams to an engine take half its places at most: the rest wait for the peers the
+// engine picks from the gather server's answers, and while it has none of its own it asks again sooner.
+TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineLeaveHalfItsPlacesForPeersItChoosesItself) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    DevServer gather;
+    ASSERT_TRUE(gather.start());
+    server = std::make_unique<ServerProcess>();
+    context.rtmfpServerHost = serverAddress();
+    context.gatherServerHost = "127.0.0.1:" + std::to_string(gather.port());
+    context.hbInterval = 45;
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    manager->maxPeers = 2;
+    ASSERT_TRUE(manager->open());
+    auto* v1 = dynamic_cast<ManagerImplv1*>(manager->impl());
+    ASSERT_NE(v1, nullptr);
+    // Nobody in the group yet: the short wait.
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() > 0; }));
+    EXPECT_EQ(v1->lastScheduledWait(), 4000);
+
+    // Two peers behind it find the engine and identify themselves; the second finds the half for
+    // peers that came to it taken and is refused.
+    TestPeer& first = addOther();
+    TestPeer& second = addOther();
+    for (TestPeer* behind : {&first, &second}) {
+        behind->play(manager->peerId);
+        ASSERT_TRUE(runUntil([&] { return !behind->streams.empty() && !behind->received.empty(); }));
+        behind->send(helloPipe());
+    }
+    ASSERT_TRUE(runUntil([&] { return listener.opened.size() == 2 || second.disconnects > 0; }));
+    ASSERT_EQ(listener.opened.size(), 1u);
+    EXPECT_EQ(listener.opened.front()->name, first.peerIdHex());
+    EXPECT_EQ(manager->impl()->fixedCount(true), 1u);
+    EXPECT_EQ(manager->impl()->fixedCount(false), 0u);
+
+    // Half its places held, none of its own choosing: the next answer still brings the heartbeat
+    // forward.
+    advance(static_cast<int64_t>(v1->lastScheduledWait()) * 1000);
+    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() == 8000; }));
+
+    // A peer ahead of it, named by the gather server, takes the place kept for the engine's own choice.
+    startPeer();
+    httplib::Client client("127.0.0.1", gather.port());
+    ASSERT_TRUE(client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer->peerIdHex()));
+    advance(8000 * 1000);
+    identifyPeer();
+    ASSERT_TRUE(runUntil([&] { return listener.opened.size() == 2; }));
+    EXPECT_EQ(listener.opened.back()->name, peer->peerIdHex());
+    EXPECT_EQ(manager->impl()->fixedCount(false), 1u);
+    EXPECT_EQ(manager->impl()->fixedCount(), 2u);
+}
+
+// Two engines that pick each other at once open two streams between them: the engine keeps the first
+// and refuses the second, and the peer it holds stays counted and trading.
+TEST_F(RtmfpManagerTest, ASecondStreamFromAPeerAlreadyHeldIsRefusedAndTheFirstKeepsItsPlace) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    DevServer gather;
+    ASSERT_TRUE(gather.start());
+    server = std::make_unique<ServerProcess>();
+    startPeer();
+    httplib::Client client("127.0.0.1", gather.port());
+    ASSERT_TRUE(client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer->peerIdHex()));
+    context.rtmfpServerHost = serverAddress();
+    context.gatherServerHost = "127.0.0.1:" + std::to_string(gather.port());
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    manager->maxPeers = 4;
+    ASSERT_TRUE(manager->open());
+    identifyPeer();
+    ASSERT_EQ(manager->impl()->fixedCount(), 1u);
+
+    peer->play(manager->peerId);
+    ASSERT_TRUE(runUntil(
+        [&] { return peer->streams.size() == 2 || peer->disconnects > 0 || peer->failedStreams > 0; }));
+    // Should the engine have taken the second stream, the peer identifies itself on it as well.
+    if (peer->streams.size() == 2)
+        peer->send(helloPipe(), 1);
+    ASSERT_TRUE(runUntil([&] { return peer->disconnects > 0 || peer->failedStreams > 0; }));
+    EXPECT_EQ(manager->impl()->fixedCount(), 1u);
+    EXPECT_EQ(manager->impl()->newCount(), 0u);
+    EXPECT_EQ(listener.opened.size(), 1u);
+    EXPECT_TRUE(listener.closed.empty());
+
+    // The first stream still carries the peer's messages to the channel.
+    const size_t heard = listener.messages.size();
+    Pipe more = helloPipe();
+    more.tn = {{0, 19}};
+    peer->send(more);
+    ASSERT_TRUE(runUntil([&] { return listener.messages.size() > heard; }));
+    ASSERT_EQ(listener.messages.back().ranges.size(), 1u);
+    EXPECT_EQ(listener.messages.back().ranges[0].pieceCount, 20);
+}
+
 TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
     DevServer selector;
     ASSERT_TRUE(selector.start());

@@ -200,8 +200,10 @@ class TestPeer : public rtmfplib_client::net_status_event {
         listener_->listen(group_.c_str(), connection_);
     }
     void on_peer_stream(rtmfplib_client::peer_stream* stream, int code) override {
-        if (code != 0)
+        if (code != 0) {
+            failedStreams += 1;
             return;
+        }
         stream->register_handler("pipeprocess", &reader_);
         streams.push_back(stream);
     }
@@ -229,8 +231,17 @@ class TestPeer : public rtmfplib_client::net_status_event {
         amf::amf_type_base* args[] = {&info};
         connection_->send("setMorePeerInfo", 1, args);
     }
-    // Sends already encoded pipe bytes on the first stream.
-    void sendPipeBytes(const std::string& bytes) {
+    // Opens a stream of its own to the peer `hex` (64 hex digits) of the group, through the server.
+    void play(const std::string& hex) {
+        uint8_t id[32] = {};
+        for (size_t i = 0; i < 32 && 2 * i + 1 < hex.size(); ++i)
+            id[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        rtmfplib_client::peer_stream* stream = connection_->create_stream();
+        stream->set_listener(this);
+        stream->play(id, group_.c_str(), connection_);
+    }
+    // Sends already encoded pipe bytes on stream `at` (the first by default).
+    void sendPipeBytes(const std::string& bytes, size_t at = 0) {
         amf::amf_serialize_runtime rt;
         amf::amf_object call(&rt, true);
         call.set_string("name", "1.1.1.1");
@@ -239,12 +250,14 @@ class TestPeer : public rtmfplib_client::net_status_event {
         call.set_reference("data", data);
         call.set_undefined("type");
         amf::amf_type_base* args[] = {&call};
-        streams.front()->send("pipeprocess", 1, args);
+        streams.at(at)->send("pipeprocess", 1, args);
     }
-    void send(const Pipe& p) { sendPipeBytes(encodePipe(p)); }
+    void send(const Pipe& p, size_t at = 0) { sendPipeBytes(encodePipe(p), at); }
 
     int serverCode = -999;
     int disconnects = 0;
+    // Streams it opened that never came up.
+    int failedStreams = 0;
     std::vector<rtmfplib_client::peer_stream*> streams;
     std::vector<Pipe> received;
 
