@@ -293,11 +293,22 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
     auto peer = firstIdleStablePeer();
     if (window <= 0 || start >= static_cast<int64_t>(segments.size()) || !peer)
         return 0;
+    // The viewers just behind the front of the swarm ask their peers only for segments past their own
+    // CDN window, and the front fetches each segment only as it enters its window, about when it enters
+    // theirs: with nobody ahead of it, the front fetches as far ahead as they ask their peers, and an
+    // urgent size more for the time a segment takes to reach them. Not while the player's segment is
+    // incomplete: the CDN's time goes to it first, at the start of a play above all.
+    int64_t reach = window;
+    size_t usualEnd = static_cast<size_t>(start);
+    for (int64_t sum = 0; usualEnd < segments.size() && sum < window; ++usualEnd)
+        sum += segments[usualEnd].duration;
+    if (segments[static_cast<size_t>(start)].completedTime > 0 && leadsPeersFrom(usualEnd))
+        reach = std::max<int64_t>(window, otherWindow() + context_->p2pUrgentSize * 1000LL);
     logic::base::SegmentBudget budget(bucket);
     const int64_t before = stableMessages_;
     int64_t sum = 0;
     bool inFlight = false;
-    for (size_t i = static_cast<size_t>(start); i < segments.size() && sum < window; ++i) {
+    for (size_t i = static_cast<size_t>(start); i < segments.size() && sum < reach; ++i) {
         auto& segment = segments[i];
         sum += segment.duration;
         if (segment.completedTime > 0)
@@ -328,16 +339,37 @@ bool Channel::leftToPeers(int64_t at, size_t index, const core::tarnel::MetaSegm
     if (playStartIndex_ < 0 || urgentIndex < 0 || position <= urgentIndex ||
         position >= playStartIndex_ + kPlayStartSegments)
         return false;
-    const bool heard = std::any_of(otherPeers.begin(), otherPeers.end(),
-                                   [](const auto& peer) { return peer->totalReceiveRanges > 0; });
-    if (!heard)
+    if (!heardFromPeers())
         return isP2pOpened() && at < playStartTime_ + context_->p2pUrgentSize * 1000000LL;
-    return std::all_of(segment.pieces.begin(), segment.pieces.end(), [&](const auto& piece) {
-        return piece.completedTime > 0 ||
-               std::any_of(otherPeers.begin(), otherPeers.end(), [&](const auto& peer) {
-                   return peer->timeoutCount <= 5 && peer->hasPiece(piece.type, piece.id);
-               });
+    return std::all_of(segment.pieces.begin(), segment.pieces.end(),
+                       [&](const auto& piece) { return piece.completedTime > 0 || heldByPeers(piece); });
+}
+
+bool Channel::heardFromPeers() const {
+    return std::any_of(otherPeers.begin(), otherPeers.end(),
+                       [](const auto& peer) { return peer->totalReceiveRanges > 0; });
+}
+
+bool Channel::heldByPeers(const core::tarnel::MetaPiece& piece) const {
+    return std::any_of(otherPeers.begin(), otherPeers.end(), [&](const auto& peer) {
+        return peer->timeoutCount <= 5 && peer->hasPiece(piece.type, piece.id);
     });
+}
+
+bool Channel::leadsPeersFrom(size_t index) const {
+    if (!heardFromPeers())
+        return false;
+    const auto& segments = metaData_->segments;
+    for (size_t i = index; i < segments.size(); ++i) {
+        const auto& pieces = segments[i].pieces;
+        if (std::any_of(pieces.begin(), pieces.end(), [&](const auto& piece) { return heldByPeers(piece); }))
+            return false;
+    }
+    return true;
+}
+
+int64_t Channel::otherWindow() const {
+    return getUrgentWindow(enviroment().isMobileNetwork() ? 1500 : 2000);
 }
 
 int32_t Channel::otherPass(int64_t at, int64_t start) {
@@ -347,7 +379,7 @@ int32_t Channel::otherPass(int64_t at, int64_t start) {
     int32_t count = countBusyOtherPeers(at);
     const int32_t limit = urgentIncompleteCount > 0 ? context_->p2pMaxUrgentRequestPieces
                                                     : context_->p2pMaxParallelRequestPieces;
-    const int64_t window = getUrgentWindow(enviroment().isMobileNetwork() ? 1500 : 2000);
+    const int64_t window = otherWindow();
     const bool tooSlow = isStableTooSlow();
     if (count >= limit)
         return count;

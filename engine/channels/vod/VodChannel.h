@@ -47,6 +47,15 @@ class Channel : public logic::base::SourceChannel {
     // peer says what it holds, for an urgent size at most. The player's request for it takes it back to
     // the CDN.
     bool leftToPeers(int64_t now, size_t index, const core::tarnel::MetaSegment& segment) const;
+    // Whether some peer has told what it holds.
+    bool heardFromPeers() const;
+    // Whether a peer that has not timed out too often holds the piece.
+    bool heldByPeers(const core::tarnel::MetaPiece& piece) const;
+    // Whether this channel leads its swarm: it has heard from its peers and none holds a piece of the
+    // segments from `index` on, past its CDN window.
+    bool leadsPeersFrom(size_t index) const;
+    // How far past the player the other peers are asked for segments (media milliseconds).
+    int64_t otherWindow() const;
 
     int32_t stablePass(int64_t now, int64_t start);
     int32_t otherPass(int64_t now, int64_t start);

@@ -1264,3 +1264,79 @@ TEST_F(VodChannelTest, ACompletedSegmentIsAnnouncedToEveryPeerAtOnce) {
     channel->schedule(false);
     EXPECT_EQ(rangesSentTo(*first), whole);
 }
+
+namespace {
+
+// `peer` tells the channel it holds the pieces of each range, given as (first piece, count).
+void announceRangesOf(logic::vod::Channel& channel, const std::shared_ptr<protocol::base::Session>& peer,
+                      const std::vector<std::pair<int64_t, int64_t>>& held) {
+    protocol::base::Message ranges;
+    for (const auto& [first, count] : held) {
+        protocol::base::MessageRange range;
+        range.pieceType = 1;
+        range.firstPieceId = first;
+        range.pieceCount = count;
+        ranges.ranges.push_back(range);
+    }
+    channel.onProtocolSessionMessage(peer, ranges);
+}
+
+}  // namespace
+
+// The viewer just behind the first asks its peers only for segments past its own CDN window, which the
+// first one fetches only as they enter its own. A channel with nobody ahead of it (its peers hold only
+// segments behind its CDN window) fetches a segment further from the CDN once the player's segment is
+// there; one whose peer holds the segments past its window, or that has heard from no peer, does not.
+TEST_F(VodChannelTest, AChannelWithNoPeerAheadFetchesFurtherAheadFromTheCdn) {
+    const struct {
+        const char* name;
+        // What the peer holds, as (first piece, count); empty: it has said nothing.
+        std::vector<std::pair<int64_t, int64_t>> held;
+        std::vector<int64_t> nodeAfter;
+    } cases[] = {
+        {"the peer holds segments behind", {{1, 12}}, {13, 14, 15, 16, 17, 18, 19, 20, 21}},
+        {"the peer holds part of the segment past the window", {{1, 12}, {19, 2}}, {13, 14, 15, 16, 17, 18}},
+        {"the peer holds segments further on", {{1, 12}, {25, 6}}, {13, 14, 15, 16, 17, 18}},
+        {"no peer has said what it holds", {}, {13, 14, 15, 16, 17, 18}},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.name);
+        LoopbackCdn cdn(channel_testing::patternSegments(10, kPiece * 3, 2.0), kPiece);
+        openOnManagerlessPool(cdn.playlistUrl());
+        if (HasFatalFailure())
+            return;
+        auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                         protocol::base::kProtocolCdn);
+        auto node = std::make_shared<SteadyNode>(cdnManager.get(), "node-1");
+        auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                          protocol::base::kProtocolWebsocket);
+        auto peer = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+        channel->onProtocolSessionOpen(node);
+        channel->onProtocolSessionOpen(peer);
+        if (!step.held.empty())
+            announceRangesOf(*channel, peer, step.held);
+
+        // The player starts at segment 4: the CDN window is segments 4 and 5.
+        channel->onPlayerSegment(true, 4);
+        channel->schedule(false);
+        ASSERT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{13, 14, 15, 16, 17, 18}));
+        clock.advance(300'000);
+        for (int64_t segmentId : {4, 5}) {
+            for (int64_t piece = 0; piece < 3; ++piece) {
+                protocol::base::Message answer;
+                protocol::base::MessageResponse response;
+                response.segmentId = segmentId;
+                response.pieceId = segmentId * 3 + piece + 1;
+                response.pieceType = 1;
+                response.data = cdn.segments()[static_cast<size_t>(segmentId)].data.substr(
+                    static_cast<size_t>(piece) * kPiece, kPiece);
+                answer.responses.push_back(response);
+                channel->onProtocolSessionMessage(node, answer);
+            }
+        }
+        ASSERT_EQ(channel->completedSegmentId, 5);
+        channel->schedule(false);
+        EXPECT_EQ(piecesAskedOf(*node), step.nodeAfter);
+        closeChannel();
+    }
+}
