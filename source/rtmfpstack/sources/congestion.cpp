@@ -77,6 +77,7 @@ void v1::on_ack(uint32_t acked) {
 }
 
 void v1::cut() {
+    ++cuts_;
     // Fast convergence: a window cut below where it was cut before leaves room to newer flows.
     w_max_ = cwnd_ < w_max_ ? cwnd_ * (1 + beta) / 2 : cwnd_;
     threshold_ = std::max<uint32_t>(static_cast<uint32_t>(cwnd_ * beta), 2);

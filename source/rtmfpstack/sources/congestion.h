@@ -52,6 +52,8 @@ class v1 final : public Congestion_Control {
     uint32_t window() const { return window_; }
     uint32_t threshold() const { return threshold_; }
     uint32_t in_flight() const { return in_flight_; }
+    // Acknowledgements that cut the window, time-outs included.
+    uint64_t cuts() const { return cuts_; }
 
   private:
     // Lowers the threshold to beta of the window and remembers where the window was cut.
@@ -71,6 +73,7 @@ class v1 final : public Congestion_Control {
     uint32_t srtt_ms_ = 0xFFFFFFFF;
     // When the last fragment in flight left, while nothing is: idle time does not count as growth.
     int64_t idle_since_ = -1;
+    uint64_t cuts_ = 0;
 };
 
 }  // namespace impl::ccc

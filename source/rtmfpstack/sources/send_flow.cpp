@@ -148,6 +148,7 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         out.fsn_offset = static_cast<uint32_t>(f.seq - forward_);
         out.fragment_control =
             f.msg ? static_cast<uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.msg->data.size() ? 1 : 0)) : 0;
+        resent_ += f.sent_at != 0;
         set_state(f, F_INFLIGHT);
         // A resent fragment can be lost again; its count starts afresh so that nacks find that too.
         f.nacks = 0;
@@ -245,6 +246,7 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
                     continue;
                 VLOG(3) << "Nak packet " << f.seq;
                 set_state(f, F_LOST);
+                ++losses_found_;
                 next_to_send_ = std::min(next_to_send_, i);
                 // Losses of fragments sent before the window was last cut are that cut's.
                 loss |= f.sent_at > recovery_point_;

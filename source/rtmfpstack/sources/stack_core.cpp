@@ -695,6 +695,8 @@ class v1 final : public Core_Interface {
             // A socket that keeps failing would spin the step if it were read again at once.
             LOG(ERROR) << "SOCKET ERROR : " << d->error;
             d->error = 0;
+            if (impl::asio_netimpl* n = socket_of(d->arena, d->family))
+                n->pause_watch();
             retry_waiting_.push_back(d);
             hand_on(recv_hosting_q_, recv_hosting_.input,
                     [](impl::delay_hosting& r) { r.delay = receive_retry_ms; });
@@ -725,6 +727,8 @@ class v1 final : public Core_Interface {
         if (!retry_waiting_.empty()) {
             datagram_in* d = retry_waiting_.front();
             retry_waiting_.pop_front();
+            if (impl::asio_netimpl* n = socket_of(d->arena, d->family))
+                n->resume_watch();
             post_receive(d);
         }
         return 1;
@@ -1806,8 +1810,12 @@ class v1 final : public Core_Interface {
             return 1;
         impl::send_flow& f = *found_flow;
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
+            const uint64_t lost = f.losses_found();
+            const uint64_t cuts = cs.cc.cuts();
             clock_cc(cs);
             f.on_ack(c->ack, &cs.cc);
+            counters.losses_found += f.losses_found() - lost;
+            counters.window_cuts += cs.cc.cuts() - cuts;
             cs.last_progress = env_.now();
             cs.probed = false;
             cs.retransmission_ms = retransmission_timeout(*cs.base).count();
@@ -1897,7 +1905,9 @@ class v1 final : public Core_Interface {
             o.budget = &cs.recv_budget;
             f = std::make_unique<impl::recv_flow>(env_, o);
         }
+        const uint64_t duplicates = f->duplicates();
         f->on_fragment(c);
+        counters.duplicates_received += f->duplicates() - duplicates;
         if (f->state() == impl::flow::S_LINGER)
             host_linger(cs, 1, c.flow_id, *f);
         if (f->has_message())
@@ -2111,6 +2121,8 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs.send)
             flying += f->in_flight();
         cs.cc.set_in_flight(flying);
+        if (flying == 0)
+            note_burst(cs);
         clock_cc(cs);
         auto start = cs.send.lower_bound(cs.send_ring);
         if (start == cs.send.end())
@@ -2119,6 +2131,7 @@ class v1 final : public Core_Interface {
         bool stopped = false;
         do {
             impl::send_flow& f = *it->second;
+            const uint64_t resent = f.resent();
             bool first = true;
             while (f.has_data(first)) {
                 if (cs.cc.credit() == 0 && !cs.probe_credit) {
@@ -2151,6 +2164,7 @@ class v1 final : public Core_Interface {
                     break;
                 cs.last_progress = env_.now();
             }
+            counters.fragments_resent += f.resent() - resent;
             if (stopped)
                 break;
             if (++it == cs.send.end())
@@ -2344,6 +2358,19 @@ class v1 final : public Core_Interface {
         cs.cc.set_time(static_cast<uint64_t>(now.count()), cs.base->sess->srtt());
     }
 
+    // A send pass that finds nothing in flight and data to send begins a burst: what the window lets
+    // it send at once decides whether the burst takes one flight.
+    void note_burst(core_session& cs) {
+        for (auto& [id, f] : cs.send)
+            if (f->has_data(false)) {
+                ++counters.bursts;
+                counters.burst_window_sum += cs.cc.window();
+                counters.burst_credit_sum += cs.cc.credit();
+                counters.burst_window_min = std::min(counters.burst_window_min, cs.cc.window());
+                return;
+            }
+    }
+
     // The send flows' retransmission time-out: the session's RTO and a margin for the far end's delayed
     // acknowledgement.
     std::chrono::milliseconds retransmission_timeout(const SessionBase& s) const {
@@ -2459,6 +2486,7 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs->send)
             any |= f->on_timeout();
         if (any) {
+            ++counters.retransmission_timeouts;
             cs->cc.on_timeout();
             cs->cc.set_in_flight(0);
             cs->probed = false;
