@@ -1812,7 +1812,6 @@ class v1 final : public Core_Interface {
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
             const uint64_t lost = f.losses_found();
             const uint64_t cuts = cs.cc.cuts();
-            clock_cc(cs);
             f.on_ack(c->ack, &cs.cc);
             counters.losses_found += f.losses_found() - lost;
             counters.window_cuts += cs.cc.cuts() - cuts;
@@ -2123,7 +2122,6 @@ class v1 final : public Core_Interface {
         cs.cc.set_in_flight(flying);
         if (flying == 0)
             note_burst(cs);
-        clock_cc(cs);
         auto start = cs.send.lower_bound(cs.send_ring);
         if (start == cs.send.end())
             start = cs.send.begin();
@@ -2350,12 +2348,6 @@ class v1 final : public Core_Interface {
             if (f->active_size() > 0 || f->has_data(false))
                 return true;
         return false;
-    }
-
-    // The controller's growth follows the time since its window was last cut.
-    void clock_cc(core_session& cs) {
-        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(env_.now().time_since_epoch());
-        cs.cc.set_time(static_cast<uint64_t>(now.count()), cs.base->sess->srtt());
     }
 
     // A send pass that finds nothing in flight and data to send begins a burst: what the window lets
