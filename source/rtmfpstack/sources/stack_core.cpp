@@ -1001,6 +1001,22 @@ class v1 final : public Core_Interface {
         counters.recv_buffered = recv_budget_.used;
         counters.recv_buffered_peak = std::max(counters.recv_buffered_peak, recv_budget_.used);
         flush_sends();
+        log_send_summary();
+    }
+
+    // Every half minute with data sent, how the send side fared since the stack began, for reading a
+    // run's logs: the room bursts started with, and what loss cost.
+    void log_send_summary() {
+        const auto now = env_.now();
+        if (counters.bursts == 0 || now < next_summary_)
+            return;
+        next_summary_ = now + std::chrono::seconds(30);
+        LOG(INFO) << "Send summary: " << counters.bursts << " bursts, window "
+                  << counters.burst_window_sum / counters.bursts << " credit "
+                  << counters.burst_credit_sum / counters.bursts << " min " << counters.burst_window_min
+                  << ", losses found " << counters.losses_found << ", resent " << counters.fragments_resent
+                  << ", cuts " << counters.window_cuts << ", time-outs " << counters.retransmission_timeouts
+                  << ", duplicates received " << counters.duplicates_received;
     }
 
     // ---- notifications ----
@@ -2494,6 +2510,7 @@ class v1 final : public Core_Interface {
 
     static constexpr size_t max_sessions_per_peer = 64;
     static constexpr int32_t receive_retry_ms = 5000;
+    impl::steady_time next_summary_{};
 
     // Declared before the I/O service and everything holding sockets: it outlives them all.
     impl::readiness ready_;
