@@ -1453,10 +1453,11 @@ TEST(RtmfpStackCore, TheWaitHandleTurnsReadableForADatagramAndForAPushedTask) {
     session->release();
 }
 
-// An answer of 22 fragments, asked for once the last one is acknowledged, over a link of 30 ms each way,
-// 5 ms of jitter and 1% loss: acknowledgements that find no loss grow the window by two each, so the
-// occasional loss leaves it room for a whole answer, which then takes one flight instead of two.
-TEST(RtmfpStackCore, AnAnswerOfTwentyTwoFragmentsFindsRoomForAllOfThemOverALossyLink) {
+// Answers of 22 fragments, each asked for once the last is acknowledged, over a link of 50 ms each way
+// with 5 ms of jitter and 1% loss: every acknowledgement that finds no loss grows the window by two, so
+// the occasional loss leaves room for several answers, and each goes in one flight. A window grown by
+// the fragments acknowledged and cut to 0.7 settled at about a third of that.
+TEST(RtmfpStackCore, AnswersOfTwentyTwoFragmentsFindRoomForSeveralOverALossyLink) {
     if (!referencePeerUsable())
         GTEST_SKIP() << "python3-cryptography not installed";
     Server server({"--rounds", "100000000", "--seconds", "120"});
@@ -1475,12 +1476,12 @@ TEST(RtmfpStackCore, AnAnswerOfTwentyTwoFragmentsFindsRoomForAllOfThemOverALossy
     ASSERT_TRUE(stepUntil({&receiver}, [&] { return !toServer.connects.empty(); }));
     ASSERT_EQ(toServer.connects, std::vector<int32_t>{0});
     LossyRelay relay(receiver.counters().local_port, 1.0, std::chrono::seconds(120),
-                     std::chrono::milliseconds(30), std::chrono::milliseconds(5));
+                     std::chrono::milliseconds(50), std::chrono::milliseconds(5));
     auto* s = connectTo(sender, toReceiver, relay.port());
     ASSERT_TRUE(stepUntil({&sender, &receiver}, [&] { return !toReceiver.connects.empty(); }));
     ASSERT_EQ(toReceiver.connects, std::vector<int32_t>{0});
 
-    const size_t fragments = 22, answers = 60, warmup = 10;
+    const size_t fragments = 22, answers = 40, warmup = 10;
     const std::vector<uint8_t> answer(fragments * 1100, 'a');
     uint64_t flow = s->new_flow();
     stack_core::st::core_counters before;
@@ -1503,10 +1504,10 @@ TEST(RtmfpStackCore, AnAnswerOfTwentyTwoFragmentsFindsRoomForAllOfThemOverALossy
     const uint64_t bursts = after.bursts - before.bursts;
     ASSERT_GE(bursts, answers - warmup);
     const double credit = double(after.burst_credit_sum - before.burst_credit_sum) / double(bursts);
-    EXPECT_GE(credit, double(fragments + 1)) << "window " << double(after.burst_window_sum - before.burst_window_sum) / double(bursts)
-                                     << ", cuts " << after.window_cuts - before.window_cuts << ", losses found "
-                                     << after.losses_found - before.losses_found << ", dropped "
-                                     << relay.dropped();
+    EXPECT_GE(credit, 4.0 * fragments)
+        << "window " << double(after.burst_window_sum - before.burst_window_sum) / double(bursts) << ", cuts "
+        << after.window_cuts - before.window_cuts << ", losses found "
+        << after.losses_found - before.losses_found << ", dropped " << relay.dropped();
     std::printf("%.1f credit at the start of an answer, %llu cuts, %llu losses found, %llu resent, %llu "
                 "time-outs, %llu duplicates at the receiver, %llu datagrams dropped\n",
                 credit, static_cast<unsigned long long>(after.window_cuts - before.window_cuts),
