@@ -35,6 +35,20 @@ struct core_counters {
     size_t recv_buffered_peak = 0;   // the most they held after any step
     uint64_t segmented_sends = 0;    // sends that carried several datagrams as one segmented message
     uint64_t coalesced_reads = 0;    // reads that brought several datagrams the system put together
+    // How the send side fared, all sessions together: fragments acknowledgements found lost, fragments
+    // sent again, acknowledgements that cut the window, retransmission time-outs, and fragments with
+    // data that arrived again at the receive side.
+    uint64_t losses_found = 0;
+    uint64_t fragments_resent = 0;
+    uint64_t window_cuts = 0;
+    uint64_t retransmission_timeouts = 0;
+    uint64_t duplicates_received = 0;
+    // The window and credit a send pass found when it began with nothing in flight and data to send:
+    // the room a burst (an answer) had for its first flight.
+    uint64_t bursts = 0;
+    uint64_t burst_window_sum = 0;
+    uint64_t burst_credit_sum = 0;
+    uint32_t burst_window_min = 0xFFFFFFFF;
 };
 const core_counters* counters_of(const Core_Interface& core);
 // True while timed work has fallen due on the core's clock and waits for its timer to run it (a test

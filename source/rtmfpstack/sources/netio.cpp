@@ -106,6 +106,16 @@ void asio_netimpl::close_socket() {
     socket_.close(ec);
 }
 
+void asio_netimpl::pause_watch() {
+    if (ready_ != nullptr && socket_.is_open())
+        ready_->unwatch(socket_.native_handle());
+}
+
+void asio_netimpl::resume_watch() {
+    if (ready_ != nullptr && socket_.is_open())
+        ready_->watch(socket_.native_handle());
+}
+
 void asio_netimpl::open(bool ipv4) {
     ipv4_ = ipv4;
     boost::system::error_code ec;

@@ -58,6 +58,10 @@ class asio_netimpl {
     bool is_open() const { return socket_.is_open(); }
     bool ipv4() const { return ipv4_; }
     boost::asio::ip::udp::socket& socket() { return socket_; }
+    // While a receive waits out its retry the socket's queued datagrams would keep the readiness
+    // handle readable, and its owner would step the stack with nothing to do until the retry.
+    void pause_watch();
+    void resume_watch();
 
     static constexpr int receive_buffer_target = 4 << 20;
 

@@ -91,10 +91,12 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
     }
     if (s < acked_seqn_next_) {
         ack_now_ = true;
+        duplicates_ += !c.abn;
         if (s != acked_seqn_next_ - 1 || o != 0)
             VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated to an old segment";
     } else if (ahead_.count(s)) {
         ack_now_ = true;
+        duplicates_ += !c.abn;
         VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated";
     } else {
         size_t cost = entry_cost + (c.abn ? 0 : c.data_length);

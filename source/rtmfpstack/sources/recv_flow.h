@@ -23,6 +23,8 @@ class recv_flow : public flow {
     void on_fragment(const userdata_chunk& c);
     void request_ack();
     bool ack_now() const { return ack_now_; }
+    // Fragments with data that arrived again after they were already filed.
+    uint64_t duplicates() const { return duplicates_; }
     bool has_message() const { return !complete_.empty(); }
     // Appends the next complete message to `out`; false when there is none.
     bool take_message(std::vector<uint8_t>& out);
@@ -40,6 +42,7 @@ class recv_flow : public flow {
     uint32_t window_blocks() const;
 
   private:
+    uint64_t duplicates_ = 0;
     struct entry {
         uint8_t fragment_control;
         uint8_t abandoned;

@@ -148,6 +148,7 @@ int send_flow::next_chunk(uint32_t space, bool first, userdata_chunk& out) {
         out.fsn_offset = static_cast<uint32_t>(f.seq - forward_);
         out.fragment_control =
             f.msg ? static_cast<uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.msg->data.size() ? 1 : 0)) : 0;
+        resent_ += f.sent_at != 0;
         set_state(f, F_INFLIGHT);
         // A resent fragment can be lost again; its count starts afresh so that nacks find that too.
         f.nacks = 0;
@@ -185,17 +186,6 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
     peer_window_ =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t(a.buffer_blocks_available) * 1024, 0xFFFFFFFFu));
     const uint32_t flying = in_flight_;
-    // Fragments this acknowledgement is the first to report received.
-    uint32_t acked = 0;
-    if (!active_.empty()) {
-        const uint64_t base = active_.front().seq;
-        size_t end = a.cumulativeAck >= base
-                         ? static_cast<size_t>(std::min<uint64_t>(a.cumulativeAck - base + 1, active_.size()))
-                         : 0;
-        for (size_t i = first_unfinished(); i < end; ++i)
-            if (active_[i].state != F_ACKED && active_[i].state != F_ABANDONED)
-                ++acked;
-    }
     peer_cum_ack_ = a.cumulativeAck;
     if (peer_cum_ack_ > forward_)
         finish_prefix();
@@ -217,7 +207,6 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
             if (f.state != F_ACKED && f.state != F_ABANDONED) {
                 fresh_.emplace_back(at, f.sent_at);
                 set_state(f, F_ACKED);
-                ++acked;
             }
             next = at + 1;
         }
@@ -245,6 +234,7 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
                     continue;
                 VLOG(3) << "Nak packet " << f.seq;
                 set_state(f, F_LOST);
+                ++losses_found_;
                 next_to_send_ = std::min(next_to_send_, i);
                 // Losses of fragments sent before the window was last cut are that cut's.
                 loss |= f.sent_at > recovery_point_;
@@ -269,10 +259,12 @@ void send_flow::on_ack(const ack_info& a, Congestion_Control* c) {
         recovery_point_ = transmissions_;
     if (c) {
         c->give_back(flying - in_flight_);
+        // Once per acknowledgement, whatever it reports: one that finds a loss cuts the window, any
+        // other grows it.
         if (loss)
             c->on_loss();
-        else if (acked)
-            c->on_ack(acked);
+        else
+            c->on_ack();
     }
 }
 

@@ -41,6 +41,9 @@ class send_flow : public flow {
     size_t active_size() const { return active_.size(); }
     // Fragments sent and neither acknowledged nor found lost yet.
     uint32_t in_flight() const { return in_flight_; }
+    // Fragments acknowledgements found lost, and fragments sent again, since the flow began.
+    uint64_t losses_found() const { return losses_found_; }
+    uint64_t resent() const { return resent_; }
 
   private:
     enum frag_state : uint32_t { F_NEW = 0, F_LOST = 1, F_INFLIGHT = 2, F_ABANDONED = 3, F_ACKED = 4 };
@@ -79,6 +82,8 @@ class send_flow : public flow {
     bool recycling_ = false;      // the list of fragments is past its bound
     uint64_t transmissions_ = 0;  // fragments sent, sent again included
     uint32_t in_flight_ = 0;
+    uint64_t losses_found_ = 0;
+    uint64_t resent_ = 0;
     // The last transmission before the window was last cut: losses of fragments sent up to it belong to
     // the loss episode that cut it, and cut it no further.
     uint64_t recovery_point_ = 0;

@@ -695,6 +695,8 @@ class v1 final : public Core_Interface {
             // A socket that keeps failing would spin the step if it were read again at once.
             LOG(ERROR) << "SOCKET ERROR : " << d->error;
             d->error = 0;
+            if (impl::asio_netimpl* n = socket_of(d->arena, d->family))
+                n->pause_watch();
             retry_waiting_.push_back(d);
             hand_on(recv_hosting_q_, recv_hosting_.input,
                     [](impl::delay_hosting& r) { r.delay = receive_retry_ms; });
@@ -725,6 +727,8 @@ class v1 final : public Core_Interface {
         if (!retry_waiting_.empty()) {
             datagram_in* d = retry_waiting_.front();
             retry_waiting_.pop_front();
+            if (impl::asio_netimpl* n = socket_of(d->arena, d->family))
+                n->resume_watch();
             post_receive(d);
         }
         return 1;
@@ -997,6 +1001,22 @@ class v1 final : public Core_Interface {
         counters.recv_buffered = recv_budget_.used;
         counters.recv_buffered_peak = std::max(counters.recv_buffered_peak, recv_budget_.used);
         flush_sends();
+        log_send_summary();
+    }
+
+    // Every half minute with data sent, how the send side fared since the stack began, for reading a
+    // run's logs: the room bursts started with, and what loss cost.
+    void log_send_summary() {
+        const auto now = env_.now();
+        if (counters.bursts == 0 || now < next_summary_)
+            return;
+        next_summary_ = now + std::chrono::seconds(30);
+        LOG(INFO) << "Send summary: " << counters.bursts << " bursts, window "
+                  << counters.burst_window_sum / counters.bursts << " credit "
+                  << counters.burst_credit_sum / counters.bursts << " min " << counters.burst_window_min
+                  << ", losses found " << counters.losses_found << ", resent " << counters.fragments_resent
+                  << ", cuts " << counters.window_cuts << ", time-outs " << counters.retransmission_timeouts
+                  << ", duplicates received " << counters.duplicates_received;
     }
 
     // ---- notifications ----
@@ -1806,8 +1826,11 @@ class v1 final : public Core_Interface {
             return 1;
         impl::send_flow& f = *found_flow;
         if (!c->exception && f.state() != impl::flow::S_LINGER) {
-            clock_cc(cs);
+            const uint64_t lost = f.losses_found();
+            const uint64_t cuts = cs.cc.cuts();
             f.on_ack(c->ack, &cs.cc);
+            counters.losses_found += f.losses_found() - lost;
+            counters.window_cuts += cs.cc.cuts() - cuts;
             cs.last_progress = env_.now();
             cs.probed = false;
             cs.retransmission_ms = retransmission_timeout(*cs.base).count();
@@ -1897,7 +1920,9 @@ class v1 final : public Core_Interface {
             o.budget = &cs.recv_budget;
             f = std::make_unique<impl::recv_flow>(env_, o);
         }
+        const uint64_t duplicates = f->duplicates();
         f->on_fragment(c);
+        counters.duplicates_received += f->duplicates() - duplicates;
         if (f->state() == impl::flow::S_LINGER)
             host_linger(cs, 1, c.flow_id, *f);
         if (f->has_message())
@@ -2111,7 +2136,8 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs.send)
             flying += f->in_flight();
         cs.cc.set_in_flight(flying);
-        clock_cc(cs);
+        if (flying == 0)
+            note_burst(cs);
         auto start = cs.send.lower_bound(cs.send_ring);
         if (start == cs.send.end())
             start = cs.send.begin();
@@ -2119,6 +2145,7 @@ class v1 final : public Core_Interface {
         bool stopped = false;
         do {
             impl::send_flow& f = *it->second;
+            const uint64_t resent = f.resent();
             bool first = true;
             while (f.has_data(first)) {
                 if (cs.cc.credit() == 0 && !cs.probe_credit) {
@@ -2151,6 +2178,7 @@ class v1 final : public Core_Interface {
                     break;
                 cs.last_progress = env_.now();
             }
+            counters.fragments_resent += f.resent() - resent;
             if (stopped)
                 break;
             if (++it == cs.send.end())
@@ -2338,10 +2366,17 @@ class v1 final : public Core_Interface {
         return false;
     }
 
-    // The controller's growth follows the time since its window was last cut.
-    void clock_cc(core_session& cs) {
-        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(env_.now().time_since_epoch());
-        cs.cc.set_time(static_cast<uint64_t>(now.count()), cs.base->sess->srtt());
+    // A send pass that finds nothing in flight and data to send begins a burst: what the window lets
+    // it send at once decides whether the burst takes one flight.
+    void note_burst(core_session& cs) {
+        for (auto& [id, f] : cs.send)
+            if (f->has_data(false)) {
+                ++counters.bursts;
+                counters.burst_window_sum += cs.cc.window();
+                counters.burst_credit_sum += cs.cc.credit();
+                counters.burst_window_min = std::min(counters.burst_window_min, cs.cc.window());
+                return;
+            }
     }
 
     // The send flows' retransmission time-out: the session's RTO and a margin for the far end's delayed
@@ -2459,6 +2494,7 @@ class v1 final : public Core_Interface {
         for (auto& [id, f] : cs->send)
             any |= f->on_timeout();
         if (any) {
+            ++counters.retransmission_timeouts;
             cs->cc.on_timeout();
             cs->cc.set_in_flight(0);
             cs->probed = false;
@@ -2474,6 +2510,7 @@ class v1 final : public Core_Interface {
 
     static constexpr size_t max_sessions_per_peer = 64;
     static constexpr int32_t receive_retry_ms = 5000;
+    impl::steady_time next_summary_{};
 
     // Declared before the I/O service and everything holding sockets: it outlives them all.
     impl::readiness ready_;

@@ -13,124 +13,54 @@
 using namespace rtmfplib;
 using namespace rtmfplib::impl;
 
-TEST(RtmfpCongestion, WindowTables) {
+// The window doubles per acknowledgement up to the threshold, then grows by two up to 256.
+TEST(RtmfpCongestion, GrowsPerAcknowledgementUpToTheCap) {
     ccc::v1 c;
     c.init();
-    EXPECT_EQ(c.window(), 3u);
-    EXPECT_EQ(c.credit(), 3u);
-    // Slow start grows by what is acknowledged, up to the cap.
-    c.take(3);
-    EXPECT_EQ(c.credit(), 0u);
-    c.give_back(3);
-    c.on_ack(3);
-    EXPECT_EQ(c.window(), 6u);
-    c.on_ack(1000);
+    EXPECT_EQ(c.window(), 1u);
+    EXPECT_EQ(c.threshold(), 128u);
+    EXPECT_EQ(c.credit(), 1u);
+    std::vector<uint32_t> windows;
+    for (int i = 0; i < 8; ++i) {
+        c.on_ack();
+        windows.push_back(c.window());
+    }
+    EXPECT_EQ(windows, (std::vector<uint32_t>{2, 4, 8, 16, 32, 64, 128, 130}));
+    for (int i = 0; i < 100; ++i)
+        c.on_ack();
     EXPECT_EQ(c.window(), 256u);
-
-    // A loss cuts the window to 0.7 of itself and sets the threshold there; the fragments still in
-    // flight keep their place in it, so the credit comes back only as they leave.
-    c.take(200);
-    c.on_loss();
-    EXPECT_EQ(c.threshold(), 179u);
-    EXPECT_EQ(c.window(), 179u);
-    EXPECT_EQ(c.credit(), 0u);
-    c.give_back(30);
-    EXPECT_EQ(c.credit(), 9u);
-    c.set_in_flight(0);
-
-    ccc::v1 small;
-    small.init();
-    small.on_loss();
-    EXPECT_EQ(small.threshold(), 2u);
-    EXPECT_EQ(small.window(), 2u);
-
-    ccc::v1 t;
-    t.init();
-    t.on_ack(97);
-    ASSERT_EQ(t.window(), 100u);
-    t.on_timeout();
-    EXPECT_EQ(t.threshold(), 70u);
-    EXPECT_EQ(t.window(), 1u);
-    EXPECT_EQ(t.take(5), 0u);
+    // The credit is what the window leaves beside the fragments in flight.
+    EXPECT_EQ(c.take(250), 6u);
+    c.give_back(1000);
+    EXPECT_EQ(c.credit(), 256u);
+    EXPECT_EQ(c.take(300), 0u);
 }
 
-namespace {
-
-// A controller in congestion avoidance just after a loss cut a window of `before` packets, on a path
-// of `rttMs`, its clock at `startMs`.
-ccc::v1 cutController(uint32_t before, uint32_t rttMs, uint64_t startMs) {
-    ccc::v1 c;
-    c.init();
-    c.set_time(startMs, rttMs);
-    c.on_ack(before - ccc::v1::initial_window);
-    c.on_loss();
-    return c;
-}
-
-// A sender that keeps its window full on a path of `rttMs`: each round trip, from `startMs` on, the
-// window sent one round trip before is acknowledged and a new window goes at once. Returns the window
-// after `rounds` round trips.
-uint32_t growFor(ccc::v1& c, int rounds, uint32_t rttMs, uint64_t startMs) {
-    uint64_t now = startMs;
-    c.set_time(now, rttMs);
-    c.set_in_flight(0);
-    uint32_t flying = c.window();
-    c.take(flying);
-    for (int i = 0; i < rounds; ++i) {
-        now += rttMs;
-        c.set_time(now, rttMs);
-        c.give_back(flying);
-        c.on_ack(flying);
-        flying = c.window();
-        c.take(flying);
-    }
-    return c.window();
-}
-
-}  // namespace
-
-// Above the threshold the window follows the time since the cut, not the count of round trips: on a
-// long path it is back where it was cut after the same seconds as on a short one, where standard TCP,
-// at a packet per round trip, would take over 20 round trips.
-TEST(RtmfpCongestion, RegrowsToTheCutWindowInTheSameTimeWhateverTheRoundTrip) {
+// A loss sets the threshold to half the window plus one and divides the window by 1.414; a time-out
+// does the same, then restarts at one packet.
+TEST(RtmfpCongestion, ALossDividesTheWindowAndATimeOutRestartsIt) {
     struct Case {
-        uint32_t rttMs;
-        int rounds;  // round trips in about 4 s, CUBIC's time back to a window of 64 cut to 44
+        uint32_t acks;   // acknowledgements from init
+        bool toHundred;  // then a loss, which takes the 140 thirteen acknowledgements reach to 100
+        bool timeout;
+        uint32_t threshold, window;
     };
-    for (const Case k : {Case{100, 40}, Case{200, 20}, Case{500, 8}}) {
-        SCOPED_TRACE(k.rttMs);
-        ccc::v1 c = cutController(64, k.rttMs, 1000);
-        ASSERT_EQ(c.window(), 44u);
-        const uint32_t grown = growFor(c, k.rounds, k.rttMs, 1000);
-        EXPECT_GE(grown, 60u);
-        EXPECT_LE(grown, 72u);
+    for (const Case k : {Case{200, false, false, 129, 182}, Case{0, false, false, 1, 1},
+                         Case{13, true, true, 51, 1}, Case{13, true, false, 51, 71}}) {
+        SCOPED_TRACE(k.acks);
+        ccc::v1 c;
+        c.init();
+        for (uint32_t i = 0; i < k.acks; ++i)
+            c.on_ack();
+        if (k.toHundred) {
+            c.on_loss();
+            ASSERT_EQ(c.window(), 100u);
+        }
+        k.timeout ? c.on_timeout() : c.on_loss();
+        EXPECT_EQ(c.threshold(), k.threshold);
+        EXPECT_EQ(c.window(), k.window);
+        EXPECT_EQ(c.cuts(), k.toHundred ? 2u : 1u);
     }
-}
-
-// However receivers group their acknowledgements, the window grows alike; and a sender with nothing
-// to send for a while finds the curve where it left it, not grown by the idle time.
-TEST(RtmfpCongestion, GrowthCountsFragmentsAndSkipsIdleTime) {
-    ccc::v1 every = cutController(64, 100, 0), second = every, idle = every;
-    for (int i = 0; i < 44; ++i) {
-        every.set_time(100, 100);
-        every.on_ack(1);
-    }
-    for (int i = 0; i < 22; ++i) {
-        second.set_time(100, 100);
-        second.on_ack(2);
-    }
-    EXPECT_EQ(every.window(), second.window());
-    EXPECT_GT(every.window(), 44u);
-
-    // The same round trips, with ten seconds of nothing in flight after the first acknowledgement.
-    idle.set_time(100, 100);
-    idle.set_in_flight(0);
-    idle.on_ack(1);
-    ccc::v1 busy = idle;
-    const uint32_t afterIdle = growFor(idle, 10, 100, 10100);
-    const uint32_t withoutIdle = growFor(busy, 10, 100, 100);
-    EXPECT_EQ(afterIdle, withoutIdle);
-    EXPECT_GT(withoutIdle, 44u);
 }
 
 namespace {
@@ -218,8 +148,9 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheWindowIsCutOncePerLossEpisode) {
     acknowledge(f, 1, 1000);
     ccc::v1 cc;
     cc.init();
-    cc.on_ack(17);
-    ASSERT_EQ(cc.window(), 20u);
+    for (int i = 0; i < 5; ++i)
+        cc.on_ack();
+    ASSERT_EQ(cc.window(), 32u);
     for (uint32_t i = 1; i <= 20; ++i)
         f.write(makeMessage(i, 100, 0));
     ASSERT_EQ(sendAll(f, &cc).size(), 20u);
@@ -227,15 +158,15 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheWindowIsCutOncePerLossEpisode) {
     // 1 and 5 are missing; 2, 3 and 4 come back one per acknowledgement, as from a prompt receiver.
     acknowledge(f, 1, 1000, 0, {2}, &cc);
     acknowledge(f, 1, 1000, 0, {2, 3}, &cc);
-    EXPECT_EQ(cc.window(), 22u);  // still in slow start
+    EXPECT_EQ(cc.window(), 128u);  // doubled per acknowledgement, still below the threshold
     EXPECT_TRUE(sendAll(f).empty());
     acknowledge(f, 1, 1000, 0, {2, 3, 4}, &cc);
-    EXPECT_EQ(cc.window(), 15u);
+    EXPECT_EQ(cc.window(), 91u);
     EXPECT_EQ(sendAll(f), std::vector<uint64_t>{1});
     // 6, 7 and 8 come back together, as from a receiver that acknowledges late: 5 is lost too, but it
-    // was in flight when the window was cut.
+    // was in flight when the window was cut, and the acknowledgement grows the window by two.
     acknowledge(f, 1, 1000, 0, {2, 3, 4, 6, 7, 8}, &cc);
-    EXPECT_EQ(cc.window(), 15u);
+    EXPECT_EQ(cc.window(), 93u);
     EXPECT_EQ(sendAll(f), std::vector<uint64_t>{5});
     // A fragment sent after the cut and lost cuts the window again.
     f.write(makeMessage(21, 100, 0));
@@ -248,7 +179,7 @@ TEST(RtmfpSendFlow, ThirdNackMarksLostAndTheWindowIsCutOncePerLossEpisode) {
     for (uint64_t q : numbers(22, 24))
         upTo.push_back(q);
     acknowledge(f, 1, 1000, 0, upTo, &cc);
-    EXPECT_EQ(cc.window(), 10u);
+    EXPECT_EQ(cc.window(), 66u);
     EXPECT_EQ(sendAll(f), std::vector<uint64_t>{21});
 
     acknowledge(f, 1, 0, 24);

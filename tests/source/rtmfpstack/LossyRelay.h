@@ -1,7 +1,8 @@
 #pragma once
 // A UDP relay on 127.0.0.1 that drops a share of the datagrams it carries between one client and one
-// server, and can hold each one it carries for a one-way delay, as a long link would. It runs on its own
-// thread, is bounded in time and stops by itself.
+// server, and can hold each one it carries for a one-way delay with a random variation, as a long link
+// would (in order, as the swarm's wirefilter keeps them). It runs on its own thread, is bounded in time
+// and stops by itself.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,10 +22,12 @@ namespace rtmfp_test {
 
 class LossyRelay {
   public:
-    // `lossPercent` of the datagrams in each direction are dropped (a fixed pseudo-random sequence).
+    // `lossPercent` of the datagrams in each direction are dropped (a fixed pseudo-random sequence); each
+    // one carried waits `delay`, give or take up to `jitter`, and never overtakes the one before it.
     LossyRelay(uint16_t serverPort, double lossPercent, std::chrono::seconds life = std::chrono::seconds(180),
-               std::chrono::milliseconds delay = std::chrono::milliseconds(0))
-        : loss_(lossPercent), life_(life), delay_(delay) {
+               std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+               std::chrono::milliseconds jitter = std::chrono::milliseconds(0))
+        : loss_(lossPercent), life_(life), delay_(delay), jitter_(jitter) {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         // One socket carries both directions: with the default buffer a burst overflows it, and the relay
         // would lose far more than its share, in runs.
@@ -55,9 +58,19 @@ class LossyRelay {
     void blackout(bool on) { blackout_ = on; }
 
   private:
-    bool drop() {
+    // The next of a fixed pseudo-random sequence, in [0, 1).
+    double uniform() {
         seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(seed_ >> 33) / static_cast<double>(1ull << 31) * 100.0 < loss_;
+        return static_cast<double>(seed_ >> 33) / static_cast<double>(1ull << 31);
+    }
+    bool drop() { return uniform() * 100.0 < loss_; }
+    std::chrono::steady_clock::time_point dueFor(std::chrono::steady_clock::time_point now) {
+        // Drawn only with a jitter, so that a relay without one loses the same datagrams as before.
+        const double vary = jitter_.count() > 0 ? (2 * uniform() - 1) * jitter_.count() : 0.0;
+        auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            delay_ + std::chrono::duration<double, std::milli>(vary));
+        auto due = now + std::max(wait, std::chrono::steady_clock::duration::zero());
+        return held_.empty() ? due : std::max(due, held_.back().due);
     }
     struct Held {
         std::chrono::steady_clock::time_point due;
@@ -106,11 +119,10 @@ class LossyRelay {
                 continue;
             }
             const sockaddr_in& to = fromServer ? client_ : server_;
-            if (delay_.count() == 0)
+            if (delay_.count() == 0 && jitter_.count() == 0)
                 send(to, buf, static_cast<size_t>(n));
             else
-                held_.push_back(
-                    {std::chrono::steady_clock::now() + delay_, to, std::vector<uint8_t>(buf, buf + n)});
+                held_.push_back({dueFor(std::chrono::steady_clock::now()), to, std::vector<uint8_t>(buf, buf + n)});
         }
     }
 
@@ -118,7 +130,7 @@ class LossyRelay {
     uint16_t port_ = 0;
     double loss_;
     std::chrono::seconds life_;
-    std::chrono::milliseconds delay_;
+    std::chrono::milliseconds delay_, jitter_;
     std::deque<Held> held_;
     sockaddr_in server_{}, client_{};
     bool haveClient_ = false;

@@ -1186,6 +1186,11 @@ TEST(RtmfpStackCore, ALoneAcknowledgementHeldBackIsFetchedByAProbe) {
 
 namespace {
 
+bool handleReadable(int handle, int waitMs) {
+    pollfd p{handle, POLLIN, 0};
+    return ::poll(&p, 1, waitMs) == 1;
+}
+
 // Polls until a poll finds nothing to do.
 void stepIdle(Stack& st) {
     int status = 0;
@@ -1196,7 +1201,8 @@ void stepIdle(Stack& st) {
 }  // namespace
 
 // A port-unreachable report is no fault of the socket, which reads on at once (the failed receive
-// counts as one empty datagram); any other error leaves the socket unread for five seconds.
+// counts as one empty datagram); any other error leaves the socket unread for five seconds, and
+// unwatched: what waits in its buffer meanwhile does not wake the owner's loop.
 TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
     struct Case {
         int error;
@@ -1219,13 +1225,17 @@ TEST(RtmfpStackCore, AFailedReceiveIsRetriedFiveSecondsLater) {
         }
         // The runt already waits in the socket's buffer: a receive posted now would take it.
         stepIdle(st);
+        const int handle = st.stack->wait_handle();
+        EXPECT_FALSE(handleReadable(handle, 0));
+        ASSERT_TRUE(UdpSocket().sendTo(st.counters().local_port, "runt", 4));
         clock.advance(std::chrono::milliseconds(4999));
         stepIdle(st);
+        EXPECT_FALSE(handleReadable(handle, 0));
         EXPECT_FALSE(stack_core::st::timed_work_due(*st.core));
         EXPECT_EQ(st.counters().datagrams_dropped, 0u);
         clock.advance(std::chrono::milliseconds(1));
-        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 1; }));
-        EXPECT_EQ(st.counters().datagrams_dropped, 1u);
+        ASSERT_TRUE(stepUntil({&st}, [&] { return st.counters().datagrams_dropped >= 2; }));
+        EXPECT_EQ(st.counters().datagrams_dropped, 2u);
     }
 }
 
@@ -1414,15 +1424,6 @@ TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
     EXPECT_LE(best[1], 2 * best[0]) << "0% loss: " << best[0] << " s, 2% loss: " << best[1] << " s";
 }
 
-namespace {
-
-bool handleReadable(int handle, int waitMs) {
-    pollfd p{handle, POLLIN, 0};
-    return ::poll(&p, 1, waitMs) == 1;
-}
-
-}  // namespace
-
 // An owner waits on the stack's handle instead of polling on a timer: a datagram on a socket of the
 // stack and a task pushed by a session each make it readable, and a step that took them makes it quiet.
 TEST(RtmfpStackCore, TheWaitHandleTurnsReadableForADatagramAndForAPushedTask) {
@@ -1450,4 +1451,75 @@ TEST(RtmfpStackCore, TheWaitHandleTurnsReadableForADatagramAndForAPushedTask) {
     auto* session = connectTo(st, ev, silent.server.port);
     EXPECT_TRUE(handleReadable(handle, 30000));
     session->release();
+}
+
+// Answers of 22 fragments, each asked for once the last is acknowledged, over a link of 50 ms each way
+// with 5 ms of jitter and 1% loss: every acknowledgement that finds no loss grows the window by two, so
+// the occasional loss leaves room for several answers, and each goes in one flight. A window grown by
+// the fragments acknowledged and cut to 0.7 settled at about a third of that.
+TEST(RtmfpStackCore, AnswersOfTwentyTwoFragmentsFindRoomForSeveralOverALossyLink) {
+    if (!referencePeerUsable())
+        GTEST_SKIP() << "python3-cryptography not installed";
+    Server server({"--rounds", "100000000", "--seconds", "120"});
+    ASSERT_GT(server.port, 0);
+    auto settings = quickSettings();
+    settings.answer_host_name_hellos = true;
+    Stack sender, receiver(settings);
+    Events toServer, fromSender, toReceiver;
+    rtmfpstack::Session* accepted = nullptr;
+    toServer.acceptor = [&](rtmfpstack::Session* in) {
+        accepted = in;
+        in->set_listener(&fromSender);
+        return true;
+    };
+    auto* server_session = connectTo(receiver, toServer, server.port);
+    ASSERT_TRUE(stepUntil({&receiver}, [&] { return !toServer.connects.empty(); }));
+    ASSERT_EQ(toServer.connects, std::vector<int32_t>{0});
+    LossyRelay relay(receiver.counters().local_port, 1.0, std::chrono::seconds(120),
+                     std::chrono::milliseconds(50), std::chrono::milliseconds(5));
+    auto* s = connectTo(sender, toReceiver, relay.port());
+    ASSERT_TRUE(stepUntil({&sender, &receiver}, [&] { return !toReceiver.connects.empty(); }));
+    ASSERT_EQ(toReceiver.connects, std::vector<int32_t>{0});
+
+    const size_t fragments = 22, answers = 40, warmup = 10;
+    const std::vector<uint8_t> answer(fragments * 1100, 'a');
+    uint64_t flow = s->new_flow();
+    stack_core::st::core_counters before;
+    std::vector<double> took;
+    for (size_t i = 0; i < answers; ++i) {
+        if (i == warmup)
+            before = sender.counters();
+        int32_t kind = 0x82;
+        auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(s->write(flow, sender.message(answer), i == 0 ? &kind : nullptr), 0);
+        ASSERT_TRUE(stepUntil({&sender, &receiver}, [&] {
+            if (fromSender.messages.size() > i && took.size() == i)
+                took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            return fromSender.messages.size() > i && toReceiver.written.size() > i;
+        }));
+    }
+    for (auto& [f, status] : toReceiver.written)
+        EXPECT_EQ(status, 0u);
+    const auto& after = sender.counters();
+    const uint64_t bursts = after.bursts - before.bursts;
+    ASSERT_GE(bursts, answers - warmup);
+    const double credit = double(after.burst_credit_sum - before.burst_credit_sum) / double(bursts);
+    EXPECT_GE(credit, 4.0 * fragments)
+        << "window " << double(after.burst_window_sum - before.burst_window_sum) / double(bursts) << ", cuts "
+        << after.window_cuts - before.window_cuts << ", losses found "
+        << after.losses_found - before.losses_found << ", dropped " << relay.dropped();
+    std::printf("%.1f credit at the start of an answer, %llu cuts, %llu losses found, %llu resent, %llu "
+                "time-outs, %llu duplicates at the receiver, %llu datagrams dropped\n",
+                credit, static_cast<unsigned long long>(after.window_cuts - before.window_cuts),
+                static_cast<unsigned long long>(after.losses_found - before.losses_found),
+                static_cast<unsigned long long>(after.fragments_resent - before.fragments_resent),
+                static_cast<unsigned long long>(after.retransmission_timeouts - before.retransmission_timeouts),
+                static_cast<unsigned long long>(receiver.counters().duplicates_received),
+                static_cast<unsigned long long>(relay.dropped()));
+    std::sort(took.begin(), took.end());
+    std::printf("answer took %.1f ms median, %.1f ms at 90%%\n", took[took.size() / 2], took[took.size() * 9 / 10]);
+    s->release();
+    if (accepted)
+        accepted->release();
+    server_session->release();
 }
