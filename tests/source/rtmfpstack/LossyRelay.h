@@ -122,7 +122,8 @@ class LossyRelay {
             if (delay_.count() == 0 && jitter_.count() == 0)
                 send(to, buf, static_cast<size_t>(n));
             else
-                held_.push_back({dueFor(std::chrono::steady_clock::now()), to, std::vector<uint8_t>(buf, buf + n)});
+                held_.push_back(
+                    {dueFor(std::chrono::steady_clock::now()), to, std::vector<uint8_t>(buf, buf + n)});
         }
     }
 

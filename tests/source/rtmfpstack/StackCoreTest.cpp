@@ -1494,7 +1494,8 @@ TEST(RtmfpStackCore, AnswersOfTwentyTwoFragmentsFindRoomForSeveralOverALossyLink
         ASSERT_EQ(s->write(flow, sender.message(answer), i == 0 ? &kind : nullptr), 0);
         ASSERT_TRUE(stepUntil({&sender, &receiver}, [&] {
             if (fromSender.messages.size() > i && took.size() == i)
-                took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                took.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             return fromSender.messages.size() > i && toReceiver.written.size() > i;
         }));
     }
@@ -1508,16 +1509,18 @@ TEST(RtmfpStackCore, AnswersOfTwentyTwoFragmentsFindRoomForSeveralOverALossyLink
         << "window " << double(after.burst_window_sum - before.burst_window_sum) / double(bursts) << ", cuts "
         << after.window_cuts - before.window_cuts << ", losses found "
         << after.losses_found - before.losses_found << ", dropped " << relay.dropped();
-    std::printf("%.1f credit at the start of an answer, %llu cuts, %llu losses found, %llu resent, %llu "
-                "time-outs, %llu duplicates at the receiver, %llu datagrams dropped\n",
-                credit, static_cast<unsigned long long>(after.window_cuts - before.window_cuts),
-                static_cast<unsigned long long>(after.losses_found - before.losses_found),
-                static_cast<unsigned long long>(after.fragments_resent - before.fragments_resent),
-                static_cast<unsigned long long>(after.retransmission_timeouts - before.retransmission_timeouts),
-                static_cast<unsigned long long>(receiver.counters().duplicates_received),
-                static_cast<unsigned long long>(relay.dropped()));
+    std::printf(
+        "%.1f credit at the start of an answer, %llu cuts, %llu losses found, %llu resent, %llu "
+        "time-outs, %llu duplicates at the receiver, %llu datagrams dropped\n",
+        credit, static_cast<unsigned long long>(after.window_cuts - before.window_cuts),
+        static_cast<unsigned long long>(after.losses_found - before.losses_found),
+        static_cast<unsigned long long>(after.fragments_resent - before.fragments_resent),
+        static_cast<unsigned long long>(after.retransmission_timeouts - before.retransmission_timeouts),
+        static_cast<unsigned long long>(receiver.counters().duplicates_received),
+        static_cast<unsigned long long>(relay.dropped()));
     std::sort(took.begin(), took.end());
-    std::printf("answer took %.1f ms median, %.1f ms at 90%%\n", took[took.size() / 2], took[took.size() * 9 / 10]);
+    std::printf("answer took %.1f ms median, %.1f ms at 90%%\n", took[took.size() / 2],
+                took[took.size() * 9 / 10]);
     s->release();
     if (accepted)
         accepted->release();
