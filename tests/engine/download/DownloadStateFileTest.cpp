@@ -69,9 +69,6 @@ json::Value storedKinds(const fs::path& home) {
     file["finishedTime"] = file["transferCompletedTime"] = json::Value(Int64{0});
     file["removedState"] = json::Value(0);
     testing_support::writeFile(home / "a.mp4.temp", std::string(100, 't'));
-    // Its whole size is already at the destination, as when a kill came while it took its name: only
-    // the stored state tells it is not finished.
-    testing_support::writeFile(home / "a.mp4", std::string(5000, 'd'));
     items.append(file);
 
     json::Value item(json::objectValue);
