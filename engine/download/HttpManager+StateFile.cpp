@@ -6,8 +6,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/download/DownloadTask.h"
 #include "engine/download/HttpItem.h"
@@ -23,6 +26,57 @@
 namespace logic::download {
 
 using core::common::Log;
+
+namespace {
+
+// A stored whole number within [low, high]; none for anything else a member may hold (a number out of
+// that range, a fraction, a text that reads as neither), which no save writes. A missing member reads 0.
+std::optional<int> storedInteger(const json::Value& value, int low, int high) {
+    int64_t number = 0;
+    switch (value.type()) {
+        case json::intValue:
+        case json::int64Value:
+            number = value.asInt64();
+            break;
+        case json::uintValue:
+        case json::uint64Value:
+            if (value.asUInt64() > static_cast<json::Value::UInt64>(INT_MAX))
+                return std::nullopt;
+            number = static_cast<int64_t>(value.asUInt64());
+            break;
+        default: {
+            const double real = value.asDouble();
+            if (!(real >= low && real <= high) || real != std::trunc(real))
+                return std::nullopt;
+            number = static_cast<int64_t>(real);
+        }
+    }
+    if (number < low || number > high)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// What the tasks' own readers take from a stored element, mended where a damaged or hostile file holds
+// what no save writes: a task of an unknown state or kind loads paused, for its owner to resume, rather
+// than as whatever the number happens to read as. Whether it is a channel task goes to `channel`: by
+// its kind when that is one a save writes, else by the members only a file item's element has.
+json::Value mendedElement(const json::Value& element, bool& channel) {
+    json::Value mended = element;
+    const std::optional<int> kind = storedInteger(element["downloadtype"], 0, 1);
+    channel = kind ? *kind == 1 : !element.isMember("tempPath") && !element.isMember("filePath");
+    if (!kind || !storedInteger(element["state"], kStateInit, kStateConverting)) {
+        Log::error(
+            "logic::download::HttpManager(%d)::Stored task(%s) of kind(%s) in state(%s), loaded paused",
+            __LINE__, element["taskid"].asCString(), element["downloadtype"].asString().c_str(),
+            element["state"].asString().c_str());
+        mended["state"] = json::Value(static_cast<int>(kStatePaused));
+    }
+    if (channel)
+        mended["downloadtype"] = json::Value(1);
+    return mended;
+}
+
+}  // namespace
 
 bool HttpManager::saveTasks() {
     if (stateFilePath_.empty() || !initialized_)
@@ -47,21 +101,42 @@ bool HttpManager::saveTasks() {
     return true;
 }
 
+void HttpManager::whenSaved(std::function<void(bool saved)> done) {
+    // The next write to begin is the first one that holds what changed before this call.
+    const uint64_t write = writesBegun_ + 1;
+    if (!saveTasks()) {
+        done(true);
+        return;
+    }
+    saveWaits_.push_back(SaveWait{write, std::move(done)});
+}
+
+void HttpManager::releaseWaits(uint64_t write, bool saved) {
+    while (!saveWaits_.empty() && saveWaits_.front().write <= write) {
+        auto done = std::move(saveWaits_.front().done);
+        saveWaits_.pop_front();
+        done(saved);
+    }
+}
+
 void HttpManager::writeState() {
     if (!saveWanted_ || saveWriting_ || !initialized_)
         return;
     saveWanted_ = false;
     saveWriting_ = true;
+    const uint64_t write = ++writesBegun_;
     // The elements are handed over as they stand; the writer joins them.
     auto elements = stateElements();
+    auto written = std::make_shared<bool>(false);
     std::weak_ptr<HttpManager> weak = weak_from_this();
-    writer_->post([path = stateFilePath_, elements = std::move(elements),
-                   saveTime = lastSaveTime_] { writeWholeFile(path, stateText(elements, saveTime)); },
-                  [weak] {
+    writer_->post([path = stateFilePath_, elements = std::move(elements), saveTime = lastSaveTime_,
+                   written] { *written = writeWholeFile(path, stateText(elements, saveTime)); },
+                  [weak, write, written] {
                       auto self = weak.lock();
                       if (!self)
                           return;
                       self->saveWriting_ = false;
+                      self->releaseWaits(write, *written);
                       // What changed while this one was written goes in the next.
                       if (self->saveWanted_)
                           self->saveTasks();
@@ -236,8 +311,6 @@ void HttpManager::loadItem(const json::Value& element) {
                        __LINE__, item->tempFilePath().c_str(), stateName(state), item->taskId().c_str());
             state = kStatePaused;
         }
-    } else if (state < kStateInit || state > kStateConverting) {
-        state = kStatePaused;
     }
     append(Entry{item.get(), item});
 }
@@ -250,11 +323,12 @@ void HttpManager::loadTasks() {
     Log::info("logic::download::HttpManager(%d)::Loaded %d tasks from state file", __LINE__,
               static_cast<int>(items.size()));
     for (json::Value::ArrayIndex i = 0; i < items.size() && tasks_.size() < kCapacity; ++i) {
-        const json::Value& element = items[i];
-        if (!element.isObject())
+        if (items[i].type() != json::objectValue)
             continue;
         Log::info("logic::download::HttpManager(%d)::Loaded tasks start(%d)", __LINE__, static_cast<int>(i));
-        if (element["downloadtype"].asInt() != 1) {
+        bool channel = false;
+        const json::Value element = mendedElement(items[i], channel);
+        if (!channel) {
             loadItem(element);
             Log::info("logic::download::HttpManager(%d)::Loaded tasks end(%d)", __LINE__,
                       static_cast<int>(i));

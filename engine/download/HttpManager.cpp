@@ -93,9 +93,12 @@ void HttpManager::close() {
     // on the data writer for the bytes it counts).
     dataWriter_->drain();
     writer_->drain();
+    bool saved = true;
     if (initialized_ && !stateFilePath_.empty())
-        writeWholeFile(stateFilePath_, stateText(stateElements(), lastSaveTime_));
+        saved = writeWholeFile(stateFilePath_, stateText(stateElements(), lastSaveTime_));
     saveWanted_ = savePosted_ = saveWriting_ = false;
+    // This write holds every change still waiting for its own.
+    releaseWaits(UINT64_MAX, saved);
     byTaskId_.clear();
     byFilePath_.clear();
     active_.clear();

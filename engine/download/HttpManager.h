@@ -5,6 +5,7 @@
 // file saves and removals run on workers of its own.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -64,6 +65,11 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // Asks for the state file to be saved. Changes in a burst are saved together, once per write, and
     // the write runs on the writer; false when there is no state file.
     bool saveTasks();
+    // Runs `done` on the loop once the state file holds the queue as it stands now, that is once the
+    // first write begun from here on has ended, telling whether it was written; a change is answered
+    // only then, so that a kill right after its answer cannot lose it. At once, with true, when there is
+    // no state file: such a queue is never kept on the disk.
+    void whenSaved(std::function<void(bool saved)> done);
     void loadTasks();
     bool readStateFile(const std::string& path, json::Value& items);
     void getDownloadStates(json::Value& resources);
@@ -137,6 +143,8 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     static std::string stateText(const std::vector<std::shared_ptr<const std::string>>& elements,
                                  int64_t saveTime);
     void writeState();
+    // Answers every wait that write `write` covers.
+    void releaseWaits(uint64_t write, bool saved);
 
     boost::asio::io_context& ioService_;
     logic::base::Manager& channels_;
@@ -161,6 +169,15 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     bool saveWanted_ = false;
     bool savePosted_ = false;
     bool saveWriting_ = false;
+    // Writes of the state file begun so far; a wait is for the write of a number, and any later one
+    // covers it too.
+    uint64_t writesBegun_ = 0;
+    struct SaveWait {
+        uint64_t write = 0;
+        std::function<void(bool saved)> done;
+    };
+    // In the order of their writes.
+    std::deque<SaveWait> saveWaits_;
     uint64_t discarded_ = 0;
     std::unique_ptr<FileWorker> writer_;
     std::unique_ptr<FileWorker> remover_;

@@ -68,6 +68,31 @@ bool flagOf(const std::string& text) {
     return flagParam(text);
 }
 
+void sendDownloadReply(const HlsServer::Request& request, const json::Value& reply) {
+    bool previous = request->allowCompression;
+    request->allowCompression = false;
+    request->sendResponse(200, "OK", kJsonUtf8, reply.toFastString());
+    request->allowCompression = previous;
+}
+
+// A change of the download queue is answered once the state file holds it, so that a client never hears
+// of a change a kill could still take back; one the file could not take is answered as made but not
+// saved. The request waits while the writer saves, and the loop goes on meanwhile.
+void replyToChange(logic::download::HttpManager& downloads, const HlsServer::Request& request,
+                   json::Value reply, bool changed) {
+    if (!changed) {
+        sendDownloadReply(request, reply);
+        return;
+    }
+    downloads.whenSaved([request, reply = std::move(reply)](bool saved) mutable {
+        if (!saved) {
+            reply["state"]["saved"] = json::Value(false);
+            reply["state"]["msg"] = json::Value(reply["state"]["msg"].asString() + ", not saved");
+        }
+        sendDownloadReply(request, reply);
+    });
+}
+
 }  // namespace
 
 void HlsServer::enviromentReport(json::Value& out) const {
@@ -579,6 +604,7 @@ bool HlsServer::serveDownloadAdd(const Request& request) {
     std::string home = enviroment_.dataHome.empty() ? enviroment_.dataDirectory : enviroment_.dataHome;
     params["dataDirectory"] = json::Value(home);
     json::Value reply(json::objectValue);
+    bool changed = false;
     // A task writes only inside the download folder: relative paths are taken from there, and
     // absolute ones must already lie there.
     std::string target =
@@ -595,8 +621,9 @@ bool HlsServer::serveDownloadAdd(const Request& request) {
                                           message);
         reply["state"]["code"] = json::Value(code);
         reply["state"]["msg"] = json::Value(message);
+        changed = code == 1;
     }
-    sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
+    replyToChange(*downloads_, request, std::move(reply), changed);
     return true;
 }
 
@@ -608,7 +635,7 @@ bool HlsServer::serveDownloadAction(const Request& request, const std::string& a
     json::Value reply(json::objectValue);
     reply["state"]["code"] = json::Value(ok ? 1 : 0);
     reply["state"]["msg"] = json::Value(ok ? " successes" : " failed");
-    sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
+    replyToChange(*downloads_, request, std::move(reply), ok);
     return true;
 }
 
@@ -623,7 +650,8 @@ bool HlsServer::serveDownloadStart(const Request& request) {
     reply["state"]["code"] = json::Value(ok ? 1 : 0);
     reply["state"]["msg"] =
         json::Value(ok ? " successes" : "action failed, auto-download model, 'start' is disabled ");
-    sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
+    // Answered once the tasks it started are saved as started.
+    replyToChange(*downloads_, request, std::move(reply), ok);
     return true;
 }
 
@@ -633,7 +661,8 @@ bool HlsServer::serveDownloadStop(const Request& request) {
     reply["state"]["code"] = json::Value(ok ? 1 : 0);
     reply["state"]["msg"] =
         json::Value(ok ? " successes" : "action failed, auto-download model, 'stop' is disabled");
-    sendJson(request, 200, "OK", kJsonUtf8, reply, false, false);
+    // Answered once the tasks it stopped are saved as pending again.
+    replyToChange(*downloads_, request, std::move(reply), ok);
     return true;
 }
 
