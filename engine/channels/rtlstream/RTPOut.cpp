@@ -214,21 +214,15 @@ void RTPOut::onVideoFrame() {
 }
 
 void RTPOut::sendNextVideoPacket() {
-    if (sendPosition_ >= videoQueue_.size()) {
-        videoQueue_.clear();
-        sendPosition_ = 0;
-        sending_ = false;
-        return;
-    }
     RTPStream* stream = track(videoTrack_);
-    if (stream == nullptr) {
+    // A closed session sends nothing more: what waits goes now rather than with the output.
+    if (videoQueue_.empty() || stream == nullptr || !rtpSocket().is_open()) {
         videoQueue_.clear();
-        sendPosition_ = 0;
         sending_ = false;
         return;
     }
     sending_ = true;
-    Packet packet = videoQueue_[sendPosition_];
+    Packet packet = videoQueue_.front();
     auto self = std::static_pointer_cast<RTPOut>(shared_from_this());
     rtpSocket().async_send_to(boost::asio::buffer(*packet), stream->rtpDestination,
                               [self, packet](const boost::system::error_code& error, size_t) {
@@ -240,7 +234,7 @@ void RTPOut::sendNextVideoPacket() {
                                       self->sending_ = false;
                                       return;
                                   }
-                                  self->sendPosition_ += 1;
+                                  self->videoQueue_.pop_front();
                                   self->sendNextVideoPacket();
                               });
 }

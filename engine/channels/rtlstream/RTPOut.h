@@ -4,6 +4,7 @@
 // reports on stream time. Also builds the SDP media descriptions the channel answers DESCRIBE with.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ class RTPOut : public logic::rtlstream::MediafromRTMPBase, public core::entrance
     // Added to every frame time, so that stream time never starts at 0.
     static constexpr uint32_t kTimeOffset = 8192;
     static constexpr uint32_t kReportInterval = 5000;
-    // Video packets waiting beyond this are dropped.
+    // Video packets waiting beyond this are dropped. A packet leaves the queue once it is sent, so the
+    // queue holds only what still waits.
     static constexpr size_t kMaxQueuedPackets = 1001;
 
     explicit RTPOut(boost::asio::io_context& ioService);
@@ -66,8 +68,8 @@ class RTPOut : public logic::rtlstream::MediafromRTMPBase, public core::entrance
     int32_t videoTrack_ = kNoTrack;
     uint32_t reportTime_ = 0;
     uint32_t wraps_ = 0;
-    std::vector<Packet> videoQueue_;
-    uint32_t sendPosition_ = 0;
+    // The front packet is the one in flight while `sending_`.
+    std::deque<Packet> videoQueue_;
     bool sending_ = false;
 };
 

@@ -216,6 +216,7 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
             request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
             return true;
         }
+        noteUser(found->second, request);
         auto output = found->second.output;
         int streamId = parseStreamPath(request->path).first;
         if (method == "PLAY") {
@@ -223,15 +224,7 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
             headers["RTP-Info"] = output->rtpInfo(streamId);
             request->sendResponseWithHeaders(200, "OK", "", "", headers);
         } else if (method == "TEARDOWN") {
-            output->close();
-            auto channel = manager_.getChannel(output->channelId());
-            if (isRealTime(channel)) {
-                channel->attachOutput(output.get(), true);
-            } else {
-                Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s",
-                             __LINE__, id.c_str(), output->channelId().c_str());
-            }
-            sessions_.erase(found);
+            endSession(found, SessionEnd::Teardown);
             request->sendResponseWithHeaders(200, "OK", "", "", headers);
         } else {
             Log::info("core::entrance::RTSPServer(%d)::Request method (%s) not support now", __LINE__,
@@ -278,6 +271,8 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
     std::string id = rtspHeader(request, "session");
     std::shared_ptr<logic::stream::RTPOut> output;
     if (request->headers.find("session") == request->headers.end()) {
+        if (!admitsSession(request, headers))
+            return true;
         output = std::make_shared<logic::stream::RTPOut>(*owner_.ioService);
         boost::system::error_code error;
         std::string client = request->client.substr(0, request->client.rfind(':'));
@@ -296,7 +291,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
             return false;
         }
         channel->attachOutput(output.get(), false);
-        sessions_[id] = Session{output, request};
+        sessions_[id] = Session{output, request, {}};
         Log::info("core::entrance::RTSPServer(%d)::SETUP has add session %s for channel %s", __LINE__,
                   id.c_str(), channelId.c_str());
     } else {
@@ -307,6 +302,7 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
             request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
             return true;
         }
+        noteUser(found->second, request);
         output = found->second.output;
     }
     output->setup(streamId, static_cast<uint16_t>(rtpPort), static_cast<uint16_t>(rtpPort + 1),
@@ -414,23 +410,76 @@ bool RTSPServerFilter::onChannelDataComplete(const std::shared_ptr<logic::base::
 
 void RTSPServerFilter::checkDetachedSessions() {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        const auto& output = it->second.output;
-        if (!output->isExpired()) {
+        if (it->second.output->isExpired())
+            it = endSession(it, SessionEnd::Expired);
+        else if (!hasOpenConnection(it->second))
+            it = endSession(it, SessionEnd::Orphaned);
+        else
             ++it;
-            continue;
-        }
-        auto channel = manager_.getChannel(output->channelId());
-        if (isRealTime(channel)) {
-            channel->attachOutput(output.get(), true);
-            Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
-                      it->first.c_str(), output->channelId().c_str());
-            output->close();
-        } else {
-            Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s",
-                         __LINE__, it->first.c_str(), output->channelId().c_str());
-        }
-        it = sessions_.erase(it);
     }
+}
+
+void RTSPServerFilter::endOrphanedSessions() {
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (hasOpenConnection(it->second))
+            ++it;
+        else
+            it = endSession(it, SessionEnd::Orphaned);
+    }
+}
+
+RTSPServerFilter::Sessions::iterator RTSPServerFilter::endSession(Sessions::iterator session,
+                                                                  SessionEnd why) {
+    const std::shared_ptr<logic::stream::RTPOut> output = session->second.output;
+    // Closed whether or not its channel is still there: the pending receives hold the output, which
+    // would otherwise keep its sockets, its ports and its packets for as long as the engine runs.
+    output->close();
+    auto channel = manager_.getChannel(output->channelId());
+    if (isRealTime(channel)) {
+        channel->attachOutput(output.get(), true);
+        if (why == SessionEnd::Expired)
+            Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
+                      session->first.c_str(), output->channelId().c_str());
+        else if (why == SessionEnd::Orphaned)
+            Log::info(
+                "core::entrance::RTSPServer(%d)::Closed RTP session %s in channel %s, its connections "
+                "have closed",
+                __LINE__, session->first.c_str(), output->channelId().c_str());
+    } else {
+        Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s", __LINE__,
+                     session->first.c_str(), output->channelId().c_str());
+    }
+    return sessions_.erase(session);
+}
+
+bool RTSPServerFilter::hasOpenConnection(const Session& session) {
+    for (const auto* connection : {&session.owner, &session.user}) {
+        auto open = connection->lock();
+        if (open && !open->closed && open->isOpen())
+            return true;
+    }
+    return false;
+}
+
+void RTSPServerFilter::noteUser(Session& session, const Request& request) {
+    if (session.owner.lock() != request)
+        session.user = request;
+}
+
+bool RTSPServerFilter::admitsSession(const Request& request, std::map<std::string, std::string>& headers) {
+    // Sessions whose connections are gone are ended by the sweep; their room is needed now.
+    endOrphanedSessions();
+    size_t own = 0;
+    for (const auto& [id, session] : sessions_) {
+        if (session.owner.lock() == request)
+            ++own;
+    }
+    if (own < kMaxSessionsPerConnection && sessions_.size() < kMaxSessions)
+        return true;
+    Log::info("core::entrance::RTSPServer(%d)::Refuse new session from %s: %d on its connection, %d in all",
+              __LINE__, request->client.c_str(), static_cast<int>(own), static_cast<int>(sessions_.size()));
+    request->sendResponseWithHeaders(453, "Not Enough Bandwidth", "", "", headers);
+    return false;
 }
 
 }  // namespace core::entrance

@@ -2,7 +2,8 @@
 // The local server's front for real-time channels: answers RTSP (OPTIONS, DESCRIBE, SETUP, PLAY,
 // TEARDOWN) over the local port with the stream going out as RTP over UDP, and progressive "/stream"
 // requests. Keeps the table of RTSP sessions; a session answers to the connection that set it up and
-// to any loopback connection that names it. Runs on the service thread only.
+// to any loopback connection that names it, and ends once every connection that used it has closed.
+// Runs on the service thread only.
 
 #include <cstdint>
 #include <map>
@@ -30,6 +31,11 @@ class RTSPServerFilter {
   public:
     using Request = std::shared_ptr<core::tarnel::HttpConnection>;
 
+    // Each session holds two UDP sockets, a port pair and its output's packet queue: a SETUP that would
+    // make more than these gets 453.
+    static constexpr size_t kMaxSessionsPerConnection = 4;
+    static constexpr size_t kMaxSessions = 16;
+
     RTSPServerFilter(HlsServer& owner, logic::base::Manager& manager);
     // Detaches every RTP output from its channel.
     ~RTSPServerFilter();
@@ -37,6 +43,7 @@ class RTSPServerFilter {
     bool onRTSPRequest(const Request& request);
     bool onStreamRequest(const Request& request);
     bool onChannelDataComplete(const std::shared_ptr<logic::base::Channel>& channel);
+    // Ends the sessions whose player went silent and those whose connections have all closed.
     void checkDetachedSessions();
 
     size_t sessionCount() const { return sessions_.size(); }
@@ -53,7 +60,11 @@ class RTSPServerFilter {
         std::shared_ptr<logic::stream::RTPOut> output;
         // The connection that set the session up.
         std::weak_ptr<core::tarnel::HttpConnection> owner;
+        // The last other connection that named it, as a player that goes on over a second one does.
+        std::weak_ptr<core::tarnel::HttpConnection> user;
     };
+    using Sessions = std::map<std::string, Session>;
+    enum class SessionEnd { Teardown, Expired, Orphaned };
 
     std::shared_ptr<logic::base::Channel> openRequestChannel(const Request& request);
     bool onRTSPSetup(const Request& request, std::map<std::string, std::string>& headers);
@@ -61,10 +72,19 @@ class RTSPServerFilter {
     static std::string newSessionId();
     // Whether the request may play, set up or tear down the session it names.
     static bool mayUse(const Session& session, const Request& request);
+    // Whether a connection that used the session is still open.
+    static bool hasOpenConnection(const Session& session);
+    // Remembers a connection other than the owner that went on with the session.
+    static void noteUser(Session& session, const Request& request);
+    // Closes the session, detaches its output from the channel and forgets it.
+    Sessions::iterator endSession(Sessions::iterator session, SessionEnd why);
+    void endOrphanedSessions();
+    // Whether a new session for the request stays within the bounds; answers 453 when not.
+    bool admitsSession(const Request& request, std::map<std::string, std::string>& headers);
 
     HlsServer& owner_;
     logic::base::Manager& manager_;
-    std::map<std::string, Session> sessions_;
+    Sessions sessions_;
 };
 
 }  // namespace core::entrance

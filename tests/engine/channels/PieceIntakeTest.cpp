@@ -75,6 +75,8 @@ class PieceIntakeTest : public ::testing::Test {
 
 TEST_F(PieceIntakeTest, ARequestedVerifiedPieceIsStored) {
     Peer peer;
+    // A good piece ends the peer's run of failed ones.
+    peer.badPieceCount = 2;
     intake.noteRequest(peer, segmentId, 1, kFirstPieceId + 1);
     EXPECT_EQ(deliver(peer, {response(1, pieceBytes(1))}), 1);
     ASSERT_EQ(stored.size(), 1u);
@@ -83,6 +85,7 @@ TEST_F(PieceIntakeTest, ARequestedVerifiedPieceIsStored) {
     EXPECT_GT(meta.segments[0].pieces[1].completedTime, 0);
     EXPECT_EQ(peer.totalReceivePieces, 1);
     EXPECT_EQ(peer.totalReceiveBytes, kPieceSize);
+    EXPECT_EQ(peer.badPieceCount, 0);
     EXPECT_FALSE(intake.isRequested(peer, segmentId, 1, kFirstPieceId + 1));
 }
 
@@ -93,13 +96,15 @@ TEST_F(PieceIntakeTest, RejectedPiecesAreNeverStored) {
         std::string data;
         int64_t invalid;
         int64_t checksumErrors;
+        // A piece only counts against the peer's run of failures when it was asked of that peer.
+        int32_t badPieces;
         bool excluded;
     } cases[] = {
-        {"asked of another peer", false, pieceBytes(0), 1, 0, false},
-        {"too short", true, pieceBytes(0).substr(1), 1, 0, true},
-        {"too long", true, pieceBytes(0) + "x", 1, 0, true},
-        {"wrong checksum", true, pieceBytes(2), 1, 1, true},
-        {"not available", true, "", 1, 0, false},
+        {"asked of another peer", false, pieceBytes(0), 1, 0, 0, false},
+        {"too short", true, pieceBytes(0).substr(1), 1, 0, 1, true},
+        {"too long", true, pieceBytes(0) + "x", 1, 0, 1, true},
+        {"wrong checksum", true, pieceBytes(2), 1, 1, 1, true},
+        {"not available", true, "", 1, 0, 1, false},
     };
     for (const auto& c : cases) {
         Peer asked;
@@ -111,6 +116,7 @@ TEST_F(PieceIntakeTest, RejectedPiecesAreNeverStored) {
         EXPECT_EQ(meta.segments[0].pieces[0].completedTime, 0) << c.name;
         EXPECT_EQ(delivering.totalInvalidErrors, c.invalid) << c.name;
         EXPECT_EQ(delivering.totalChecksumErrors, c.checksumErrors) << c.name;
+        EXPECT_EQ(delivering.badPieceCount, c.badPieces) << c.name;
         EXPECT_EQ(delivering.hasPiece(1, kFirstPieceId), false) << c.name;
         delivering.announcePiece(1, kFirstPieceId);
         EXPECT_EQ(delivering.hasPiece(1, kFirstPieceId), !c.excluded) << c.name;

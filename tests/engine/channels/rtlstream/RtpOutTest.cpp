@@ -179,6 +179,24 @@ TEST_F(RtpOutTest, LongUnitsGoAsFuAFragmentsWithTheMarkerOnTheFramesLastPacket) 
     EXPECT_EQ(later, (40u + 8192) * 90);
 }
 
+TEST_F(RtpOutTest, ASentPacketLeavesTheQueueAtOnce) {
+    start(false);
+    // Ten fragments of one key frame, queued at once and sent one completion after another.
+    const auto frame = videoTag(true, 1 + 10 * RTPOut::maxPayload);
+    output_->pushPayload(frame.data(), frame.size(), 0, 1000, -1);
+    // What the queue holds each time it changes, one event handler after another.
+    std::vector<size_t> held = {output_->queuedVideoPackets()};
+    io_.restart();
+    for (int turn = 0; turn < 100 && held.back() != 0; ++turn) {
+        io_.run_one_for(std::chrono::seconds(5));
+        if (output_->queuedVideoPackets() != held.back())
+            held.push_back(output_->queuedVideoPackets());
+    }
+    EXPECT_EQ(held, (std::vector<size_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(video_.receive().size(), 12u + 2 + RTPOut::maxPayload) << i;
+}
+
 TEST_F(RtpOutTest, AudioPacketsCarryOneAuHeaderAndTheMarker) {
     start(true);
     push(videoTag(true, 100), 0, 1000);

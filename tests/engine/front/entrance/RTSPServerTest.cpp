@@ -5,16 +5,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "EntranceTestSupport.h"
 #include "engine/channels/rtlstream/MetadatafromRTMP.h"
 #include "engine/channels/rtlstream/RTPOut.h"
+#include "engine/channels/rtlstream/RTPSession.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,6 +73,8 @@ class FlvRealTimeChannel : public logic::base::Channel,
             return;
         }
         ++attached;
+        if (auto* rtp = dynamic_cast<logic::stream::RTPOut*>(output))
+            rtpOutputs.push_back(rtp->weak_from_this());
         const uint32_t types[] = {0, 64};
         output->setChannels(2, types);
         output->updateMeta(meta_.data(), meta_.size());
@@ -83,6 +88,12 @@ class FlvRealTimeChannel : public logic::base::Channel,
         }
     }
 
+    // A closed channel feeds nothing more and forgets its outputs, as the real one stops dispatching.
+    void close() override {
+        outputs_.clear();
+        timer_.cancel();
+    }
+
     bool readSegmentData(int64_t, int64_t, int32_t&, bool&, int64_t&, std::string&) override { return false; }
     bool findSegmentByTime(int64_t, SegmentTime&) const override { return false; }
     bool segmentPieces(int64_t, std::vector<Piece>&) const override { return false; }
@@ -91,6 +102,8 @@ class FlvRealTimeChannel : public logic::base::Channel,
     int attached = 0;
     int detached = 0;
     logic::base::EventListener* listener = nullptr;
+    // Every RTP output attached so far; expired once the server let go of it and nothing else holds it.
+    std::vector<std::weak_ptr<core::entrance::rtl::RTPSession>> rtpOutputs;
 
   private:
     static uint32_t be(const std::string& data, size_t at, int bytes) {
@@ -253,6 +266,49 @@ struct ClientPorts {
     uint16_t first = 0;
 };
 
+// A live player's receiver reports: every 200 ms one from the player's RTCP socket to the RTCP port of
+// each of its sessions, which keeps a playing session from being taken for gone.
+class ReceiverReports {
+  public:
+    explicit ReceiverReports(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~ReceiverReports() {
+        stop_ = true;
+        thread_.join();
+    }
+    void add(uint16_t serverRtcpPort) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ports_.push_back(serverRtcpPort);
+    }
+
+  private:
+    void run() {
+        // Version 2, no report blocks, packet type 201, length 1 word after the first, the sender's SSRC.
+        const uint8_t report[8] = {0x80, 201, 0, 1, 0x12, 0x34, 0x56, 0x78};
+        while (!stop_) {
+            std::vector<uint16_t> ports;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ports = ports_;
+            }
+            for (uint16_t port : ports) {
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::sendto(fd_, report, sizeof(report), 0, reinterpret_cast<sockaddr*>(&address),
+                         sizeof(address));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::vector<uint16_t> ports_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 class RTSPServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -324,7 +380,52 @@ class RTSPServerTest : public ::testing::Test {
         return parked;
     }
 
+    // A new session on the client with its video stream set up and playing; its SETUP reply. A
+    // session made gets the player's receiver reports.
+    Reply playNewSession(RtspClient& client, const ClientPorts& ports, ReceiverReports* reports) {
+        const std::string transport = "RTP/AVP;unicast;client_port=" + std::to_string(ports.first) + "-" +
+                                      std::to_string(ports.first + 1);
+        Reply setup =
+            client.request("SETUP " + base() + "/rt1_0 RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                           "\r\nTransport: " + transport + "\r\n\r\n");
+        if (setup.status != 200)
+            return setup;
+        const std::string answered = setup.header("Transport");
+        const size_t at = answered.find("server_port=");
+        EXPECT_NE(at, std::string::npos) << answered;
+        const auto port = static_cast<uint16_t>(std::atoi(answered.c_str() + at + 12));
+        serverPorts_.push_back(port);
+        Reply play = client.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                                    "\r\nSession: " + setup.header("Session") + "\r\n\r\n");
+        EXPECT_EQ(play.status, 200);
+        if (reports != nullptr)
+            reports->add(static_cast<uint16_t>(port + 1));
+        return setup;
+    }
+
+    // Whether no RTP output is left anywhere and every port pair the sessions had is free again.
+    bool everythingFreed() {
+        bool freed = false;
+        onServiceUntil([&] {
+            if (server_->server().rtsp().sessionCount() != 0)
+                return false;
+            for (const auto& output : channel_->rtpOutputs) {
+                if (!output.expired())
+                    return false;
+            }
+            auto* pool = core::entrance::rtl::RTPPortResourcePool::getInstance();
+            for (uint16_t port : serverPorts_) {
+                if (!pool->isFree(port) || !pool->isFree(static_cast<uint16_t>(port + 1)))
+                    return false;
+            }
+            return freed = true;
+        });
+        return freed;
+    }
+
     bool answerAtOnce_ = true;
+    int cseq_ = 1;
+    std::vector<uint16_t> serverPorts_;
     testing_support::TempHome home_{false};
     std::unique_ptr<entrance_testing::ServerFixture> server_;
     std::shared_ptr<FlvRealTimeChannel> channel_;
@@ -572,6 +673,73 @@ TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
     int detached = 0;
     onServiceUntil([&] { return (detached = channel_->detached) != 0; });
     EXPECT_EQ(detached, 1);
+}
+
+TEST_F(RTSPServerTest, ClosingTheConnectionEndsAndFreesItsSessions) {
+    auto client = std::make_unique<RtspClient>(server_->port());
+    ASSERT_EQ(
+        client->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+            .status,
+        200);
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    ReceiverReports reports(ports.rtcp);
+    for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i)
+        ASSERT_EQ(playNewSession(*client, ports, &reports).status, 200) << i;
+    Reply refused = playNewSession(*client, ports, &reports);
+    EXPECT_EQ(refused.head.substr(0, refused.head.find("\r\n")), "RTSP/1.0 453 Not Enough Bandwidth");
+    EXPECT_EQ(refused.header("CSeq"), std::to_string(cseq_));
+    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessionsPerConnection);
+
+    // The player still reports, but the connection it controlled its sessions with is gone.
+    client.reset();
+    EXPECT_TRUE(everythingFreed());
+    int detached = 0;
+    server_->onServiceThread([&] { detached = channel_->detached; });
+    EXPECT_EQ(detached, static_cast<int>(RTSPServerFilter::kMaxSessionsPerConnection));
+}
+
+TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    ReceiverReports reports(ports.rtcp);
+    std::vector<std::unique_ptr<RtspClient>> clients;
+    const size_t connections = RTSPServerFilter::kMaxSessions / RTSPServerFilter::kMaxSessionsPerConnection;
+    for (size_t c = 0; c < connections; ++c) {
+        clients.push_back(std::make_unique<RtspClient>(server_->port()));
+        ASSERT_EQ(
+            clients.back()
+                ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                .status,
+            200);
+        for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i)
+            ASSERT_EQ(playNewSession(*clients.back(), ports, &reports).status, 200) << c << "/" << i;
+    }
+    RtspClient late(server_->port());
+    EXPECT_EQ(playNewSession(late, ports, &reports).status, 453);
+    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessions);
+    // The room of a connection that has gone is taken at once, without waiting for a sweep.
+    clients.front().reset();
+    Reply admitted;
+    testing_support::pollUntil(
+        [&] { return (admitted = playNewSession(late, ports, &reports)).status != 453; },
+        std::chrono::seconds(60));
+    EXPECT_EQ(admitted.status, 200);
+    EXPECT_EQ(sessionCount(),
+              RTSPServerFilter::kMaxSessions - RTSPServerFilter::kMaxSessionsPerConnection + 1);
+}
+
+TEST_F(RTSPServerTest, SessionOfAClosedChannelIsFreed) {
+    RtspClient client(server_->port());
+    ASSERT_EQ(client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    ASSERT_EQ(playNewSession(client, ports, nullptr).status, 200);
+    server_->onServiceThread([&] { EXPECT_TRUE(server_->server().channels().closeChannel(channel_->url)); });
+    // The silent session expires with no channel left to detach it from; it must still let go of all.
+    EXPECT_TRUE(everythingFreed());
 }
 
 TEST(RTSPStreamPathTest, ReadsChannelAndStreamFromTheLastElement) {
