@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLSession.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/draw/ImageDecoding.h"
 
 std::shared_ptr<ImageLoader> ImageLoader::sharedLoader() {
     static std::once_flag once;
@@ -15,25 +15,27 @@ std::shared_ptr<ImageLoader> ImageLoader::sharedLoader() {
 }
 
 void ImageLoader::imageForUrl(const std::string& url, Completion completion) {
-    auto deliver = [completion](UIImagePtr image, const std::string& address) {
-        DispatchQueue::main().async([completion, image, address] {
+    // Pictures are read off the main queue, whose answers still come in the order asked.
+    auto decodeAndDeliver = [completion](std::string bytes, const std::string& address) {
+        imageWithDataInBackground(std::move(bytes), [completion, address](UIImagePtr image) {
             if (completion) {
                 completion(image, address);
             }
         });
     };
     if (auto bytes = cache.objectForKey(url)) {
-        deliver(UIImage::imageWithData(*bytes), url);
+        decodeAndDeliver(*bytes, url);
         return;
     }
     auto address = URL::URLWithString(url);
     if (!address) {
-        deliver(nullptr, url);
+        // No bytes read as no picture, answered behind the pictures still being read.
+        decodeAndDeliver(std::string(), url);
         return;
     }
     auto task = URLSession::sharedSession()->dataTaskWithURL(
         *address,
-        [self = shared_from_this(), url, completion](
+        [self = shared_from_this(), url, completion, decodeAndDeliver](
             const std::string& body, std::shared_ptr<HTTPURLResponse>, std::shared_ptr<Error> error) {
             if (error) {
                 if (completion) {
@@ -42,9 +44,7 @@ void ImageLoader::imageForUrl(const std::string& url, Completion completion) {
                 return;
             }
             self->cache.setObject(body, url);
-            if (completion) {
-                completion(UIImage::imageWithData(body), url);
-            }
+            decodeAndDeliver(body, url);
         });
     task->resume();
 }

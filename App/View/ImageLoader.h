@@ -19,7 +19,8 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
     // Address text -> reply bytes as received (whether or not they are a picture). No limits of its own.
     Cache<std::string, std::string> cache;
 
-    // May be called from any thread; the completion always runs on the main run loop. The loader must be
-    // owned by a shared pointer; a fetch in flight keeps it alive.
+    // May be called from any thread; the completion always runs on the main run loop, and the bytes are
+    // read as a picture on a background queue before it. The loader must be owned by a shared pointer; a
+    // fetch in flight keeps it alive.
     void imageForUrl(const std::string& url, Completion completion);
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/net/URLSession.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/draw/ImageDecoding.h"
 
 std::shared_ptr<WebImageLoader> WebImageLoader::sharedLoader() {
     static auto shared = std::make_shared<WebImageLoader>();
@@ -37,6 +38,9 @@ void WebImageLoader::cancel(Token token) {
         waiting_.erase(queued);
         return;
     }
+    if (decoding_.erase(token) > 0) {
+        return;
+    }
     auto found = running_.find(token);
     if (found == running_.end()) {
         return;
@@ -49,7 +53,7 @@ void WebImageLoader::cancel(Token token) {
 }
 
 bool WebImageLoader::isPending(Token token) const {
-    return running_.count(token) > 0 ||
+    return running_.count(token) > 0 || decoding_.count(token) > 0 ||
            std::any_of(waiting_.begin(), waiting_.end(),
                        [token](const Load& load) { return load.token == token; });
 }
@@ -93,18 +97,37 @@ void WebImageLoader::finish(Token token, const std::string& body, const std::sha
     Load load = std::move(found->second);
     running_.erase(found);
     startWaiting();
-    UIImagePtr image;
-    std::shared_ptr<Error> failure = error;
-    if (!failure) {
-        image = UIImage::imageWithData(body);
-        if (image) {
-            memoryCache.setObject(image, load.url);
-        } else {
-            failure = Error::make(WebImageErrorDomain, WebImageErrorNotAnImage);
+    if (error) {
+        if (load.completion) {
+            load.completion(nullptr, error, false);
         }
+        return;
     }
-    if (load.completion) {
-        load.completion(image, failure, false);
+    // The picture is read off the main thread; the load stays cancellable until it is there.
+    std::string url = load.url;
+    decoding_.emplace(token, std::move(load));
+    std::weak_ptr<WebImageLoader> weak = weak_from_this();
+    imageWithDataInBackground(body, [weak, token, url](UIImagePtr image) {
+        if (auto self = weak.lock()) {
+            self->decoded(token, url, image);
+        }
+    });
+}
+
+void WebImageLoader::decoded(Token token, const std::string& url, const UIImagePtr& image) {
+    // Kept even when the load was cancelled meanwhile: the download is done, and a reused cell asking
+    // again is answered without another.
+    if (image) {
+        memoryCache.setObject(image, url);
+    }
+    auto found = decoding_.find(token);
+    if (found == decoding_.end()) {
+        return;
+    }
+    Completion completion = std::move(found->second.completion);
+    decoding_.erase(found);
+    if (completion) {
+        completion(image, image ? nullptr : Error::make(WebImageErrorDomain, WebImageErrorNotAnImage), false);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The image loader and cache that list cells load their pictures through: downloads by address with a
-// limit on how many run at once (the rest wait in the order asked), decoded pictures kept in a memory
-// cache, and loads bound to image views (placeholder first, picture when it arrives). Main thread only.
+// limit on how many run at once (the rest wait in the order asked), pictures read on a background queue
+// and kept decoded in a memory cache, and loads bound to image views (placeholder first, picture when it
+// arrives). Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,8 @@ class WebImageLoader : public std::enable_shared_from_this<WebImageLoader> {
     // A cached picture answers at once (before this returns); otherwise the download is queued and the
     // completion runs when it ends. Returns 0 when answered from the cache.
     Token loadImageWithURL(const std::string& url, Completion completion);
-    // The completion of a cancelled load never runs; a waiting download is dropped, a running one stopped.
+    // The completion of a cancelled load never runs; a waiting download is dropped, a running one stopped,
+    // and the picture of one being read is only cached.
     void cancel(Token token);
 
     std::size_t runningDownloadCount() const { return running_.size(); }
@@ -66,10 +68,13 @@ class WebImageLoader : public std::enable_shared_from_this<WebImageLoader> {
     void startWaiting();
     void start(Load load);
     void finish(Token token, const std::string& body, const std::shared_ptr<Error>& error);
+    void decoded(Token token, const std::string& url, const UIImagePtr& image);
 
     std::size_t maxConcurrent_ = kDefaultMaxConcurrentDownloads;
     Token nextToken_ = 1;
     std::deque<Load> waiting_;
     std::map<Token, Load> running_;
+    // Downloaded, their picture being read off the main thread.
+    std::map<Token, Load> decoding_;
     std::map<const UIImageView*, Token> viewLoads_;
 };

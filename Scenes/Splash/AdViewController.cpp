@@ -84,15 +84,23 @@ void AdViewController::playbackStateChanged(const Notification& notification) {
 
 void AdViewController::setUEStartImg() {
     ueStartImgV = std::make_shared<UIImageView>(UIScreen::mainScreen().bounds());
-    auto picture = QVUEController::sharedInstance().getStartImg();
-    ueStartImgV->setImage(picture);
-    auto stored = QVUEController::storedConfiguration();
-    auto address = stored ? QVUEController::startImgAddress(*stored) : std::nullopt;
-    bool downloaded = address && picture && picture->name() == QVUEController::fileNameForAddress(*address);
-    AppDelegate::trace(std::string("start screen shows the ") + (downloaded ? "downloaded" : "default") +
-                       " launch picture");
     view()->addSubview(ueStartImgV);
     auto weak = weakSelf();
+    // A downloaded picture is read off the main thread; it arrives while the fade-in has barely begun.
+    auto imageView = std::weak_ptr<UIImageView>(ueStartImgV);
+    QVUEController::sharedInstance().startImgInBackground([imageView](UIImagePtr picture) {
+        auto shown = imageView.lock();
+        if (!shown) {
+            return;
+        }
+        shown->setImage(picture);
+        auto stored = QVUEController::storedConfiguration();
+        auto address = stored ? QVUEController::startImgAddress(*stored) : std::nullopt;
+        bool downloaded =
+            address && picture && picture->name() == QVUEController::fileNameForAddress(*address);
+        AppDelegate::trace(std::string("start screen shows the ") + (downloaded ? "downloaded" : "default") +
+                           " launch picture");
+    });
     CATransaction::begin();
     CATransaction::setCompletionBlock([weak] {
         auto self = weak.lock();

@@ -104,18 +104,37 @@ bool QVUEController::isUEStartImgFileExsit() const {
     return FileManager::defaultManager().fileExistsAtPath(startImgPath(address));
 }
 
-UIImagePtr QVUEController::getStartImg() const {
+std::optional<std::string> QVUEController::storedStartImgFile() {
     auto reply = storedConfiguration();
     if (auto address = reply ? startImgAddress(*reply) : std::nullopt) {
         bool isDirectory = false;
         auto path = startImgPath(address);
         if (FileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && !isDirectory) {
-            if (auto image = UIImage::imageWithContentsOfFile(path)) {
-                return image;
-            }
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+UIImagePtr QVUEController::getStartImg() const {
+    if (auto path = storedStartImgFile()) {
+        if (auto image = UIImage::imageWithContentsOfFile(*path)) {
+            return image;
         }
     }
     return imageWithName(UtilHelper::kDefaultStartImageName);
+}
+
+void QVUEController::startImgInBackground(std::function<void(UIImagePtr image)> done) const {
+    auto path = storedStartImgFile();
+    DispatchQueue::global().async([path, done = std::move(done)]() mutable {
+        auto image = path ? UIImage::imageWithContentsOfFile(*path) : nullptr;
+        DispatchQueue::main().async([image, done = std::move(done)] {
+            if (done) {
+                done(image ? image : imageWithName(UtilHelper::kDefaultStartImageName));
+            }
+        });
+    });
 }
 
 void QVUEController::downloadUEStartImg(const QVUpgradeRequest_Item& reply) {
@@ -133,26 +152,31 @@ void QVUEController::downloadUEStartImg(const QVUpgradeRequest_Item& reply) {
         return;
     }
     auto path = startImgPath(address);
-    if (files.fileExistsAtPath(path)) {
-        // A file that does not read as a picture would otherwise keep the default picture for good.
-        if (UIImage::imageWithContentsOfFile(path)) {
+    // Whether the kept file still reads as a picture is a decode: off the main thread.
+    DispatchQueue::global().async([this, address = *address, path, folder] {
+        auto& files = FileManager::defaultManager();
+        if (files.fileExistsAtPath(path)) {
+            // A file that does not read as a picture would otherwise keep the default picture for good.
+            if (UIImage::imageWithContentsOfFile(path)) {
+                return;
+            }
+            files.removeItemAtPath(path);
+        }
+        if (!files.createDirectoryAtPath(folder, true)) {
             return;
         }
-        files.removeItemAtPath(path);
-    }
-    if (!files.createDirectoryAtPath(folder, true)) {
-        return;
-    }
-    downloadImg(*address, path);
+        downloadImg(address, path);
+    });
 }
 
 void QVUEController::downloadImg(const std::string& address, const std::string& path) {
     DispatchQueue::global().async([address, path] {
         auto loader = ImageLoader::sharedLoader();
         loader->imageForUrl(address, [loader, path](UIImagePtr image, const std::string& url) {
-            // The loader keeps any reply; only bytes that read as a picture become the start picture.
+            // The loader keeps any reply; only bytes that read as a picture (the image made from them)
+            // become the start picture.
             auto bytes = loader->cache.objectForKey(url);
-            if (!image || !bytes || !UIImage::imageWithData(*bytes)) {
+            if (!image || !bytes) {
                 return;
             }
             FileManager::defaultManager().writeToFile(path, *bytes, true);

@@ -2,8 +2,10 @@
 // The launch-picture controller: from the upgrade reply kept under "kUpgradeResponse" it answers whether a
 // server-configured launch picture shows at this launch and which picture, and it keeps the configured
 // picture in the start-picture folder (one file, named by a digest of its address). No state of its own:
-// every answer is read afresh from the stored reply and the folder. Main thread.
+// every answer is read afresh from the stored reply and the folder. Main thread; pictures are read on
+// background queues.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ class QVUEController {
     bool isShowStartImg() const { return isUEStart(); }
     // The stored picture when it reads as an image, else the bundle's default start picture.
     UIImagePtr getStartImg() const;
+    // The same picture, read on a background queue and handed to `done` on the main queue.
+    void startImgInBackground(std::function<void(UIImagePtr image)> done) const;
     // Fetches the configured picture unless its file holds a picture, and drops the pictures of older
     // replies.
     void downloadUEStartImg(const QVUpgradeRequest_Item& reply);
@@ -33,6 +37,8 @@ class QVUEController {
     bool showNormalStartImg() const { return !isUEStartImgFileExsit(); }
     UIColorPtr getSeletedTitleColor() const;
 
+    // The stored picture's file, when the stored reply names a picture and a file (not a folder) is there.
+    static std::optional<std::string> storedStartImgFile();
     // The stored reply, or none when it is missing or unreadable.
     static std::shared_ptr<QVUpgradeRequest_Item> storedConfiguration();
     // Whether the launch window holds at `nowMilliseconds` (compared in single precision, both ends

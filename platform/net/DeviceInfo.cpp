@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,30 +72,16 @@ std::string firstLine(const std::filesystem::path& path) {
     return line;
 }
 
-DeviceBattery hostBattery() {
-    DeviceBattery battery;
-    std::error_code error;
-    for (const auto& supply : std::filesystem::directory_iterator("/sys/class/power_supply", error)) {
-        if (firstLine(supply.path() / "type") != "Battery") {
-            continue;
-        }
-        auto status = firstLine(supply.path() / "status");
-        battery.status = status == "Charging"       ? 2
-                         : status == "Discharging"  ? 3
-                         : status == "Not charging" ? 4
-                         : status == "Full"         ? 5
-                                                    : 1;
-        battery.charging = battery.status == 2;
-        // Tenths of a degree.
-        auto temperature = firstLine(supply.path() / "temp");
-        if (!temperature.empty() && temperature.size() <= 9 &&
-            temperature.find_first_not_of("-0123456789") == std::string::npos) {
-            long tenths = std::stol(temperature);
-            battery.temperature = std::to_string(tenths / 10) + "." + std::to_string(std::labs(tenths % 10));
-        }
-        break;
+// Tenths of a degree as sysfs writes them, as degrees; none for anything else (a driver may write "-").
+std::optional<std::string> degreesOfTenths(const std::string& text) {
+    long tenths = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, tenths);
+    if (error != std::errc() || stop != end || text.empty() || tenths < -10000 || tenths > 10000) {
+        return std::nullopt;
     }
-    return battery;
+    return std::string(tenths < 0 && tenths > -10 ? "-" : "") + std::to_string(tenths / 10) + "." +
+           std::to_string(std::labs(tenths % 10));
 }
 
 }  // namespace
@@ -106,7 +93,27 @@ DeviceBattery DeviceInfo::battery() {
             return *facts().battery;
         }
     }
-    return hostBattery();
+    return batteryInFolder("/sys/class/power_supply");
+}
+
+DeviceBattery DeviceInfo::batteryInFolder(const std::string& folder) {
+    DeviceBattery battery;
+    std::error_code error;
+    for (const auto& supply : std::filesystem::directory_iterator(folder, error)) {
+        if (firstLine(supply.path() / "type") != "Battery") {
+            continue;
+        }
+        auto status = firstLine(supply.path() / "status");
+        battery.status = status == "Charging"       ? 2
+                         : status == "Discharging"  ? 3
+                         : status == "Not charging" ? 4
+                         : status == "Full"         ? 5
+                                                    : 1;
+        battery.charging = battery.status == 2;
+        battery.temperature = degreesOfTenths(firstLine(supply.path() / "temp")).value_or("");
+        break;
+    }
+    return battery;
 }
 
 void DeviceInfo::setBattery(std::optional<DeviceBattery> battery) {

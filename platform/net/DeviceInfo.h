@@ -30,6 +30,9 @@ class DeviceInfo {
 
     // The host's first battery (/sys/class/power_supply), or the one set; status -1 without one.
     static DeviceBattery battery();
+    // The first battery of a folder laid out like /sys/class/power_supply; a value that cannot be read
+    // counts as unknown.
+    static DeviceBattery batteryInFolder(const std::string& folder);
 
     static void setModel(const std::string& model);
     // A battery to report instead of the host's; none goes back to the host's.

@@ -139,6 +139,10 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, double 
     if (!size || size->first == 0 || size->second == 0 || scale <= 0) {
         return nullptr;
     }
+    // No picture rather than one that could never be drawn: callers then show their placeholder.
+    if (!isDecodableSize(size->first, size->second)) {
+        return nullptr;
+    }
     // Pictures whose pixels can be read keep them, so that views draw what they show.
     if (auto decoded = decodeImageData(data, scale)) {
         return decoded;

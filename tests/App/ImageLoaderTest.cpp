@@ -8,6 +8,7 @@
 #include "App/View/ImageLoader.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/App/ImageTestServer.h"
+#include "tests/platform/uikit/AllocationWatch.h"
 
 namespace {
 
@@ -109,6 +110,45 @@ TEST(ImageLoader, CallsFromOtherThreadsAnswerOnTheMainLoop) {
         EXPECT_EQ(answer->image->size(), (CGSize{12, 8}));
     }
     EXPECT_EQ(server.requestCount("/png/12x8"), 1);
+}
+
+TEST(ImageLoader, APictureClaimingTooManyPixelsGivesNoImageWithoutAllocatingThem) {
+    REQUIRE_ALLOCATION_WATCH();
+    ImageTestServer server;
+    auto loader = std::make_shared<ImageLoader>();
+    for (const char* path : {"/declared/png/20000x20000", "/declared/jpeg/20000x20000"}) {
+        std::string url = server.url(path);
+        AllocationWatch watch;
+        auto answer = load(*loader, url);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_FALSE(answer->image) << path;
+        EXPECT_EQ(answer->url, url);
+        // The bitmap the header asks for is 1.6 GB; loading a reply takes a few kilobytes at a time.
+        EXPECT_LT(watch.largest(), 16u << 20) << path;
+        EXPECT_TRUE(loader->cache.objectForKey(url)) << path << ": the reply is kept like any other";
+    }
+    auto normal = load(*loader, server.url("/picture/jpeg/40x30"));
+    ASSERT_TRUE(normal && normal->image);
+    EXPECT_EQ(normal->image->size(), (CGSize{40, 30}));
+    EXPECT_TRUE(normal->image->hasPixels());
+}
+
+TEST(ImageLoader, PicturesAreReadOffTheMainThread) {
+    REQUIRE_ALLOCATION_WATCH();
+    ImageTestServer server;
+    auto loader = std::make_shared<ImageLoader>();
+    RunLoop::main().bindToCurrentThread();
+    const std::size_t bitmapBytes = 600 * 600 * 4;
+    // The first answer is downloaded, the second read from the cached bytes.
+    for (int round = 0; round < 2; ++round) {
+        AllocationWatch watch(bitmapBytes);
+        auto answer = load(*loader, server.url("/picture/png/600x600"));
+        ASSERT_TRUE(answer && answer->image) << round;
+        EXPECT_EQ(answer->image->pixelWidth(), 600) << round;
+        EXPECT_GE(watch.largest(), bitmapBytes) << round << ": the bitmap was made while watched";
+        EXPECT_EQ(watch.largeOnThread(), 0u) << round << ": no bitmap was made on the main thread";
+    }
+    EXPECT_EQ(server.requestCount("/picture/png/600x600"), 1);
 }
 
 TEST(ImageLoader, SharedLoaderIsOneInstance) {

@@ -1,5 +1,6 @@
 #include "tests/App/ImageTestServer.h"
 
+#include "tests/platform/uikit/PictureBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <httplib.h>
@@ -17,9 +18,20 @@ ImageTestServer::ImageTestServer() : server_(std::make_unique<httplib::Server>()
             gateChanged_.wait(lock, [this] { return gateOpen_ || stopping_; });
         }
         static const std::regex png("^/png/([0-9]+)x([0-9]+)$");
+        static const std::regex picture("^/(picture|declared)/(png|jpeg)/([0-9]+)x([0-9]+)$");
         std::smatch match;
         if (std::regex_match(req.path, match, png)) {
             res.set_content(pngBytes(std::stoi(match[1].str()), std::stoi(match[2].str())), "image/png");
+        } else if (std::regex_match(req.path, match, picture)) {
+            int width = std::stoi(match[3].str());
+            int height = std::stoi(match[4].str());
+            bool declared = match[1].str() == "declared";
+            bool isPng = match[2].str() == "png";
+            std::string bytes =
+                declared ? picture_bytes::declaring(
+                               isPng ? picture_bytes::png(8, 8) : picture_bytes::jpeg(8, 8), width, height)
+                         : (isPng ? picture_bytes::png(width, height) : picture_bytes::jpeg(width, height));
+            res.set_content(bytes, isPng ? "image/png" : "image/jpeg");
         } else if (req.path == "/text") {
             res.set_content("<html><body>not a picture</body></html>", "text/html");
         } else {

@@ -1,7 +1,9 @@
 #pragma once
 // A picture server on 127.0.0.1 for the image loader tests: "/png/<w>x<h>" answers a PNG header of that
-// size, "/text" an HTML page, "/missing" a 404 page. It counts requests per path, keeps track of how many
-// replies are in flight at once, and can hold every reply at a gate until the test opens it.
+// size, "/picture/<png|jpeg>/<w>x<h>" a whole picture of that size, "/declared/<png|jpeg>/<w>x<h>" a
+// picture of 8 x 8 pixels whose header declares that size, "/text" an HTML page, "/missing" a 404 page. It
+// counts requests per path, keeps track of how many replies are in flight at once, and can hold every reply
+// at a gate until the test opens it.
 
 #include <condition_variable>
 #include <map>

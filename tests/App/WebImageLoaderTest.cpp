@@ -7,6 +7,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/App/ImageTestServer.h"
+#include "tests/platform/uikit/AllocationWatch.h"
 
 namespace {
 
@@ -125,4 +126,70 @@ TEST(WebImageLoader, ANewLoadForTheSameViewReplacesTheOldOne) {
     EXPECT_FALSE(firstDone);
     ASSERT_TRUE(view->image());
     EXPECT_EQ(view->image()->size(), (CGSize{22, 22}));
+}
+
+TEST(WebImageLoader, APictureClaimingTooManyPixelsLeavesThePlaceholderWithoutAllocatingThem) {
+    REQUIRE_ALLOCATION_WATCH();
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    auto placeholder = UIImage::bitmap({5, 5}, 1);
+    auto view = std::make_shared<UIImageView>();
+    for (const char* path : {"/declared/png/20000x20000", "/declared/jpeg/20000x20000"}) {
+        AllocationWatch watch;
+        bool done = false;
+        loader->setImageWithURL(view, server.url(path), placeholder, [&done](UIImagePtr) { done = true; });
+        ASSERT_TRUE(runUntil([&done] { return done; })) << path;
+        EXPECT_EQ(view->image(), placeholder) << path;
+        // The bitmap the header asks for is 1.6 GB; loading a reply takes a few kilobytes at a time.
+        EXPECT_LT(watch.largest(), 16u << 20) << path;
+
+        std::shared_ptr<Error> error;
+        loader->loadImageWithURL(server.url(path), [&error](UIImagePtr, std::shared_ptr<Error> failure,
+                                                            bool) { error = failure; });
+        ASSERT_TRUE(runUntil([&error] { return error != nullptr; })) << path;
+        EXPECT_TRUE(error->is(WebImageErrorDomain, WebImageErrorNotAnImage)) << path;
+    }
+    bool done = false;
+    loader->setImageWithURL(view, server.url("/picture/png/30x20"), placeholder,
+                            [&done](UIImagePtr) { done = true; });
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (CGSize{30, 20}));
+    EXPECT_TRUE(view->image()->hasPixels());
+}
+
+TEST(WebImageLoader, PicturesAreReadOffTheMainThread) {
+    REQUIRE_ALLOCATION_WATCH();
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    RunLoop::main().bindToCurrentThread();
+    const std::size_t bitmapBytes = 600 * 600 * 4;
+    AllocationWatch watch(bitmapBytes);
+    auto view = std::make_shared<UIImageView>();
+    bool done = false;
+    loader->setImageWithURL(view, server.url("/picture/jpeg/600x600"), nullptr,
+                            [&done](UIImagePtr) { done = true; });
+    ASSERT_TRUE(runUntil([&done] { return done; }));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 600);
+    EXPECT_GE(watch.largest(), bitmapBytes) << "the bitmap was made while watched";
+    EXPECT_EQ(watch.largeOnThread(), 0u) << "no bitmap was made on the main thread";
+}
+
+TEST(WebImageLoader, ALoadCancelledWhileItsPictureIsReadNeverAnswers) {
+    ImageTestServer server;
+    auto loader = std::make_shared<WebImageLoader>();
+    RunLoop::main().bindToCurrentThread();
+    std::string url = server.url("/picture/png/64x64");
+    bool answered = false;
+    auto token = loader->loadImageWithURL(
+        url, [&answered](UIImagePtr, std::shared_ptr<Error>, bool) { answered = true; });
+    // The loop stops right after the download's completion, before the picture can have come back.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return loader->runningDownloadCount() == 0; }, 20));
+    EXPECT_FALSE(answered) << "the picture is read after the download, off the main thread";
+    loader->cancel(token);
+    ASSERT_TRUE(runUntil([&] { return loader->memoryCache.objectForKey(url).has_value(); }))
+        << "the picture read all the same is kept";
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(answered);
 }

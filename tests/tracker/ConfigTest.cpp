@@ -119,5 +119,38 @@ TEST_F(TrackerConfigTest, DrippingServiceCannotHoldTheFetch) {
     unsetenv("PALVUE_TRACKER_CONFIG_TIMEOUT_MS");
 }
 
+// No configuration is anywhere near 64 KiB: a longer reply is cut off unread, as though the service
+// had not answered, and does not grow the fetch's buffer without end.
+TEST_F(TrackerConfigTest, AReplyOverSixtyFourKibibytesIsNotRead) {
+    const std::string head = R"({"res":{"value":{"sync":{"interval":30},"ext":1}},"pad":")";
+    const std::string tail = "\"}";
+    struct Case {
+        const char* what;
+        std::size_t length;
+        bool read;
+    };
+    const Case cases[] = {
+        {"exactly 64 KiB", 64 * 1024, true},
+        {"one byte more", 64 * 1024 + 1, false},
+        {"a megabyte", 1 << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigService service;
+        std::string body = head + std::string(c.length - head.size() - tail.size(), 'x') + tail;
+        ASSERT_EQ(body.size(), c.length);
+        service.answer(body);
+        auto fetched = orlis::urlRequest(service.address() + "/orlis_home/config/query", "imei=1");
+        EXPECT_EQ(fetched.has_value(), c.read);
+        if (fetched) {
+            EXPECT_EQ(*fetched, body);
+        }
+        orlis::TrackerConfig config;
+        config.getInfo(service.address());
+        EXPECT_EQ(config.getInterval(), c.read ? 30 : 60);
+        EXPECT_EQ(config.getExt(), c.read ? 1 : 2);
+    }
+}
+
 }  // namespace
 }  // namespace tracker_test

@@ -12,6 +12,8 @@
 // After <cstdio>: the library's header uses FILE without including it.
 #include <jpeglib.h>
 
+#include "platform/foundation/DispatchQueue.h"
+
 namespace {
 
 struct PngSource {
@@ -29,7 +31,21 @@ cairo_status_t readPngBytes(void* closure, unsigned char* out, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
+std::uint32_t pngHeaderField(const std::string& data, size_t at) {
+    std::uint32_t value = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(data[i]);
+    }
+    return value;
+}
+
 std::shared_ptr<UIImage> decodePng(const std::string& data, double scale) {
+    // The reader allocates the whole surface as soon as it has read the header, so the size is checked
+    // here first. The header chunk must come first in every PNG; bytes without one are damaged anyway.
+    if (data.size() < 24 || data.compare(12, 4, "IHDR") != 0 ||
+        !isDecodableSize(pngHeaderField(data, 16), pngHeaderField(data, 20))) {
+        return nullptr;
+    }
     PngSource source{&data};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPngBytes, &source);
     std::shared_ptr<UIImage> image;
@@ -88,6 +104,11 @@ bool decodeJpegRows(const std::string& data, std::vector<unsigned char>& rgb, in
     jpeg_mem_src(&decompress, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&decompress, TRUE);
+    // The size the decoder itself read, before it allocates anything of that size.
+    if (!isDecodableSize(decompress.image_width, decompress.image_height)) {
+        jpeg_destroy_decompress(&decompress);
+        return false;
+    }
     decompress.out_color_space = JCS_RGB;
     jpeg_start_decompress(&decompress);
     width = static_cast<int>(decompress.output_width);
@@ -133,9 +154,6 @@ int readGifBytes(GifFileType* file, GifByteType* out, int length) {
     return static_cast<int>(count);
 }
 
-// Larger pictures than this are not decoded: a header may claim any size.
-constexpr long kMostGifPixels = 4096L * 4096L;
-
 // The colour indices of the first frame, read row by row (interlaced frames in their four passes), and
 // the transparent index its graphic control block names (-1 for none). False for damaged data.
 bool readFirstGifFrame(GifFileType* file, std::vector<GifPixelType>& indices, int& transparent) {
@@ -163,7 +181,8 @@ bool readFirstGifFrame(GifFileType* file, std::vector<GifPixelType>& indices, in
             }
             const GifImageDesc& place = file->Image;
             if (place.Width <= 0 || place.Height <= 0 ||
-                static_cast<long>(place.Width) * place.Height > kMostGifPixels) {
+                !isDecodableSize(static_cast<std::uint64_t>(place.Width),
+                                 static_cast<std::uint64_t>(place.Height))) {
                 return false;
             }
             indices.assign(static_cast<size_t>(place.Width) * place.Height, 0);
@@ -207,7 +226,8 @@ std::shared_ptr<UIImage> decodeGif(const std::string& data, double scale) {
     int transparent = -1;
     int width = file->SWidth;
     int height = file->SHeight;
-    if (width > 0 && height > 0 && static_cast<long>(width) * height <= kMostGifPixels &&
+    if (width > 0 && height > 0 &&
+        isDecodableSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) &&
         readFirstGifFrame(file, indices, transparent)) {
         const GifImageDesc& place = file->Image;
         const ColorMapObject* colours = place.ColorMap ? place.ColorMap : file->SColorMap;
@@ -254,4 +274,17 @@ std::shared_ptr<UIImage> decodeImageData(const std::string& data, double scale) 
         return decodeGif(data, scale);
     }
     return nullptr;
+}
+
+void imageWithDataInBackground(std::string data, std::function<void(std::shared_ptr<UIImage>)> done) {
+    // Serial, so that answers keep the order of the questions, as they did on the main queue.
+    static DispatchQueue queue("picture decoding");
+    queue.async([data = std::move(data), done = std::move(done)]() mutable {
+        auto image = UIImage::imageWithData(data);
+        DispatchQueue::main().async([image = std::move(image), done = std::move(done)] {
+            if (done) {
+                done(image);
+            }
+        });
+    });
 }

@@ -1,5 +1,5 @@
-// Every request kind of the request frame against replies longer than the service sends: a 50 MB body and
-// a gzip body that inflates to a gigabyte both end as too long, without the reply kept whole.
+// Every request kind of the request frame against replies longer than the service sends: a 50 MB body, a
+// gzip body that inflates to a gigabyte and a 5 MiB list all end as too long, without the reply kept whole.
 
 #include <gtest/gtest.h>
 
@@ -131,6 +131,10 @@ TEST(ReplyBound, EveryRequestKindFailsAReplyLongerThanItsServiceSendsAsTooLong) 
     // A long list page that is still within the bound arrives whole.
     list.body = testing_support::gzip("{\"code\":\"" + std::string(3 << 20, 'a') + "\"}");
     list.headers.emplace_back("Content-Encoding", "gzip");
+    DevServer::Override longList;
+    // Past the app's own bound though within the platform's default one: only the app's bound ends it.
+    longList.body = testing_support::gzip("{\"code\":\"" + std::string(5 << 20, 'a') + "\"}");
+    longList.headers.emplace_back("Content-Encoding", "gzip");
 
     struct Kind {
         const char* name;
@@ -146,7 +150,10 @@ TEST(ReplyBound, EveryRequestKindFailsAReplyLongerThanItsServiceSendsAsTooLong) 
         const DevServer::Override* reply;
         bool tooLong;
     };
-    const Body bodies[] = {{"50 MB", &plain, true}, {"gzip bomb", &bomb, true}, {"3 MiB list", &list, false}};
+    const Body bodies[] = {{"50 MB", &plain, true},
+                           {"gzip bomb", &bomb, true},
+                           {"3 MiB list", &list, false},
+                           {"5 MiB list", &longList, true}};
     for (const auto& kind : kinds) {
         for (const auto& body : bodies) {
             SCOPED_TRACE(std::string(kind.name) + ", " + body.name);

@@ -21,10 +21,13 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/platform/uikit/AllocationWatch.h"
+#include "tests/platform/uikit/PictureBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -210,8 +213,9 @@ TEST_F(StartScreenTest, AnActiveLaunchPictureFadesInAndABrokenOneShowsTheDefault
         auto fade = screen->ueStartImgV->layer()->animationForKey(AdViewController::kFadeInKey);
         ASSERT_TRUE(fade) << c.what;
         EXPECT_EQ(fade->duration, AdViewController::kFadeInSeconds);
+        ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return screen->ueStartImgV->image() != nullptr; }))
+            << c.what;
         auto image = screen->ueStartImgV->image();
-        ASSERT_TRUE(image);
         EXPECT_EQ(image->size().width == 75 && image->size().height == 133, c.shown) << c.what;
         ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return screen->aboveMovieView != nullptr; }))
             << c.what;
@@ -219,6 +223,34 @@ TEST_F(StartScreenTest, AnActiveLaunchPictureFadesInAndABrokenOneShowsTheDefault
         EXPECT_EQ(screen->aboveMovieView->bgImageView->alpha(), 0) << c.what;
         ASSERT_TRUE(reachesTheContainer()) << c.what;
     }
+}
+
+TEST_F(StartScreenTest, TheLaunchPictureIsReadOffTheMainThread) {
+    REQUIRE_ALLOCATION_WATCH();
+    RunLoop::main().bindToCurrentThread();
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    std::string address = detail_test::server().baseURL() + "/startimg/large.png";
+    auto reply = QVMapper<QVUpgradeRequest_Item>::fromJSONString(
+        R"({"status":"200","launch":{"switch":1,"end_date":")" + std::to_string(now + 3600000) +
+        R"(","image_2x":")" + address + "\"}}");
+    ASSERT_TRUE(reply);
+    setFirstStart(false);
+    UserDefaults::standardUserDefaults()->setString(QVMapper<QVUpgradeRequest_Item>::toJSONString(*reply),
+                                                    AppDelegate::kUpgradeResponseKey);
+    std::filesystem::create_directories(UtilHelper::getUEStartImgPath());
+    // Larger than any bitmap the start screen draws itself.
+    const int side = 1500;
+    testing_support::writeFile(QVUEController::startImgPath(address), picture_bytes::png(side, side));
+    const std::size_t bitmapBytes = static_cast<std::size_t>(side) * side * 4;
+    AllocationWatch watch(bitmapBytes);
+    show();
+    ASSERT_TRUE(screen->ueStartImgV);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return screen->ueStartImgV->image() != nullptr; }));
+    EXPECT_EQ(screen->ueStartImgV->image()->pixelWidth(), side);
+    EXPECT_GE(watch.largest(), bitmapBytes) << "the picture was read while watched";
+    EXPECT_EQ(watch.largeOnThread(), 0u) << "no bitmap was made on the main thread";
+    ASSERT_TRUE(reachesTheContainer());
 }
 
 }  // namespace

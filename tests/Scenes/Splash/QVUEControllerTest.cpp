@@ -15,6 +15,8 @@
 #include "devserver/DevServer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/platform/uikit/AllocationWatch.h"
+#include "tests/platform/uikit/PictureBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,6 +35,15 @@ QVUpgradeRequest_Item launchReply(const std::string& launchJson) {
         QVMapper<QVUpgradeRequest_Item>::fromJSONString(R"({"status":"200","launch":)" + launchJson + "}");
     EXPECT_TRUE(reply) << launchJson;
     return reply ? *reply : QVUpgradeRequest_Item();
+}
+
+// Waits until the shared image loader has answered every question asked before this one: its answers come
+// in the order asked.
+void waitForTheImageLoader(const std::string& address) {
+    bool answered = false;
+    ImageLoader::sharedLoader()->imageForUrl(
+        address, [&answered](UIImagePtr, const std::string&) { answered = true; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return answered; }));
 }
 
 class LaunchPictureTest : public ::testing::Test {
@@ -164,7 +175,7 @@ TEST_F(LaunchPictureTest, AReplyThatIsNotAPictureWritesNothingAndABrokenFileShow
     auto address = *QVUEController::startImgAddress(reply);
     ASSERT_TRUE(detail_test::runMainLoopUntil(
         [&] { return ImageLoader::sharedLoader()->cache.objectForKey(address).has_value(); }));
-    detail_test::drainMainQueue();
+    waitForTheImageLoader(address);
     EXPECT_FALSE(controller.isUEStartImgFileExsit());
 
     testing_support::writeFile(QVUEController::startImgPath(address), "garbage");
@@ -172,6 +183,36 @@ TEST_F(LaunchPictureTest, AReplyThatIsNotAPictureWritesNothingAndABrokenFileShow
     auto shown = controller.getStartImg();
     ASSERT_TRUE(shown);
     EXPECT_NE(shown->name(), QVUEController::fileNameForAddress(address));
+}
+
+TEST_F(LaunchPictureTest, APictureClaimingTooManyPixelsIsNeitherKeptNorDecoded) {
+    REQUIRE_ALLOCATION_WATCH();
+    std::string huge = picture_bytes::declaring(picture_bytes::png(8, 8), 20000, 20000);
+    DevServer::Override override;
+    override.body = huge;
+    override.contentType = "image/png";
+    detail_test::server().setOverride("/startimg/huge.png", override);
+    auto reply = launchReply(R"({"switch":1,"image_2x":")" + pictureAddress("huge") + "\"}");
+    store(reply);
+    auto address = *QVUEController::startImgAddress(reply);
+    AllocationWatch watch;
+    controller.downloadUEStartImg(reply);
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return ImageLoader::sharedLoader()->cache.objectForKey(address).has_value(); }));
+    waitForTheImageLoader(address);
+    EXPECT_FALSE(controller.isUEStartImgFileExsit()) << "such a picture is not kept for the next start";
+
+    // Kept by an earlier version: every start would decode it.
+    testing_support::writeFile(QVUEController::startImgPath(address), huge);
+    auto shown = controller.getStartImg();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->name(), QVUEController::fileNameForAddress(address)) << "the default picture";
+    UIImagePtr read;
+    controller.startImgInBackground([&read](UIImagePtr image) { read = image; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return read != nullptr; }));
+    EXPECT_NE(read->name(), QVUEController::fileNameForAddress(address)) << "the default picture";
+    // The bitmap the header asks for is 1.6 GB.
+    EXPECT_LT(watch.largest(), 16u << 20);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -42,6 +44,41 @@ TEST(DeviceInfoTest, FactsAreSettable) {
     DeviceInfo::setSystemVersion("8.4");
     EXPECT_EQ(DeviceInfo::machine(), "iPhone7,2");
     EXPECT_EQ(DeviceInfo::systemName() + DeviceInfo::systemVersion(), "iPhone OS8.4");
+}
+
+TEST(DeviceInfoTest, TheBatteryIsReadFromThePowerSupplyFolderAndOddValuesAreUnknown) {
+    struct Case {
+        const char* what;
+        std::string status;
+        std::string temp;
+        int expectedStatus;
+        std::string expectedTemperature;
+    };
+    const std::vector<Case> cases{
+        {"charging and warm", "Charging", "315", 2, "31.5"},
+        {"full", "Full", "250", 5, "25.0"},
+        {"below zero", "Discharging", "-125", 3, "-12.5"},
+        {"just below zero", "Not charging", "-5", 4, "-0.5"},
+        {"a driver that cannot tell", "Unknown", "-", 1, ""},
+        {"two signs", "Discharging", "--5", 3, ""},
+        {"a sign inside", "Discharging", "31-5", 3, ""},
+        {"no value", "Discharging", "", 3, ""},
+        {"too many digits", "Discharging", "99999999999999999999", 3, ""},
+    };
+    for (const auto& c : cases) {
+        ts::TempHome home;
+        auto folder = home.path() / "power_supply";
+        ts::writeFile(folder / "AC" / "type", "Mains\n");
+        ts::writeFile(folder / "BAT0" / "type", "Battery\n");
+        ts::writeFile(folder / "BAT0" / "status", c.status + "\n");
+        ts::writeFile(folder / "BAT0" / "temp", c.temp + "\n");
+        auto battery = DeviceInfo::batteryInFolder(folder.string());
+        EXPECT_EQ(battery.status, c.expectedStatus) << c.what;
+        EXPECT_EQ(battery.charging, c.expectedStatus == 2) << c.what;
+        EXPECT_EQ(battery.temperature, c.expectedTemperature) << c.what;
+    }
+    ts::TempHome empty;
+    EXPECT_EQ(DeviceInfo::batteryInFolder((empty.path() / "none").string()).status, -1) << "no battery";
 }
 
 }  // namespace
