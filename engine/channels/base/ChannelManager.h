@@ -117,6 +117,9 @@ class Channel {
         std::string details;
     };
     virtual OpenFailure openFailure() const { return {}; }
+    // Whether the segment, not yet complete, is given up by every node that could deliver it: a player
+    // asking for it is told so rather than held.
+    virtual bool segmentUndeliverable(int64_t) const { return false; }
 
     std::string url;
     std::string id;

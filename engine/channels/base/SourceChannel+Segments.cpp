@@ -11,6 +11,8 @@
 #include "engine/front/storage/CacheBucket.h"
 #include "engine/front/storage/MemoryBucket.h"
 #include "engine/front/storage/Pool.h"
+#include "engine/protocols/base/Pool.h"
+#include "engine/protocols/cdn/CdnManager.h"
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
 #include "engine/tools/reports/ReportClient.h"
@@ -20,6 +22,14 @@
 #include "engine/transport/playlist/MetaData.h"
 
 namespace logic::base {
+
+bool SourceChannel::segmentUndeliverable(int64_t segmentId) const {
+    if (!nodePool_ || !metaData_)
+        return false;
+    const core::tarnel::MetaSegment* segment = metaData_->findSegment(segmentId);
+    auto cdn = std::dynamic_pointer_cast<protocol::cdn::Manager>(nodePool_->cdnManager());
+    return segment != nullptr && segment->completedTime <= 0 && cdn && cdn->segmentGivenUp(segmentId);
+}
 
 std::shared_ptr<core::storage::Bucket> SourceChannel::getBucket() const {
     return services_.memoryBucket;

@@ -242,6 +242,7 @@ class SourceChannel : public Channel,
     void report(const json::Value& params, json::Value& out) const override;
     void errorState(const json::Value& params, json::Value& out) const override;
     OpenFailure openFailure() const override;
+    bool segmentUndeliverable(int64_t segmentId) const override;
     void olderState(json::Value& out) const override;
     void taskState(const json::Value& params, json::Value& out) const;
     void updateDownloadedDuration();

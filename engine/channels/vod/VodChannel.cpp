@@ -11,6 +11,7 @@
 #include "engine/front/storage/Bucket.h"
 #include "engine/protocols/base/Pool.h"
 #include "engine/protocols/base/Session.h"
+#include "engine/protocols/cdn/CdnSession.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -275,8 +276,13 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
             // whatever segment it started its requests with.
             const bool fetchesUrgent = intake_ && intake_->isAskedFrom(*peer, urgentSegmentId) &&
                                        peer->requestedSegmentId <= urgentSegmentId;
+            // A node that gave the urgent segment up answers every request for it at once: cancelling
+            // what it fetches after it would only have it asked again, round after round, and never
+            // let it answer anything.
+            auto node = std::dynamic_pointer_cast<protocol::cdn::Session>(peer->session);
+            const bool cannotFetchUrgent = node && node->segmentFailed(urgentSegmentId);
             if (peer->pendingRequestCount <= 0 || peer->requestedSegmentId == urgentSegmentId ||
-                fetchesUrgent)
+                fetchesUrgent || cannotFetchUrgent)
                 continue;
             core::common::Log::info(
                 "logic::vod::Channel(%d)::[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), "

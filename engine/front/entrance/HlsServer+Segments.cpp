@@ -27,6 +27,8 @@ bool isProgressive(const ChannelNotify& record) {
            record.connection->path.rfind("/stream", 0) == 0;
 }
 
+constexpr const char* kUndelivered = "502 - Segment not delivered by the CDN";
+
 // Segment ids a request may name: far from the ends of their type, so that arithmetic on them stays sound.
 constexpr int64_t kSegmentIdBound = int64_t{1} << 53;
 
@@ -114,6 +116,13 @@ bool HlsServer::servePlaySlices(const Request& request) {
                 sent > 0 ? "OK" : "FAILED", peerOf(request).c_str());
             addNotifier(channel->id, segmentId, pieceIndex + 1, notify.sentBytes, request);
             reason = core::common::format("Pending(%d)", rangeText.empty() ? 200 : 206);
+        } else if (channel->segmentUndeliverable(segmentId)) {
+            // Parked, the request would wait for news that the nodes, having given the segment up,
+            // no longer send.
+            code = 502;
+            reason = "Bad Gateway";
+            contentType = "text/plain";
+            request->sendResponse(code, reason, contentType, kUndelivered);
         } else {
             addNotifier(channel->id, segmentId, 0, 0, request);
             reason = "Pending(200)";
@@ -282,7 +291,7 @@ void HlsServer::onChannelSegmentFailed(const std::shared_ptr<logic::base::Channe
             "request(%s)",
             __LINE__, static_cast<long>(segmentId), channel->id.c_str(), peerOf(it->connection).c_str());
         if (answered)
-            answerWaiting(*it, 502, "Bad Gateway", "502 - Segment not delivered by the CDN");
+            answerWaiting(*it, 502, "Bad Gateway", kUndelivered);
         else
             answerWaiting(*it, 504, "Gateway Timeout", "504 - No answer in time from the CDN");
         it = notifiers_.erase(it);

@@ -80,7 +80,9 @@ bool Manager::segmentGivenUp(int64_t segmentId) const {
     bool any = false;
     for (const auto& session : sessions) {
         auto node = std::dynamic_pointer_cast<Session>(session);
-        if (!node)
+        // A node that never loaded its playlist is asked for nothing: waiting for it to give the
+        // segment up would hold the players for good.
+        if (!node || !node->isConnected())
             continue;
         if (!node->segmentFailed(segmentId))
             return false;

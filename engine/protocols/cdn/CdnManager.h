@@ -15,7 +15,7 @@ class Manager : public base::Manager {
     bool close() override;
     // Lets every node still waiting to load its playlist load it now.
     void wakeIdleSessions();
-    // Whether every CDN node has given the segment up.
+    // Whether every connected CDN node has given the segment up.
     bool segmentGivenUp(int64_t segmentId) const;
 
     bool opened = false;

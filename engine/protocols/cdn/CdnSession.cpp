@@ -1,12 +1,14 @@
 #include "engine/protocols/cdn/CdnSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
 #include "engine/front/common/Text.h"
+#include "engine/front/common/UrlCodec.h"
 #include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Manager.h"
@@ -420,11 +422,7 @@ bool Session::sendMessage(const base::Message& message) {
     requestRange();
     if (!failures.empty())
         report(std::move(failures));
-    auto* cdn = dynamic_cast<Manager*>(manager);
-    for (int64_t segmentId : givenUp) {
-        if (cdn != nullptr && cdn->segmentGivenUp(segmentId) && manager->listener != nullptr)
-            manager->listener->onProtocolSegmentFailed(shared_from_this(), segmentId, true);
-    }
+    reportGivenUp(givenUp);
     return true;
 }
 
@@ -466,23 +464,41 @@ void Session::report(std::vector<base::MessageResponse> responses) {
 void Session::requestRange() {
     if (!opened || (downloader_ && downloader_->inProgress))
         return;
-    if (pending_.empty())
-        return;
     const int64_t at = now();
-    int64_t wake = 0;
-    auto first = nextGroup(at, wake);
-    if (first == pending_.end()) {
-        // The wait shares the timer with the playlist wait of a node that is not connected yet.
-        if (connected)
-            armTimer(kRetryTimer, *timer_, static_cast<int32_t>((wake - at + 999) / 1000));
-        return;
+    std::string target;
+    std::vector<base::MessageResponse> refused;
+    std::vector<int64_t> givenUp;
+    while (target.empty() && !pending_.empty()) {
+        int64_t wake = 0;
+        auto first = nextGroup(at, wake);
+        if (first == pending_.end()) {
+            // The wait shares the timer with the playlist wait of a node that is not connected yet.
+            if (connected)
+                armTimer(kRetryTimer, *timer_, static_cast<int32_t>((wake - at + 999) / 1000));
+            break;
+        }
+        current_ = first->second;
+        first->second.pieces.clear();
+        current_.prepare(first->second);
+        if (first->second.pieces.empty())
+            pending_.erase(first);
+        target = requestUrl(current_.url);
+        // An address of another scheme would have this client speak HTTP to whatever listens there,
+        // or fail before any answer for as long as it is asked; it is given up before it is tried.
+        if (!fetchable(target)) {
+            refuseSegment(current_, refused);
+            givenUp.push_back(current_.segmentId);
+            target.clear();
+        }
     }
-    current_ = first->second;
-    first->second.pieces.clear();
-    current_.prepare(first->second);
-    if (first->second.pieces.empty())
-        pending_.erase(first);
+    if (!target.empty())
+        startRange(target);
+    if (!refused.empty())
+        report(std::move(refused));
+    reportGivenUp(givenUp);
+}
 
+void Session::startRange(const std::string& target) {
     const bool keepAlive = pool_.context.cdnKeepAlive;
     if (keepAlive && downloader_) {
         downloader_->requestHeaders.clear();
@@ -511,7 +527,49 @@ void Session::requestRange() {
     downloader_->method = "GET";
     downloader_->channel = meta().channelName + ":" + std::to_string(sessionIndex) + "-" +
                            std::to_string(current_.segmentId) + "(" + range + ")";
-    downloader_->download(requestUrl(current_.url), false, false);
+    downloader_->download(target, false, false);
+}
+
+bool Session::fetchable(const std::string& url) {
+    if (url.size() > kMaxUrlBytes)
+        return false;
+    std::string scheme;
+    std::string host;
+    uint16_t port = 0;
+    std::string directory;
+    std::string path;
+    if (!core::common::parseUrl(url, scheme, host, port, directory, path, true) || host.empty())
+        return false;
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http";
+}
+
+void Session::refuseSegment(const RangeGroup& group, std::vector<base::MessageResponse>& failures) {
+    const std::string shown = core::tarnel::redactUrl(group.url).substr(0, 256);
+    core::common::Log::error(
+        "protocol::cdn::Session(%d)::[%s]Refuse segment(%ld), url(%s%s) of %d byte(s) cannot be fetched, "
+        "session(%s), channel(%s)",
+        __LINE__, typeName(), static_cast<long>(group.segmentId), shown.c_str(),
+        shown.size() < group.url.size() ? "..." : "", static_cast<int>(group.url.size()), address.c_str(),
+        meta().channelName.c_str());
+    auto& retry = retries_[group.segmentId];
+    retry.tries = std::max(retry.tries, kMaxSegmentTries);
+    retry.answered = true;
+    appendUnfinished(group, 0, failures);
+    auto rest = pending_.find(group.segmentId);
+    if (rest != pending_.end()) {
+        appendUnfinished(rest->second, 0, failures);
+        pending_.erase(rest);
+    }
+}
+
+void Session::reportGivenUp(const std::vector<int64_t>& segmentIds) {
+    auto* cdn = dynamic_cast<Manager*>(manager);
+    for (int64_t segmentId : segmentIds) {
+        if (cdn != nullptr && cdn->segmentGivenUp(segmentId) && manager->listener != nullptr)
+            manager->listener->onProtocolSegmentFailed(shared_from_this(), segmentId, true);
+    }
 }
 
 std::map<int64_t, RangeGroup>::iterator Session::nextGroup(int64_t at, int64_t& wake) {
@@ -534,22 +592,31 @@ int32_t Session::segmentTries(int64_t segmentId) const {
     return retry == retries_.end() ? 0 : retry->second.tries;
 }
 
+bool Session::segmentFailed(int64_t segmentId) const {
+    auto retry = retries_.find(segmentId);
+    return retry != retries_.end() && retry->second.tries >= kMaxSegmentTries &&
+           (retry->second.answered || now() < retry->second.notBefore);
+}
+
 void Session::noteBadAnswer(bool answered) {
     const int64_t at = now();
     nodeFailures_ += 1;
     nodeNotBefore_ = at + backoff(kNodeBackoff, nodeFailures_);
-    if (!answered)
-        return;
+    // A node that cannot be reached fails the segment as surely as one that answers it badly: asked
+    // for good, the players waiting for the segment would never hear of it.
     auto& retry = retries_[current_.segmentId];
     retry.tries += 1;
+    retry.answered = retry.answered || answered;
     retry.notBefore = at + backoff(kSegmentBackoff, retry.tries);
     if (retry.tries < kMaxSegmentTries)
         return;
+    if (!retry.answered)
+        retry.notBefore = at + kUnreachableGiveUp;
     core::common::Log::error(
-        "protocol::cdn::Session(%d)::[%s]Give up segment(%ld) after %d bad answer(s), session(%s), "
+        "protocol::cdn::Session(%d)::[%s]Give up segment(%ld) after %d failed request(s), %s, session(%s), "
         "channel(%s)",
-        __LINE__, typeName(), static_cast<long>(current_.segmentId), retry.tries, address.c_str(),
-        meta().channelName.c_str());
+        __LINE__, typeName(), static_cast<long>(current_.segmentId), retry.tries,
+        retry.answered ? "answered badly" : "no answer", address.c_str(), meta().channelName.c_str());
     const int64_t segmentId = current_.segmentId;
     auto waiting = pending_.find(segmentId);
     if (waiting != pending_.end()) {
@@ -558,9 +625,7 @@ void Session::noteBadAnswer(bool answered) {
         if (count > 0)
             report(std::vector<base::MessageResponse>(count, failedPiece()));
     }
-    auto* cdn = dynamic_cast<Manager*>(manager);
-    if (cdn != nullptr && cdn->segmentGivenUp(segmentId) && manager->listener != nullptr)
-        manager->listener->onProtocolSegmentFailed(shared_from_this(), segmentId, true);
+    reportGivenUp({segmentId});
 }
 
 int64_t Session::bodyOffset(const core::tarnel::HttpDownloader& downloader) const {

@@ -54,8 +54,14 @@ struct RangeGroup {
 class Session : public base::Session, public core::tarnel::HttpDownloaderListener {
   public:
     enum TimerId { kMetaTimer = 1, kRangeTimer = 2, kRetryTimer = 3 };
-    // Bad answers for one segment after which this node gives the segment up.
+    // Failed requests for one segment after which this node gives the segment up.
     static constexpr int32_t kMaxSegmentTries = 4;
+    // A segment given up only because the node could not be reached is tried once more after this
+    // many µs: the node may be back by then, whereas a bad answer is the node's word on the segment.
+    static constexpr int64_t kUnreachableGiveUp = 30000000;
+    // Longer segment addresses are refused: no real one comes near, and servers refuse request lines
+    // far shorter.
+    static constexpr size_t kMaxUrlBytes = 8192;
 
     // Without a location the primary session, serving the channel's own playlist from the node it
     // came from; with one a further node, which first loads its own copy of the playlist.
@@ -81,9 +87,11 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     // segment has one; the session then serves from those URLs without loading a playlist.
     void applyAttach(int32_t index);
 
-    // Bad answers this node gave for the segment so far, and whether it gave the segment up.
+    // Failed requests of this node for the segment so far, and whether it gave the segment up.
     int32_t segmentTries(int64_t segmentId) const;
-    bool segmentFailed(int64_t segmentId) const { return segmentTries(segmentId) >= kMaxSegmentTries; }
+    bool segmentFailed(int64_t segmentId) const;
+    // Whether a segment address may be fetched by this node: plain HTTP, of a sane length.
+    static bool fetchable(const std::string& url);
 
     const RangeGroup& currentGroup() const { return current_; }
     const std::map<int64_t, RangeGroup>& pendingGroups() const { return pending_; }
@@ -112,6 +120,8 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     // The URL a range request goes to: signed, with the play URL's extra parameters.
     std::string requestUrl(const std::string& text) const;
     void requestRange();
+    // Starts the range request of the current group at `target`.
+    void startRange(const std::string& target);
     void cleanPending();
     void dropDownloader(const char* reason);
     // Adds the responses for the pieces the body holds, from the delivered count on.
@@ -121,9 +131,13 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     int64_t bodyOffset(const core::tarnel::HttpDownloader& downloader) const;
     void report(std::vector<base::MessageResponse> responses);
     std::string segmentUrl(const core::tarnel::MetaSegment& segment) const;
-    // A bad answer: the node waits longer before its next request, and when the node answered, the
-    // segment waits longer before it is asked again, until it is given up.
+    // A failed request: the node waits longer before its next request, and the segment before it is
+    // asked again, until it is given up.
     void noteBadAnswer(bool answered);
+    // Gives the segment up on this node at once and fails its pieces here and in the queue.
+    void refuseSegment(const RangeGroup& group, std::vector<base::MessageResponse>& failures);
+    // Tells the listener of every segment no node can deliver any more.
+    void reportGivenUp(const std::vector<int64_t>& segmentIds);
     // The first pending group whose segment may be asked now; end() when none, with `wake` set to
     // the earliest time one may.
     std::map<int64_t, RangeGroup>::iterator nextGroup(int64_t at, int64_t& wake);
@@ -145,8 +159,10 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     struct Retry {
         int32_t tries = 0;
         int64_t notBefore = 0;
+        // The node answered the segment at least once: a give-up stands for good.
+        bool answered = false;
     };
-    // Segments this node answered badly, by segment id.
+    // Segments this node failed to deliver, by segment id.
     std::map<int64_t, Retry> retries_;
     // Bad answers in a row from this node, and when it may be asked again.
     int32_t nodeFailures_ = 0;

@@ -23,6 +23,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace {
 
@@ -419,6 +420,54 @@ TEST_F(CdnSessionTest, ASegmentTheOnlyNodeGivesUpIsReportedAndAgainWhenAskedFor)
     ASSERT_EQ(listener.failedSegments.size(), 2u);
     EXPECT_EQ(listener.failedSegments[1], std::make_pair(meta.segments[0].id, true));
     EXPECT_EQ(cdn.rangesSeen().size(), asked);
+}
+
+TEST_F(CdnSessionTest, ANodeThatCannotBeReachedGivesTheSegmentUpForAWhile) {
+    testing_support::RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    reopen(playlistText("", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/seg0.ts"),
+           nodeList({}));
+    const int64_t segmentId = meta.segments[0].id;
+    int answers = 0;
+    for (int tries = 0; tries < protocol::cdn::Session::kMaxSegmentTries; ++tries) {
+        EXPECT_TRUE(listener.failedSegments.empty()) << tries;
+        // Past the waits after a failed request.
+        if (tries > 0)
+            clock.advance(60'000'000);
+        request({0});
+        answers += 1;
+        ASSERT_TRUE(runUntil([&] { return listener.responses.size() >= static_cast<size_t>(answers); }));
+    }
+    ASSERT_EQ(listener.failedSegments.size(), 1u);
+    EXPECT_EQ(listener.failedSegments[0], std::make_pair(segmentId, true));
+    // The node may be back later: the segment is asked of it once more after a while, and given up at
+    // once again while it still cannot be reached.
+    clock.advance(protocol::cdn::Session::kUnreachableGiveUp - 1);
+    EXPECT_TRUE(session->segmentFailed(segmentId));
+    clock.advance(1);
+    EXPECT_FALSE(session->segmentFailed(segmentId));
+    request({0});
+    ASSERT_TRUE(runUntil([&] { return listener.failedSegments.size() == 2u; }));
+    EXPECT_TRUE(session->segmentFailed(segmentId));
+}
+
+// Segment addresses this node cannot fetch over plain HTTP are given up without a request.
+TEST_F(CdnSessionTest, AnAddressOfAnotherSchemeOrAbsurdLengthIsRefusedUnasked) {
+    const std::string cases[] = {
+        "ftp://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts",
+        "gopher://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts",
+        "file:///etc/passwd",
+        cdnUrl("/seg0.ts?pad=" + std::string(protocol::cdn::Session::kMaxUrlBytes, 'a')),
+    };
+    for (const auto& address : cases) {
+        reopen(playlistText("", address), nodeList({}));
+        request({0, 1});
+        ASSERT_EQ(listener.failedSegments.size(), 1u) << address.substr(0, 40);
+        EXPECT_EQ(listener.failedSegments[0], std::make_pair(meta.segments[0].id, true));
+        EXPECT_EQ(listener.responses.size(), 2u);
+        EXPECT_TRUE(session->segmentFailed(meta.segments[0].id));
+    }
+    EXPECT_TRUE(cdn.rangesSeen().empty());
 }
 
 TEST_F(CdnSessionTest, ARangeThatStallsFailsOnlyThePiecesNotDelivered) {

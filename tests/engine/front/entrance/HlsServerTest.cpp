@@ -162,6 +162,11 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
     fs::create_directories(home_.path() / "outside");
     testing_support::writeFile(home_.path() / "outside" / "secret.ts", "secret");
     fs::create_symlink(home_.path() / "outside", data() / "link");
+    // Folders beside the allowed ones whose names only begin like theirs.
+    fs::create_directories(home_.path() / "data-other");
+    testing_support::writeFile(home_.path() / "data-other" / "x.ts", "secret");
+    fs::create_directories(home_.path() / "downloads-other");
+    testing_support::writeFile(home_.path() / "downloads-other" / "x.ts", "secret");
     testing_support::writeFile(data() / "vrn.log", "secret log lines");
     // Links that stay inside the folder, relative and absolute, and a FIFO that must not block a read.
     fs::create_symlink("media/ok.ts", data() / "inner.ts");
@@ -187,6 +192,8 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         {simple("/play/locals/a.ts?file=" + enc("/etc/hosts.ts")), 403},
         {simple("/play/locals/a.ts?file=" + enc((data() / ".." / "outside" / "secret.ts").string())), 403},
         {simple("/play/locals/a.ts?file=" + enc((data() / "link" / "secret.ts").string())), 403},
+        {simple("/play/locals/a.ts?file=" + enc((home_.path() / "data-other" / "x.ts").string())), 403},
+        {simple("/play/locals/a.ts?file=" + enc((home_.path() / "downloads-other" / "x.ts").string())), 403},
         {simple("/play/locals/a.ts?file=ok.ts"), 403},
         {simple("/play/locals/a.ts?file=" + enc((data() / "media" / "missing.ts").string())), 404},
         {simple("/play/locals/a.ts?file=" + enc((data() / "inner.ts").string())), 200},
