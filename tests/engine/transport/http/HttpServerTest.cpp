@@ -1242,6 +1242,9 @@ TEST_F(HttpServerTest, AtTheLimitConnectionsOwingTheirFirstHeadGiveWayBeforeKept
     RawStream silent(io, static_cast<uint16_t>(port));
     Trickler trickler(io, static_cast<uint16_t>(port));
     ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 3; }));
+    // Both are past their give-way by the time the next client comes.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(server.headGiveWay);
+    ASSERT_TRUE(runUntil(io, [&] { return std::chrono::steady_clock::now() > due; }));
 
     const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
