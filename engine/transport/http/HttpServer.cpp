@@ -487,10 +487,9 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
         else
             candidates.push_back({idle, since, it});
     }
-    // Idle connections first, the longest idle first; then those still waiting for the rest of a request.
     if (candidates.empty()) {
         // A client that has taken nothing of its answer for longer than stalledGiveWay is no longer
-        // receiving one: the longest stalled give way.
+        // receiving one: those stalled longest give way first.
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const int64_t stalled = (*it)->writeStalledSince();
             if (stalled == 0)
@@ -501,6 +500,7 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
                 candidates.push_back({false, stalled, it});
         }
     }
+    // Idle connections first, the longest idle first; then those still waiting for the rest of a request.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.idle != b.idle ? a.idle : a.since < b.since;
     });

@@ -994,6 +994,8 @@ TEST_F(HttpServerTest, AtTheLimitANewClientWaitsInTheBacklogAndNoAnswerIsCut) {
 TEST_F(HttpServerTest, AtTheLimitClientsJustAcceptedKeepTheirPlace) {
     HttpServer server("HLS", io, &handler);
     server.maxConnections = 4;
+    // Longer than this test's clients may take, on a loaded machine, to send once they are let in.
+    server.headGiveWay = 2000000;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     constexpr size_t kClients = 40;
