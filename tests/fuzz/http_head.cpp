@@ -1,7 +1,8 @@
 // The request head readers the engine's HTTP and WebSocket servers share, on a head as a client may send
 // it: the lines taken off in place, the request line split into method, target and protocol, the target
 // normalised and its query decoded, then each header line split, any Content-Length checked against the
-// body limit and every value read as a Range against representations of several sizes. The in-place
+// body limit, every value read as a Range against representations of several sizes, and the fields
+// that frame the request (lengths, transfer codings, hosts) judged for ambiguity. The in-place
 // readers must take a head apart exactly as the general text splitting and trimming do.
 
 #include <cstdint>
@@ -79,6 +80,12 @@ PALVUE_FUZZ_TARGET(http_head) {
         if (decoded.size() == raw.size())
             fuzz::require(query == decoded, "the query holds every decoded pair");
     }
+    core::tarnel::RequestFraming framing(kBodyLimit);
+    int lengths = 0;
+    int codings = 0;
+    int hosts = 0;
+    bool lengthValid = true;
+    int64_t lengthValue = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string name;
         std::string value;
@@ -91,7 +98,15 @@ PALVUE_FUZZ_TARGET(http_head) {
         core::common::trim(expectedValue);
         fuzz::require(name == expectedName && value == expectedValue,
                       "a header line splits into its trimmed name and value");
+        framing.take(name, value);
+        lengths += name == "content-length" ? 1 : 0;
+        codings += name == "transfer-encoding" ? 1 : 0;
+        hosts += name == "host" ? 1 : 0;
         int64_t length = core::tarnel::readContentLength(value, kBodyLimit);
+        if (name == "content-length") {
+            lengthValid = length >= 0;
+            lengthValue = length;
+        }
         fuzz::require(length >= -1 && length <= kBodyLimit,
                       "a Content-Length is refused or within the limit");
         bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
@@ -111,5 +126,11 @@ PALVUE_FUZZ_TARGET(http_head) {
             previous = fit;
         }
     }
+    // A request is refused exactly when its framing leaves its body's end or its host open; else its
+    // body is as long as its one length says.
+    const bool ambiguous = lengths > 1 || (lengths == 1 && !lengthValid) || codings > 0 || hosts > 1;
+    fuzz::require((framing.fault() != nullptr) == ambiguous, "an ambiguous request head is refused");
+    fuzz::require(framing.contentLength() == (ambiguous || lengths == 0 ? 0 : lengthValue),
+                  "a request's body is as long as its only Content-Length says");
     return 0;
 }

@@ -204,6 +204,7 @@ void HttpConnection::start() {
     contentLength = 0;
     requestStartTime_ = 0;
     lastActiveTime = now();
+    openedTime_ = lastActiveTime;
     boost::system::error_code error;
     tcp::endpoint remote =
         network_->peer.port() != 0 ? network_->peer : network_->watched().remote_endpoint(error);
@@ -492,8 +493,7 @@ bool HttpConnection::parseHeader(std::string_view text) {
     headers.clear();
     refused_ = badFraming_ = false;
     contentLength = 0;
-    bool lengthInvalid = false;
-    int lengthLines = 0;
+    RequestFraming framing(kMaxBodySize);
     std::string name;
     while (takeLine(rest, line)) {
         std::string_view nameText;
@@ -502,20 +502,13 @@ bool HttpConnection::parseHeader(std::string_view text) {
         name.assign(nameText);
         core::common::makeLower(name);
         headers[name] = value;
-        if (name == "content-length") {
-            // A negative, unreadable or oversized length would make the body unbounded; a repeated one
-            // leaves open where the body ends, even when the values agree.
-            int64_t parsed = readContentLength(value, kMaxBodySize);
-            if (parsed < 0 || ++lengthLines > 1) {
-                lengthInvalid = true;
-            } else {
-                contentLength = parsed;
-            }
-        } else if (name == "connection") {
+        framing.take(name, value);
+        if (name == "connection") {
             if (keepAlive)
                 keepAlive = sameIgnoringCase(value, "keep-alive");
         }
     }
+    contentLength = framing.contentLength();
     quiet = isQuietPath(path);
     if (!quiet && core::common::Log::enabled(core::common::Log::LevelInfo)) {
         CONNECTION_LOG(
@@ -524,10 +517,10 @@ bool HttpConnection::parseHeader(std::string_view text) {
             client.c_str(), redactUrl(url).c_str(), method.c_str(), static_cast<int>(params.size()),
             static_cast<int>(headers.size()), static_cast<int>(contentLength));
     }
-    if (lengthInvalid) {
-        CONNECTION_LOG(error, "Invalid content length(%s), %d line(s), from(%s)",
-                       headers["content-length"].c_str(), lengthLines, client.c_str());
-        contentLength = 0;
+    if (framing.fault() != nullptr) {
+        // Where the body ends, or whom the request is for, is left open: a proxy in front may have read
+        // it otherwise, so nothing of it or after it is taken.
+        CONNECTION_LOG(error, "Refused ambiguous request from(%s): %s", client.c_str(), framing.fault());
         badFraming_ = true;
         return true;
     }

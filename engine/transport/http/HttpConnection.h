@@ -111,6 +111,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool isWaiting() const { return pendingRequests <= 0 && output_.empty(); }
     // When the current request began to arrive; 0 while no byte of one has come.
     int64_t requestStartTime() const { return requestStartTime_; }
+    // While the head of the connection's first request has not come whole: when the connection opened
+    // (its client connected); 0 once that head is in.
+    int64_t firstHeadWaitSince() const {
+        return headerDone || pendingRequests > 0 || answeredRequests > 0 ? 0 : openedTime_;
+    }
     // Since when its queued answer has waited on the client without a byte taken; 0 when nothing waits.
     int64_t writeStalledSince() const { return output_.empty() ? 0 : writeProgressTime_; }
 
@@ -205,7 +210,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool peerClosed_ = false;
     // Nothing more is read or handled: the connection closes once its output is written.
     bool finishing_ = false;
-    // The request's framing was invalid (a bad or repeated Content-Length).
+    // The request head left open where its body ends or which host it is for (see RequestFraming).
     bool badFraming_ = false;
     // A piece answer turned into 416: its pieces are dropped until it ends.
     bool droppingPieces_ = false;
@@ -213,6 +218,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // The produced body is framed as chunks (else it ends with the connection).
     bool producedChunked_ = false;
     int64_t requestStartTime_ = 0;
+    int64_t openedTime_ = 0;
     int64_t writeProgressTime_ = 0;
     // Bytes received after the request being handled.
     size_t followingBytes_ = 0;

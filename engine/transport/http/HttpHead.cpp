@@ -92,6 +92,28 @@ int64_t readContentLength(std::string_view value, int64_t limit) {
     return parsed > limit ? -1 : parsed;
 }
 
+void RequestFraming::take(std::string_view name, std::string_view value) {
+    if (name == "content-length") {
+        const int64_t parsed = readContentLength(value, bodyLimit_);
+        if (++lengths_ > 1)
+            fail("repeated Content-Length");
+        else if (parsed < 0)
+            fail("Content-Length not a length within the limit");
+        else
+            contentLength_ = parsed;
+    } else if (name == "transfer-encoding") {
+        fail("Transfer-Encoding on a request");
+    } else if (name == "host") {
+        if (++hosts_ > 1)
+            fail("repeated Host");
+    }
+}
+
+void RequestFraming::fail(const char* fault) {
+    if (fault_ == nullptr)
+        fault_ = fault;
+}
+
 void splitRequestTarget(std::string& target, std::string& path, std::map<std::string, std::string>& query) {
     if (target.size() > 1 && target.compare(0, 2, "//") == 0)
         target.erase(0, 1);

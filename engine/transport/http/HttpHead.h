@@ -27,6 +27,31 @@ bool splitRequestLine(std::string_view line, std::string_view& method, std::stri
 // The Content-Length `value` as a number, or -1 unless it is all digits and at most `limit`.
 int64_t readContentLength(std::string_view value, int64_t limit);
 
+// Reads the fields of a request head that say where its body ends and which host it is for, and finds
+// a head that leaves either open: more than one Content-Length (even when they agree) or one that is not
+// a length within the limit, any Transfer-Encoding (a request body is only ever read by its length, so
+// one framed otherwise, with or without a Content-Length, would be taken for the next request), more
+// than one Host. Such a request is refused whole.
+class RequestFraming {
+  public:
+    explicit RequestFraming(int64_t bodyLimit) : bodyLimit_(bodyLimit) {}
+    // Takes the head's next field, its name lower-cased and both trimmed.
+    void take(std::string_view name, std::string_view value);
+    // What makes the head ambiguous, the first fault found; null when it is not.
+    const char* fault() const { return fault_; }
+    // The body's length; 0 when there is none or the head is ambiguous.
+    int64_t contentLength() const { return fault_ ? 0 : contentLength_; }
+
+  private:
+    void fail(const char* fault);
+
+    int64_t bodyLimit_;
+    int64_t contentLength_ = 0;
+    int lengths_ = 0;
+    int hosts_ = 0;
+    const char* fault_ = nullptr;
+};
+
 // Normalises a request `target` in place (a leading "//" becomes "/", dot segments resolved) and
 // takes from it the `path` before any "?" or "#" and the URL-decoded `query` parameters.
 void splitRequestTarget(std::string& target, std::string& path, std::map<std::string, std::string>& query);

@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Time.h"
@@ -27,10 +28,12 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 struct HttpServer::Network {
-    explicit Network(asio::io_context& io) : acceptor(io), timer(io), retryTimer(io) {}
+    explicit Network(asio::io_context& io) : acceptor(io), timer(io), retryTimer(io), roomTimer(io) {}
     tcp::acceptor acceptor;
     asio::steady_timer timer;
     asio::steady_timer retryTimer;
+    // At the limit: wakes the accepting when the next connection can give way.
+    asio::steady_timer roomTimer;
 };
 
 namespace {
@@ -113,6 +116,7 @@ bool HttpServer::open(const std::string& addressText, uint32_t& requestedPort, b
     closed = false;
     acceptPaused_ = false;
     backlogWaiting_ = false;
+    crowded_ = false;
     // A new socket hands clients over as they connect.
     deferring_ = false;
     singleAccepts_ = 0;
@@ -133,6 +137,7 @@ bool HttpServer::close() {
     network_->acceptor.close(ignored);
     network_->timer.cancel();
     network_->retryTimer.cancel();
+    network_->roomTimer.cancel();
     acceptGeneration_ += 1;
     acceptArmed_ = false;
     acceptPaused_ = false;
@@ -229,10 +234,8 @@ void HttpServer::acceptWaiting() {
     constexpr int kAcceptTurn = 64;
     int accepted = 0;
     for (int turn = 0; turn < kAcceptTurn; ++turn) {
-        if (connections.size() >= maxConnections) {
-            // The timer lets a waiting client in when a connection can give way to it.
+        if (connections.size() >= maxConnections && !roomAtLimit()) {
             accepting_ = false;
-            acceptPaused_ = true;
             adaptDeferral(accepted);
             return;
         }
@@ -249,6 +252,13 @@ void HttpServer::acceptWaiting() {
             accepting_ = false;
             // The listening socket is watched edge-triggered: it is only waited on once it is drained.
             if (error == EAGAIN || error == EWOULDBLOCK) {
+                crowded_ = false;
+                if (silentClosed_ > 0) {
+                    SERVER_LOG(info,
+                               "Close %d idle connection(s) that waited in the backlog and sent nothing",
+                               silentClosed_);
+                    silentClosed_ = 0;
+                }
                 adaptDeferral(accepted);
                 startAccept();
             } else {
@@ -264,6 +274,8 @@ void HttpServer::acceptWaiting() {
         connection->network_->peer.resize(
             std::min<size_t>(peerLength, connection->network_->peer.capacity()));
         admit(connection);
+        if (crowded_)
+            closeIfSilentTooLong(connection);
         if (closed || !network_->acceptor.is_open()) {
             accepting_ = false;
             return;
@@ -319,22 +331,77 @@ void HttpServer::onAcceptFailed(int error, const std::string& message) {
     scheduleAcceptRetry();
 }
 
-bool HttpServer::roomForWaitingClient() {
-    pollfd listening{static_cast<int>(network_->acceptor.native_handle()), POLLIN, 0};
-    if (::poll(&listening, 1, 0) != 1 || (listening.revents & POLLIN) == 0) {
+bool HttpServer::roomAtLimit() {
+    const size_t waiting = clientsWaiting();
+    if (waiting == 0) {
+        // Nobody to make room for: the next client to connect wakes the accepting.
+        acceptPaused_ = true;
         backlogWaiting_ = false;
+        startAccept();
         return false;
     }
-    if (connections.size() < maxConnections || makeRoom()) {
+    // Those waiting now were held up by the limit; whoever of them sent nothing while they waited
+    // is found out as it is accepted.
+    crowded_ = true;
+    int64_t next = 0;
+    if (makeRoom(waiting, next) > 0) {
+        acceptPaused_ = false;
         backlogWaiting_ = false;
         return true;
     }
+    acceptPaused_ = true;
     if (!backlogWaiting_) {
-        SERVER_LOG(info, "All %d connection(s) answering, new clients wait in the backlog",
+        SERVER_LOG(info, "None of %d connection(s) can give way yet, new clients wait in the backlog",
                    static_cast<int>(connections.size()));
     }
     backlogWaiting_ = true;
+    if (next != 0)
+        scheduleRoomCheck(next);
     return false;
+}
+
+size_t HttpServer::clientsWaiting() const {
+    // For a listening socket the system reports the length of its accept queue as the unacknowledged
+    // count.
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    if (::getsockopt(static_cast<int>(network_->acceptor.native_handle()), IPPROTO_TCP, TCP_INFO, &info,
+                     &length) == 0) {
+        return info.tcpi_unacked;
+    }
+    pollfd listening{static_cast<int>(network_->acceptor.native_handle()), POLLIN, 0};
+    return ::poll(&listening, 1, 0) == 1 && (listening.revents & POLLIN) != 0 ? 1 : 0;
+}
+
+void HttpServer::scheduleRoomCheck(int64_t at) {
+    const int64_t wait = std::max<int64_t>(at - uptime(), 1000);
+    network_->roomTimer.expires_after(std::chrono::microseconds(wait));
+    network_->roomTimer.async_wait([this, guard = std::weak_ptr<int>(guard_),
+                                    generation = acceptGeneration_](const boost::system::error_code& error) {
+        if (guard.expired() || error || closed || generation != acceptGeneration_ || !acceptPaused_)
+            return;
+        acceptWaiting();
+    });
+}
+
+void HttpServer::closeIfSilentTooLong(const std::shared_ptr<HttpConnection>& connection) {
+    if (!connection->isOpen() || connection->firstHeadWaitSince() == 0 || connection->requestStartTime() != 0)
+        return;
+    // Nothing has come from the client since the connection was set up: the system's time since its
+    // last segment is the time since it connected.
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    if (::getsockopt(connection->descriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return;
+    const int64_t current = uptime();
+    connection->openedTime_ = current - static_cast<int64_t>(info.tcpi_last_ack_recv) * 1000;
+    if (connection->openedTime_ + headGiveWay > current)
+        return;
+    auto found = std::find(connections.rbegin(), connections.rend(), connection);
+    if (found != connections.rend())
+        connections.erase(std::next(found).base());
+    connection->close();
+    ++silentClosed_;
 }
 
 void HttpServer::resumeAccept() {
@@ -363,13 +430,52 @@ void HttpServer::scheduleAcceptRetry() {
         });
 }
 
-bool HttpServer::makeRoom() {
-    // Idle connections (no byte of a request yet) give way first, the longest idle first; then those
-    // still waiting for the rest of a request. A connection owing or writing an answer never does.
+size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
     const int64_t current = uptime();
-    auto chosen = connections.end();
-    bool chosenIdle = false;
-    int64_t chosenTime = 0;
+    next = 0;
+    auto later = [&next](int64_t at) {
+        if (next == 0 || at < next)
+            next = at;
+    };
+    // Connections still owing their first head are the ones a flood opens: all past their give-way go.
+    size_t freed = 0;
+    int idle = 0;
+    bool owingHead = false;
+    for (auto it = connections.begin(); it != connections.end();) {
+        const auto connection = *it;
+        const int64_t since = connection->firstHeadWaitSince();
+        if (since == 0 || !connection->isWaiting()) {
+            ++it;
+            continue;
+        }
+        if (since + headGiveWay > current) {
+            owingHead = true;
+            later(since + headGiveWay);
+            ++it;
+            continue;
+        }
+        it = connections.erase(it);
+        idle += connection->requestStartTime() == 0 ? 1 : 0;
+        connection->close();
+        ++freed;
+    }
+    if (freed > 0) {
+        SERVER_LOG(
+            info,
+            "Close %d connection(s) without a whole first request to make room (%d idle, %d unfinished), "
+            "%d open",
+            static_cast<int>(freed), idle, static_cast<int>(freed) - idle,
+            static_cast<int>(connections.size()));
+    }
+    // Clients already answered or sending give way only when no such connection is left to do so.
+    if (freed >= wanted || owingHead)
+        return freed;
+    struct Candidate {
+        bool idle;
+        int64_t since;
+        std::list<std::shared_ptr<HttpConnection>>::iterator at;
+    };
+    std::vector<Candidate> candidates;
     for (auto it = connections.begin(); it != connections.end(); ++it) {
         const auto& connection = *it;
         if (!connection->isWaiting())
@@ -377,42 +483,56 @@ bool HttpServer::makeRoom() {
         const bool idle = connection->requestStartTime() == 0;
         const int64_t since = idle ? connection->lastActiveTime : connection->requestStartTime();
         if (since + idleGiveWay > current)
-            continue;
-        if (chosen == connections.end() || (idle && !chosenIdle) ||
-            (idle == chosenIdle && since < chosenTime)) {
-            chosen = it;
-            chosenIdle = idle;
-            chosenTime = since;
-        }
+            later(since + idleGiveWay);
+        else
+            candidates.push_back({idle, since, it});
     }
-    if (chosen == connections.end()) {
+    if (candidates.empty()) {
         // A client that has taken nothing of its answer for longer than stalledGiveWay is no longer
-        // receiving one: the longest stalled gives way.
+        // receiving one: those stalled longest give way first.
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const int64_t stalled = (*it)->writeStalledSince();
-            if (stalled == 0 || stalled + stalledGiveWay >= current)
+            if (stalled == 0)
                 continue;
-            if (chosen == connections.end() || stalled < chosenTime) {
-                chosen = it;
-                chosenTime = stalled;
-            }
+            if (stalled + stalledGiveWay >= current)
+                later(stalled + stalledGiveWay + 1);
+            else
+                candidates.push_back({false, stalled, it});
         }
     }
-    if (chosen == connections.end())
-        return false;
-    auto connection = *chosen;
-    connections.erase(chosen);
-    SERVER_LOG(info, "Close %s connection(%s) to make room, %d connection(s) open",
-               chosenIdle ? "idle" : (connection->isWaiting() ? "unfinished" : "stalled"),
-               connection->client.c_str(), static_cast<int>(connections.size()));
-    connection->close();
-    return true;
+    // Idle connections first, the longest idle first; then those still waiting for the rest of a request.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.idle != b.idle ? a.idle : a.since < b.since;
+    });
+    for (const Candidate& candidate : candidates) {
+        if (freed >= wanted)
+            break;
+        auto connection = *candidate.at;
+        connections.erase(candidate.at);
+        const char* kind = !connection->isWaiting() ? "stalled" : (candidate.idle ? "idle" : "unfinished");
+        SERVER_LOG(info, "Close %s connection(%s) to make room, %d connection(s) open", kind,
+                   connection->client.c_str(), static_cast<int>(connections.size()));
+        connection->close();
+        ++freed;
+    }
+    return freed;
 }
 
 void HttpServer::closeExpiredConnections() {
     int64_t current = uptime();
     for (auto it = connections.begin(); it != connections.end();) {
         auto connection = *it;
+        int64_t headWait = connection->firstHeadWaitSince();
+        if (headWait != 0 && headWait + headTimeout < current && connection->isOpen()) {
+            it = connections.erase(it);
+            SERVER_LOG(
+                info,
+                "Close connection(%s), no whole request head %ld ms after it opened, %d connection(s) now",
+                connection->client.c_str(), static_cast<long>((current - headWait) / 1000),
+                static_cast<int>(connections.size()));
+            connection->close();
+            continue;
+        }
         int64_t requestStart = connection->requestStartTime();
         if (requestStart != 0 && requestStart + requestTimeout < current && connection->isOpen()) {
             it = connections.erase(it);
@@ -464,11 +584,9 @@ void HttpServer::onTimer() {
         return;
     closeExpiredConnections();
     resumeAccept();
-    // At the limit, a client waiting in the backlog is let in once a connection can give way to it.
-    if (acceptPaused_ && roomForWaitingClient()) {
-        acceptPaused_ = false;
+    // At the limit, clients waiting in the backlog are let in once connections can give way to them.
+    if (acceptPaused_ && !acceptArmed_)
         acceptWaiting();
-    }
     startTimer();
 }
 

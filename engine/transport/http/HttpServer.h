@@ -53,14 +53,24 @@ class HttpServer {
     // Microseconds an answer may wait on a client that takes none of its bytes before the connection
     // is closed; a client that reads, however slowly, is not affected.
     int64_t writeTimeout = 60000000;
+    // Microseconds a connection has, from its opening, to deliver the whole head of its first request:
+    // a client that connects and sends nothing, or trickles a head, holds a connection no longer.
+    int64_t headTimeout = 5000000;
     // At most this many connections are open, so a flood cannot exhaust descriptors or memory. At the
-    // limit nothing more is accepted: when a client waits in the listen backlog, an idle connection
-    // gives way to it; when every connection is answering, the backlog holds the client until one ends.
-    // An answer in flight is never cut to make room.
+    // limit, while clients wait in the listen backlog, every connection past its give-way time is
+    // closed at once to make room for them; when none can give way, the backlog holds the clients
+    // until one can or one ends. An answer in flight is never cut to make room.
     size_t maxConnections = 256;
-    // Microseconds a connection must have been idle, or waiting for the rest of its request, before it
-    // gives way to a client waiting at the limit: a client just accepted has had no time to send its
-    // request yet, and closing it would cut off a request on its way.
+    // Microseconds from its opening after which a connection that has not yet brought the whole head of
+    // its first request gives way to clients waiting at the limit. A client sends its request as it
+    // connects, so this only has to cover its way here; it is kept short so that a flood of silent or
+    // trickling connections is cleared ahead of the clients waiting behind it. A connection that
+    // waited in the backlog that long with nothing to send is closed as it is accepted.
+    int64_t headGiveWay = 200000;
+    // Microseconds a connection between requests, or waiting for the rest of a later request or of a
+    // body, must have been so before it gives way to a client waiting at the limit. Such a connection
+    // belongs to a client that has already been answered or is sending, so it gives way only while no
+    // connection still owes its first head, and only as many as clients wait.
     int64_t idleGiveWay = 1000000;
     // Microseconds after which an answer whose client has taken none of it may give way to a client
     // waiting at the limit; its client is not reading, whatever its window says.
@@ -90,8 +100,17 @@ class HttpServer {
     void admit(const std::shared_ptr<HttpConnection>& connection);
     // After a connection ended: accepts again when the limit had stopped accepting.
     void resumeAccept();
-    // At the limit: whether a client waits in the listen queue and a connection gave way to it.
-    bool roomForWaitingClient();
+    // At the limit: whether connections gave way to clients waiting in the listen queue. When none
+    // did, accepting waits for a client to come, for the next connection able to give way, or for
+    // one to end.
+    bool roomAtLimit();
+    // Clients waiting in the listen queue, handed over and not yet accepted.
+    size_t clientsWaiting() const;
+    // Waits until `at` (uptime microseconds), when a connection can give way at the limit.
+    void scheduleRoomCheck(int64_t at);
+    // A client accepted while clients piled up at the limit that has sent nothing since it connected
+    // has its opening dated back to then; closed at once when that is past its give-way time.
+    void closeIfSilentTooLong(const std::shared_ptr<HttpConnection>& connection);
     // Whether the listening socket still answers for its options.
     bool probeAcceptor();
     void startTimer();
@@ -99,9 +118,11 @@ class HttpServer {
     void keepServiceAlive();
     void closeExpiredConnections();
     void scheduleAcceptRetry();
-    // Closes the longest idle connection (else one still receiving its request; either only past
-    // idleGiveWay), else an answer stalled past stalledGiveWay; false when no connection can give way.
-    bool makeRoom();
+    // Closes, for `wanted` waiting clients, every connection past headGiveWay that still owes its first
+    // head; when none is left owing one, also up to `wanted` in all of those between or inside later
+    // requests past idleGiveWay (the longest idle first), else answers stalled past stalledGiveWay.
+    // Returns how many were closed; when none, `next` is when one could give way (0: none will).
+    size_t makeRoom(size_t wanted, int64_t& next);
 
     std::unique_ptr<Network> network_;
     std::atomic<int> acceptorHandle_{-1};
@@ -109,6 +130,11 @@ class HttpServer {
     bool acceptPaused_ = false;
     // At the limit with a client in the backlog and no connection able to give way.
     bool backlogWaiting_ = false;
+    // Clients piled up at the limit and the listen queue has not been drained since: those accepted
+    // may have waited in it.
+    bool crowded_ = false;
+    // Clients accepted while crowded and closed at once for having sent nothing, not yet logged.
+    int32_t silentClosed_ = 0;
     // A wait for the listening socket, or the next turn of accepting, is outstanding.
     bool acceptArmed_ = false;
     // Accepting is under way (a connection answered at once may end within it).

@@ -213,7 +213,8 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         {simple("/play/locals/a.m3u8?file=" + enc((data() / "media" / "ok.ts").string())), 200},
         {simple("/download/add?enc=raw&url=http%3A%2F%2F127.0.0.1%3A9%2Fb&filepath=" + enc("/etc/cron.d/x")),
          200},
-        {simple("/state/ok", "Host: evil.example\r\n"), 403},
+        // A second Host leaves open whom the request is for.
+        {simple("/state/ok", "Host: evil.example\r\n"), 400},
         {"GET /state/ok HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 403},
         {simple("/state/ok", "Origin: http://evil.example\r\n"), 403},
         {"GARBAGE\r\n\r\n", 0},

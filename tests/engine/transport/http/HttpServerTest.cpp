@@ -74,6 +74,10 @@ struct Handler : HttpConnectionListener {
             connection->sendChunkData("");
             return true;
         }
+        if (connection->path == "/state/ok") {
+            connection->sendResponse(200, "OK", "text/plain", "ok");
+            return true;
+        }
         if (connection->path == "/echo") {
             connection->sendResponse(200, "OK", "text/plain", connection->body);
             return true;
@@ -347,6 +351,31 @@ class RawStream {
     std::string received_;
     bool ended_ = false;
 };
+
+// Answers on one kept connection split at their Content-Length: status line, head and body of each.
+struct Answer {
+    std::string status;
+    std::string head;
+    std::string body;
+};
+
+std::vector<Answer> splitAnswers(const std::string& reply) {
+    std::vector<Answer> answers;
+    for (size_t at = 0; at < reply.size();) {
+        size_t end = reply.find("\r\n\r\n", at);
+        if (end == std::string::npos)
+            break;
+        Answer answer;
+        answer.head = reply.substr(at, end + 4 - at);
+        answer.status = answer.head.substr(0, answer.head.find("\r\n"));
+        size_t lengthAt = answer.head.find("Content-Length: ");
+        size_t length = lengthAt == std::string::npos ? 0 : std::stoul(answer.head.substr(lengthAt + 16));
+        answer.body = reply.substr(end + 4, length);
+        answers.push_back(answer);
+        at = end + 4 + length;
+    }
+    return answers;
+}
 
 class HttpServerTest : public ::testing::Test {
   protected:
@@ -965,6 +994,8 @@ TEST_F(HttpServerTest, AtTheLimitANewClientWaitsInTheBacklogAndNoAnswerIsCut) {
 TEST_F(HttpServerTest, AtTheLimitClientsJustAcceptedKeepTheirPlace) {
     HttpServer server("HLS", io, &handler);
     server.maxConnections = 4;
+    // Longer than this test's clients may take, on a loaded machine, to send once they are let in.
+    server.headGiveWay = 2000000;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     constexpr size_t kClients = 40;
@@ -1001,7 +1032,7 @@ TEST_F(HttpServerTest, AtTheLimitAnIdleConnectionGivesWayToAWaitingClient) {
 
     const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
-    EXPECT_TRUE(logs.contains("Close idle connection"));
+    EXPECT_TRUE(logs.contains("without a whole first request to make room"));
     EXPECT_TRUE(handler.held.front()->isOpen());
     ASSERT_TRUE(handler.held.front()->sendResponse(200, "OK", "text/plain", "late"));
     server.close();
@@ -1022,6 +1053,208 @@ TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
     EXPECT_TRUE(runUntil(io, [&] {
         return std::any_of(tricklers.begin(), tricklers.end(), [](const auto& t) { return t->ended(); });
     }));
+    server.close();
+}
+
+// A loopback client socket of this test, connected (blocking) and then left non-blocking; -1 on failure.
+int connectTo(uint16_t port) {
+    int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    return descriptor;
+}
+
+// Sends a request on a new connection and reads until the server closes it; empty when no whole answer
+// came within `limit`.
+std::string pollOnce(uint16_t port, const std::string& request, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int descriptor = connectTo(port);
+    if (descriptor < 0)
+        return std::string();
+    std::string reply;
+    bool ended = ::send(descriptor, request.data(), request.size(), MSG_NOSIGNAL) !=
+                 static_cast<ssize_t>(request.size());
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd waiting{descriptor, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) != 1) {
+            reply.clear();
+            break;
+        }
+        char buffer[4096];
+        const ssize_t count = ::recv(descriptor, buffer, sizeof(buffer), 0);
+        if (count > 0)
+            reply.append(buffer, static_cast<size_t>(count));
+        else
+            ended = count == 0 || (errno != EAGAIN && errno != EINTR);
+    }
+    ::close(descriptor);
+    return reply;
+}
+
+// Whether the server has ended the connection of this client socket: its end or a reset has come.
+bool endedByServer(int descriptor) {
+    char buffer[256];
+    for (;;) {
+        const ssize_t count = ::recv(descriptor, buffer, sizeof(buffer), 0);
+        if (count == 0)
+            return true;
+        if (count < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    }
+}
+
+// The player polls its state, a new connection each time, while a thousand clients hold connections
+// without sending a byte and three hundred trickle request heads a byte at a time: each poll is answered
+// promptly, and every connection of the flood is closed.
+TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingClients) {
+    constexpr size_t kIdle = 1000;
+    constexpr size_t kTrickling = 300;
+    std::string somaxconn;
+    testing_support::runCommand("cat /proc/sys/net/core/somaxconn", &somaxconn);
+    if (std::atoi(somaxconn.c_str()) < static_cast<int>(kIdle + kTrickling))
+        GTEST_SKIP() << "the system's listen queue is limited to " << somaxconn;
+    // The flood's client sockets and the server's connections share this process's descriptors.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    const rlim_t needed = kIdle + kTrickling + 1024;
+    ASSERT_GE(original.rlim_max, needed) << "the descriptor limit cannot be raised enough";
+    rlimit raised = original;
+    raised.rlim_cur = std::max(original.rlim_cur, needed);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+    asio::io_context serverIo;
+    HttpServer server("HLS", serverIo, &handler);
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::thread serving([&] { serverIo.run(); });
+    std::vector<int> idle;
+    std::vector<int> trickling;
+    for (size_t i = 0; i < kIdle; ++i)
+        idle.push_back(connectTo(static_cast<uint16_t>(port)));
+    const std::string start = "GET /state/ok HTTP/1.1\r\nX-Slow: ";
+    for (size_t i = 0; i < kTrickling; ++i) {
+        trickling.push_back(connectTo(static_cast<uint16_t>(port)));
+        ::send(trickling.back(), start.data(), start.size(), MSG_NOSIGNAL);
+    }
+    EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+    EXPECT_EQ(std::count(trickling.begin(), trickling.end(), -1), 0);
+
+    using Clock = std::chrono::steady_clock;
+    const auto pollingEnd = Clock::now() + std::chrono::seconds(4);
+    auto nextTrickle = Clock::now();
+    std::vector<int64_t> latencies;
+    while (Clock::now() < pollingEnd) {
+        if (Clock::now() >= nextTrickle) {
+            for (int descriptor : trickling)
+                ::send(descriptor, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            nextTrickle = Clock::now() + std::chrono::milliseconds(100);
+        }
+        const auto sent = Clock::now();
+        const std::string reply =
+            pollOnce(static_cast<uint16_t>(port), "GET /state/ok HTTP/1.1\r\n\r\n", std::chrono::seconds(10));
+        latencies.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+        ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << "poll " << latencies.size() << ": " << reply;
+    }
+    const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
+    std::printf("%zu polls through the flood, slowest %lld ms\n", latencies.size(),
+                static_cast<long long>(slowest));
+    // Here the slowest poll, the first, takes about a third of a second: the connections the flood opened
+    // first give way after their grace, and those behind them are cleared as they are accepted. The
+    // bound leaves room for a loaded machine under the sanitizers; before connections gave way at once
+    // no answer came within the poll's ten seconds.
+    EXPECT_LE(slowest, 2000);
+
+    // No connection of the flood is left to the expiry of idle connections.
+    std::vector<int> flood = idle;
+    flood.insert(flood.end(), trickling.begin(), trickling.end());
+    const auto closingEnd = Clock::now() + std::chrono::seconds(20);
+    size_t open = flood.size();
+    while (open > 0 && Clock::now() < closingEnd) {
+        open = static_cast<size_t>(
+            std::count_if(flood.begin(), flood.end(), [](int d) { return !endedByServer(d); }));
+        if (open > 0) {
+            std::vector<pollfd> waiting;
+            for (int descriptor : flood)
+                waiting.push_back({descriptor, POLLIN, 0});
+            ::poll(waiting.data(), waiting.size(), 100);
+        }
+    }
+    EXPECT_EQ(open, 0u);
+    for (int descriptor : flood)
+        ::close(descriptor);
+    std::promise<void> closedServer;
+    asio::post(serverIo, [&] {
+        server.close();
+        closedServer.set_value();
+    });
+    closedServer.get_future().wait();
+    serverIo.stop();
+    serving.join();
+    setrlimit(RLIMIT_NOFILE, &original);
+}
+
+// A connection that does not bring the whole head of its first request in time is closed, whether it
+// sends nothing or trickles the head; a kept connection idle between its requests is not.
+TEST_F(HttpServerTest, AConnectionWithoutAWholeFirstHeadInTimeIsClosed) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    server.headTimeout = 300000;
+    server.requestTimeout = 60000000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    const std::string end(100, 'z');
+    RawStream kept(io, static_cast<uint16_t>(port));
+    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return kept.received().find(end) != std::string::npos; }));
+    RawStream silent(io, static_cast<uint16_t>(port));
+    Trickler trickler(io, static_cast<uint16_t>(port));
+    EXPECT_TRUE(runUntil(io, [&] { return silent.ended() && trickler.ended(); }));
+    EXPECT_TRUE(logs.contains("no whole request head"));
+    EXPECT_EQ(handler.requests, 1);
+    EXPECT_FALSE(kept.ended());
+    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(runUntil(io, [&] { return splitAnswers(kept.received()).size() == 2; })) << kept.received();
+    server.close();
+}
+
+// At the limit, connections that still owe the head of their first request all give way together, and
+// a kept client idle between its requests keeps its place while any of them is left.
+TEST_F(HttpServerTest, AtTheLimitConnectionsOwingTheirFirstHeadGiveWayBeforeKeptClients) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    server.maxConnections = 3;
+    server.idleGiveWay = 100000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    RawStream kept(io, static_cast<uint16_t>(port));
+    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return splitAnswers(kept.received()).size() == 1; }));
+    RawStream silent(io, static_cast<uint16_t>(port));
+    Trickler trickler(io, static_cast<uint16_t>(port));
+    ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 3; }));
+    // Both are past their give-way by the time the next client comes.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(server.headGiveWay);
+    ASSERT_TRUE(runUntil(io, [&] { return std::chrono::steady_clock::now() > due; }));
+
+    const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(runUntil(io, [&] { return silent.ended() && trickler.ended(); }));
+    EXPECT_TRUE(logs.contains("Close 2 connection(s) without a whole first request to make room"));
+    EXPECT_FALSE(kept.ended());
+    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(runUntil(io, [&] { return splitAnswers(kept.received()).size() == 2; })) << kept.received();
     server.close();
 }
 
@@ -1397,32 +1630,7 @@ TEST_F(HttpServerTest, ABurstOfConnectionsWaitsInTheListenQueue) {
     server.close();
 }
 
-// Answers on one kept connection split at their Content-Length: status line, head and body of each.
-struct Answer {
-    std::string status;
-    std::string head;
-    std::string body;
-};
-
-std::vector<Answer> splitAnswers(const std::string& reply) {
-    std::vector<Answer> answers;
-    for (size_t at = 0; at < reply.size();) {
-        size_t end = reply.find("\r\n\r\n", at);
-        if (end == std::string::npos)
-            break;
-        Answer answer;
-        answer.head = reply.substr(at, end + 4 - at);
-        answer.status = answer.head.substr(0, answer.head.find("\r\n"));
-        size_t lengthAt = answer.head.find("Content-Length: ");
-        size_t length = lengthAt == std::string::npos ? 0 : std::stoul(answer.head.substr(lengthAt + 16));
-        answer.body = reply.substr(end + 4, length);
-        answers.push_back(answer);
-        at = end + 4 + length;
-    }
-    return answers;
-}
-
-TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndRepeatedLengthsAreRefused) {
+TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndAmbiguousRequestsAreRefused) {
     HttpServer server("HLS", io, &handler);
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
@@ -1445,6 +1653,23 @@ TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndRepeatedLengthsAreRefused) {
          "POST /echo HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 25\r\n\r\nGET /small HTTP/1.1\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
         {"text length", "POST /echo HTTP/1.1\r\nContent-Length: ten\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
+        {"length and chunks",
+         "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"chunks and length",
+         "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\nContent-Length: "
+         "8\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        // Read by its length of none, its chunks would be taken for the next request.
+        {"chunks alone", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"one host", "GET /small HTTP/1.1\r\nHost: 127.0.0.1:6990\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"two hosts", "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: localhost\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        // A proxy routing by the first would have sent elsewhere what the last lets in here.
+        {"other host first", "GET /small HTTP/1.1\r\nHost: media.example\r\nhost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
     };
     int handled = 0;
     for (const auto& item : cases) {
