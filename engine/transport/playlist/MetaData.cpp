@@ -30,6 +30,11 @@ constexpr int64_t kUint32Max = std::numeric_limits<uint32_t>::max();
 // Durations and start times (seconds) beyond this are damage or hostile input: far past any media
 // or clock value, and small enough that their milliseconds and sums stay inside int64.
 constexpr double kMaxSeconds = 1e12;
+// The longest segment taken (seconds). Writers cut segments of a few seconds, and even a film or a
+// whole recording written as one segment stays within hours; a segment's size is 32-bit, which a
+// day of video already outgrows. A longer one is hostile or damaged: a task paced by play time would
+// wait on it for good, and sizes estimated from it are absurd.
+constexpr double kMaxSegmentSeconds = 86400;
 
 enum class Tag {
     Other,
@@ -637,7 +642,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     channelName.c_str());
                 break;
             case Tag::Extinf:
-                if (!readSeconds(value, seconds)) {
+                if (!readSeconds(value, seconds) || seconds > kMaxSegmentSeconds) {
                     refuse("#EXTINF duration out of range");
                     break;
                 }

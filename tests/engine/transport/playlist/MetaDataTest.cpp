@@ -531,7 +531,11 @@ TEST(MetaDataTest, RefusesRemoteNumbersOutOfRange) {
         {"infinite duration", 0, false, "#EXTINF:1e999,\na.ts\n"},
         {"not-a-number duration", 0, false, "#EXTINF:nan,\na.ts\n"},
         {"duration past the limit", 0, false, "#EXTINF:9e15,\na.ts\n#EXTINF:9e15,\nb.ts\n"},
-        {"durations summing past int64", 0, false, repeated("#EXTINF:1000000000000,\na.ts\n", 9300)},
+        // A task paced by play time would wait on such a segment for good.
+        {"segment longer than a day", 0, false, "#EXTINF:0.001,\na.ts\n#EXTINF:100000000000,\nb.ts\n"},
+        {"a day and a millisecond", 0, false, "#EXTINF:1,\na.ts\n#EXTINF:86400.001,\nb.ts\n"},
+        {"hexadecimal duration past a day", 0, false, "#EXTINF:0x7fffffff,\na.ts\n"},
+        {"live segment longer than a day", 1, false, "#EXT-X-MEDIA-SEQUENCE:1\n#EXTINF:1e6,\na.ts\n"},
         {"start time overflowing in milliseconds", 1, false, "#EXT-ORVU-START-TIME:1e16\n#EXTINF:1,\na.ts\n"},
         {"infinite start time", 1, false, "#EXT-ORVU-START-TIME:1e999\n#EXTINF:1,\na.ts\n"},
         {"negative infinite start time", 1, false, "#EXT-ORVU-START-TIME:-1e999\n#EXTINF:1,\na.ts\n"},
@@ -564,13 +568,13 @@ TEST(MetaDataTest, RefusesRemoteNumbersOutOfRange) {
     ASSERT_TRUE(meta.loadM3u8(
         "#EXT-X-MEDIA-SEQUENCE:9223372036854775806\n#EXT-ORVU-START-TIME:1765950000.5\n"
         "#EXT-ORVU-CKS:PN=9223372036854775807,SZ=2147483000,CKS=4294967295\n#EXT-ORVU-CKS:PN=1,SZ=647\n"
-        "#EXTINF:1000000000000,\na.ts\n",
+        "#EXTINF:86400,\na.ts\n",
         0, true));
     ASSERT_EQ(meta.segments.size(), 1u);
     const MetaSegment& segment = meta.segments[0];
     EXPECT_EQ(segment.id, 9223372036854775806);
     EXPECT_EQ(segment.startTime, 1765950000000);
-    EXPECT_EQ(segment.duration, 1000000000000000);
+    EXPECT_EQ(segment.duration, 86400000);
     EXPECT_EQ(segment.size, 2147483647);
     EXPECT_EQ(segment.pieces[0].id, 9223372036854775807);
     EXPECT_EQ(segment.pieces[0].checksum, 4294967295u);
