@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -579,6 +580,49 @@ TEST(MetaDataTest, RefusesRemoteNumbersOutOfRange) {
     EXPECT_EQ(segment.pieces[0].id, 9223372036854775807);
     EXPECT_EQ(segment.pieces[0].checksum, 4294967295u);
     EXPECT_EQ(segment.pieces[1].offset, 2147483000);
+}
+
+// Every id and duration of the local playlist reads as its decimal text, at the int64 limits too.
+TEST(MetaDataTest, LocalPlaylistNamesEveryIdAndDurationInDecimal) {
+    const struct {
+        int64_t id;
+        int64_t duration;
+        const char* lines;
+    } cases[] = {
+        {0, 4500, "#EXTINF:4.500,\r\n0.ts\r\n"},
+        {7, 86400000, "#EXTINF:86400.000,\r\n7.ts\r\n"},
+        {-1, 1, "#EXTINF:0.001,\r\n-1.ts\r\n"},
+        {1000000007, 10009, "#EXTINF:10.009,\r\n1000000007.ts\r\n"},
+        {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
+         "#EXTINF:9223372036854775.807,\r\n9223372036854775807.ts\r\n"},
+        {std::numeric_limits<int64_t>::min(), -1500, "#EXTINF:-1.-500,\r\n-9223372036854775808.ts\r\n"},
+    };
+    MetaData meta;
+    std::string expected;
+    for (const auto& c : cases) {
+        MetaSegment segment;
+        segment.id = c.id;
+        segment.duration = c.duration;
+        meta.segments.push_back(segment);
+        expected += c.lines;
+    }
+    // Enough segments that the lines pass through several of the writer's buffers.
+    for (int64_t id = 100; id < 1100; ++id) {
+        MetaSegment segment;
+        segment.id = id;
+        segment.duration = id * 37;
+        meta.segments.push_back(segment);
+        char line[64];
+        std::snprintf(line, sizeof(line), "#EXTINF:%ld.%03ld,\r\n%ld.ts\r\n",
+                      static_cast<long>(id * 37 / 1000), static_cast<long>(id * 37 % 1000),
+                      static_cast<long>(id));
+        expected += line;
+    }
+    meta.buildM3u8(-1, true, true);
+    const std::string header = "#EXT-X-MEDIA-SEQUENCE:0\r\n";
+    const size_t body = meta.m3u8Text.find(header);
+    ASSERT_NE(body, std::string::npos) << meta.m3u8Text;
+    EXPECT_EQ(meta.m3u8Text.substr(body + header.size()), expected + "#EXT-X-ENDLIST\r\n");
 }
 
 // Ids and play times at the int64 limit must not overflow while the local playlist is written.
