@@ -199,10 +199,10 @@ TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
 
     EXPECT_GT(poller.polls(), 100);
     EXPECT_EQ(poller.failures(), 0);
-    // Unheld, a poll takes a few milliseconds under the sanitizers, and at most some 250 ms here while
-    // both open on a busy machine (every pass over 49,000 segments on the loop costs tens of them);
-    // reading the playlist on the loop held it for more than a second. The bound leaves a loaded
-    // two-core machine twice that room.
+    // Unheld, a poll takes a few milliseconds under the sanitizers; while both open, the longest took
+    // 100 to 250 ms on a busy machine and 160 to 190 ms on two cores shared with other tests (every pass
+    // over 49,000 segments on the loop costs tens of them). Reading the playlist on the loop held it
+    // for more than a second.
     EXPECT_LT(poller.longestMillis(), 600.0);
     std::printf("longest poll %.1f ms of %d\n", poller.longestMillis(), poller.polls());
 }
