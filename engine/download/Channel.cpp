@@ -699,7 +699,9 @@ void Channel::onSegmentComplete(core::tarnel::MetaSegment& segment) {
 
 void Channel::noteIndexChange() {
     indexChanged_ = true;
-    if (indexSavePosted_ || now() - lastIndexSave_ < lastIndexSaveCost_ * 10)
+    // The cost of a save is known once it is written: until then every segment that completed would
+    // post one more, each a copy of the whole playlist's progress on the loop.
+    if (indexSavePosted_ || indexWrites_ > 0 || now() - lastIndexSave_ < lastIndexSaveCost_ * 10)
         return;
     indexSavePosted_ = true;
     postIndexSave("segment");

@@ -117,7 +117,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int64_t completedDuration() const;
     void postIndexSave(const char* reason);
     // Saves the index soon after a segment completed: at once while saves are cheap, else once a
-    // time ten times the last save's cost has passed (from the schedule round).
+    // time ten times the last save's cost has passed, and never while a save is still being written
+    // (from the schedule round).
     void noteIndexChange();
     // The sum of the complete segments' sizes: what the item's files hold.
     int64_t storedBytes() const;

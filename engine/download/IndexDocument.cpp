@@ -8,14 +8,25 @@ namespace logic::download {
 
 IndexDocument::IndexDocument(json::Value root, const core::tarnel::MetaData& meta)
     : root_(std::move(root)), dataSize_(meta.dataSize), p2pGroupId_(meta.p2pGroupId) {
-    segments_.reserve(meta.segments.size());
-    pieces_.reserve(meta.segments.size());
+    // Sized first and filled in place: the loop makes this copy at every save, and appending each
+    // record cost a long playlist's save more than the copying itself.
+    size_t pieceCount = 0;
+    for (const auto& segment : meta.segments)
+        pieceCount += segment.pieces.size();
+    segments_.resize(meta.segments.size());
+    pieces_.resize(pieceCount);
+    SegmentState* segmentAt = segments_.data();
+    PieceState* pieceAt = pieces_.data();
     for (const auto& segment : meta.segments) {
-        segments_.push_back({segment.id, segment.completedPieceCount, segment.completedTime,
-                             segment.completedSize, pieces_.size(), segment.pieces.size()});
+        *segmentAt++ = {segment.id,
+                        segment.completedPieceCount,
+                        segment.completedTime,
+                        segment.completedSize,
+                        static_cast<size_t>(pieceAt - pieces_.data()),
+                        segment.pieces.size()};
         for (const auto& piece : segment.pieces)
-            pieces_.push_back(
-                {piece.id, piece.completedTime, piece.type, piece.receiveProtocol, piece.transferDepth});
+            *pieceAt++ = {piece.id, piece.completedTime, piece.type, piece.receiveProtocol,
+                          piece.transferDepth};
     }
 }
 

@@ -39,6 +39,15 @@ bool isSuccess(int32_t code) {
     return code >= 200 && code <= 299;
 }
 
+// The segments of a play list as its #EXTINF tags count them, up to one past `limit`.
+size_t countSegments(const std::string& body, size_t limit) {
+    size_t segments = 0;
+    for (size_t at = body.find("#EXTINF"); at != std::string::npos && segments <= limit;
+         at = body.find("#EXTINF", at + 7))
+        ++segments;
+    return segments;
+}
+
 // The address of a source's checksum document: its path with the extension replaced by ".xml".
 std::string checksumAddress(const std::string& address) {
     core::tarnel::Url parsed;
@@ -91,6 +100,8 @@ void SourceChannel::prepareMeta() {
 
 void SourceChannel::requestMeta() {
     Channel::activate(false);
+    // A read still running belongs to an earlier playlist.
+    ++metaReadSerial_;
     const std::string& location = metaData_->metaUrl;
     if (context_->qos == 0) {
         core::tarnel::Url parsed;
@@ -201,11 +212,59 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
     metaData_->showOrvuCks = enviroment().showOrvuCks;
     auto server = downloader->responseHeaders.find("server");
     context_->serverTexts[1] = server == downloader->responseHeaders.end() ? std::string() : server->second;
+    if (hlsMeta) {
+        const size_t segments = countSegments(downloader->responseBody, kMaxPlaylistSegments);
+        if (segments >= kOffLoopSegments && segments <= kMaxPlaylistSegments) {
+            readMetaOffLoop(downloader);
+            return true;
+        }
+    }
     if (!parseMeta(*downloader)) {
         context_->channelErrorCode = kMetaResponseFailed;
         respondOpen(500, "Meta Response Failed", "");
         return true;
     }
+    onMetaParsed(*downloader);
+    return true;
+}
+
+void SourceChannel::readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
+    auto read = std::make_shared<core::tarnel::MetaData>(metaData_->copyForLoad());
+    const int64_t serial = metaReadSerial_;
+    const int64_t openedAt = openTime;
+    const int64_t fetchDuration = now() - openTime;
+    std::weak_ptr<SourceChannel> weak = weak_from_this();
+    auto finish = [weak, serial, openedAt, read, downloader](bool loaded) {
+        auto self = weak.lock();
+        if (!self || !self->opened || serial != self->metaReadSerial_ || openedAt != self->openTime)
+            return;
+        *self->metaData_ = std::move(*read);
+        if (!loaded || self->metaData_->segments.empty()) {
+            core::common::Log::error(
+                "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), "
+                "size(%d)",
+                __LINE__, self->typeName().c_str(),
+                core::tarnel::redactUrl(downloader->url.empty() ? self->metaData_->metaUrl : downloader->url)
+                    .c_str(),
+                self->id.c_str(), static_cast<int>(downloader->responseBody.size()));
+            self->context_->channelErrorCode = kMetaResponseFailed;
+            self->respondOpen(500, "Meta Response Failed", "");
+            return;
+        }
+        self->takeParsedMeta(*downloader);
+        self->onMetaParsed(*downloader);
+    };
+    // The thread only reads the copy and posts back: the channel is used on the loop alone. A read
+    // still running from an earlier playlist is waited for first.
+    metaReader_ = std::jthread([read, text = downloader->responseBody, fetchDuration,
+                                finish = std::move(finish), io = services_.ioService]() mutable {
+        const bool loaded = read->loadM3u8(text, fetchDuration, true);
+        read.reset();
+        boost::asio::post(*io, [finish = std::move(finish), loaded] { finish(loaded); });
+    });
+}
+
+void SourceChannel::onMetaParsed(const core::tarnel::HttpDownloader& downloader) {
     if (firstSegment < 0 && !metaData_->segments.empty())
         firstSegment = metaData_->segments.front().id;
     if (auto* state = enviroment().getChannelState(stateSlot); state != nullptr && stateSlot >= 0)
@@ -214,36 +273,31 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
         const int64_t at = now();
         const int64_t start =
             gslbClient_ && gslbClient_->lastEventTime > 0 ? gslbClient_->lastEventTime : openTime;
-        const int64_t requested = std::max<int64_t>(downloader->totalUsedTime, 0);
+        const int64_t requested = std::max<int64_t>(downloader.totalUsedTime, 0);
         if (enviroment().playFrameStageReport)
-            reportStage(1, at - start - requested, requested, metaTryTimes + 1, *downloader);
+            reportStage(1, at - start - requested, requested, metaTryTimes + 1, downloader);
         else
-            reportClientStage(1, downloader->remoteAddress, at - start);
+            reportClientStage(1, downloader.remoteAddress, at - start);
     }
     metaParseCount += 1;
     context_->videoFormat = metaData_->p2pGroupId.empty() ? "m3u8" : "lm3u8";
     if (!onMetaReady()) {
         context_->channelErrorCode = kInternalProtocolFailed;
         respondOpen(500, "Internal Protocol Failed", "");
-        return true;
+        return;
     }
     if (channelOpenedTime == 0)
         channelOpenedTime = now();
     respondOpen(200, "OK", metaData_->m3u8Text);
-    return true;
 }
 
 bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
     const std::string& body = downloader.responseBody;
     const std::string finalUrl = downloader.url.empty() ? metaData_->metaUrl : downloader.url;
     if (hlsMeta) {
-        // The play list is read and answered whole on the service thread: one far longer than any
-        // real one would hold up everything else the engine does, and is refused unread.
-        size_t segments = 0;
-        for (size_t at = body.find("#EXTINF"); at != std::string::npos && segments <= kMaxPlaylistSegments;
-             at = body.find("#EXTINF", at + 7))
-            ++segments;
-        if (segments > kMaxPlaylistSegments) {
+        // One far longer than any real one is refused unread: every pass over its segments on the
+        // service thread would hold up everything else the engine does.
+        if (countSegments(body, kMaxPlaylistSegments) > kMaxPlaylistSegments) {
             core::common::Log::error(
                 "logic::base::Channel(%d)::[%s]Hls meta response of more than %d segments refused, url(%s), "
                 "channel(%s), size(%d)",
@@ -266,6 +320,13 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
             static_cast<int>(body.size()));
         return false;
     }
+    takeParsedMeta(downloader);
+    return true;
+}
+
+void SourceChannel::takeParsedMeta(const core::tarnel::HttpDownloader& downloader) {
+    const std::string& body = downloader.responseBody;
+    const std::string finalUrl = downloader.url.empty() ? metaData_->metaUrl : downloader.url;
     core::common::Log::info(
         "logic::base::Channel(%d)::[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data "
         "size "
@@ -292,7 +353,6 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
         if (!reached || playerSkipEndSegmentId < playerSkipBeginSegmentId)
             playerSkipBeginSegmentId = playerSkipEndSegmentId;
     }
-    return true;
 }
 
 void SourceChannel::requestChecksum() {

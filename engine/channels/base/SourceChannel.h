@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/channels/base/ChannelManager.h"
@@ -88,6 +89,9 @@ class SourceChannel : public Channel,
     static constexpr int32_t kMaxMetaTries = 100;
     // Segments of a play list the channel takes: some 28 hours of two-second segments.
     static constexpr size_t kMaxPlaylistSegments = 50000;
+    // Play lists of at least this many segments are read on a thread of their own: under the
+    // sanitizers reading one of 49,000 held everything else the engine does for a second.
+    static constexpr size_t kOffLoopSegments = 1000;
     // The protocol index under which segments restored from the segment cache are counted.
     static constexpr int32_t kLocalCacheProtocol = 5;
     // The 21-character suffix of the engine signature, shared with the play service; a setting.
@@ -134,6 +138,8 @@ class SourceChannel : public Channel,
                      const core::tarnel::HttpDownloader& downloader) override;
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
     bool parseMeta(const core::tarnel::HttpDownloader& downloader);
+    // The playlist is in the model: the stage record, onMetaReady and the answer to the player.
+    void onMetaParsed(const core::tarnel::HttpDownloader& downloader);
     void onMetaTimeout(int error);
     // The checksum document of a single-file source, read before its playlist.
     void requestChecksum();
@@ -418,8 +424,17 @@ class SourceChannel : public Channel,
     std::unique_ptr<tools::collector::ClientTraffic> reportTraffic_;
     // The walk behind rangeMessage; a channel whose list stays as loaded keeps it between calls.
     RangeWalk rangeWalk_;
+    // A long playlist being read off the loop, and the serial that a newer playlist request moves on so
+    // that an older read is dropped. Joined when the channel goes.
+    std::jthread metaReader_;
+    int64_t metaReadSerial_ = 0;
 
     core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
+    // The log line, load times and skip range of a playlist just read into the model.
+    void takeParsedMeta(const core::tarnel::HttpDownloader& downloader);
+    // Reads the playlist of `downloader` into a copy of the model on metaReader_; the model takes it
+    // on the loop, unless the channel closed, reopened or asked for another playlist meanwhile.
+    void readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);
     void onCheckTimer(int error);
     void signPlayUrl();
     // Writes the engine signature ("vrn", "vrnid", "appid", "vrntm", "vrnkey") into a query.

@@ -131,6 +131,7 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     if (answered && downloader->responseCode >= 200 && downloader->responseCode <= 299) {
         if (parseResponse(downloader->responseBody)) {
             quickFailures = 0;
+            unreadableAnswers = 0;
             listener_->reportServerError(1, *downloader);
             listener_->recordServerError(1, *downloader);
             auto version = downloader->responseHeaders.find("x-orvu-server-version");
@@ -161,7 +162,10 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             return true;
         }
         listener_->reportServerError(1, *downloader);
-        if (context_.gslbServerErrorCode == kResponseNotJson) {
+        const bool unreadable = context_.gslbServerErrorCode == kResponseNotJson;
+        unreadableAnswers += unreadable ? 1 : 0;
+        const auto answersTaken = std::max<size_t>(kMaxUnreadableAnswers, backupAddresses.size() + 1);
+        if (unreadable && static_cast<size_t>(unreadableAnswers) < answersTaken) {
             onTimeout(true);
         } else {
             char details[64];

@@ -91,6 +91,11 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
   public:
     static constexpr int32_t kType = 1;
     static constexpr int32_t kMaxTries = 100;
+    // Answers that are no JSON after which the query fails with kResponseNotJson, when the fallback
+    // addresses do not ask for more (each gets its turn): a service that answers with a page, a
+    // playlist or media gives the same answer to every try, and a hundred of them hold a download
+    // slot for minutes.
+    static constexpr int32_t kMaxUnreadableAnswers = 3;
 
     GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock, core::tarnel::Context& context,
              core::tarnel::MetaData& metaData, core::tarnel::Enviroment& enviroment,
@@ -124,6 +129,8 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     bool stageReported = false;
     // Failures in a row that ended before their time-out; each waits longer before the next try.
     int32_t quickFailures = 0;
+    // Answers since the last good one whose body was no JSON.
+    int32_t unreadableAnswers = 0;
 
   private:
     enum TimerPurpose { kTimeout = 1, kBackoff = 2 };

@@ -1,9 +1,10 @@
 // The local playlist, live merges, bulk segment updates and the state dumps of MetaData.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/front/common/Log.h"
@@ -27,21 +28,75 @@ std::string durationText(int64_t milliseconds) {
     return buffer;
 }
 
-// Appends durationText's text without building a string for it.
-void appendDuration(std::string& out, int64_t milliseconds) {
-    if (milliseconds < 0) {
-        out += durationText(milliseconds);
-        return;
+// Writes the local playlist's segment lines through a buffer of its own, appended to the text a few
+// kilobytes at a time: a playlist of tens of thousands of segments is written by few appends rather
+// than several per segment.
+class LineWriter {
+  public:
+    // What is written reaches `out` at the latest with flush().
+    explicit LineWriter(std::string& out) : out_(out) {}
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    LineWriter& text(std::string_view part) {
+        if (part.size() > sizeof(buffer_) - used_) {
+            flush();
+            if (part.size() > sizeof(buffer_)) {
+                out_.append(part);
+                return *this;
+            }
+        }
+        std::memcpy(buffer_ + used_, part.data(), part.size());
+        used_ += part.size();
+        return *this;
     }
-    char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof(buffer), milliseconds / 1000).ptr;
-    const int fraction = static_cast<int>(milliseconds % 1000);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + fraction / 100);
-    *end++ = static_cast<char>('0' + fraction / 10 % 10);
-    *end++ = static_cast<char>('0' + fraction % 10);
-    out.append(buffer, end);
-}
+    // In decimal, written by hand: the playlist's numbers are most of its text.
+    LineWriter& number(int64_t value) {
+        room(kNumberSize);
+        uint64_t magnitude = static_cast<uint64_t>(value);
+        if (value < 0) {
+            buffer_[used_++] = '-';
+            magnitude = ~magnitude + 1;
+        }
+        char digits[kNumberSize];
+        size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0)
+            buffer_[used_++] = digits[--count];
+        return *this;
+    }
+    // durationText's text.
+    LineWriter& duration(int64_t milliseconds) {
+        if (milliseconds < 0)
+            return text(durationText(milliseconds));
+        number(milliseconds / 1000);
+        room(4);
+        const int fraction = static_cast<int>(milliseconds % 1000);
+        buffer_[used_++] = '.';
+        buffer_[used_++] = static_cast<char>('0' + fraction / 100);
+        buffer_[used_++] = static_cast<char>('0' + fraction / 10 % 10);
+        buffer_[used_++] = static_cast<char>('0' + fraction % 10);
+        return *this;
+    }
+    void flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+  private:
+    static constexpr size_t kNumberSize = 20;
+    void room(size_t size) {
+        if (size > sizeof(buffer_) - used_)
+            flush();
+    }
+
+    std::string& out_;
+    char buffer_[4096];
+    size_t used_ = 0;
+};
 
 void appendMergeSummary(std::string& summary, const MetaSegment& segment, bool last) {
     if (segment.discontinuity)
@@ -173,27 +228,23 @@ void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
                "\r\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) + "\r\n";
     // Room for the usual lines of every segment, so that a long playlist is not copied as it grows.
     m3u8Text.reserve(m3u8Text.size() + (end - start) * (32 + (idNames ? 24 : 48 + channelName.size())));
+    LineWriter lines(m3u8Text);
     for (size_t i = start; i < end; ++i) {
         const MetaSegment& segment = segments[i];
         if (segment.discontinuity)
-            m3u8Text += "#EXT-X-DISCONTINUITY\r\n";
+            lines.text("#EXT-X-DISCONTINUITY\r\n");
         if (!idNames && showOrvuCks) {
-            m3u8Text += segment.totalDurationLine;
-            m3u8Text += segment.startTimeLine;
-            m3u8Text += segment.pieceNumberLine;
-            m3u8Text += segment.cksLines;
-            m3u8Text += segment.directLine;
+            lines.text(segment.totalDurationLine);
+            lines.text(segment.startTimeLine);
+            lines.text(segment.pieceNumberLine);
+            lines.text(segment.cksLines);
+            lines.text(segment.directLine);
         }
-        m3u8Text += "#EXTINF:";
-        appendDuration(m3u8Text, segment.duration);
-        m3u8Text += ",\r\n";
-        if (idNames) {
-            m3u8Text += std::to_string(segment.id);
-            m3u8Text += ".ts\r\n";
-        } else {
-            m3u8Text += segment.sliceUrl.view();
-            m3u8Text += "\r\n";
-        }
+        lines.text("#EXTINF:").duration(segment.duration).text(",\r\n");
+        if (idNames)
+            lines.number(segment.id).text(".ts\r\n");
+        else
+            lines.text(segment.sliceUrl.view()).text("\r\n");
         if (channelType == kChannelLive) {
             if (segment.discontinuity)
                 segmentsSummary += "(dis)";
@@ -202,6 +253,7 @@ void MetaData::buildM3u8(int64_t playTime, bool endList, bool idNames) {
                 segmentsSummary += ",";
         }
     }
+    lines.flush();
     if (channelType == kChannelVod) {
         segmentsSummary += "segment counts(" + std::to_string(end - start) + ")";
     } else if (channelType == kChannelLive) {

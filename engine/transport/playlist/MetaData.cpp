@@ -30,6 +30,11 @@ constexpr int64_t kUint32Max = std::numeric_limits<uint32_t>::max();
 // Durations and start times (seconds) beyond this are damage or hostile input: far past any media
 // or clock value, and small enough that their milliseconds and sums stay inside int64.
 constexpr double kMaxSeconds = 1e12;
+// The longest segment taken (seconds). Writers cut segments of a few seconds, and even a film or a
+// whole recording written as one segment stays within hours; a segment's size is 32-bit, which a
+// day of video already outgrows. A longer one is hostile or damaged: a task paced by play time would
+// wait on it for good, and sizes estimated from it are absurd.
+constexpr double kMaxSegmentSeconds = 86400;
 
 enum class Tag {
     Other,
@@ -373,6 +378,32 @@ void MetaData::reset() {
     pnPieces.clear();
 }
 
+MetaData MetaData::copyForLoad() {
+    std::vector<MetaSegment> keptSegments = std::move(segments);
+    std::map<int64_t, int64_t> keptTn = std::move(tnPieces);
+    std::map<int64_t, int64_t> keptPn = std::move(pnPieces);
+    std::string keptText = std::move(m3u8Text);
+    std::string keptSummary = std::move(segmentsSummary);
+    std::unordered_map<int64_t, size_t> keptIndex = std::move(firstSegmentAt_);
+    segments.clear();
+    tnPieces.clear();
+    pnPieces.clear();
+    m3u8Text.clear();
+    segmentsSummary.clear();
+    firstSegmentAt_.clear();
+    const ListShape keptShape = indexedShape_;
+    indexedShape_ = {};
+    MetaData copy = *this;
+    segments = std::move(keptSegments);
+    tnPieces = std::move(keptTn);
+    pnPieces = std::move(keptPn);
+    m3u8Text = std::move(keptText);
+    segmentsSummary = std::move(keptSummary);
+    firstSegmentAt_ = std::move(keptIndex);
+    indexedShape_ = keptShape;
+    return copy;
+}
+
 bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter) {
     reset();
     isM3u8 = true;
@@ -637,7 +668,7 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
                     channelName.c_str());
                 break;
             case Tag::Extinf:
-                if (!readSeconds(value, seconds)) {
+                if (!readSeconds(value, seconds) || seconds > kMaxSegmentSeconds) {
                     refuse("#EXTINF duration out of range");
                     break;
                 }
@@ -763,10 +794,25 @@ MetaData::ListShape MetaData::currentShape() const {
 
 void MetaData::rebuildSegmentIndex() {
     firstSegmentAt_.clear();
-    firstSegmentAt_.reserve(segments.size());
-    for (size_t i = 0; i < segments.size(); ++i)
-        firstSegmentAt_.try_emplace(segments[i].id, i);
+    // Hashing every id of a long list costs far more than learning that it is sorted.
+    idsSorted_ = std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById);
+    if (!idsSorted_) {
+        firstSegmentAt_.reserve(segments.size());
+        for (size_t i = 0; i < segments.size(); ++i)
+            firstSegmentAt_.try_emplace(segments[i].id, i);
+    }
     indexedShape_ = currentShape();
+}
+
+size_t MetaData::indexedSlot(int64_t segmentId) const {
+    if (idsSorted_) {
+        const auto found =
+            std::lower_bound(segments.begin(), segments.end(), segmentId,
+                             [](const MetaSegment& segment, int64_t id) { return segment.id < id; });
+        return static_cast<size_t>(found - segments.begin());
+    }
+    auto found = firstSegmentAt_.find(segmentId);
+    return found == firstSegmentAt_.end() ? segments.size() : found->second;
 }
 
 MetaSegment* MetaData::findSegment(int64_t segmentId) {
@@ -774,20 +820,19 @@ MetaSegment* MetaData::findSegment(int64_t segmentId) {
         return nullptr;
     if (!(indexedShape_ == currentShape()))
         rebuildSegmentIndex();
-    auto found = firstSegmentAt_.find(segmentId);
-    // A list changed under an unchanged shape shows as a slot that holds another id, or as an id the
-    // index lacks: index it again rather than answer another segment or none. Misses are rare (answers
-    // for segments that left the window), so confirming them costs little.
-    if (found == firstSegmentAt_.end() || found->second >= segments.size() ||
-        segments[found->second].id != segmentId) {
-        if (found == firstSegmentAt_.end() && getSegmentIndex(segmentId) < 0)
+    size_t slot = indexedSlot(segmentId);
+    // A list changed under an unchanged shape shows as a slot that holds another id, or as an id not
+    // found: index it again rather than answer another segment or none. Misses are rare (answers for
+    // segments that left the window), so confirming them by a scan costs little.
+    if (slot >= segments.size() || segments[slot].id != segmentId) {
+        if (getSegmentIndex(segmentId) < 0)
             return nullptr;
         rebuildSegmentIndex();
-        found = firstSegmentAt_.find(segmentId);
-        if (found == firstSegmentAt_.end())
+        slot = indexedSlot(segmentId);
+        if (slot >= segments.size() || segments[slot].id != segmentId)
             return nullptr;
     }
-    return &segments[found->second];
+    return &segments[slot];
 }
 
 int64_t MetaData::getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const {

@@ -22,14 +22,19 @@ class MetaData {
     MetaData& operator=(MetaData&&) noexcept = default;
 
     void reset();
+    // This model without what a load replaces (segments, piece maps, local playlist and the segment
+    // index), made without copying any of that: where a load on another thread starts from.
+    MetaData copyForLoad();
     // False, with the playlist left empty, when the text holds what this model cannot describe
     // (byte ranges, init sections, encryption, variant streams) or a number out of range.
     bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter);
     void reindex();
     int64_t getSegmentIndex(int64_t segmentId) const;
-    // The first segment with that id, as a scan of the list finds it, through an index built again
-    // on the first call after the list changed its storage, length or end ids, or a slot no longer
-    // holds its id; an id the index lacks is looked for by a scan before it is answered as missing.
+    // The first segment with that id, as a scan of the list finds it: by a binary search while the
+    // list is sorted by id (as reindex leaves it), else through an index. Whether it is sorted is
+    // learnt, and the index built, again on the first call after the list changed its storage,
+    // length or end ids, or a slot no longer holds its id; an id not found is looked for by a scan
+    // before it is answered as missing.
     MetaSegment* findSegment(int64_t segmentId);
     int64_t getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const;
     std::string channelUrl(int64_t segmentId) const;
@@ -110,8 +115,12 @@ class MetaData {
     };
     ListShape currentShape() const;
     void rebuildSegmentIndex();
+    // The slot the index (or the search) gives for an id, or segments.size() when it gives none.
+    size_t indexedSlot(int64_t segmentId) const;
 
     ListShape indexedShape_;
+    // Set while the indexed list is sorted by id: then it is searched, and firstSegmentAt_ stays empty.
+    bool idsSorted_ = false;
     std::unordered_map<int64_t, size_t> firstSegmentAt_;
 };
 

@@ -136,11 +136,10 @@ TEST_F(GslbClientTest, NoLocationAnswersThePlayerWithTheCode) {
 }
 
 TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
-    gslb.answer(200, "not json");
+    gslb.answer(503, "busy");
     client->backupAddresses = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
     client->start(gslb.url());
     ASSERT_TRUE(runUntil([&] { return client->quickFailures == 1; }));
-    EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kResponseNotJson);
     // The next try waits on the clock instead of following at once.
     clock.advance(99'000);
     io.restart();
@@ -167,6 +166,52 @@ TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
     ASSERT_GE(forced.size(), 4u);
     EXPECT_EQ(std::vector<bool>(forced.begin(), forced.begin() + 4),
               (std::vector<bool>{true, true, true, false}));
+}
+
+// An answer that is no JSON (a page, a playlist, media) is tried again a few times, and on each
+// fallback address, then fails the query with its code instead of taking all the tries.
+TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
+    const std::string ts = std::string("\x47\x40\x00\x10", 4) + std::string(184, '\xff');
+    const struct {
+        const char* name;
+        std::string body;
+        size_t backups;
+        int hits;
+    } cases[] = {{"text", "not json", 0, 3},
+                 {"media", ts + ts, 0, 3},
+                 {"a playlist", "#EXTM3U\n", 1, 3},
+                 {"five fallback addresses", "<html></html>", 5, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener = channel_testing::GslbTestListener();
+        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
+        client->backupAddresses.assign(c.backups, "127.0.0.1");
+        context.gslbServerErrorCode = -1;
+        const int before = gslb.hitCount();
+        gslb.answer(200, c.body);
+        client->start(gslb.url());
+        while (!settled()) {
+            const int seen = gslb.hitCount();
+            ASSERT_TRUE(runUntil([&] { return gslb.hitCount() > seen || settled(); }));
+            clock.advance(5'000'000);
+        }
+        EXPECT_EQ(gslb.hitCount() - before, c.hits);
+        EXPECT_EQ(listener.respondCode, 500);
+        EXPECT_EQ(listener.details, "GSLB Response Failed 52001");
+        EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kResponseNotJson);
+        EXPECT_EQ(listener.metaRequests, 0);
+    }
+    // A good answer after one that was no JSON starts the count again.
+    listener = channel_testing::GslbTestListener();
+    client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
+    gslb.answer(200, "not json");
+    client->start(gslb.url());
+    ASSERT_TRUE(runUntil([&] { return client->unreadableAnswers == 1; }));
+    gslb.answer(200, "{\"location\":\"http://127.0.0.1:4/c.m3u8\"}");
+    clock.advance(100'000);
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(listener.metaRequests, 1);
+    EXPECT_EQ(client->unreadableAnswers, 0);
 }
 
 TEST_F(GslbClientTest, AServerErrorIsATryAndTheNextAnswerSucceeds) {

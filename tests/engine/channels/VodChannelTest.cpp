@@ -45,14 +45,20 @@ using channel_testing::LoopbackCdn;
 
 class Events : public logic::base::EventListener {
   public:
-    void onChannelEvent(const std::shared_ptr<logic::base::Channel>&, int64_t segmentId, int32_t) override {
-        if (segmentId < 0)
-            answers += 1;
-        else
+    void onChannelEvent(const std::shared_ptr<logic::base::Channel>& channel, int64_t segmentId,
+                        int32_t) override {
+        if (segmentId >= 0) {
             pieces += 1;
+            return;
+        }
+        answers += 1;
+        if (auto source = std::dynamic_pointer_cast<logic::base::SourceChannel>(channel))
+            answeredSegments.push_back(source->metaData().segments.size());
     }
     int answers = 0;
     int pieces = 0;
+    // The playlist's segment count at each answer.
+    std::vector<size_t> answeredSegments;
 };
 
 // A report service on 127.0.0.1 keeping the form of every POST by path and act.
@@ -726,6 +732,48 @@ TEST_F(VodChannelTest, ALocalCachedPlaylistIsReadWithoutTheNetwork) {
         channel->close();
         channel.reset();
     }
+}
+
+// A long playlist is read off the loop and answered whole; a read that a close and reopen overtook
+// is dropped rather than answering with the playlist of before.
+TEST_F(VodChannelTest, ALongPlaylistIsReadOffTheLoopAndAnOvertakenReadIsDropped) {
+    const auto playlist = [](int count) {
+        std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+        for (int i = 0; i < count; ++i)
+            text += "#EXTINF:2.0,\nhttp://127.0.0.1:9/s" + std::to_string(i) + ".ts\n";
+        return text + "#EXT-X-ENDLIST\n";
+    };
+    const size_t first = logic::base::SourceChannel::kOffLoopSegments * 3;
+    const size_t second = logic::base::SourceChannel::kOffLoopSegments * 2;
+    enviroment.keyDataCache["long"] = {0, playlist(static_cast<int>(first))};
+    channel = open("http://127.0.0.1:9/play/caches/list.m3u8?key=long&m3v=1");
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    EXPECT_EQ(channel->metaData().segments.size(), first);
+    EXPECT_EQ(static_cast<size_t>(std::count(channel->answerBody.begin(), channel->answerBody.end(), '#')),
+              5 + first + 1);
+    EXPECT_EQ(events.answers, 1);
+    channel->close();
+
+    // The read of the first list starts, and the channel closes and opens again on the second list
+    // before it ends. A read of the second list starts only once the first one has posted its result,
+    // so by the first answer with the second list that result has come and gone.
+    clock.advance(1'000'000);
+    ASSERT_TRUE(channel->open());
+    channel->loadCachedMeta();
+    channel->close();
+    enviroment.keyDataCache["long"] = {0, playlist(static_cast<int>(second))};
+    clock.advance(1'000'000);
+    ASSERT_TRUE(channel->open());
+    events.answeredSegments.clear();
+    ASSERT_TRUE(runUntil([&] {
+        return std::find(events.answeredSegments.begin(), events.answeredSegments.end(), second) !=
+               events.answeredSegments.end();
+    }));
+    EXPECT_EQ(events.answeredSegments.front(), second);
+    EXPECT_EQ(std::count(events.answeredSegments.begin(), events.answeredSegments.end(), first), 0);
+    EXPECT_EQ(channel->answerCode, 200);
+    EXPECT_EQ(channel->metaData().segments.size(), second);
 }
 
 TEST_F(VodChannelTest, CloseDropsTheStoredSegmentsAndAReopenStartsAfresh) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -531,7 +532,11 @@ TEST(MetaDataTest, RefusesRemoteNumbersOutOfRange) {
         {"infinite duration", 0, false, "#EXTINF:1e999,\na.ts\n"},
         {"not-a-number duration", 0, false, "#EXTINF:nan,\na.ts\n"},
         {"duration past the limit", 0, false, "#EXTINF:9e15,\na.ts\n#EXTINF:9e15,\nb.ts\n"},
-        {"durations summing past int64", 0, false, repeated("#EXTINF:1000000000000,\na.ts\n", 9300)},
+        // A task paced by play time would wait on such a segment for good.
+        {"segment longer than a day", 0, false, "#EXTINF:0.001,\na.ts\n#EXTINF:100000000000,\nb.ts\n"},
+        {"a day and a millisecond", 0, false, "#EXTINF:1,\na.ts\n#EXTINF:86400.001,\nb.ts\n"},
+        {"hexadecimal duration past a day", 0, false, "#EXTINF:0x7fffffff,\na.ts\n"},
+        {"live segment longer than a day", 1, false, "#EXT-X-MEDIA-SEQUENCE:1\n#EXTINF:1e6,\na.ts\n"},
         {"start time overflowing in milliseconds", 1, false, "#EXT-ORVU-START-TIME:1e16\n#EXTINF:1,\na.ts\n"},
         {"infinite start time", 1, false, "#EXT-ORVU-START-TIME:1e999\n#EXTINF:1,\na.ts\n"},
         {"negative infinite start time", 1, false, "#EXT-ORVU-START-TIME:-1e999\n#EXTINF:1,\na.ts\n"},
@@ -564,17 +569,60 @@ TEST(MetaDataTest, RefusesRemoteNumbersOutOfRange) {
     ASSERT_TRUE(meta.loadM3u8(
         "#EXT-X-MEDIA-SEQUENCE:9223372036854775806\n#EXT-ORVU-START-TIME:1765950000.5\n"
         "#EXT-ORVU-CKS:PN=9223372036854775807,SZ=2147483000,CKS=4294967295\n#EXT-ORVU-CKS:PN=1,SZ=647\n"
-        "#EXTINF:1000000000000,\na.ts\n",
+        "#EXTINF:86400,\na.ts\n",
         0, true));
     ASSERT_EQ(meta.segments.size(), 1u);
     const MetaSegment& segment = meta.segments[0];
     EXPECT_EQ(segment.id, 9223372036854775806);
     EXPECT_EQ(segment.startTime, 1765950000000);
-    EXPECT_EQ(segment.duration, 1000000000000000);
+    EXPECT_EQ(segment.duration, 86400000);
     EXPECT_EQ(segment.size, 2147483647);
     EXPECT_EQ(segment.pieces[0].id, 9223372036854775807);
     EXPECT_EQ(segment.pieces[0].checksum, 4294967295u);
     EXPECT_EQ(segment.pieces[1].offset, 2147483000);
+}
+
+// Every id and duration of the local playlist reads as its decimal text, at the int64 limits too.
+TEST(MetaDataTest, LocalPlaylistNamesEveryIdAndDurationInDecimal) {
+    const struct {
+        int64_t id;
+        int64_t duration;
+        const char* lines;
+    } cases[] = {
+        {0, 4500, "#EXTINF:4.500,\r\n0.ts\r\n"},
+        {7, 86400000, "#EXTINF:86400.000,\r\n7.ts\r\n"},
+        {-1, 1, "#EXTINF:0.001,\r\n-1.ts\r\n"},
+        {1000000007, 10009, "#EXTINF:10.009,\r\n1000000007.ts\r\n"},
+        {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
+         "#EXTINF:9223372036854775.807,\r\n9223372036854775807.ts\r\n"},
+        {std::numeric_limits<int64_t>::min(), -1500, "#EXTINF:-1.-500,\r\n-9223372036854775808.ts\r\n"},
+    };
+    MetaData meta;
+    std::string expected;
+    for (const auto& c : cases) {
+        MetaSegment segment;
+        segment.id = c.id;
+        segment.duration = c.duration;
+        meta.segments.push_back(segment);
+        expected += c.lines;
+    }
+    // Enough segments that the lines pass through several of the writer's buffers.
+    for (int64_t id = 100; id < 1100; ++id) {
+        MetaSegment segment;
+        segment.id = id;
+        segment.duration = id * 37;
+        meta.segments.push_back(segment);
+        char line[64];
+        std::snprintf(line, sizeof(line), "#EXTINF:%ld.%03ld,\r\n%ld.ts\r\n",
+                      static_cast<long>(id * 37 / 1000), static_cast<long>(id * 37 % 1000),
+                      static_cast<long>(id));
+        expected += line;
+    }
+    meta.buildM3u8(-1, true, true);
+    const std::string header = "#EXT-X-MEDIA-SEQUENCE:0\r\n";
+    const size_t body = meta.m3u8Text.find(header);
+    ASSERT_NE(body, std::string::npos) << meta.m3u8Text;
+    EXPECT_EQ(meta.m3u8Text.substr(body + header.size()), expected + "#EXT-X-ENDLIST\r\n");
 }
 
 // Ids and play times at the int64 limit must not overflow while the local playlist is written.

@@ -1,0 +1,212 @@
+// Sources that would hold a download task or the engine's loop, driven through a running vrnd's local
+// API: playlists with absurd segment durations, an address that serves media where an answer of the
+// scheduling service belongs, and a playlist of 49,000 segments played and downloaded while another
+// client keeps polling.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/front/json/Value.h"
+#include "tests/support/NginxCdn.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
+#include "tests/support/VrndProcess.h"
+
+#ifdef PALVUE_HAS_VRND
+
+// Named, since the test sources are compiled together.
+namespace hostile_source {
+
+namespace fs = std::filesystem;
+using testing_support::percentEncoded;
+using Clock = std::chrono::steady_clock;
+
+std::string vrndBinary() {
+    return std::string(PALVUE_BIN_DIR) + "/vrnd";
+}
+
+json::Value downloads(const testing_support::VrndEngine& engine) {
+    json::Value root;
+    root.parse(engine.get("/state/downloads").body, false);
+    return root["state"]["resources"];
+}
+
+std::string addTarget(const std::string& url, const fs::path& path, const std::string& taskId) {
+    return "/download/add?enc=raw&downloadtype=1&mediatype=m3u8&url=" + percentEncoded(url) +
+           "&filepath=" + percentEncoded(path.string()) + "&taskid=" + taskId;
+}
+
+// Polls "/state/ok" of an engine every 10 ms from a thread of its own and keeps the longest wait.
+class Poller {
+  public:
+    explicit Poller(int port) : port_(port), thread_([this] { run(); }) {}
+    ~Poller() { stop(); }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    double longestMillis() const { return longest_.load(); }
+    int polls() const { return polls_.load(); }
+    int failures() const { return failures_.load(); }
+
+  private:
+    void run() {
+        while (running_) {
+            const auto start = Clock::now();
+            const auto reply = testing_support::vrndGet("127.0.0.1", port_, "/state/ok");
+            const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            failures_ += reply.status == 200 ? 0 : 1;
+            polls_ += 1;
+            double seen = longest_.load();
+            while (millis > seen && !longest_.compare_exchange_weak(seen, millis)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    int port_;
+    std::atomic<bool> running_{true};
+    std::atomic<double> longest_{0};
+    std::atomic<int> polls_{0};
+    std::atomic<int> failures_{0};
+    std::thread thread_;
+};
+
+class HostileSourceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing_support::NginxCdn::available()) {
+            // A CI machine must have it: there the case fails instead of passing unseen.
+            if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+                FAIL() << "needs nginx";
+            GTEST_SKIP() << "needs nginx";
+        }
+        fs::create_directories(cdnRoot());
+        fs::create_directories(downloadRoot());
+        segment_ = testing_support::tsPatternSegment(0, 188 * 64);
+        testing_support::writeFile(cdnRoot() / "seg.ts", segment_);
+    }
+    void startCdn() { ASSERT_TRUE(cdn_.start(cdnRoot())); }
+    fs::path cdnRoot() const { return home_.path() / "cdn"; }
+    fs::path downloadRoot() const { return home_.path() / "downloads"; }
+    fs::path dataDir() const { return home_.path() / "data"; }
+    // The node pool's GSLB and selector queries and the reports stay on loopback, where nobody answers.
+    std::string params() const {
+        return "&vrn_home=" + downloadRoot().string() +
+               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
+               "9";
+    }
+
+    testing_support::TempHome home_{false};
+    testing_support::NginxCdn cdn_;
+    std::string segment_;
+};
+
+// A segment longer than a day refuses the playlist: the task fails with the code of a playlist that
+// does not parse instead of staying started on an estimated size of petabytes.
+TEST_F(HostileSourceTest, ASegmentLongerThanADayFailsTheTaskWithTheBadPlaylistCode) {
+    const struct {
+        const char* id;
+        const char* durations[2];
+    } cases[] = {
+        {"huge", {"0.001", "100000000000"}},
+        {"hex", {"0.001", "0x7fffffff"}},
+    };
+    for (const auto& c : cases) {
+        std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+        for (int i = 0; i < 20; ++i)
+            playlist += std::string("#EXTINF:") + c.durations[i == 0 ? 0 : 1] +
+                        ",\nseg.ts?n=" + std::to_string(i) + "\n";
+        testing_support::writeFile(cdnRoot() / (std::string(c.id) + ".m3u8"), playlist + "#EXT-X-ENDLIST\n");
+    }
+    startCdn();
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    for (const auto& c : cases)
+        engine.get(addTarget(cdn_.baseURL() + "/" + c.id + ".m3u8", downloadRoot() / c.id, c.id));
+    std::map<std::string, json::Value> seen;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        for (const auto& task : downloads(engine))
+            seen[task["taskid"].asString()] = task;
+        return std::all_of(std::begin(cases), std::end(cases),
+                           [&](const auto& c) { return seen[c.id]["stateName"].asString() == "failed"; });
+    })) << engine.get("/state/downloads").body;
+    for (const auto& c : cases)
+        EXPECT_EQ(seen[c.id]["errorCode"].asInt(), 53002) << seen[c.id].toFastString();
+    EXPECT_EQ(engine.get("/state/ok").status, 200);
+}
+
+// An address outside direct playlist mode is first asked of the scheduling service; one that serves a
+// TS file there never gives an answer, and the task says so within seconds rather than minutes of
+// retries that hold its slot.
+TEST_F(HostileSourceTest, MediaWhereTheSchedulingAnswerBelongsFailsTheTaskWithinSeconds) {
+    startCdn();
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    const auto start = Clock::now();
+    engine.get(addTarget(cdn_.baseURL() + "/seg.ts", downloadRoot() / "ts", "ts"));
+    json::Value task;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value list = downloads(engine);
+        task = list.size() == 1 ? list[0u] : json::Value();
+        return task["stateName"].asString() == "failed";
+    })) << engine.get("/state/downloads").body;
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+    EXPECT_EQ(task["errorCode"].asInt(), 52001) << task.toFastString();
+    // It takes well under a second; the retries it replaces took minutes.
+    EXPECT_LT(took.count(), 30);
+}
+
+// A playlist of 49,000 segments, downloaded and played at once: the loop that answers the local API
+// is never held long by reading it, building its local playlists or storing the task's index.
+TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
+    constexpr int kSegments = 49000;
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (int i = 0; i < kSegments; ++i)
+        playlist += "#EXTINF:1.000,\nseg.ts?n=" + std::to_string(i) + "\n";
+    testing_support::writeFile(cdnRoot() / "long.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    startCdn();
+    // A queue started by hand, so that the play does not suspend the download.
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params() + "&auto_download=0");
+    ASSERT_GT(engine.port, 0);
+    const std::string source = cdn_.baseURL() + "/long.m3u8";
+    Poller poller(engine.port);
+
+    const fs::path item = downloadRoot() / "long";
+    engine.get(addTarget(source, item, "long"));
+    EXPECT_NE(engine.get("/download/startDownload").body.find("\"code\":1"), std::string::npos);
+    const auto played = engine.get("/play?enc=raw&url=" + percentEncoded(source));
+    EXPECT_EQ(played.status, 200);
+    EXPECT_EQ(std::count(played.body.begin(), played.body.end(), '\n'), 5 + 2 * kSegments + 1);
+    // Ready once its index and local playlist are stored; then schedule rounds and index saves.
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        return fs::exists(item / "download.index") && fs::exists(item / "index.m3u8");
+    })) << engine.get("/state/downloads").body;
+    const auto ready = Clock::now();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return Clock::now() - ready > std::chrono::seconds(20); }));
+    EXPECT_EQ(downloads(engine)[0u]["stateName"].asString(), "started");
+    poller.stop();
+
+    EXPECT_GT(poller.polls(), 100);
+    EXPECT_EQ(poller.failures(), 0);
+    // Unheld, a poll takes a few milliseconds under the sanitizers; while both open, the longest took
+    // 100 to 250 ms on a busy machine and 160 to 190 ms on two cores shared with other tests (every pass
+    // over 49,000 segments on the loop costs tens of them). Reading the playlist on the loop held it
+    // for more than a second.
+    EXPECT_LT(poller.longestMillis(), 600.0);
+    std::printf("longest poll %.1f ms of %d\n", poller.longestMillis(), poller.polls());
+}
+
+}  // namespace hostile_source
+
+#endif
