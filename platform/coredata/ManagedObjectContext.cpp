@@ -693,6 +693,11 @@ void ManagedObjectContext::rollback() {
     db_->failed = false;
 }
 
+std::int64_t ManagedObjectContext::rowsChanged() const {
+    std::lock_guard lock(mutex_);
+    return sqlite3_total_changes64(db_->handle);
+}
+
 bool ManagedObjectContext::hasChanges() const {
     std::lock_guard lock(mutex_);
     return inTransaction_ || !changed_.empty();

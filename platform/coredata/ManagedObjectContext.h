@@ -83,6 +83,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     bool hasChanges() const;
     // Text of the last SQLite failure, for logging.
     std::string lastError() const;
+    // Rows inserted, updated or deleted through this context so far, saved or not: lets a caller's tests
+    // see how much store work an operation took.
+    std::int64_t rowsChanged() const;
 
   private:
     friend class ManagedObject;
