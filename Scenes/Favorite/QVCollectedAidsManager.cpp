@@ -139,17 +139,15 @@ void QVCollectedAidsManager::insertItems(const std::vector<std::string>& aids) {
     }
     // Another user's rows go too: the table only ever holds the set of the user last loaded.
     context->truncateAll<CollectedAids>();
-    // A set may hold hundreds of thousands of ids: each row is written once, with its values, and nothing
-    // of it is kept for the save. Made apart from its control block, a row leaves no more than that block
-    // behind in the context's weak table of live objects.
-    for (const auto& aid : aids) {
-        context->insertObject(CollectedAids::entity(), [&] {
-            std::shared_ptr<CollectedAids> row(new CollectedAids());
-            row->setAid(aid);
-            row->setOwner(owner);
-            return row;
-        });
-    }
+    // A set may hold hundreds of thousands of ids: each row is written once, with its values, and no
+    // object is made for it.
+    const auto& entity = CollectedAids::entity();
+    const auto aidAt = static_cast<std::size_t>(entity.indexOf("aid"));
+    const auto ownerAt = static_cast<std::size_t>(entity.indexOf("owner"));
+    context->insertRows(entity, aids.size(), [&](std::size_t row, std::vector<AttributeValue>& values) {
+        values[aidAt] = aids[row];
+        values[ownerAt] = owner;
+    });
     saveCollectedAids(*context);
 }
 
