@@ -1,7 +1,5 @@
 #include "Scenes/Favorite/QVCollectedAidsManager.h"
 
-#include <algorithm>
-
 #include "App/API/LevelledLogger.h"
 #include "App/API/Models/QVCollectionIDResponse.h"
 #include "App/API/Models/QVUserinfoModel.h"
@@ -21,15 +19,15 @@ void saveCollectedAids(ManagedObjectContext& context) {
     }
 }
 
-// The rows of `aid` that belong to `owner`, in store order.
-std::vector<std::shared_ptr<CollectedAids>> ownedRowsOf(ManagedObjectContext& context,
-                                                        const std::string& owner, const std::string& aid) {
-    auto rows = context.findAll<CollectedAids>(Predicate::equals("aid", aid));
-    rows.erase(
-        std::remove_if(rows.begin(), rows.end(),
-                       [&](const std::shared_ptr<CollectedAids>& row) { return row->owner() != owner; }),
-        rows.end());
-    return rows;
+// The first row of `aid` in store order that belongs to `owner`; none when there is none.
+std::shared_ptr<CollectedAids> firstOwnedRow(ManagedObjectContext& context, const std::string& owner,
+                                             const std::string& aid) {
+    for (auto& row : context.findAll<CollectedAids>(Predicate::equals("aid", aid))) {
+        if (row->owner() == owner) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -103,9 +101,7 @@ void QVCollectedAidsManager::clearDB() {
     if (!context) {
         return;
     }
-    for (const auto& row : context->findAll<CollectedAids>()) {
-        context->deleteObject(row);
-    }
+    context->truncateAll<CollectedAids>();
     saveCollectedAids(*context);
 }
 
@@ -132,8 +128,7 @@ std::shared_ptr<CollectedAids> QVCollectedAidsManager::findItem(const std::strin
     if (!context || owner.empty()) {
         return nullptr;
     }
-    auto rows = ownedRowsOf(*context, owner, aid);
-    return rows.empty() ? nullptr : rows.front();
+    return firstOwnedRow(*context, owner, aid);
 }
 
 void QVCollectedAidsManager::insertItems(const std::vector<std::string>& aids) {
@@ -143,14 +138,16 @@ void QVCollectedAidsManager::insertItems(const std::vector<std::string>& aids) {
         return;
     }
     // Another user's rows go too: the table only ever holds the set of the user last loaded.
-    for (const auto& row : context->findAll<CollectedAids>()) {
-        context->deleteObject(row);
-    }
-    for (const auto& aid : aids) {
-        auto row = context->create<CollectedAids>();
-        row->setAid(aid);
-        row->setOwner(owner);
-    }
+    context->truncateAll<CollectedAids>();
+    // A set may hold hundreds of thousands of ids: each row is written once, with its values, and no
+    // object is made for it.
+    const auto& entity = CollectedAids::entity();
+    const auto aidAt = static_cast<std::size_t>(entity.indexOf("aid"));
+    const auto ownerAt = static_cast<std::size_t>(entity.indexOf("owner"));
+    context->insertRows(entity, aids.size(), [&](std::size_t row, std::vector<AttributeValue>& values) {
+        values[aidAt] = aids[row];
+        values[ownerAt] = owner;
+    });
     saveCollectedAids(*context);
 }
 
@@ -167,20 +164,24 @@ void QVCollectedAidsManager::insertItem(const std::string& aid) {
 }
 
 void QVCollectedAidsManager::removeItems(const std::vector<std::string>& aids) {
-    for (const auto& aid : aids) {
-        removeItem(aid);
-    }
-}
-
-void QVCollectedAidsManager::removeItem(const std::string& aid) {
     auto context = CoreDataStack::defaultContext();
     if (!context) {
         return;
     }
-    if (auto row = findItem(aid)) {
-        context->deleteObject(row);
+    // The user is read once and the removals saved together, however many ids the list deletes.
+    auto owner = ownerKey();
+    if (!owner.empty()) {
+        for (const auto& aid : aids) {
+            if (auto row = firstOwnedRow(*context, owner, aid)) {
+                context->deleteObject(row);
+            }
+        }
     }
     saveCollectedAids(*context);
+}
+
+void QVCollectedAidsManager::removeItem(const std::string& aid) {
+    removeItems({aid});
 }
 
 void QVCollectedAidsManager::onLoginRecevied(const Notification&) {

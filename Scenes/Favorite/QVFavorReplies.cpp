@@ -66,7 +66,8 @@ std::optional<QVCollectionIDResponse> favorAlbumIds(const std::string& replyText
     if (!reply || reply->status != "200") {
         return std::nullopt;
     }
-    return *reply;
+    // A list may hold hundreds of thousands of ids: they are handed on, not copied.
+    return std::move(*reply);
 }
 
 QVFavorItem favorItemFromListEntry(const QVFavoriteListResponse_FavoriteItem& entry,

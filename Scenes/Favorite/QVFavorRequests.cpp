@@ -68,7 +68,7 @@ std::any QVCollectionIDListRequest::responseToModel(const std::optional<std::str
         return {};
     }
     if (auto reply = favorAlbumIds(*text)) {
-        return *reply;
+        return std::move(*reply);
     }
     return {};
 }

@@ -154,7 +154,9 @@ void QVFeedbackController::viewDidLoad() {
                                self->handleKeyboardWillHide(note.userInfo());
                            }
                        });
-    MBProgressHUD::showHUDAddedTo(view(), true);
+    // The spinner shows over the whole page while the conversation and the editor's configuration load, but
+    // takes no taps: a slow service never holds the input bar or the rows until its time-out.
+    MBProgressHUD::showHUDAddedTo(view(), true)->setUserInteractionEnabled(false);
     RunLoop::main().post([weak] {
         if (auto self = weak.lock()) {
             self->loadHistory();
@@ -561,7 +563,8 @@ void QVFeedbackController::questionListViewDidSelectedIndex(QVQuestionListView& 
     }
     cached->userRaw = static_cast<std::int64_t>(QVFeedbackItemUser::Compiler);
     cached->timeStamp = QVFeedbackItemStore::now();
-    MBProgressHUD::showHUDAddedTo(view(), true);
+    // Like the loading spinner, the one of the save leaves the page usable.
+    MBProgressHUD::showHUDAddedTo(view(), true)->setUserInteractionEnabled(false);
     std::weak_ptr<QVFeedbackController> weak =
         std::dynamic_pointer_cast<QVFeedbackController>(shared_from_this());
     QVFeedbackItemStore::saveToDB({cached}, [weak, cached](bool) {

@@ -1,5 +1,6 @@
 #include "Scenes/History/QVHistoryController1.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -314,27 +315,30 @@ void QVHistoryController1::loadHistoryItemsFromRemote(
     }
     auto request = std::make_shared<QVHistoryPageRequest>();
     const auto start = refreshFlag ? 0 : static_cast<std::int64_t>(allHistoryItems().size());
+    const auto limit = static_cast<std::size_t>(std::max(pageSize, 0L));
     request->dynamicParameters = {
-        {"token", historyToken()}, {"start", std::to_string(start)}, {"limit", std::to_string(pageSize)}};
+        {"token", historyToken()}, {"start", std::to_string(start)}, {"limit", std::to_string(limit)}};
     std::weak_ptr<QVHistoryController1> weak = shared();
     request->startRequest(
-        [weak, completion, errorProcesser](const std::any& model, std::shared_ptr<Error> error) {
+        [weak, completion, errorProcesser, limit](const std::any& model, std::shared_ptr<Error> error) {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
             const auto* text = std::any_cast<std::string>(&model);
-            auto page = text && !error ? historyServerPage(*text) : std::nullopt;
+            // The page keeps the rows it asked for, whatever a server sends beyond them.
+            auto page = text && !error ? historyServerPage(*text, limit) : std::nullopt;
             if (!page) {
                 if (errorProcesser) {
                     errorProcesser();
                 }
                 return;
             }
-            const std::size_t rows = page->rows;
+            // The session is read once for the page, not once per row.
+            const auto owner = currentOwner();
             std::vector<std::shared_ptr<QVHistoryItem>> merged;
             for (auto& record : page->records) {
-                auto row = self->dbHistoryObject(historyVideoId(*record), record->id);
+                auto row = self->storedRow(historyVideoId(*record), record->id, owner);
                 if (auto local = row ? row->history() : nullptr) {
                     if (!historyMergeServerRecord(*record, *local)) {
                         continue;
@@ -342,10 +346,10 @@ void QVHistoryController1::loadHistoryItemsFromRemote(
                 }
                 merged.push_back(record);
             }
-            self->addItemsToDB(merged, true);
+            self->addItemsToDB(merged, true, owner);
             self->refreshFlag = false;
             if (completion) {
-                completion(self->allHistoryItems(), rows < static_cast<std::size_t>(self->pageSize));
+                completion(self->allHistoryItems(owner), page->rows < limit);
             }
         });
     listRequest = request;
@@ -373,12 +377,15 @@ bool historyRowVisible(const HistoryItem& row, const std::string& owner) {
 }  // namespace
 
 std::vector<std::shared_ptr<QVHistoryItem>> QVHistoryController1::allHistoryItems() {
+    return allHistoryItems(currentOwner());
+}
+
+std::vector<std::shared_ptr<QVHistoryItem>> QVHistoryController1::allHistoryItems(const std::string& owner) {
     std::vector<std::shared_ptr<QVHistoryItem>> items;
     auto context = CoreDataStack::defaultContext();
     if (!context) {
         return items;
     }
-    const auto owner = currentOwner();
     for (const auto& row : context->findAll<HistoryItem>()) {
         if (!historyRowVisible(*row, owner)) {
             continue;
@@ -449,11 +456,15 @@ std::shared_ptr<QVHistoryItem> QVHistoryController1::historyItemWith(const std::
 
 void QVHistoryController1::addItemsToDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items,
                                         bool synced) {
+    addItemsToDB(items, synced, currentOwner());
+}
+
+void QVHistoryController1::addItemsToDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items, bool synced,
+                                        const std::string& owner) {
     auto context = CoreDataStack::defaultContext();
     if (!context) {
         return;
     }
-    const auto owner = currentOwner();
     for (const auto& item : items) {
         if (!item) {
             continue;

@@ -95,6 +95,10 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
     void markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items, const std::string& owner);
     std::shared_ptr<HistoryItem> storedRow(const std::string& videoId, const std::string& albumId,
                                            const std::string& owner);
+    // The forms of the public ones for a user already read.
+    std::vector<std::shared_ptr<QVHistoryItem>> allHistoryItems(const std::string& owner);
+    void addItemsToDB(const std::vector<std::shared_ptr<QVHistoryItem>>& items, bool synced,
+                      const std::string& owner);
 
     std::shared_ptr<QVSingleHistoryRequest> addRequest;
     std::shared_ptr<QVPostBaseRequest> syncRequest;

@@ -7,6 +7,7 @@
 
 #include "App/API/QVDateTransform.h"
 #include "App/API/QVMapper.h"
+#include "platform/foundation/JSONSerialization.h"
 
 namespace {
 
@@ -80,9 +81,10 @@ std::shared_ptr<QVHistoryItem> historyFromServerRow(const nlohmann::json& row) {
     return record;
 }
 
-std::optional<QVHistoryServerPage> historyServerPage(const std::string& replyText) {
-    auto reply = nlohmann::json::parse(replyText, nullptr, false);
-    if (!reply.is_object()) {
+std::optional<QVHistoryServerPage> historyServerPage(const std::string& replyText, std::size_t limit) {
+    nlohmann::json reply;
+    if (!JSONSerialization::JSONObjectWithDataKeepingFirst(replyText, reply, {"items"}, limit) ||
+        !reply.is_object()) {
         return std::nullopt;
     }
     QVHistoryServerPage page;

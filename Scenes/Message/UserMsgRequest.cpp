@@ -18,18 +18,13 @@ std::any UserMsgRequest::responseToModel(const std::optional<std::string>& text)
     if (!text) {
         return {};
     }
+    // Only the page the centre takes is built and read into messages; the rest of a long list is checked
+    // as JSON and dropped.
     nlohmann::json parsed;
-    if (!JSONSerialization::JSONObjectWithData(*text, parsed) || !parsed.is_object()) {
+    if (!JSONSerialization::JSONObjectWithDataKeepingFirst(*text, parsed, {"data", "feeds"},
+                                                           UserMsgStore::kPageItems) ||
+        !parsed.is_object()) {
         return {};
-    }
-    // Only the page the centre takes is read into messages; the rest of a long list is never mapped.
-    auto data = parsed.find("data");
-    if (data != parsed.end() && data->is_object()) {
-        auto feeds = data->find("feeds");
-        if (feeds != data->end() && feeds->is_array() && feeds->size() > UserMsgStore::kPageItems) {
-            feeds->erase(feeds->begin() + static_cast<std::ptrdiff_t>(UserMsgStore::kPageItems),
-                         feeds->end());
-        }
     }
     return QVMapper<MsgListResponse>::fromObject(parsed);
 }

@@ -404,19 +404,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertObject(const EntityDe
         db_->failed = true;
         return object;
     }
-    std::string sql;
-    if (entity.attributes().empty()) {
-        sql = "INSERT INTO " + quoted(entity.name()) + " DEFAULT VALUES";
-    } else {
-        std::string names;
-        std::string marks;
-        for (const auto& attribute : entity.attributes()) {
-            names += (names.empty() ? "" : ", ") + quoted(attribute.name);
-            marks += marks.empty() ? "?" : ", ?";
-        }
-        sql = "INSERT INTO " + quoted(entity.name()) + " (" + names + ") VALUES (" + marks + ")";
-    }
-    Statement insert(db_->insertStatement(sql));
+    Statement insert(insertStatement(entity));
     bool ok = insert.ok();
     for (size_t i = 0; ok && i < object->values_.size(); ++i) {
         ok = insert.bind(static_cast<int>(i) + 1, object->values_[i]);
@@ -434,6 +422,56 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertObject(const EntityDe
     db_->live[{entity.name(), object->objectID_}] = object;
     db_->inserted.push_back(object);
     return object;
+}
+
+sqlite3_stmt* ManagedObjectContext::insertStatement(const EntityDescription& entity) {
+    std::string sql;
+    if (entity.attributes().empty()) {
+        sql = "INSERT INTO " + quoted(entity.name()) + " DEFAULT VALUES";
+    } else {
+        std::string names;
+        std::string marks;
+        for (const auto& attribute : entity.attributes()) {
+            names += (names.empty() ? "" : ", ") + quoted(attribute.name);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        sql = "INSERT INTO " + quoted(entity.name()) + " (" + names + ") VALUES (" + marks + ")";
+    }
+    return db_->insertStatement(sql);
+}
+
+bool ManagedObjectContext::insertRows(const EntityDescription& entity, std::size_t count,
+                                      const RowFiller& fill) {
+    std::lock_guard lock(mutex_);
+    if (!beginIfNeeded() || !ensureEntity(entity)) {
+        db_->failed = true;
+        return false;
+    }
+    Statement insert(insertStatement(entity));
+    const auto& attributes = entity.attributes();
+    std::vector<AttributeValue> values;
+    for (std::size_t row = 0; row < count; ++row) {
+        values.clear();
+        for (const auto& attribute : attributes) {
+            values.push_back(attribute.defaultValue);
+        }
+        if (fill) {
+            fill(row, values);
+        }
+        bool ok = insert.ok() && values.size() == attributes.size();
+        for (size_t i = 0; ok && i < attributes.size(); ++i) {
+            ok = insert.bind(static_cast<int>(i) + 1,
+                             EntityDescription::coerce(attributes[i].type, values[i]));
+        }
+        ok = ok && insert.run();
+        sqlite3_reset(insert.get());
+        if (!ok) {
+            fail("insert " + entity.name());
+            db_->failed = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 void ManagedObjectContext::markChanged(const std::shared_ptr<ManagedObject>& object) {
@@ -691,6 +729,11 @@ void ManagedObjectContext::rollback() {
     changedSet_.clear();
     ensuredEntities_.clear();
     db_->failed = false;
+}
+
+std::int64_t ManagedObjectContext::rowsChanged() const {
+    std::lock_guard lock(mutex_);
+    return sqlite3_total_changes64(db_->handle);
 }
 
 bool ManagedObjectContext::hasChanges() const {

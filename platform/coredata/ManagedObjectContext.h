@@ -21,6 +21,8 @@
 #include "platform/coredata/Predicate.h"
 #include "platform/coredata/SortDescriptor.h"
 
+struct sqlite3_stmt;
+
 class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
   public:
     using Factory = std::function<std::shared_ptr<ManagedObject>()>;
@@ -71,6 +73,11 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
         return truncateAll(T::entity());
     }
 
+    // Inserts `count` rows of the entity without making objects for them, for lists too long to hold: each
+    // row starts with the entity's default values, in its attribute order, which `fill` may change. False
+    // when the store refused a row; the next save then fails and rolls back.
+    using RowFiller = std::function<void(std::size_t row, std::vector<AttributeValue>& values)>;
+    bool insertRows(const EntityDescription& entity, std::size_t count, const RowFiller& fill);
     // Removes the object's row; the object is marked deleted and no longer changes the store.
     bool deleteObject(const std::shared_ptr<ManagedObject>& object);
     // Removes every row of the entity.
@@ -83,6 +90,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     bool hasChanges() const;
     // Text of the last SQLite failure, for logging.
     std::string lastError() const;
+    // Rows inserted, updated or deleted through this context so far, saved or not: lets a caller's tests
+    // see how much store work an operation took.
+    std::int64_t rowsChanged() const;
 
   private:
     friend class ManagedObject;
@@ -110,6 +120,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     // The following run with mutex_ held.
     bool ensureEntity(const EntityDescription& entity);
     bool beginIfNeeded();
+    // The prepared insert of every attribute of the entity, kept by the connection; null when it cannot be
+    // prepared.
+    sqlite3_stmt* insertStatement(const EntityDescription& entity);
     bool flushChanged();
     bool fail(const std::string& what);
 

@@ -79,6 +79,7 @@ std::shared_ptr<SecureStore> SecureStore::standard() {
 
 std::optional<std::string> SecureStore::stringForKey(const std::string& key) const {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++lookups_;
     auto values = readStore(path_);
     auto found = values.find(key);
     if (found == values.end() || !found->is_string()) {

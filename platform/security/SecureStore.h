@@ -4,6 +4,8 @@
 // Every change is written at once through a 0600 temporary file renamed over the old one; the file is read
 // on every call, so another process or a restarted one sees the latest values.
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,8 +27,11 @@ class SecureStore {
     bool removeObjectForKey(const std::string& key);
     // Removes every key; true when the file is gone.
     bool removeAll();
+    // Values asked for so far, each a read of the file: lets a caller's tests see how often it asks.
+    std::size_t lookups() const { return lookups_; }
 
   private:
     std::string path_;
     mutable std::mutex mutex_;
+    mutable std::atomic<std::size_t> lookups_{0};
 };

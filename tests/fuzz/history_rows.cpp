@@ -3,6 +3,7 @@
 // JSON written again, which must read back to an equal record; and the same text read as the replies of
 // the play-list, single-record and batch requests. Input: the reply text.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,11 +22,13 @@ PALVUE_FUZZ_TARGET(history_rows) {
     (void)QVMapper<QVSyncHistoryResponse>::fromJSONString(text);
     (void)QVMapper<QVSingleHistoryResponse>::fromJSONString(text);
     (void)QVMapper<QVCommitHistoryResponse>::fromJSONString(text);
-    auto page = historyServerPage(text);
+    // A page of the size the history asks for.
+    constexpr std::size_t kLimit = 50;
+    auto page = historyServerPage(text, kLimit);
     if (!page) {
         return 0;
     }
-    if (page->records.size() > page->rows) {
+    if (page->records.size() > page->rows || page->rows > kLimit) {
         __builtin_trap();
     }
     for (const auto& record : page->records) {

@@ -41,7 +41,17 @@ std::shared_ptr<QVHistoryItem> HistoryItem::history() const {
 }
 
 void HistoryItem::setHistory(const QVHistoryItem& item) {
-    setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item));
+    setValue("jsonPresentation", QVMapper<QVHistoryItem>::toJSONString(item));
+    // The columns hold the ids as the JSON text keeps them, taken from the record rather than read back
+    // from the text just written. The text leaves out missing videos.
+    std::string videoIDs(1, kSeparator);
+    for (const auto& video : item.videos) {
+        if (video) {
+            videoIDs += storedId(video->id) + kSeparator;
+        }
+    }
+    setValue("recordID", storedId(item.id));
+    setValue("videoIDs", videoIDs);
 }
 
 std::string HistoryItem::storedId(const std::string& id) {

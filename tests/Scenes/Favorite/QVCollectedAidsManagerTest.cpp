@@ -14,6 +14,7 @@
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/security/SecureStore.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -98,6 +99,49 @@ TEST_F(AlbumIdSetTest, AListOfTwoHundredThousandIdsIsStoredWhole) {
     EXPECT_EQ(stored.front(), "a0");
     EXPECT_EQ(stored.back(), "a199999");
     EXPECT_EQ(hookCalls, 1);
+}
+
+// A load that replaces a stored set writes each of its rows once: the old rows are deleted and each new id
+// is inserted with its values, never inserted empty and then filled in.
+TEST_F(AlbumIdSetTest, ReplacingTheSetWritesEachRowOnce) {
+    Ids old;
+    std::string ids;
+    for (int i = 0; i < 1000; ++i) {
+        old.push_back("old" + std::to_string(i));
+        ids += (i ? ",\"n" : "\"n") + std::to_string(i) + "\"";
+    }
+    set->insertItems(old);
+    answerIds(R"({"status":"200","aids":[)" + ids + "]}");
+    auto context = CoreDataStack::defaultContext();
+    const auto changedBefore = context->rowsChanged();
+    postAndSettle(QVAppStartNotification);
+    EXPECT_EQ(context->rowsChanged() - changedBefore, 2000) << "1,000 deletions and 1,000 insertions";
+    auto stored = set->readAllItems();
+    ASSERT_EQ(stored.size(), 1000u);
+    EXPECT_EQ(stored.front(), "n0");
+    EXPECT_EQ(stored.back(), "n999");
+    EXPECT_FALSE(set->isItemExsit("old0"));
+}
+
+// Deleting many favourites at once reads the logged-in user once, not once per id.
+TEST_F(AlbumIdSetTest, RemovingManyIdsReadsTheUserOnce) {
+    Ids all;
+    Ids gone;
+    for (int i = 0; i < 100; ++i) {
+        all.push_back("r" + std::to_string(i));
+        if (i % 2 == 0) {
+            gone.push_back(all.back());
+        }
+    }
+    set->insertItems(all);
+    auto secrets = SecureStore::standard();
+    const auto lookupsBefore = secrets->lookups();
+    set->removeItems(gone);
+    EXPECT_EQ(secrets->lookups() - lookupsBefore, 1u);
+    auto left = set->readAllItems();
+    ASSERT_EQ(left.size(), 50u);
+    EXPECT_EQ(left.front(), "r1");
+    EXPECT_EQ(left.back(), "r99");
 }
 
 TEST_F(AlbumIdSetTest, AnswersWithoutIdsLeaveTheStoredSetAlone) {

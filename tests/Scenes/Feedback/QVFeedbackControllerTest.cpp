@@ -12,9 +12,11 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
@@ -138,6 +140,33 @@ TEST_F(FeedbackChatTest, HistoryComesBackInTimeOrderOnTheNextOpening) {
               "3");
     EXPECT_EQ(again->timestampTextAtIndex(0).has_value(), true);
     EXPECT_FALSE(again->timestampTextAtIndex(2)) << "less than 10 s after the row before";
+}
+
+// While the editor's configuration is slow to come, the spinner stays over the page and a tap on the input
+// bar still starts typing.
+TEST_F(FeedbackChatTest, ASlowConfigurationLeavesThePageUsable) {
+    DevServer::Override slow;
+    slow.delaySeconds = 600;
+    detail_test::server().setOverride("/tovik/feedconf", slow);
+    auto chat = std::make_shared<QVFeedbackController>();
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->setRootViewController(chat);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(detail_test::runMainLoopUntil(
+        [&] { return !detail_test::server().requestsFor("/tovik/feedconf").empty(); }));
+    auto spinner = MBProgressHUD::HUDForView(chat->view());
+    ASSERT_TRUE(spinner) << "the load shows its spinner";
+    // A view fading in takes no taps: the tap comes once the spinner has faded in.
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return spinner->layer()->animationKeys().empty(); }));
+    auto field = chat->inputBar->textView;
+    ASSERT_FALSE(field->isFirstResponder());
+    auto centre = field->convertPointToView(
+        CGPointMake(CGRectGetMidX(field->bounds()), CGRectGetMidY(field->bounds())), window.get());
+    UITouchInjector::tapAt(window, centre);
+    EXPECT_TRUE(detail_test::runMainLoopUntil([&] { return field->isFirstResponder(); }));
+    field->resignFirstResponder();
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(FeedbackChatTest, TheKeyboardLiftsTheBarAndTheTableEndsAtIt) {

@@ -11,6 +11,7 @@
 #include "Scenes/History/QVHistoryRecord.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/security/SecureStore.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -30,7 +31,6 @@ std::shared_ptr<QVHistoryItem> syncRecord(const std::string& albumId, const std:
     item->recordDate = QVDate(std::chrono::duration<double>(seconds));
     return item;
 }
-
 
 void syncLogIn(std::int64_t userId) {
     auto user = std::make_shared<QVUserinfoModel>();
@@ -272,6 +272,47 @@ TEST_F(HistorySyncTest, MergeKeepsTheNewerRecordAndNeverResetsProgress) {
     ASSERT_TRUE(load());
     query = detail_test::decodeQuery(server().requestsFor("/tovik/playlist").back().query);
     EXPECT_EQ(query["start"], "3");
+}
+
+// A server that answers a page of 50 with 2,000 rows: the page keeps the 50 it asked for, and its merge
+// reads the session once, not once for each row it looks up.
+TEST_F(HistorySyncTest, APageKeepsTheRowsItAskedForAndReadsTheSessionOnce) {
+    syncLogIn(7);
+    auto local = syncRecord("p3", "g3", 1.0);
+    local->image = "local.jpg";
+    history->addItemsToDB({local});
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 0; i < 2000; ++i) {
+        items.push_back({{"timestamp", 1765940000000 + i},
+                         {"id", "p" + std::to_string(i)},
+                         {"content_type", 1},
+                         {"gvid", "g" + std::to_string(i)},
+                         {"play_time", "30"}});
+    }
+    answer("/tovik/playlist", nlohmann::json{{"items", items}}.dump());
+    auto secrets = SecureStore::standard();
+    std::optional<std::size_t> lookupsAtCompletion;
+    std::optional<std::pair<std::size_t, bool>> result;
+    bool failed = false;
+    history->loadHistoryItemsFromRemote(
+        [&](const std::vector<std::shared_ptr<QVHistoryItem>>& all, bool noMore) {
+            lookupsAtCompletion = secrets->lookups();
+            result = std::make_pair(all.size(), noMore);
+        },
+        [&] { failed = true; });
+    const auto lookupsSent = secrets->lookups();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return result.has_value() || failed; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*lookupsAtCompletion - lookupsSent, 1u) << "the session is read once for the merge";
+    EXPECT_EQ(result->first, 50u);
+    EXPECT_FALSE(result->second) << "a full page: the server may have more";
+    EXPECT_EQ(context->findAll<HistoryItem>().size(), 50u);
+    EXPECT_TRUE(history->historyItemWith("g49_p49"));
+    EXPECT_FALSE(history->historyItemWith("g50_p50"));
+    auto merged = history->historyItemWith("g3_p3");
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->playTime, 30);
+    EXPECT_EQ(merged->image, "local.jpg") << "the merge still finds the local record";
 }
 
 TEST_F(HistorySyncTest, FullPageHasMoreAndAFailedLoadReportsTheError) {

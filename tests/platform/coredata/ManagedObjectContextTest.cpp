@@ -212,6 +212,36 @@ TEST_F(ManagedObjectContextTest, ManyChangedRowsAreWrittenOnceWithTheirLastValue
     }
 }
 
+// Rows inserted without objects: the defaults stand where the filler leaves them, values take their
+// attribute's kind, a save keeps them and a rollback drops them; each row is one change of the store.
+TEST_F(ManagedObjectContextTest, RowsInsertedWithoutObjects) {
+    const auto& entity = noteEntity();
+    const auto titleAt = static_cast<std::size_t>(entity.indexOf("title"));
+    const auto countAt = static_cast<std::size_t>(entity.indexOf("count"));
+    const auto changedBefore = context()->rowsChanged();
+    ASSERT_TRUE(context()->insertRows(entity, 3, [&](std::size_t row, std::vector<AttributeValue>& values) {
+        values[titleAt] = "row " + std::to_string(row);
+        if (row == 1) {
+            values[countAt] = 7.9;
+        }
+    }));
+    EXPECT_EQ(context()->rowsChanged() - changedBefore, 3);
+    EXPECT_EQ(titles(std::nullopt), (std::vector<std::string>{"row 0", "row 1", "row 2"}));
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    auto rows = context()->findAll<Note>();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->integerValue("count"), 0);
+    EXPECT_EQ(rows[0]->boolValue("done"), false);
+    EXPECT_EQ(rows[1]->integerValue("count"), 7);
+    EXPECT_EQ(rows[2]->doubleValue("score"), std::nullopt);
+
+    ASSERT_TRUE(context()->insertRows(entity, 2, {}));
+    EXPECT_EQ(context()->findAll<Note>().size(), 5u);
+    context()->rollback();
+    EXPECT_EQ(context()->findAll<Note>().size(), 3u);
+}
+
 TEST_F(ManagedObjectContextTest, RollbackDropsUnsavedWork) {
     context()->create<Note>()->setTitle("saved");
     ASSERT_TRUE(context()->saveAndWait());

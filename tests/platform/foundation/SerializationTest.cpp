@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Error.h"
@@ -66,6 +70,68 @@ TEST(JSONSerializationTest, ParsesOrReportsAnError) {
 
     EXPECT_TRUE(JSONSerialization::JSONObjectWithData("12", untouched));
     EXPECT_FALSE(JSONSerialization::JSONObjectWithData("12", untouched, nullptr, true));
+}
+
+// Of one array only the first elements are built; the rest of the text reads as a whole reading reads it.
+TEST(JSONSerializationTest, KeepingTheFirstElementsOfOneArray) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> path;
+        std::size_t keep;
+        // The compact text of what is read; none when the text is refused.
+        std::optional<std::string> read;
+    };
+    const Case cases[] = {
+        {R"({"items":[{"a":[1,2]},"s",3,{"b":{}}],"n":1})",
+         {"items"},
+         2,
+         R"({"items":[{"a":[1,2]},"s"],"n":1})"},
+        {R"({"items":[1,2,3,4],"n":1})", {"items"}, 2, R"({"items":[1,2],"n":1})"},
+        {R"({"items":[1,2]})", {"items"}, 0, R"({"items":[]})"},
+        {R"({"items":[true,null,false]})", {"items"}, 5, R"({"items":[true,null,false]})"},
+        // Only the array at the path is cut, and the last of repeated members is the one kept.
+        {R"({"x":{"items":[1,2,3]},"items":[[1],[2]]})",
+         {"items"},
+         1,
+         R"({"items":[[1]],"x":{"items":[1,2,3]}})"},
+        {R"({"data":{"feeds":[1,2,3]},"data":{"feeds":["a","b","c"]}})",
+         {"data", "feeds"},
+         1,
+         R"({"data":{"feeds":["a"]}})"},
+        {R"({"data":[{"feeds":[1,2,3]}]})", {"data", "feeds"}, 1, R"({"data":[{"feeds":[1,2,3]}]})"},
+        {R"({"items":{"a":1,"b":2}})", {"items"}, 1, R"({"items":{"a":1,"b":2}})"},
+        {R"([1,2,3])", {}, 1, "[1]"},
+        // Brackets and quotes inside the texts of passed-over elements do not end the array.
+        {R"({"items":["a","]\"}[",{"k":"]"}],"n":2})", {"items"}, 1, R"({"items":["a"],"n":2})"},
+        // Text outside the passed-over elements is read as strictly as ever.
+        {R"({"items":[1,2,3],"n":})", {"items"}, 1, std::nullopt},
+        {R"({"items":[1,{"a":2},3)", {"items"}, 1, std::nullopt},
+        {R"({"items":[1,2,3]} x)", {"items"}, 1, std::nullopt},
+        {"{\"items\":[\"\xff\"]}", {"items"}, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        nlohmann::json value = "untouched";
+        std::shared_ptr<Error> error;
+        const bool read =
+            JSONSerialization::JSONObjectWithDataKeepingFirst(c.text, value, c.path, c.keep, &error);
+        ASSERT_EQ(read, c.read.has_value());
+        if (read) {
+            EXPECT_EQ(JSONSerialization::dataWithJSONObject(value), *c.read);
+        } else {
+            EXPECT_EQ(value, "untouched");
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), 3840);
+        }
+    }
+    // The depth limit holds inside passed-over elements too.
+    const int limit = JSONSerialization::kMaxDepth;
+    nlohmann::json value;
+    EXPECT_FALSE(JSONSerialization::JSONObjectWithDataKeepingFirst(
+        "[1,\"a\"," + repeated("[", limit) + repeated("]", limit) + "]", value, {}, 1));
+    EXPECT_TRUE(JSONSerialization::JSONObjectWithDataKeepingFirst(
+        "[1,\"a\"," + repeated("[", limit - 1) + repeated("]", limit - 1) + "]", value, {}, 1));
+    EXPECT_EQ(value, nlohmann::json::parse("[1]"));
 }
 
 TEST(JSONSerializationTest, CompactAndPrettyText) {

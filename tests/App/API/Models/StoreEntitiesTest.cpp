@@ -184,6 +184,28 @@ TEST_F(StoreEntitiesTest, HistoryLookupsFindIdsThatAreNotUTF8) {
     EXPECT_TRUE(HistoryItem::findByVideoID(context(), "v").empty());
 }
 
+// A row written from its record fills the id columns itself: they must be what its JSON text gives.
+TEST_F(StoreEntitiesTest, HistoryColumnsFromTheRecordAreThoseOfItsText) {
+    auto withGap = history("a\n1", {"v\n1", "v2"});
+    withGap.videos.insert(withGap.videos.begin() + 1, nullptr);
+    const QVHistoryItem cases[] = {
+        history("a1", {"v1", "v2"}),
+        history("", {"s1"}),
+        history("a\xff", {"v\xe4\xbd", "v\xc3("}),
+        history("a2", {}),
+        withGap,
+    };
+    for (const auto& item : cases) {
+        auto fromRecord = context().create<HistoryItem>();
+        fromRecord->setHistory(item);
+        auto fromText = context().create<HistoryItem>();
+        fromText->setJsonPresentation(fromRecord->jsonPresentation());
+        for (const char* column : {"recordID", "videoIDs"}) {
+            EXPECT_EQ(fromRecord->value(column), fromText->value(column)) << column << " of " << item.id;
+        }
+    }
+}
+
 TEST_F(StoreEntitiesTest, HistoryLookupDoesNotDependOnJsonSpacing) {
     auto item = history("a1", {"v1"});
     context().create<HistoryItem>()->setJsonPresentation(QVMapper<QVHistoryItem>::toJSONString(item, true));
