@@ -458,13 +458,20 @@ void Channel::onSegmentsReset() {
     cursorKnown_ = false;
 }
 
+int64_t Channel::requestWindow() const {
+    // The ratio counts whole spans ahead of play; one below 1 (a GSLB answer may give 0.5) still looks
+    // one span ahead: a window of none would ask for nothing, and the task would never end.
+    const double ratio = context_->downloadSpeedRatio;
+    static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
+    const int64_t spans = ratio >= 1 ? static_cast<int64_t>(ratio) : 1;
+    return context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) * spans;
+}
+
 bool Channel::wantsData() const {
     const auto& segments = metaData_->segments;
     if (urgentIndex < 0)
         return true;
-    const double ratio = context_->downloadSpeedRatio;
-    const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
-                           (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
+    const int64_t window = requestWindow();
     int64_t sum = 0;
     for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size() && sum < window; ++i) {
         if (segments[i].completedTime < 1)
@@ -585,10 +592,7 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
     auto& segments = metaData_->segments;
     if (stablePeers.empty() || segments.empty())
         return 0;
-    const double ratio = context_->downloadSpeedRatio;
-    const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
-                           (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
-    static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
+    const int64_t window = requestWindow();
     const int64_t urgentSize = context_->p2pUrgentSize;
     // Every idle session takes its own share of the window, about one urgent span of play time (at least
     // one segment): handing the whole window to one session left the others idle while it fetched one

@@ -125,6 +125,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void dropSegmentData(const std::string& key);
     // Whether the disk is too far behind for more requests; if so the next round comes once it caught up.
     bool diskBehind();
+    // Milliseconds of play from the urgent segment on that the stable sessions are asked for.
+    int64_t requestWindow() const;
     // Whether a segment within the play window the speed ratio allows is still missing.
     bool wantsData() const;
 
