@@ -63,6 +63,10 @@ Channel::Channel(HttpManager& manager, const json::Value& params, const std::str
       bucket_(std::make_shared<FileBucket>(manager.dataWriter())) {
     context_->playType = "download";
     applyOpenParams(params, manager.enviroment().customContextParams, {});
+    bucket_->arrivesWhole = [this](const std::string& key) {
+        const auto* segment = segmentOfKey(key);
+        return segment != nullptr && arrivesInOneAnswer(*segment);
+    };
     // A segment that cannot be written would only be fetched again and again: its data is dropped, and
     // the task ends with what it holds, its index saved first.
     bucket_->onWriteFailed = [this](const std::string& key, int error) {
@@ -492,13 +496,22 @@ bool Channel::diskBehind() {
     return true;
 }
 
-void Channel::dropSegmentData(const std::string& key) {
+core::tarnel::MetaSegment* Channel::segmentOfKey(const std::string& key) {
     const size_t slash = key.rfind('/');
     const std::string last = slash == std::string::npos ? key : key.substr(slash + 1);
     char* end = nullptr;
     const long long segmentId = std::strtoll(last.c_str(), &end, 10);
     auto* segment = last.empty() || *end != '\0' ? nullptr : metaData_->findSegment(segmentId);
-    if (segment == nullptr || metaData_->channelUrl(segment->id) != key)
+    return segment == nullptr || metaData_->channelUrl(segment->id) != key ? nullptr : segment;
+}
+
+bool Channel::arrivesInOneAnswer(const core::tarnel::MetaSegment& segment) {
+    return segment.pieces.size() == 1 && segment.pieces.front().size <= 0;
+}
+
+void Channel::dropSegmentData(const std::string& key) {
+    auto* segment = segmentOfKey(key);
+    if (segment == nullptr)
         return;
     bucket_->remove(key);
     resetSegment(*segment);

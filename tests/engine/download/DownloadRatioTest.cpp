@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,8 +28,12 @@ namespace fs = std::filesystem;
 class DownloadRatioTest : public ::testing::TestWithParam<double> {};
 
 TEST_P(DownloadRatioTest, ARatioBelowOneStillEnds) {
-    if (!testing_support::NginxCdn::available())
+    if (!testing_support::NginxCdn::available()) {
+        // A CI machine has every tool: there a missing one is a fault of the machine, not a skip.
+        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+            FAIL() << "needs nginx";
         GTEST_SKIP() << "needs nginx";
+    }
     testing_support::TempHome home(false);
     const fs::path vod = home.path() / "cdn";
     fs::create_directories(vod);
