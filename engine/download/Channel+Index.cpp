@@ -2,7 +2,9 @@
 // completion of every segment and piece), the local playlist, and the task's JSON element in the
 // queue's state file.
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "engine/channels/base/StatData.h"
@@ -59,6 +61,36 @@ std::string idRuns(const std::vector<int64_t>& ids) {
     if (!ids.empty())
         text += "->" + std::to_string(ids.back());
     return text;
+}
+
+// Whether the file of a segment the index does not count as complete holds all of it: the index is saved
+// a while after a segment's last bytes are written, and a kill in between must not cost the segment.
+// Where the playlist gives every piece's size the writer sizes the file first and fills it piece by
+// piece, in any order, so only the pieces' checksums tell; a segment of unknown size comes in one write
+// that reaches the file's name only whole (and nothing sizes its file before), so any bytes there are
+// all of it.
+bool holdsWholeSegment(const core::tarnel::MetaData& meta, const core::tarnel::MetaSegment& segment,
+                       const std::string& path, int64_t fileSize) {
+    const auto& pieces = segment.pieces;
+    if (pieces.empty() || fileSize <= 0)
+        return false;
+    if (Channel::arrivesInOneAnswer(segment))
+        return true;
+    const bool checkable =
+        std::all_of(pieces.begin(), pieces.end(),
+                    [](const core::tarnel::MetaPiece& piece) { return piece.size > 0 && !piece.wild; });
+    if (!checkable || fileSize != segment.size)
+        return false;
+    // A piece at a time, so that a large segment is never held whole.
+    File file;
+    if (!file.open(path, File::ModeRead | File::ModeBinary))
+        return false;
+    std::string data;
+    return std::all_of(pieces.begin(), pieces.end(), [&](const core::tarnel::MetaPiece& piece) {
+        data.clear();
+        return piece.offset >= 0 && file.seek(piece.offset, 0) && file.read(data, piece.size) == piece.size &&
+               meta.verifyPiece(piece, data.data(), data.size());
+    });
 }
 
 }  // namespace
@@ -203,12 +235,24 @@ bool Channel::loadIndex() {
         });
     };
     std::string deleted;
+    std::string found;
     bool leading = true;
+    const int64_t loadedAt = core::common::getCurrentTime();
     for (auto& segment : metaData_->segments) {
         std::string path = itemDirectory_ + "/" + std::to_string(segment.id) + ".ts";
         File::normalizePath(path);
         core::common::FileInfo info;
         const bool present = File::getInfo(path, info);
+        if (present && segment.completedTime < 1 &&
+            holdsWholeSegment(*metaData_, segment, path, static_cast<int64_t>(info.size))) {
+            for (auto& piece : segment.pieces)
+                piece.completedTime = loadedAt;
+            if (segment.size <= 0)
+                segment.size = static_cast<int32_t>(std::min<uint64_t>(info.size, INT32_MAX));
+            segment.completedTime = loadedAt;
+            segment.completedSize = static_cast<int64_t>(info.size);
+            found += std::to_string(segment.id) + " ";
+        }
         const bool complete = segment.completedTime >= 1;
         // A complete segment's file must still hold what was received; a shorter one is fetched again.
         const bool whole = present && (segment.completedSize <= 0 ||
@@ -245,6 +289,9 @@ bool Channel::loadIndex() {
             resumeOffset_ = segment.startTime + segment.duration;
     }
     const int64_t size = metaData_->dataSize;
+    if (!found.empty())
+        Log::info("logic::download::Channel(%d)::Keep whole local segment(%s) the index had not recorded",
+                  __LINE__, found.c_str());
     Log::info(
         "logic::download::Channel(%d)::Delete local segment(%s), now progress(%.10g)", __LINE__,
         deleted.c_str(),

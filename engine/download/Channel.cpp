@@ -63,6 +63,10 @@ Channel::Channel(HttpManager& manager, const json::Value& params, const std::str
       bucket_(std::make_shared<FileBucket>(manager.dataWriter())) {
     context_->playType = "download";
     applyOpenParams(params, manager.enviroment().customContextParams, {});
+    bucket_->arrivesWhole = [this](const std::string& key) {
+        const auto* segment = segmentOfKey(key);
+        return segment != nullptr && arrivesInOneAnswer(*segment);
+    };
     // A segment that cannot be written would only be fetched again and again: its data is dropped, and
     // the task ends with what it holds, its index saved first.
     bucket_->onWriteFailed = [this](const std::string& key, int error) {
@@ -458,13 +462,20 @@ void Channel::onSegmentsReset() {
     cursorKnown_ = false;
 }
 
+int64_t Channel::requestWindow() const {
+    // The ratio counts whole spans ahead of play; one below 1 (a GSLB answer may give 0.5) still looks
+    // one span ahead: a window of none would ask for nothing, and the task would never end.
+    const double ratio = context_->downloadSpeedRatio;
+    static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
+    const int64_t spans = ratio >= 1 ? static_cast<int64_t>(ratio) : 1;
+    return context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) * spans;
+}
+
 bool Channel::wantsData() const {
     const auto& segments = metaData_->segments;
     if (urgentIndex < 0)
         return true;
-    const double ratio = context_->downloadSpeedRatio;
-    const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
-                           (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
+    const int64_t window = requestWindow();
     int64_t sum = 0;
     for (size_t i = static_cast<size_t>(urgentIndex); i < segments.size() && sum < window; ++i) {
         if (segments[i].completedTime < 1)
@@ -485,13 +496,22 @@ bool Channel::diskBehind() {
     return true;
 }
 
-void Channel::dropSegmentData(const std::string& key) {
+core::tarnel::MetaSegment* Channel::segmentOfKey(const std::string& key) {
     const size_t slash = key.rfind('/');
     const std::string last = slash == std::string::npos ? key : key.substr(slash + 1);
     char* end = nullptr;
     const long long segmentId = std::strtoll(last.c_str(), &end, 10);
     auto* segment = last.empty() || *end != '\0' ? nullptr : metaData_->findSegment(segmentId);
-    if (segment == nullptr || metaData_->channelUrl(segment->id) != key)
+    return segment == nullptr || metaData_->channelUrl(segment->id) != key ? nullptr : segment;
+}
+
+bool Channel::arrivesInOneAnswer(const core::tarnel::MetaSegment& segment) {
+    return segment.pieces.size() == 1 && segment.pieces.front().size <= 0;
+}
+
+void Channel::dropSegmentData(const std::string& key) {
+    auto* segment = segmentOfKey(key);
+    if (segment == nullptr)
         return;
     bucket_->remove(key);
     resetSegment(*segment);
@@ -585,10 +605,7 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
     auto& segments = metaData_->segments;
     if (stablePeers.empty() || segments.empty())
         return 0;
-    const double ratio = context_->downloadSpeedRatio;
-    const int64_t window = context_->p2pUrgentSize * (enviroment().isMobileNetwork() ? 1000LL : 1500LL) *
-                           (ratio > 0 ? static_cast<int64_t>(ratio) : 1);
-    static_assert(core::tarnel::Context::kMaxSpeedRatio < 1e9, "the window stays within 64 bits");
+    const int64_t window = requestWindow();
     const int64_t urgentSize = context_->p2pUrgentSize;
     // Every idle session takes its own share of the window, about one urgent span of play time (at least
     // one segment): handing the whole window to one session left the others idle while it fetched one

@@ -86,13 +86,17 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
 
     // The index and the local playlist.
     bool saveIndex(const std::string& reason);
-    // True when the stored index belongs to this task and playlist; keeps its whole segments.
+    // True when the stored index belongs to this task and playlist; keeps its whole segments, and those
+    // whose files are whole though the index had not recorded them yet.
     bool loadIndex();
     // Returns once this task's index saves still on the writer are on the disk.
     void settleIndex();
     bool writeLocalPlaylist();
 
     void fail(int32_t code, const std::string& details);
+
+    // Whether the playlist gives a segment no size: it is one piece, which one CDN answer brings whole.
+    static bool arrivesInOneAnswer(const core::tarnel::MetaSegment& segment);
 
   private:
     void setPaths(const json::Value& params);
@@ -122,10 +126,14 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     void noteIndexChange();
     // The sum of the complete segments' sizes: what the item's files hold.
     int64_t storedBytes() const;
+    // The segment stored under a bucket object's name, if any.
+    core::tarnel::MetaSegment* segmentOfKey(const std::string& key);
     // A write of the object failed on the disk: its segment is fetched again from nothing.
     void dropSegmentData(const std::string& key);
     // Whether the disk is too far behind for more requests; if so the next round comes once it caught up.
     bool diskBehind();
+    // Milliseconds of play from the urgent segment on that the stable sessions are asked for.
+    int64_t requestWindow() const;
     // Whether a segment within the play window the speed ratio allows is still missing.
     bool wantsData() const;
 

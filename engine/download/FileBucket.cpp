@@ -59,6 +59,29 @@ struct FileBucket::Disk {
             return errno != 0 ? errno : EIO;
         return writeAllAt(fd, offset, data, "FileBucket", path);
     }
+    // Writes all of a file's bytes under `incoming`, then gives them the file's name: a file whose size
+    // nobody knew beforehand is found at its name only whole, whenever the engine was killed.
+    int writeWhole(const std::string& path, const std::string& incoming, const std::string& data) {
+        closeFile(path);
+        const int fd = ::open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int error = errno != 0 ? errno : EIO;
+            Log::error("logic::download::FileBucket(%d)::Open file(%s) failed (%u:%s)", __LINE__,
+                       incoming.c_str(), error, std::strerror(error));
+            return error;
+        }
+        int error = writeAllAt(fd, 0, data, "FileBucket", incoming);
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(incoming.c_str(), path.c_str()) != 0) {
+            error = errno;
+            Log::error("logic::download::FileBucket(%d)::Rename file(%s) to (%s) failed (%u:%s)", __LINE__,
+                       incoming.c_str(), path.c_str(), error, std::strerror(error));
+        }
+        if (error != 0)
+            ::unlink(incoming.c_str());
+        return error;
+    }
     void reserve(const std::string& path, int64_t size) {
         const int fd = descriptor(path);
         struct stat info {};
@@ -112,6 +135,11 @@ bool FileBucket::open() {
         return false;
     }
     opened_ = true;
+    // What a kill left of a whole write in progress is of no use to anyone.
+    writer_.post([disk = disk_, incoming = incomingPath()] {
+        if (!disk->abandoned->load())
+            ::unlink(incoming.c_str());
+    });
     Log::info("logic::download::FileBucket(%d)::Open file(%s) successfully", __LINE__, displayPath_.c_str());
     return true;
 }
@@ -129,6 +157,10 @@ std::string FileBucket::pathOf(const std::string& key) const {
     size_t slash = key.rfind('/');
     std::string name = slash == std::string::npos || slash + 1 == key.size() ? key : key.substr(slash + 1);
     return directory_ + "/" + name + ".ts";
+}
+
+std::string FileBucket::incomingPath() const {
+    return directory_ + "/" + kIncomingName;
 }
 
 std::shared_ptr<FileBlock> FileBucket::block(const std::string& key, bool mustExist) {
@@ -188,6 +220,7 @@ bool FileBucket::write(const std::string& key, int64_t offset, const char* data,
     if (!found)
         return false;
     found->lastWriteTime = core::common::getCurrentTime();
+    const bool whole = offset == 0 && length > 0 && arrivesWhole && arrivesWhole(key);
     if (offset + length > found->size) {
         dataSize_ += offset + length - found->size;
         found->size = offset + length;
@@ -200,10 +233,12 @@ bool FileBucket::write(const std::string& key, int64_t offset, const char* data,
     std::weak_ptr<FileBlock> written = found;
     post(
         found->path,
-        [disk = disk_, path = found->path, offset, bytes, error] {
+        [disk = disk_, path = found->path, incoming = whole ? incomingPath() : std::string(), offset, bytes,
+         error] {
             if (disk->abandoned->load())
                 return;
-            *error = disk->write(path, offset, *bytes);
+            *error = incoming.empty() ? disk->write(path, offset, *bytes)
+                                      : disk->writeWhole(path, incoming, *bytes);
             if (*error != 0)
                 disk->failures.fetch_add(1);
         },
@@ -231,6 +266,9 @@ bool FileBucket::reserve(const std::string& key, int64_t size) {
         return true;
     dataSize_ += size - found->size;
     found->size = size;
+    // Sized on the disk, such a file would stand at its name at full size before its bytes do.
+    if (arrivesWhole && arrivesWhole(key))
+        return true;
     post(found->path, [disk = disk_, path = found->path, size] {
         if (!disk->abandoned->load())
             disk->reserve(path, size);

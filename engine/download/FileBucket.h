@@ -3,7 +3,8 @@
 // task's folder, and at most 8 of them are open at once (the least recently written is closed first).
 // Writes go to the disk on the download queue's data writer, never on the engine loop: the loop keeps
 // each write's bytes until the writer has done it, so reads see them at once, and counts them as the
-// backlog that tells the task to stop asking for more while the disk is behind.
+// backlog that tells the task to stop asking for more while the disk is behind. An object that arrives in
+// one write is written aside and renamed into place, so its file at its name always holds all its bytes.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,8 @@ class FileWorker;
 class FileBucket : public core::storage::Bucket {
   public:
     static constexpr int kOpenBlocks = 8;
+    // The file in the folder a whole write goes to before it takes its name.
+    static constexpr const char* kIncomingName = "download.incoming";
 
     // `writer` runs the file work and must outlive the bucket's jobs.
     explicit FileBucket(FileWorker& writer);
@@ -70,10 +73,15 @@ class FileBucket : public core::storage::Bucket {
     // Told, on the loop, the object and the error number when a write of it failed on the disk (a full
     // disk): the object's data is incomplete then.
     std::function<void(const std::string& key, int error)> onWriteFailed;
+    // Asked, on the loop, whether an object's bytes all come in one write at its start (a segment whose
+    // size nobody knows before its answer): such a write takes the file's name only once it is on the
+    // disk, and a reserve sizes the object for reads but not its file.
+    std::function<bool(const std::string& key)> arrivesWhole;
 
   private:
     struct Disk;
     std::shared_ptr<FileBlock> block(const std::string& key, bool mustExist);
+    std::string incomingPath() const;
     // Runs `job` on the writer, counted against the block's file until it has run.
     void post(const std::string& path, std::function<void()> job, std::function<void()> done = {});
     void settled(const std::string& path);

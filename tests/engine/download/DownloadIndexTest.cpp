@@ -1,7 +1,9 @@
 // What a restored HLS download makes of the folder it finds, in the engine's own loop against a loopback
 // nginx: an index that matches keeps its whole segments, one that does not (another task, another
 // playlist) empties the folder, a segment file removed by hand or left half written is fetched again,
-// and a task whose index is missing or foreign comes back paused.
+// and a task whose index is missing or foreign comes back paused. A segment whose file holds all of it is
+// kept though the index had not recorded it yet; a file of full size is whole only when every piece
+// passes its checksum.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,13 @@ struct IndexCase {
     bool paused = false;
     // The folder was emptied before the download began again.
     bool wiped = false;
+    // What the file of segment 2, whose record counts one piece, holds: that piece, all of the segment
+    // (it completed after the last index save), or all of it with a byte its second piece's checksum reads
+    // flipped.
+    enum class Third { FirstPiece, Whole, Corrupt } third = Third::FirstPiece;
+    // Segment 3, which the index does not record, has a file of its full size whose last piece was never
+    // written, as the writer leaves one it sized first.
+    bool fourthSizedOnly = false;
 };
 
 class DownloadIndexTest : public ::testing::TestWithParam<IndexCase> {
@@ -100,7 +109,16 @@ TEST_P(DownloadIndexTest, ARestoredTaskKeepsOrDropsWhatItsFolderHolds) {
     fs::create_directories(item);
     testing_support::writeFile(item / "0.ts", segments[0]);
     testing_support::writeFile(item / "1.ts", segments[1]);
-    testing_support::writeFile(item / "2.ts", segments[2].substr(0, kIndexPieceBytes));
+    std::string third = segments[2];
+    if (wanted.third == IndexCase::Third::FirstPiece)
+        third.resize(kIndexPieceBytes);
+    if (wanted.third == IndexCase::Third::Corrupt)
+        third[kIndexPieceBytes + 100] ^= 0x5a;
+    testing_support::writeFile(item / "2.ts", third);
+    if (wanted.fourthSizedOnly)
+        testing_support::writeFile(item / "3.ts",
+                                   segments[3].substr(0, (kIndexPieces - 1) * kIndexPieceBytes) +
+                                       std::string(kIndexPieceBytes, '\0'));
     testing_support::writeFile(item / "kept.txt", "a file of the user's own");
     if (wanted.removedSegment >= 0)
         fs::remove(item / (std::to_string(wanted.removedSegment) + ".ts"));
@@ -205,7 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"anotherTask", true, "t2", 0, -1, {0, 1, 2, 3}, true, true},
                       IndexCase{"anotherPlaylist", true, "t1", 188, -1, {0, 1, 2, 3}, false, true},
                       IndexCase{"segmentFileRemoved", true, "t1", 0, 1, {1, 2, 3}, false, false},
-                      IndexCase{"noIndex", false, "t1", 0, -1, {0, 1, 2, 3}, true, true}),
+                      IndexCase{"noIndex", false, "t1", 0, -1, {0, 1, 2, 3}, true, true},
+                      IndexCase{"unrecordedWholeSegmentIsKept",
+                                true,
+                                "t1",
+                                0,
+                                -1,
+                                {3},
+                                false,
+                                false,
+                                IndexCase::Third::Whole,
+                                true},
+                      IndexCase{"wholeSizedFileFailingAChecksumIsFetched",
+                                true,
+                                "t1",
+                                0,
+                                -1,
+                                {2, 3},
+                                false,
+                                false,
+                                IndexCase::Third::Corrupt}),
     [](const ::testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "engine/download/FileBucket.h"
 #include "engine/front/json/Value.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
@@ -142,12 +143,12 @@ TEST(DownloadWriterTest, TheApiThreadNeverWritesTheDownloadedBytes) {
             << "the API thread wrote " << onApi->second.size() << " download file(s), e.g. "
             << *onApi->second.begin();
     }
-    // Somebody did write them all: each segment and the file.
+    // Somebody did write them all: the file, and the segments, whose size the playlist does not give, under
+    // the folder's incoming name before each took its own.
     std::set<std::string> written;
     for (const auto& [thread, paths] : writes.writesByThread)
         written.insert(paths.begin(), paths.end());
-    for (size_t i = 0; i < segments.size(); ++i)
-        EXPECT_TRUE(written.count((fs::canonical(item) / (std::to_string(i) + ".ts")).string())) << i;
+    EXPECT_TRUE(written.count((fs::canonical(item) / logic::download::FileBucket::kIncomingName).string()));
     EXPECT_TRUE(written.count(fs::canonical(downloads).string() + "/film.mp4.temp"));
 }
 

@@ -4,9 +4,13 @@
 
 #include "engine/download/FileBucket.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -193,6 +197,45 @@ TEST_F(FileBucketTest, AFailedWriteIsReportedWithItsObjectAndErrorNumber) {
     std::promise<bool> after;
     bucket_.whenWritten([&](bool intact) { after.set_value(intact); });
     EXPECT_TRUE(after.get_future().get());
+}
+
+// An object that arrives in one write takes its file's name only once all its bytes are on the disk, and
+// a reserve does not size its file first: a write cut short (here by the file size limit, as a kill cuts
+// one) leaves nothing there that a restart could take for whole. Other objects are written in place.
+TEST_F(FileBucketTest, AnObjectThatArrivesWholeReachesItsNameOnlyWhole) {
+    bucket_.arrivesWhole = [](const std::string& object) { return object != key(5); };
+    int reported = 0;
+    bucket_.onWriteFailed = [&](const std::string&, int error) { reported = error; };
+    const std::string data(10000, 'w');
+    put(3, data);
+    settle();
+    EXPECT_EQ(testing_support::readFile(fileOf(3)), data);
+    const fs::path incoming = folder() / logic::download::FileBucket::kIncomingName;
+    EXPECT_FALSE(fs::exists(incoming));
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 4096;
+    auto* const handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ASSERT_TRUE(bucket_.reserve(key(4), static_cast<int64_t>(data.size())));
+    put(4, data);
+    settle();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(reported, EFBIG);
+    EXPECT_FALSE(fs::exists(fileOf(4)));
+    EXPECT_FALSE(fs::exists(incoming));
+
+    // What a kill left aside is gone once the bucket opens again; a file sized first is filled in place.
+    testing_support::writeFile(incoming, "half");
+    ASSERT_TRUE(bucket_.open());
+    ASSERT_TRUE(bucket_.reserve(key(5), 8));
+    ASSERT_TRUE(bucket_.write(key(5), 4, "tail", 4));
+    settle();
+    EXPECT_FALSE(fs::exists(incoming));
+    EXPECT_EQ(testing_support::readFile(fileOf(5)), std::string(4, '\0') + "tail");
 }
 
 }  // namespace
