@@ -142,6 +142,17 @@ void QVPlayerViewController::setVideoVolume(float volume) {
     }
 }
 
+void QVPlayerViewController::stopVoiceComments() {
+    if (voiceCommentGetRequest) {
+        voiceCommentGetRequest->stop();
+        voiceCommentGetRequest = nullptr;
+    }
+    if (audioPlay) {
+        audioPlay->stop();
+    }
+    setVideoVolume(1);
+}
+
 void QVPlayerViewController::fetchVoice(const std::string& audioID,
                                         std::function<void(const std::string&)> delivered) {
     if (voiceCommentGetRequest) {
@@ -240,7 +251,9 @@ void QVPlayerViewController::playNextSpeechSoundComment(const NSIndexPath& playe
         playNextSpeechSoundComment(nextPath);
         return;
     }
+    // A voice floor with nothing to play ends the chain, and no voice plays any more.
     if (!floor->soundUrlKey) {
+        setVideoVolume(1);
         return;
     }
     // The row that shows this floor, when it is on screen: the folded form shows the last floor in row 3
