@@ -139,6 +139,26 @@ TEST_F(PlayPageVoiceComments, RecordingCancelsAVoiceStillOnItsWay) {
     EXPECT_FLOAT_EQ(videoVolume(), 1.0f);
 }
 
+// A voice that cannot be had, whether its fetch fails or it names no audio, leaves no voice playing: the
+// video has its whole volume back.
+TEST_F(PlayPageVoiceComments, AVoiceThatCannotBeHadGivesTheVideoItsWholeVolumeBack) {
+    // The voice service has no such voice, and answers 404.
+    const std::string path = "/audio/get/no-such-voice";
+    auto comment = addComment(1, "no-such-voice");
+    auto footer = footerOf(2);
+    ASSERT_TRUE(footer);
+    footer->soundView->playButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FLOAT_EQ(videoVolume(), 0.2f);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return videoVolume() == 1.0f; }));
+    EXPECT_FALSE(detail_test::server().requestsFor(path).empty());
+    EXPECT_FALSE(comment->playingKey);
+
+    comment->soundUrlKey.reset();
+    footer->soundView->playButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(comment->playingKey);
+    EXPECT_FLOAT_EQ(videoVolume(), 1.0f);
+}
+
 TEST_F(PlayPageVoiceComments, AChainThatReachesAVoiceFloorWithoutAnAddressEndsAtTheWholeVolume) {
     // A voice of a fifth of a second, then a voice floor that names no audio.
     auto shortVoice = home.path() / "short.wav";
