@@ -1,9 +1,11 @@
 #include "tests/support/SwarmNetwork.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,11 +125,63 @@ std::atomic<bool> guardSignalled{false};
 struct sigaction previousInt {};
 struct sigaction previousTerm {};
 
+// Kills this process's children: an engine that another thread started while the watchdog was at work
+// would outlive the run in a namespace that has no name any more. System calls only, for the handler.
+void killChildren() {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return;
+    const pid_t self = ::getpid();
+    alignas(8) char entries[8192];
+    for (long got; (got = ::syscall(SYS_getdents64, proc, entries, sizeof(entries))) > 0;) {
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            pid_t pid = 0;
+            const char* c = entry->d_name;
+            for (; *c >= '0' && *c <= '9'; ++c)
+                pid = pid * 10 + (*c - '0');
+            if (*c != '\0' || pid <= 0)
+                continue;
+            char path[64] = "/proc/";
+            char digits[16];
+            int length = 0;
+            for (pid_t rest = pid; rest > 0; rest /= 10)
+                digits[length++] = static_cast<char>('0' + rest % 10);
+            int end = 6;
+            while (length > 0)
+                path[end++] = digits[--length];
+            const char tail[] = "/stat";
+            for (char t : tail)
+                path[end++] = t;
+            const int stat = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (stat < 0)
+                continue;
+            char text[512];
+            const ssize_t size = ::read(stat, text, sizeof(text) - 1);
+            ::close(stat);
+            if (size <= 0)
+                continue;
+            // "pid (name) state ppid ...": the name may hold anything, so the last ')' ends it.
+            ssize_t close = size - 1;
+            while (close > 0 && text[close] != ')')
+                --close;
+            pid_t parent = 0;
+            for (ssize_t i = close + 4; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
+                parent = parent * 10 + (text[i] - '0');
+            if (parent == self)
+                ::kill(pid, SIGKILL);
+        }
+    }
+    ::close(proc);
+}
+
 // Tells the watchdog to remove everything, waits until it has, and ends the process as the signal would
 // have. Only calls that are safe in a signal handler.
 void onStopSignal(int number) {
     const int sock = guardSocket.load();
     if (sock >= 0) {
+        killChildren();
         if (!guardSignalled.exchange(true))
             ::shutdown(sock, SHUT_WR);
         char byte = 0;
@@ -137,6 +191,7 @@ void onStopSignal(int number) {
                 continue;
             break;
         }
+        killChildren();
     }
     ::signal(number, SIG_DFL);
     ::raise(number);
