@@ -50,15 +50,16 @@ child=
 work=
 cleanup() {
   if [[ -n "$child" ]]; then
-    kill -9 "$child" 2>/dev/null || true
+    # On SIGTERM the bench removes what it made before it ends; what a harder death left goes here.
+    kill -TERM "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
-    prefix="pvs$((child % 100000))-"
+    prefix="pvs${child}-"
     for ns in $(ip netns list | awk '{print $1}' | grep "^$prefix" || true); do
       pids=$(ip netns pids "$ns" || true)
       [[ -n "$pids" ]] && kill -9 $pids 2>/dev/null || true
       ip netns del "$ns" 2>/dev/null || true
     done
-    rm -rf "/tmp/${prefix}vde"
+    rm -rf "/tmp/${prefix}vde" "/tmp/${prefix}vde.sh" "/tmp/${prefix}owner"
   fi
   if [[ -n "$work" && -z "$KEEP" ]]; then rm -rf "$work"; fi
   child=

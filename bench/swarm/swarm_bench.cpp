@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     options.rtmfpServerScript = RTMFP_SERVER_SCRIPT;
     options.rtmfpFixtureDir = RTMFP_FIXTURE_DIR;
     options.work = work;
+    options.keepWork = keep;
     const testing_support::SwarmReport report = testing_support::runSwarm(options);
     std::printf("%s", report.table().c_str());
     if (report.error.empty())

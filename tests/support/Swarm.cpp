@@ -202,8 +202,7 @@ void residentAndCpu(pid_t pid, double& peakMiB, double& cpuSeconds) {
 
 class SwarmRun {
   public:
-    SwarmRun(const SwarmOptions& options)
-        : options_(options), network_("pvs" + std::to_string(::getpid() % 100000)), random_(options.seed) {}
+    SwarmRun(const SwarmOptions& options) : options_(options), random_(options.seed) {}
 
     SwarmReport run();
 
@@ -678,6 +677,9 @@ SwarmReport SwarmRun::run() {
         report.error = "a swarm has 1 to 250 engines";
         return report;
     }
+    // From here on an interrupted run leaves nothing behind either.
+    if (!(report.error = network_.guard(options_.keepWork ? fs::path() : options_.work)).empty())
+        return report;
     fs::create_directories(options_.work);
     // The engines reach the swarm's own hosts, and under the loopback guard nothing else.
     if (const char* guard = std::getenv("PALVUE_LOOPBACK_ONLY");

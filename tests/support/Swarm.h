@@ -44,8 +44,9 @@ struct SwarmOptions {
     std::string binDir;
     std::string rtmfpServerScript;
     std::string rtmfpFixtureDir;
-    // Media, logs and the engines' data.
+    // Media, logs and the engines' data; removed when the run is interrupted unless `keepWork`.
     std::filesystem::path work;
+    bool keepWork = false;
     // Prints progress lines to standard error.
     bool verbose = false;
 };

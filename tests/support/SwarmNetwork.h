@@ -3,8 +3,10 @@
 // bridge that lives in a hub namespace, every link delayed (a vde wirefilter per host) and lossy (an
 // nftables rule per host), with partitions cut and mended on demand. Nothing in it can reach an address
 // outside 198.18.0.0/16 (the range set aside for benchmark networks) but multicast on its own segment,
-// and everything it made goes with the object, processes included.
+// and everything it made goes with the object, processes included; once guarded, also when its process
+// dies. One at a time per process.
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,8 +33,9 @@ class SwarmNetwork {
     static constexpr int kServiceHost = 0;
     static constexpr int kCdnHost = 1;
 
-    // `prefix` names the namespaces and the folder of the vde sockets; one per run.
-    explicit SwarmNetwork(std::string prefix);
+    // The namespaces and the folder of the vde sockets are named after the process ("pvs<pid>-"), so that
+    // a later run can tell what belongs to a process that is gone.
+    SwarmNetwork();
     ~SwarmNetwork();
     SwarmNetwork(const SwarmNetwork&) = delete;
     SwarmNetwork& operator=(const SwarmNetwork&) = delete;
@@ -40,12 +43,20 @@ class SwarmNetwork {
     // Why a swarm cannot run here (not root, tools missing), or empty.
     static std::string unavailable();
 
+    // From now on what the network makes, and `work` unless it is empty, goes also when the process dies
+    // first: on SIGINT or SIGTERM before the process ends, on any other death (SIGKILL included) soon
+    // after, from a watchdog process of its own, and at the latest when a later swarm is guarded. Also
+    // removes what earlier swarms whose process is gone left. Call it before make(); an error text, or
+    // empty.
+    std::string guard(const std::filesystem::path& work);
+
     // Makes the hub and `hosts` hosts (at most 252) with links of `profile`; an error text, or empty.
     std::string make(int hosts, const LinkProfile& profile, unsigned seed);
 
     // "198.18.0.1" for the service host, "198.18.0.2" for the CDN, "198.18.1.<n>" for engines.
     static std::string addressOf(int host);
     std::string namespaceOf(int host) const;
+    const std::string& prefix() const { return prefix_; }
     int hosts() const { return hosts_; }
     // One-way delay of the host's link, in milliseconds.
     int delayOf(int host) const { return delays_.at(static_cast<size_t>(host)); }
@@ -62,6 +73,8 @@ class SwarmNetwork {
     static void removeLeftovers(const std::string& prefix);
 
   private:
+    void unguard();
+
     std::string prefix_;
     std::string hub_;
     int hosts_ = 0;

@@ -59,10 +59,11 @@ TEST_F(CrashRecoveryTest, KilledTwentyTimesWhileSavingLosesNothingStored) {
         pid_t child = spawnChild({"store", std::to_string(run)});
         ASSERT_GT(child, 0);
         size_t wanted = before + 1 + static_cast<size_t>(run % 4);
-        ASSERT_TRUE(testing_support::pollUntil([&] { return orlis::UnsentStore::all().size() >= wanted; }));
+        bool stored = testing_support::pollUntil([&] { return orlis::UnsentStore::all().size() >= wanted; });
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(stored) << "run " << run << " stored nothing";
         ASSERT_TRUE(WIFSIGNALED(status));
         before = orlis::UnsentStore::all().size();
     }
@@ -75,7 +76,13 @@ TEST_F(CrashRecoveryTest, KilledTwentyTimesWhileSavingLosesNothingStored) {
     pid_t sender = spawnChild({"send"});
     ASSERT_GT(sender, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(sender, &status, 0), sender);
+    bool ended = testing_support::pollUntil([&] { return waitpid(sender, &status, WNOHANG) == sender; });
+    if (!ended) {
+        kill(sender, SIGKILL);
+        waitpid(sender, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the sender did not end; " << orlis::UnsentStore::all().size()
+                       << " files stay stored";
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
 

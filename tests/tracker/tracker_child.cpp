@@ -30,13 +30,15 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "send") == 0) {
         orlis::MsgProc proc([] { return 1; });
-        proc.procMsg();
-        while (!(proc.idle() && orlis::UnsentStore::all().empty())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (proc.idle()) {
-                proc.procMsg();
+        // The store is looked at only once a pass has ended: a look right after asking for a pass finds
+        // the processor busy, and on a loaded machine it nearly always does, so such a loop would keep
+        // asking for passes over an empty store without end.
+        do {
+            proc.procMsg();
+            while (!proc.idle()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-        }
+        } while (!orlis::UnsentStore::all().empty());
         std::puts("done");
         return 0;
     }
