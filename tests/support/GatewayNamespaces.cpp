@@ -102,13 +102,7 @@ bool GatewayNamespaces::startMiniupnpd() {
 }
 
 bool GatewayNamespaces::waitForPidFile() const {
-    for (int i = 0; i < 600; ++i) {
-        if (!readFile(pidFile_).empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return pollUntil([this] { return !readFile(pidFile_).empty(); }, std::chrono::seconds(30));
 }
 
 void GatewayNamespaces::runInClient(const std::function<void()>& work) const {
