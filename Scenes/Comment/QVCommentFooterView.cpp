@@ -63,8 +63,9 @@ void QVCommentFooterView::setupUI() {
 }
 
 QVCommentFooterView::CommentState QVCommentFooterView::commentState() const {
-    return comment_ && comment_->typeKey.value_or(1) != 0 ? CommentState::SpeechSound
-                                                          : CommentState::WrittenWords;
+    // Only a comment that says it is a voice shows the bubble: the player plays no other, and the floor rows
+    // draw the same kinds.
+    return comment_ && comment_->typeKey == 1 ? CommentState::SpeechSound : CommentState::WrittenWords;
 }
 
 void QVCommentFooterView::setCommentModel(const QVCommentPtr& comment) {
@@ -103,8 +104,7 @@ void QVCommentFooterView::layoutSubviews() {
 }
 
 double QVCommentFooterView::heightForComment(const QVCommentContentRequest_Comments& comment, double width) {
-    // A comment that does not say it is written is shown as a voice.
-    if (comment.typeKey.value_or(1) != 0) {
+    if (comment.typeKey == 1) {
         return 51.5;
     }
     auto size = boundingRectWithSize(comment.textKey.value_or(""), {width, 3300}, textAttributes()).size;

@@ -1,6 +1,6 @@
 #pragma once
 // The foot of one comment's section: the comment's own text (plain text, never markup) or its voice bubble
-// (a comment that does not say it is written is a voice), a separator line under it, and, for a comment
+// (only a comment that says it is a voice has one), a separator line under it, and, for a comment
 // without floors, its send state (a sending mark, or a not-sent mark that sends it again).
 
 #include <memory>

@@ -7,14 +7,20 @@
 void QVLoginViewController::viewDidDisappear(bool animated) {
     InterstitialNavigationController::viewDidDisappear(animated);
     bool loggedIn = QVUserSession::isLoggedIn();
-    for (const auto& command : triggeringCommands()) {
+    // The commands are taken out and the list emptied under one hold of its lock, before any is answered:
+    // a command refused meanwhile (on a queue thread, or by an observer of these very answers) stays for
+    // the presentation its refusal asks for.
+    std::vector<std::shared_ptr<BaseCommand>> waiting;
+    performSelectorAndClear([&waiting](BaseCommand& command) {
+        waiting.push_back(std::static_pointer_cast<BaseCommand>(command.shared_from_this()));
+    });
+    for (const auto& command : waiting) {
         if (loggedIn) {
             command->enqueueOperation();
         } else {
             command->sendCompletionFailureNotification();
         }
     }
-    setTriggeringCommands({});
     // The next presentation starts afresh on the login screen with no number typed.
     popToRootViewControllerAnimated(false);
     if (auto root = std::dynamic_pointer_cast<QVInitialLoginViewController>(topViewController())) {

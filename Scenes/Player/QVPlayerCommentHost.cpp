@@ -2,7 +2,6 @@
 
 #include "App/UtilHelper.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "Scenes/Comment/QVAudioPlayer.h"
 #include "Scenes/Comment/QVCommentFooterView.h"
 #include "Scenes/Comment/QVCommentHeaderView.h"
 #include "Scenes/Comment/QVEmptyCommentView.h"
@@ -118,14 +117,13 @@ void QVPlayerCommentHost::recordVoiceComments() {
     if (!page) {
         return;
     }
-    // The recording must not pick up the video's sound.
+    // The recording must not pick up the video's sound, nor a voice comment's, one still on its way
+    // included. The video, quiet only while a voice plays, is at its whole volume when it plays again.
     if (page->player) {
         page->player->setIsNotPlayIng(true);
         page->player->pause();
     }
-    if (page->audioPlay) {
-        page->audioPlay->stop();
-    }
+    page->stopVoiceComments();
     page->bPortrait = true;
     page->removeReplyPrompt();
 }

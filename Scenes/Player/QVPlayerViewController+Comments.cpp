@@ -142,21 +142,40 @@ void QVPlayerViewController::setVideoVolume(float volume) {
     }
 }
 
+void QVPlayerViewController::stopVoiceComments() {
+    if (voiceCommentGetRequest) {
+        voiceCommentGetRequest->stop();
+        voiceCommentGetRequest = nullptr;
+    }
+    if (audioPlay) {
+        audioPlay->stop();
+    }
+    setVideoVolume(1);
+}
+
 void QVPlayerViewController::fetchVoice(const std::string& audioID,
                                         std::function<void(const std::string&)> delivered) {
     if (voiceCommentGetRequest) {
         voiceCommentGetRequest->stop();
     }
-    voiceCommentGetRequest = std::make_shared<QVVoiceCommentGetRequest>();
-    voiceCommentGetRequest->audioID = audioID;
-    // A voice that cannot be fetched plays nothing and says nothing.
-    voiceCommentGetRequest->startWithCompleteBlock(
-        [weak = weakSelf(), delivered = std::move(delivered)](std::optional<std::string> filePath,
-                                                              std::shared_ptr<Error>) {
-            if (filePath && weak.lock()) {
-                delivered(*filePath);
-            }
-        });
+    auto request = std::make_shared<QVVoiceCommentGetRequest>();
+    voiceCommentGetRequest = request;
+    request->audioID = audioID;
+    // A voice that cannot be fetched plays nothing and says nothing; with no voice playing, the video has
+    // its whole volume back, unless a later fetch has taken this one's place.
+    request->startWithCompleteBlock([weak = weakSelf(), delivered = std::move(delivered),
+                                     asked = std::weak_ptr<QVVoiceCommentGetRequest>(request)](
+                                        std::optional<std::string> filePath, std::shared_ptr<Error>) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (filePath) {
+            delivered(*filePath);
+        } else if (self->voiceCommentGetRequest && self->voiceCommentGetRequest == asked.lock()) {
+            self->setVideoVolume(1);
+        }
+    });
 }
 
 void QVPlayerViewController::playSpeechSoundComment(UIButton& tapped, const NSIndexPath& indexPath) {
@@ -186,11 +205,13 @@ void QVPlayerViewController::playSpeechSoundComment(UIButton& tapped, const NSIn
     if (target->typeKey.value_or(0) != 1) {
         return;
     }
-    setVideoVolume(kVoiceVideoVolume);
     audioPlay->stop();
+    // A voice with nothing to play leaves no voice playing.
     if (!target->soundUrlKey) {
+        setVideoVolume(1);
         return;
     }
+    setVideoVolume(kVoiceVideoVolume);
     auto weak = weakSelf();
     auto start = [weak, button, target, indexPath, own](const std::string& file) {
         auto self = weak.lock();
@@ -240,7 +261,9 @@ void QVPlayerViewController::playNextSpeechSoundComment(const NSIndexPath& playe
         playNextSpeechSoundComment(nextPath);
         return;
     }
+    // A voice floor with nothing to play ends the chain, and no voice plays any more.
     if (!floor->soundUrlKey) {
+        setVideoVolume(1);
         return;
     }
     // The row that shows this floor, when it is on screen: the folded form shows the last floor in row 3

@@ -423,6 +423,9 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Plays one voice of the service by its id, with the handlers the player has.
     void playVoiceCommentWithID(const std::string& audioID);
     void setVideoVolume(float volume);
+    // Ends every voice comment: the one playing stops, one still being fetched never starts, and the video
+    // has its whole volume back.
+    void stopVoiceComments();
     // Fetches a voice of the service; `delivered` gets its file, a failure nothing.
     void fetchVoice(const std::string& audioID, std::function<void(const std::string&)> delivered);
     void removeReplyPrompt();

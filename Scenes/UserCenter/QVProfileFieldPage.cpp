@@ -57,10 +57,7 @@ void send(std::shared_ptr<QVUpdataUserinfoRequest>& slot, Change change,
         if (error || !reply) {
             return;
         }
-        // The session of the tap ended meanwhile (a forced logout, another login): the reply is about a
-        // record that is gone, and writing it back would bring back a dead token.
-        auto current = QVUserSession::storedUser();
-        if (user && (!current || current->token != user->token || current->userId != user->userId)) {
+        if (sessionEnded(user)) {
             return;
         }
         if (reply->code != 0) {
@@ -85,6 +82,14 @@ void send(std::shared_ptr<QVUpdataUserinfoRequest>& slot, Change change,
             navigation->popViewControllerAnimated(true);
         }
     });
+}
+
+bool sessionEnded(const std::shared_ptr<QVUserinfoModel>& then) {
+    if (!then) {
+        return false;
+    }
+    auto current = QVUserSession::storedUser();
+    return !current || current->token != then->token || current->userId != then->userId;
 }
 
 }  // namespace profile_field

@@ -3,7 +3,8 @@
 // the title look, and the save sequence. A change goes to the user service's /tovik/modifyuser; only when
 // the service accepts it is the field written into the stored record, the play history reloaded and the
 // page closed. A refusal shows the service's message and leaves the stored record as it was; a reply that
-// never came shows nothing, and so does one that comes after the session of the tap ended.
+// never came shows nothing, and so does one that comes after the session of the tap ended (a test the
+// profile page's head picture shares).
 
 #include <functional>
 #include <memory>
@@ -35,5 +36,10 @@ struct Change {
 // given, takes no touches until the reply or the error came.
 void send(std::shared_ptr<QVUpdataUserinfoRequest>& slot, Change change,
           const std::weak_ptr<UIViewController>& page, const std::shared_ptr<UIButton>& button);
+
+// Whether the session whose record was `then` is over (a forced logout, another login): a reply to a
+// request sent in it is about a record that is gone, and writing it back would bring back a dead token.
+// No record then: there was no session to end.
+bool sessionEnded(const std::shared_ptr<QVUserinfoModel>& then);
 
 }  // namespace profile_field

@@ -14,6 +14,7 @@
 #include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/UserCenter/QVChoicePages.h"
+#include "Scenes/UserCenter/QVProfileFieldPage.h"
 #include "Scenes/UserCenter/QVUserNameViewController.h"
 #include "Scenes/UserCenter/QVUserinfoCell.h"
 #include "platform/avfoundation/AVCaptureDevice.h"
@@ -378,14 +379,16 @@ void QVUserinfoViewController::setupRequest(const std::string& jpeg) {
     uploadUserHeadRequest->userHeaderImage = jpeg;
     std::weak_ptr<QVUserinfoViewController> weak =
         std::static_pointer_cast<QVUserinfoViewController>(shared_from_this());
+    // The picture belongs to the user of the crop: once that session is over it goes into no profile.
     uploadUserHeadRequest->startRequest(
-        [weak](const std::optional<std::string>& file, std::shared_ptr<Error> error) {
+        [weak, cropped = QVUserSession::storedUser()](const std::optional<std::string>& file,
+                                                      std::shared_ptr<Error> error) {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
             MBProgressHUD::hideHUDForView(self->view(), true);
-            if (error || !file) {
+            if (error || !file || profile_field::sessionEnded(cropped)) {
                 self->dropPendingHead();
                 return;
             }
@@ -406,7 +409,7 @@ void QVUserinfoViewController::setupRequest(const std::string& jpeg) {
                     MBProgressHUD::hideHUDForView(page->view(), true);
                     page->dropPendingHead();
                     auto reply = std::any_cast<QVUpdataUserinfoModel>(&model);
-                    if (failure || !reply) {
+                    if (failure || !reply || profile_field::sessionEnded(user)) {
                         return;
                     }
                     if (reply->code != 0) {

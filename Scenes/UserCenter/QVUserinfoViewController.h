@@ -49,7 +49,8 @@ class QVUserinfoViewController : public UIViewController,
     // The alert that leads to this app's page of the system settings, with `message` as its title.
     void openSettingsWithMessage(const std::string& message);
     // Uploads the cropped head picture (JPEG bytes), then writes its address into the profile; the stored
-    // record changes only once the service accepted it.
+    // record changes only once the service accepted it, and not at all when the session of the crop ended
+    // before the replies came.
     void setupRequest(const std::string& jpeg);
     void requestForLogout();
     // Shows the stored head picture enlarged over the window, grown from the head button; only for an

@@ -718,17 +718,46 @@ void ManagedObjectContext::rollback() {
         }
     }
     db_->inserted.clear();
-    // Objects in memory may now differ from their rows; later fetches read the rows afresh.
-    for (auto& [key, weak] : db_->live) {
-        if (auto object = weak.lock()) {
-            object->context_.reset();
-        }
-    }
-    db_->live.clear();
     changed_.clear();
     changedSet_.clear();
     ensuredEntities_.clear();
     db_->failed = false;
+    // An object whose row a save stored stays in the context with the row's values again, so callers that
+    // hold it go on changing and saving it; one whose row cannot be read back leaves the context.
+    std::map<std::string, std::unique_ptr<Statement>> selects;
+    auto reload = [&](ManagedObject& object) {
+        const auto& entity = object.entity();
+        auto& select = selects[entity.name()];
+        if (!select) {
+            std::string columns;
+            for (const auto& attribute : entity.attributes()) {
+                columns += ", " + quoted(attribute.name);
+            }
+            select =
+                std::make_unique<Statement>(db_->handle, "SELECT \"Z_PK\"" + columns + " FROM " +
+                                                             quoted(entity.name()) + " WHERE \"Z_PK\" = ?");
+        }
+        if (!select->ok() || !select->reset() || !select->bind(1, object.objectID_) ||
+            sqlite3_step(select->get()) != SQLITE_ROW) {
+            return false;
+        }
+        for (size_t i = 0; i < entity.attributes().size(); ++i) {
+            object.values_[i] = EntityDescription::coerce(entity.attributes()[i].type,
+                                                          select->column(static_cast<int>(i) + 1));
+        }
+        return true;
+    };
+    for (auto it = db_->live.begin(); it != db_->live.end();) {
+        auto object = it->second.lock();
+        if (object && object->objectID_ != 0 && !object->deleted_ && reload(*object)) {
+            ++it;
+            continue;
+        }
+        if (object) {
+            object->context_.reset();
+        }
+        it = db_->live.erase(it);
+    }
 }
 
 std::int64_t ManagedObjectContext::rowsChanged() const {

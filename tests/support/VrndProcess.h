@@ -52,6 +52,14 @@ VrndReply vrndGet(const std::string& address, int port, const std::string& targe
 // A loopback port where nothing answers, for the services a test has no stand-in for.
 inline constexpr const char* kSilentServiceHost = "127.0.0.1:9";
 
+// The parameters of a download engine whose tasks write below `downloads`, with its GSLB, selector and
+// report hosts on kSilentServiceHost.
+inline std::string downloadEngineParams(const std::filesystem::path& downloads) {
+    return "&vrn_home=" + downloads.string() + "&gslb_host=" + kSilentServiceHost +
+           "&selector_host=" + kSilentServiceHost +
+           "&test_report=1&test_report_address=" + kSilentServiceHost;
+}
+
 // A vrnd listening on `address`, with its data folder and its log "vrn.log" in `folder` (made when
 // missing); `extraParams` ("&name=value...") follow. Its port is read at once: 0 when it did not start.
 // Every service host the engine knows ("service_host": GSLB, selector, report, ...) is kSilentServiceHost

@@ -2,6 +2,7 @@
 #include "tools/palvue/PalvuePictures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,7 @@
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -870,6 +872,53 @@ bool PalvueScript::run(std::istream& in) {
 
 namespace {
 
+// A number a script line gives: the whole word, finite; none when the word is anything else.
+std::optional<double> numberWord(const std::string& word) {
+    char* end = nullptr;
+    double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || std::isspace(static_cast<unsigned char>(word.front())) ||
+        end != word.c_str() + word.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A count a script line gives: the whole word in digits.
+std::optional<std::size_t> countWord(const std::string& word) {
+    if (word.empty() || word.size() > 9 ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::strtoul(word.c_str(), nullptr, 10);
+}
+
+// The words of a line's arguments, split at spaces.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// One drag of a scroll: the finger stops before it lifts, so the list moves by the drag's length and no
+// further. A list flung on coasts far past the text looked for, and on a busy machine it may cross the
+// screen between two looks.
+void dragToRest(const std::shared_ptr<UIWindow>& window, const CGPoint& from, const CGPoint& to) {
+    constexpr int kSteps = 10;
+    constexpr double kDuration = 0.1;
+    UITouchInjector finger(window);
+    finger.touchDown(from);
+    for (int i = 1; i <= kSteps; ++i) {
+        UITouchInjector::wait(kDuration / kSteps);
+        double f = static_cast<double>(i) / kSteps;
+        finger.touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+    }
+    UITouchInjector::wait(2 * UIPanGestureRecognizer::kRestInterval);
+    finger.touchUp();
+}
+
 const char* downloadStatusWord(QVDownloadItemStatus status) {
     switch (status) {
         case QVDownloadItemStatus::Unstart:
@@ -1052,6 +1101,13 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         rest.clear();
     }
     auto window = UIWindow::keyWindow();
+    // Commands that take no words: a word after one is a slip that would otherwise go unnoticed.
+    for (const char* bare : {"quit", "return", "clear"}) {
+        if (command == bare && !rest.empty()) {
+            reason = command + " takes no words";
+            return false;
+        }
+    }
     if (command == "quit") {
         quit = true;
         return true;
@@ -1061,7 +1117,12 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         std::istringstream words(rest);
         std::string path;
         std::string seconds;
-        words >> path >> seconds;
+        std::string extra;
+        words >> path >> seconds >> extra;
+        if (path.rfind('/', 0) != 0 || !numberWord(seconds) || *numberWord(seconds) < 0 || !extra.empty()) {
+            reason = "hold PATH SECONDS";
+            return false;
+        }
         if (!httpBody(searchServiceHost() + "/dev/hold?path=" + path + "&seconds=" + seconds)) {
             reason = "the devserver did not take the hold";
             return false;
@@ -1069,8 +1130,12 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return true;
     }
     if (command == "wait") {
-        double seconds = 0;
-        std::istringstream(rest) >> seconds;
+        auto given = numberWord(rest);
+        if (!given || *given < 0) {
+            reason = "wait SECONDS";
+            return false;
+        }
+        double seconds = *given;
         // In slices, so screens and players that come up meanwhile are reported as they come.
         auto& loop = RunLoop::main();
         double end = loop.now() + seconds;
@@ -1130,6 +1195,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return true;
     }
     if (command == "open") {
+        if (rest.empty()) {
+            reason = "open URL";
+            return false;
+        }
         UIApplication::sharedApplication().handleOpenURL(rest, "");
         return true;
     }
@@ -1178,6 +1247,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
             return true;
         }
         if (action == "profile" && platform == "qq") {
+            if (second.empty()) {
+                reason = "sdk qq profile NICKNAME GENDER";
+                return false;
+            }
             // nickname, then gender; the picture lies on the devserver.
             const auto& hosts = TovikAPI::sharedInstance()._hosts;
             TencentOAuth::setUserInfo(std::map<std::string, std::string>{
@@ -1225,6 +1298,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
     }
     if (command == "refuse" && rest.rfind("history ", 0) == 0) {
         // The user service refuses the next N history batches.
+        if (!countWord(rest.substr(8))) {
+            reason = "refuse history COUNT";
+            return false;
+        }
         const auto& hosts = TovikAPI::sharedInstance()._hosts;
         if (!hosts || !httpBody(hosts->user + "/dev/history/refuse?count=" + rest.substr(8))) {
             reason = "the user service did not answer";
@@ -1236,6 +1313,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         std::istringstream parts(rest);
         std::string first, phone;
         parts >> first >> phone;
+        if (first.empty() || (first == "expire" && phone.empty())) {
+            reason = "sms PHONE or sms expire PHONE";
+            return false;
+        }
         if (first == "expire") {
             if (!userServiceHelper("/dev/sms/expire", phone)) {
                 reason = "the user service did not answer";
@@ -1266,6 +1347,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return (pictures_ ? *pictures_ : here).writeNamed(rest, currentLine_, line, reason);
     }
     if (command == "tap") {
+        if (rest.empty()) {
+            reason = "tap LABEL";
+            return false;
+        }
         // An alert or action sheet lies above everything: its buttons come first.
         if (AlertRegistry::pressButton(rest)) {
             RunLoop::main().runFor(UITouchInjector::kTapPause);
@@ -1388,14 +1473,20 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         return true;
     }
     if (command == "drag") {
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0.3;
-        std::istringstream numbers(rest);
-        if (!(numbers >> x1 >> y1 >> x2 >> y2)) {
+        auto words = wordsOf(rest);
+        std::vector<double> numbers;
+        for (const auto& word : words) {
+            if (auto number = numberWord(word)) {
+                numbers.push_back(*number);
+            }
+        }
+        if ((words.size() != 4 && words.size() != 5) || numbers.size() != words.size() ||
+            (numbers.size() == 5 && numbers[4] <= 0)) {
             reason = "drag X1 Y1 X2 Y2 [SECONDS]";
             return false;
         }
-        numbers >> seconds;
-        UITouchInjector::drag(window, {x1, y1}, {x2, y2}, seconds);
+        double seconds = numbers.size() == 5 ? numbers[4] : 0.3;
+        UITouchInjector::drag(window, {numbers[0], numbers[1]}, {numbers[2], numbers[3]}, seconds);
         return true;
     }
     if (command == "scroll") {
@@ -1417,7 +1508,7 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
                     "nothing showed \"" + text + "\" within " + std::to_string(int(seconds)) + " s of drags";
                 return false;
             }
-            UITouchInjector::drag(window, {x1, y1}, {x2, y2}, 0.1);
+            dragToRest(window, {x1, y1}, {x2, y2});
             double settle = loop.now() + 1;
             while (loop.now() < settle && !findView(text)) {
                 loop.runFor(kSlice);
@@ -1434,6 +1525,10 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         }
         field->pressClearButton();
         return true;
+    }
+    if (command == "type" && rest.empty()) {
+        reason = "type TEXT";
+        return false;
     }
     if (command == "type" || command == "return") {
         auto responder = UIView::currentFirstResponder();
@@ -1465,6 +1560,27 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
         std::getline(parts, value);
         if (auto start = value.find_first_not_of(' '); start != std::string::npos) {
             value = value.substr(start);
+        }
+        // A check whose words do not parse would compare against 0 or nothing, and might hold for that.
+        auto words = wordsOf(value);
+        bool counts = std::all_of(words.begin(), words.end(), [](const auto& w) { return countWord(w); });
+        std::string form;
+        if ((what == "player" || what == "played" || what == "volume") && !numberWord(value)) {
+            form = "NUMBER";
+        } else if ((what == "rows" || what == "downloads") && !countWord(value)) {
+            form = "COUNT";
+        } else if (what == "history" && (words.empty() || words.size() > 2 || !countWord(words.back()))) {
+            form = "[ALBUM] COUNT";
+        } else if (what == "went" && !counts) {
+            form = "STATE...";
+        } else if (what == "place" && (words.size() < 3 || !numberWord(words[0]) || !numberWord(words[1]))) {
+            form = "Y1 Y2 TEXT";
+        } else if ((what == "text" || what == "text-part") && value.empty()) {
+            form = "TEXT";
+        }
+        if (!form.empty()) {
+            reason = "expect " + what + " " + form;
+            return false;
         }
         if (what == "screen") {
             auto screen = visibleScreen();

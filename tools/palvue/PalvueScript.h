@@ -13,7 +13,9 @@
 //                          on the live movie page video and back (its title bar's)
 //   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
 //   scroll N X1 Y1 X2 Y2 until TEXT   drags (0.1 s each, a second apart) until TEXT shows, for at most
-//                          N seconds of run-loop time
+//                          N seconds of run-loop time; the finger stops before it lifts, so the list
+//                          does not coast on: drags shorter than the list's height on screen show every
+//                          row they pass
 //   type TEXT              text into the first responder (a text field or a text view)
 //   return                 the keyboard's return key on the first responder
 //   clear                  the clear button of the text field being edited
@@ -80,9 +82,11 @@
 //   picture NAME           writes the window as it shows now to NAME.png (letters, digits, '-', '_', '.'),
 //                          into the pictures folder when there is one, else the current directory
 //   quit
-// Blank lines and lines starting with "#" are skipped. Each time the visible screen changes, a line
-// "screen: ..." is written; while a play page or movie page is on screen, each change of its player's state
-// writes "player: state N, played S s", and so does every further 5 s of play.
+// Blank lines and lines starting with "#" are skipped. A line whose words do not fit its command (a
+// number that is none, a missing label, a word after a command that takes none) fails. Each time the
+// visible screen changes, a line "screen: ..." is written; while a play page or movie page is on screen,
+// each change of its player's state writes "player: state N, played S s", and so does every further 5 s
+// of play.
 
 #include <cstdint>
 #include <functional>

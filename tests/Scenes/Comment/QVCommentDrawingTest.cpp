@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,20 +113,29 @@ TEST(CommentFooterLooks, TheBubbleFillsTheFooterAboveItsSeparator) {
     }
 }
 
-TEST(CommentFooterLooks, ACommentThatDoesNotSayItIsWrittenIsAVoice) {
-    auto untyped = ownComment(std::nullopt, 0);
-    auto footer = footerFor(untyped, 375);
+TEST(CommentFooterLooks, OnlyACommentThatSaysItIsAVoiceShowsTheBubble) {
+    auto voice = ownComment(1, 0);
+    auto footer = footerFor(voice, 375);
     EXPECT_FALSE(footer->soundView->isHidden());
     EXPECT_TRUE(footer->commentLabel->isHidden());
     EXPECT_EQ(footer->soundView->soundSecondLabel->text(), "3 \"");
-    EXPECT_DOUBLE_EQ(QVCommentFooterView::heightForComment(*untyped, 320), 51.5);
+    EXPECT_DOUBLE_EQ(QVCommentFooterView::heightForComment(*voice, 320), 51.5);
 
-    auto written = footerFor(ownComment(0, 0), 375);
-    EXPECT_TRUE(written->soundView->isHidden());
-    EXPECT_EQ(written->commentLabel->text(), "好看");
-    EXPECT_EQ(written->commentLabel->attributedText().attributesAtIndex(0).lineSpacing, 4.2);
-    EXPECT_DOUBLE_EQ(written->commentLabel->frame().origin.x, 45);
-    EXPECT_DOUBLE_EQ(written->commentLabel->frame().size.width, 375 - 55);
+    // The player plays no other kind, so a comment without a type, or of a kind unknown here, is text.
+    for (std::optional<std::int64_t> type :
+         {std::optional<std::int64_t>(0), std::optional<std::int64_t>(), std::optional<std::int64_t>(2)}) {
+        SCOPED_TRACE(type ? std::to_string(*type) : std::string("no type"));
+        auto comment = ownComment(type, 0);
+        auto written = footerFor(comment, 375);
+        EXPECT_EQ(written->commentState(), QVCommentFooterView::CommentState::WrittenWords);
+        EXPECT_TRUE(written->soundView->isHidden());
+        EXPECT_FALSE(written->commentLabel->isHidden());
+        EXPECT_EQ(written->commentLabel->text(), "好看");
+        EXPECT_EQ(written->commentLabel->attributedText().attributesAtIndex(0).lineSpacing, 4.2);
+        EXPECT_DOUBLE_EQ(written->commentLabel->frame().origin.x, 45);
+        EXPECT_DOUBLE_EQ(written->commentLabel->frame().size.width, 375 - 55);
+        EXPECT_LT(QVCommentFooterView::heightForComment(*comment, 320), 51.5);
+    }
 }
 
 QVCommentPtr chainOf(int floors) {

@@ -416,3 +416,40 @@ TEST_F(LoginPages, TheAgreementPageShowsTheAgreementAndGoesBackToTheTypedNumber)
 }
 
 }  // namespace
+
+namespace {
+
+// A command refused while the login navigation goes away (here by an observer of the failure handed back
+// to the command before it) joins the list for the next time instead of being cleared with the old one.
+TEST_F(LoginPages, ACommandRefusedWhileTheLoginClosesWaitsForTheNextTime) {
+    auto screen = std::make_shared<QVInitialLoginViewController>();
+    auto login = UINavigationController::createSubclass<QVLoginViewController>(screen);
+    auto first = std::make_shared<BaseCommand>();
+    first->completionNotificationName = "test.first";
+    auto second = std::make_shared<BaseCommand>();
+    second->completionNotificationName = "test.second";
+    std::vector<std::string> failed;
+    for (const auto& command : {first, second}) {
+        auto name = command->completionNotificationName;
+        tokens.push_back(
+            NotificationCenter::defaultCenter().addObserverForName(name, {}, [&, name](const Notification&) {
+                failed.push_back(name);
+                if (name == first->completionNotificationName) {
+                    login->addTriggeringCommand(second);
+                }
+            }));
+    }
+    login->addTriggeringCommand(first);
+    for (const auto* expected : {"test.first", "test.second"}) {
+        SCOPED_TRACE(expected);
+        root->presentViewController(login, false);
+        root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !root->presentedViewController(); }));
+        ASSERT_FALSE(failed.empty());
+        EXPECT_EQ(failed.back(), expected);
+    }
+    EXPECT_EQ(failed, (std::vector<std::string>{"test.first", "test.second"}));
+    EXPECT_TRUE(login->triggeringCommands().empty());
+}
+
+}  // namespace

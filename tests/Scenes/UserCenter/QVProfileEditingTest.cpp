@@ -476,3 +476,66 @@ TEST_F(ProfileEditing, AReplyAfterAForcedLogoutBringsNothingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A head picture whose session ended before its replies came goes into no profile: the record of the
+// ended session does not come back with its dead token, and a user who logged in meanwhile does not get
+// the picture.
+TEST_F(ProfileEditing, AHeadPictureAnsweredAfterTheSessionEndedBringsNothingBack) {
+    logIn("13600136000");
+    auto next = QVUserSession::storedUser();
+    logIn("13500135000");
+    auto cropped = QVUserSession::storedUser();
+    ASSERT_TRUE(next && cropped);
+    profile->viewWillAppear(false);
+    auto jpeg = UIImageJPEGRepresentation(*UIImage::bitmap({40, 40}, 1, RGBA{0, 0, 255, 255}), 0.1);
+    struct Case {
+        const char* when;
+        bool duringUpload;
+        bool anotherLogin;
+    };
+    for (const auto& c : std::vector<Case>{{"forced out during the upload", true, false},
+                                           {"another login during the upload", true, true},
+                                           {"forced out during the profile change", false, false},
+                                           {"another login during the profile change", false, true}}) {
+        SCOPED_TRACE(c.when);
+        ASSERT_TRUE(QVUserSession::store(*cropped));
+        server().clearRequests();
+        auto change = profile->userinfoRequest;
+        profile->setupRequest(jpeg);
+        if (c.duringUpload) {
+            // The main loop stays still until the service has the upload, so its reply waits.
+            ASSERT_TRUE(testing_support::pollUntil(
+                [] { return !server().requestsFor("/tovik/fileupload").empty(); }));
+        } else {
+            // Checked right after the task that sent the change, before its reply can be handled.
+            ASSERT_TRUE(runMainLoopUntil([&] { return profile->userinfoRequest != change; }));
+        }
+        if (c.anotherLogin) {
+            ASSERT_TRUE(QVUserSession::store(*next));
+        } else {
+            QVUserSession::clear();
+        }
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            auto huds = MBProgressHUD::allHUDsForView(profile->view());
+            return std::none_of(huds.begin(), huds.end(), [](const auto& hud) { return hud->isShowing(); });
+        }));
+        auto stored = QVUserSession::storedUser();
+        if (c.anotherLogin) {
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->token, next->token);
+            EXPECT_EQ(stored->imageUrl, next->imageUrl) << "the next user's head picture stays";
+        } else {
+            EXPECT_FALSE(stored) << "the ended session stays ended";
+        }
+        if (c.duringUpload) {
+            EXPECT_TRUE(server().requestsFor("/tovik/modifyuser").empty());
+        } else {
+            EXPECT_EQ(server().requestsFor("/tovik/modifyuser").size(), 1u);
+        }
+        EXPECT_FALSE(labelShowing(window, "头像修改成功"));
+    }
+}
+
+}  // namespace

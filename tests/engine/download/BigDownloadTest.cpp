@@ -126,11 +126,7 @@ class BigDownloadTest : public ::testing::Test {
     fs::path dataDir() const { return home_.path() / "data"; }
     // The node pool's GSLB and selector queries and the reports of an HLS task stay on loopback, where
     // nobody answers.
-    std::string params() const {
-        return "&vrn_home=" + downloadRoot().string() +
-               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
-               "9";
-    }
+    std::string params() const { return testing_support::downloadEngineParams(downloadRoot()); }
 
     // Removed with its files at the end, whatever the outcome: the test writes gigabytes.
     testing_support::TempHome home_{false};

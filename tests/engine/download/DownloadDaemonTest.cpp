@@ -129,9 +129,7 @@ class DownloadDaemonTest : public ::testing::Test {
     // nobody answers.
     std::string params() const { return params(downloadRoot()); }
     std::string params(const fs::path& downloads) const {
-        return "&vrn_home=" + downloads.string() +
-               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
-               "9";
+        return testing_support::downloadEngineParams(downloads);
     }
     // Every segment of the download equals the CDN's, byte for byte.
     void expectSameSegments(const fs::path& item, const std::vector<std::string>& segments) {

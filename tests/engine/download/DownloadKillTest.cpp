@@ -29,11 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string killedEngineParams(const fs::path& downloads) {
-    return "&vrn_home=" + downloads.string() +
-           "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:9";
-}
-
 std::string killedAddTarget(const std::string& url, const fs::path& path, const std::string& id) {
     return "/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=" + id +
            "&url=" + testing_support::percentEncoded(url) +
@@ -91,7 +86,7 @@ TEST(DownloadKillTest, EveryAnsweredAddAndRemovalSurvivesASigkill) {
     for (int kill = 0; kill <= kKills; ++kill) {
         SCOPED_TRACE("restart " + std::to_string(kill));
         testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data,
-                                           killedEngineParams(downloads));
+                                           testing_support::downloadEngineParams(downloads));
         ASSERT_GT(engine.port, 0);
         ASSERT_TRUE(listedIds(engine, present));
         for (const auto& id : mustHave)
@@ -190,7 +185,7 @@ TEST(DownloadKillTest, AChangeTheStateFileCannotTakeIsAnsweredAsNotSaved) {
     fs::create_directories(blocked);
     testing_support::writeFile(blocked / "kept", "k");
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data,
-                                       killedEngineParams(downloads));
+                                       testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
 
     const auto add = [&](const std::string& id) {

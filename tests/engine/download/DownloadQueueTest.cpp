@@ -322,9 +322,7 @@ TEST(DownloadLoadTest, TheApiAnswersEveryCallWhileTheQueueSavesRemovesAndChanges
 
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
                                        home.path() / "data",
-                                       "&vrn_home=" + downloads.string() +
-                                           "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&"
-                                           "test_report_address=127.0.0.1:9");
+                                       testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
     const std::string longUrl = cdn.baseURL() + "/long.m3u8";
     ASSERT_NE(engine.get(queueAddTarget(longUrl, downloads / "long", "long", "m3u8") + "&dsratio=20")

@@ -97,9 +97,7 @@ TEST_P(SegmentKillTest, NoWholeSegmentIsLostOrFetchedAgainAcrossKills) {
     const fs::path item = downloads / "film";
     const fs::path data = home_.path() / "data";
     fs::create_directories(downloads);
-    const std::string params = "&vrn_home=" + downloads.string() +
-                               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_"
-                               "address=127.0.0.1:9";
+    const std::string params = testing_support::downloadEngineParams(downloads);
     const auto finished = [](const testing_support::VrndEngine& engine) {
         json::Value root;
         root.parse(engine.get("/state/downloads").body, false);

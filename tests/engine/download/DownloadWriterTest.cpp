@@ -104,10 +104,8 @@ TEST(DownloadWriterTest, TheApiThreadNeverWritesTheDownloadedBytes) {
     const fs::path downloads = home.path() / "downloads";
     fs::create_directories(downloads);
     const fs::path trace = home.path() / "trace.txt";
-    testing_support::VrndEngine engine(
-        tracedVrnd(home.path(), trace), "127.0.0.1", home.path() / "data",
-        "&vrn_home=" + downloads.string() +
-            "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:9");
+    testing_support::VrndEngine engine(tracedVrnd(home.path(), trace), "127.0.0.1", home.path() / "data",
+                                       testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
     const fs::path item = downloads / "vod";
     const fs::path movie = downloads / "film.mp4";

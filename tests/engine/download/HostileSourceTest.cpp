@@ -99,11 +99,7 @@ class HostileSourceTest : public ::testing::Test {
     fs::path downloadRoot() const { return home_.path() / "downloads"; }
     fs::path dataDir() const { return home_.path() / "data"; }
     // The node pool's GSLB and selector queries and the reports stay on loopback, where nobody answers.
-    std::string params() const {
-        return "&vrn_home=" + downloadRoot().string() +
-               "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&test_report=1&test_report_address=127.0.0.1:"
-               "9";
-    }
+    std::string params() const { return testing_support::downloadEngineParams(downloadRoot()); }
 
     testing_support::TempHome home_{false};
     testing_support::NginxCdn cdn_;

@@ -253,6 +253,23 @@ TEST_F(ManagedObjectContextTest, RollbackDropsUnsavedWork) {
     EXPECT_FALSE(context()->hasChanges());
 }
 
+// A rollback takes back only what came after the last save: an object that save stored stays in the
+// context with its stored values, and what it is changed to next is saved.
+TEST_F(ManagedObjectContextTest, AnObjectSavedBeforeARollbackGoesOnBeingSaved) {
+    auto saved = context()->create<Note>();
+    saved->setTitle("saved");
+    ASSERT_TRUE(context()->saveAndWait());
+    saved->setTitle("dropped");
+    context()->create<Note>()->setTitle("unsaved");
+    context()->rollback();
+    EXPECT_EQ(saved->title(), "saved");
+    EXPECT_EQ(context()->findFirstByAttribute<Note>("title", "saved"), saved);
+    saved->setTitle("changed after the rollback");
+    ASSERT_TRUE(context()->saveAndWait());
+    reopen();
+    EXPECT_EQ(titles(std::nullopt), std::vector<std::string>{"changed after the rollback"});
+}
+
 TEST_F(ManagedObjectContextTest, StoreLivesInDocumentsAndOnlyPlainNamesAreAccepted) {
     EXPECT_EQ(context()->storeFile(), home_.path() / "Documents" / "CoreDataDB.sqlite");
     EXPECT_FALSE(CoreDataStack::setupWithStoreNamed("../escape.sqlite"));

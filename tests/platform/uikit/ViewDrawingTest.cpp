@@ -25,6 +25,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/draw/ViewDrawing.h"
+#include "tests/platform/uikit/PictureBytes.h"
 #include "tests/platform/uikit/WindowTest.h"
 
 namespace {
@@ -59,16 +60,7 @@ const RGBA kGreenPixel{0, 255, 0, 255};
 
 // A minimal PNG writer of its own (stored deflate blocks), so the decoding is checked against a file
 // no part of the drawing code wrote.
-std::uint32_t pngCrc(const std::string& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-        }
-    }
-    return ~crc;
-}
+using picture_bytes::pngCrc;
 
 void putBigEndian(std::string& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {

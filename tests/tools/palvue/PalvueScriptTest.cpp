@@ -23,7 +23,9 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/palvue/PalvuePictures.h"
@@ -36,6 +38,17 @@ class TurningScreen : public UIViewController {
   public:
     unsigned supportedInterfaceOrientations() const override {
         return UIInterfaceOrientationMaskAllButUpsideDown;
+    }
+};
+
+// Rows titled 第1行, 第2行, ...: a table has cells only for the rows in its visible part.
+class NumberedRows : public UITableViewDataSource {
+  public:
+    long numberOfRowsInSection(UITableView&, long) override { return 60; }
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("row", path);
+        cell->textLabel()->setText("第" + std::to_string(path.row() + 1) + "行");
+        return cell;
     }
 };
 
@@ -181,6 +194,81 @@ TEST_F(PalvueScriptTest, HeldRepliesAndTheDevserversLogAreReachedThroughTheSearc
     server.stop();
     EXPECT_NE(command("expect unasked /tovik/suggest q=远山"), "") << "an unreadable log proves nothing";
     api._hosts = hostsBefore;
+}
+
+TEST_F(PalvueScriptTest, AScrollLeavesTheListAtRestWithTheTextOnScreen) {
+    // 300 points of 44-point rows: row 10 comes into view past 96 points, and leaves again past 440.
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 100, 375, 300));
+    table->registerClass<UITableViewCell>("row");
+    auto rows = std::make_shared<NumberedRows>();
+    table->setDataSource(rows);
+    window->rootViewController()->view()->addSubview(table);
+    window->layoutIfNeeded();
+    ASSERT_EQ(command("expect text 第10行"), "nothing shows \"第10行\"");
+
+    EXPECT_EQ(command("scroll 10 180 350 180 200 until 第10行"), "");
+    // A list flung on by the drag would coast past the row after the look that found it.
+    EXPECT_EQ(command("wait 1"), "");
+    EXPECT_EQ(command("expect place 100 400 第10行"), "");
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 150);
+    // Back the other way, to the top.
+    EXPECT_EQ(command("scroll 10 180 200 180 350 until 第1行"), "");
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 0);
+}
+
+TEST_F(PalvueScriptTest, ALineWhoseWordsDoNotFitItsCommandFails) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    for (auto [line, reason] :
+         {Case{"wait abc", "wait SECONDS"},
+          Case{"wait -5", "wait SECONDS"},
+          Case{"wait", "wait SECONDS"},
+          Case{"wait 2s", "wait SECONDS"},
+          Case{"wait 1 2", "wait SECONDS"},
+          Case{"wait nan", "wait SECONDS"},
+          Case{"tap", "tap LABEL"},
+          Case{"type", "type TEXT"},
+          Case{"open", "open URL"},
+          Case{"drag 1 2 3", "drag X1 Y1 X2 Y2 [SECONDS]"},
+          Case{"drag 1 2 3 4 slow", "drag X1 Y1 X2 Y2 [SECONDS]"},
+          Case{"drag 1 2 3 4 -1", "drag X1 Y1 X2 Y2 [SECONDS]"},
+          Case{"drag 1 2 3 4 0.3 5", "drag X1 Y1 X2 Y2 [SECONDS]"},
+          Case{"hold /tovik/suggest soon", "hold PATH SECONDS"},
+          Case{"hold /tovik/suggest", "hold PATH SECONDS"},
+          Case{"hold tovik/suggest 3", "hold PATH SECONDS"},
+          Case{"refuse history many", "refuse history COUNT"},
+          Case{"sms", "sms PHONE or sms expire PHONE"},
+          Case{"sms expire", "sms PHONE or sms expire PHONE"},
+          Case{"sdk qq profile 企鹅小白", "sdk qq profile NICKNAME GENDER"},
+          Case{"quit now", "quit takes no words"},
+          Case{"return twice", "return takes no words"},
+          Case{"clear all", "clear takes no words"},
+          Case{"expect played abc", "expect played NUMBER"},
+          Case{"expect player", "expect player NUMBER"},
+          Case{"expect volume loud", "expect volume NUMBER"},
+          Case{"expect rows -1", "expect rows COUNT"},
+          Case{"expect downloads two", "expect downloads COUNT"},
+          Case{"expect history a130", "expect history [ALBUM] COUNT"},
+          Case{"expect went 2 playing", "expect went STATE..."},
+          Case{"expect place top 300 第2集", "expect place Y1 Y2 TEXT"},
+          Case{"expect place 0 300", "expect place Y1 Y2 TEXT"},
+          Case{"expect text", "expect text TEXT"},
+          Case{"within 0.2 expect played soon", "not within 0.2 s: expect played NUMBER"}}) {
+        EXPECT_EQ(command(line), reason) << line;
+    }
+    // The forms the scripts use still hold.
+    for (const char* line :
+         {"wait 0.2", "wait 0", "drag 180 600 180 500", "drag 180 600 180 500 0.1", "expect went"}) {
+        EXPECT_EQ(command(line), "") << line;
+    }
+
+    // In a script the malformed line is named and ends it.
+    std::istringstream in("event network none\nwait abc\nevent network cellular\n");
+    EXPECT_FALSE(script.run(in));
+    EXPECT_NE(out.str().find("failed at line 2: wait abc: wait SECONDS"), std::string::npos) << out.str();
+    EXPECT_EQ(Reachability::networkStatus(), NotReachable) << "the line after the failure never ran";
 }
 
 TEST_F(PalvueScriptTest, AFailedLineIsNamedAndStopsTheScript) {

@@ -28,6 +28,7 @@
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "tests/engine/transport/TransportTestSupport.h"
+#include "tests/support/ConnectionFlood.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
@@ -1057,113 +1058,28 @@ TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
     server.close();
 }
 
-// A loopback client socket of this test, connected (blocking) and then left non-blocking; -1 on failure.
-int connectTo(uint16_t port) {
-    int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
-    return descriptor;
-}
-
-// Sends a request on a new connection and reads until the server closes it; empty when no whole answer
-// came within `limit`.
-std::string pollOnce(uint16_t port, const std::string& request, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int descriptor = connectTo(port);
-    if (descriptor < 0)
-        return std::string();
-    std::string reply;
-    bool ended = ::send(descriptor, request.data(), request.size(), MSG_NOSIGNAL) !=
-                 static_cast<ssize_t>(request.size());
-    while (!ended) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd waiting{descriptor, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) != 1) {
-            reply.clear();
-            break;
-        }
-        char buffer[4096];
-        const ssize_t count = ::recv(descriptor, buffer, sizeof(buffer), 0);
-        if (count > 0)
-            reply.append(buffer, static_cast<size_t>(count));
-        else
-            ended = count == 0 || (errno != EAGAIN && errno != EINTR);
-    }
-    ::close(descriptor);
-    return reply;
-}
-
-// Whether the server has ended the connection of this client socket: its end or a reset has come.
-bool endedByServer(int descriptor) {
-    char buffer[256];
-    for (;;) {
-        const ssize_t count = ::recv(descriptor, buffer, sizeof(buffer), 0);
-        if (count == 0)
-            return true;
-        if (count < 0)
-            return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-    }
-}
-
 // The player polls its state, a new connection each time, while a thousand clients hold connections
 // without sending a byte and three hundred trickle request heads a byte at a time: each poll is answered
 // promptly, and every connection of the flood is closed.
 TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingClients) {
-    constexpr size_t kIdle = 1000;
-    constexpr size_t kTrickling = 300;
-    std::string somaxconn;
-    testing_support::runCommand("cat /proc/sys/net/core/somaxconn", &somaxconn);
-    if (std::atoi(somaxconn.c_str()) < static_cast<int>(kIdle + kTrickling))
-        GTEST_SKIP() << "the system's listen queue is limited to " << somaxconn;
-    // The flood's client sockets and the server's connections share this process's descriptors.
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
-    const rlim_t needed = kIdle + kTrickling + 1024;
-    ASSERT_GE(original.rlim_max, needed) << "the descriptor limit cannot be raised enough";
-    rlimit raised = original;
-    raised.rlim_cur = std::max(original.rlim_cur, needed);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-
+    testing_support::ConnectionFlood flood(1000, 300);
+    if (!flood.unavailable().empty())
+        GTEST_SKIP() << flood.unavailable();
     asio::io_context serverIo;
     HttpServer server("HLS", serverIo, &handler);
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     std::thread serving([&] { serverIo.run(); });
-    std::vector<int> idle;
-    std::vector<int> trickling;
-    for (size_t i = 0; i < kIdle; ++i)
-        idle.push_back(connectTo(static_cast<uint16_t>(port)));
-    const std::string start = "GET /state/ok HTTP/1.1\r\nX-Slow: ";
-    for (size_t i = 0; i < kTrickling; ++i) {
-        trickling.push_back(connectTo(static_cast<uint16_t>(port)));
-        ::send(trickling.back(), start.data(), start.size(), MSG_NOSIGNAL);
-    }
-    EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
-    EXPECT_EQ(std::count(trickling.begin(), trickling.end(), -1), 0);
+    EXPECT_EQ(flood.open(static_cast<uint16_t>(port)), 0u);
 
     using Clock = std::chrono::steady_clock;
     const auto pollingEnd = Clock::now() + std::chrono::seconds(4);
-    auto nextTrickle = Clock::now();
     std::vector<int64_t> latencies;
     while (Clock::now() < pollingEnd) {
-        if (Clock::now() >= nextTrickle) {
-            for (int descriptor : trickling)
-                ::send(descriptor, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            nextTrickle = Clock::now() + std::chrono::milliseconds(100);
-        }
+        flood.trickle();
         const auto sent = Clock::now();
-        const std::string reply =
-            pollOnce(static_cast<uint16_t>(port), "GET /state/ok HTTP/1.1\r\n\r\n", std::chrono::seconds(10));
+        const std::string reply = testing_support::exchangeOnce(
+            static_cast<uint16_t>(port), "GET /state/ok HTTP/1.1\r\n\r\n", std::chrono::seconds(10));
         latencies.push_back(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
         ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << "poll " << latencies.size() << ": " << reply;
@@ -1176,25 +1092,8 @@ TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingCl
     // bound leaves room for a loaded machine under the sanitizers; before connections gave way at once
     // no answer came within the poll's ten seconds.
     EXPECT_LE(slowest, 2000);
-
     // No connection of the flood is left to the expiry of idle connections.
-    std::vector<int> flood = idle;
-    flood.insert(flood.end(), trickling.begin(), trickling.end());
-    const auto closingEnd = Clock::now() + std::chrono::seconds(20);
-    size_t open = flood.size();
-    while (open > 0 && Clock::now() < closingEnd) {
-        open = static_cast<size_t>(
-            std::count_if(flood.begin(), flood.end(), [](int d) { return !endedByServer(d); }));
-        if (open > 0) {
-            std::vector<pollfd> waiting;
-            for (int descriptor : flood)
-                waiting.push_back({descriptor, POLLIN, 0});
-            ::poll(waiting.data(), waiting.size(), 100);
-        }
-    }
-    EXPECT_EQ(open, 0u);
-    for (int descriptor : flood)
-        ::close(descriptor);
+    EXPECT_EQ(flood.openAfter(std::chrono::seconds(20)), 0u);
     std::promise<void> closedServer;
     asio::post(serverIo, [&] {
         server.close();
@@ -1203,7 +1102,6 @@ TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingCl
     closedServer.get_future().wait();
     serverIo.stop();
     serving.join();
-    setrlimit(RLIMIT_NOFILE, &original);
 }
 
 // A connection that does not bring the whole head of its first request in time is closed, whether it
