@@ -45,9 +45,8 @@ ImageTestServer::ImageTestServer() : server_(std::make_unique<httplib::Server>()
     server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(testing_support::pollUntil([this] { return server_->is_running(); }))
+        << "the image server did not start";
 }
 
 ImageTestServer::~ImageTestServer() {

@@ -311,9 +311,7 @@ TEST_F(DevServerTest, StopEndsAPendingSlowReply) {
         c.set_read_timeout(600, 0);
         c.Get("/dev/slow?seconds=600");
     });
-    while (server.requestsFor("/dev/slow").empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(testing_support::pollUntil([&] { return !server.requestsFor("/dev/slow").empty(); }));
     // Without an interruptible wait this would block for ten minutes and the test would time out.
     server.stop();
     caller.join();

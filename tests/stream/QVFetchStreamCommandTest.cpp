@@ -12,6 +12,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "stream/QVStreamSecrets.h"
 #include "tests/stream/StreamTestEnvironment.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST_F(QVFetchStreamCommandTest, SignatureAndReplyCheckFromOutside) {
     auto openssl = testing_support::findTool("openssl");
     auto curl = testing_support::findTool("curl");
     if (md5sum.empty() || openssl.empty() || curl.empty()) {
-        GTEST_SKIP() << "md5sum, openssl or curl missing";
+        SKIP_FOR_MISSING_TOOL() << "md5sum, openssl or curl missing";
     }
     for (const std::string vid : {"ep-42", ""}) {
         server().clearRequests();

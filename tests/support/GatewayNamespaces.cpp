@@ -28,12 +28,17 @@ GatewayNamespaces::~GatewayNamespaces() {
     }
 }
 
-std::string GatewayNamespaces::make() {
+std::string GatewayNamespaces::missingTool() {
     for (const char* tool : {"ip", "nft", "miniupnpd", "upnpc"}) {
-        if (findTool(tool).empty()) {
-            return std::string(tool) + " is not installed: port mapping against miniupnpd is not tested";
-        }
+        if (findTool(tool).empty())
+            return tool;
     }
+    return {};
+}
+
+std::string GatewayNamespaces::make() {
+    if (const std::string tool = missingTool(); !tool.empty())
+        return tool + " is not installed: port mapping against miniupnpd is not tested";
     if (runCommand("ip netns add " + gateway_ + " 2>/dev/null") != 0) {
         return "network namespaces cannot be made here (root and CAP_SYS_ADMIN needed)";
     }
@@ -97,13 +102,7 @@ bool GatewayNamespaces::startMiniupnpd() {
 }
 
 bool GatewayNamespaces::waitForPidFile() const {
-    for (int i = 0; i < 600; ++i) {
-        if (!readFile(pidFile_).empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return pollUntil([this] { return !readFile(pidFile_).empty(); }, std::chrono::seconds(30));
 }
 
 void GatewayNamespaces::runInClient(const std::function<void()>& work) const {

@@ -23,6 +23,8 @@ class GatewayNamespaces {
     GatewayNamespaces(const GatewayNamespaces&) = delete;
     GatewayNamespaces& operator=(const GatewayNamespaces&) = delete;
 
+    // The first of the tools the namespaces need that is not installed, or empty.
+    static std::string missingTool();
     // Empty when the namespaces were made; otherwise why they cannot be made here (a tool missing, no
     // privilege), for the caller to skip with. A failure of the set-up itself is a test failure.
     std::string make();

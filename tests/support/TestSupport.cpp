@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/MissingTool.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,19 @@ std::string findTool(const std::string& name) {
         }
     }
     return {};
+}
+
+bool onCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+::testing::TestPartResult::Type missingToolResult() {
+    return onCi() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip;
+}
+
+const char* missingToolNote() {
+    return onCi() ? "CI=true, where scripts/deps installs every tool, yet one this test needs is missing" : "";
 }
 
 int runCommand(const std::string& command, std::string* out) {

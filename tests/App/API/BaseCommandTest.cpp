@@ -187,9 +187,7 @@ class HeldCommand : public BaseCommand {
     std::atomic<bool> released{false};
     void main() override {
         started = true;
-        while (!released) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testing_support::pollUntil([this] { return released.load(); });
     }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/net/TelephonyNetworkInfo.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/App/API/ApiTestEnvironment.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -206,7 +207,7 @@ TEST(TovikAPI, UnreadableResourceIsAConfigurationError) {
 TEST(TovikAPI, ResourceEncipheredByOpenSSLReadsBackTheSameHosts) {
     auto openssl = ts::findTool("openssl");
     if (openssl.empty()) {
-        GTEST_SKIP() << "openssl is not installed";
+        SKIP_FOR_MISSING_TOOL() << "openssl is not installed";
     }
     ts::TempHome dir(false);
     auto plist = api_test::testConfiguration("http://127.0.0.1:4242");

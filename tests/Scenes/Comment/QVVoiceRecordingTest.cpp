@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(VoiceRecording, SpeechBecomesAnAmrFileOfTheSameLengthThatPlaysToItsEnd) {
     testing_support::TempHome scratch(false);
     auto speech = makeSpeech(scratch.path());
     if (ffprobe.empty() || !speech) {
-        GTEST_SKIP() << "needs ffprobe and a speech or tone maker";
+        SKIP_FOR_MISSING_TOOL() << "needs ffprobe and a speech or tone maker";
     }
     double seconds = wavSeconds(*speech);
     ASSERT_GT(seconds, 1.0);

@@ -15,6 +15,7 @@
 
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
 #include "tests/Scenes/Comment/VoiceServer.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(QVVoiceSocketExchange, FramesTheRecordingAndReadsTheIdTheServiceGives) {
 
     auto protoc = testing_support::findTool("protoc");
     if (protoc.empty()) {
-        GTEST_SKIP() << "protoc is not installed";
+        SKIP_FOR_MISSING_TOOL() << "protoc is not installed";
     }
     testing_support::TempHome scratch(false);
     testing_support::writeFile(scratch.path() / "message.bin", uploads[0].substr(4));

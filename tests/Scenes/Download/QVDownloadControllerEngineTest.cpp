@@ -23,6 +23,7 @@
 #include "platform/net/Reachability.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 #include "tests/support/DripServer.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,7 +42,7 @@ class DownloadEngineQueue : public ::testing::Test {
     }
     void SetUp() override {
         if (!mediaMade_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         RunLoop::main().reset();
         fs::copy(media_->path() / "cdn", home_.path() / "cdn");

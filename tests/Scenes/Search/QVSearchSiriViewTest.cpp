@@ -6,6 +6,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/VisibleAlert.h"
 #include "tests/Scenes/Search/SearchTestPage.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(VoiceSearch, TheWavesFollowTheLevelOfWhatTheMicrophoneHears) {
     // the idle amplitude.
     auto sox = testing_support::findTool("sox");
     if (sox.empty()) {
-        GTEST_SKIP() << "needs sox";
+        SKIP_FOR_MISSING_TOOL() << "needs sox";
     }
     testing_support::TempHome folder(false);
     auto wav = folder.path() / "tone.wav";

@@ -28,6 +28,7 @@
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/uikit/AllocationWatch.h"
 #include "tests/platform/uikit/PictureBytes.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(StartScreenTest, ALaterStartClosesByItselfWithoutTheSurvey) {
 
 TEST_F(StartScreenTest, TheStartVideoDimsThePictureViewOnceItPlaysAndStopsAtTheClose) {
     if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
     }
     auto video = std::filesystem::path(Bundle::mainBundle()->resourcePath()) / "palvue.mp4";
     std::string make =

@@ -26,6 +26,8 @@
 #include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/Stat/StatCollector.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace {
 
 constexpr int kWireEpisodeSeconds = 25;
@@ -60,7 +62,7 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
     static void SetUpTestSuite() { makeSuiteMedia("cdn", kWireEpisodeSeconds); }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         resetPlayPage();
         startCdnEngine("cdn");

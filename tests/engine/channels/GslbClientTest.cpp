@@ -22,6 +22,7 @@
 #include "tests/engine/channels/GslbTestListener.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -244,8 +245,7 @@ TEST_F(GslbClientTest, RefusedConnectionsBackOffAndSilenceTimesOut) {
 
 TEST_F(GslbClientTest, ASilentServiceTimesOutOnTheClockAndIsAskedAgainAtOnce) {
     gslb.server.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
-        while (!releaseSilent.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testing_support::pollUntil([this] { return releaseSilent.load(); });
         response.status = 503;
     });
     client->start("http://127.0.0.1:" + std::to_string(gslb.serving->port()) + "/silent");

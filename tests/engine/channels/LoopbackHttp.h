@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include "tests/support/TestSupport.h"
 
 namespace channel_testing {
 
@@ -17,8 +18,8 @@ namespace channel_testing {
 inline int serveOnLoopback(httplib::Server& server, std::thread& thread) {
     const int port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(testing_support::pollUntil([&server] { return server.is_running(); }))
+        << "the loopback server on port " << port << " did not start";
     return port;
 }
 

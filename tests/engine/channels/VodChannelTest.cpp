@@ -38,6 +38,7 @@
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -982,8 +983,7 @@ TEST_F(VodChannelTest, TheChecksumDocumentIsReadBeforeAFilePlaylist) {
         });
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread thread([&] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(testing_support::pollUntil([&] { return server.is_running(); }));
 
         LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
         channel = open(cdn.playlistUrl());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -114,7 +115,7 @@ class BigDownloadTest : public ::testing::Test {
     void SetUp() override {
         if (testing_support::findTool("ffmpeg").empty() || testing_support::findTool("ffprobe").empty() ||
             !testing_support::NginxCdn::available())
-            GTEST_SKIP() << "needs ffmpeg, ffprobe and nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs ffmpeg, ffprobe and nginx";
         fs::create_directories(cdnRoot());
         fs::create_directories(downloadRoot());
         ASSERT_TRUE(makeClip(clip()));

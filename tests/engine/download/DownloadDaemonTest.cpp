@@ -14,6 +14,7 @@
 
 #include "engine/front/json/Value.h"
 #include "tests/support/DripServer.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
@@ -116,7 +117,7 @@ class DownloadDaemonTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (testing_support::findTool("ffmpeg").empty() || !testing_support::NginxCdn::available())
-            GTEST_SKIP() << "needs ffmpeg and nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs ffmpeg and nginx";
         ASSERT_TRUE(makeVod(cdnRoot()));
         ASSERT_TRUE(cdn_.start(cdnRoot()));
         fs::create_directories(downloadRoot());

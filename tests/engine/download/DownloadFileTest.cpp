@@ -25,6 +25,7 @@
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
@@ -174,7 +175,7 @@ class DownloadFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!testing_support::NginxCdn::available())
-            GTEST_SKIP() << "needs nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx";
         fs::create_directories(cdnRoot());
         fs::create_directories(downloadRoot());
     }
@@ -456,7 +457,7 @@ TEST_F(DownloadFileTest, AFullQueueRefusesTheNextTaskAndTheApiKeepsAnswering) {
 // An ffmpeg MP4 of a few MiB from an nginx slowed with limit_rate, so the kill lands mid-file.
 TEST_F(DownloadFileTest, AnMp4ResumesByByteOffsetAfterAKill) {
     if (testing_support::findTool("ffmpeg").empty())
-        GTEST_SKIP() << "needs ffmpeg";
+        SKIP_FOR_MISSING_TOOL() << "needs ffmpeg";
     fs::path source = cdnRoot() / "movie.mp4";
     ASSERT_EQ(
         testing_support::runCommand(

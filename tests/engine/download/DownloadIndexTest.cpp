@@ -20,6 +20,7 @@
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
@@ -59,7 +60,7 @@ class DownloadIndexTest : public ::testing::TestWithParam<IndexCase> {
   protected:
     void SetUp() override {
         if (!testing_support::NginxCdn::available())
-            GTEST_SKIP() << "needs nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx";
         enviroment_.dataDirectory = (home_.path() / "data").string();
         enviroment_.dataHome = (home_.path() / "home").string();
         fs::create_directories(enviroment_.dataDirectory);

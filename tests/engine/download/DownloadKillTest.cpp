@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -27,11 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool onCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 std::string killedAddTarget(const std::string& url, const fs::path& path, const std::string& id) {
     return "/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=" + id +
@@ -62,9 +58,7 @@ struct ClientRecord {
 
 TEST(DownloadKillTest, EveryAnsweredAddAndRemovalSurvivesASigkill) {
     if (!testing_support::NginxCdn::available()) {
-        if (onCi())
-            FAIL() << "needs nginx";
-        GTEST_SKIP() << "needs nginx";
+        SKIP_FOR_MISSING_TOOL() << "needs nginx";
     }
     testing_support::TempHome home(false);
     const fs::path served = home.path() / "cdn";

@@ -23,6 +23,7 @@
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
@@ -74,7 +75,7 @@ class DownloadPeerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!testing_support::NginxCdn::available())
-            GTEST_SKIP() << "needs nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx";
         fs::create_directories(home_.path() / "data");
         fs::create_directories(home_.path() / "home");
         enviroment_.dataDirectory = (home_.path() / "data").string();

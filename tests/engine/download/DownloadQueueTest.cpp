@@ -22,6 +22,7 @@
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
@@ -61,7 +62,7 @@ class DownloadSlotTest : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(DownloadSlotTest, AQueuedTaskStartsInTheTurnAnotherEnds) {
     if (!testing_support::NginxCdn::available())
-        GTEST_SKIP() << "needs nginx";
+        SKIP_FOR_MISSING_TOOL() << "needs nginx";
     const SlotCase& wanted = GetParam();
     testing_support::TempHome home(false);
     const fs::path served = home.path() / "cdn";
@@ -301,7 +302,7 @@ std::string queueStateOf(const testing_support::VrndEngine& engine, const std::s
 
 TEST(DownloadLoadTest, TheApiAnswersEveryCallWhileTheQueueSavesRemovesAndChanges) {
     if (!testing_support::NginxCdn::available())
-        GTEST_SKIP() << "needs nginx";
+        SKIP_FOR_MISSING_TOOL() << "needs nginx";
     testing_support::TempHome home(false);
     const fs::path served = home.path() / "cdn";
     const fs::path downloads = home.path() / "downloads";

@@ -17,6 +17,7 @@
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
@@ -29,10 +30,7 @@ class DownloadRatioTest : public ::testing::TestWithParam<double> {};
 
 TEST_P(DownloadRatioTest, ARatioBelowOneStillEnds) {
     if (!testing_support::NginxCdn::available()) {
-        // A CI machine has every tool: there a missing one is a fault of the machine, not a skip.
-        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-            FAIL() << "needs nginx";
-        GTEST_SKIP() << "needs nginx";
+        SKIP_FOR_MISSING_TOOL() << "needs nginx";
     }
     testing_support::TempHome home(false);
     const fs::path vod = home.path() / "cdn";

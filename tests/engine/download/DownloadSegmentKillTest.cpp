@@ -22,6 +22,7 @@
 
 #include "engine/download/FileBucket.h"
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
@@ -53,10 +54,7 @@ class SegmentKillTest : public ::testing::TestWithParam<KillCase> {
   protected:
     void SetUp() override {
         if (!testing_support::NginxCdn::available()) {
-            // A CI machine has every tool: there a missing one is a fault of the machine, not a skip.
-            if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-                FAIL() << "needs nginx";
-            GTEST_SKIP() << "needs nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx";
         }
     }
     testing_support::TempHome home_{false};

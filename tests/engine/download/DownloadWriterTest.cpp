@@ -18,6 +18,7 @@
 
 #include "engine/download/FileBucket.h"
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
@@ -80,7 +81,7 @@ json::Value writerTestDownloads(const testing_support::VrndEngine& engine) {
 
 TEST(DownloadWriterTest, TheApiThreadNeverWritesTheDownloadedBytes) {
     if (!testing_support::NginxCdn::available() || testing_support::findTool("strace").empty())
-        GTEST_SKIP() << "needs nginx and strace";
+        SKIP_FOR_MISSING_TOOL() << "needs nginx and strace";
     testing_support::TempHome home(false);
     const fs::path cdnRoot = home.path() / "cdn";
     fs::create_directories(cdnRoot / "vod");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
@@ -86,10 +87,7 @@ class HostileSourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!testing_support::NginxCdn::available()) {
-            // A CI machine must have it: there the case fails instead of passing unseen.
-            if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-                FAIL() << "needs nginx";
-            GTEST_SKIP() << "needs nginx";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx";
         }
         fs::create_directories(cdnRoot());
         fs::create_directories(downloadRoot());

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
@@ -49,7 +50,7 @@ void runUntilDone(boost::asio::io_context& io, const Drain& drain) {
 
 TEST(HttpClientTest, ADrainedBodyEndsAtItsLength) {
     if (!testing_support::NginxCdn::available())
-        GTEST_SKIP() << "needs nginx";
+        SKIP_FOR_MISSING_TOOL() << "needs nginx";
     testing_support::TempHome home(false);
     std::string data;
     for (int i = 0; data.size() < 3 * 1024 * 1024; ++i)

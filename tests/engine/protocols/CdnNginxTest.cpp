@@ -18,6 +18,7 @@
 #include "engine/transport/playlist/MetaData.h"
 #include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,7 +56,7 @@ class CdnNginxTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!NginxCdn::available())
-            GTEST_SKIP() << "nginx is not installed";
+            SKIP_FOR_MISSING_TOOL() << "nginx is not installed";
         testing_support::writeFile(root.path() / "seg0.ts", body);
         testing_support::writeFile(root.path() / "short.ts", body.substr(0, 2500));
     }

@@ -24,6 +24,7 @@
 #include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ class LoopbackCdn {
                     response.set_content("busy", "text/plain");
                     return;
                 case Hang:
-                    while (!released.load())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    testing_support::pollUntil([this] { return released.load(); });
                     response.status = 503;
                     return;
                 case Ignore:
@@ -97,8 +97,7 @@ class LoopbackCdn {
                         [this, part](size_t offset, size_t, httplib::DataSink& sink) {
                             if (offset == 0)
                                 return sink.write(part.data(), kPieceSize);
-                            while (!released.load())
-                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            testing_support::pollUntil([this] { return released.load(); });
                             return false;
                         });
                     return;
@@ -123,8 +122,8 @@ class LoopbackCdn {
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(testing_support::pollUntil([this] { return server.is_running(); }))
+            << "the loopback server did not start";
     }
     ~LoopbackCdn() {
         released = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::tarnel {
@@ -45,7 +46,7 @@ TEST(CompressionTest, GzipOutputIsReadByGunzip) {
 
     testing_support::TempHome home(false);
     if (testing_support::findTool("gzip").empty())
-        GTEST_SKIP() << "gzip not installed";
+        SKIP_FOR_MISSING_TOOL() << "gzip not installed";
     testing_support::writeFile(home.path() / "a.gz", out);
     std::string decoded;
     ASSERT_EQ(testing_support::runCommand("gzip -dc " + (home.path() / "a.gz").string(), &decoded), 0);

@@ -11,6 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace {
 
 // Real fetching and demuxing on the reader threads; the playback clock is the run loop's manual one.
@@ -27,7 +29,7 @@ class MediaItem : public ::testing::Test {
     }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         RunLoop::main().reset();
         RunLoop::main().setManualClock(true);
@@ -232,7 +234,7 @@ TEST_F(MediaItem, SeekRepositionsTheDemuxerWithinTheTolerance) {
 
 TEST_F(MediaItem, SeekLandsOnTheKeyFrameAtOrBeforeTheTargetWhenTheToleranceAllows) {
     if (!keysMade_) {
-        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg has no H.264 encoder";
     }
     const std::vector<double> keys = media_testing::keyFrameTimes(file("keys.m3u8"));
     ASSERT_GE(keys.size(), 8u);
@@ -270,7 +272,7 @@ TEST_F(MediaItem, SeekLandsOnTheKeyFrameAtOrBeforeTheTargetWhenTheToleranceAllow
 
 TEST_F(MediaItem, SeekAtOrPastTheEndLandsOnTheEndAndEnds) {
     if (!keysMade_) {
-        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg has no H.264 encoder";
     }
     struct Case {
         double target;
@@ -300,7 +302,7 @@ TEST_F(MediaItem, SeekAtOrPastTheEndLandsOnTheEndAndEnds) {
 
 TEST_F(MediaItem, DroppedItemEndsItsFetchWhileTheServerStillDrips) {
     if (!keysMade_) {
-        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg has no H.264 encoder";
     }
     // Dripping from the playlist on keeps the reader opening the address; from a later segment, reading.
     const std::string dripFrom[] = {"", "keys3.ts"};
@@ -320,7 +322,7 @@ TEST_F(MediaItem, DroppedItemEndsItsFetchWhileTheServerStillDrips) {
 
 TEST_F(MediaItem, CancelledLoadEndsWhileTheServerStillDrips) {
     if (!keysMade_) {
-        GTEST_SKIP() << "ffmpeg has no H.264 encoder";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg has no H.264 encoder";
     }
     server->drip("");
     auto asset = AVURLAsset::URLAssetWithURL(server->url("keys.m3u8"));

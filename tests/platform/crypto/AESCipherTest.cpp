@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(AESCipherTest, RoundTripsAndPadsToWholeBlocks) {
 TEST(AESCipherTest, MatchesOpenSslCommandLine) {
     std::string openssl = ts::findTool("openssl");
     if (openssl.empty()) {
-        GTEST_SKIP() << "openssl not installed";
+        SKIP_FOR_MISSING_TOOL() << "openssl not installed";
     }
     ts::TempHome home(false);
     std::string plain = sample(100);

@@ -10,6 +10,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/XMLDictionary.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -307,7 +308,7 @@ TEST(PropertyListReadTest, IllFormedTextIsWrittenReplacedAndReadsBack) {
 TEST(PropertyListReadTest, BinaryOutputIsReadableByPlistutil) {
     auto tool = testing_support::findTool("plistutil");
     if (tool.empty()) {
-        GTEST_SKIP() << "plistutil not installed";
+        SKIP_FOR_MISSING_TOOL() << "plistutil not installed";
     }
     testing_support::TempHome home(false);
     std::string data;

@@ -11,6 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace {
 
 // What one player posted, in order, as (name, load state, playback state) at the time of posting.
@@ -34,7 +36,7 @@ class MoviePlayer : public ::testing::Test {
     }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         RunLoop::main().reset();
         RunLoop::main().setManualClock(true);

@@ -259,9 +259,7 @@ TEST_F(URLSessionTest, EndingAllTransfersCompletesEachAsCancelled) {
 TEST_F(URLSessionTest, CancelDropsTheCompletion) {
     SessionOutcome slow;
     auto pending = start(URLRequest(url("/dev/slow?seconds=600")), slow);
-    while (server.requestsFor("/dev/slow").empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(testing_support::pollUntil([&] { return !server.requestsFor("/dev/slow").empty(); }));
     pending->cancel();
     EXPECT_EQ(pending->state(), URLSessionTask::State::Completed);
     ASSERT_NE(pending->error(), nullptr);
@@ -270,9 +268,7 @@ TEST_F(URLSessionTest, CancelDropsTheCompletion) {
     // A reply that has already arrived but not yet been handed over is dropped as well.
     SessionOutcome fast;
     auto done = start(URLRequest(url("/tovik/getindex")), fast);
-    while (done->countOfBytesReceived() == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(testing_support::pollUntil([&] { return done->countOfBytesReceived() != 0; }));
     done->cancel();
 
     // cancel returns only once the worker has let go, so a completion, had it been posted, would be queued

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
+
+#include "tests/support/MissingTool.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -93,8 +93,7 @@ class AllocationWatch {
 #define REQUIRE_ALLOCATION_WATCH()                                                                  \
     do {                                                                                            \
         if (!AllocationWatch::available()) {                                                        \
-            const char* ci = std::getenv("CI");                                                     \
-            if (ci && std::strcmp(ci, "true") == 0) {                                               \
+            if (::testing_support::onCi()) {                                                        \
                 FAIL() << "CI builds with AddressSanitizer, whose allocator hooks this test needs"; \
             }                                                                                       \
             GTEST_SKIP() << "the heap can be watched only under AddressSanitizer";                  \

@@ -12,6 +12,8 @@
 #include "source/rtmfpstack/sources/stack_v1.h"
 #include "tests/source/rtmfpstack/ReferencePeerProcess.h"
 
+#include "tests/support/MissingTool.h"
+
 using namespace rtmfplib;
 using rtmfp_test::ReferencePeer;
 using rtmfp_test::referencePeerUsable;
@@ -41,7 +43,7 @@ class RtmfpServerConnectionFailure : public testing::TestWithParam<Case> {};
 
 TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     ReferencePeer server({"--rounds", "4000", "--seconds", "60", GetParam().serverOption});
     int port = server.port();
     ASSERT_GT(port, 0);

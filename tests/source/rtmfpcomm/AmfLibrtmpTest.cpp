@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "source/rtmfpcomm/source/amf_io.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 using namespace rtmfplib;
@@ -58,7 +59,7 @@ double numberOf(const amf_member& m) {
 
 TEST(RtmfpAmfLibrtmp, OurEncodingDecodesThere) {
     if (!librtmpUsable())
-        GTEST_SKIP() << "python3-librtmp not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-librtmp not installed";
     amf_serialize_runtime rt;
     std::stringbuf out;
     amf_writer w(&out);
@@ -95,7 +96,7 @@ TEST(RtmfpAmfLibrtmp, OurEncodingDecodesThere) {
 
 TEST(RtmfpAmfLibrtmp, TheirEncodingDecodesHere) {
     if (!librtmpUsable())
-        GTEST_SKIP() << "python3-librtmp not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-librtmp not installed";
     std::string hex;
     ASSERT_EQ(
         0, testing_support::runCommand(

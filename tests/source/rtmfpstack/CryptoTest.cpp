@@ -9,6 +9,7 @@
 #include "source/rtmfpstack/sources/crypto.h"
 #include "source/rtmfpstack/sources/identity.h"
 #include "source/rtmfpstack/sources/packet.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 using namespace rtmfplib;
@@ -29,7 +30,7 @@ std::string hexOf(const uint8_t* p, size_t n) {
 
 TEST(RtmfpCrypto, DefaultKeyMatchesOpensslEnc) {
     if (testing_support::findTool("openssl").empty())
-        GTEST_SKIP() << "openssl not installed";
+        SKIP_FOR_MISSING_TOOL() << "openssl not installed";
     testing_support::TempHome tmp(false);
     packet_buffer p;
     generate::start_startup_packet(p);
@@ -56,7 +57,7 @@ TEST(RtmfpCrypto, DefaultKeyMatchesOpensslEnc) {
 
 TEST(RtmfpCrypto, PeerIdIsTheSha256OfTheCertificate) {
     if (testing_support::findTool("openssl").empty())
-        GTEST_SKIP() << "openssl not installed";
+        SKIP_FOR_MISSING_TOOL() << "openssl not installed";
     impl::dh_context dh;
     ASSERT_TRUE(dh.init(impl::dh_group2_prime, 2));
     ASSERT_EQ(dh.public_key().size(), 128u);

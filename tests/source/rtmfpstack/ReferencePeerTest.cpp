@@ -26,6 +26,8 @@
 #include "source/rtmfpstack/sources/session.h"
 #include "tests/source/rtmfpstack/ReferencePeerProcess.h"
 
+#include "tests/support/MissingTool.h"
+
 using namespace rtmfplib;
 using namespace rtmfplib::impl;
 
@@ -223,7 +225,7 @@ struct SessionFlows {
 
 TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     ReferencePeer peer({"--rounds", "200", "--seconds", "30"});
     int port = peer.port();
     ASSERT_GT(port, 0);
@@ -323,7 +325,7 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
 
 TEST(RtmfpReferencePeer, TheReferenceInitiatorOpensASessionWithUs) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     PeerUdpSocket sock;
     stack_env env;
     dh_context identity;
@@ -623,7 +625,7 @@ bool pumpUntil(Endpoint& a, Endpoint& b, Done done) {
 
 TEST(RtmfpReferencePeer, TheServerIntroducesOnePeerToAnother) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     ReferencePeer server({"--rounds", "400", "--seconds", "30"});
     int port = server.port();
     ASSERT_GT(port, 0);

@@ -26,6 +26,8 @@
 #include "tests/source/rtmfpstack/LossyRelay.h"
 #include "tests/source/rtmfpstack/ReferencePeerProcess.h"
 
+#include "tests/support/MissingTool.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's own count of the bytes allocated and not freed (its allocator replaces malloc's).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -336,7 +338,7 @@ struct SilentServerSession {
 
 TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server server;
     ASSERT_GT(server.port, 0);
     uint32_t version = 1, generation = 1;
@@ -379,7 +381,7 @@ TEST(RtmfpStackCore, RegisteredAsVersionOneAndConnectsToTheReferencePeer) {
 // closed its session itself, so here the core carries a close task for a session that is still open.
 TEST(RtmfpStackCore, AnOwnersCloseIsReportedWithReasonFourOnceAcknowledged) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server server;
     ASSERT_GT(server.port, 0);
     BareCore bare(quickSettings());
@@ -407,7 +409,7 @@ TEST(RtmfpStackCore, AnOwnersCloseIsReportedWithReasonFourOnceAcknowledged) {
 
 TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     ASSERT_EQ(c.write(c.s->new_flow(), "close this session", true), 0);
@@ -419,7 +421,7 @@ TEST(RtmfpStackCore, TheFarEndsCloseIsAcknowledgedAndReported) {
 
 TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     uint64_t before = c.st.counters().datagrams_dropped;
@@ -437,7 +439,7 @@ TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
 
 TEST(RtmfpStackCore, ABufferProbeIsAnsweredAtOnce) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     // The echo opens the server's flow toward us; all of it is acknowledged before the probe.
@@ -452,7 +454,7 @@ TEST(RtmfpStackCore, ABufferProbeIsAnsweredAtOnce) {
 
 TEST(RtmfpStackCore, AnOpenSessionWhoseFarEndFallsSilentEndsWithATimeout) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     auto settings = quickSettings();
     settings.idle_timeout = 400;
     Connected c(settings);
@@ -481,7 +483,8 @@ TEST(RtmfpStackCore, ASilentServerGetsSevenIHellosThenTimesOut) {
     std::vector<int64_t> sentAt;
     std::optional<impl::steady_time> first;
     uint8_t buf[2048];
-    while (ev.connects.empty()) {
+    for (int ms = 0; ev.connects.empty(); ++ms) {
+        ASSERT_LT(ms, 60000) << "the connect neither succeeded nor failed in a minute of the stack's clock";
         int status = 0;
         st.stack->poll(&status);
         ASSERT_TRUE(stepUntil({&st}, [&] { return !stack_core::st::timed_work_due(*st.core); }));
@@ -514,7 +517,7 @@ TEST(RtmfpStackCore, AnUnusableUrlFailsTheConnect) {
 
 TEST(RtmfpStackCore, ARefusedWriteIsReportedAndTheTasksAroundItGoOn) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     uint64_t flow = c.s->new_flow();
@@ -555,7 +558,7 @@ class RtmfpStackEcho : public testing::TestWithParam<double> {};
 
 TEST_P(RtmfpStackEcho, MessagesComeBackWholeAndInOrder) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     LossyRelay relay(static_cast<uint16_t>(c.server->port), GetParam());
     ASSERT_NO_FATAL_FAILURE(c.open(relay.port()));
@@ -617,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(Loss, RtmfpStackEcho, testing::Values(0.0, 2.0));
 // retransmission timer brings it through.
 TEST(RtmfpStackCore, ALostLastFragmentIsSentAgainOnTheRetransmissionTimer) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     LossyRelay relay(static_cast<uint16_t>(c.server->port), 0);
     ASSERT_NO_FATAL_FAILURE(c.open(relay.port()));
@@ -632,7 +635,7 @@ TEST(RtmfpStackCore, ALostLastFragmentIsSentAgainOnTheRetransmissionTimer) {
 
 TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -650,7 +653,7 @@ TEST(RtmfpStackCore, APeerInitiatedSessionIsAccepted) {
 // opened: that server is the one that introduces peers.
 TEST(RtmfpStackCore, PeersAreAnsweredOnlyThroughAnArenaWhoseServerSessionIsOpen) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -674,7 +677,7 @@ TEST(RtmfpStackCore, PeersAreAnsweredOnlyThroughAnArenaWhoseServerSessionIsOpen)
 // second session is made for it.
 TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     int accepted = 0;
     c.ev.acceptor = [&](rtmfpstack::Session* in) {
@@ -695,7 +698,7 @@ TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
 // A session a peer opens that the owner refuses is closed at once and leaves nothing behind.
 TEST(RtmfpStackCore, APeerSessionTheOwnerRefusesIsClosed) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     int offered = 0;
     c.ev.acceptor = [&](rtmfpstack::Session*) {
@@ -717,7 +720,7 @@ TEST(RtmfpStackCore, APeerSessionTheOwnerRefusesIsClosed) {
 // interface, which always takes or refuses at once.
 TEST(RtmfpStackCore, APeerSessionNeverTakenIsGivenUpWhenItsHandshakeEnds) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server server;
     ASSERT_GT(server.port, 0);
     auto settings = quickSettings();
@@ -751,7 +754,7 @@ TEST(RtmfpStackCore, APeerSessionNeverTakenIsGivenUpWhenItsHandshakeEnds) {
 
 TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -770,7 +773,7 @@ TEST(RtmfpStackCore, AForwardedIHelloIsTakenOnlyFromAServer) {
 
 TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     // One round trip through the server first: what it answered to handshake messages we repeated (a
@@ -811,7 +814,7 @@ TEST(RtmfpStackCore, CraftedDatagramsAreDroppedAndTheStackGoesOn) {
 
 TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagrams) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Stack st;
     SilentServerSession arena(st);
     ASSERT_TRUE(arena.receiving(st));
@@ -834,7 +837,7 @@ TEST(RtmfpStackCore, AFloodingPeerCannotGrowTheReceiveQueueNorMakeItLoseDatagram
 // that uses them; the other server's session goes on.
 TEST(RtmfpStackCore, EachServerSessionHasSocketsOfItsOwnUntilItEnds) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server first, second;
     ASSERT_GT(first.port, 0);
     ASSERT_GT(second.port, 0);
@@ -869,7 +872,7 @@ TEST(RtmfpStackCore, EachServerSessionHasSocketsOfItsOwnUntilItEnds) {
 // its IPv4 one.
 TEST(RtmfpStackCore, AServerOnIpv6IsReachedThroughTheIpv6Socket) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     if (!canBind(AF_INET6, 0))
         GTEST_SKIP() << "no IPv6 loopback address on this host";
     Server server({"--ipv6"});
@@ -891,7 +894,7 @@ TEST(RtmfpStackCore, AServerOnIpv6IsReachedThroughTheIpv6Socket) {
 
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToOpenSessions) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     c.s->release();
@@ -954,7 +957,7 @@ struct IntroducedPair {
 
 TEST(RtmfpStackCore, TwoStacksIntroducedByTheServerCarryMessagesInOrder) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     IntroducedPair p;
     ASSERT_NO_FATAL_FAILURE(p.open());
     EXPECT_EQ(hex(p.toPublisher->far_peer_id(), 32), hex(p.pubServer->near_peer_id(), 32));
@@ -990,7 +993,7 @@ class RtmfpStackSegments : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(RtmfpStackSegments, LargeMessagesBetweenTwoStacksArriveWhole) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     impl::stack_settings settings = quickSettings();
     settings.packet_size = GetParam();
     IntroducedPair p(settings);
@@ -1026,7 +1029,7 @@ INSTANTIATE_TEST_SUITE_P(PacketSize, RtmfpStackSegments, testing::Values(1280u, 
 
 TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     IntroducedPair p;
     ASSERT_NO_FATAL_FAILURE(p.open());
     ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.accepted != nullptr; }));
@@ -1044,7 +1047,7 @@ TEST(RtmfpStackCore, ShutdownSendsCloseAckToEveryOpenSession) {
 
 TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     auto settings = quickSettings();
     settings.send_linger = 50;
     settings.recv_linger = 50;
@@ -1069,7 +1072,7 @@ TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
 
 TEST(RtmfpStackCore, ASecondPeerSessionToTheSamePeerFailsAsDuplicate) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     IntroducedPair p;
     ASSERT_NO_FATAL_FAILURE(p.open());
     Events againEv;
@@ -1100,7 +1103,7 @@ void settle(IntroducedPair& p) {
 
 TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmissionTimeout) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     // Time stands still but where the test moves it, so no timer acknowledges or resends meanwhile.
     impl::manual_clock clock;
     IntroducedPair p(quickSettings(), &clock);
@@ -1153,7 +1156,7 @@ TEST(RtmfpStackCore, DataIsAcknowledgedEverySecondPacketOrAfterHalfTheRetransmis
 // the retransmission time-out.
 TEST(RtmfpStackCore, ALoneAcknowledgementHeldBackIsFetchedByAProbe) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     impl::manual_clock clock;
     impl::stack_settings delaying = quickSettings();
     delaying.delayed_acks = true;
@@ -1245,7 +1248,7 @@ class RtmfpStackNegotiation : public testing::TestWithParam<const char*> {};
 
 TEST_P(RtmfpStackNegotiation, AServerAskingForWhatTheStackCannotSendIsRefusedAtTheHandshake) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server server({GetParam()});
     ASSERT_GT(server.port, 0);
     Stack st;
@@ -1265,7 +1268,7 @@ INSTANTIATE_TEST_SUITE_P(Options, RtmfpStackNegotiation,
 // delivered.
 TEST(RtmfpStackCore, ClosingAFlowTheFarEndOpenedRefusesItOnTheWire) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -1304,7 +1307,7 @@ int64_t allocatedBytes() {
 // for every number before it, and the stack goes on serving the peer at once.
 TEST(RtmfpStackCore, FragmentsFarAheadCostOnlyWhatArrived) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -1322,7 +1325,7 @@ TEST(RtmfpStackCore, FragmentsFarAheadCostOnlyWhatArrived) {
 // of sending that flow in vain for ever; the session stays open.
 TEST(RtmfpStackCore, AFlowBeyondTheSessionsLimitIsRefusedOnTheWire) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.acceptPeers();
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -1341,7 +1344,7 @@ TEST(RtmfpStackCore, AFlowBeyondTheSessionsLimitIsRefusedOnTheWire) {
 // together: the sender probes the closed window with one fragment at a time instead of stalling for good.
 TEST(RtmfpStackCore, ALargeMessageReachesAReceiverWithASmallWindow) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Connected c;
     c.server = std::make_unique<Server>(std::vector<std::string>{"--window", "65536", "--no-echo"});
     ASSERT_NO_FATAL_FAILURE(c.open());
@@ -1360,7 +1363,7 @@ TEST(RtmfpStackCore, ALargeMessageReachesAReceiverWithASmallWindow) {
 // figures; they are taken in turns, each the best of its rounds, so that a loaded machine slows both.
 TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server server({"--delayed-acks", "--no-echo", "--rounds", "100000000", "--seconds", "120"});
     ASSERT_GT(server.port, 0);
     Stack st;
@@ -1459,7 +1462,7 @@ TEST(RtmfpStackCore, TheWaitHandleTurnsReadableForADatagramAndForAPushedTask) {
 // the fragments acknowledged and cut to 0.7 settled at about a third of that.
 TEST(RtmfpStackCore, AnswersOfTwentyTwoFragmentsFindRoomForSeveralOverALossyLink) {
     if (!referencePeerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     Server server({"--rounds", "100000000", "--seconds", "120"});
     ASSERT_GT(server.port, 0);
     auto settings = quickSettings();

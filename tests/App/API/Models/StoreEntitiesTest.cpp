@@ -7,6 +7,7 @@
 #include "App/API/Models/UsedResolutionItem.h"
 #include "App/API/QVMapper.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(StoreEntitiesTest, AllFiveEntitiesPersistAcrossReopening) {
     // The file is a plain SQLite database that the command-line tool reads.
     auto sqlite3 = testing_support::findTool("sqlite3");
     if (sqlite3.empty()) {
-        GTEST_SKIP() << "sqlite3 is not installed";
+        SKIP_FOR_MISSING_TOOL() << "sqlite3 is not installed";
     }
     std::string out;
     auto file = CoreDataStack::storeFile(kStore).string();

@@ -2,6 +2,7 @@
 
 #include "App/API/TovikAPI.h"
 #include "tests/App/API/ApiTestEnvironment.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 #include "tools/mkconfig/ConfigFile.h"
 
@@ -13,7 +14,7 @@ namespace ts = testing_support;
 TEST(ConfigFileRoundTrip, ToolAndOpenSSLResourcesGiveTheSameHosts) {
     auto openssl = ts::findTool("openssl");
     if (openssl.empty()) {
-        GTEST_SKIP() << "openssl is not installed";
+        SKIP_FOR_MISSING_TOOL() << "openssl is not installed";
     }
     const std::string host = "http://127.0.0.1:4711";
     auto source = ts::readFile(ts::sourceDir() / "tools" / "mkconfig" / "loopback-config.plist");

@@ -25,6 +25,7 @@
 #include "tests/engine/channels/rtlstream/ConvFlvBodies.h"
 #include "tests/engine/channels/rtlstream/HttpOutStreamClient.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/TestSupport.h"
 
@@ -450,7 +451,7 @@ class HttpOutNginxTest : public HttpOutTest {
   protected:
     void SetUp() override {
         if (!testing_support::NginxRtmp::available() || testing_support::findTool("ffprobe").empty())
-            GTEST_SKIP() << "needs nginx with its RTMP module, ffmpeg and ffprobe";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx with its RTMP module, ffmpeg and ffprobe";
         HttpOutTest::SetUp();
     }
     void TearDown() override {

@@ -13,6 +13,8 @@
 #include "engine/channels/rtlstream/SubStreams.h"
 #include "tests/engine/protocols/rtmfp/RtmfpStreamPeer.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace {
 
 using logic::base::Peer;
@@ -85,7 +87,7 @@ class SubStreamsRtmfpTest : public rtmfp_peer_test::RtmfpStreamTest, public SubS
 
 TEST_F(SubStreamsRtmfpTest, APeersSubStreamIsProbedThenTakenOverFromTheStablePeer) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectCandidate(4, 0);
     ASSERT_FALSE(HasFatalFailure());
     newest = 5000;
@@ -124,7 +126,7 @@ TEST_F(SubStreamsRtmfpTest, APeersSubStreamIsProbedThenTakenOverFromTheStablePee
 
 TEST_F(SubStreamsRtmfpTest, APeerThatAsksForTheUploadSubStreamGetsItsPayloadsUntilItStops) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectCandidate(2, 0);
     ASSERT_FALSE(HasFatalFailure());
     peerSays("hello", {{"substream", 1}}, {{"avaiable", false}});

@@ -11,6 +11,7 @@
 #include "engine/front/common/Hex.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Sha1.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::common {
@@ -54,7 +55,7 @@ std::string toolOutput(const std::string& tool, const std::string& input, const 
 
 TEST(DigestTest, Md5AndSha1AgreeWithCoreutils) {
     if (findTool("md5sum").empty() || findTool("sha1sum").empty()) {
-        GTEST_SKIP() << "md5sum/sha1sum not installed";
+        SKIP_FOR_MISSING_TOOL() << "md5sum/sha1sum not installed";
     }
     TempHome home(false);
     for (const auto& input : sampleInputs()) {
@@ -68,7 +69,7 @@ TEST(DigestTest, Md5AndSha1AgreeWithCoreutils) {
 
 TEST(DigestTest, Base64AgreesWithCoreutilsAndRoundTrips) {
     if (findTool("base64").empty()) {
-        GTEST_SKIP() << "base64 not installed";
+        SKIP_FOR_MISSING_TOOL() << "base64 not installed";
     }
     TempHome home(false);
     for (const auto& input : sampleInputs()) {

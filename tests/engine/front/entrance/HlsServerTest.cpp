@@ -20,6 +20,7 @@
 #include "engine/front/entrance/LocalFileCache.h"
 #include "engine/front/json/Reader.h"
 #include "engine/transport/http/HttpConnection.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -825,7 +826,7 @@ TEST_F(HlsServerTest, FfprobeReadsAFolderChannelAndALocalPlayList) {
     std::string ffprobe = testing_support::findTool("ffprobe");
     fs::path folder = data() / "real";
     if (ffprobe.empty() || !entrance_testing::makeHls(folder, 4))
-        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg and ffprobe are needed";
     auto probe = [&](const std::string& target) {
         std::string out;
         int status =
@@ -850,7 +851,7 @@ TEST_F(HlsServerTest, FfprobeReadsALargeLocalMp4Whole) {
     std::string ffprobe = testing_support::findTool("ffprobe");
     std::string ffmpeg = testing_support::findTool("ffmpeg");
     if (ffprobe.empty() || ffmpeg.empty())
-        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg and ffprobe are needed";
     // Lossless noise: 50 frames make a file above the whole-read limit, its index at the end.
     fs::path movie = downloads() / "movie.mp4";
     ASSERT_EQ(testing_support::runCommand(ffmpeg +

@@ -22,22 +22,12 @@
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
 #include "tests/support/LiveHlsWindow.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Polls until `done`; a safety net against a hang, far above any real wait.
-bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 std::vector<long> sliceIds(const std::string& playlist) {
     std::vector<long> ids;
@@ -56,9 +46,9 @@ class LivePlayTest : public ::testing::Test {
 TEST_F(LivePlayTest, TheWindowMovesThroughPlayAndItsSlicesAreMedia) {
     testing_support::LiveHlsWindow hls(folder.path() / "live");
     if (!hls.running())
-        GTEST_SKIP() << "ffmpeg is not available";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not available";
     channel_testing::ServedFolder source("/live", folder.path() / "live");
-    ASSERT_TRUE(waitFor([&] { return hls.listed() >= 2; }));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return hls.listed() >= 2; }));
 
     entrance_testing::EngineServer engine(folder.path() / "data");
     const std::string address =
@@ -71,7 +61,7 @@ TEST_F(LivePlayTest, TheWindowMovesThroughPlayAndItsSlicesAreMedia) {
 
     // The player asks again as a live player does; the answer follows the source's new segments.
     std::string later;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testing_support::pollUntil([&] {
         later = entrance_testing::get(engine.port(), play).body;
         const auto ids = sliceIds(later);
         return !ids.empty() && ids.back() >= firstIds.back() + 2;

@@ -19,6 +19,7 @@
 #include "engine/channels/rtlstream/RTPOut.h"
 #include "engine/channels/rtlstream/RTPSession.h"
 #include "engine/transport/http/HttpConnection.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -314,7 +315,7 @@ class RTSPServerTest : public ::testing::Test {
     void SetUp() override {
         std::string ffmpeg = testing_support::findTool("ffmpeg");
         if (ffmpeg.empty())
-            GTEST_SKIP() << "ffmpeg missing";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg missing";
         fs::path flv = home_.path() / "source.flv";
         ASSERT_EQ(testing_support::runCommand(
                       ffmpeg +
@@ -434,7 +435,7 @@ class RTSPServerTest : public ::testing::Test {
 TEST_F(RTSPServerTest, FfprobeNegotiatesAndReadsTheRtpStream) {
     std::string ffprobe = testing_support::findTool("ffprobe");
     if (ffprobe.empty())
-        GTEST_SKIP() << "ffprobe missing";
+        SKIP_FOR_MISSING_TOOL() << "ffprobe missing";
     std::string out;
     int status = testing_support::runCommand(ffprobe +
                                                  " -v error -rtsp_transport udp -show_entries "
@@ -602,7 +603,7 @@ TEST_F(RTSPServerTest, DescribeWaitsForTheChannelAndFollowsItsRedirect) {
 TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
     std::string ffprobe = testing_support::findTool("ffprobe");
     if (ffprobe.empty())
-        GTEST_SKIP() << "ffprobe missing";
+        SKIP_FOR_MISSING_TOOL() << "ffprobe missing";
     const std::string query = "?enc=raw&url=test-rt%3Alive";
     EXPECT_EQ(entrance_testing::get(server_->port(), "/stream/live.mp4" + query).status, 404);
     const std::string local = "http://127.0.0.1:" + std::to_string(server_->port());
@@ -658,7 +659,7 @@ TEST_F(RTSPServerTest, ParkedDescribeOutlivesTheHousekeeping) {
 TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
     std::string ffprobe = testing_support::findTool("ffprobe");
     if (ffprobe.empty())
-        GTEST_SKIP() << "ffprobe missing";
+        SKIP_FOR_MISSING_TOOL() << "ffprobe missing";
     std::string out;
     const auto video = testing_support::probePacketTimes(
         ffprobe, "-read_intervals %+12 -select_streams v",

@@ -24,6 +24,7 @@
 #include "engine/transport/websocket/WebSocketConnection.h"
 #include "engine/transport/websocket/WebSocketConnectionListener.h"
 #include "engine/transport/websocket/WebSocketServer.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -31,17 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using entrance_testing::get;
 using tools::collector::SupportSession;
-
-// Waits until `done` holds, looking again every few milliseconds, for at most a minute.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // The support console on 127.0.0.1: opens a session with the id "42" and keeps the reports it gets.
 class LoopbackConsole : public core::tarnel::WebSocketConnectionListener {
@@ -179,7 +169,7 @@ TEST(ToolsApiTest, SupportSessionOpensAtTheConsoleAndReportsTheEngineState) {
     EXPECT_EQ(state["errorCode"], 0) << opened.body;
     EXPECT_EQ(state["serviceNumber"], "0000000042") << opened.body;
 
-    ASSERT_TRUE(eventually([&] { return engine.console().reportCount() >= 1; }));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return engine.console().reportCount() >= 1; }));
     auto report = nlohmann::json::parse(engine.console().firstReport(), nullptr, false);
     ASSERT_TRUE(report.is_object());
     EXPECT_TRUE(report["module"].contains("version"));
@@ -210,7 +200,7 @@ TEST(ToolsApiTest, SpeedTestMeasuresAtMostSixNodesFromTheNodeList) {
     EXPECT_EQ(parsed(started)["result"], "success");
 
     nlohmann::json result;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(testing_support::pollUntil([&] {
         result = parsed(get(engine.port(), "/speed/result?format=json"));
         return result.is_object() && result["allfinish"] == 1;
     })) << result.dump();
@@ -237,7 +227,7 @@ class SegmentConversionTest : public ::testing::Test {
 
 TEST_F(SegmentConversionTest, SegmentDataConvertsToAnMp4WithBothTracks) {
     if (testing_support::findTool("ffmpeg").empty() || testing_support::findTool("ffprobe").empty())
-        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg and ffprobe are not installed";
     fs::path both = home_.path() / "both";
     ASSERT_TRUE(entrance_testing::makeHls(both, 3));
     // The same kind of segment without its audio track.

@@ -26,6 +26,7 @@
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimeService.h"
@@ -74,7 +75,7 @@ void playsIdentically(uint16_t port, const std::string& address, const channel_t
 
 TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
     if (!entrance_testing::makeHls(folder / "hls", 4))
-        GTEST_SKIP() << "ffmpeg is not available";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not available";
     channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
     entrance_testing::EngineServer engine(folder / "data");
     playsIdentically(engine.port(), cdn.gslbUrl(), cdn, folder / "out.ts");
@@ -116,7 +117,7 @@ TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
 
 TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
     if (!entrance_testing::makeHls(folder / "hls", 4))
-        GTEST_SKIP() << "ffmpeg is not available";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not available";
     // No piece lines: every segment is one piece of unknown size, fetched whole.
     channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 0);
     testing_support::TimeService time;
@@ -131,9 +132,9 @@ TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
 
 TEST_F(VodPlayTest, PlaysFromNginxWithMergedPieceRequests) {
     if (!testing_support::NginxCdn::available())
-        GTEST_SKIP() << "nginx is not installed";
+        SKIP_FOR_MISSING_TOOL() << "nginx is not installed";
     if (!entrance_testing::makeHls(folder / "hls", 4))
-        GTEST_SKIP() << "ffmpeg is not available";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not available";
     // The same segments under a playlist that lists each one in pieces of 12 KiB with their checksums.
     constexpr size_t kPiece = 188 * 64;
     const channel_testing::LoopbackCdn pieced(channel_testing::folderSegments(folder / "hls"), kPiece);
@@ -188,7 +189,7 @@ TEST_F(VodPlayTest, OnlyHttpAddressesOpenChannels) {
 
 TEST_F(VodPlayTest, APlayListOfMoreSegmentsThanAnyRealOneIsRefusedUnread) {
     if (!testing_support::NginxCdn::available())
-        GTEST_SKIP() << "nginx is not installed";
+        SKIP_FOR_MISSING_TOOL() << "nginx is not installed";
     fs::create_directories(folder / "cdn");
     {
         std::ofstream out(folder / "cdn" / "endless.m3u8", std::ios::binary);

@@ -15,6 +15,7 @@
 
 #include "engine/front/json/Reader.h"
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(JsonWriterTest, CompactFormMatchesOtherJsonTools) {
     std::string jq = testing_support::findTool("jq");
     std::string python = testing_support::findTool("python3");
     if (jq.empty() && python.empty()) {
-        GTEST_SKIP() << "neither jq nor python3 is installed";
+        SKIP_FOR_MISSING_TOOL() << "neither jq nor python3 is installed";
     }
     std::string lines;
     std::vector<std::string> expected;
@@ -222,7 +223,7 @@ TEST(JsonWriterTest, NonFiniteRealsParseInOtherJsonTools) {
     std::string jq = testing_support::findTool("jq");
     std::string python = testing_support::findTool("python3");
     if (jq.empty() && python.empty()) {
-        GTEST_SKIP() << "neither jq nor python3 is installed";
+        SKIP_FOR_MISSING_TOOL() << "neither jq nor python3 is installed";
     }
     Value value(json::objectValue);
     value["inf"] = Value(std::numeric_limits<double>::infinity());

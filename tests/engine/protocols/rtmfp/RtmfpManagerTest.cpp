@@ -20,6 +20,8 @@
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/protocols/rtmfp/RtmfpManagerFixture.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace {
 
 using protocol::rtmfp::Manager;
@@ -152,7 +154,7 @@ TEST(RtmfpStackHost, ATaskOrADatagramForTheStackWakesItsLoop) {
 
 TEST_F(RtmfpManagerTest, PeersFoundOverTheServerTradePiecesAndAForgedPieceDropsThePeer) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectOverServer();
     auto session = onlySession();
     ASSERT_NE(session, nullptr);
@@ -233,7 +235,7 @@ TEST_F(RtmfpManagerTest, PeersFoundOverTheServerTradePiecesAndAForgedPieceDropsT
 
 TEST_F(RtmfpManagerTest, ListsAboveTheLimitDropThePeerBeforeTheChannelSeesThem) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     struct Case {
         const char* name;
         std::function<void(Pipe&)> fill;
@@ -270,7 +272,7 @@ TEST_F(RtmfpManagerTest, ListsAboveTheLimitDropThePeerBeforeTheChannelSeesThem) 
 
 TEST_F(RtmfpManagerTest, PiecesThatFailVerificationDropThePeer) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     const auto segments = channel_testing::patternSegments(1, 2 * 188 * 4, 2.0);
     const std::string good = segments[0].data.substr(0, 188 * 4);
     const std::string other = segments[0].data.substr(188 * 4);
@@ -320,7 +322,7 @@ TEST_F(RtmfpManagerTest, PiecesThatFailVerificationDropThePeer) {
 
 TEST_F(RtmfpManagerTest, PeersOfUnknownClientTypesAreNotAnnounced) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     for (const std::string& clientType : std::vector<std::string>{"", "pc/2.0", "tv/1.0"}) {
         SCOPED_TRACE(clientType);
         TearDown();
@@ -343,7 +345,7 @@ TEST_F(RtmfpManagerTest, PeersOfUnknownClientTypesAreNotAnnounced) {
 
 TEST_F(RtmfpManagerTest, ASilentPeerGetsKeepAlivesAndTimesOutOnTheSixteenthTick) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectOverServer();
     ASSERT_FALSE(HasFatalFailure());
     auto session = onlySession();
@@ -368,7 +370,7 @@ TEST_F(RtmfpManagerTest, ASilentPeerGetsKeepAlivesAndTimesOutOnTheSixteenthTick)
 
 TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     DevServer gather;
     ASSERT_TRUE(gather.start());
     server = std::make_unique<ServerProcess>();
@@ -449,7 +451,7 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
 // it holds half.
 TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLaterEachTime) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     DevServer gather;
     ASSERT_TRUE(gather.start());
     server = std::make_unique<ServerProcess>();
@@ -504,7 +506,7 @@ TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLa
 // engine picks from the gather server's answers, and while it has none of its own it asks again sooner.
 TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineLeaveHalfItsPlacesForPeersItChoosesItself) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     DevServer gather;
     ASSERT_TRUE(gather.start());
     server = std::make_unique<ServerProcess>();
@@ -556,7 +558,7 @@ TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineLeaveHalfItsPlacesForPeersItCho
 // and refuses the second, and the peer it holds stays counted and trading.
 TEST_F(RtmfpManagerTest, ASecondStreamFromAPeerAlreadyHeldIsRefusedAndTheFirstKeepsItsPlace) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     DevServer gather;
     ASSERT_TRUE(gather.start());
     server = std::make_unique<ServerProcess>();

@@ -10,6 +10,8 @@
 
 #include "tests/engine/protocols/rtmfp/RtmfpStreamPeer.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace {
 
 using protocol::base::StreamControlEvent;
@@ -22,7 +24,7 @@ using rtmfp_peer_test::SinkMedia;
 
 TEST_F(RtmfpStreamTest, StreamRequestsReachThePeerAsItsCalls) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectStream();
     ASSERT_FALSE(HasFatalFailure());
     SinkMedia sink({0, 64});
@@ -64,7 +66,7 @@ TEST_F(RtmfpStreamTest, StreamRequestsReachThePeerAsItsCalls) {
 
 TEST_F(RtmfpStreamTest, ThePeersCallsReachTheChannelAsStreamStatuses) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectStream();
     ASSERT_FALSE(HasFatalFailure());
     struct Case {
@@ -106,7 +108,7 @@ TEST_F(RtmfpStreamTest, ThePeersCallsReachTheChannelAsStreamStatuses) {
 
 TEST_F(RtmfpStreamTest, ThePeersFramesReachTheSinkOnlyWhileTheStreamIsRequested) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectStream();
     ASSERT_FALSE(HasFatalFailure());
     SinkMedia first({0, 64});
@@ -168,7 +170,7 @@ TEST_F(RtmfpStreamTest, ThePeersFramesReachTheSinkOnlyWhileTheStreamIsRequested)
 
 TEST_F(RtmfpStreamTest, RelayedFramesReachThePeerInOrder) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectStream();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<Frame> frames = {
@@ -189,7 +191,7 @@ TEST_F(RtmfpStreamTest, RelayedFramesReachThePeerInOrder) {
 
 TEST_F(RtmfpStreamTest, AFrameAboveTheSizeLimitDropsThePeer) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     connectStream();
     ASSERT_FALSE(HasFatalFailure());
     SinkMedia sink({0, 64});

@@ -18,6 +18,7 @@
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
 #include "tests/engine/protocols/rtmfp/VrndPeerServices.h"
 #include "tests/engine/protocols/rtmp/RtmpFixture.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -136,7 +137,7 @@ TEST(VrndRtmfpStreams, TheSecondEngineTakesASubStreamFromTheFirst) {
     const std::string ffmpeg = testing_support::findTool("ffmpeg");
     const std::string ffprobe = testing_support::findTool("ffprobe");
     if (!rtmfp_peer_test::pythonServerUsable() || ffmpeg.empty() || ffprobe.empty())
-        GTEST_SKIP() << "needs python3-cryptography, ffmpeg and ffprobe";
+        SKIP_FOR_MISSING_TOOL() << "needs python3-cryptography, ffmpeg and ffprobe";
     const fs::path folder = fs::temp_directory_path() / ("vrnd-rtmfp-stream-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -19,6 +19,7 @@
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/protocols/rtmfp/RtmfpTestPeer.h"
 #include "tests/engine/protocols/rtmfp/VrndPeerServices.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/Sha256.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -51,7 +52,7 @@ void playsTheCdnBytes(const testing_support::VrndEngine& engine, const std::stri
 
 TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
     if (!rtmfp_peer_test::pythonServerUsable())
-        GTEST_SKIP() << "python3-cryptography not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     const fs::path folder = fs::temp_directory_path() / ("vrnd-rtmfp-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     channel_testing::LoopbackCdn cdn(channel_testing::patternSegments(4, 188 * 64 * 4, 2.0), 188 * 64);
@@ -115,8 +116,7 @@ TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
             thread.join();
         }
     } join{stop, hostile};
-    while (!hostileRegistered && !stop)
-        std::this_thread::yield();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return hostileRegistered || stop; }));
 
     // From now on the CDN gives no segment: what the second engine plays comes from the first.
     cdn.setMode(channel_testing::LoopbackCdn::Mode::ServerError);

@@ -10,6 +10,7 @@
 
 #include "engine/protocols/rtmp/RTMPSource.h"
 #include "tests/engine/protocols/rtmp/RtmpFixture.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
 
 namespace {
@@ -22,7 +23,7 @@ class RtmpNginxTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!testing_support::NginxRtmp::available())
-            GTEST_SKIP() << "needs nginx with its RTMP module and ffmpeg";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx with its RTMP module and ffmpeg";
     }
 
     testing_support::NginxRtmp server;

@@ -22,6 +22,7 @@
 #include "tests/engine/protocols/SilentListener.h"
 #include "tests/support/GatewayNamespaces.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -169,6 +170,9 @@ Outcome openManagerInClient(const GatewayNamespaces& net, bool movePublicAddress
 class WebSocketPortMapping : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const std::string tool = testing_support::GatewayNamespaces::missingTool(); !tool.empty())
+            SKIP_FOR_MISSING_TOOL() << tool << " is not installed";
+        // Without the privilege to make namespaces the machine cannot run these, with every tool or not.
         if (const std::string why = net_.make(); !why.empty()) {
             GTEST_SKIP() << why;
         }

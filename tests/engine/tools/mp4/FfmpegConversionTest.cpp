@@ -8,6 +8,7 @@
 
 #include "engine/tools/mp4/FileHandler.h"
 #include "engine/tools/mp4/Mp4Handler.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 using namespace tools::mp4tool;
@@ -18,7 +19,7 @@ class FfmpegConversion : public ::testing::Test {
   protected:
     void SetUp() override {
         if (testing_support::findTool("ffmpeg").empty() || testing_support::findTool("ffprobe").empty()) {
-            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg and ffprobe are not installed";
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "engine/tools/port-mapping/MapService.h"
 #include "tests/support/GatewayNamespaces.h"
+#include "tests/support/MissingTool.h"
 
 using namespace tools::upnp;
 
@@ -26,6 +27,9 @@ struct Collected : MapEventListener {
 class Miniupnpd : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const std::string tool = testing_support::GatewayNamespaces::missingTool(); !tool.empty())
+            SKIP_FOR_MISSING_TOOL() << tool << " is not installed";
+        // Without the privilege to make namespaces the machine cannot run these, with every tool or not.
         if (const std::string why = net_.make(); !why.empty()) {
             GTEST_SKIP() << why;
         }

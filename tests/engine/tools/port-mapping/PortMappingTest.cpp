@@ -13,6 +13,7 @@
 #include "engine/tools/port-mapping/MapService.h"
 #include "engine/tools/port-mapping/NatPmpServiceImpl.h"
 #include "engine/tools/port-mapping/UpnpServiceImpl.h"
+#include "tests/support/IoLoop.h"
 
 using namespace tools::upnp;
 namespace asio = boost::asio;
@@ -26,15 +27,6 @@ void wake(const udp::endpoint& target) {
     udp::socket socket(io, udp::v4());
     boost::system::error_code ignored;
     socket.send_to(asio::buffer("", 0), target, 0, ignored);
-}
-
-bool runUntil(asio::io_context& io, const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        io.restart();
-        io.run_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }
 
 struct Results : MapEventListener {
@@ -213,7 +205,8 @@ TEST(UpnpGateway, AddsMappingMovingTheExternalPortOnRefusal) {
     Results results;
     auto service = std::make_shared<MapService>(io, &results, loopbackSettings(gateway.ssdpPort()));
     service->map(tcpRequest(40000));
-    ASSERT_TRUE(runUntil(io, [&] { return !results.infos.empty(); }));
+    ASSERT_TRUE(testing_support::runIoUntil(
+        io, [&] { return !results.infos.empty(); }, std::chrono::seconds(60)));
     service->stop();
 
     ASSERT_EQ(results.infos.size(), 1u) << "the foreign search reply is ignored, not reported";
@@ -240,7 +233,9 @@ TEST(UpnpGateway, AFailureMetWhileTheSearchGoesOnIsNotTheResult) {
     Results results;
     auto service = std::make_shared<MapService>(io, &results, loopbackSettings(gateway.ssdpPort()));
     service->map(tcpRequest(40100));
-    ASSERT_TRUE(runUntil(io, [&] { return !results.infos.empty() && results.infos.back().status == 0; }));
+    ASSERT_TRUE(testing_support::runIoUntil(
+        io, [&] { return !results.infos.empty() && results.infos.back().status == 0; },
+        std::chrono::seconds(60)));
     service->stop();
     ASSERT_EQ(results.infos.size(), 1u) << "first result: status " << results.infos[0].status;
     EXPECT_TRUE(results.successes[0]);
@@ -279,7 +274,8 @@ TEST(UpnpGateway, ExistingEntryAndRefusals) {
         Results results;
         auto service = std::make_shared<MapService>(io, &results, loopbackSettings(gateway.ssdpPort()));
         service->map(tcpRequest(41000));
-        ASSERT_TRUE(runUntil(io, [&] { return !results.infos.empty(); }));
+        ASSERT_TRUE(testing_support::runIoUntil(
+            io, [&] { return !results.infos.empty(); }, std::chrono::seconds(60)));
         service->stop();
         EXPECT_EQ(results.successes[0], c.success);
         EXPECT_EQ(results.infos[0].status, c.status);
@@ -334,7 +330,8 @@ TEST(UpnpGateway, StalledOrOversizedDescriptionEndsTheRun) {
         client->maxBodyBytes = c.bodyLimit;
         client->download("http://127.0.0.1:" + std::to_string(port) + "/desc.xml", false);
         client.reset();
-        EXPECT_TRUE(runUntil(io, [&] { return listener->done; }));
+        EXPECT_TRUE(testing_support::runIoUntil(
+            io, [&] { return listener->done; }, std::chrono::seconds(60)));
         // The listener hears of the failure: no status line from the stalled server, no body beyond the
         // limit.
         EXPECT_EQ(listener->code, c.stall ? -1 : 200);
@@ -485,7 +482,8 @@ TEST(NatPmp, MapsThroughTheConfiguredGateway) {
         request.protocol = c.protocol;
         request.leaseDuration = 0;
         client->map(request);
-        ASSERT_TRUE(runUntil(io, [&] { return !results.infos.empty(); }));
+        ASSERT_TRUE(testing_support::runIoUntil(
+            io, [&] { return !results.infos.empty(); }, std::chrono::seconds(60)));
         client->stop();
         EXPECT_EQ(results.successes[0], c.success);
         EXPECT_EQ(results.infos[0].status, c.status);

@@ -20,19 +20,11 @@
 #include "engine/transport/websocket/WebSocketConnection.h"
 #include "engine/transport/websocket/WebSocketConnectionListener.h"
 #include "engine/transport/websocket/WebSocketServer.h"
+#include "tests/support/IoLoop.h"
 
 using tools::collector::SupportSession;
 
 namespace {
-
-bool runSupportUntil(boost::asio::io_context& io, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        io.restart();
-        io.run_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 // The support console on 127.0.0.1: answers createSessionRequest with `reply` and records the reports.
 class Console : public core::tarnel::WebSocketConnectionListener {
@@ -134,7 +126,7 @@ class SupportSessionTest : public ::testing::Test {
     void TearDown() override { session->close(true); }
 
     std::string answer(std::future<std::string>& pending) {
-        runSupportUntil(
+        testing_support::runIoUntil(
             io, [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         return pending.get();
     }
@@ -172,7 +164,7 @@ TEST_F(SupportSessionTest, SessionAnswersWaitingRequestsAndReportsWithoutCredent
     EXPECT_EQ(nlohmann::json::parse(answer(second))["serviceNumber"], "0000000123");
     EXPECT_EQ(console.connections, 1);
 
-    ASSERT_TRUE(runSupportUntil(io, [&] { return console.reports.size() >= 2; }));
+    ASSERT_TRUE(testing_support::runIoUntil(io, [&] { return console.reports.size() >= 2; }));
     const auto report = nlohmann::json::parse(console.reports[0]);
     EXPECT_EQ(report["engine"], "vrn");
     EXPECT_EQ(report["logs"][0], "line one");
@@ -243,7 +235,7 @@ TEST_F(SupportSessionTest, ASessionOpenedAsTheLastOneClosesIsNotClosedWithIt) {
     opener.async_wait([&](const boost::system::error_code&) { session->open(nullptr, second); });
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
 
-    ASSERT_TRUE(runSupportUntil(io, [&] { return console.requests.size() == 2; }));
+    ASSERT_TRUE(testing_support::runIoUntil(io, [&] { return console.requests.size() == 2; }));
     EXPECT_EQ(console.requests[1]["remarks"], "second");
 }
 
@@ -301,6 +293,6 @@ TEST_F(SupportSessionTest, ALongReportIntervalFromTheConsoleIsKeptWithoutOverflo
     EXPECT_EQ(state["errorCode"], 0);
     EXPECT_EQ(state["reportInterval"], 2147483647);
     // Once the first report is out, the next one is scheduled the interval later.
-    ASSERT_TRUE(runSupportUntil(io, [&] { return !console.reports.empty(); }));
+    ASSERT_TRUE(testing_support::runIoUntil(io, [&] { return !console.reports.empty(); }));
     EXPECT_EQ(session->getTotalSubmitTimes(), 1);
 }

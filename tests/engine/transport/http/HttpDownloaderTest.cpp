@@ -18,6 +18,7 @@
 #include "engine/transport/http/NetworkError.h"
 #include "tests/engine/transport/TransportTestSupport.h"
 #include "tests/engine/transport/http/RawServer.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::tarnel {
@@ -93,8 +94,8 @@ class LoopbackHttp {
         });
         port = server.bind_to_any_port(address);
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(testing_support::pollUntil([this] { return server.is_running(); }))
+            << "the loopback server did not start";
     }
     ~LoopbackHttp() {
         server.stop();
@@ -361,7 +362,7 @@ struct Chain : HttpDownloaderListener {
 
 TEST_F(HttpDownloaderTest, KeptConnectionThatTheServerClosedIsReplacedOnce) {
     if (testing_support::findTool("python3").empty())
-        GTEST_SKIP() << "python3 not installed";
+        SKIP_FOR_MISSING_TOOL() << "python3 not installed";
     testing_support::TempHome folder(false);
     testing_support::writeFile(folder.path() / "file.txt", "served by python");
     PythonFileServer python(folder.path().string());

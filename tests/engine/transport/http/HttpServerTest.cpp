@@ -29,6 +29,7 @@
 #include "engine/transport/http/HttpConnectionListener.h"
 #include "tests/engine/transport/TransportTestSupport.h"
 #include "tests/support/ConnectionFlood.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::tarnel {
@@ -387,7 +388,7 @@ class HttpServerTest : public ::testing::Test {
 
 TEST_F(HttpServerTest, AnswersCurlWithKeepAliveCompressionAnd404) {
     if (testing_support::findTool("curl").empty())
-        GTEST_SKIP() << "curl not installed";
+        SKIP_FOR_MISSING_TOOL() << "curl not installed";
     HttpServer server("HLS", io, &handler);
     server.keepAlive = true;
     uint32_t port = 0;

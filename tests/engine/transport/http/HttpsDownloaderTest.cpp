@@ -13,6 +13,7 @@
 #include "engine/transport/http/TlsContext.h"
 #include "tests/engine/transport/TransportTestSupport.h"
 #include "tests/engine/transport/http/RawTlsServer.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::tarnel {
@@ -106,8 +107,8 @@ class LoopbackHttps {
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(testing_support::pollUntil([this] { return server.is_running(); }))
+            << "the loopback server did not start";
     }
     ~LoopbackHttps() {
         server.stop();
@@ -145,7 +146,7 @@ class HttpsDownloaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!certificates().made)
-            GTEST_SKIP() << "openssl could not make the test certificates";
+            SKIP_FOR_MISSING_TOOL() << "openssl could not make the test certificates";
         core::common::Singleton<Enviroment>::createInstance();
     }
     void TearDown() override { core::common::Singleton<Enviroment>::destroyInstance(); }

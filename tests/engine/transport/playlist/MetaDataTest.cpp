@@ -14,6 +14,7 @@
 #include "engine/front/common/Time.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/json/Value.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::tarnel {
@@ -297,7 +298,7 @@ TEST(MetaDataTest, ProgressSurvivesSaveAndLoad) {
 TEST(MetaDataTest, LoadsAnFfmpegPlaylistAndVerifiesPiecesWithCrc) {
     std::string ffmpeg = testing_support::findTool("ffmpeg");
     if (ffmpeg.empty())
-        GTEST_SKIP() << "ffmpeg not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg not installed";
     testing_support::TempHome home(false);
     auto dir = home.path();
     ASSERT_EQ(testing_support::runCommand(

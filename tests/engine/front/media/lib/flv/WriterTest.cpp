@@ -10,6 +10,8 @@
 #include "tests/engine/front/media/FlvClip.h"
 #include "tests/engine/front/media/StringSink.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace core::media::lib::flv {
 namespace {
 
@@ -89,7 +91,7 @@ TEST(FlvWriterTest, TimeStampExtensionCarriesBitsAbove24) {
 
 TEST(FlvWriterTest, ClipFromFfmpegProbesWithBothStreamsInOrder) {
     if (testing_support::findTool("ffmpeg").empty() || testing_support::findTool("ffprobe").empty()) {
-        GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg/ffprobe not installed";
     }
     testing_support::TempHome home(false);
     auto tags = core::media::testing::makeFlvClip(home.path());

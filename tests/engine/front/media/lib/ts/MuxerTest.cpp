@@ -16,6 +16,8 @@
 #include "tests/engine/front/media/FlvClip.h"
 #include "tests/engine/front/media/StringSink.h"
 
+#include "tests/support/MissingTool.h"
+
 namespace core::media::lib::ts {
 namespace {
 
@@ -293,7 +295,7 @@ TEST(MuxerTest, AudioFramesCarryOffsetTimeAndNoPcr) {
 // The real-time channel's road: FLV audio and video messages become ADTS frames and Annex B access units.
 TEST(MuxerTest, ClipFromFfmpegProbesWithBothStreamsInOrder) {
     if (testing_support::findTool("ffmpeg").empty() || testing_support::findTool("ffprobe").empty()) {
-        GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg/ffprobe not installed";
     }
     testing_support::TempHome home(false);
     auto tags = core::media::testing::makeFlvClip(home.path());

@@ -1,0 +1,23 @@
+#pragma once
+// How a test ends when an outside tool it needs (ffmpeg, nginx, openssl, ...) is missing: skipped on a
+// developer's machine, failed under CI=true, where scripts/deps installs every tool and a missing one
+// would otherwise leave the run green with the check gone.
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+// Whether the environment has CI=true.
+bool onCi();
+
+// The result a missing tool gives, and the note that goes before its reason.
+::testing::TestPartResult::Type missingToolResult();
+const char* missingToolNote();
+
+}  // namespace testing_support
+
+// Ends the test for a missing tool like GTEST_SKIP() does (the reason streams after it), but fails it
+// under CI=true.
+#define SKIP_FOR_MISSING_TOOL()                                                        \
+    return GTEST_MESSAGE_AT_(__FILE__, __LINE__, ::testing_support::missingToolNote(), \
+                             ::testing_support::missingToolResult())
