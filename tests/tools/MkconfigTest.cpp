@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/PropertyListSerialization.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string mkconfig() {
 TEST(MkconfigTest, OutputDecipheredByOpenSslIsTheLoopbackList) {
     std::string openssl = ts::findTool("openssl");
     if (openssl.empty()) {
-        GTEST_SKIP() << "openssl not installed";
+        SKIP_FOR_MISSING_TOOL() << "openssl not installed";
     }
     ts::TempHome home(false);
     fs::path out = home.path() / "Config.dat";

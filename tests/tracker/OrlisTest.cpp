@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tests/support/MissingTool.h"
 #include "tests/tracker/TrackerFixture.h"
 #include "tracker/Config.h"
 #include "tracker/MsgKinds.h"
@@ -138,7 +139,7 @@ TEST_F(OrlisTest, LaunchPagePlayAndErrorReachTheCollectorWithTheirFields) {
 TEST_F(OrlisTest, ProtocDecodesAPayloadFromTheWire) {
     std::string protoc = testing_support::findTool("protoc");
     if (protoc.empty()) {
-        GTEST_SKIP() << "protoc is not installed";
+        SKIP_FOR_MISSING_TOOL() << "protoc is not installed";
     }
     collector_->start();
     auto app = ORL_App::initAppwithStr("app_palvue_cli");

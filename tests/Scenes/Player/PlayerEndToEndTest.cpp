@@ -26,6 +26,7 @@
 #include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class PlayerEndToEnd : public player_test::PlayPageTestBase {
     static void SetUpTestSuite() { makeSuiteMedia("cdn", kEpisodeSeconds); }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         resetPlayPage();
         startCdnEngine("cdn");

@@ -32,6 +32,7 @@
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class DownloadedEpisodes : public ::testing::Test {
 
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         detail_test::useDetailBundle();
         RunLoop::main().reset();

@@ -36,6 +36,7 @@
 #include "tests/Scenes/Player/PlayPageTestBase.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class PlayerScreenTest : public player_test::PlayPageTestBase {
     static void SetUpTestSuite() { makeSuiteMedia("media", kMediaSeconds); }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         resetPlayPage();
         media = std::make_unique<media_testing::MediaServer>(home_->path() / "media");

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -216,10 +217,10 @@ class VrndReportsTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         if (!testing_support::NginxCdn::available())
-            GTEST_SKIP() << "nginx is not installed";
+            SKIP_FOR_MISSING_TOOL() << "nginx is not installed";
         const std::string ffmpeg = testing_support::findTool("ffmpeg");
         if (ffmpeg.empty())
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         fs::create_directories(home.path() / "hls");
         fs::create_directories(home.path() / "data");
         const std::string command =

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimeService.h"
@@ -30,7 +31,7 @@ class VrndRtlShutdownTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!testing_support::NginxRtmp::available())
-            GTEST_SKIP() << "needs nginx with its RTMP module and ffmpeg";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx with its RTMP module and ffmpeg";
         ASSERT_TRUE(rtmp.start()) << rtmp.errorLog();
         rtmp.publish("cam1", 120);
         const std::string dir = home.path().string();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -22,7 +23,7 @@ class VrndRtlStreamTest : public ::testing::Test {
     void SetUp() override {
         ffprobe = testing_support::findTool("ffprobe");
         if (!testing_support::NginxRtmp::available() || ffprobe.empty())
-            GTEST_SKIP() << "needs nginx with its RTMP module, ffmpeg and ffprobe";
+            SKIP_FOR_MISSING_TOOL() << "needs nginx with its RTMP module, ffmpeg and ffprobe";
         ASSERT_TRUE(rtmp.start()) << rtmp.errorLog();
         rtmp.publish("cam1", 120);
         daemon = std::make_unique<testing_support::VrndEngine>(

@@ -84,10 +84,9 @@ TEST(VrndSlowReadersTest, PlayersThatNeverReadALargePlayListShareOneCopyOfIt) {
         clients.push_back(fd);
     }
     // Every client has the start of its answer: the daemon has made and queued all of them.
-    for (int fd : clients) {
-        while (!answerArrived(fd))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    for (int fd : clients)
+        ASSERT_TRUE(testing_support::pollUntil([&] { return answerArrived(fd); }))
+            << "a client got no answer";
     const long after = residentKb(engine.pid());
     EXPECT_LT(after - before, 64 * 1024) << "resident " << before << " kB before, " << after << " kB after";
     for (int fd : clients)

@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(LegacyPlayerView, BarsFollowTheSizeRequestsTopBarFirst) {
 
 TEST_F(LegacyPlayerView, PlaysAndSeeksAVodThroughTheWrapper) {
     if (!made_) {
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
     }
     media_testing::MediaServer server(home_->path() / "media");
     auto view = QVPlayerView::create(CGRectMake(0, 0, 375, 211));

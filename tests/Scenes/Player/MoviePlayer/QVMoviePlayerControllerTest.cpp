@@ -23,6 +23,7 @@
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TEST_F(MoviePlayerControllerTest, EnteringTheBackgroundPausesButKeepsThePauseBut
 
 TEST_F(MoviePlayerControllerTest, LoadStatesDriveTheLoadingLayerAndThePlayedTime) {
     if (!made_) {
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
     }
     media_testing::MediaServer server(home_->path() / "media");
     make();
@@ -372,7 +373,7 @@ TEST_F(MoviePlayerControllerTest, LoadStatesDriveTheLoadingLayerAndThePlayedTime
 
 TEST_F(MoviePlayerControllerTest, AStallShowsTheLoadingLayerAndReportsOneBlock) {
     if (!made_) {
-        GTEST_SKIP() << "ffmpeg is not installed";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
     }
     media_testing::MediaServer server(home_->path() / "media");
     server.drip("seg004.ts");

@@ -20,6 +20,7 @@
 #include "stream/QVVRNStatManager.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 #include "tests/support/LiveHlsWindow.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TimeService.h"
 #include "tests/support/VrndProcess.h"
 
@@ -141,7 +142,7 @@ TEST_F(MoviePage, LeavingFromOutsideFreesThePlayerAndPostsTheExit) {
 
 TEST_F(MoviePage, PlaysALiveChannelThroughTheDaemonAndStopsItOnLeaving) {
     if (testing_support::findTool("ffmpeg").empty() || !std::filesystem::exists(moviePageVrndBinary())) {
-        GTEST_SKIP() << "ffmpeg or vrnd is missing";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg or vrnd is missing";
     }
     testing_support::TempHome folder(false);
     testing_support::LiveHlsWindow window(folder.path() / "live");
@@ -199,7 +200,7 @@ TEST_F(MoviePage, PlaysALiveChannelThroughTheDaemonAndStopsItOnLeaving) {
 
 TEST_F(MoviePage, LeavingStopsTheInProcessEngineAtTheCurrentSourceAddress) {
     if (testing_support::findTool("ffmpeg").empty()) {
-        GTEST_SKIP() << "ffmpeg is missing";
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is missing";
     }
     testing_support::TempHome folder(false);
     testing_support::LiveHlsWindow window(folder.path() / "live");

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UISlider.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class OvPlayerMedia : public ::testing::Test {
     }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         RunLoop::main().reset();
         RunLoop::main().setManualClock(true);

@@ -9,6 +9,7 @@
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/support/MissingTool.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class ResolutionChoice : public ::testing::Test {
     }
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
         }
         RunLoop::main().reset();
         RunLoop::main().setManualClock(true);

@@ -5,6 +5,7 @@
 #include "App/API/QVMapper.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(UsedResolutions, AlbumRowGrowsByLevelAndKeepsItsFirstLevel) {
     // The rows are in the store file, as another reader sees them.
     std::string sqlite = testing_support::findTool("sqlite3");
     if (sqlite.empty()) {
-        GTEST_SKIP() << "sqlite3 is not installed";
+        SKIP_FOR_MISSING_TOOL() << "sqlite3 is not installed";
     }
     std::string rows;
     auto file = CoreDataStack::storeFile("CoreDataDB.sqlite");
