@@ -2,9 +2,7 @@
 // request gets an error status in good time, and addresses the engine does not speak are never
 // fetched at all.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include "tests/engine/channels/LoopbackCdn.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/front/entrance/EntranceTestSupport.h"
+#include "tests/support/ConnectionFlood.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,15 +38,9 @@ struct Answer {
 // connection.
 Answer getBefore(uint16_t port, const std::string& target, Clock::time_point deadline) {
     Answer answer;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
+    const int fd = testing_support::connectLoopback(port);
+    if (fd < 0)
         return answer;
-    }
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                 "\r\nConnection: close\r\n\r\n";
     for (size_t sent = 0; sent < request.size();) {
