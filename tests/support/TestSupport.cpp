@@ -80,7 +80,8 @@ bool onCi() {
 }
 
 const char* missingToolNote() {
-    return onCi() ? "CI=true, where scripts/deps installs every tool, yet one this test needs is missing" : "";
+    return onCi() ? "CI=true, where scripts/deps installs every tool, yet one this test needs is missing"
+                  : "";
 }
 
 int runCommand(const std::string& command, std::string* out) {
