@@ -1120,6 +1120,9 @@ void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& l
     if (Fingerprint* print = fingerprintOf(cr)) {
         print->add("video");
         print->add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(player->currentItem().get())));
+        if (const auto& asset = player->currentItem()->asset()) {
+            print->add(asset->URL());
+        }
         print->add(CMTimeGetSeconds(player->currentItem()->currentTime()));
         print->add(layer.videoGravity);
         addMatrix(*print, cr);
@@ -1133,8 +1136,9 @@ void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& l
     if (scaleX <= 0 || scaleY <= 0) {
         return;
     }
-    auto picture = layer.currentPicture(static_cast<int>(std::lround(bounds.size.width * scaleX)),
-                                        static_cast<int>(std::lround(bounds.size.height * scaleY)));
+    auto pixels = [](double side) { return static_cast<int>(std::lround(std::clamp(side, 1.0, 16384.0))); };
+    auto picture =
+        layer.currentPicture(pixels(bounds.size.width * scaleX), pixels(bounds.size.height * scaleY));
     if (!picture) {
         return;
     }
