@@ -198,9 +198,10 @@ void UIButton::place(const CGRect& content, CGRect* imageRect, CGRect* titleRect
 }
 
 namespace {
-// Insets move an element by their difference, as on the phone for centred content; the inset on the far side
-// of the alignment moves it only where the element would start outside the content rect its insets leave
-// (a right-aligned image with a wide left inset stands at that inset, clear of the title).
+// Insets move an element as on the phone: by their difference for centred content, by the near one for left
+// or right aligned content; and the element stays inside the room its own insets leave, so the far inset
+// moves it too where it would start outside (a right-aligned image with a wide left inset stands at that
+// inset, clear of the title). Filled content spans the room and is only moved.
 CGRect shifted(const CGRect& rect, const CGRect& content, const UIEdgeInsets& insets,
                UIControlContentHorizontalAlignment horizontal, UIControlContentVerticalAlignment vertical) {
     double dx = (insets.left - insets.right) / 2;
@@ -216,6 +217,9 @@ CGRect shifted(const CGRect& rect, const CGRect& content, const UIEdgeInsets& in
         dy = -insets.bottom;
     }
     CGRect moved = CGRectOffset(rect, dx, dy);
+    if (horizontal == UIControlContentHorizontalAlignment::Fill) {
+        return moved;
+    }
     double first = CGRectGetMinX(content) + insets.left;
     double last = CGRectGetMaxX(content) - insets.right - moved.size.width;
     moved.origin.x = std::max(first, std::min(moved.origin.x, last));
