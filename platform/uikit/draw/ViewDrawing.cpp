@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/AVPlayerLayer.h"
 #include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/FXBlurView.h"
 #include "platform/uikit/NSTextAttachment.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
@@ -31,6 +32,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIVisualEffectView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
 
@@ -1157,6 +1159,144 @@ void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& l
     cairo_surface_destroy(surface);
 }
 
+// ---- blurs ----
+
+// One line of premultiplied pixels (`step` apart) averaged over a box reaching `half` pixels each way, the
+// edge pixels standing in for those beyond.
+void boxBlurLine(std::uint32_t* pixels, int count, int step, int half, std::vector<std::uint32_t>& line) {
+    line.resize(count);
+    for (int i = 0; i < count; ++i) {
+        line[i] = pixels[static_cast<size_t>(i) * step];
+    }
+    auto at = [&line, count](int i) { return line[std::clamp(i, 0, count - 1)]; };
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    auto add = [&sums](std::uint32_t pixel, int sign) {
+        for (int c = 0; c < 4; ++c) {
+            sums[c] +=
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(sign) * ((pixel >> (8 * c)) & 0xff));
+        }
+    };
+    for (int k = -half; k <= half; ++k) {
+        add(at(k), 1);
+    }
+    const std::uint64_t width = 2 * half + 1;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) {
+            out |= static_cast<std::uint32_t>((sums[c] + width / 2) / width) << (8 * c);
+        }
+        pixels[static_cast<size_t>(i) * step] = out;
+        add(at(i + half + 1), 1);
+        add(at(i - half), -1);
+    }
+}
+
+// Replaces what the canvas holds under `rect` (in user space, within the clip) by its blur.
+void blurCanvasUnder(cairo_t* cr, const CGRect& rect, double radius, int iterations) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    int half = static_cast<int>(std::lround(radius * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)) / 2));
+    if (half <= 0 || iterations <= 0) {
+        return;
+    }
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (CGPoint corner : {CGPoint{CGRectGetMinX(rect), CGRectGetMinY(rect)},
+                           CGPoint{CGRectGetMaxX(rect), CGRectGetMinY(rect)},
+                           CGPoint{CGRectGetMinX(rect), CGRectGetMaxY(rect)},
+                           CGPoint{CGRectGetMaxX(rect), CGRectGetMaxY(rect)}}) {
+        cairo_user_to_device(cr, &corner.x, &corner.y);
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        left = std::max(left, -offsetX);
+        top = std::max(top, -offsetY);
+        right = std::min(right, cairo_image_surface_get_width(target) - offsetX);
+        bottom = std::min(bottom, cairo_image_surface_get_height(target) - offsetY);
+    }
+    int x = static_cast<int>(std::floor(left));
+    int y = static_cast<int>(std::floor(top));
+    int width = static_cast<int>(std::ceil(right)) - x;
+    int height = static_cast<int>(std::ceil(bottom)) - y;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* copy = cairo_create(region);
+    cairo_set_source_surface(copy, target, -x, -y);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    cairo_surface_flush(region);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(region));
+    int stride = cairo_image_surface_get_stride(region) / 4;
+    std::vector<std::uint32_t> line;
+    for (int pass = 0; pass < iterations; ++pass) {
+        for (int row = 0; row < height; ++row) {
+            boxBlurLine(pixels + static_cast<size_t>(row) * stride, width, 1, half, line);
+        }
+        for (int column = 0; column < width; ++column) {
+            boxBlurLine(pixels + column, height, stride, half, line);
+        }
+    }
+    cairo_surface_mark_dirty(region);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, region, x, y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(region);
+}
+
+// A blur view shows what was drawn under it so far, blurred, with its tint over it.
+void drawBlurUnder(Painter& painter, const CGRect& rect, double radius, int iterations, const UIColor* tint) {
+    cairo_t* cr = painter.cr;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("blur");
+        addMatrix(*print, cr);
+        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, radius}) {
+            print->add(v);
+        }
+        print->add(static_cast<std::uint64_t>(iterations));
+    } else {
+        blurCanvasUnder(cr, rect, radius, iterations);
+    }
+    if (tint && tint->alpha() > 0) {
+        fillRect(cr, rect, *tint);
+    }
+}
+
+// The system blur styles as the phone draws them: the radius of their blur and the tint over it.
+void drawVisualEffect(Painter& painter, const UIVisualEffectView& view) {
+    if (!view.effect) {
+        return;
+    }
+    switch (view.effect->style()) {
+        case UIBlurEffectStyle::ExtraLight: {
+            UIColor tint(0.97, 0.97, 0.97, 0.82);
+            drawBlurUnder(painter, view.bounds(), 20, 3, &tint);
+            break;
+        }
+        case UIBlurEffectStyle::Light: {
+            UIColor tint(1, 1, 1, 0.3);
+            drawBlurUnder(painter, view.bounds(), 30, 3, &tint);
+            break;
+        }
+        case UIBlurEffectStyle::Dark: {
+            UIColor tint(0.11, 0.11, 0.11, 0.73);
+            drawBlurUnder(painter, view.bounds(), 20, 3, &tint);
+            break;
+        }
+    }
+}
+
 // What the view itself shows over its background, from the state it holds.
 void drawContent(Painter& painter, const UIView& view) {
     if (const auto& contents = view.layer()->contents) {
@@ -1190,6 +1330,10 @@ void drawContent(Painter& painter, const UIView& view) {
         drawSpinner(painter, *spinner);
     } else if (const auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
         drawNavigationBar(painter, *bar);
+    } else if (const auto* blur = dynamic_cast<const FXBlurView*>(&view)) {
+        drawBlurUnder(painter, blur->bounds(), blur->blurRadius, blur->iterations, blur->tintColor.get());
+    } else if (const auto* effect = dynamic_cast<const UIVisualEffectView*>(&view)) {
+        drawVisualEffect(painter, *effect);
     } else if (const auto* playerLayer = dynamic_cast<const AVPlayerLayer*>(view.layer().get())) {
         drawPlayerArea(painter, view, *playerLayer);
     }
