@@ -407,6 +407,33 @@ TEST(LiveHallCells, TheLogoTheNameAndTheTagAreLaidOutFromTheFilling) {
     EXPECT_DOUBLE_EQ(vs.labelBackgroundImageView->frame().size.width, measured.frame().size.width + 20);
 }
 
+// Both cells lay out to the width the table gives them: the picture spans it and the state badge ends
+// at its right margin, on every screen width.
+TEST(LiveHallCells, PicturesAndBadgesFollowTheRowsWidth) {
+    QVLiveItem channel;
+    channel.channelId = 9;
+    QVLiveItem match = channel;
+    match.status = 1;
+    auto cell = std::make_shared<QVLiveItemCell>();
+    auto vs = std::make_shared<QVLiveItemVSCell>();
+    cell->fill(channel, {}, liveStatusImages());
+    vs->fill(match, {}, liveStatusImages());
+    for (double width : {320.0, 375.0, 414.0}) {
+        SCOPED_TRACE(width);
+        double height = width / 320 * 259;
+        cell->setFrame({0, 0, width, height});
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->posterImageView->frame(), (CGRect{0, 0, width, height - (259 - 180)}));
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(cell->statusLabel->frame()), width - 10);
+        EXPECT_LE(CGRectGetMaxX(cell->statusIconView->frame()), cell->statusLabel->frame().origin.x);
+        vs->setFrame({0, 0, width, QVLiveFallsViewController::kMatchRowHeight});
+        vs->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(vs->backgroundImageView->frame().size.width, width);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(vs->statusLabel->frame()), width - 10);
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(vs->timeLabel->frame()), width / 2);
+    }
+}
+
 TEST(LiveHallCells, ChannelsShowLiveAndLeaveNoLogoRoomWithoutIcon) {
     QVLiveItem channel;
     channel.channelId = 9;
