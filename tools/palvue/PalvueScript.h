@@ -74,6 +74,8 @@
 //                          downloading, paused, finished or failed
 //   expect download N engine   that item shows what the engine holds of its task: the same status and
 //                          progress, past 0
+//   expect download N row  the album download page on screen shows that item's row: its title, its state
+//                          in words and, unless it is done or failed, a bar and a text at its fraction
 //   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
 //                          folders being those the store names
 //   expect history N      the store file holds N play-history rows
