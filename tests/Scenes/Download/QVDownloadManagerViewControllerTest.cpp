@@ -393,6 +393,14 @@ TEST_F(DownloadPages, ChooserQueuesThePickedEpisodesAtTheChosenLevel) {
     EXPECT_EQ(added.exspectResolution, QVResolution::High);
     EXPECT_EQ(added.cid, 1);
     EXPECT_FALSE(buttons(*chooser, "3")[0]->isEnabled());
+    // Taken episodes read grey, apart from the red of those picked and not yet queued.
+    for (const char* taken : {"1", "3"}) {
+        ASSERT_TRUE(buttons(*chooser, taken)[0]->currentTitleColor());
+        EXPECT_EQ(*buttons(*chooser, taken)[0]->currentTitleColor(), *UIColor::colorWithHexString("BBBBBB"))
+            << taken;
+    }
+    press(buttons(*chooser, "2")[0]);
+    EXPECT_EQ(*buttons(*chooser, "2")[0]->currentTitleColor(), *UIColor::colorWithHexString("C5242B"));
 }
 
 }  // namespace
