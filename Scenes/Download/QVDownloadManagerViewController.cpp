@@ -157,7 +157,6 @@ std::shared_ptr<QVDownloadRowView> QVDownloadRowView::create(CGRect frame) {
         surface->addSubview(label);
     }
     row->progressView = std::make_shared<UIProgressView>();
-    row->progressView->progressTintColor = UIColor::colorWithHexString(kDownloadRunningInk);
     row->progressView->trackTintColor = UIColor::colorWithHexString("e5e5e5");
     row->progressView->setUserInteractionEnabled(false);
     surface->addSubview(row->progressView);
@@ -180,6 +179,10 @@ void QVDownloadRowView::show(const QVDownloadRow& row) {
         ink = "C5242B";
     }
     stateLabel->setTextColor(UIColor::colorWithHexString(ink));
+    // Only a running download's bar is lit; a stopped one keeps its part in grey.
+    progressView->progressTintColor = UIColor::colorWithHexString(
+        row.status == QVDownloadItemStatus::Downloading ? kDownloadRunningInk : "bbbbbb");
+    progressView->setNeedsDisplay();
     amountLabel->setText(row.amount);
     progressView->setHidden(!row.progress);
     progressView->setProgress(row.progress.value_or(0));

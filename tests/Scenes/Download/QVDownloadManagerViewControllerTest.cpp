@@ -255,6 +255,9 @@ TEST_F(DownloadPages, EpisodeRowShowsTitleStateAmountAndBar) {
         } else {
             EXPECT_FALSE(row.progressView->isHidden());
             EXPECT_DOUBLE_EQ(row.progressView->progress(), c.bar);
+            bool lit = c.status == QVDownloadItemStatus::Downloading;
+            EXPECT_EQ(*row.progressView->progressTintColor,
+                      *UIColor::colorWithHexString(lit ? "ff6600" : "bbbbbb"));
         }
     }
 
