@@ -1107,25 +1107,54 @@ void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     }
 }
 
-// The player's picture is not decoded: a dark box with the time it has reached.
+// The player's picture at its current time, placed under the layer's video gravity over black. The
+// picture is decoded only when pixels are drawn: a fingerprint takes the item and its time instead.
 void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& layer) {
+    cairo_t* cr = painter.cr;
     CGRect bounds = view.bounds();
-    fillRect(painter.cr, bounds, UIColor(0.07, 0.07, 0.08));
+    fillRect(cr, bounds, UIColor(0, 0, 0));
     const AVPlayerPtr& player = layer.player();
-    if (!player || !player->currentItem()) {
+    if (!player || !player->currentItem() || bounds.size.width <= 0 || bounds.size.height <= 0) {
         return;
     }
-    double seconds = CMTimeGetSeconds(player->currentItem()->currentTime());
-    if (!std::isfinite(seconds) || seconds < 0) {
-        seconds = 0;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("video");
+        print->add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(player->currentItem().get())));
+        if (const auto& asset = player->currentItem()->asset()) {
+            print->add(asset->URL());
+        }
+        print->add(CMTimeGetSeconds(player->currentItem()->currentTime()));
+        print->add(layer.videoGravity);
+        addMatrix(*print, cr);
+        return;
     }
-    long whole = static_cast<long>(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
-    TextStyle style{UIFont::systemFontOfSize(std::clamp(bounds.size.height / 10, 9.0, 14.0)),
-                    UIColor::colorWithWhite(0.75, 1), NSTextAlignment::Center, 1,
-                    NSLineBreakMode::ByClipping};
-    drawPlainText(painter, text, bounds, style);
+    // Pixels per point along each side of the view, however it is turned.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double scaleX = std::hypot(m.xx, m.yx);
+    double scaleY = std::hypot(m.xy, m.yy);
+    if (scaleX <= 0 || scaleY <= 0) {
+        return;
+    }
+    auto pixels = [](double side) { return static_cast<int>(std::lround(std::clamp(side, 1.0, 16384.0))); };
+    auto picture =
+        layer.currentPicture(pixels(bounds.size.width * scaleX), pixels(bounds.size.height * scaleY));
+    if (!picture) {
+        return;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(picture->pixels.data()), CAIRO_FORMAT_RGB24, picture->width,
+        picture->height, picture->width * static_cast<int>(sizeof(std::uint32_t)));
+    save(cr);
+    cairo_rectangle(cr, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    clip(cr);
+    cairo_translate(cr, CGRectGetMidX(bounds) - picture->width / scaleX / 2,
+                    CGRectGetMidY(bounds) - picture->height / scaleY / 2);
+    cairo_scale(cr, 1 / scaleX, 1 / scaleY);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    paint(cr);
+    restore(cr);
+    cairo_surface_destroy(surface);
 }
 
 // What the view itself shows over its background, from the state it holds.
