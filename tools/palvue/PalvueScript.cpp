@@ -21,6 +21,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/Player/MoviePlayer/QVMoviePlayerNavLayer.h"
 #include "Scenes/Player/MoviePlayer/QVMovieViewController.h"
@@ -57,6 +58,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -981,7 +983,39 @@ bool downloadShowsEngine(const QVDownloadItem& item, std::string& reason) {
     return false;
 }
 
-// "N WORD": the queue's item N (1 the first) is in that status; "N engine": it shows what the engine holds.
+// The album page on screen shows the item's row as a person reads it: its title, its state in words, and
+// for a download not yet done a bar at its fraction beside that fraction as text.
+bool downloadRowShows(const QVDownloadItem& item, std::string& reason) {
+    auto page = std::dynamic_pointer_cast<QVDownloadAlbumViewController>(PalvueScript::visibleScreen());
+    if (!page) {
+        reason = "no album download page on screen";
+        return false;
+    }
+    std::string title = item.vtitle.empty() ? "第" + item.order + "集" : item.vtitle;
+    for (const auto& row : page->rowViews()) {
+        if (row->titleLabel->text() != title || !isShown(row)) {
+            continue;
+        }
+        auto wanted = QVDownloadListPage::progressRow(item);
+        bool bar = !row->progressView->isHidden();
+        if (row->stateLabel->text() != wanted.state || bar != wanted.progress.has_value() ||
+            (bar && (std::abs(row->progressView->progress() - *wanted.progress) > 0.005 ||
+                     row->amountLabel->text() != wanted.amount))) {
+            reason =
+                "the row of " + title + " shows \"" + row->stateLabel->text() + "\" \"" +
+                row->amountLabel->text() + "\"" +
+                (bar ? " and a bar at " + std::to_string(row->progressView->progress()) : " and no bar") +
+                ", the download is \"" + wanted.state + "\" \"" + wanted.amount + "\"";
+            return false;
+        }
+        return true;
+    }
+    reason = "the page shows no row of " + title;
+    return false;
+}
+
+// "N WORD": the queue's item N (1 the first) is in that status; "N engine": it shows what the engine holds;
+// "N row": the page on screen shows it.
 bool downloadIs(const std::string& value, std::string& reason) {
     std::istringstream parts(value);
     std::size_t position = 0;
@@ -994,6 +1028,9 @@ bool downloadIs(const std::string& value, std::string& reason) {
     }
     if (word == "engine") {
         return downloadShowsEngine(*items[position - 1], reason);
+    }
+    if (word == "row") {
+        return downloadRowShows(*items[position - 1], reason);
     }
     std::string now = downloadStatusWord(items[position - 1]->status);
     if (now != word) {
@@ -1229,9 +1266,11 @@ const std::vector<PalvueScript::ExpectCheck>& PalvueScript::checks() {
          &PalvueScript::expectPlayer},
         {"played", "SECONDS", "that player has played at least so far into its episode or stream",
          &PalvueScript::expectPlayer},
-        {"download", "N STATUS | N engine",
+        {"download", "N STATUS | N engine | N row",
          "the download queue's item N (1 the first) is waiting, preparing, downloading, paused, finished or "
-         "failed; engine: it shows what the engine holds of its task, the same status and progress, past 0",
+         "failed; engine: it shows what the engine holds of its task, the same status and progress, past 0; "
+         "row: the album download page on screen shows its row, its title, its state in words and, unless it "
+         "is done or failed, a bar and a text at its fraction",
          &PalvueScript::expectDownload},
         {"downloads", "N",
          "the queue, the store file and the download folder each hold N downloads, the folders being those "
