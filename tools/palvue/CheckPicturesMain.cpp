@@ -1,9 +1,9 @@
-// palvue-check-pictures FOLDER: reads the pictures a palvue run listed in FOLDER/steps.tsv and checks
-// that each is a PNG of the window's size at its scale, as listed, and not of one colour, and, from the
-// record of what was drawn beside it (NAME.drawn.tsv), that a person could read it: no text of one view
+// palvue-check-pictures [--pixels] FOLDER: reads the pictures a palvue run listed in FOLDER/steps.tsv and
+// checks that each is a PNG of the window's size at its scale, as listed, and not of one colour, and, from
+// the record of what was drawn beside it (NAME.drawn.tsv), that a person could read it: no text of one view
 // drawn over the still visible text of another, no label's text cut short where the app did not ask for it
-// to be, and no box of a missing picture over another view's text. Quiet when all hold; else prints what
-// is wrong and exits 1, or 2 when the list is missing or empty.
+// to be, and no box of a missing picture hiding another view's text. Quiet when all hold; else prints what
+// is wrong and exits 1, or 2 when the list is missing or empty. --pixels checks the pixels alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -136,6 +136,18 @@ bool hiddenBetween(const std::vector<Mark>& marks, size_t lower, size_t upper, c
     return false;
 }
 
+// Whether the box of missing picture `box` hides all of `area`: one of the fills it was drawn with (those
+// of its view right after it) does.
+bool boxHides(const std::vector<Mark>& marks, size_t box, const Rect& area) {
+    for (size_t k = box + 1;
+         k < marks.size() && marks[k].kind == "fill" && marks[k].view() == marks[box].view(); ++k) {
+        if (contains(marks[k].rect, area)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A label's cut is the app's own when it asked for a truncating mode itself, or set a limit of lines in the
 // (default) truncating tail mode; any other cut loses text that the screen was meant to show.
 bool cutIsChosen(const Mark& text) {
@@ -167,6 +179,7 @@ std::vector<std::string> faultsOf(const std::vector<Mark>& marks) {
             }
             Rect overlap = intersection(top.rect, under.rect);
             if (!overlapsMuch(overlap) || hiddenBetween(marks, lower, upper, overlap) ||
+                (top.kind == "missing" && !boxHides(marks, upper, overlap)) ||
                 !reported.insert({top.view(), under.view()}).second) {
                 continue;
             }
@@ -222,11 +235,13 @@ std::string problemOf(const std::string& path, long width, long height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: palvue-check-pictures FOLDER\n";
+    // --pixels: pictures that no palvue drew (a screenshot of a page) have no record to read.
+    bool pixelsOnly = argc == 3 && std::string(argv[1]) == "--pixels";
+    if (argc != 2 && !pixelsOnly) {
+        std::cerr << "usage: palvue-check-pictures [--pixels] FOLDER\n";
         return 2;
     }
-    std::string folder = argv[1];
+    std::string folder = argv[argc - 1];
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
@@ -264,11 +279,12 @@ int main(int argc, char** argv) {
         }
         std::vector<Mark> marks;
         std::string problem;
-        if (readRecord(folder + "/" + file.substr(0, file.size() - 4) + ".drawn.tsv", marks, problem)) {
+        std::string record = folder + "/" + file.substr(0, file.size() - 4) + ".drawn.tsv";
+        if (!pixelsOnly && readRecord(record, marks, problem)) {
             for (auto& fault : faultsOf(marks)) {
                 problems.push_back(std::move(fault));
             }
-        } else {
+        } else if (!pixelsOnly) {
             problems.push_back(problem);
         }
         for (const auto& each : problems) {

@@ -596,10 +596,10 @@ void addText(Fingerprint& print, cairo_t* cr, const NSAttributedString& text, co
 
 // Each line shown of the laid-out text, where it lands on the window, and how the text was cut to fit
 // `own` (the text's rectangle, in the layout's coordinates): ellipsized, lines left out, or glyphs
-// reaching out of it by more than a pixel.
+// reaching out of it by more than a point (neighbouring lines' glyph extents touch).
 void recordTextLines(DrawnRecorder& record, cairo_t* cr, PangoLayout* layout, int shownLines,
                      const CGRect& own, const std::string& shown) {
-    constexpr double kSlack = 0.5;
+    constexpr double kSlack = 1;
     std::vector<std::pair<CGRect, std::string>> lines;
     const char* cut = pango_layout_is_ellipsized(layout)                 ? "ellipsized"
                       : pango_layout_get_line_count(layout) > shownLines ? "lines-dropped"
@@ -729,9 +729,18 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     if (style.centreVertically) {
         y += (rect.size.height - height) / 2;
     }
+    // The phone puts a line's baseline its font's ascender below the line's top. Pango centres the CJK
+    // font's own, taller ascent and descent in the line instead, which set the baseline lower and cut the
+    // descenders of a label as high as its line: the glyphs are lifted to the phone's baseline.
+    UIFontPtr firstFont = paragraph.font ? paragraph.font
+                          : style.font   ? style.font
+                                         : TextLayout::defaultFont();
+    double lift =
+        firstFont ? pango_layout_get_baseline(layout) / double(PANGO_SCALE) - firstFont->ascender() : 0;
     // Lines beyond the limit (for modes that do not truncate) stay out.
     cairo_rectangle(cr, rect.origin.x, y, rect.size.width, height + 0.5);
     clip(cr);
+    y -= lift;
     cairo_translate(cr, x, y);
     // Laid out under the transform before the narrowing, which then draws glyphs and their places alike
     // (laid out again under it, the glyphs would narrow but keep their distances).

@@ -179,6 +179,22 @@ TEST_F(PictureCheckTest, ALabelIsCutOnlyWhereTheAppAskedForIt) {
     }
 }
 
+// A label sized to its text, as layout makes it, shows its letters whole: descenders included.
+TEST_F(PictureCheckTest, ALabelAsHighAsItsLineShowsItsDescendersWhole) {
+    for (double size : {24.0, 30.0, 40.0}) {
+        SCOPED_TRACE(size);
+        clear();
+        auto label = std::make_shared<UILabel>();
+        label->setFont(UIFont::systemFontOfSize(size));
+        label->setText("Explore, with yours 和懂你的人");
+        CGSize fit = label->intrinsicContentSize();
+        label->setFrame(CGRectMake(20, 40, fit.width, fit.height));
+        root()->addSubview(label);
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), 0) << output;
+    }
+}
+
 TEST_F(PictureCheckTest, AMissingPicturesBoxOverATextFailsButATextOverItPasses) {
     root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "图片下的文字"));
     auto picture = std::make_shared<UIImageView>(CGRectMake(10, 30, 60, 40));
@@ -208,6 +224,12 @@ TEST_F(PictureCheckTest, EveryPictureHasItsRecordAndOneWithoutFails) {
     fs::remove(folder / "001.drawn.tsv");
     EXPECT_EQ(check(output), 1) << output;
     EXPECT_NE(output.find("001.png: has no record of what was drawn"), std::string::npos) << output;
+    // A picture no palvue drew (a page's screenshot) is checked for its pixels alone.
+    EXPECT_EQ(testing_support::runCommand((fs::path(PALVUE_BIN_DIR) / "palvue-check-pictures").string() +
+                                              " --pixels " + folder.string() + " 2>&1",
+                                          &output),
+              0)
+        << output;
 }
 
 }  // namespace
