@@ -640,6 +640,14 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         return 0;
     }
     cairo_t* cr = painter.cr;
+    // Of a text box thinner than half a pixel nothing shows (cairo would still fill a whole row of pixels
+    // with the glyphs it cuts).
+    double pixelsWide = rect.size.width;
+    double pixelsHigh = rect.size.height;
+    cairo_user_to_device_distance(cr, &pixelsWide, &pixelsHigh);
+    if (std::abs(pixelsWide) < 0.5 || std::abs(pixelsHigh) < 0.5) {
+        return 0;
+    }
     if (Fingerprint* print = fingerprintOf(cr)) {
         addText(*print, cr, text, rect, style);
         return 0;

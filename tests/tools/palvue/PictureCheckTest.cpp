@@ -195,6 +195,28 @@ TEST_F(PictureCheckTest, ALabelAsHighAsItsLineShowsItsDescendersWhole) {
     }
 }
 
+// A row collapsed to a hundredth of a point that clips its content shows none of it.
+TEST_F(PictureCheckTest, AViewClippedToNextToNothingShowsNoneOfItsText) {
+    auto row = std::make_shared<UIView>(CGRectMake(0, 100.01, 320, 0.01));
+    row->setClipsToBounds(true);
+    row->setBackgroundColor(UIColor::whiteColor());
+    row->addSubview(labelAt(CGRectMake(15, 0, 100, 0.01), "手机号"));
+    root()->addSubview(row);
+    root()->addSubview(labelAt(CGRectMake(15, 150, 100, 18), "年龄"));
+    std::string output;
+    EXPECT_EQ(takeAndCheck(output), 0) << output;
+    EXPECT_EQ(testing_support::readFile(folder / "001.drawn.tsv").find("手机号"), std::string::npos);
+    auto picture = UIImage::imageWithContentsOfFile((folder / "001.png").string());
+    ASSERT_TRUE(picture && picture->hasPixels());
+    int marked = 0;
+    for (int y = 190; y < 210; ++y) {
+        for (int x = 0; x < picture->pixelWidth(); ++x) {
+            marked += picture->pixels()[static_cast<size_t>(y) * picture->pixelWidth() + x].r < 250 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(marked, 0);
+}
+
 TEST_F(PictureCheckTest, AMissingPicturesBoxOverATextFailsButATextOverItPasses) {
     root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "图片下的文字"));
     auto picture = std::make_shared<UIImageView>(CGRectMake(10, 30, 60, 40));
