@@ -7,6 +7,7 @@
 class UIViewController;
 class UIImage;
 enum class UIDeviceOrientation;
+enum class UIInterfaceOrientation;
 
 class UIWindow : public UIView {
   public:
@@ -33,6 +34,8 @@ class UIWindow : public UIView {
     // window and the screen take the rotated size, the screens hear the size transition first, and the status
     // bar takes the new orientation. The device calls it when its orientation changes.
     static void rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation);
+    // The same turn to an interface orientation, as a presentation that requires one asks for it.
+    static void rotateInterfaceToOrientation(UIInterfaceOrientation orientation);
 
     // A picture of the window: a bitmap of its size at the screen scale, filled with the background colours
     // of the visible views from back to front (text and images are not rendered).
