@@ -178,10 +178,14 @@ void UIWindow::rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation) 
         default:
             return;
     }
-    rotateInterfaceToOrientation(interface);
+    turnInterface(interface, true);
 }
 
-void UIWindow::rotateInterfaceToOrientation(UIInterfaceOrientation interface) {
+void UIWindow::rotateInterfaceToOrientation(UIInterfaceOrientation orientation) {
+    turnInterface(orientation, false);
+}
+
+void UIWindow::turnInterface(UIInterfaceOrientation interface, bool followingDevice) {
     // The masks are one bit per orientation, at the orientation's number.
     unsigned mask = 1u << static_cast<unsigned>(interface);
     bool landscape = interface == UIInterfaceOrientation::LandscapeLeft ||
@@ -197,7 +201,8 @@ void UIWindow::rotateInterfaceToOrientation(UIInterfaceOrientation interface) {
             continue;
         }
         auto top = presentedOnTop(root);
-        if (!top->shouldAutorotate() || !(top->supportedInterfaceOrientations() & mask)) {
+        if ((followingDevice && !top->shouldAutorotate()) ||
+            !(top->supportedInterfaceOrientations() & mask)) {
             continue;
         }
         rotated = true;

@@ -34,7 +34,8 @@ class UIWindow : public UIView {
     // window and the screen take the rotated size, the screens hear the size transition first, and the status
     // bar takes the new orientation. The device calls it when its orientation changes.
     static void rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation);
-    // The same turn to an interface orientation, as a presentation that requires one asks for it.
+    // The same turn to an interface orientation, as a presentation or dismissal that requires one asks for
+    // it: the topmost screen must support it, whether or not it turns with the device.
     static void rotateInterfaceToOrientation(UIInterfaceOrientation orientation);
 
     // A picture of the window: a bitmap of its size at the screen scale, filled with the background colours
@@ -42,6 +43,8 @@ class UIWindow : public UIView {
     std::shared_ptr<UIImage> snapshot();
 
   private:
+    static void turnInterface(UIInterfaceOrientation interface, bool followingDevice);
+
     bool key_ = false;
     std::shared_ptr<UIViewController> root_;
 };

@@ -395,11 +395,18 @@ class LandscapePage : public Turnable {
   private:
     UIInterfaceOrientation preferred_;
 };
+
+// A portrait screen that does not turn with the device.
+class Upright : public Turnable {
+  public:
+    Upright() : Turnable(UIInterfaceOrientationMaskPortrait) {}
+    bool shouldAutorotate() const override { return false; }
+};
 }  // namespace
 
 // A full-screen presentation of a screen that cannot show in the current orientation turns the interface
 // to the one it prefers (or the first it supports) before it shows, whichever screen of the tree presents
-// it, and the dismissal turns it back.
+// it, and the dismissal turns it back, also under screens that do not turn with the device.
 TEST(Rotation, PresentingAScreenThatNeedsLandscapeTurnsTheInterfaceUntilItIsDismissed) {
     struct Case {
         const char* name;
@@ -418,8 +425,8 @@ TEST(Rotation, PresentingAScreenThatNeedsLandscapeTurnsTheInterfaceUntilItIsDism
         RunLoop::main().setManualClock(true);
         UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
         auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-        auto root = std::make_shared<Turnable>(UIInterfaceOrientationMaskPortrait);
-        auto child = std::make_shared<Turnable>(UIInterfaceOrientationMaskPortrait);
+        auto root = std::make_shared<Upright>();
+        auto child = std::make_shared<Upright>();
         root->addChildViewController(child);
         root->view()->addSubview(child->view());
         window->setRootViewController(root);
