@@ -233,6 +233,18 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     }
     bool covered = chain.front()->modalPresentationStyle == UIModalPresentationStyle::FullScreen;
     bool shown = chain.back()->isViewLoaded() && chain.back()->view_->window() != nullptr;
+    // The interface turns back, as the dismissal begins, to the orientation it had before the first of these
+    // presentations that turned it.
+    auto restore = UIInterfaceOrientation::Unknown;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->orientationBeforePresentation_ != UIInterfaceOrientation::Unknown) {
+            restore = (*it)->orientationBeforePresentation_;
+            (*it)->orientationBeforePresentation_ = UIInterfaceOrientation::Unknown;
+        }
+    }
+    if (restore != UIInterfaceOrientation::Unknown) {
+        UIWindow::restoreInterfaceOrientation(restore);
+    }
     if (shown) {
         chain.back()->beginAppearanceTransition(false, animated);
         if (covered) {
@@ -248,23 +260,14 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
             }
             return;
         }
-        // The interface returns to the orientation it had before the first presentation that turned it.
-        auto restore = UIInterfaceOrientation::Unknown;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             if ((*it)->isViewLoaded()) {
                 (*it)->view_->removeFromSuperview();
             }
             (*it)->presented_.reset();
             (*it)->presenting_.reset();
-            if ((*it)->orientationBeforePresentation_ != UIInterfaceOrientation::Unknown) {
-                restore = (*it)->orientationBeforePresentation_;
-                (*it)->orientationBeforePresentation_ = UIInterfaceOrientation::Unknown;
-            }
         }
         presenter->presented_.reset();
-        if (restore != UIInterfaceOrientation::Unknown) {
-            UIWindow::rotateInterfaceToOrientation(restore);
-        }
         if (shown) {
             chain.back()->endAppearanceTransition();
             if (covered) {

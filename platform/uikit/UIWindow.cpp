@@ -185,7 +185,11 @@ void UIWindow::rotateInterfaceToOrientation(UIInterfaceOrientation orientation) 
     turnInterface(orientation, false);
 }
 
-void UIWindow::turnInterface(UIInterfaceOrientation interface, bool followingDevice) {
+void UIWindow::restoreInterfaceOrientation(UIInterfaceOrientation orientation) {
+    turnInterface(orientation, false, true);
+}
+
+void UIWindow::turnInterface(UIInterfaceOrientation interface, bool followingDevice, bool restoring) {
     // The masks are one bit per orientation, at the orientation's number.
     unsigned mask = 1u << static_cast<unsigned>(interface);
     bool landscape = interface == UIInterfaceOrientation::LandscapeLeft ||
@@ -201,8 +205,8 @@ void UIWindow::turnInterface(UIInterfaceOrientation interface, bool followingDev
             continue;
         }
         auto top = presentedOnTop(root);
-        if ((followingDevice && !top->shouldAutorotate()) ||
-            !(top->supportedInterfaceOrientations() & mask)) {
+        if (!restoring && ((followingDevice && !top->shouldAutorotate()) ||
+                           !(top->supportedInterfaceOrientations() & mask))) {
             continue;
         }
         rotated = true;

@@ -441,7 +441,9 @@ TEST(Rotation, PresentingAScreenThatNeedsLandscapeTurnsTheInterfaceUntilItIsDism
         RunLoop::main().advance(UIViewController::kTransitionDuration);
         EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(667, 375)) << c.name;
 
+        // The leaving screen turns back with the window as its dismissal begins.
         page->dismissViewControllerAnimated(true);
+        EXPECT_EQ(page->view()->frame().size, CGSizeMake(375, 667)) << c.name;
         RunLoop::main().advance(UIViewController::kTransitionDuration);
         EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation, UIInterfaceOrientation::Portrait)
             << c.name;
