@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/AVPlayerLayer.h"
 #include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/FXBlurView.h"
 #include "platform/uikit/NSTextAttachment.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
@@ -32,6 +33,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIVisualEffectView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
 
@@ -1108,25 +1110,192 @@ void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     }
 }
 
-// The player's picture is not decoded: a dark box with the time it has reached.
+// The player's picture at its current time, placed under the layer's video gravity over black. The
+// picture is decoded only when pixels are drawn: a fingerprint takes the item and its time instead.
 void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& layer) {
+    cairo_t* cr = painter.cr;
     CGRect bounds = view.bounds();
-    fillRect(painter.cr, bounds, UIColor(0.07, 0.07, 0.08));
+    fillRect(cr, bounds, UIColor(0, 0, 0));
     const AVPlayerPtr& player = layer.player();
-    if (!player || !player->currentItem()) {
+    if (!player || !player->currentItem() || bounds.size.width <= 0 || bounds.size.height <= 0) {
         return;
     }
-    double seconds = CMTimeGetSeconds(player->currentItem()->currentTime());
-    if (!std::isfinite(seconds) || seconds < 0) {
-        seconds = 0;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("video");
+        print->add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(player->currentItem().get())));
+        if (const auto& asset = player->currentItem()->asset()) {
+            print->add(asset->URL());
+        }
+        print->add(CMTimeGetSeconds(player->currentItem()->currentTime()));
+        print->add(layer.videoGravity);
+        addMatrix(*print, cr);
+        return;
     }
-    long whole = static_cast<long>(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
-    TextStyle style{UIFont::systemFontOfSize(std::clamp(bounds.size.height / 10, 9.0, 14.0)),
-                    UIColor::colorWithWhite(0.75, 1), NSTextAlignment::Center, 1,
-                    NSLineBreakMode::ByClipping};
-    drawPlainText(painter, text, bounds, style);
+    // Pixels per point along each side of the view, however it is turned.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double scaleX = std::hypot(m.xx, m.yx);
+    double scaleY = std::hypot(m.xy, m.yy);
+    if (scaleX <= 0 || scaleY <= 0) {
+        return;
+    }
+    auto pixels = [](double side) { return static_cast<int>(std::lround(std::clamp(side, 1.0, 16384.0))); };
+    auto picture =
+        layer.currentPicture(pixels(bounds.size.width * scaleX), pixels(bounds.size.height * scaleY));
+    if (!picture) {
+        return;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(picture->pixels.data()), CAIRO_FORMAT_RGB24, picture->width,
+        picture->height, picture->width * static_cast<int>(sizeof(std::uint32_t)));
+    save(cr);
+    cairo_rectangle(cr, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    clip(cr);
+    cairo_translate(cr, CGRectGetMidX(bounds) - picture->width / scaleX / 2,
+                    CGRectGetMidY(bounds) - picture->height / scaleY / 2);
+    cairo_scale(cr, 1 / scaleX, 1 / scaleY);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    paint(cr);
+    restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+// ---- blurs ----
+
+// One line of premultiplied pixels (`step` apart) averaged over a box reaching `half` pixels each way, the
+// edge pixels standing in for those beyond.
+void boxBlurLine(std::uint32_t* pixels, int count, int step, int half, std::vector<std::uint32_t>& line) {
+    line.resize(count);
+    for (int i = 0; i < count; ++i) {
+        line[i] = pixels[static_cast<size_t>(i) * step];
+    }
+    auto at = [&line, count](int i) { return line[std::clamp(i, 0, count - 1)]; };
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    auto add = [&sums](std::uint32_t pixel, int sign) {
+        for (int c = 0; c < 4; ++c) {
+            sums[c] +=
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(sign) * ((pixel >> (8 * c)) & 0xff));
+        }
+    };
+    for (int k = -half; k <= half; ++k) {
+        add(at(k), 1);
+    }
+    const std::uint64_t width = 2 * half + 1;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) {
+            out |= static_cast<std::uint32_t>((sums[c] + width / 2) / width) << (8 * c);
+        }
+        pixels[static_cast<size_t>(i) * step] = out;
+        add(at(i + half + 1), 1);
+        add(at(i - half), -1);
+    }
+}
+
+// Replaces what the canvas holds under `rect` (in user space, within the clip) by its blur.
+void blurCanvasUnder(cairo_t* cr, const CGRect& rect, double radius, int iterations) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    int half = static_cast<int>(std::lround(radius * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)) / 2));
+    if (half <= 0 || iterations <= 0) {
+        return;
+    }
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (CGPoint corner : {CGPoint{CGRectGetMinX(rect), CGRectGetMinY(rect)},
+                           CGPoint{CGRectGetMaxX(rect), CGRectGetMinY(rect)},
+                           CGPoint{CGRectGetMinX(rect), CGRectGetMaxY(rect)},
+                           CGPoint{CGRectGetMaxX(rect), CGRectGetMaxY(rect)}}) {
+        cairo_user_to_device(cr, &corner.x, &corner.y);
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        left = std::max(left, -offsetX);
+        top = std::max(top, -offsetY);
+        right = std::min(right, cairo_image_surface_get_width(target) - offsetX);
+        bottom = std::min(bottom, cairo_image_surface_get_height(target) - offsetY);
+    }
+    int x = static_cast<int>(std::floor(left));
+    int y = static_cast<int>(std::floor(top));
+    int width = static_cast<int>(std::ceil(right)) - x;
+    int height = static_cast<int>(std::ceil(bottom)) - y;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* copy = cairo_create(region);
+    cairo_set_source_surface(copy, target, -x, -y);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    cairo_surface_flush(region);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(region));
+    int stride = cairo_image_surface_get_stride(region) / 4;
+    std::vector<std::uint32_t> line;
+    for (int pass = 0; pass < iterations; ++pass) {
+        for (int row = 0; row < height; ++row) {
+            boxBlurLine(pixels + static_cast<size_t>(row) * stride, width, 1, half, line);
+        }
+        for (int column = 0; column < width; ++column) {
+            boxBlurLine(pixels + column, height, stride, half, line);
+        }
+    }
+    cairo_surface_mark_dirty(region);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, region, x, y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(region);
+}
+
+// A blur view shows what was drawn under it so far, blurred, with its tint over it.
+void drawBlurUnder(Painter& painter, const CGRect& rect, double radius, int iterations, const UIColor* tint) {
+    cairo_t* cr = painter.cr;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("blur");
+        addMatrix(*print, cr);
+        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, radius}) {
+            print->add(v);
+        }
+        print->add(static_cast<std::uint64_t>(iterations));
+    } else {
+        blurCanvasUnder(cr, rect, radius, iterations);
+    }
+    if (tint && tint->alpha() > 0) {
+        fillRect(cr, rect, *tint);
+    }
+}
+
+// The system blur styles as the phone draws them: the radius of their blur and the tint over it.
+void drawVisualEffect(Painter& painter, const UIVisualEffectView& view) {
+    if (!view.effect) {
+        return;
+    }
+    switch (view.effect->style()) {
+        case UIBlurEffectStyle::ExtraLight: {
+            UIColor tint(0.97, 0.97, 0.97, 0.82);
+            drawBlurUnder(painter, view.bounds(), 20, 3, &tint);
+            break;
+        }
+        case UIBlurEffectStyle::Light: {
+            UIColor tint(1, 1, 1, 0.3);
+            drawBlurUnder(painter, view.bounds(), 30, 3, &tint);
+            break;
+        }
+        case UIBlurEffectStyle::Dark: {
+            UIColor tint(0.11, 0.11, 0.11, 0.73);
+            drawBlurUnder(painter, view.bounds(), 20, 3, &tint);
+            break;
+        }
+    }
 }
 
 // What the view itself shows over its background, from the state it holds.
@@ -1162,6 +1331,10 @@ void drawContent(Painter& painter, const UIView& view) {
         drawSpinner(painter, *spinner);
     } else if (const auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
         drawNavigationBar(painter, *bar);
+    } else if (const auto* blur = dynamic_cast<const FXBlurView*>(&view)) {
+        drawBlurUnder(painter, blur->bounds(), blur->blurRadius, blur->iterations, blur->tintColor.get());
+    } else if (const auto* effect = dynamic_cast<const UIVisualEffectView*>(&view)) {
+        drawVisualEffect(painter, *effect);
     } else if (const auto* playerLayer = dynamic_cast<const AVPlayerLayer*>(view.layer().get())) {
         drawPlayerArea(painter, view, *playerLayer);
     }
