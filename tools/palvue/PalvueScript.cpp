@@ -1213,6 +1213,10 @@ const std::vector<PalvueScript::ExpectCheck>& PalvueScript::checks() {
          &PalvueScript::expectWent},
         {"place", "Y1 Y2 TEXT", "a view showing TEXT has its top between window heights Y1 and Y2",
          &PalvueScript::expectPlace},
+        {"whole", "TEXT",
+         "a visible label shows TEXT with none of it cut: every character on its shown lines, each line "
+         "inside the label's width",
+         &PalvueScript::expectWhole},
         {"page", "TITLE",
          "the screen shows a web page that has loaded, titled TITLE (its load may take up to 10 s more)",
          &PalvueScript::expectPage},
@@ -1303,7 +1307,7 @@ bool PalvueScript::runExpect(Call& call) {
         form = "STATE...";
     } else if (what == "place" && (words.size() < 3 || !numberWord(words[0]) || !numberWord(words[1]))) {
         form = "Y1 Y2 TEXT";
-    } else if ((what == "text" || what == "text-part") && value.empty()) {
+    } else if ((what == "text" || what == "text-part" || what == "whole") && value.empty()) {
         form = "TEXT";
     }
     if (!form.empty()) {
@@ -2141,6 +2145,34 @@ bool PalvueScript::expectPlace(Check& check) {
     double y = found->convertRectToView(found->bounds(), window.get()).origin.y;
     if (y < top || y > bottom) {
         reason = text + " lies at " + std::to_string(y);
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectWhole(Check& check) {
+    const std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto label = std::dynamic_pointer_cast<UILabel>(findView(value));
+    if (!label) {
+        reason = "no label shows \"" + value + "\"";
+        return false;
+    }
+    // Line breaks drop the spaces they break at.
+    auto withoutSpaces = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    std::string shown;
+    double widest = 0;
+    for (const auto& line : label->visibleLines()) {
+        shown += line.text;
+        widest = std::max(widest, line.width);
+    }
+    double width = label->textDrawingRect(label->bounds()).size.width;
+    if (withoutSpaces(shown) != withoutSpaces(value) || widest > width) {
+        reason = "\"" + value + "\" shows as \"" + shown + "\", " + std::to_string(widest) +
+                 " wide in a label " + std::to_string(width) + " wide";
         return false;
     }
     return true;

@@ -119,6 +119,7 @@ class PalvueScript {
     bool expectListened(Check& check);
     bool expectWent(Check& check);
     bool expectPlace(Check& check);
+    bool expectWhole(Check& check);
     bool expectPage(Check& check);
     bool expectEngine(Check& check);
     bool expectPlayer(Check& check);

@@ -914,26 +914,68 @@ void drawSegments(Painter& painter, const UISegmentedControl& control) {
         return;
     }
     UIColor tint = control.tintColor ? *control.tintColor : kPictureTint;
-    double width = bounds.size.width / count;
+    UIImagePtr normalBackground = control.backgroundImageForState(UIControlStateNormal);
+    // Pictures set for the control replace the tinted look: no fill, no outline, and titles without a
+    // colour of their own keep the text colour rather than the tint.
+    bool pictured = normalBackground || control.backgroundImageForState(UIControlStateSelected);
+    NSTextAttributes normalAttributes = control.titleTextAttributesForState(UIControlStateNormal);
+    auto stateOf = [&control](size_t i) {
+        return static_cast<long>(i) == control.selectedSegmentIndex() ? UIControlStateSelected
+                                                                      : UIControlStateNormal;
+    };
     for (size_t i = 0; i < count; ++i) {
-        CGRect segment = CGRectMake(bounds.origin.x + width * i, bounds.origin.y, width, bounds.size.height);
-        bool selected = static_cast<long>(i) == control.selectedSegmentIndex();
-        if (selected) {
+        CGRect segment = control.rectForSegmentAtIndex(i);
+        unsigned state = stateOf(i);
+        bool selected = state == UIControlStateSelected;
+        if (pictured) {
+            UIImagePtr background = control.backgroundImageForState(state);
+            if (!background) {
+                background = normalBackground;
+            }
+            if (background) {
+                drawImage(painter, *background, segment, UIViewContentMode::ScaleToFill);
+            }
+        } else if (selected) {
             fillRect(cr, segment, tint);
         }
-        NSTextAttributes attributes =
-            control.titleTextAttributesForState(selected ? UIControlStateSelected : UIControlStateNormal);
-        TextStyle style{orDefault(attributes.font, 13),
-                        attributes.foregroundColor
-                            ? attributes.foregroundColor
-                            : std::make_shared<UIColor>(selected ? UIColor(1, 1, 1) : tint),
-                        NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
+        // A state's attributes fall back to the normal ones for what they do not set.
+        NSTextAttributes attributes = control.titleTextAttributesForState(state);
+        if (!attributes.font) {
+            attributes.font = normalAttributes.font;
+        }
+        if (!attributes.foregroundColor && (pictured || !selected)) {
+            attributes.foregroundColor = normalAttributes.foregroundColor;
+        }
+        UIColor plain = pictured ? UIColor(0, 0, 0) : selected ? UIColor(1, 1, 1) : tint;
+        TextStyle style{
+            orDefault(attributes.font, 13),
+            attributes.foregroundColor ? attributes.foregroundColor : std::make_shared<UIColor>(plain),
+            NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
         drawPlainText(painter, control.titleForSegmentAtIndex(i), segment, style);
     }
-    roundedRectPath(cr, CGRectInset(bounds, 0.5, 0.5), 4);
-    setSource(cr, tint);
-    cairo_set_line_width(cr, 1);
-    stroke(cr);
+    if (!pictured) {
+        roundedRectPath(cr, CGRectInset(bounds, 0.5, 0.5), 4);
+        setSource(cr, tint);
+        cairo_set_line_width(cr, 1);
+        stroke(cr);
+        return;
+    }
+    // Each divider is centred on the edge between two segments, chosen by the states on its two sides;
+    // the one between two normal segments stands for any pair without a picture of its own.
+    UIImagePtr normalDivider = control.dividerImage(UIControlStateNormal, UIControlStateNormal);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        UIImagePtr divider = control.dividerImage(stateOf(i), stateOf(i + 1));
+        if (!divider) {
+            divider = normalDivider;
+        }
+        if (!divider) {
+            continue;
+        }
+        double width = divider->size().width;
+        double edge = CGRectGetMaxX(control.rectForSegmentAtIndex(i));
+        drawImage(painter, *divider, CGRectMake(edge - width / 2, bounds.origin.y, width, bounds.size.height),
+                  UIViewContentMode::ScaleToFill);
+    }
 }
 
 void drawSpinner(Painter& painter, const UIActivityIndicatorView& spinner) {
