@@ -69,6 +69,7 @@ void QVLiveOrderViewController::viewDidLoad() {
         showEmptyView();
         return;
     }
+    edgesForExtendedLayout = UIRectEdgeNone;
     std::weak_ptr<UIViewController> weakSelf = shared_from_this();
     NotificationCenter::defaultCenter().addObserver(this, "QVSwipeCellEditingEnded", nullptr,
                                                     [weakSelf](const Notification&) {

@@ -55,7 +55,7 @@ void UINavigationController::loadView() {
     bar_->setHidden(barHidden_);
     if (auto top = topViewController()) {
         auto topView = top->view();
-        topView->setFrame(container->bounds());
+        topView->setFrame(frameForView(*top));
         container->insertSubviewBelow(topView, bar_);
     }
 }
@@ -70,6 +70,17 @@ UIViewControllerPtr UINavigationController::visibleViewController() const {
         return presented;
     }
     return top;
+}
+
+CGRect UINavigationController::frameForView(const UIViewController& controller) {
+    CGRect frame = view()->bounds();
+    if (barHidden_ || (controller.edgesForExtendedLayout & UIRectEdgeTop)) {
+        return frame;
+    }
+    double barBottom = CGRectGetMaxY(bar_->frame());
+    frame.origin.y += barBottom;
+    frame.size.height = std::max(0.0, frame.size.height - barBottom);
+    return frame;
 }
 
 void UINavigationController::adopt(const UIViewControllerPtr& controller) {
@@ -95,7 +106,7 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     if (incoming && incoming != outgoing) {
         auto incomingView = incoming->view();
-        incomingView->setFrame(view()->bounds());
+        incomingView->setFrame(frameForView(*incoming));
         view()->insertSubviewBelow(incomingView, bar_);
     }
     if (auto listener = delegate.lock(); listener && incoming) {
@@ -233,6 +244,10 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
     (void)animated;
     barHidden_ = hidden;
     bar_->setHidden(hidden);
+    if (auto top = topViewController();
+        top && top->isViewLoaded() && isViewLoaded() && !(top->edgesForExtendedLayout & UIRectEdgeTop)) {
+        top->view()->setFrame(frameForView(*top));
+    }
 }
 
 bool UINavigationController::shouldAutorotate() const {

@@ -105,6 +105,9 @@ class UINavigationController : public UIViewController {
     void transition(const UIViewControllerPtr& outgoing, const UIViewControllerPtr& incoming, bool animated,
                     std::vector<UIViewControllerPtr> removed, bool incomingIsNew);
     void adopt(const UIViewControllerPtr& controller);
+    // Where a screen's view goes: the whole view, or below the shown bar when the screen does not extend
+    // its top edge under it.
+    CGRect frameForView(const UIViewController& controller);
 
     std::vector<UIViewControllerPtr> stack_;
     std::shared_ptr<UINavigationBar> bar_;

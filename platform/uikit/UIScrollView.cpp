@@ -98,6 +98,19 @@ void UIScrollView::setContentInset(const UIEdgeInsets& inset) {
     UIEdgeInsets old = contentInset_;
     contentInset_ = inset;
     didSetValue("contentInset", old, inset);
+    // Content resting at the top (or leading) edge of the old inset stays at the edge of the new one; an
+    // offset scrolled anywhere else is left where it is.
+    CGPoint offset = contentOffset();
+    CGPoint rest = offset;
+    if (offset.y == -old.top) {
+        rest.y = -inset.top;
+    }
+    if (offset.x == -old.left) {
+        rest.x = -inset.left;
+    }
+    if (rest != offset && !dragging_) {
+        setContentOffset(rest);
+    }
 }
 
 std::any UIScrollView::valueForKey(const std::string& keyPath) const {

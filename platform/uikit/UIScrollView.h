@@ -50,6 +50,7 @@ class UIScrollView : public UIView, public KeyValueObserving {
     // scrollViewDidEndScrollingAnimation; either way a running animation or deceleration stops.
     void setContentOffset(const CGPoint& offset, bool animated = false);
     UIEdgeInsets contentInset() const { return contentInset_; }
+    // An offset resting at the old inset's top (or leading) edge moves to the new one's.
     void setContentInset(const UIEdgeInsets& inset);
     // Scrolls the least needed to show `rect` (content coordinates).
     void scrollRectToVisible(const CGRect& rect, bool animated);

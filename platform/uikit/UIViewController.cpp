@@ -4,9 +4,38 @@
 #include <cstdio>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+
+namespace {
+bool supports(unsigned mask, UIInterfaceOrientation orientation) {
+    return orientation != UIInterfaceOrientation::Unknown &&
+           (mask & (1u << static_cast<unsigned>(orientation)));
+}
+
+// The orientation a full-screen presentation needs the interface in, or Unknown when it may stay: the
+// presented screen's preferred one when it supports it, else the first it supports.
+UIInterfaceOrientation orientationForPresentation(const UIViewController& controller) {
+    unsigned mask = controller.supportedInterfaceOrientations();
+    if (mask == 0 || supports(mask, UIApplication::sharedApplication().statusBarOrientation)) {
+        return UIInterfaceOrientation::Unknown;
+    }
+    auto preferred = controller.preferredInterfaceOrientationForPresentation();
+    if (supports(mask, preferred)) {
+        return preferred;
+    }
+    for (auto candidate :
+         {UIInterfaceOrientation::Portrait, UIInterfaceOrientation::LandscapeLeft,
+          UIInterfaceOrientation::LandscapeRight, UIInterfaceOrientation::PortraitUpsideDown}) {
+        if (supports(mask, candidate)) {
+            return candidate;
+        }
+    }
+    return UIInterfaceOrientation::Unknown;
+}
+}  // namespace
 
 void runTransition(bool animated, std::function<void()> step) {
     if (!animated) {
@@ -158,6 +187,14 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     bool coversPresenter = controller->modalPresentationStyle == UIModalPresentationStyle::FullScreen;
     auto window = view()->window();
     if (window) {
+        if (coversPresenter) {
+            auto needed = orientationForPresentation(*controller);
+            if (needed != UIInterfaceOrientation::Unknown) {
+                controller->orientationBeforePresentation_ =
+                    UIApplication::sharedApplication().statusBarOrientation;
+                UIWindow::rotateInterfaceToOrientation(needed);
+            }
+        }
         auto presentedView = controller->view();
         presentedView->setFrame(window->bounds());
         presentedView->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
@@ -196,6 +233,18 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     }
     bool covered = chain.front()->modalPresentationStyle == UIModalPresentationStyle::FullScreen;
     bool shown = chain.back()->isViewLoaded() && chain.back()->view_->window() != nullptr;
+    // The interface turns back, as the dismissal begins, to the orientation it had before the first of these
+    // presentations that turned it.
+    auto restore = UIInterfaceOrientation::Unknown;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->orientationBeforePresentation_ != UIInterfaceOrientation::Unknown) {
+            restore = (*it)->orientationBeforePresentation_;
+            (*it)->orientationBeforePresentation_ = UIInterfaceOrientation::Unknown;
+        }
+    }
+    if (restore != UIInterfaceOrientation::Unknown) {
+        UIWindow::restoreInterfaceOrientation(restore);
+    }
     if (shown) {
         chain.back()->beginAppearanceTransition(false, animated);
         if (covered) {

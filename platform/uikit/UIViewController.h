@@ -11,6 +11,7 @@
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "platform/uikit/UITraitCollection.h"
 #include "platform/uikit/UIView.h"
 
@@ -94,6 +95,9 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     CGSize preferredContentSize;
     bool hidesBottomBarWhenPushed = false;
     bool automaticallyAdjustsScrollViewInsets = true;
+    // The edges (UIRectEdge) along which a container lays the view under its bars; without the top edge a
+    // navigation stack lays it below its shown bar.
+    unsigned edgesForExtendedLayout = UIRectEdgeAll;
     UIModalPresentationStyle modalPresentationStyle = UIModalPresentationStyle::FullScreen;
 
     // Containment.
@@ -106,7 +110,9 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     // The nearest navigation controller among this controller and its parents.
     std::shared_ptr<UINavigationController> navigationController() const;
 
-    // Modal presentation.
+    // Modal presentation. A full-screen presentation turns the interface to an orientation the presented
+    // screen supports (its preferred one for presentation) when the current one is not, and the dismissal
+    // turns it back.
     void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
@@ -135,6 +141,8 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     Appearance appearance_ = Appearance::Disappeared;
     bool transitionAnimated_ = false;
     UITraitCollectionPtr traits_;
+    // Set when presenting this screen turned the interface, to turn it back at dismissal.
+    UIInterfaceOrientation orientationBeforePresentation_ = UIInterfaceOrientation::Unknown;
 };
 
 using UIViewControllerPtr = std::shared_ptr<UIViewController>;

@@ -35,6 +35,19 @@ void paint(CGContext& context, UIView& view, CGPoint origin) {
                origin.y + subview->frame().origin.y - view.bounds().origin.y});
     }
 }
+// The screen that answers for rotation: the last one presented, whichever screen of the tree presented it.
+std::shared_ptr<UIViewController> presentedOnTop(const std::shared_ptr<UIViewController>& controller) {
+    if (auto presented = controller->presentedViewController()) {
+        return presentedOnTop(presented);
+    }
+    for (const auto& child : controller->childViewControllers()) {
+        auto top = presentedOnTop(child);
+        if (top != child) {
+            return top;
+        }
+    }
+    return controller;
+}
 // Tells a screen, its children and what it presents that the interface takes `size`.
 void transitionToSize(const std::shared_ptr<UIViewController>& controller, const CGSize& size) {
     if (!controller) {
@@ -148,28 +161,37 @@ std::shared_ptr<UIImage> UIWindow::snapshot() {
 
 void UIWindow::rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation) {
     UIInterfaceOrientation interface;
-    unsigned mask;
     switch (deviceOrientation) {
         case UIDeviceOrientation::Portrait:
             interface = UIInterfaceOrientation::Portrait;
-            mask = UIInterfaceOrientationMaskPortrait;
             break;
         case UIDeviceOrientation::PortraitUpsideDown:
             interface = UIInterfaceOrientation::PortraitUpsideDown;
-            mask = UIInterfaceOrientationMaskPortraitUpsideDown;
             break;
         // The interface turns the other way round from the device.
         case UIDeviceOrientation::LandscapeLeft:
             interface = UIInterfaceOrientation::LandscapeRight;
-            mask = UIInterfaceOrientationMaskLandscapeRight;
             break;
         case UIDeviceOrientation::LandscapeRight:
             interface = UIInterfaceOrientation::LandscapeLeft;
-            mask = UIInterfaceOrientationMaskLandscapeLeft;
             break;
         default:
             return;
     }
+    turnInterface(interface, true);
+}
+
+void UIWindow::rotateInterfaceToOrientation(UIInterfaceOrientation orientation) {
+    turnInterface(orientation, false);
+}
+
+void UIWindow::restoreInterfaceOrientation(UIInterfaceOrientation orientation) {
+    turnInterface(orientation, false, true);
+}
+
+void UIWindow::turnInterface(UIInterfaceOrientation interface, bool followingDevice, bool restoring) {
+    // The masks are one bit per orientation, at the orientation's number.
+    unsigned mask = 1u << static_cast<unsigned>(interface);
     bool landscape = interface == UIInterfaceOrientation::LandscapeLeft ||
                      interface == UIInterfaceOrientation::LandscapeRight;
     CGSize screen = UIScreen::mainScreen().bounds().size;
@@ -182,11 +204,9 @@ void UIWindow::rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation) 
         if (window->isHidden() || !root) {
             continue;
         }
-        auto top = root;
-        while (top->presentedViewController()) {
-            top = top->presentedViewController();
-        }
-        if (!top->shouldAutorotate() || !(top->supportedInterfaceOrientations() & mask)) {
+        auto top = presentedOnTop(root);
+        if (!restoring && ((followingDevice && !top->shouldAutorotate()) ||
+                           !(top->supportedInterfaceOrientations() & mask))) {
             continue;
         }
         rotated = true;

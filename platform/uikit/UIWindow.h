@@ -7,6 +7,7 @@
 class UIViewController;
 class UIImage;
 enum class UIDeviceOrientation;
+enum class UIInterfaceOrientation;
 
 class UIWindow : public UIView {
   public:
@@ -33,12 +34,20 @@ class UIWindow : public UIView {
     // window and the screen take the rotated size, the screens hear the size transition first, and the status
     // bar takes the new orientation. The device calls it when its orientation changes.
     static void rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation);
+    // The same turn to an interface orientation, as a presentation or dismissal that requires one asks for
+    // it: the topmost screen must support it, whether or not it turns with the device.
+    static void rotateInterfaceToOrientation(UIInterfaceOrientation orientation);
+    // Turns back to the orientation a presentation turned the interface from, as its dismissal begins (the
+    // leaving screen turns with the window while it goes).
+    static void restoreInterfaceOrientation(UIInterfaceOrientation orientation);
 
     // A picture of the window: a bitmap of its size at the screen scale, filled with the background colours
     // of the visible views from back to front (text and images are not rendered).
     std::shared_ptr<UIImage> snapshot();
 
   private:
+    static void turnInterface(UIInterfaceOrientation interface, bool followingDevice, bool restoring = false);
+
     bool key_ = false;
     std::shared_ptr<UIViewController> root_;
 };

@@ -24,6 +24,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIProgressView.h"
@@ -1976,8 +1977,148 @@ void drawStatusBar(Painter& painter, const UIWindow& window) {
     fillRect(cr, CGRectMake(CGRectGetMaxX(battery) + 1, 9, 1.5, 3), *ink);
 }
 
-// What the status bar draws is recorded as its own.
+// What the status bar and the keyboard draw is recorded as their own.
 const char kStatusBarKey = 0;
+const char kKeyboardKey = 0;
+
+// The return key's title for what the first responder asks of it.
+std::string returnKeyTitle(UIReturnKeyType type) {
+    switch (type) {
+        case UIReturnKeyType::Search:
+            return "搜索";
+        case UIReturnKeyType::Send:
+            return "发送";
+        case UIReturnKeyType::Done:
+            return "完成";
+        case UIReturnKeyType::Go:
+            return "前往";
+        case UIReturnKeyType::Next:
+            return "下一项";
+        default:
+            return "换行";
+    }
+}
+
+// The phone's keyboard over the bottom of the screen while a text input is the first responder: a grey
+// panel of white keys (digits for the number pads, else the letters), as the input's keyboard type and
+// return key ask. It lies above the windows, where the screen's layout left room for it.
+void drawKeyboard(Painter& painter, const UIWindow& window) {
+    const UIKeyboard& keyboard = UIKeyboard::shared();
+    if (!keyboard.isVisible() || !window.isKeyWindow()) {
+        return;
+    }
+    auto type = UIKeyboardType::Default;
+    auto returnKey = UIReturnKeyType::Default;
+    auto responder = UIView::currentFirstResponder();
+    if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) {
+        type = field->keyboardType;
+        returnKey = field->returnKeyType;
+    } else if (auto text = std::dynamic_pointer_cast<UITextView>(responder)) {
+        type = text->keyboardType;
+        returnKey = text->returnKeyType;
+    }
+    cairo_t* cr = painter.cr;
+    CGRect area = keyboard.frame();
+    area.origin.x -= window.frame().origin.x;
+    area.origin.y -= window.frame().origin.y;
+    fillRect(cr, area, UIColor(209 / 255.0, 213 / 255.0, 219 / 255.0, 1));
+    const UIColor white(1, 1, 1, 1);
+    const UIColor dark(171 / 255.0, 179 / 255.0, 190 / 255.0, 1);
+    const UIColor shadow(136 / 255.0, 138 / 255.0, 142 / 255.0, 1);
+    auto key = [&](const CGRect& rect, const std::string& title, const UIColor& ground, const UIColorPtr& ink,
+                   double size) {
+        fillRect(cr, CGRectOffset(rect, 0, 1), shadow, 5);
+        fillRect(cr, rect, ground, 5);
+        if (!title.empty()) {
+            drawPlainText(painter, title, rect,
+                          TextStyle{UIFont::systemFontOfSize(size), ink, NSTextAlignment::Center, 1,
+                                    NSLineBreakMode::ByClipping});
+        }
+    };
+    UIColorPtr black = UIColor::blackColor();
+    // The shift arrow and the delete key's tag with its cross, outlined in the key's ink.
+    auto shiftMark = [&](const CGRect& rect) {
+        double x = CGRectGetMidX(rect);
+        double y = CGRectGetMidY(rect);
+        cairo_move_to(cr, x, y - 8);
+        cairo_line_to(cr, x + 8, y);
+        cairo_line_to(cr, x + 4, y);
+        cairo_line_to(cr, x + 4, y + 7);
+        cairo_line_to(cr, x - 4, y + 7);
+        cairo_line_to(cr, x - 4, y);
+        cairo_line_to(cr, x - 8, y);
+        cairo_close_path(cr);
+        setSource(cr, *black);
+        cairo_set_line_width(cr, 1.2);
+        stroke(cr);
+    };
+    auto deleteMark = [&](const CGRect& rect) {
+        double x = CGRectGetMidX(rect);
+        double y = CGRectGetMidY(rect);
+        cairo_move_to(cr, x - 10, y);
+        cairo_line_to(cr, x - 4, y - 6);
+        cairo_line_to(cr, x + 10, y - 6);
+        cairo_line_to(cr, x + 10, y + 6);
+        cairo_line_to(cr, x - 4, y + 6);
+        cairo_close_path(cr);
+        cairo_move_to(cr, x - 1, y - 3);
+        cairo_line_to(cr, x + 5, y + 3);
+        cairo_move_to(cr, x + 5, y - 3);
+        cairo_line_to(cr, x - 1, y + 3);
+        setSource(cr, *black);
+        cairo_set_line_width(cr, 1.2);
+        stroke(cr);
+    };
+    double top = area.origin.y + 6;
+    double rowHeight = (area.size.height - 8) / 4;
+    double keyHeight = rowHeight - 10;
+    bool numberPad = type == UIKeyboardType::NumberPad || type == UIKeyboardType::PhonePad ||
+                     type == UIKeyboardType::DecimalPad;
+    if (numberPad) {
+        const char* digits[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"", "0", ""}};
+        double width = area.size.width / 3;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                bool blank = row == 3 && column != 1;
+                CGRect rect = CGRectMake(area.origin.x + column * width + 3, top + row * rowHeight, width - 6,
+                                         keyHeight);
+                key(rect, digits[row][column], blank ? dark : white, black, 24);
+                if (row == 3 && column == 2) {
+                    deleteMark(rect);
+                }
+            }
+        }
+        return;
+    }
+    double unit = area.size.width / 10;
+    auto letters = [&](const std::string& row, double left, double y) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            key(CGRectMake(left + i * unit + 3, y, unit - 6, keyHeight), std::string(1, row[i]), white, black,
+                22);
+        }
+    };
+    letters("qwertyuiop", area.origin.x, top);
+    letters("asdfghjkl", area.origin.x + unit / 2, top + rowHeight);
+    double third = top + 2 * rowHeight;
+    CGRect shift = CGRectMake(area.origin.x + 3, third, unit * 1.3, keyHeight);
+    key(shift, "", dark, black, 18);
+    shiftMark(shift);
+    letters("zxcvbnm", area.origin.x + unit * 1.5, third);
+    CGRect erase = CGRectMake(CGRectGetMaxX(area) - 3 - unit * 1.3, third, unit * 1.3, keyHeight);
+    key(erase, "", dark, black, 18);
+    deleteMark(erase);
+    double fourth = top + 3 * rowHeight;
+    double side = unit * 1.25;
+    double returnWidth = unit * 2.5;
+    key(CGRectMake(area.origin.x + 3, fourth, side - 6, keyHeight), "123", dark, black, 16);
+    key(CGRectMake(area.origin.x + side + 3, fourth, side - 6, keyHeight), "中", dark, black, 16);
+    double spaceLeft = area.origin.x + 2 * side + 3;
+    double returnLeft = CGRectGetMaxX(area) - returnWidth + 3;
+    key(CGRectMake(spaceLeft, fourth, returnLeft - 6 - spaceLeft, keyHeight), "空格", white, black, 16);
+    bool blueReturn = returnKey != UIReturnKeyType::Default;
+    key(CGRectMake(returnLeft, fourth, returnWidth - 6, keyHeight), returnKeyTitle(returnKey),
+        blueReturn ? UIColor(0, 122 / 255.0, 1, 1) : dark, blueReturn ? UIColor::whiteColor() : black, 16);
+}
 
 // The window pictured, then the windows shown above it, in screen coordinates, then the alerts on screen.
 void paintWindow(Painter& painter, const UIWindow& window, double scale) {
@@ -2002,6 +2143,10 @@ void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     {
         RecordedPart recorded(cr, &kStatusBarKey, "status bar");
         drawStatusBar(painter, window);
+    }
+    {
+        RecordedPart recorded(cr, &kKeyboardKey, "keyboard");
+        drawKeyboard(painter, window);
     }
     drawAlerts(painter, window.bounds().size);
 }

@@ -11,7 +11,9 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,6 +26,9 @@ void startLiveWorld(std::shared_ptr<UIWindow>& window, std::shared_ptr<UINavigat
     QVMessageHUD::shared().hideMessage();
     ASSERT_TRUE(CoreDataStack::setupWithStoreNamed(GlobalSingleton::kStoreName));
     CoreDataStack::defaultContext()->truncateAll<OrderItem>();
+    // A live page an earlier test left presented turned the interface to landscape.
+    UIScreen::mainScreen().setBounds(CGRect{0, 0, 375, 667});
+    UIApplication::sharedApplication().statusBarOrientation = UIInterfaceOrientation::Portrait;
     auto reveal = QVRevealViewController::initWithDefaultViewController(std::make_shared<UIViewController>(),
                                                                         std::make_shared<UIViewController>());
     window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});

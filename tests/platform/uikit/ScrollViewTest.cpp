@@ -251,3 +251,29 @@ TEST_F(ScrollViews, OffsetObserversHearCodeMovesDragsAndAnimationSteps) {
     scroll->setContentSize({320, 3000});
     EXPECT_EQ(heights, (std::vector<double>{3000}));
 }
+
+// A new inset carries an offset resting at the old inset's top (or leading) edge to the new one's, and
+// leaves an offset the content was scrolled to alone.
+TEST_F(ScrollViews, ANewInsetMovesOnlyAnOffsetRestingAtTheOldInsetsEdge) {
+    struct Case {
+        const char* name;
+        CGPoint offset;
+        UIEdgeInsets before;
+        UIEdgeInsets after;
+        CGPoint expected;
+    };
+    const Case cases[] = {
+        {"at rest with no inset", {0, 0}, {0, 0, 0, 0}, {120, 0, 0, 0}, {0, -120}},
+        {"at rest below a larger inset", {0, -120}, {120, 0, 0, 0}, {64, 0, 0, 0}, {0, -64}},
+        {"at rest at the leading edge", {-30, -10}, {10, 30, 0, 0}, {10, 5, 0, 0}, {-5, -10}},
+        {"scrolled down the content", {0, 250}, {0, 0, 0, 0}, {120, 0, 0, 0}, {0, 250}},
+        {"pulled past the top", {0, -40}, {0, 0, 0, 0}, {120, 0, 0, 0}, {0, -40}},
+        {"only the bottom changes", {0, 0}, {0, 0, 0, 0}, {0, 0, 44, 0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        scroll->setContentInset(c.before);
+        scroll->setContentOffset(c.offset);
+        scroll->setContentInset(c.after);
+        EXPECT_EQ(scroll->contentOffset(), c.expected) << c.name;
+    }
+}

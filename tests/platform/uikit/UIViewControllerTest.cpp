@@ -98,6 +98,31 @@ TEST_F(NavigationTest, PushPopPresentDismissInOrder) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+// A screen that does not extend its top edge under the bars is laid below the shown bar, pushed or at the
+// root, and over the whole stack again once the bar hides; others lie under the bar.
+TEST_F(NavigationTest, AScreenWithoutExtendedEdgesLiesBelowTheBar) {
+    auto root = std::make_shared<Screen>("root", log);
+    auto navigation = UINavigationController::create(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(root->view()->frame(), CGRectMake(0, 0, 375, 667));
+
+    auto below = std::make_shared<Screen>("below", log);
+    below->edgesForExtendedLayout = UIRectEdgeNone;
+    navigation->pushViewController(below, false);
+    EXPECT_EQ(below->view()->frame(), CGRectMake(0, 64, 375, 603));
+    navigation->setNavigationBarHidden(true, false);
+    EXPECT_EQ(below->view()->frame(), CGRectMake(0, 0, 375, 667));
+    navigation->setNavigationBarHidden(false, false);
+    EXPECT_EQ(below->view()->frame(), CGRectMake(0, 64, 375, 603));
+
+    auto rootBelow = std::make_shared<Screen>("root below", log);
+    rootBelow->edgesForExtendedLayout = UIRectEdgeLeft | UIRectEdgeBottom | UIRectEdgeRight;
+    auto second = UINavigationController::create(rootBelow);
+    window->setRootViewController(second);
+    EXPECT_EQ(rootBelow->view()->frame(), CGRectMake(0, 64, 375, 603));
+}
+
 TEST_F(NavigationTest, PopToRootSkipsTheMiddleScreensAppearanceAndSecondPresentIsRefused) {
     auto a = std::make_shared<Screen>("a", log);
     auto b = std::make_shared<Screen>("b", log);
@@ -356,6 +381,78 @@ TEST(Rotation, ForcedDeviceRotationTurnsTheInterfaceOnlyWhereTheTopScreenAllowsI
     device.setOrientation(UIDeviceOrientation::Portrait);
     EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(375, 667));
     UIApplication::sharedApplication().reset();
+}
+
+namespace {
+class LandscapePage : public Turnable {
+  public:
+    LandscapePage(unsigned orientations, UIInterfaceOrientation preferred)
+        : Turnable(orientations), preferred_(preferred) {}
+    UIInterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
+        return preferred_;
+    }
+
+  private:
+    UIInterfaceOrientation preferred_;
+};
+
+// A portrait screen that does not turn with the device.
+class Upright : public Turnable {
+  public:
+    Upright() : Turnable(UIInterfaceOrientationMaskPortrait) {}
+    bool shouldAutorotate() const override { return false; }
+};
+}  // namespace
+
+// A full-screen presentation of a screen that cannot show in the current orientation turns the interface
+// to the one it prefers (or the first it supports) before it shows, whichever screen of the tree presents
+// it, and the dismissal turns it back, also under screens that do not turn with the device.
+TEST(Rotation, PresentingAScreenThatNeedsLandscapeTurnsTheInterfaceUntilItIsDismissed) {
+    struct Case {
+        const char* name;
+        unsigned orientations;
+        UIInterfaceOrientation preferred;
+        UIInterfaceOrientation expected;
+    };
+    const Case cases[] = {
+        {"preferred landscape left", UIInterfaceOrientationMaskLandscape,
+         UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::LandscapeLeft},
+        {"preferred unsupported", UIInterfaceOrientationMaskLandscapeRight, UIInterfaceOrientation::Portrait,
+         UIInterfaceOrientation::LandscapeRight},
+    };
+    for (const auto& c : cases) {
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+        auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        auto root = std::make_shared<Upright>();
+        auto child = std::make_shared<Upright>();
+        root->addChildViewController(child);
+        root->view()->addSubview(child->view());
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+
+        auto page = std::make_shared<LandscapePage>(c.orientations, c.preferred);
+        child->presentViewController(page, true);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation, c.expected) << c.name;
+        EXPECT_EQ(window->bounds().size, CGSizeMake(667, 375)) << c.name;
+        EXPECT_EQ(page->view()->frame(), CGRectMake(0, 0, 667, 375)) << c.name;
+        EXPECT_EQ(root->sizes, (std::vector<CGSize>{CGSizeMake(667, 375)})) << c.name;
+        RunLoop::main().advance(UIViewController::kTransitionDuration);
+        EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(667, 375)) << c.name;
+
+        // The leaving screen turns back with the window as its dismissal begins.
+        page->dismissViewControllerAnimated(true);
+        EXPECT_EQ(page->view()->frame().size, CGSizeMake(375, 667)) << c.name;
+        RunLoop::main().advance(UIViewController::kTransitionDuration);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation, UIInterfaceOrientation::Portrait)
+            << c.name;
+        EXPECT_EQ(window->bounds().size, CGSizeMake(375, 667)) << c.name;
+        EXPECT_EQ(root->view()->frame().size, CGSizeMake(375, 667)) << c.name;
+        EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(375, 667)) << c.name;
+        UIApplication::sharedApplication().reset();
+    }
+    RunLoop::main().reset();
 }
 
 TEST(Rotation, ScreensHearWhenATurnChangesTheirTraits) {

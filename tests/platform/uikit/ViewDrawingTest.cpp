@@ -19,8 +19,10 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITextField.h"
@@ -815,6 +817,41 @@ TEST_F(WindowDrawingTest, AlertShowsAsALightBoxOverTheDimmedScreen) {
         }
     }
     EXPECT_GT(redInk, 50);
+}
+
+// While a text field is the first responder the keyboard covers the bottom of the screen: its grey panel
+// with white keys, the return key blue for a search; once the field resigns the screen shows again.
+TEST_F(WindowDrawingTest, KeyboardCoversTheBottomWhileATextFieldIsEditing) {
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    UIScreen::mainScreen().setBounds(window->bounds());
+    UIKeyboard::shared().reset();
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+    field->returnKeyType = UIReturnKeyType::Search;
+    root->view()->addSubview(field);
+    const double top = 480 - UIKeyboard::shared().height;
+    auto before = drawWindow(*window, kDrawScale).image;
+    EXPECT_TRUE(near(drawnAt(*before, 2, top + 2), kRedPixel, 0));
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto editing = drawWindow(*window, kDrawScale);
+    EXPECT_EQ(editing.unknownGlyphs, 0);
+    const RGBA panel{209, 213, 219, 255};
+    EXPECT_TRUE(near(drawnAt(*editing.image, 2, top + 2), panel, 2))
+        << describePixel(drawnAt(*editing.image, 2, top + 2));
+    EXPECT_TRUE(near(drawnAt(*editing.image, 160, 478), panel, 2))
+        << describePixel(drawnAt(*editing.image, 160, 478));
+    // The first key of the top row, beside its letter, and the search key at the right of the bottom row.
+    EXPECT_TRUE(near(drawnAt(*editing.image, 6, top + 12), kWhitePixel, 2))
+        << describePixel(drawnAt(*editing.image, 6, top + 12));
+    EXPECT_TRUE(near(drawnAt(*editing.image, 315, top + 183), {0, 122, 255, 255}, 2))
+        << describePixel(drawnAt(*editing.image, 315, top + 183));
+    EXPECT_TRUE(near(drawnAt(*editing.image, 160, top - 2), kRedPixel, 0));
+
+    field->resignFirstResponder();
+    auto after = drawWindow(*window, kDrawScale).image;
+    EXPECT_TRUE(near(drawnAt(*after, 2, top + 2), kRedPixel, 0));
+    UIKeyboard::shared().reset();
+    UIScreen::mainScreen().setBounds(screen);
 }
 
 }  // namespace
