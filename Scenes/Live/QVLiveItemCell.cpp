@@ -71,6 +71,7 @@ QVLiveItemCell::QVLiveItemCell(UITableViewCellStyle style, const std::string& re
     tagLabel = liveHallCellAdd<UILabel>(*this, {10, 10, 60, 20});
     tagLabel->textAlignment = NSTextAlignment::Center;
     suggestImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 40, 20});
+    suggestImageView->setImage(imageWithName("15-18直播通用模块直播_推荐"));
     suggestImageView->setHidden(true);
 }
 

@@ -384,6 +384,7 @@ TEST(LiveHallCells, ChannelsShowLiveAndLeaveNoLogoRoomWithoutIcon) {
     EXPECT_EQ(cell.channelNameLeading, 0);
     EXPECT_TRUE(cell.tagLabel->isHidden());
     EXPECT_FALSE(cell.suggestImageView->isHidden());
+    ASSERT_NE(cell.suggestImageView->image(), nullptr) << "the mark has a picture";
 
     QVLiveItem match;
     match.home = "一个名字非常非常非常长的主队";
