@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -88,32 +89,164 @@ double scaleOfFile(const std::string& path) {
     return 1;
 }
 
-const nlohmann::json& manifest(const std::string& resourcePath) {
+// A picture the bundle lists without shipping it: its size, and how to draw it when the entry says so.
+struct ManifestEntry {
+    CGSize size;
+    std::shared_ptr<const ImageArt> art;
+    UIEdgeInsets caps;
+    // The entry said how to draw the picture in a way that cannot be read.
+    bool unreadable = false;
+};
+
+// "RRGGBB" or "RRGGBBAA", with or without a leading "#".
+std::optional<RGBA> hexColour(const nlohmann::json& value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    std::string hex = value.get<std::string>();
+    if (!hex.empty() && hex[0] == '#') {
+        hex.erase(0, 1);
+    }
+    if ((hex.size() != 6 && hex.size() != 8) ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return std::nullopt;
+    }
+    auto channel = [&](size_t at) {
+        return static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16));
+    };
+    return RGBA{channel(0), channel(2), channel(4), hex.size() == 8 ? channel(6) : std::uint8_t{255}};
+}
+
+std::string utf8(char32_t codePoint) {
+    std::string out;
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xc0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xe0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+    return out;
+}
+
+// A glyph of the icon font by its ligature name ("play_arrow") or its code point ("U+E037").
+std::optional<std::string> iconGlyph(const std::string& glyph) {
+    if (glyph.size() > 2 && (glyph[0] == 'U' || glyph[0] == 'u') && glyph[1] == '+') {
+        std::string hex = glyph.substr(2);
+        if (hex.empty() || hex.size() > 6 ||
+            hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            return std::nullopt;
+        }
+        auto codePoint = static_cast<char32_t>(std::stoul(hex, nullptr, 16));
+        if (codePoint == 0 || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+            return std::nullopt;
+        }
+        return utf8(codePoint);
+    }
+    if (glyph.empty() ||
+        glyph.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+        return std::nullopt;
+    }
+    return glyph;
+}
+
+std::optional<CGSize> pointSize(const nlohmann::json& value) {
+    if (!value.is_array() || value.size() < 2 || !value[0].is_number() || !value[1].is_number()) {
+        return std::nullopt;
+    }
+    return CGSizeMake(value[0].get<double>(), value[1].get<double>());
+}
+
+// The art of an entry written as an object; null when a field it has cannot be read.
+std::shared_ptr<const ImageArt> artOfEntry(const nlohmann::json& entry, UIEdgeInsets& caps) {
+    auto art = std::make_shared<ImageArt>();
+    for (const auto& [key, value] : entry.items()) {
+        if (key == "size") {
+            continue;
+        }
+        if (key == "fill" || key == "border" || key == "color") {
+            std::optional<RGBA> colour = hexColour(value);
+            if (!colour) {
+                return nullptr;
+            }
+            if (key == "color") {
+                art->color = *colour;
+            } else {
+                (key == "fill" ? art->fill : art->border) = colour;
+            }
+        } else if (key == "glyph") {
+            std::optional<std::string> glyph =
+                value.is_string() ? iconGlyph(value.get<std::string>()) : std::nullopt;
+            if (!glyph) {
+                return nullptr;
+            }
+            art->glyph = *glyph;
+        } else if (key == "text" && value.is_string()) {
+            art->text = value.get<std::string>();
+        } else if ((key == "radius" || key == "glyphSize") && value.is_number() && value.get<double>() >= 0) {
+            (key == "radius" ? art->cornerRadius : art->glyphSize) = value.get<double>();
+        } else if (key == "glyphCentre" && pointSize(value)) {
+            CGSize centre = *pointSize(value);
+            art->glyphCentre = CGPointMake(centre.width, centre.height);
+        } else if (key == "caps" && value.is_array() && value.size() == 4 &&
+                   std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number(); })) {
+            caps = UIEdgeInsetsMake(value[0].get<double>(), value[1].get<double>(), value[2].get<double>(),
+                                    value[3].get<double>());
+        } else {
+            return nullptr;
+        }
+    }
+    return art;
+}
+
+const std::map<std::string, ManifestEntry>& manifest(const std::string& resourcePath) {
     static std::mutex mutex;
     static std::string loadedFrom;
-    static nlohmann::json entries = nlohmann::json::object();
+    static std::map<std::string, ManifestEntry> entries;
     std::lock_guard<std::mutex> lock(mutex);
-    if (loadedFrom != resourcePath) {
-        loadedFrom = resourcePath;
-        entries = nlohmann::json::object();
-        std::ifstream in(resourcePath + "/ImageManifest.json");
-        if (in) {
-            entries = nlohmann::json::parse(in, nullptr, false);
-            if (!entries.is_object()) {
-                entries = nlohmann::json::object();
-            }
+    if (loadedFrom == resourcePath) {
+        return entries;
+    }
+    loadedFrom = resourcePath;
+    entries.clear();
+    std::ifstream in(resourcePath + "/ImageManifest.json");
+    nlohmann::json json = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    if (!json.is_object()) {
+        return entries;
+    }
+    for (const auto& [name, entry] : json.items()) {
+        if (std::optional<CGSize> size = pointSize(entry)) {
+            entries[name] = {*size, nullptr, {}};
+            continue;
         }
+        std::optional<CGSize> size =
+            entry.is_object() && entry.contains("size") ? pointSize(entry["size"]) : std::nullopt;
+        if (!size) {
+            continue;
+        }
+        UIEdgeInsets caps;
+        std::shared_ptr<const ImageArt> art = artOfEntry(entry, caps);
+        // The picture keeps its place in the layout and is drawn as one that has no art.
+        entries[name] = {*size, art, art ? caps : UIEdgeInsets{}, !art};
     }
     return entries;
 }
 
 // Once per name and process, so that a list drawn again and again does not repeat itself.
-void reportAssetNotInBundle(const std::string& name) {
+void reportOnce(const char* what, const std::string& name) {
     static std::mutex mutex;
     static std::set<std::string> reported;
     std::lock_guard<std::mutex> lock(mutex);
-    if (reported.insert(name).second) {
-        std::fprintf(stderr, "image not in the bundle: %s\n", name.c_str());
+    if (reported.insert(std::string(what) + name).second) {
+        std::fprintf(stderr, "%s: %s\n", what, name.c_str());
     }
 }
 
@@ -183,15 +316,22 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
             }
         }
     }
-    const nlohmann::json& entries = manifest(bundle->resourcePath());
-    auto it = entries.find(base);
-    if (it != entries.end() && it->is_array() && it->size() >= 2 && (*it)[0].is_number() &&
-        (*it)[1].is_number()) {
-        auto image = std::make_shared<UIImage>(CGSizeMake((*it)[0].get<double>(), (*it)[1].get<double>()), 2);
+    const std::map<std::string, ManifestEntry>& entries = manifest(bundle->resourcePath());
+    if (auto it = entries.find(base); it != entries.end()) {
+        if (it->second.unreadable) {
+            reportOnce("image art in the manifest unreadable", name);
+        }
+        auto image = std::make_shared<UIImage>(it->second.size, 2);
         image->name_ = name;
+        image->art_ = it->second.art;
+        UIEdgeInsets caps = it->second.caps;
+        if (caps.top > 0 || caps.left > 0 || caps.bottom > 0 || caps.right > 0) {
+            image->capInsets_ = caps;
+            image->resizingMode_ = UIImageResizingMode::Stretch;
+        }
         return image;
     }
-    reportAssetNotInBundle(name);
+    reportOnce("image not in the bundle", name);
     return nullptr;
 }
 

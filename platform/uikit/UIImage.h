@@ -1,7 +1,8 @@
 #pragma once
 // Images: named assets of the app bundle ("@2x"/"@3x" files, whose PNG headers give the size, or entries
-// of the bundle's "ImageManifest.json" for pictures that are not shipped), images from files, one-colour
-// bitmaps, and resizable images with cap insets. Bitmaps are RGBA pixels that tests can read.
+// of the bundle's "ImageManifest.json" for pictures that are not shipped, which may say how to draw them),
+// images from files, one-colour bitmaps, and resizable images with cap insets. Bitmaps are RGBA pixels that
+// tests can read.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,26 @@ enum class UIImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 struct RGBA {
     std::uint8_t r, g, b, a;
     bool operator==(const RGBA&) const = default;
+};
+
+// How a picture that is not shipped is drawn in its place: a rounded shape that stretches with the image
+// (a bubble, a tag, a bar, a logo's ground), with one glyph of the icon font or a short text centred over
+// it. An image with art still has no pixels.
+struct ImageArt {
+    std::optional<RGBA> fill;
+    std::optional<RGBA> border;
+    double cornerRadius = 0;
+    // The icon font's glyph: its ligature name ("arrow_back") or the code point's UTF-8.
+    std::string glyph;
+    // Drawn in the system font when there is no glyph.
+    std::string text;
+    RGBA color{0, 0, 0, 255};
+    // In points; 0 fits the glyph to the image's shorter side.
+    double glyphSize = 0;
+    // The glyph's centre in the picture's points, where it is not the middle (an arrow at one end of a
+    // stretched button).
+    std::optional<CGPoint> glyphCentre;
+    bool operator==(const ImageArt&) const = default;
 };
 
 class UIImage {
@@ -44,6 +65,8 @@ class UIImage {
     double scale() const { return scale_; }
     const std::string& name() const { return name_; }
     bool isEmpty() const { return size_.width <= 0 || size_.height <= 0; }
+    // What the manifest says to draw for a picture that is not shipped; null for any other image.
+    const std::shared_ptr<const ImageArt>& art() const { return art_; }
 
     UIEdgeInsets capInsets() const { return capInsets_; }
     UIImageResizingMode resizingMode() const { return resizingMode_; }
@@ -68,6 +91,7 @@ class UIImage {
     CGSize size_;
     double scale_ = 1;
     std::string name_;
+    std::shared_ptr<const ImageArt> art_;
     UIEdgeInsets capInsets_;
     UIImageResizingMode resizingMode_ = UIImageResizingMode::Tile;
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::Automatic;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -874,6 +875,21 @@ void addImage(Fingerprint& print, const UIImage& image) {
         print.add(v);
     }
     print.add(image.name());
+    if (const auto& art = image.art()) {
+        print.add("art");
+        for (const std::optional<RGBA>& colour : {art->fill, art->border, std::optional<RGBA>(art->color)}) {
+            print.add(colour ? static_cast<std::uint64_t>(colour->r) << 24 | colour->g << 16 |
+                                   colour->b << 8 | colour->a
+                             : std::uint64_t{1} << 32);
+        }
+        print.add(art->cornerRadius);
+        print.add(art->glyphSize);
+        print.add(art->glyph);
+        print.add(art->text);
+        CGPoint centre = art->glyphCentre.value_or(CGPointMake(-1, -1));
+        print.add(centre.x);
+        print.add(centre.y);
+    }
     if (image.hasPixels()) {
         const auto& pixels = image.pixels();
         print.add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(
@@ -902,25 +918,209 @@ class RecordedMissingBox {
     DrawnRecorder* record_;
 };
 
-// A picture without pixels (an asset not shipped, a download not come yet): a light box with its name,
-// so that the layout stays visible.
+UIColor colourOf(RGBA pixel) {
+    return UIColor(pixel.r / 255.0, pixel.g / 255.0, pixel.b / 255.0, pixel.a / 255.0);
+}
+
+// The name broken into lines at its spaces, each line as wide as `width` at most in `font`; none when a
+// word is wider or the lines are higher than `height`.
+std::optional<std::string> linesThatFit(Painter& painter, const std::string& name, const UIFont& font,
+                                        double width, double height) {
+    PangoLayout* layout = pango_layout_new(painter.text);
+    PangoFontDescription* description = fontDescription(font);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    auto measure = [&](const std::string& text) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        int w = 0;
+        pango_layout_get_size(layout, &w, nullptr);
+        return w / double(PANGO_SCALE);
+    };
+    std::string lines;
+    std::string line;
+    int count = 0;
+    bool fits = true;
+    for (size_t at = 0; at <= name.size() && fits;) {
+        size_t space = std::min(name.find(' ', at), name.size());
+        std::string word = name.substr(at, space - at);
+        at = space + 1;
+        if (word.empty()) {
+            continue;
+        }
+        std::string longer = line.empty() ? word : line + " " + word;
+        if (measure(longer) <= width) {
+            line = longer;
+        } else if (!line.empty() && measure(word) <= width) {
+            lines += (count++ > 0 ? "\n" : "") + line;
+            line = word;
+        } else {
+            fits = false;
+        }
+    }
+    g_object_unref(layout);
+    if (!line.empty()) {
+        lines += (count++ > 0 ? "\n" : "") + line;
+    }
+    if (!fits || count == 0 || count * font.lineHeight() > height) {
+        return std::nullopt;
+    }
+    return lines;
+}
+
+// A picture without pixels or art (an asset not shipped, a download not come yet): a faint box that lets
+// what lies under it show, with the picture's name when the name fits in it whole, so that the layout
+// stays visible. One as large as the screen draws nothing: it would only veil the page's own ground.
 void drawMissingImage(Painter& painter, const UIImage& image, const CGRect& rect) {
+    if (rect.size.width >= 320 && rect.size.height >= 480) {
+        return;
+    }
     RecordedMissingBox recorded(painter.cr, image, rect);
     cairo_t* cr = painter.cr;
-    fillRect(cr, rect, UIColor(0.92, 0.92, 0.93));
+    fillRect(cr, rect, UIColor(0.6, 0.6, 0.65, 0.12));
     save(cr);
     cairo_rectangle(cr, rect.origin.x + 0.25, rect.origin.y + 0.25, rect.size.width - 0.5,
                     rect.size.height - 0.5);
-    setSource(cr, UIColor(0.8, 0.8, 0.82));
+    setSource(cr, UIColor(0.6, 0.6, 0.65, 0.4));
     cairo_set_line_width(cr, 0.5);
     stroke(cr);
     restore(cr);
-    if (!image.name().empty() && rect.size.height >= 8) {
-        TextStyle style{UIFont::systemFontOfSize(std::clamp(rect.size.height / 4, 6.0, 10.0)),
-                        UIColor::colorWithWhite(0.55, 1), NSTextAlignment::Center, 0,
-                        NSLineBreakMode::ByCharWrapping};
-        drawPlainText(painter, image.name(), CGRectInset(rect, 1, 1), style);
+    if (image.name().empty() || rect.size.height < 8) {
+        return;
     }
+    UIFontPtr font = UIFont::systemFontOfSize(std::clamp(rect.size.height / 4, 6.0, 10.0));
+    CGRect inside = CGRectInset(rect, 1, 1);
+    TextStyle style{font, UIColor::colorWithWhite(0.45, 0.8), NSTextAlignment::Center, 0,
+                    NSLineBreakMode::ByClipping};
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        addText(*print, cr, NSAttributedString(image.name()), inside, style);
+        return;
+    }
+    if (std::optional<std::string> lines =
+            linesThatFit(painter, image.name(), *font, inside.size.width, inside.size.height)) {
+        drawPlainText(painter, *lines, inside, style);
+    }
+}
+
+// One glyph of the icon font, centred on `centre` by its ink; false when the font lacks it.
+bool drawIconGlyph(Painter& painter, const ImageArt& art, double size, CGPoint centre) {
+    cairo_t* cr = painter.cr;
+    pango_cairo_update_context(cr, painter.text);
+    PangoLayout* layout = pango_layout_new(painter.text);
+    PangoFontDescription* description = pango_font_description_from_string("Material Icons");
+    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout, art.glyph.data(), static_cast<int>(art.glyph.size()));
+    // A name the font has no ligature for comes out as its letters.
+    bool oneGlyph = pango_layout_get_unknown_glyphs_count(layout) == 0;
+    if (PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0); oneGlyph && line) {
+        int glyphs = 0;
+        for (GSList* run = line->runs; run; run = run->next) {
+            glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
+        }
+        oneGlyph = glyphs == 1;
+    }
+    if (oneGlyph) {
+        PangoRectangle ink;
+        pango_layout_get_extents(layout, &ink, nullptr);
+        save(cr);
+        cairo_move_to(cr, centre.x - (ink.x + ink.width / 2.0) / PANGO_SCALE,
+                      centre.y - (ink.y + ink.height / 2.0) / PANGO_SCALE);
+        setSource(cr, colourOf(art.color));
+        pango_cairo_show_layout(cr, layout);
+        restore(cr);
+    }
+    g_object_unref(layout);
+    return oneGlyph;
+}
+
+// The rounded shape of a picture that is not shipped, over `box`.
+void drawArtShape(cairo_t* cr, const ImageArt& art, const CGRect& box) {
+    if (art.fill) {
+        fillRect(cr, box, colourOf(*art.fill), art.cornerRadius);
+    }
+    if (art.border) {
+        roundedRectPath(cr, CGRectInset(box, 0.25, 0.25), art.cornerRadius);
+        setSource(cr, colourOf(*art.border));
+        cairo_set_line_width(cr, 0.5);
+        stroke(cr);
+    }
+}
+
+// The glyph or text of a picture that is not shipped, centred on `centre` at `factor` times its size:
+// a mark keeps its proportions however its picture is stretched. `box` is where the picture lies.
+void drawArtMark(Painter& painter, const UIImage& image, const CGRect& box, CGPoint centre, double factor) {
+    const ImageArt& art = *image.art();
+    double shorter = std::min(image.size().width, image.size().height);
+    if (!art.glyph.empty()) {
+        if (!drawIconGlyph(painter, art, (art.glyphSize > 0 ? art.glyphSize : shorter) * factor, centre)) {
+            ++painter.unknownGlyphs;
+            drawMissingImage(painter, image, box);
+        }
+    } else if (!art.text.empty()) {
+        TextStyle style{
+            UIFont::boldSystemFontOfSize((art.glyphSize > 0 ? art.glyphSize : shorter * 0.3) * factor),
+            std::make_shared<UIColor>(colourOf(art.color)), NSTextAlignment::Center, 1,
+            NSLineBreakMode::ByClipping};
+        drawPlainText(painter, art.text,
+                      CGRectMake(centre.x - box.size.width / 2, centre.y - box.size.height / 2,
+                                 box.size.width, box.size.height),
+                      style);
+    }
+}
+
+// Where a point of a stretched picture lands: the caps keep their size, the part between them stretches.
+double stretchedPlace(double at, double natural, double low, double high, double from, double length) {
+    if (at <= low || natural - low - high <= 0) {
+        return from + std::min(at, length);
+    }
+    if (at >= natural - high) {
+        return from + length - (natural - at);
+    }
+    return from + low + (at - low) * (length - low - high) / (natural - low - high);
+}
+
+// A picture with art: stretched into `rect` where it has caps, else placed by `mode`, its shape scaled as
+// pixels would be and its mark by the smaller of the two scales.
+void drawImageArt(Painter& painter, const UIImage& image, const CGRect& rect, UIViewContentMode mode) {
+    cairo_t* cr = painter.cr;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("image art");
+        addMatrix(*print, cr);
+        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
+            print->add(v);
+        }
+        print->add(static_cast<std::uint64_t>(mode));
+        addImage(*print, image);
+        return;
+    }
+    UIEdgeInsets caps = image.capInsets();
+    bool resizable = caps.top > 0 || caps.left > 0 || caps.bottom > 0 || caps.right > 0;
+    save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    clip(cr);
+    const ImageArt& art = *image.art();
+    CGSize natural = image.size();
+    CGPoint middle = art.glyphCentre.value_or(CGPointMake(natural.width / 2, natural.height / 2));
+    if (resizable) {
+        drawArtShape(cr, art, rect);
+        CGPoint centre{
+            stretchedPlace(middle.x, natural.width, caps.left, caps.right, rect.origin.x, rect.size.width),
+            stretchedPlace(middle.y, natural.height, caps.top, caps.bottom, rect.origin.y, rect.size.height)};
+        drawArtMark(painter, image, rect, centre, 1);
+    } else {
+        CGRect to = placeImage(natural, rect, mode);
+        double sx = to.size.width / natural.width;
+        double sy = to.size.height / natural.height;
+        save(cr);
+        cairo_translate(cr, to.origin.x, to.origin.y);
+        cairo_scale(cr, sx, sy);
+        drawArtShape(cr, art, CGRectMake(0, 0, natural.width, natural.height));
+        restore(cr);
+        drawArtMark(painter, image, to, CGPointMake(to.origin.x + middle.x * sx, to.origin.y + middle.y * sy),
+                    std::min(sx, sy));
+    }
+    restore(cr);
 }
 
 void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIViewContentMode mode) {
@@ -928,7 +1128,11 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
         return;
     }
     if (!image.hasPixels() || image.isEmpty()) {
-        drawMissingImage(painter, image, rect);
+        if (image.art() && !image.isEmpty()) {
+            drawImageArt(painter, image, rect, mode);
+        } else {
+            drawMissingImage(painter, image, rect);
+        }
         return;
     }
     cairo_t* cr = painter.cr;

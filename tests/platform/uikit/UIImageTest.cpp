@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,7 +19,17 @@ class UIImageNamed : public ::testing::Test {
         auto dir = home.path() / "Resources";
         testing_support::writeFile(dir / "play@2x.png", testing_support::pngHeader(88, 60));
         testing_support::writeFile(dir / "plain.png", testing_support::pngHeader(10, 12));
-        testing_support::writeFile(dir / "ImageManifest.json", R"({"logo": [120, 40], "bad": "x"})");
+        testing_support::writeFile(dir / "ImageManifest.json", R"({"logo": [120, 40], "bad": "x",
+            "back": {"size": [22, 22], "glyph": "arrow_back", "color": "#c5242b", "glyphSize": 18},
+            "coded": {"size": [10, 10], "glyph": "U+E5C4", "color": "ffffff80", "glyphCentre": [4, 6]},
+            "bubble": {"size": [40, 36], "fill": "#FFFFFF", "border": "#dddddd", "radius": 8,
+                       "caps": [30, 18, 10, 20]},
+            "logo qq": {"size": [60, 60], "fill": "12b7f5", "text": "QQ", "color": "#ffffff", "radius": 30},
+            "bad colour": {"size": [12, 14], "glyph": "play_arrow", "color": "red"},
+            "bad glyph": {"size": [12, 14], "glyph": "Play Arrow", "color": "#000000"},
+            "bad code point": {"size": [12, 14], "glyph": "U+D800"},
+            "unknown field": {"size": [12, 14], "shadow": "#000000"},
+            "no size": {"glyph": "play_arrow", "color": "#000000"}})");
         Bundle::setMainBundle(std::make_shared<Bundle>(dir.string()));
     }
     void TearDown() override { Bundle::setMainBundle(nullptr); }
@@ -45,6 +56,61 @@ TEST_F(UIImageNamed, PicksScaledFilesThenPlainFilesThenTheManifest) {
             EXPECT_EQ(image->name(), c.name);
         }
     }
+}
+
+// An entry written as an object keeps its size and says how to draw the picture; an entry whose art cannot
+// be read keeps its size and is drawn as a picture without art.
+TEST_F(UIImageNamed, ManifestEntriesCarryTheirArt) {
+    struct Case {
+        std::string name;
+        CGSize size;
+        std::optional<ImageArt> art;
+        UIEdgeInsets caps;
+    };
+    const RGBA red{197, 36, 43, 255};
+    const RGBA white{255, 255, 255, 255};
+    const Case cases[] = {
+        {"logo", {120, 40}, std::nullopt, {}},
+        {"back", {22, 22}, ImageArt{.glyph = "arrow_back", .color = red, .glyphSize = 18}, {}},
+        {"coded",
+         {10, 10},
+         ImageArt{.glyph = "\xee\x97\x84", .color = {255, 255, 255, 128}, .glyphCentre = CGPointMake(4, 6)},
+         {}},
+        {"bubble",
+         {40, 36},
+         ImageArt{.fill = white, .border = RGBA{221, 221, 221, 255}, .cornerRadius = 8},
+         UIEdgeInsetsMake(30, 18, 10, 20)},
+        {"logo qq",
+         {60, 60},
+         ImageArt{.fill = RGBA{18, 183, 245, 255}, .cornerRadius = 30, .text = "QQ", .color = white},
+         {}},
+        {"bad colour", {12, 14}, std::nullopt, {}},
+        {"bad glyph", {12, 14}, std::nullopt, {}},
+        {"bad code point", {12, 14}, std::nullopt, {}},
+        {"unknown field", {12, 14}, std::nullopt, {}},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = UIImage::imageNamed(c.name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), c.size);
+        EXPECT_FALSE(image->hasPixels());
+        ASSERT_EQ(image->art() != nullptr, c.art.has_value());
+        if (c.art) {
+            EXPECT_EQ(*image->art(), *c.art);
+        }
+        EXPECT_EQ(image->capInsets(), c.caps);
+        // The art survives the copies the app makes of a picture.
+        auto resized = image->resizableImageWithCapInsets({0, 10, 0, 10});
+        EXPECT_EQ(resized->art(), image->art());
+    }
+    EXPECT_EQ(UIImage::imageNamed("no size"), nullptr);
+    std::string errors = testing::internal::GetCapturedStderr();
+    for (const char* name : {"bad colour", "bad glyph", "bad code point", "unknown field"}) {
+        EXPECT_NE(errors.find(std::string("unreadable: ") + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_EQ(errors.find("unreadable: back"), std::string::npos);
 }
 
 // A run of the app shows which pictures its bundle lacks: each name that is neither shipped nor in the

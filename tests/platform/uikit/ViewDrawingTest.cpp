@@ -15,6 +15,7 @@
 
 #include <gif_lib.h>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/AlertRegistry.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
@@ -30,6 +31,7 @@
 #include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/platform/uikit/PictureBytes.h"
 #include "tests/platform/uikit/WindowTest.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -519,13 +521,176 @@ TEST_F(ViewDrawingTest, InterlacedGifRowsComeBackInTheirPlaces) {
     }
 }
 
-TEST_F(ViewDrawingTest, ImageWithoutPixelsIsALightBox) {
+// Pictures the bundle lists without shipping them, each drawn from what its manifest entry says.
+class ImageArtDrawingTest : public ViewDrawingTest {
+  protected:
+    void SetUp() override {
+        ViewDrawingTest::SetUp();
+        useManifest(R"({
+            "play": {"size": [40, 40], "glyph": "play_arrow", "color": "#c5242b", "glyphSize": 36},
+            "coded": {"size": [40, 40], "glyph": "U+E037", "color": "#0000ff", "glyphSize": 36},
+            "no such glyph": {"size": [40, 40], "glyph": "no_such_icon_anywhere", "color": "#000000"},
+            "bubble": {"size": [40, 36], "fill": "#ff0000", "radius": 8, "caps": [12, 12, 12, 12]},
+            "pill": {"size": [40, 36], "fill": "#ff0000", "radius": 8},
+            "qq": {"size": [60, 60], "fill": "#0000ff", "text": "QQ", "color": "#ffffff", "glyphSize": 24,
+                   "radius": 30}})");
+    }
+    void TearDown() override { Bundle::setMainBundle(nullptr); }
+    void useManifest(const std::string& json) {
+        auto dir = home.path() / ("Resources" + std::to_string(++bundles));
+        testing_support::writeFile(dir / "ImageManifest.json", json);
+        Bundle::setMainBundle(std::make_shared<Bundle>(dir.string()));
+    }
+    std::shared_ptr<UIImageView> viewOf(const std::string& name, const CGRect& frame) {
+        auto image = UIImage::imageNamed(name);
+        EXPECT_TRUE(image && image->art()) << name;
+        auto view = std::make_shared<UIImageView>(frame);
+        view->setImage(image);
+        return view;
+    }
+    static int countNear(const UIImage& picture, const CGRect& frame, RGBA colour) {
+        int count = 0;
+        for (double y = frame.origin.y; y < CGRectGetMaxY(frame); y += 0.5) {
+            for (double x = frame.origin.x; x < CGRectGetMaxX(frame); x += 0.5) {
+                count += near(drawnAt(picture, x, y), colour, 30) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+    testing_support::TempHome home;
+    int bundles = 0;
+};
+
+TEST_F(ImageArtDrawingTest, IconDrawsItsGlyphInItsColourInsideItsPicture) {
+    for (auto [name, colour] : {std::pair{"play", RGBA{197, 36, 43, 255}}, std::pair{"coded", kBluePixel}}) {
+        SCOPED_TRACE(name);
+        CGRect frame = CGRectMake(20, 20, 40, 40);
+        ViewPicture picture = draw(ground(viewOf(name, frame)));
+        EXPECT_EQ(picture.unknownGlyphs, 0);
+        // The triangle's middle is ink of the glyph's colour, the picture's corners are the ground.
+        RGBA middle = drawnAt(*picture.image, 40, 40);
+        EXPECT_TRUE(near(middle, colour)) << describePixel(middle);
+        EXPECT_TRUE(near(drawnAt(*picture.image, 21, 21), kWhitePixel, 4));
+        EXPECT_TRUE(near(drawnAt(*picture.image, 58, 21), kWhitePixel, 4));
+        // A triangle of about half the 36 pt em on each side: far more than a stray pixel, far less
+        // than the picture.
+        int inked = countNear(*picture.image, frame, colour);
+        EXPECT_GT(inked, 4 * 100);
+        EXPECT_LT(inked, 4 * 40 * 40 / 2);
+        bool outside = false;
+        EXPECT_GT(inkOnlyInside(*picture.image, frame, &outside), 0);
+        EXPECT_FALSE(outside);
+    }
+}
+
+// A glyph the font lacks is counted as unknown and leaves the faint box, not the name's letters in the
+// icon font.
+TEST_F(ImageArtDrawingTest, GlyphTheFontLacksIsReported) {
+    ViewPicture picture = draw(ground(viewOf("no such glyph", CGRectMake(20, 20, 40, 40))));
+    EXPECT_GE(picture.unknownGlyphs, 1);
+}
+
+// Stretched, the shape keeps corners of its radius in points and fills the rest; the same shape without
+// caps scales with its picture, as pixels would.
+TEST_F(ImageArtDrawingTest, StretchableShapeKeepsItsCorners) {
+    CGRect frame = CGRectMake(20, 20, 160, 60);
+    auto picture = draw(ground(viewOf("bubble", frame))).image;
+    struct Probe {
+        double x, y;
+        RGBA expected;
+    };
+    for (const Probe& p : {Probe{21, 21, kWhitePixel}, Probe{179, 79, kWhitePixel}, Probe{31, 21, kRedPixel},
+                           Probe{169, 21, kRedPixel}, Probe{21, 31, kRedPixel}, Probe{100, 50, kRedPixel},
+                           Probe{179, 71, kRedPixel}}) {
+        RGBA at = drawnAt(*picture, p.x, p.y);
+        EXPECT_TRUE(near(at, p.expected)) << p.x << "," << p.y << " " << describePixel(at);
+    }
+    auto scaled = draw(ground(viewOf("pill", frame))).image;
+    EXPECT_TRUE(near(drawnAt(*scaled, 31, 21), kWhitePixel)) << "corners four times as wide";
+    EXPECT_TRUE(near(drawnAt(*scaled, 100, 50), kRedPixel));
+}
+
+TEST_F(ImageArtDrawingTest, LogoShowsItsShortNameOverItsGround) {
+    CGRect frame = CGRectMake(20, 20, 60, 60);
+    auto picture = draw(ground(viewOf("qq", frame))).image;
+    EXPECT_TRUE(near(drawnAt(*picture, 21, 21), kWhitePixel, 4)) << "a round ground";
+    EXPECT_TRUE(near(drawnAt(*picture, 50, 25), kBluePixel));
+    // The letters are white on the blue, in the middle band only.
+    EXPECT_GT(countNear(*picture, CGRectMake(30, 40, 40, 20), kWhitePixel), 20);
+    EXPECT_EQ(countNear(*picture, CGRectMake(40, 24, 20, 8), kWhitePixel), 0);
+}
+
+// The same name drawn from another manifest's art gives another picture and another fingerprint.
+TEST_F(ImageArtDrawingTest, FingerprintFollowsTheArt) {
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto drawOnce = [&] {
+        for (const auto& subview : std::vector<UIViewPtr>(root->view()->subviews())) {
+            subview->removeFromSuperview();
+        }
+        root->view()->addSubview(viewOf("play", CGRectMake(20, 20, 40, 40)));
+        RunLoop::main().runUntilIdle();
+        return std::pair{windowFingerprint(*window, kDrawScale), drawWindowRaw(*window, kDrawScale).pixels};
+    };
+    auto [print, pixels] = drawOnce();
+    EXPECT_EQ(drawOnce().first, print) << "the same art again";
+    useManifest(
+        R"({"play": {"size": [40, 40], "glyph": "play_arrow", "color": "#00ff00", "glyphSize": 36}})");
+    auto [otherPrint, otherPixels] = drawOnce();
+    EXPECT_NE(otherPixels, pixels);
+    EXPECT_NE(otherPrint, print);
+}
+
+TEST_F(ViewDrawingTest, ImageWithoutPixelsIsAFaintBox) {
     auto view = std::make_shared<UIImageView>(CGRectMake(20, 20, 120, 60));
     auto image = std::make_shared<UIImage>(CGSizeMake(60, 30), 2);
     view->setImage(image);
     auto picture = draw(ground(view)).image;
-    RGBA corner = drawnAt(*picture, 25, 25);
-    EXPECT_TRUE(near(corner, {235, 235, 237, 255}, 8)) << describePixel(corner);
+    RGBA inside = drawnAt(*picture, 25, 25);
+    EXPECT_TRUE(near(inside, {243, 243, 244, 255}, 6)) << describePixel(inside);
+    EXPECT_GT(inside.r, 239) << "the white ground shows through";
+}
+
+// A picture that is missing lies over a label: the label's text still shows through it, and the picture's
+// name shows only where it fits whole.
+TEST_F(ViewDrawingTest, MissingPictureLetsTheTextUnderItShowAndNamesItselfOnlyWhereItFits) {
+    auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 120, 30));
+    label->setText("99,9万");
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setTextColor(UIColor::blackColor());
+    auto root = ground(label);
+    auto over = std::make_shared<UIImageView>(CGRectMake(10, 10, 120, 30));
+    over->setImage(std::make_shared<UIImage>(CGSizeMake(16, 16), 2));
+    root->addSubview(over);
+    bool outside = false;
+    EXPECT_GT(inkOnlyInside(*draw(root).image, label->frame(), &outside), 40);
+
+    struct Case {
+        const char* name;
+        CGRect frame;
+        bool named;
+    };
+    for (const Case& c : {Case{"logo", CGRectMake(20, 20, 120, 40), true},
+                          Case{"6-2-1 顶部功能区半屏评论icon", CGRectMake(20, 20, 44, 44), false},
+                          Case{"15-9 半屏-评论赞icon 2", CGRectMake(20, 20, 16, 16), false}}) {
+        auto view = std::make_shared<UIImageView>(c.frame);
+        view->setImage(UIImage::emptyImageNamed(c.name));
+        EXPECT_EQ(inkOnlyInside(*draw(ground(view)).image, c.frame, &outside) > 0, c.named) << c.name;
+    }
+}
+
+// A missing picture as large as the screen (a launch page's ground) leaves what lies under it as it is.
+TEST_F(ViewDrawingTest, MissingFullScreenPictureCoversNothing) {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+    root->setBackgroundColor(UIColor::colorWithRed(0, 0, 0, 1));
+    auto view = std::make_shared<UIImageView>(root->bounds());
+    view->setImage(UIImage::emptyImageNamed("19-1 启动图6启动默认图"));
+    root->addSubview(view);
+    auto picture = draw(root).image;
+    for (CGPoint point : {CGPointMake(1, 1), CGPointMake(160, 240), CGPointMake(318, 478)}) {
+        EXPECT_EQ(drawnAt(*picture, point.x, point.y), (RGBA{0, 0, 0, 255})) << point.x << "," << point.y;
+    }
 }
 
 TEST_F(ViewDrawingTest, PngRepresentationStartsWithThePngSignature) {
