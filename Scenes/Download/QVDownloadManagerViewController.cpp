@@ -151,6 +151,8 @@ std::shared_ptr<QVDownloadRowView> QVDownloadRowView::create(CGRect frame) {
     row->titleLabel = rowLabel(15, "333333");
     row->detailLabel = rowLabel(12, "999999");
     row->stateLabel = rowLabel(12, "999999");
+    // A failure's reason is the engine's own words, of any length: it ends in an ellipsis where it must.
+    row->stateLabel->lineBreakMode = NSLineBreakMode::ByTruncatingTail;
     row->amountLabel = rowLabel(12, "999999");
     row->amountLabel->textAlignment = NSTextAlignment::Right;
     for (const auto& label : {row->titleLabel, row->detailLabel, row->stateLabel, row->amountLabel}) {

@@ -23,6 +23,13 @@ QVLiveChannelCell::QVLiveChannelCell(UITableViewCellStyle style, const std::stri
     programLabel = liveListCellAdd<UILabel>(contentView(), {140, 40, 160, 18});
     nextProgramLabel = liveListCellAdd<UILabel>(contentView(), {140, 64, 160, 18});
     cursorView = liveListCellAdd<UIImageView>(contentView(), {300, 44, 10, 15});
+    channelLabel->setFont(UIFont::systemFontOfSize(16));
+    programLabel->setFont(UIFont::systemFontOfSize(13));
+    nextProgramLabel->setFont(UIFont::systemFontOfSize(12));
+    // Programme titles come from the schedule, of any length: they end in an ellipsis where they must.
+    for (const auto& label : {channelLabel, programLabel, nextProgramLabel}) {
+        label->lineBreakMode = NSLineBreakMode::ByTruncatingTail;
+    }
 }
 
 void QVLiveChannelCell::reset() {

@@ -37,6 +37,14 @@ QVLiveOrderCell::QVLiveOrderCell(UITableViewCellStyle style, const std::string& 
     statusLabel = liveOrderCellAdd<UILabel>(contentView(), {272, 20, 44, 20});
     selectImageView = liveOrderCellAdd<UIImageView>(contentView(), {10, 20, 20, 20});
     selectImageView->setHidden(true);
+    for (const auto& label : {dateLabel, timeLabel, descriptionLabel, statusLabel}) {
+        label->setFont(UIFont::systemFontOfSize(12));
+    }
+    titleLabel->setFont(UIFont::systemFontOfSize(15));
+    // A programme's name and its channel's come from the schedule, of any length.
+    for (const auto& label : {descriptionLabel, titleLabel}) {
+        label->lineBreakMode = NSLineBreakMode::ByTruncatingTail;
+    }
 }
 
 void QVLiveOrderCell::setSelect(bool selected) {
