@@ -37,6 +37,7 @@ ul, ol, menu, dir { padding-left: 40px; }
 ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
 ul ul, ol ul { list-style-type: circle; }
+ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0; }
 ul ul ul, ol ul ul { list-style-type: square; }
 li { display: list-item; }
 dd { margin-left: 40px; }
@@ -583,6 +584,7 @@ class PageRendering::Container final : public litehtml::document_container {
         cairo_translate(cr, box.x, box.y);
         cairo_scale(cr, box.width / image.pixelWidth(), box.height / image.pixelHeight());
         cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_destroy(surface);
@@ -644,8 +646,7 @@ class PageRendering::Container final : public litehtml::document_container {
             }
             return;
         }
-        Box origin(bg.origin_box);
-        double x = origin.x + bg.position_x, y = origin.y + bg.position_y;
+        double x = bg.position_x, y = bg.position_y;
         double width = bg.image_size.width, height = bg.image_size.height;
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
         cairo_matrix_t matrix;
@@ -656,7 +657,8 @@ class PageRendering::Container final : public litehtml::document_container {
                        bg.repeat == litehtml::background_repeat_repeat_x;
         bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
                        bg.repeat == litehtml::background_repeat_repeat_y;
-        cairo_pattern_set_extend(pattern, repeatX || repeatY ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
+        // Padded, not left transparent: a picture scaled up would fade out towards its edges.
+        cairo_pattern_set_extend(pattern, repeatX || repeatY ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
         Box clipBox(bg.clip_box);
         cairo_rectangle(cr, repeatX ? clipBox.x : x, repeatY ? clipBox.y : y, repeatX ? clipBox.width : width,
                         repeatY ? clipBox.height : height);

@@ -104,6 +104,20 @@ TEST_F(PageWebViewDrawingTest, DrawsThePageTextInItsColoursWhereTheLayoutPutsIt)
     EXPECT_EQ(view->shownPageText(), "长歌 第1集\n远山的星火 照亮归途");
 }
 
+TEST_F(PageWebViewDrawingTest, DrawsPicturesWrittenIntoThePageAtTheirLaidOutSize) {
+    // Two red pixels as PNG.
+    show(
+        "<body style=\"margin:0\"><img width=\"40\" height=\"20\" src=\"data:image/png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4z8AARAAI/gH/xp559wAAAABJRU5ErkJggg==\">"
+        "<img width=\"30\" height=\"20\" src=\"data:image/png;base64,bm90IGEgcGljdHVyZQ==\"></body>");
+    auto image = drawViewHierarchy(*view).image;
+    EXPECT_TRUE(near(pixelAt(*image, 2, 2), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(pixelAt(*image, 37, 17), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(pixelAt(*image, 43, 10), {255, 255, 255}, 0)) << "the picture ends at its width";
+    EXPECT_TRUE(near(pixelAt(*image, 55, 10), {255, 255, 255}, 0))
+        << "bytes that are no picture show nothing";
+}
+
 TEST_F(PageWebViewDrawingTest, IsOpaqueOverTheViewUnderIt) {
     auto under = std::make_shared<UIView>(CGRectMake(0, 0, 400, 300));
     under->setBackgroundColor(std::make_shared<UIColor>(1, 0, 0));
