@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -122,15 +123,19 @@ bool endsAtSibling(std::string_view name) {
     return oneOf(name, {"p", "li", "dt", "dd", "option", "tr", "td", "th"});
 }
 
-// The page up to the first tag that would nest it deeper than `most` elements, or its tables deeper than
-// `mostTables`. Tags are followed as
+// Inside these the parser nests every tag as written: none is void, ends at a sibling or holds raw text.
+bool opensForeignContent(std::string_view name) {
+    return oneOf(name, {"svg", "math"});
+}
+
+// The page up to the first tag that would nest it deeper than `most` elements. Tags are followed as
 // written, closing what their end tag names and what a sibling of these kinds ends, so that the depth
 // counted stays at or above the parser's, give or take the few formatting elements it reopens.
-std::string_view withinNesting(std::string_view html, int most, int mostTables) {
+std::string_view withinNesting(std::string_view html, int most) {
     std::vector<std::string_view> open;
-    int tables = 0;
-    auto pop = [&open, &tables] {
-        tables -= caselessEqual(open.back(), "table") ? 1 : 0;
+    int foreign = 0;
+    auto pop = [&open, &foreign] {
+        foreign -= opensForeignContent(open.back()) ? 1 : 0;
         open.pop_back();
     };
     size_t at = 0;
@@ -154,12 +159,17 @@ std::string_view withinNesting(std::string_view html, int most, int mostTables) 
             ++nameEnd;
         }
         std::string_view name = html.substr(at, nameEnd - at);
-        size_t tagEnd = html.find('>', nameEnd);
-        if (name.empty() || tagEnd == std::string_view::npos) {
+        if (name.empty()) {
             continue;
         }
+        size_t tagEnd = html.find('>', nameEnd);
+        // No tag ends after this one: looking again from every later "<" would take the square of the
+        // page's length.
+        if (tagEnd == std::string_view::npos) {
+            break;
+        }
         at = tagEnd + 1;
-        if (isVoid(name) || (!closing && html[tagEnd - 1] == '/')) {
+        if ((!closing && html[tagEnd - 1] == '/') || (foreign == 0 && isVoid(name))) {
             continue;
         }
         if (closing) {
@@ -172,7 +182,7 @@ std::string_view withinNesting(std::string_view html, int most, int mostTables) 
             }
             continue;
         }
-        if (endsAtSibling(name)) {
+        if (foreign == 0 && endsAtSibling(name)) {
             while (!open.empty() && endsAtSibling(open.back())) {
                 bool same = caselessEqual(open.back(), name);
                 pop();
@@ -181,14 +191,13 @@ std::string_view withinNesting(std::string_view html, int most, int mostTables) 
                 }
             }
         }
-        bool table = caselessEqual(name, "table");
-        if (static_cast<int>(open.size()) >= most || (table && tables >= mostTables)) {
+        if (static_cast<int>(open.size()) >= most) {
             return html.substr(0, start);
         }
         open.push_back(name);
-        tables += table ? 1 : 0;
+        foreign += opensForeignContent(name) ? 1 : 0;
         // Their contents are text, whatever it looks like.
-        if (oneOf(name, {"script", "style", "textarea", "title", "xmp"})) {
+        if (foreign == 0 && oneOf(name, {"script", "style", "textarea", "title", "xmp"})) {
             std::string close = "</" + std::string(name);
             size_t end = at;
             while (end < html.size() && !caselessEqual(html.substr(end, close.size()), close)) {
@@ -200,6 +209,29 @@ std::string_view withinNesting(std::string_view html, int most, int mostTables) 
     }
     return html;
 }
+
+// How many table cells (whatever their tags) the deepest one lies in, itself included, up to `most` + 1.
+int tableNesting(const litehtml::element::ptr& root, int most) {
+    int deepest = 0;
+    std::vector<std::pair<litehtml::element::ptr, int>> pending{{root, 0}};
+    while (!pending.empty() && deepest <= most) {
+        auto [element, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (size_t i = 0; i < element->get_children_count(); ++i) {
+            litehtml::element::ptr child = element->get_child(static_cast<int>(i));
+            pending.emplace_back(child,
+                                 depth + (child->get_display() == litehtml::display_table_cell ? 1 : 0));
+        }
+    }
+    return deepest;
+}
+
+// What a page whose tables nest too deep is laid out with instead of its tables: boxes one under another.
+constexpr const char* kFlatStyles = R"(
+* { display: block !important; }
+head, style, script, title, meta, link, template, noscript, base { display: none !important; }
+)";
 
 std::string decodeBase64(std::string_view text) {
     std::string out;
@@ -265,9 +297,17 @@ class PageRendering::Container final : public litehtml::document_container {
                                        static_cast<int>(std::clamp(height, 0.0, kMostExtent)));
         if (!parsed_) {
             parsed_ = true;
-            std::string page(withinNesting(html_, kMostNesting, kMostTableNesting));
+            std::string page(withinNesting(html_, kMostNesting));
             if (!page.empty()) {
                 document_ = litehtml::document::createFromUTF8(page.c_str(), this, &context_);
+            }
+            if (document_ && document_->root() &&
+                tableNesting(document_->root(), kMostTableNesting) > kMostTableNesting) {
+                document_.reset();
+                litehtml::css flat;
+                flat.parse_stylesheet(kFlatStyles, "", nullptr, nullptr);
+                flat.sort_selectors();
+                document_ = litehtml::document::createFromUTF8(page.c_str(), this, &context_, &flat);
             }
         }
         if (document_ && laidOutWidth_ != viewport_.width) {
@@ -296,7 +336,7 @@ class PageRendering::Container final : public litehtml::document_container {
             return text;
         }
         shown_ = &text;
-        lastTextTop_ = INT32_MIN;
+        lastTextTop_.reset();
         litehtml::position clip = viewport_;
         document->draw(0, 0, 0, &clip);
         shown_ = nullptr;
@@ -416,7 +456,7 @@ class PageRendering::Container final : public litehtml::document_container {
     // A line break where a text sits below the one before; spaces only between words of a line.
     void collect(const char* text, const litehtml::position& pos) {
         std::string_view word(text);
-        if (lastTextTop_ != INT32_MIN && pos.y >= lastTextTop_ + std::max(1, lastTextHeight_ / 2)) {
+        if (lastTextTop_ && pos.y >= *lastTextTop_ + std::max(1.0, lastTextHeight_ / 2)) {
             while (!shown_->empty() && shown_->back() == ' ') {
                 shown_->pop_back();
             }
@@ -796,8 +836,8 @@ class PageRendering::Container final : public litehtml::document_container {
     std::unordered_map<std::string, std::shared_ptr<UIImage>> images_;
     int unknownGlyphs_ = 0;
     std::string* shown_ = nullptr;
-    int lastTextTop_ = 0;
-    int lastTextHeight_ = 0;
+    std::optional<double> lastTextTop_;
+    double lastTextHeight_ = 0;
 };
 
 PageRendering::PageRendering() : container_(std::make_unique<Container>()) {}

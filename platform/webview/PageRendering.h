@@ -13,7 +13,8 @@ class PageRendering {
     // Pages nested deeper than this are cut off there: the layout recurses once per level.
     static constexpr int kMostNesting = 256;
     // Each table nested in another lays its cells out again at every level, a cost that more than
-    // doubles per level: pages never nest tables this deep, hostile ones would hold the drawing.
+    // doubles per level: pages never nest tables this deep, hostile ones would hold the drawing. A page
+    // whose table cells (by tag or by style) nest deeper is laid out with every box a block.
     static constexpr int kMostTableNesting = 8;
     // Points a page is laid out to at most, across or down, and the largest font size in points.
     static constexpr double kMostExtent = 1 << 20;

@@ -145,12 +145,16 @@ TEST_F(PageWebViewDrawingTest, AHostilePageDrawsWithinTheViewWithoutCrashing) {
     for (int i = 0; i < 5000; ++i) {
         tables += "<table><tr><td><ul><li>";
     }
+    std::string cells = "<math>";
+    for (int i = 0; i < 30; ++i) {
+        cells += "<td><div style=\"display:table-cell\">";
+    }
     std::string unclosed;
     for (int i = 0; i < 5000; ++i) {
         unclosed += "<b><i><section><li><p>";
     }
     for (const std::string& html :
-         {deep + "深", tables + "表", unclosed + "开",
+         {deep + "深", tables + "表", cells + "格", unclosed + "开",
           std::string("<body style=\"background:#000080\"><div style=\"width:99999999px;height:99999999px;"
                       "margin:-99999999px;border:99999999px solid red;font-size:99999999px;"
                       "padding:2147483647px;border-radius:99999999px\">巨大 text</div>"
