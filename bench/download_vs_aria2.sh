@@ -11,8 +11,8 @@
 # still held back by its play-time window (the sessions stood idle for the last seconds), which aria2c,
 # fetching a list, does not have.
 # Run on demand: bench/download_vs_aria2.sh
-# Settings: SEGMENTS, SEGMENT_MIB, MP4_MIB, CONCURRENCY, DSRATIO, ROUNDS (runs per side, taking turns, best
-# kept; default 1), BENCH_BUILD_DIR (default build-bench), JOBS.
+# Settings: SEGMENTS, SEGMENT_MIB, MP4_MIB, CONCURRENCY, DSRATIO, ROUNDS (runs per side, the side going first
+# changing each round, best kept; default 2), BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +21,7 @@ SEGMENT_MIB=${SEGMENT_MIB:-2}
 CONCURRENCY=${CONCURRENCY:-4}
 MP4_MIB=${MP4_MIB:-500}
 DSRATIO=${DSRATIO:-1000}
-ROUNDS=${ROUNDS:-1}
+ROUNDS=${ROUNDS:-2}
 
 if ! command -v aria2c > /dev/null; then
   SUDO=""
@@ -117,7 +117,7 @@ run_vrnd() {
   mkdir -p "$WORK/engine/data" "$WORK/engine/home"
   # Warnings and errors only: per-segment info lines would measure the log.
   "$VRND" "port=0&data_dir=$WORK/engine/data&vrn_home=$WORK/engine/home&download_primarys=$((CONCURRENCY - 1))&download_concurrents=$CONCURRENCY&log_type=4&log_level=12&log_file=$WORK/engine/data/vrn.log&gslb_host=$SERVICES&selector_host=$SERVICES&time_host=$SERVICES&test_report=1&test_report_address=$SERVICES&service_host=$SERVICES" \
-    > "$WORK/engine/vrnd.out" &
+    > "$WORK/engine/vrnd.out" 2> "$WORK/engine/vrnd.err" &
   local engine=$! port=""
   echo "$engine" > "$WORK/engine.pid"
   for _ in $(seq 100); do
@@ -150,6 +150,8 @@ run_vrnd() {
   echo "$peak" >> "$WORK/peaks-$kind"
   kill "$engine"
   wait "$engine" 2> /dev/null || true
+  # Its standard error is kept apart for this: an engine that reached outside loopback measured nothing.
+  bench_guard_check "$WORK/engine/vrnd.err"
   [[ "$state" == finished ]] || { echo "vrnd's $kind download ended $state" >&2; exit 1; }
   if [[ $kind == hls ]]; then
     check "$WORK/engine/home/vod" "" || { echo "vrnd's files differ from the served ones" >&2; exit 1; }
@@ -163,12 +165,22 @@ run_vrnd() {
 faster() { [[ -z "$2" ]] || awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
 declare -A best
-for _ in $(seq "$ROUNDS"); do
+measure() {
+  local side=$1 kind=$2 t
+  t=$(run_"$side" "$kind")
+  if faster "$t" "${best[${side}_$kind]:-}"; then best[${side}_$kind]=$t; fi
+}
+# The side that goes first changes from round to round: the second finds the page cache and the disk
+# as the first left them.
+for round in $(seq "$ROUNDS"); do
   for kind in hls mp4; do
-    t=$(run_vrnd "$kind")
-    if faster "$t" "${best[vrnd_$kind]:-}"; then best[vrnd_$kind]=$t; fi
-    t=$(run_aria2 "$kind")
-    if faster "$t" "${best[aria2_$kind]:-}"; then best[aria2_$kind]=$t; fi
+    if ((round % 2)); then
+      measure vrnd "$kind"
+      measure aria2 "$kind"
+    else
+      measure aria2 "$kind"
+      measure vrnd "$kind"
+    fi
   done
 done
 

@@ -171,7 +171,8 @@ Result rtmfpCopy(size_t total, double loss, bool delayedAcks, std::chrono::secon
         return r;
     std::optional<rtmfp_test::LossyRelay> relay;
     uint16_t target = receiver.port();
-    if (loss > 0) {
+    // A delay set puts the relay in at 0% loss too: a direct copy would not be the long link asked for.
+    if (loss > 0 || relayDelay().count() > 0) {
         relay.emplace(receiver.port(), loss, bound + std::chrono::seconds(30), relayDelay());
         target = relay->port();
     }

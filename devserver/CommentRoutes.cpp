@@ -36,11 +36,12 @@ std::string commentAnswer(const std::string& code, const std::string& msg) {
 CommentRoutes::CommentRoutes(std::filesystem::path fixturesDir, std::shared_ptr<VoiceStore> voices)
     : fixturesDir_(std::move(fixturesDir)), voices_(std::move(voices)) {}
 
-nlohmann::json CommentRoutes::videoComments(const std::string& vid) {
+nlohmann::json CommentRoutes::videoComments(const std::string& vid, const std::string& hostHeader) {
     static const std::regex safeName("^[A-Za-z0-9_-]{1,64}$");
     nlohmann::json lists = {{"hotComments", nlohmann::json::array()}, {"comments", nlohmann::json::array()}};
     if (std::regex_match(vid, safeName)) {
         if (auto text = readFixtureFile(fixturesDir_ / "comment" / (vid + ".json"))) {
+            fillHostPlaceholder(*text, hostHeader);
             auto fixture = nlohmann::json::parse(*text, nullptr, false);
             if (fixture.is_object()) {
                 for (const char* key : {"hotComments", "comments"}) {
@@ -117,7 +118,7 @@ bool CommentRoutes::reply(const httplib::Request& req, int& status, std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     auto vid = commentParam(req, "vid");
     if (path == "/tovik/getcomment") {
-        auto lists = videoComments(vid);
+        auto lists = videoComments(vid, req.get_header_value("Host"));
         const auto& latest = lists["comments"];
         std::size_t start = 0;
         bool first = commentParam(req, "hot") == "1";
@@ -141,7 +142,7 @@ bool CommentRoutes::reply(const httplib::Request& req, int& status, std::string&
         return true;
     }
     if (path == "/tovik/like") {
-        auto lists = videoComments(vid);
+        auto lists = videoComments(vid, req.get_header_value("Host"));
         long long id = commentNumber(commentParam(req, "commentid"), -1);
         bool known = id >= 0 && knownComment(lists, id) && !commentParam(req, "touid").empty();
         body = nlohmann::json{{"code", known ? "0" : "100003"}}.dump();
@@ -177,7 +178,7 @@ bool CommentRoutes::reply(const httplib::Request& req, int& status, std::string&
         body = commentAnswer("900002", "内容不合法");
         return true;
     }
-    auto lists = videoComments(vid);
+    auto lists = videoComments(vid, req.get_header_value("Host"));
     if (toComment != 0 && !knownComment(lists, toComment)) {
         body = commentAnswer("100004", "回复的评论不存在");
         return true;

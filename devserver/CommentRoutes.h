@@ -5,6 +5,7 @@
 //                       fixtures/comment/<vid>.json and its first page of latest comments; otherwise the page
 //                       of latest comments after the one whose id is "cursor". Pages of kPageSize; "total" is
 //                       the number of latest comments. Comments posted here come first, newest first.
+//                       The authors' head pictures are named on the asking host, under /img/head/.
 //   /tovik/addcomment   a form POST: "type" 0 needs a non-blank "text", "type" 1 a "soundUrl" and a
 //                       "token", the "soundUrl" being an id of an upload over the voice socket (else code
 //                       "100005"); "vid" is needed; a text holding "违禁" is refused with code "900002"; a
@@ -39,8 +40,9 @@ class CommentRoutes {
     bool reply(const httplib::Request& req, int& status, std::string& body);
 
   private:
-    // The fixture's lists of one video with the comments posted to it put in front of the latest.
-    nlohmann::json videoComments(const std::string& vid);
+    // The fixture's lists of one video, its pictures on the asking host, with the comments posted to it put
+    // in front of the latest.
+    nlohmann::json videoComments(const std::string& vid, const std::string& hostHeader);
     bool knownComment(const nlohmann::json& lists, long long id) const;
     bool audioReply(const std::string& id, int& status, std::string& body) const;
 

@@ -149,6 +149,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
     static const std::regex bytes("^/dev/bytes/([0-9]{1,9})$");
     // Launch pictures and survey tiles; the name keeps the path inside the fixtures folder.
     static const std::regex startPicture("^/startimg/([A-Za-z0-9_-]+)\\.png$");
+    // The head pictures the comment fixtures name; any other stays missing.
+    static const std::regex headPicture("^/img/head/([A-Za-z0-9_-]+)\\.png$");
     std::smatch match;
     contentType = kJsonType;
     res.status = 200;
@@ -190,6 +192,14 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         }
     } else if (std::regex_match(req.path, match, startPicture)) {
         if (auto picture = readFixtureFile(fixturesDir / "startimg" / (match[1].str() + ".png"))) {
+            contentType = "image/png";
+            body = std::move(*picture);
+        } else {
+            res.status = 404;
+            body = statusBody(404);
+        }
+    } else if (std::regex_match(req.path, match, headPicture)) {
+        if (auto picture = readFixtureFile(fixturesDir / "comment" / "head" / (match[1].str() + ".png"))) {
             contentType = "image/png";
             body = std::move(*picture);
         } else {

@@ -116,9 +116,11 @@ bool posterPictureReply(const std::string& path, std::string& body, std::string&
     if (!std::regex_match(path, match, picture) || path.rfind("/img/head/", 0) == 0) {
         return false;
     }
-    // Posters stand upright; stills and banners are wide.
+    // Posters stand upright; stills, banners and the live hall's pictures are wide; logos are square.
     PosterSize size{320, 180};
-    if (path.find("poster") != std::string::npos) {
+    if (path.rfind("/img/logo/", 0) == 0) {
+        size = {64, 64};
+    } else if (path.find("poster") != std::string::npos) {
         size = {240, 320};
     }
     std::vector<unsigned char> rgb = posterPixels(path, size);

@@ -134,9 +134,10 @@ bool UserRoutes::reply(const httplib::Request& req, int& status, std::string& bo
                 return true;
             }
             state.codes.erase(found);
+            // A phone account starts with the head picture of the famous person it was matched to.
             profile = {{"nick_name", "用户" + phone.substr(phone.size() > 4 ? phone.size() - 4 : 0)},
                        {"sex", 2},
-                       {"img_url", ""}};
+                       {"img_url", "http://" + req.get_header_value("Host") + "/img/head/3.png"}};
         } else if (type == "1" || type == "2" || type == "3") {
             auto salt = secret("loginSalt");
             auto openid = param(req, "openid");

@@ -50,8 +50,13 @@ std::shared_ptr<QVSpeechSoundView> QVSpeechSoundView::create() {
                 image->stopAnimating();
             }
         });
+    view->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxis::Vertical);
     view->setSoundLenght(0);
     return view;
+}
+
+CGSize QVSpeechSoundView::intrinsicContentSize() const {
+    return {UIViewNoIntrinsicMetric, kBubbleTop + kBubbleHeight + kBubbleBottom};
 }
 
 QVSpeechSoundView::~QVSpeechSoundView() {
@@ -75,10 +80,10 @@ void QVSpeechSoundView::setSoundLenght(std::int64_t seconds) {
     seconds_ = std::min(seconds, kLongestSeconds);
     soundSecondLabel->setText(lengthText(seconds_));
     double width = bubbleWidth(seconds_);
-    playImageView->setFrame({{45, 10}, {26, 26}});
-    playButton->setFrame({{45, 10}, {width, 26}});
+    playImageView->setFrame({{45, kBubbleTop}, {kBubbleHeight, kBubbleHeight}});
+    playButton->setFrame({{45, kBubbleTop}, {width, kBubbleHeight}});
     auto label = soundSecondLabel->intrinsicContentSize();
-    soundSecondLabel->setFrame({{45 + width + 10, 10 + (26 - label.height) / 2}, label});
+    soundSecondLabel->setFrame({{45 + width + 10, kBubbleTop + (kBubbleHeight - label.height) / 2}, label});
 }
 
 void QVSpeechSoundView::setReadBool(bool read) {

@@ -24,9 +24,17 @@ class QVSpeechSoundView : public UIView {
     // Past this length the bubble stops growing.
     static constexpr std::int64_t kWidestSeconds = 150;
 
+    // The bubble keeps 10 pt above it and 15 pt below it inside the view.
+    static constexpr double kBubbleTop = 10;
+    static constexpr double kBubbleHeight = 26;
+    static constexpr double kBubbleBottom = 15;
+
     static std::shared_ptr<QVSpeechSoundView> create();
     ~QVSpeechSoundView() override;
     std::string className() const override { return "QVSpeechSoundView"; }
+    // As high as the bubble with its margins; an owner's lower height wish yields to it, so a row sized from
+    // its constraints holds the whole bubble.
+    CGSize intrinsicContentSize() const override;
 
     std::shared_ptr<UIImageView> playImageView;
     std::shared_ptr<UIButton> playButton;

@@ -23,6 +23,9 @@ std::shared_ptr<UIButton> episodePageButton(UIViewController& page, const std::s
     // Picked episodes in the app's selection red, those already queued greyed out.
     button->setTitleColor(UIColor::colorWithHexString("C5242B"), UIControlStateSelected);
     button->setTitleColor(UIColor::colorWithHexString("BBBBBB"), UIControlStateDisabled);
+    // A queued episode is both taken and marked: it reads as taken.
+    button->setTitleColor(UIColor::colorWithHexString("BBBBBB"),
+                          UIControlStateDisabled | UIControlStateSelected);
     button->addTarget(
         page.shared_from_this(), [action = std::move(action)](UIControl&) { RunLoop::main().post(action); },
         UIControlEventTouchUpInside, title);

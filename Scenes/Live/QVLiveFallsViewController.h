@@ -54,6 +54,7 @@ class QVLiveFallsViewController : public UIViewController,
     static bool isMatch(const QVLiveItem& item);
 
   private:
+    void insetBelowBar();
     void startRequest();
     void play(const std::shared_ptr<QVLiveItem>& item);
 };

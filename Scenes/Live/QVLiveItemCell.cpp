@@ -1,11 +1,18 @@
 #include "Scenes/Live/QVLiveItemCell.h"
 
+#include <algorithm>
+
 #include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIFont.h"
 
 namespace {
 
 constexpr double kLiveHallTagHeight = 20;
+constexpr double kLiveHallMargin = 10;
+// The day, name, title and badge under the poster: the row less the poster on a 320-point screen.
+constexpr double kLiveHallTextStripHeight = 259 - 180;
 
 template <class View>
 std::shared_ptr<View> liveHallCellAdd(UITableViewCell& cell, CGRect frame) {
@@ -60,6 +67,8 @@ QVLiveDateTimeText liveHallDayAndTime(const std::string& beginTime, const std::v
 QVLiveItemCell::QVLiveItemCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
     posterImageView = liveHallCellAdd<UIImageView>(*this, {0, 0, 320, 180});
+    posterImageView->contentMode = UIViewContentMode::ScaleAspectFill;
+    posterImageView->setClipsToBounds(true);
     dateLabel = liveHallCellAdd<UILabel>(*this, {10, 190, 60, 18});
     timeLabel = liveHallCellAdd<UILabel>(*this, {70, 190, 50, 18});
     channelIconView = liveHallCellAdd<UIImageView>(*this, {10, 212, 15, 15});
@@ -67,21 +76,40 @@ QVLiveItemCell::QVLiveItemCell(UITableViewCellStyle style, const std::string& re
     titleLabel = liveHallCellAdd<UILabel>(*this, {10, 232, 220, 20});
     statusIconView = liveHallCellAdd<UIImageView>(*this, {240, 200, 20, 20});
     statusLabel = liveHallCellAdd<UILabel>(*this, {262, 200, 50, 20});
+    for (const auto& label : {dateLabel, timeLabel, descriptionLabel, statusLabel}) {
+        label->setFont(UIFont::systemFontOfSize(13));
+    }
+    descriptionLabel->setTextColor(UIColor::colorWithHexString("#999999"));
+    titleLabel->setFont(UIFont::systemFontOfSize(16));
     labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
     tagLabel = liveHallCellAdd<UILabel>(*this, {10, 10, 60, 20});
+    tagLabel->setFont(UIFont::systemFontOfSize(12));
     tagLabel->textAlignment = NSTextAlignment::Center;
     suggestImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 40, 20});
+    suggestImageView->setImage(imageWithName(kLiveHallSuggestImage));
     suggestImageView->setHidden(true);
 }
 
 void QVLiveItemCell::layoutSubviews() {
     UITableViewCell::layoutSubviews();
+    // The poster spans the row and leaves the text strip under it; the badge keeps to the right edge at
+    // the width of its word, and the texts take the room left of it.
+    auto bounds = contentView()->bounds();
+    double width = bounds.size.width;
+    double top = std::max(0.0, bounds.size.height - kLiveHallTextStripHeight);
+    posterImageView->setFrame({0, 0, width, top});
+    double dateWidth = dateLabel->sizeThatFits({width, 18}).width;
+    dateLabel->setFrame({kLiveHallMargin, top + 10, dateWidth, 18});
+    timeLabel->setFrame({kLiveHallMargin + dateWidth + 8, top + 10, 50, 18});
+    double statusWidth = statusLabel->sizeThatFits({width, 20}).width;
+    statusLabel->setFrame({width - kLiveHallMargin - statusWidth, top + 20, statusWidth, 20});
+    statusIconView->setFrame({statusLabel->frame().origin.x - 22, top + 20, 20, 20});
+    double textRight = statusIconView->frame().origin.x - kLiveHallMargin;
     // The logo (none for a programme or a channel without one), then the gap, then the name.
-    auto icon = channelIconView->frame();
-    channelIconView->setFrame({icon.origin, {channelIconWidth, icon.size.height}});
-    auto name = descriptionLabel->frame();
-    descriptionLabel->setFrame(
-        {{icon.origin.x + channelIconWidth + channelNameLeading, name.origin.y}, name.size});
+    channelIconView->setFrame({kLiveHallMargin, top + 33, channelIconWidth, 15});
+    double nameX = kLiveHallMargin + channelIconWidth + channelNameLeading;
+    descriptionLabel->setFrame({nameX, top + 32, std::max(0.0, textRight - nameX), 18});
+    titleLabel->setFrame({kLiveHallMargin, top + 52, std::max(0.0, textRight - kLiveHallMargin), 20});
     liveHallPlaceTag(*tagLabel, *labelBackgroundImageView, tagLabelWidth, tagLabelBackgroundWidth);
 }
 
@@ -172,15 +200,39 @@ QVLiveItemVSCell::QVLiveItemVSCell(UITableViewCellStyle style, const std::string
     guestNameLabel1 = liveHallCellAdd<UILabel>(*this, {120, 208, 90, 18});
     statusImageView = liveHallCellAdd<UIImageView>(*this, {240, 196, 20, 20});
     statusLabel = liveHallCellAdd<UILabel>(*this, {262, 196, 50, 20});
+    for (const auto& label : {homeNameLabel, guestNameLabel, dateLabel, timeLabel}) {
+        label->setFont(UIFont::systemFontOfSize(15));
+        label->setTextColor(UIColor::whiteColor());
+        label->textAlignment = NSTextAlignment::Center;
+    }
+    for (const auto& label : {descriptionLabel, homeNameLabel1, guestNameLabel1, statusLabel}) {
+        label->setFont(UIFont::systemFontOfSize(13));
+    }
     labelBackgroundImageView = liveHallCellAdd<UIImageView>(*this, {10, 10, 60, 20});
     tagLabel = liveHallCellAdd<UILabel>(*this, {10, 10, 60, 20});
+    tagLabel->setFont(UIFont::systemFontOfSize(12));
     tagLabel->textAlignment = NSTextAlignment::Center;
 }
 
 void QVLiveItemVSCell::layoutSubviews() {
     UITableViewCell::layoutSubviews();
-    auto home = homeNameLabel->frame();
-    homeNameLabel->setFrame({home.origin, {homeLabelWidth, home.size.height}});
+    // The pitch spans the row; each side's logo and name keep their place in its width, the day and
+    // time stay in the middle and the badge at the right edge.
+    double width = contentView()->bounds().size.width;
+    auto across = [width](double x) { return x * width / 320; };
+    backgroundImageView->setFrame({0, 0, width, 180});
+    homeImageView->setFrame({across(70) - 30, 40, 60, 60});
+    guestImageView->setFrame({across(250) - 30, 40, 60, 60});
+    homeNameLabel->setFrame({across(70) - homeLabelWidth / 2, 110, homeLabelWidth, 18});
+    auto guest = guestNameLabel->frame();
+    guestNameLabel->setFrame({across(250) - guest.size.width / 2, 110, guest.size.width, 18});
+    dateLabel->setFrame({width / 2 - 40, 60, 80, 18});
+    timeLabel->setFrame({width / 2 - 40, 80, 80, 18});
+    double statusWidth = statusLabel->sizeThatFits({width, 20}).width;
+    statusLabel->setFrame({width - kLiveHallMargin - statusWidth, 196, statusWidth, 20});
+    statusImageView->setFrame({statusLabel->frame().origin.x - 22, 196, 20, 20});
+    descriptionLabel->setFrame(
+        {kLiveHallMargin, 190, std::max(0.0, statusImageView->frame().origin.x - 2 * kLiveHallMargin), 18});
     liveHallPlaceTag(*tagLabel, *labelBackgroundImageView, tagLabelWidth, tagLabelBackgroundWidth);
 }
 

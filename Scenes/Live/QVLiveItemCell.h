@@ -2,7 +2,7 @@
 // The live hall's row of a programme or channel: poster, day and time, channel logo and name (or the match
 // line), title, state badge, tag and recommendation mark. Display only; the hall fills it with fill().
 // The widths that the filling changes are kept as numbers beside the views they size, and the layout places
-// those views from them.
+// those views from them across the row's width.
 
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 class QVLiveItemCell : public UITableViewCell {
   public:
     static constexpr const char* kReuseIdentifier = "Cell";
+    static constexpr const char* kLiveHallSuggestImage = "15-18直播通用模块直播_推荐";
 
     explicit QVLiveItemCell(UITableViewCellStyle style = UITableViewCellStyle::Default,
                             const std::string& reuseIdentifier = kReuseIdentifier);

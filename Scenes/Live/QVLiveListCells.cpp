@@ -41,6 +41,8 @@ QVLiveSportsCell::QVLiveSportsCell(UITableViewCellStyle style, const std::string
     titleLabel = liveListCellAdd<UILabel>(contentView(), {80, 34, 160, 20});
     statusImageView = liveListCellAdd<UIImageView>(contentView(), {250, 23, 20, 20});
     statusLabel = liveListCellAdd<UILabel>(contentView(), {272, 23, 44, 20});
+    // Small enough for a three-character word such as "直播中" in the badge's width.
+    statusLabel->setFont(UIFont::systemFontOfSize(13));
 }
 
 void QVLiveSportsCell::reset() {

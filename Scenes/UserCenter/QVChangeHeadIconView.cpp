@@ -7,15 +7,14 @@
 #include "App/View/WebImageLoader.h"
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/FXBlurView.h"
 #include "platform/uikit/NSAttributedString.h"
-#include "platform/uikit/UIBlurEffect.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIVisualEffectView.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -49,8 +48,10 @@ void QVChangeHeadIconView::build() {
     auto dimming = std::make_shared<UIView>(bounds);
     dimming->setBackgroundColor(UIColor::blackColor()->colorWithAlphaComponent(0.4));
     addSubview(dimming);
-    fxBlurView =
-        std::make_shared<UIVisualEffectView>(UIBlurEffect::effectWithStyle(UIBlurEffectStyle::Dark), bounds);
+    // Live: the blur follows what lies under it each time the screen is drawn.
+    fxBlurView = std::make_shared<FXBlurView>(bounds);
+    fxBlurView->tintColor = UIColor::clearColor();
+    fxBlurView->blurRadius = 16;
     addSubview(fxBlurView);
 
     auto self = std::static_pointer_cast<QVChangeHeadIconView>(shared_from_this());

@@ -11,7 +11,7 @@
 class UIButton;
 class UIImageView;
 class UILabel;
-class UIVisualEffectView;
+class FXBlurView;
 
 class QVChangeHeadIconView : public UIView {
   public:
@@ -33,5 +33,5 @@ class QVChangeHeadIconView : public UIView {
     std::shared_ptr<UILabel> subtitleLabelL2;
     std::shared_ptr<UIButton> changeIconBtn;
     std::shared_ptr<UIButton> iknownBtn;
-    std::shared_ptr<UIVisualEffectView> fxBlurView;
+    std::shared_ptr<FXBlurView> fxBlurView;
 };

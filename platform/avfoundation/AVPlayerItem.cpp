@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,27 @@ std::shared_ptr<AVPlayerItemAccessLog> AVPlayerItem::accessLog() const {
     auto log = std::make_shared<AVPlayerItemAccessLog>();
     log->events.push_back({arrived_.bytes});
     return log;
+}
+
+std::optional<AVVideoPicture> AVPlayerItem::copyPictureAtCurrentTime(int width, int height,
+                                                                     std::string_view gravity) {
+    double now = RunLoop::main().now();
+    if (!arrived_.opened || now < picturesRetryAt_) {
+        return std::nullopt;
+    }
+    if (!pictures_) {
+        pictures_ = std::make_unique<VideoFrameDecoder>(asset_->URL());
+    }
+    std::string failure;
+    auto picture = pictures_->pictureAt(position_, width, height, gravity, kPictureBudget, failure);
+    if (!picture) {
+        std::fprintf(stderr, "AVPlayerItem: no picture of %s at %.3f s: %s\n", asset_->URL().c_str(),
+                     position_, failure.c_str());
+        // The next try, after a pause that keeps the drawing from waiting on every picture, starts anew.
+        pictures_.reset();
+        picturesRetryAt_ = now + kPictureRetry;
+    }
+    return picture;
 }
 
 void AVPlayerItem::seekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter,

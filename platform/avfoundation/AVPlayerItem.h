@@ -7,12 +7,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/avfoundation/AVURLAsset.h"
 #include "platform/avfoundation/CMTime.h"
+#include "platform/avfoundation/VideoFrameDecoder.h"
 #include "platform/foundation/KeyValueObserving.h"
 
 class MediaReader;
@@ -66,6 +70,16 @@ class AVPlayerItem : public KeyValueObserving, public std::enable_shared_from_th
     // One event for the item, with the bytes received so far; null before the address has opened.
     std::shared_ptr<AVPlayerItemAccessLog> accessLog() const;
 
+    // The video's picture at the current time for an area of `width` x `height` pixels under `gravity`
+    // (as VideoFrameDecoder::pictureAt gives it), decoded now: nothing is decoded while nobody asks. Empty
+    // before the media has opened, for media without video, and when decoding fails or takes longer than
+    // kPictureBudget; after that no picture is tried for kPictureRetry.
+    std::optional<AVVideoPicture> copyPictureAtCurrentTime(int width, int height, std::string_view gravity);
+
+    // Seconds the drawing of a picture may wait for its decoding.
+    static constexpr double kPictureBudget = 1.5;
+    static constexpr double kPictureRetry = 5;
+
     // Media ahead of the playhead at which playback is likely to keep up again after running dry.
     static constexpr double kLikelyToKeepUpAhead = 2;
     // Period of the playback clock.
@@ -117,6 +131,9 @@ class AVPlayerItem : public KeyValueObserving, public std::enable_shared_from_th
     std::shared_ptr<Timer> clock_;
     // Set while a hop to the main run loop is queued, so a burst of packets makes one.
     std::shared_ptr<std::atomic<bool>> syncQueued_;
+    // Opened at the first picture asked for.
+    std::unique_ptr<VideoFrameDecoder> pictures_;
+    double picturesRetryAt_ = -std::numeric_limits<double>::infinity();
     // Last: stopped and joined before anything it reports into goes.
     std::unique_ptr<MediaReader> reader_;
 };

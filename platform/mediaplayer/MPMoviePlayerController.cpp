@@ -9,12 +9,20 @@
 #include "platform/avfoundation/AVURLAsset.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/AVPlayerLayer.h"
 #include "platform/uikit/UIView.h"
 
 namespace {
 // How far a seek may land from the time asked for: the demuxer lands on a packet boundary.
 constexpr double kMovieSeekTolerance = 1;
 constexpr std::int32_t kMovieTimescale = 1000000;
+
+// The movie's view: its layer shows the player's picture.
+class MoviePlayerView : public UIView {
+  public:
+    std::shared_ptr<CALayer> layerClass() const override { return std::make_shared<AVPlayerLayer>(); }
+    AVPlayerLayer& playerLayer() const { return static_cast<AVPlayerLayer&>(*layer()); }
+};
 }  // namespace
 
 std::shared_ptr<MPMoviePlayerController> MPMoviePlayerController::initWithContentURL(const std::string& url) {
@@ -22,7 +30,7 @@ std::shared_ptr<MPMoviePlayerController> MPMoviePlayerController::initWithConten
 }
 
 MPMoviePlayerController::MPMoviePlayerController(std::string url)
-    : contentURL_(std::move(url)), view_(std::make_shared<UIView>()) {
+    : contentURL_(std::move(url)), view_(std::make_shared<MoviePlayerView>()) {
     view_->setBackgroundColor(UIColor::blackColor());
 }
 
@@ -46,6 +54,7 @@ void MPMoviePlayerController::dropMedia() {
     }
     notificationTokens_.clear();
     alive_.reset();
+    static_cast<MoviePlayerView&>(*view_).playerLayer().setPlayer(nullptr);
     player_.reset();
     item_.reset();
     reachedPlaythrough_ = false;
@@ -60,6 +69,7 @@ void MPMoviePlayerController::prepareToPlay() {
     }
     item_ = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(contentURL_));
     player_ = AVPlayer::playerWithPlayerItem(item_);
+    static_cast<MoviePlayerView&>(*view_).playerLayer().setPlayer(player_);
     alive_ = std::make_shared<int>(0);
     std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
     auto changed = [weak](const KeyValueChange&) {

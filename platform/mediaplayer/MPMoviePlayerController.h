@@ -1,8 +1,8 @@
 #pragma once
 // The platform movie player: plays one content address on the same fetching core as AVPlayer (its time runs
-// on the main run loop's clock, never past what has arrived) behind a plain black view, and reports its load
-// state, playback state, duration and end as notifications whose object is the player itself, posted on the
-// main run loop's next turn after the change. Main thread.
+// on the main run loop's clock, never past what has arrived) in a black view that shows its picture, and
+// reports its load state, playback state, duration and end as notifications whose object is the player
+// itself, posted on the main run loop's next turn after the change. Main thread.
 
 #include <cstdint>
 #include <memory>

@@ -4,9 +4,7 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "loopback/LoopbackRule.h"
 
 namespace {
 
@@ -46,40 +44,15 @@ curl_socket_t onOpenSocket(void*, curlsocktype, curl_sockaddr* address) {
 }  // namespace
 
 bool LoopbackGuard::enabled() {
-    const char* value = std::getenv("PALVUE_LOOPBACK_ONLY");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+    return loopback::LoopbackRule::enabled();
 }
 
 bool LoopbackGuard::isLoopback(const std::string& host) {
-    std::string name = host;
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
-        name = name.substr(1, name.size() - 2);
-    for (char& c : name)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (!name.empty() && name.back() == '.')
-        name.pop_back();
-    static const std::string kSuffix = ".localhost";
-    if (name == "localhost" || name == "ip6-localhost" ||
-        (name.size() > kSuffix.size() &&
-         name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0))
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, name.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_LOOPBACK(&v6))
-            return true;
-        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-    }
-    return false;
+    return loopback::LoopbackRule::isLoopback(host);
 }
 
 bool LoopbackGuard::allow(const std::string& host, const char* who) {
-    if (!enabled() || isLoopback(host))
-        return true;
-    std::fprintf(stderr, "loopback guard: refused %s (%s)\n", host.c_str(), who);
-    return false;
+    return loopback::LoopbackRule::allow(host, who);
 }
 
 void LoopbackGuard::watch(CURL* easy) {

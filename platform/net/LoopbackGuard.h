@@ -1,7 +1,8 @@
 #pragma once
 // Keeps tests, scripts and benchmarks on this machine: while the environment names PALVUE_LOOPBACK_ONLY,
-// the app's lookups and connects refuse every name and address outside loopback, each refusal written to
-// standard error as a line starting "loopback guard: refused", which test runs fail on.
+// the app's lookups and connects refuse every name and address outside loopback (by the rule the engine
+// follows too, loopback/LoopbackRule.h), each refusal written to standard error as a line starting
+// "loopback guard: refused", which test runs fail on.
 
 #include <string>
 

@@ -198,9 +198,12 @@ void UIButton::place(const CGRect& content, CGRect* imageRect, CGRect* titleRect
 }
 
 namespace {
-// Insets move an element by their difference, as on the phone for centred content.
-CGRect shifted(const CGRect& rect, const UIEdgeInsets& insets, UIControlContentHorizontalAlignment horizontal,
-               UIControlContentVerticalAlignment vertical) {
+// Insets move an element as on the phone: by their difference for centred content, by the near one for left
+// or right aligned content; and the element stays inside the room its own insets leave, so the far inset
+// moves it too where it would start outside (a right-aligned image with a wide left inset stands at that
+// inset, clear of the title). Filled content spans the room and is only moved.
+CGRect shifted(const CGRect& rect, const CGRect& content, const UIEdgeInsets& insets,
+               UIControlContentHorizontalAlignment horizontal, UIControlContentVerticalAlignment vertical) {
     double dx = (insets.left - insets.right) / 2;
     if (horizontal == UIControlContentHorizontalAlignment::Left) {
         dx = insets.left;
@@ -213,20 +216,29 @@ CGRect shifted(const CGRect& rect, const UIEdgeInsets& insets, UIControlContentH
     } else if (vertical == UIControlContentVerticalAlignment::Bottom) {
         dy = -insets.bottom;
     }
-    return CGRectOffset(rect, dx, dy);
+    CGRect moved = CGRectOffset(rect, dx, dy);
+    if (horizontal == UIControlContentHorizontalAlignment::Fill) {
+        return moved;
+    }
+    double first = CGRectGetMinX(content) + insets.left;
+    double last = CGRectGetMaxX(content) - insets.right - moved.size.width;
+    moved.origin.x = std::max(first, std::min(moved.origin.x, last));
+    return moved;
 }
 }  // namespace
 
 CGRect UIButton::titleRectForContentRect(const CGRect& contentRect) const {
     CGRect image, title;
     place(contentRect, &image, &title);
-    return shifted(title, titleEdgeInsets_, contentHorizontalAlignment, contentVerticalAlignment);
+    return shifted(title, contentRect, titleEdgeInsets_, contentHorizontalAlignment,
+                   contentVerticalAlignment);
 }
 
 CGRect UIButton::imageRectForContentRect(const CGRect& contentRect) const {
     CGRect image, title;
     place(contentRect, &image, &title);
-    return shifted(image, imageEdgeInsets_, contentHorizontalAlignment, contentVerticalAlignment);
+    return shifted(image, contentRect, imageEdgeInsets_, contentHorizontalAlignment,
+                   contentVerticalAlignment);
 }
 
 void UIButton::layoutSubviews() {

@@ -45,6 +45,7 @@ void UILabel::setFont(UIFontPtr font) {
 
 void UILabel::setNumberOfLines(int lines) {
     numberOfLines_ = lines < 0 ? 0 : lines;
+    numberOfLinesChosen_ = true;
     invalidateIntrinsicContentSize();
 }
 

@@ -15,6 +15,23 @@ enum class NSLineBreakMode {
     ByTruncatingMiddle
 };
 
+// A label's line-break mode, remembering whether the app chose it or left the phone's default.
+class LabelLineBreakMode {
+  public:
+    LabelLineBreakMode& operator=(NSLineBreakMode mode) {
+        mode_ = mode;
+        chosen_ = true;
+        return *this;
+    }
+    operator NSLineBreakMode() const { return mode_; }
+    bool operator==(NSLineBreakMode mode) const { return mode_ == mode; }
+    bool chosen() const { return chosen_; }
+
+  private:
+    NSLineBreakMode mode_ = NSLineBreakMode::ByTruncatingTail;
+    bool chosen_ = false;
+};
+
 class UILabel : public UIView {
   public:
     explicit UILabel(CGRect frame = CGRectZero);
@@ -33,9 +50,11 @@ class UILabel : public UIView {
     UIColorPtr textColor() const { return textColor_; }
     void setTextColor(UIColorPtr color) { textColor_ = std::move(color); }
     NSTextAlignment textAlignment = NSTextAlignment::Left;
-    NSLineBreakMode lineBreakMode = NSLineBreakMode::ByTruncatingTail;
+    LabelLineBreakMode lineBreakMode;
     int numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int lines);
+    // Whether the app set the number of lines, rather than leaving the default one.
+    bool numberOfLinesChosen() const { return numberOfLinesChosen_; }
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width);
     bool highlighted = false;
@@ -62,6 +81,7 @@ class UILabel : public UIView {
     UIFontPtr font_;
     UIColorPtr textColor_;
     int numberOfLines_ = 1;
+    bool numberOfLinesChosen_ = false;
     double preferredMaxLayoutWidth_ = 0;
 };
 

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
@@ -234,6 +236,34 @@ TEST_F(DevServerTest, PicturesTheCatalogueNamesAreServedFromItsOwnAddress) {
         auto missing = c.Get(path);
         ASSERT_TRUE(missing) << path;
         EXPECT_EQ(missing->status, 404) << path;
+    }
+}
+
+TEST_F(DevServerTest, EveryHeadPictureTheCommentsNameIsAPictureOfTheAskingHost) {
+    auto c = client();
+    const std::string host = "http://127.0.0.1:" + std::to_string(server.port());
+    std::set<std::string> heads;
+    for (const char* vid : {"orvu12_v1", "paging_v1"}) {
+        auto res = c.Get(std::string("/tovik/getcomment?hot=1&vid=") + vid);
+        ASSERT_TRUE(res) << vid;
+        auto reply = nlohmann::json::parse(res->body);
+        for (const char* list : {"hotComments", "comments"}) {
+            for (const auto& comment : reply["data"][list]) {
+                heads.insert(comment.value("head", ""));
+                for (const auto& floor : comment.value("layers", nlohmann::json::array())) {
+                    heads.insert(floor.value("head", ""));
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(heads.empty());
+    for (const auto& head : heads) {
+        ASSERT_EQ(head.rfind(host + "/img/head/", 0), 0u) << head;
+        auto picture = c.Get(head.substr(host.size()));
+        ASSERT_TRUE(picture) << head;
+        EXPECT_EQ(picture->status, 200) << head;
+        EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png") << head;
+        EXPECT_EQ(picture->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << head;
     }
 }
 

@@ -5,6 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "devserver/DevServer.h"
 
@@ -73,6 +77,45 @@ TEST(LiveRoutes, FixturesNameTodayAndThisServerAndStreamsFollowTheChannel) {
     auto other = liveRouteGet(client, "/tovik/livestream?channelId=-1");
     EXPECT_EQ(other["rows"].size(), 2u);
     EXPECT_EQ(liveRouteGet(client, "/tovik/livestream?channelId=9999")["rows"].size(), 0u);
+}
+
+// Every poster and logo the live screens are sent is a picture of this server, logos square.
+TEST(LiveRoutes, ThePicturesTheLiveRepliesNameAreServed) {
+    DevServer server;
+    ASSERT_TRUE(server.start(0));
+    httplib::Client client("127.0.0.1", server.port());
+    std::vector<std::pair<std::string, std::string>> pictures;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& node) {
+        if (node.is_object()) {
+            for (const char* key : {"poster", "icon", "homeImgUrl", "guestImgUrl"}) {
+                if (node.contains(key) && !node[key].get<std::string>().empty()) {
+                    pictures.emplace_back(key, node[key].get<std::string>());
+                }
+            }
+        }
+        if (node.is_structured()) {
+            for (const auto& child : node) {
+                collect(child);
+            }
+        }
+    };
+    collect(liveRouteGet(client, "/tovik/livehall"));
+    collect(liveRouteGet(client, "/tovik/livechannellist?cid=4&date=202601"));
+    ASSERT_GE(pictures.size(), 4u);
+    for (const auto& [key, address] : pictures) {
+        SCOPED_TRACE(address);
+        ASSERT_EQ(address.rfind(server.baseURL() + "/", 0), 0u);
+        auto res = client.Get(address.substr(server.baseURL().size()));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        auto type = res->get_header_value("Content-Type");
+        EXPECT_EQ(type.rfind("image/", 0), 0u) << type;
+        if (type == "image/png" && key != "poster") {
+            ASSERT_GE(res->body.size(), 24u);
+            // The width and height words of the header chunk.
+            EXPECT_EQ(res->body.substr(16, 4), res->body.substr(20, 4)) << "a logo that is not square";
+        }
+    }
 }
 
 }  // namespace

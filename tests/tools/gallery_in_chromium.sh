@@ -40,7 +40,7 @@ browse --window-size=1280,2000 --screenshot="$work/shot.png" "file://$page" > /d
 mkdir -p "$work/shot"
 mv "$work/shot.png" "$work/shot/"
 printf 'shot.png\t0\t1280\t2000\t1\tscreenshot\n' > "$work/shot/steps.tsv"
-"$checker" "$work/shot"
+"$checker" --pixels "$work/shot"
 
 # A picture gone from its folder: the page must say it is missing.
 mkdir -p "$work/missing/run"

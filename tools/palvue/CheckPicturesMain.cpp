@@ -1,17 +1,202 @@
-// palvue-check-pictures FOLDER: reads the pictures a palvue run listed in FOLDER/steps.tsv and checks
-// that each is a PNG of the window's size at its scale, as listed, and not of one colour. Quiet when all
-// hold; else prints what is wrong and exits 1, or 2 when the list is missing or empty.
+// palvue-check-pictures [--pixels] FOLDER: reads the pictures a palvue run listed in FOLDER/steps.tsv and
+// checks that each is a PNG of the window's size at its scale, as listed, and not of one colour, and, from
+// the record of what was drawn beside it (NAME.drawn.tsv), that a person could read it: no text of one view
+// drawn over the still visible text of another, no label's text cut short where the app did not ask for it
+// to be, and no box of a missing picture hiding another view's text. Quiet when all hold; else prints what
+// is wrong and exits 1, or 2 when the list is missing or empty. --pixels checks the pixels alone.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
 namespace {
 
-// What is wrong with one picture, or "" when nothing is.
+// Glyph extents of neighbouring texts touch: an overlap up to this many points each way is none.
+constexpr double kTolerance = 1.0;
+
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+Rect intersection(const Rect& a, const Rect& b) {
+    double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+bool overlapsMuch(const Rect& overlap) {
+    return overlap.w > kTolerance && overlap.h > kTolerance;
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+    constexpr double kSlack = 0.01;
+    return outer.x <= inner.x + kSlack && outer.y <= inner.y + kSlack &&
+           outer.x + outer.w >= inner.x + inner.w - kSlack && outer.y + outer.h >= inner.y + inner.h - kSlack;
+}
+
+std::string show(const Rect& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.1f,%.1f %.1fx%.1f)", r.x, r.y, r.w, r.h);
+    return text;
+}
+
+// One mark of the record, as ViewDrawing writes it.
+struct Mark {
+    std::string kind;
+    Rect rect;
+    // The views from the window down to the one that drew it, each "ID:CLASS".
+    std::vector<std::string> views;
+    std::string cut, textKind, mode, lines, chosen, text;
+
+    const std::string& view() const { return views.back(); }
+    std::string className() const { return view().substr(view().find(':') + 1); }
+    std::string describe() const {
+        std::string path;
+        for (const auto& each : views) {
+            path += (path.empty() ? "" : ">") + each.substr(each.find(':') + 1);
+        }
+        return "\"" + text + "\" of " + className() + " " + show(rect) + " [" + path + "]";
+    }
+};
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator)) {
+        fields.push_back(field);
+    }
+    if (!line.empty() && line.back() == separator) {
+        fields.emplace_back();
+    }
+    return fields;
+}
+
+// The record's marks; false when it is missing or a line is not one.
+bool readRecord(const std::string& path, std::vector<Mark>& marks, std::string& problem) {
+    std::ifstream in(path);
+    if (!in) {
+        problem = "has no record of what was drawn (" + path + ")";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields = split(line, '\t');
+        Mark mark;
+        size_t wanted = 0;
+        if (!fields.empty()) {
+            mark.kind = fields[0];
+            wanted = mark.kind == "text" ? 12 : mark.kind == "missing" ? 7 : mark.kind == "fill" ? 6 : 0;
+        }
+        if (wanted == 0 || fields.size() != wanted) {
+            problem = "has a bad line in its record: " + line;
+            return false;
+        }
+        try {
+            mark.rect = {std::stod(fields[1]), std::stod(fields[2]), std::stod(fields[3]),
+                         std::stod(fields[4])};
+        } catch (const std::exception&) {
+            problem = "has a bad rectangle in its record: " + line;
+            return false;
+        }
+        mark.views = split(fields[5], '>');
+        if (mark.views.empty()) {
+            problem = "has a mark of no view in its record: " + line;
+            return false;
+        }
+        if (mark.kind == "text") {
+            mark.cut = fields[6];
+            mark.textKind = fields[7];
+            mark.mode = fields[8];
+            mark.lines = fields[9];
+            mark.chosen = fields[10];
+            mark.text = fields[11];
+        } else if (mark.kind == "missing") {
+            mark.text = fields[6];
+        }
+        marks.push_back(std::move(mark));
+    }
+    return true;
+}
+
+// Whether an opaque fill drawn after mark `lower` and before mark `upper` hides all of `area`.
+bool hiddenBetween(const std::vector<Mark>& marks, size_t lower, size_t upper, const Rect& area) {
+    for (size_t k = lower + 1; k < upper; ++k) {
+        if (marks[k].kind == "fill" && contains(marks[k].rect, area)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the box of missing picture `box` hides all of `area`: one of the fills it was drawn with (those
+// of its view right after it) does.
+bool boxHides(const std::vector<Mark>& marks, size_t box, const Rect& area) {
+    for (size_t k = box + 1;
+         k < marks.size() && marks[k].kind == "fill" && marks[k].view() == marks[box].view(); ++k) {
+        if (contains(marks[k].rect, area)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A label's cut is the app's own when it asked for a truncating mode itself, or set a limit of lines in the
+// (default) truncating tail mode; any other cut loses text that the screen was meant to show.
+bool cutIsChosen(const Mark& text) {
+    bool truncating = text.mode.rfind("truncating-", 0) == 0;
+    bool modeChosen = text.chosen.rfind("mode", 0) == 0;
+    bool linesChosen = text.chosen.find("lines") != std::string::npos;
+    return truncating && (modeChosen || (linesChosen && text.lines != "0"));
+}
+
+// What a person would find wrong in the picture, from its record.
+std::vector<std::string> faultsOf(const std::vector<Mark>& marks) {
+    std::vector<std::string> faults;
+    std::set<std::pair<std::string, std::string>> reported;
+    for (size_t upper = 0; upper < marks.size(); ++upper) {
+        const Mark& top = marks[upper];
+        if (top.kind == "fill") {
+            continue;
+        }
+        if (top.kind == "text" && top.textKind == "label" && top.cut != "-" && !cutIsChosen(top) &&
+            !hiddenBetween(marks, upper, marks.size(), top.rect) &&
+            reported.insert({"cut", top.view()}).second) {
+            faults.push_back("the label's text " + top.describe() + " is cut (" + top.cut + ") in mode " +
+                             top.mode + " with " + top.lines + " lines, which the app did not ask for");
+        }
+        for (size_t lower = 0; lower < upper; ++lower) {
+            const Mark& under = marks[lower];
+            if (under.kind != "text" || under.view() == top.view()) {
+                continue;
+            }
+            Rect overlap = intersection(top.rect, under.rect);
+            if (!overlapsMuch(overlap) || hiddenBetween(marks, lower, upper, overlap) ||
+                (top.kind == "missing" && !boxHides(marks, upper, overlap)) ||
+                !reported.insert({top.view(), under.view()}).second) {
+                continue;
+            }
+            if (top.kind == "text") {
+                faults.push_back("the text " + top.describe() + " is drawn over the text " +
+                                 under.describe() + " at " + show(overlap));
+            } else {
+                faults.push_back("the box of the missing picture \"" + top.text + "\" of " + top.className() +
+                                 " " + show(top.rect) + " covers the text " + under.describe() + " at " +
+                                 show(overlap));
+            }
+        }
+    }
+    return faults;
+}
+
+// What is wrong with one picture's pixels, or "" when nothing is.
 std::string problemOf(const std::string& path, long width, long height) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
     std::string problem;
@@ -50,11 +235,17 @@ std::string problemOf(const std::string& path, long width, long height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: palvue-check-pictures FOLDER\n";
+    // --pixels: pictures that no palvue drew (a screenshot of a page) have no record to read.
+    bool pixelsOnly = argc == 3 && std::string(argv[1]) == "--pixels";
+    if (argc != 2 && !pixelsOnly) {
+        std::cerr << "usage: palvue-check-pictures [--pixels] FOLDER\n";
         return 2;
     }
-    std::string folder = argv[1];
+    std::string folder = argv[argc - 1];
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    std::string script = folder.substr(folder.find_last_of('/') + 1);
     std::ifstream steps(folder + "/steps.tsv");
     std::string line;
     int pictures = 0;
@@ -66,21 +257,40 @@ int main(int argc, char** argv) {
         double width = 0;
         double height = 0;
         double scale = 0;
+        std::string command;
         std::getline(fields, file, '\t');
         std::getline(fields, number, '\t');
         fields >> width >> height >> scale;
+        fields.ignore(1);
+        std::getline(fields, command);
         ++pictures;
-        if (file.empty() || file.find('/') != std::string::npos || width <= 0 || height <= 0 || scale <= 0) {
+        bool png = file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0;
+        if (!png || file.find('/') != std::string::npos || width <= 0 || height <= 0 || scale <= 0) {
             std::cerr << "check-pictures: a bad line in steps.tsv: " << line << "\n";
             ++wrong;
             continue;
         }
-        std::string problem =
-            problemOf(folder + "/" + file, std::lround(width * scale), std::lround(height * scale));
-        if (!problem.empty()) {
-            std::cerr << "check-pictures: " << file << " (line " << number << ") " << problem << "\n";
-            ++wrong;
+        std::string where = script + " line " + number + " (" + command + "), " + file;
+        std::vector<std::string> problems;
+        if (std::string problem =
+                problemOf(folder + "/" + file, std::lround(width * scale), std::lround(height * scale));
+            !problem.empty()) {
+            problems.push_back(problem);
         }
+        std::vector<Mark> marks;
+        std::string problem;
+        std::string record = folder + "/" + file.substr(0, file.size() - 4) + ".drawn.tsv";
+        if (!pixelsOnly && readRecord(record, marks, problem)) {
+            for (auto& fault : faultsOf(marks)) {
+                problems.push_back(std::move(fault));
+            }
+        } else if (!pixelsOnly) {
+            problems.push_back(problem);
+        }
+        for (const auto& each : problems) {
+            std::cerr << "check-pictures: " << where << ": " << each << "\n";
+        }
+        wrong += problems.empty() ? 0 : 1;
     }
     if (pictures == 0) {
         std::cerr << "check-pictures: no pictures listed in " << folder << "/steps.tsv\n";

@@ -27,17 +27,20 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE] [--first-start]\n"
+    "              [--pictures DIR]\n"
+    "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
+    "  --bundle  folder with Config.dat and the app's resources, App/Resources (key: PALVUE_CONFIG_KEY)\n"
+    "  --script  event script, one command a line (default: standard input)\n"
+    "  --first-start  the home's first start, with the interest survey (else a later start)\n"
+    "  --pictures DIR  a picture of the window after every step that changes it, into DIR, listed\n"
+    "                 in DIR/steps.tsv; `picture NAME` lines write there too\n"
+    "  PALVUE_LOG=1 shows the app's log lines\n"
+    "  --help    this, and the script language\n";
+
 int usage() {
-    std::cerr
-        << "usage: palvue [--home DIR] [--bundle DIR] [--script FILE|-] [--shortcut TYPE] [--first-start]\n"
-           "              [--pictures DIR]\n"
-           "  --home    sandbox home (default: PALVUE_HOME, else ~/.palvue)\n"
-           "  --bundle  folder with Config.dat and menu.json (key: PALVUE_CONFIG_KEY)\n"
-           "  --script  event script, one command a line (default: standard input)\n"
-           "  --first-start  the home's first start, with the interest survey (else a later start)\n"
-           "  --pictures DIR  a picture of the window after every step that changes it, into DIR, listed\n"
-           "                 in DIR/steps.tsv; `picture NAME` lines write there too\n"
-           "  PALVUE_LOG=1 shows the app's log lines\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
     bool firstStart = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage << "\n" << PalvueScript::help();
+            return 0;
+        }
         if (arg == "--first-start") {
             firstStart = true;
             continue;

@@ -83,7 +83,7 @@ bool PalvuePictures::write(const std::string& file, int line, const std::string&
         return true;
     }
     lastFingerprint_ = fingerprint;
-    RawWindowPicture picture = drawWindowRaw(*window);
+    RawWindowPicture picture = drawWindowRecorded(*window, true);
     if (onlyWhenChanged && picture.pixels == last_) {
         return true;
     }
@@ -94,6 +94,14 @@ bool PalvuePictures::write(const std::string& file, int line, const std::string&
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (png.empty() || !out) {
         reason = "cannot write " + path;
+        return false;
+    }
+    // What the picture shows, for the picture check: NAME.drawn.tsv beside NAME.png.
+    std::string recordPath = path.substr(0, path.size() - 4) + ".drawn.tsv";
+    std::ofstream record(recordPath, std::ios::trunc);
+    record << picture.drawn;
+    if (!record) {
+        reason = "cannot write " + recordPath;
         return false;
     }
     if (picture.unknownGlyphs > 0) {

@@ -2,7 +2,9 @@
 // Pictures of the key window for the event script: one for each `picture NAME` command, and, when given a
 // folder, one after every step that changed what the window shows, listed in the folder's "steps.tsv"
 // (picture file, script line, window width and height in points, pixels per point, the step's command) in
-// the order they were taken, so a gallery can show each step under its picture.
+// the order they were taken, so a gallery can show each step under its picture. Beside each NAME.png,
+// NAME.drawn.tsv records what the picture shows as it was drawn (see RawWindowPicture::drawn), which
+// palvue-check-pictures reads.
 
 #include <cstdint>
 #include <string>

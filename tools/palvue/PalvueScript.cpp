@@ -21,6 +21,7 @@
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
 #include "Scenes/Download/QVDownloadController.h"
+#include "Scenes/Download/QVDownloadManagerViewController.h"
 #include "Scenes/History/QVEditableViewController.h"
 #include "Scenes/Player/MoviePlayer/QVMoviePlayerNavLayer.h"
 #include "Scenes/Player/MoviePlayer/QVMovieViewController.h"
@@ -57,6 +58,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -984,7 +986,39 @@ bool downloadShowsEngine(const QVDownloadItem& item, std::string& reason) {
     return false;
 }
 
-// "N WORD": the queue's item N (1 the first) is in that status; "N engine": it shows what the engine holds.
+// The album page on screen shows the item's row as a person reads it: its title, its state in words, and
+// for a download not yet done a bar at its fraction beside that fraction as text.
+bool downloadRowShows(const QVDownloadItem& item, std::string& reason) {
+    auto page = std::dynamic_pointer_cast<QVDownloadAlbumViewController>(PalvueScript::visibleScreen());
+    if (!page) {
+        reason = "no album download page on screen";
+        return false;
+    }
+    std::string title = item.vtitle.empty() ? "第" + item.order + "集" : item.vtitle;
+    for (const auto& row : page->rowViews()) {
+        if (row->titleLabel->text() != title || !isShown(row)) {
+            continue;
+        }
+        auto wanted = QVDownloadListPage::progressRow(item);
+        bool bar = !row->progressView->isHidden();
+        if (row->stateLabel->text() != wanted.state || bar != wanted.progress.has_value() ||
+            (bar && (std::abs(row->progressView->progress() - *wanted.progress) > 0.005 ||
+                     row->amountLabel->text() != wanted.amount))) {
+            reason =
+                "the row of " + title + " shows \"" + row->stateLabel->text() + "\" \"" +
+                row->amountLabel->text() + "\"" +
+                (bar ? " and a bar at " + std::to_string(row->progressView->progress()) : " and no bar") +
+                ", the download is \"" + wanted.state + "\" \"" + wanted.amount + "\"";
+            return false;
+        }
+        return true;
+    }
+    reason = "the page shows no row of " + title;
+    return false;
+}
+
+// "N WORD": the queue's item N (1 the first) is in that status; "N engine": it shows what the engine holds;
+// "N row": the page on screen shows it.
 bool downloadIs(const std::string& value, std::string& reason) {
     std::istringstream parts(value);
     std::size_t position = 0;
@@ -997,6 +1031,9 @@ bool downloadIs(const std::string& value, std::string& reason) {
     }
     if (word == "engine") {
         return downloadShowsEngine(*items[position - 1], reason);
+    }
+    if (word == "row") {
+        return downloadRowShows(*items[position - 1], reason);
     }
     std::string now = downloadStatusWord(items[position - 1]->status);
     if (now != word) {
@@ -1092,6 +1129,169 @@ bool downloadsAgree(const std::string& value, std::string& reason) {
 
 }  // namespace
 
+namespace {
+
+// Commands and checks that wait ask again, and report what changed, this often (run-loop seconds).
+constexpr double kScriptSlice = 0.1;
+
+}  // namespace
+
+const std::vector<PalvueScript::Command>& PalvueScript::commands() {
+    static const std::vector<Command> table = {
+        {"tap", "LABEL",
+         "a view whose accessibility label, title or text is LABEL (also bar buttons); the finger may land "
+         "on the view, what holds it, or another view of its cell; a button of the alert or action sheet on "
+         "screen comes first; else a segment of a segmented control with that title; a control without size "
+         "(its picture missing from the bundle) is pressed by its action; on the play page and the movie "
+         "page a control of the faded bars is brought back by a tap on the video",
+         &PalvueScript::runTap, true},
+        {"press", "CONTROL",
+         "a control without text on the play page on screen: video (the picture: shows or hides the bars), "
+         "back, lock, rotate, play, next, download and share (under the video); on the live movie page video "
+         "and back (its title bar's)",
+         &PalvueScript::runPress, true},
+        {"drag", "X1 Y1 X2 Y2 [SECONDS]",
+         "one finger from a point to a point (window points) over SECONDS (0.3)", &PalvueScript::runDrag,
+         true},
+        {"scroll", "SECONDS X1 Y1 X2 Y2 until TEXT",
+         "drags (0.1 s each, a second apart) until TEXT shows, for at most SECONDS of run-loop time; the "
+         "finger stops before it lifts, so the list does not coast on: drags shorter than the list's height "
+         "on screen show every row they pass",
+         &PalvueScript::runScroll, true},
+        {"type", "TEXT", "text into the first responder (a text field or a text view)",
+         &PalvueScript::runType, true},
+        {"return", "", "the keyboard's return key on the first responder", &PalvueScript::runType, true},
+        {"clear", "", "the clear button of the text field being edited", &PalvueScript::runClear, true},
+        {"pick", "WIDTH HEIGHT",
+         "the person picks a WIDTH x HEIGHT photo (1 to 4096 pixels each) in the picture picker on screen",
+         &PalvueScript::runPick, true},
+        {"open", "URL", "another app hands the application a URL", &PalvueScript::runOpen, false},
+        {"event", "NAME",
+         "background, foreground, active, resign, terminate, memory, or the device's network changing: "
+         "network wifi|cellular|none",
+         &PalvueScript::runEvent, false},
+        {"rotate", "ORIENTATION", "the device turns: portrait, landscape-left, landscape-right",
+         &PalvueScript::runRotate, false},
+        {"wait", "SECONDS", "SECONDS of run-loop time", &PalvueScript::runWait, false},
+        {"within", "SECONDS expect ...",
+         "the check holds within SECONDS of run-loop time (asked again until then)", &PalvueScript::runWithin,
+         false},
+        {"expect", "WHAT ...",
+         "a check of what the app shows or did (the checks below); fails the script when it does not hold",
+         &PalvueScript::runExpect, true},
+        {"hold", "PATH SECONDS", "the devserver holds each reply of PATH back that long (0: answers at once)",
+         &PalvueScript::runHold, false},
+        {"refuse", "history COUNT", "the user service refuses the next COUNT history batches",
+         &PalvueScript::runRefuse, false},
+        {"sms", "PHONE | expire PHONE",
+         "types the SMS code the devserver's user service last sent to PHONE; with expire, the user service "
+         "lets that code expire",
+         &PalvueScript::runSms, false},
+        {"sdk", "wechat|qq|weibo ...",
+         "the outside apps: installed (counts as installed, before the login screen is made); wechat answer "
+         "CODE; qq|weibo answer TOKEN ID (open id or user id); qq profile NICKNAME GENDER; share ok|fail "
+         "(ends the share it was last asked for, well or not)",
+         &PalvueScript::runSdk, false},
+        {"picture", "NAME",
+         "writes the window as it shows now to NAME.png (letters, digits, '-', '_', '.'), into the pictures "
+         "folder when there is one, else the current directory",
+         &PalvueScript::runPicture, true},
+        {"dump", "views|screens", "the view tree of the window, or the screen stack", &PalvueScript::runDump,
+         false},
+        {"quit", "", "ends the script", &PalvueScript::runQuit, false},
+    };
+    return table;
+}
+
+const std::vector<PalvueScript::ExpectCheck>& PalvueScript::checks() {
+    static const std::vector<ExpectCheck> table = {
+        {"screen", "CLASS", "the visible screen is of that class, or was since the previous check",
+         &PalvueScript::expectScreen},
+        {"text", "TEXT",
+         "a visible label, button or text field, or the alert on screen, shows TEXT (a backslash and \"n\" "
+         "for a line break)",
+         &PalvueScript::expectText},
+        {"text-part", "TEXT",
+         "a visible label, button or text field shows a text that holds TEXT (a countdown's changing number "
+         "left out, say)",
+         &PalvueScript::expectTextPart},
+        {"menu", "open|closed | user TEXT",
+         "the side menu is open or closed; user: its header shows that user", &PalvueScript::expectMenu},
+        {"http", "URL", "a GET of URL answers 200", &PalvueScript::expectHttp},
+        {"asked", "PATH K=V... [abandoned] [N]",
+         "the devserver logged a GET of PATH whose query holds these values (decoded), N of them when N is "
+         "given; with \"abandoned\", one its client gave up before the reply came",
+         &PalvueScript::expectAsked},
+        {"unasked", "PATH K=V...", "the devserver logged no such GET", &PalvueScript::expectAsked},
+        {"shared", "TARGET TEXT",
+         "what wechat, moments, weibo, qq, qzone, sms (the message composer on screen) or copy (the "
+         "pasteboard) last received holds TEXT",
+         &PalvueScript::expectShared},
+        {"report", "KEY=VALUE ...",
+         "the last share report the devserver kept carries these values (\"rid=\" for a key sent empty)",
+         &PalvueScript::expectReport},
+        {"session", "stored|empty | picture TEXT | name TEXT",
+         "the secure store's file holds a user record, or none; picture, name: the stored record's "
+         "head-picture address or name holds TEXT",
+         &PalvueScript::expectSession},
+        {"posted", "NAMES",
+         "the login and logout notifications and the movie page's exit notification posted since the last "
+         "such check, in order, separated by spaces (empty for none)",
+         &PalvueScript::expectPosted},
+        {"orientation", "O", "the device is in that orientation (as for rotate)",
+         &PalvueScript::expectOrientation},
+        {"layout", "portrait|landscape", "the visible screen is laid out taller than wide, or wider",
+         &PalvueScript::expectLayout},
+        {"level", "TITLE", "the play page's level button names that level (\"高清\")",
+         &PalvueScript::expectLevel},
+        {"episode", "N", "the play page on screen plays episode N (1 the first)",
+         &PalvueScript::expectEpisode},
+        {"volume", "V", "the play page's video plays at volume V (1 full)", &PalvueScript::expectVolume},
+        {"listened", "ID...", "the comments of these ids are stored as listened",
+         &PalvueScript::expectListened},
+        {"went", "STATE...", "the player went through these states, in this order, since the last such check",
+         &PalvueScript::expectWent},
+        {"place", "Y1 Y2 TEXT", "a view showing TEXT has its top between window heights Y1 and Y2",
+         &PalvueScript::expectPlace},
+        {"whole", "TEXT",
+         "a visible label shows TEXT with none of it cut: every character on its shown lines, each line "
+         "inside the label's width",
+         &PalvueScript::expectWhole},
+        {"page", "TITLE",
+         "the screen shows a web page that has loaded, titled TITLE (its load may take up to 10 s more)",
+         &PalvueScript::expectPage},
+        {"engine", "PATH | playing|stopped",
+         "a GET of PATH on the port of the engine this app started answers 200; playing, stopped: the engine "
+         "still has, or no longer has, a channel for the source the app last handed it",
+         &PalvueScript::expectEngine},
+        {"player", "STATE",
+         "the play page or live movie page on screen has a player in that state (1 playing)",
+         &PalvueScript::expectPlayer},
+        {"played", "SECONDS", "that player has played at least so far into its episode or stream",
+         &PalvueScript::expectPlayer},
+        {"download", "N STATUS | N engine | N row",
+         "the download queue's item N (1 the first) is waiting, preparing, downloading, paused, finished or "
+         "failed; engine: it shows what the engine holds of its task, the same status and progress, past 0; "
+         "row: the album download page on screen shows its row, its title, its state in words and, unless it "
+         "is done or failed, a bar and a text at its fraction",
+         &PalvueScript::expectDownload},
+        {"downloads", "N",
+         "the queue, the store file and the download folder each hold N downloads, the folders being those "
+         "the store names",
+         &PalvueScript::expectDownloads},
+        {"history", "[ALBUM] N", "the store file holds N play-history rows (of that album)",
+         &PalvueScript::expectHistory},
+        {"served", "holds ALBUM | refuses untokened",
+         "the user service's stored play history holds that album; or it refuses a batch sent without the "
+         "user's token",
+         &PalvueScript::expectServed},
+        {"rows", "N", "the history or favourites list on screen shows N rows", &PalvueScript::expectRows},
+        {"offline", "", "the play page's player reads from the local file server",
+         &PalvueScript::expectOffline},
+    };
+    return table;
+}
+
 bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool& quit) {
     std::istringstream words(line);
     std::string command;
@@ -1103,803 +1303,1025 @@ bool PalvueScript::runCommand(const std::string& line, std::string& reason, bool
     } else {
         rest.clear();
     }
-    auto window = UIWindow::keyWindow();
-    // Commands that take no words: a word after one is a slip that would otherwise go unnoticed.
-    for (const char* bare : {"quit", "return", "clear"}) {
-        if (command == bare && !rest.empty()) {
-            reason = command + " takes no words";
-            return false;
-        }
-    }
-    if (command == "quit") {
-        quit = true;
-        return true;
-    }
-    constexpr double kSlice = 0.1;
-    if (command == "hold") {
-        std::istringstream words(rest);
-        std::string path;
-        std::string seconds;
-        std::string extra;
-        words >> path >> seconds >> extra;
-        if (path.rfind('/', 0) != 0 || !numberWord(seconds) || *numberWord(seconds) < 0 || !extra.empty()) {
-            reason = "hold PATH SECONDS";
-            return false;
-        }
-        if (!httpBody(searchServiceHost() + "/dev/hold?path=" + path + "&seconds=" + seconds)) {
-            reason = "the devserver did not take the hold";
-            return false;
-        }
-        return true;
-    }
-    if (command == "wait") {
-        auto given = numberWord(rest);
-        if (!given || *given < 0) {
-            reason = "wait SECONDS";
-            return false;
-        }
-        double seconds = *given;
-        // In slices, so screens and players that come up meanwhile are reported as they come.
-        auto& loop = RunLoop::main();
-        double end = loop.now() + seconds;
-        while (loop.now() < end) {
-            loop.runFor(std::min(kSlice, end - loop.now()));
-            observe();
-        }
-        return true;
-    }
-    if (command == "within") {
-        // Checks again every slice until the check holds, so a slow machine only takes longer.
-        std::istringstream parts(rest);
-        double seconds = 0;
-        std::string check;
-        if (!(parts >> seconds) || seconds <= 0 || !std::getline(parts >> std::ws, check) ||
-            check.rfind("expect ", 0) != 0) {
-            reason = "within SECONDS expect ...";
-            return false;
-        }
-        auto& loop = RunLoop::main();
-        double end = loop.now() + seconds;
-        for (;;) {
-            bool unused = false;
-            if (runCommand(check, reason, unused)) {
-                return true;
-            }
-            if (loop.now() >= end) {
-                reason = "not within " + rest.substr(0, rest.find(' ')) + " s: " + reason;
-                return false;
-            }
-            loop.runFor(std::min(kSlice, end - loop.now()));
-            observe();
-        }
-    }
-    if (command == "rotate") {
-        for (const auto& named : kOrientations) {
-            if (rest == named.name) {
-                UIDevice::currentDevice().setOrientation(named.orientation);
-                if (window) {
-                    window->layoutIfNeeded();
-                }
-                return true;
-            }
-        }
-        reason = "rotate portrait|landscape-left|landscape-right";
+    const auto& table = commands();
+    auto found =
+        std::find_if(table.begin(), table.end(), [&](const Command& c) { return command == c.name; });
+    if (found == table.end()) {
+        reason = "unknown command";
         return false;
     }
-    if (command == "dump") {
-        if (rest == "views") {
-            out_ << (window ? window->recursiveDescription() : std::string("no window\n"));
-        } else if (rest == "screens") {
-            out_ << screenStack();
+    // Commands that take no words: a word after one is a slip that would otherwise go unnoticed.
+    if (*found->words == '\0' && !rest.empty()) {
+        reason = command + " takes no words";
+        return false;
+    }
+    auto window = UIWindow::keyWindow();
+    if (found->needsWindow && !window) {
+        reason = "no window";
+        return false;
+    }
+    Call call{line, command, rest, window, reason, quit};
+    return (this->*found->run)(call);
+}
+
+bool PalvueScript::runExpect(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    std::istringstream parts(rest);
+    std::string what;
+    parts >> what;
+    std::string value;
+    std::getline(parts, value);
+    if (auto start = value.find_first_not_of(' '); start != std::string::npos) {
+        value = value.substr(start);
+    }
+    // A check whose words do not parse would compare against 0 or nothing, and might hold for that.
+    auto words = wordsOf(value);
+    bool counts = std::all_of(words.begin(), words.end(), [](const auto& w) { return countWord(w); });
+    std::string form;
+    if ((what == "player" || what == "played" || what == "volume") && !numberWord(value)) {
+        form = "NUMBER";
+    } else if ((what == "rows" || what == "downloads") && !countWord(value)) {
+        form = "COUNT";
+    } else if (what == "history" && (words.empty() || words.size() > 2 || !countWord(words.back()))) {
+        form = "[ALBUM] COUNT";
+    } else if (what == "went" && !counts) {
+        form = "STATE...";
+    } else if (what == "place" && (words.size() < 3 || !numberWord(words[0]) || !numberWord(words[1]))) {
+        form = "Y1 Y2 TEXT";
+    } else if ((what == "text" || what == "text-part" || what == "whole") && value.empty()) {
+        form = "TEXT";
+    }
+    if (!form.empty()) {
+        reason = "expect " + what + " " + form;
+        return false;
+    }
+    const auto& table = checks();
+    auto found =
+        std::find_if(table.begin(), table.end(), [&](const ExpectCheck& c) { return what == c.what; });
+    if (found == table.end()) {
+        reason = "expect";
+        for (const auto& known : table) {
+            reason += (&known == &table.front() ? " " : "|") + std::string(known.what);
+        }
+        return false;
+    }
+    Check check{what, value, words, call.window, reason};
+    return (this->*found->run)(check);
+}
+
+std::string PalvueScript::help() {
+    // Each command on a line of its own, what it does wrapped beneath, as a person reads a manual.
+    auto entry = [](const std::string& form, const std::string& text) {
+        std::string out = "  " + form + "\n";
+        std::string row = "      ";
+        std::istringstream words(text);
+        std::string word;
+        while (words >> word) {
+            if (row.size() + word.size() + 1 > 100 && row.size() > 6) {
+                out += row + "\n";
+                row = "      ";
+            }
+            row += (row.size() > 6 ? " " : "") + word;
+        }
+        return out + row + "\n";
+    };
+    std::string text =
+        "The event script: one command a line, run against the key window on the main run loop.\n"
+        "Blank lines and lines starting with \"#\" are skipped. A line whose words do not fit its command\n"
+        "(a number that is none, a missing label, a word after a command that takes none) fails, and so "
+        "does\n"
+        "a check that does not hold: palvue then names the line and stops. Each time the visible screen\n"
+        "changes, a line \"screen: ...\" is written; while a play page or movie page is on screen, each "
+        "change\n"
+        "of its player's state writes \"player: state N, played S s\", and so does every further 5 s of "
+        "play.\n"
+        "\nCommands:\n";
+    for (const auto& command : commands()) {
+        text += entry(std::string(command.name) + (*command.words ? " " : "") + command.words, command.help);
+    }
+    text += "\nChecks (expect WHAT ..., or within SECONDS expect WHAT ...):\n";
+    for (const auto& check : checks()) {
+        text +=
+            entry("expect " + std::string(check.what) + (*check.words ? " " : "") + check.words, check.help);
+    }
+    return text;
+}
+
+bool PalvueScript::runTap(Call& call) {
+    const std::string& rest = call.rest;
+    const auto& window = call.window;
+    std::string& reason = call.reason;
+    if (rest.empty()) {
+        reason = "tap LABEL";
+        return false;
+    }
+    // An alert or action sheet lies above everything: its buttons come first.
+    if (AlertRegistry::pressButton(rest)) {
+        RunLoop::main().runFor(UITouchInjector::kTapPause);
+        return true;
+    }
+    if (auto view = findView(rest)) {
+        // A control drawn only by a picture the bundle lacks has no size: no finger can land on it, so
+        // it is pressed by its action, as a bar button is.
+        auto control = std::dynamic_pointer_cast<UIControl>(view);
+        if (control && (view->bounds().size.width <= 0 || view->bounds().size.height <= 0)) {
+            control->sendActionsForControlEvents(UIControlEventTouchUpInside);
+            RunLoop::main().runFor(UITouchInjector::kTapPause);
+            return true;
+        }
+        return tapView(window, view, reason);
+    }
+    if (auto control = controlUnderFadedBars(window, rest)) {
+        return tapView(window, control, reason);
+    }
+    if (auto button = findBarButton(rest)) {
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        return true;
+    }
+    if (auto [control, segment] = findSegment(window, rest); control) {
+        // The finger lands in the middle of that segment.
+        auto bounds = control->bounds();
+        double width = bounds.size.width / static_cast<double>(control->numberOfSegments());
+        auto point = control->convertPointToView(
+            {bounds.origin.x + width * (static_cast<double>(segment) + 0.5), CGRectGetMidY(bounds)}, nullptr);
+        auto landed = UITouchInjector::tapAt(window, point);
+        if (landed != control) {
+            reason = "the finger landed on " + (landed ? landed->className() : std::string("nothing"));
+            return false;
+        }
+        RunLoop::main().runFor(UITouchInjector::kTapPause);
+        return true;
+    }
+    reason = "nothing shows \"" + rest + "\"";
+    return false;
+}
+
+bool PalvueScript::runPress(Call& call) {
+    const std::string& rest = call.rest;
+    const auto& window = call.window;
+    std::string& reason = call.reason;
+    auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
+    auto movie = visibleMoviePlayer();
+    if (!page && !movie) {
+        reason = "no play page or movie page on screen";
+        return false;
+    }
+    // The movie page has the picture and its title bar's back button.
+    std::shared_ptr<UIView> video = page ? page->gestureView : movie->gestureView;
+    std::shared_ptr<UIView> control = page                                ? playPageControl(*page, rest)
+                                      : rest == "video"                   ? video
+                                      : rest == "back" && movie->navLayer ? movie->navLayer->navButton
+                                                                          : nullptr;
+    if (!control) {
+        reason = page ? "press video|back|lock|rotate|play|next|download|share" : "press video|back";
+        return false;
+    }
+    // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
+    // end, since nothing on screen takes a finger while it is animated.
+    // A button drawn only by a picture the bundle lacks has no size: no finger can land on it, so once it
+    // shows, it is pressed as a bar button is, by its action.
+    auto pictureOnly = std::dynamic_pointer_cast<UIControl>(control);
+    if (pictureOnly && control->bounds().size.width > 0 && control->bounds().size.height > 0) {
+        pictureOnly = nullptr;
+    }
+    auto takesFinger = [&] {
+        if (!isShown(control)) {
+            return false;
+        }
+        if (pictureOnly) {
+            return true;
+        }
+        auto bounds = control->bounds();
+        auto center = control->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
+        auto landed = window->hitTest(center);
+        return landed && (landed == control || landed->isDescendantOfView(control.get()));
+    };
+    if (!RunLoop::main().runUntil(takesFinger, 2) && control != video && video && !isShown(control)) {
+        std::string ignored;
+        tapView(window, video, ignored);
+        RunLoop::main().runUntil(takesFinger, 5);
+    }
+    if (!isShown(control)) {
+        reason = "the " + rest + " control is hidden";
+        return false;
+    }
+    if (pictureOnly) {
+        pictureOnly->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        RunLoop::main().runFor(UITouchInjector::kTapPause);
+        return true;
+    }
+    return tapView(window, control, reason);
+}
+
+bool PalvueScript::runDrag(Call& call) {
+    const std::string& rest = call.rest;
+    const auto& window = call.window;
+    std::string& reason = call.reason;
+    auto words = wordsOf(rest);
+    std::vector<double> numbers;
+    for (const auto& word : words) {
+        if (auto number = numberWord(word)) {
+            numbers.push_back(*number);
+        }
+    }
+    if ((words.size() != 4 && words.size() != 5) || numbers.size() != words.size() ||
+        (numbers.size() == 5 && numbers[4] <= 0)) {
+        reason = "drag X1 Y1 X2 Y2 [SECONDS]";
+        return false;
+    }
+    double seconds = numbers.size() == 5 ? numbers[4] : 0.3;
+    UITouchInjector::drag(window, {numbers[0], numbers[1]}, {numbers[2], numbers[3]}, seconds);
+    return true;
+}
+
+bool PalvueScript::runScroll(Call& call) {
+    const std::string& rest = call.rest;
+    const auto& window = call.window;
+    std::string& reason = call.reason;
+    // Drags again and again until the text shows: a list that loads its next page late on a busy
+    // machine only takes more drags.
+    double seconds = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::string until, text;
+    std::istringstream parts(rest);
+    if (!(parts >> seconds >> x1 >> y1 >> x2 >> y2 >> until) || seconds <= 0 || until != "until" ||
+        !std::getline(parts >> std::ws, text) || text.empty()) {
+        reason = "scroll SECONDS X1 Y1 X2 Y2 until TEXT";
+        return false;
+    }
+    auto& loop = RunLoop::main();
+    double end = loop.now() + seconds;
+    while (!findView(text)) {
+        if (loop.now() >= end) {
+            reason = "nothing showed \"" + text + "\" within " + std::to_string(int(seconds)) + " s of drags";
+            return false;
+        }
+        dragToRest(window, {x1, y1}, {x2, y2});
+        double settle = loop.now() + 1;
+        while (loop.now() < settle && !findView(text)) {
+            loop.runFor(kScriptSlice);
+            observe();
+        }
+    }
+    return true;
+}
+
+bool PalvueScript::runType(Call& call) {
+    const std::string& command = call.command;
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    if (command == "type" && rest.empty()) {
+        reason = "type TEXT";
+        return false;
+    }
+    auto responder = UIView::currentFirstResponder();
+    if (auto area = std::dynamic_pointer_cast<UITextView>(responder)) {
+        if (command == "type") {
+            area->typeText(rest);
         } else {
-            reason = "dump views or dump screens";
-            return false;
+            area->pressReturn();
         }
         return true;
     }
-    if (command == "open") {
-        if (rest.empty()) {
-            reason = "open URL";
-            return false;
-        }
-        UIApplication::sharedApplication().handleOpenURL(rest, "");
-        return true;
+    auto field = std::dynamic_pointer_cast<UITextField>(responder);
+    if (!field) {
+        reason = "no text field is editing";
+        return false;
     }
-    if (command == "event") {
-        auto& application = UIApplication::sharedApplication();
-        if (rest == "background") {
-            application.enterBackground();
-        } else if (rest == "foreground") {
-            application.enterForeground();
-        } else if (rest == "active") {
-            application.becomeActive();
-        } else if (rest == "resign") {
-            application.resignActive();
-        } else if (rest == "terminate") {
-            application.terminate();
-        } else if (rest == "memory") {
-            application.receiveMemoryWarning();
-        } else if (rest == "network wifi") {
-            Reachability::setNetworkStatus(ReachableViaWiFi);
-        } else if (rest == "network cellular") {
-            Reachability::setNetworkStatus(ReachableViaWWAN);
-        } else if (rest == "network none") {
-            Reachability::setNetworkStatus(NotReachable);
-        } else {
-            reason = "unknown event";
-            return false;
-        }
-        return true;
+    if (command == "type") {
+        field->typeText(rest);
+    } else {
+        field->pressReturn();
     }
-    if (command == "sdk") {
-        std::istringstream parts(rest);
-        std::string platform, action, first, second;
-        parts >> platform >> action >> first >> second;
-        std::optional<std::string> answer;
-        if (action == "installed") {
-            if (platform == "wechat") {
-                WXApi::setInstalled(true);
-            } else if (platform == "qq") {
-                QQApi::setInstalled(true);
-            } else if (platform == "weibo") {
-                WeiboSDK::setInstalled(true);
-            } else {
-                reason = "sdk wechat|qq|weibo installed";
-                return false;
+    return true;
+}
+
+bool PalvueScript::runClear(Call& call) {
+    std::string& reason = call.reason;
+    auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
+    if (!field || !field->isClearButtonVisible()) {
+        reason = field ? "the field shows no clear button" : "no text field is editing";
+        return false;
+    }
+    field->pressClearButton();
+    return true;
+}
+
+bool PalvueScript::runPick(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    // A person picks a photo in the system picker: W x H pixels, a gradient so a crop shows.
+    int width = 0, height = 0;
+    std::istringstream numbers(rest);
+    auto picker = std::dynamic_pointer_cast<UIImagePickerController>(visibleScreen());
+    if (!(numbers >> width >> height) || width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        reason = "pick WIDTH HEIGHT (1 to 4096)";
+        return false;
+    }
+    if (!picker) {
+        reason = "no picture picker on screen";
+        return false;
+    }
+    auto photo = UIImage::bitmap({static_cast<double>(width), static_cast<double>(height)}, 1);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            photo->pixels()[static_cast<size_t>(y) * width + x] = {
+                static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height), 128, 255};
+        }
+    }
+    if (!picker->pickImage(photo)) {
+        reason = "the picker took no picture";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::runOpen(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    if (rest.empty()) {
+        reason = "open URL";
+        return false;
+    }
+    UIApplication::sharedApplication().handleOpenURL(rest, "");
+    return true;
+}
+
+bool PalvueScript::runEvent(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    auto& application = UIApplication::sharedApplication();
+    if (rest == "background") {
+        application.enterBackground();
+    } else if (rest == "foreground") {
+        application.enterForeground();
+    } else if (rest == "active") {
+        application.becomeActive();
+    } else if (rest == "resign") {
+        application.resignActive();
+    } else if (rest == "terminate") {
+        application.terminate();
+    } else if (rest == "memory") {
+        application.receiveMemoryWarning();
+    } else if (rest == "network wifi") {
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+    } else if (rest == "network cellular") {
+        Reachability::setNetworkStatus(ReachableViaWWAN);
+    } else if (rest == "network none") {
+        Reachability::setNetworkStatus(NotReachable);
+    } else {
+        reason = "unknown event";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::runRotate(Call& call) {
+    const std::string& rest = call.rest;
+    const auto& window = call.window;
+    std::string& reason = call.reason;
+    for (const auto& named : kOrientations) {
+        if (rest == named.name) {
+            UIDevice::currentDevice().setOrientation(named.orientation);
+            if (window) {
+                window->layoutIfNeeded();
             }
             return true;
         }
-        if (action == "profile" && platform == "qq") {
-            if (second.empty()) {
-                reason = "sdk qq profile NICKNAME GENDER";
-                return false;
-            }
-            // nickname, then gender; the picture lies on the devserver.
-            const auto& hosts = TovikAPI::sharedInstance()._hosts;
-            TencentOAuth::setUserInfo(std::map<std::string, std::string>{
-                {"nickname", first},
-                {"gender", second},
-                {"figureurl_qq_2", (hosts ? hosts->user : std::string()) + "/dev/bytes/256"}});
+    }
+    reason = "rotate portrait|landscape-left|landscape-right";
+    return false;
+}
+
+bool PalvueScript::runWait(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    auto given = numberWord(rest);
+    if (!given || *given < 0) {
+        reason = "wait SECONDS";
+        return false;
+    }
+    double seconds = *given;
+    // In slices, so screens and players that come up meanwhile are reported as they come.
+    auto& loop = RunLoop::main();
+    double end = loop.now() + seconds;
+    while (loop.now() < end) {
+        loop.runFor(std::min(kScriptSlice, end - loop.now()));
+        observe();
+    }
+    return true;
+}
+
+bool PalvueScript::runWithin(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    // Checks again every slice until the check holds, so a slow machine only takes longer.
+    std::istringstream parts(rest);
+    double seconds = 0;
+    std::string check;
+    if (!(parts >> seconds) || seconds <= 0 || !std::getline(parts >> std::ws, check) ||
+        check.rfind("expect ", 0) != 0) {
+        reason = "within SECONDS expect ...";
+        return false;
+    }
+    auto& loop = RunLoop::main();
+    double end = loop.now() + seconds;
+    for (;;) {
+        bool unused = false;
+        if (runCommand(check, reason, unused)) {
             return true;
         }
-        if (action == "share") {
-            // The outside app ends the share it was last asked for, well (ok) or not (fail).
-            bool ok = first == "ok";
-            if (first != "ok" && first != "fail") {
-                reason = "sdk wechat|qq|weibo share ok|fail";
-                return false;
-            }
-            bool asked = platform == "wechat"  ? !WXApi::messageRequests().empty()
-                         : platform == "qq"    ? !QQApiInterface::messageRequests().empty()
-                         : platform == "weibo" ? !WeiboSDK::messageRequests().empty()
-                                               : false;
-            if (!asked) {
-                reason = platform + " was asked to share nothing";
-                return false;
-            }
-            answer = platform == "wechat" ? WXApi::shareAnswerURL(ok ? 0 : -2)
-                     : platform == "qq"   ? QQApiInterface::shareAnswerURL(ok ? "0" : "-4")
-                                          : WeiboSDK::shareAnswerURL(ok ? 0 : -1);
-        } else if (action == "answer" && platform == "wechat" && !first.empty()) {
-            answer = WXApi::authAnswerURL(first);
-        } else if (action == "answer" && platform == "qq" && !second.empty()) {
-            answer = TencentOAuth::authAnswerURL(first, second);
-        } else if (action == "answer" && platform == "weibo" && !second.empty()) {
-            answer = WeiboSDK::authAnswerURL(first, second);
-        } else {
-            reason =
-                "sdk wechat|qq|weibo installed, sdk wechat answer CODE, sdk qq|weibo answer TOKEN ID, "
-                "sdk qq profile NICKNAME GENDER, sdk wechat|qq|weibo share ok|fail";
+        if (loop.now() >= end) {
+            reason = "not within " + rest.substr(0, rest.find(' ')) + " s: " + reason;
             return false;
         }
-        if (!answer) {
-            reason = platform + " was asked for nothing";
-            return false;
-        }
-        UIApplication::sharedApplication().handleOpenURL(*answer, platform);
-        return true;
+        loop.runFor(std::min(kScriptSlice, end - loop.now()));
+        observe();
     }
-    if (command == "refuse" && rest.rfind("history ", 0) == 0) {
-        // The user service refuses the next N history batches.
-        if (!countWord(rest.substr(8))) {
-            reason = "refuse history COUNT";
-            return false;
-        }
-        const auto& hosts = TovikAPI::sharedInstance()._hosts;
-        if (!hosts || !httpBody(hosts->user + "/dev/history/refuse?count=" + rest.substr(8))) {
+}
+
+bool PalvueScript::runHold(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    std::istringstream words(rest);
+    std::string path;
+    std::string seconds;
+    std::string extra;
+    words >> path >> seconds >> extra;
+    if (path.rfind('/', 0) != 0 || !numberWord(seconds) || *numberWord(seconds) < 0 || !extra.empty()) {
+        reason = "hold PATH SECONDS";
+        return false;
+    }
+    if (!httpBody(searchServiceHost() + "/dev/hold?path=" + path + "&seconds=" + seconds)) {
+        reason = "the devserver did not take the hold";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::runRefuse(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    if (rest.rfind("history ", 0) != 0) {
+        reason = "refuse history COUNT";
+        return false;
+    }
+    // The user service refuses the next N history batches.
+    if (!countWord(rest.substr(8))) {
+        reason = "refuse history COUNT";
+        return false;
+    }
+    const auto& hosts = TovikAPI::sharedInstance()._hosts;
+    if (!hosts || !httpBody(hosts->user + "/dev/history/refuse?count=" + rest.substr(8))) {
+        reason = "the user service did not answer";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::runSms(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    std::istringstream parts(rest);
+    std::string first, phone;
+    parts >> first >> phone;
+    if (first.empty() || (first == "expire" && phone.empty())) {
+        reason = "sms PHONE or sms expire PHONE";
+        return false;
+    }
+    if (first == "expire") {
+        if (!userServiceHelper("/dev/sms/expire", phone)) {
             reason = "the user service did not answer";
             return false;
         }
         return true;
     }
-    if (command == "sms") {
-        std::istringstream parts(rest);
-        std::string first, phone;
-        parts >> first >> phone;
-        if (first.empty() || (first == "expire" && phone.empty())) {
-            reason = "sms PHONE or sms expire PHONE";
-            return false;
-        }
-        if (first == "expire") {
-            if (!userServiceHelper("/dev/sms/expire", phone)) {
-                reason = "the user service did not answer";
-                return false;
-            }
-            return true;
-        }
-        auto reply = userServiceHelper("/dev/sms/code", first);
-        auto parsed = nlohmann::json::parse(reply.value_or(""), nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("code") || !parsed["code"].is_string()) {
-            reason = "no code was sent to " + first;
-            return false;
-        }
-        auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
-        if (!field) {
-            reason = "no text field is editing";
-            return false;
-        }
-        field->typeText(parsed["code"].get<std::string>());
-        return true;
-    }
-    if (!window) {
-        reason = "no window";
+    auto reply = userServiceHelper("/dev/sms/code", first);
+    auto parsed = nlohmann::json::parse(reply.value_or(""), nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("code") || !parsed["code"].is_string()) {
+        reason = "no code was sent to " + first;
         return false;
     }
-    if (command == "picture") {
-        PalvuePictures here("");
-        return (pictures_ ? *pictures_ : here).writeNamed(rest, currentLine_, line, reason);
-    }
-    if (command == "tap") {
-        if (rest.empty()) {
-            reason = "tap LABEL";
-            return false;
-        }
-        // An alert or action sheet lies above everything: its buttons come first.
-        if (AlertRegistry::pressButton(rest)) {
-            RunLoop::main().runFor(UITouchInjector::kTapPause);
-            return true;
-        }
-        if (auto view = findView(rest)) {
-            // A control drawn only by a picture the bundle lacks has no size: no finger can land on it, so
-            // it is pressed by its action, as a bar button is.
-            auto control = std::dynamic_pointer_cast<UIControl>(view);
-            if (control && (view->bounds().size.width <= 0 || view->bounds().size.height <= 0)) {
-                control->sendActionsForControlEvents(UIControlEventTouchUpInside);
-                RunLoop::main().runFor(UITouchInjector::kTapPause);
-                return true;
-            }
-            return tapView(window, view, reason);
-        }
-        if (auto control = controlUnderFadedBars(window, rest)) {
-            return tapView(window, control, reason);
-        }
-        if (auto button = findBarButton(rest)) {
-            button->sendActionsForControlEvents(UIControlEventTouchUpInside);
-            return true;
-        }
-        if (auto [control, segment] = findSegment(window, rest); control) {
-            // The finger lands in the middle of that segment.
-            auto bounds = control->bounds();
-            double width = bounds.size.width / static_cast<double>(control->numberOfSegments());
-            auto point = control->convertPointToView(
-                {bounds.origin.x + width * (static_cast<double>(segment) + 0.5), CGRectGetMidY(bounds)},
-                nullptr);
-            auto landed = UITouchInjector::tapAt(window, point);
-            if (landed != control) {
-                reason = "the finger landed on " + (landed ? landed->className() : std::string("nothing"));
-                return false;
-            }
-            RunLoop::main().runFor(UITouchInjector::kTapPause);
-            return true;
-        }
-        reason = "nothing shows \"" + rest + "\"";
+    auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
+    if (!field) {
+        reason = "no text field is editing";
         return false;
     }
-    if (command == "press") {
-        auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
-        auto movie = visibleMoviePlayer();
-        if (!page && !movie) {
-            reason = "no play page or movie page on screen";
-            return false;
-        }
-        // The movie page has the picture and its title bar's back button.
-        std::shared_ptr<UIView> video = page ? page->gestureView : movie->gestureView;
-        std::shared_ptr<UIView> control = page                                ? playPageControl(*page, rest)
-                                          : rest == "video"                   ? video
-                                          : rest == "back" && movie->navLayer ? movie->navLayer->navButton
-                                                                              : nullptr;
-        if (!control) {
-            reason = page ? "press video|back|lock|rotate|play|next|download|share" : "press video|back";
-            return false;
-        }
-        // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
-        // end, since nothing on screen takes a finger while it is animated.
-        // A button drawn only by a picture the bundle lacks has no size: no finger can land on it, so once it
-        // shows, it is pressed as a bar button is, by its action.
-        auto pictureOnly = std::dynamic_pointer_cast<UIControl>(control);
-        if (pictureOnly && control->bounds().size.width > 0 && control->bounds().size.height > 0) {
-            pictureOnly = nullptr;
-        }
-        auto takesFinger = [&] {
-            if (!isShown(control)) {
-                return false;
-            }
-            if (pictureOnly) {
-                return true;
-            }
-            auto bounds = control->bounds();
-            auto center =
-                control->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
-            auto landed = window->hitTest(center);
-            return landed && (landed == control || landed->isDescendantOfView(control.get()));
-        };
-        if (!RunLoop::main().runUntil(takesFinger, 2) && control != video && video && !isShown(control)) {
-            std::string ignored;
-            tapView(window, video, ignored);
-            RunLoop::main().runUntil(takesFinger, 5);
-        }
-        if (!isShown(control)) {
-            reason = "the " + rest + " control is hidden";
-            return false;
-        }
-        if (pictureOnly) {
-            pictureOnly->sendActionsForControlEvents(UIControlEventTouchUpInside);
-            RunLoop::main().runFor(UITouchInjector::kTapPause);
-            return true;
-        }
-        return tapView(window, control, reason);
-    }
-    if (command == "pick") {
-        // A person picks a photo in the system picker: W x H pixels, a gradient so a crop shows.
-        int width = 0, height = 0;
-        std::istringstream numbers(rest);
-        auto picker = std::dynamic_pointer_cast<UIImagePickerController>(visibleScreen());
-        if (!(numbers >> width >> height) || width <= 0 || height <= 0 || width > 4096 || height > 4096) {
-            reason = "pick WIDTH HEIGHT (1 to 4096)";
-            return false;
-        }
-        if (!picker) {
-            reason = "no picture picker on screen";
-            return false;
-        }
-        auto photo = UIImage::bitmap({static_cast<double>(width), static_cast<double>(height)}, 1);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                photo->pixels()[static_cast<size_t>(y) * width + x] = {
-                    static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height), 128, 255};
-            }
-        }
-        if (!picker->pickImage(photo)) {
-            reason = "the picker took no picture";
-            return false;
-        }
-        return true;
-    }
-    if (command == "drag") {
-        auto words = wordsOf(rest);
-        std::vector<double> numbers;
-        for (const auto& word : words) {
-            if (auto number = numberWord(word)) {
-                numbers.push_back(*number);
-            }
-        }
-        if ((words.size() != 4 && words.size() != 5) || numbers.size() != words.size() ||
-            (numbers.size() == 5 && numbers[4] <= 0)) {
-            reason = "drag X1 Y1 X2 Y2 [SECONDS]";
-            return false;
-        }
-        double seconds = numbers.size() == 5 ? numbers[4] : 0.3;
-        UITouchInjector::drag(window, {numbers[0], numbers[1]}, {numbers[2], numbers[3]}, seconds);
-        return true;
-    }
-    if (command == "scroll") {
-        // Drags again and again until the text shows: a list that loads its next page late on a busy
-        // machine only takes more drags.
-        double seconds = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        std::string until, text;
-        std::istringstream parts(rest);
-        if (!(parts >> seconds >> x1 >> y1 >> x2 >> y2 >> until) || seconds <= 0 || until != "until" ||
-            !std::getline(parts >> std::ws, text) || text.empty()) {
-            reason = "scroll SECONDS X1 Y1 X2 Y2 until TEXT";
-            return false;
-        }
-        auto& loop = RunLoop::main();
-        double end = loop.now() + seconds;
-        while (!findView(text)) {
-            if (loop.now() >= end) {
-                reason =
-                    "nothing showed \"" + text + "\" within " + std::to_string(int(seconds)) + " s of drags";
-                return false;
-            }
-            dragToRest(window, {x1, y1}, {x2, y2});
-            double settle = loop.now() + 1;
-            while (loop.now() < settle && !findView(text)) {
-                loop.runFor(kSlice);
-                observe();
-            }
-        }
-        return true;
-    }
-    if (command == "clear") {
-        auto field = std::dynamic_pointer_cast<UITextField>(UIView::currentFirstResponder());
-        if (!field || !field->isClearButtonVisible()) {
-            reason = field ? "the field shows no clear button" : "no text field is editing";
-            return false;
-        }
-        field->pressClearButton();
-        return true;
-    }
-    if (command == "type" && rest.empty()) {
-        reason = "type TEXT";
-        return false;
-    }
-    if (command == "type" || command == "return") {
-        auto responder = UIView::currentFirstResponder();
-        if (auto area = std::dynamic_pointer_cast<UITextView>(responder)) {
-            if (command == "type") {
-                area->typeText(rest);
-            } else {
-                area->pressReturn();
-            }
-            return true;
-        }
-        auto field = std::dynamic_pointer_cast<UITextField>(responder);
-        if (!field) {
-            reason = "no text field is editing";
-            return false;
-        }
-        if (command == "type") {
-            field->typeText(rest);
+    field->typeText(parsed["code"].get<std::string>());
+    return true;
+}
+
+bool PalvueScript::runSdk(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    std::istringstream parts(rest);
+    std::string platform, action, first, second;
+    parts >> platform >> action >> first >> second;
+    std::optional<std::string> answer;
+    if (action == "installed") {
+        if (platform == "wechat") {
+            WXApi::setInstalled(true);
+        } else if (platform == "qq") {
+            QQApi::setInstalled(true);
+        } else if (platform == "weibo") {
+            WeiboSDK::setInstalled(true);
         } else {
-            field->pressReturn();
+            reason = "sdk wechat|qq|weibo installed";
+            return false;
         }
         return true;
     }
-    if (command == "expect") {
-        std::istringstream parts(rest);
-        std::string what;
-        parts >> what;
-        std::string value;
-        std::getline(parts, value);
-        if (auto start = value.find_first_not_of(' '); start != std::string::npos) {
-            value = value.substr(start);
-        }
-        // A check whose words do not parse would compare against 0 or nothing, and might hold for that.
-        auto words = wordsOf(value);
-        bool counts = std::all_of(words.begin(), words.end(), [](const auto& w) { return countWord(w); });
-        std::string form;
-        if ((what == "player" || what == "played" || what == "volume") && !numberWord(value)) {
-            form = "NUMBER";
-        } else if ((what == "rows" || what == "downloads") && !countWord(value)) {
-            form = "COUNT";
-        } else if (what == "history" && (words.empty() || words.size() > 2 || !countWord(words.back()))) {
-            form = "[ALBUM] COUNT";
-        } else if (what == "went" && !counts) {
-            form = "STATE...";
-        } else if (what == "place" && (words.size() < 3 || !numberWord(words[0]) || !numberWord(words[1]))) {
-            form = "Y1 Y2 TEXT";
-        } else if ((what == "text" || what == "text-part") && value.empty()) {
-            form = "TEXT";
-        }
-        if (!form.empty()) {
-            reason = "expect " + what + " " + form;
+    if (action == "profile" && platform == "qq") {
+        if (second.empty()) {
+            reason = "sdk qq profile NICKNAME GENDER";
             return false;
         }
-        if (what == "screen") {
-            auto screen = visibleScreen();
-            bool shownAndGone =
-                std::find(shownScreens_.begin(), shownScreens_.end(), value) != shownScreens_.end();
-            if (!shownAndGone && (!screen || screen->className() != value)) {
-                reason = "the screen is " + describeScreen(screen);
-                return false;
-            }
-            return true;
+        // nickname, then gender; the picture lies on the devserver.
+        const auto& hosts = TovikAPI::sharedInstance()._hosts;
+        TencentOAuth::setUserInfo(std::map<std::string, std::string>{
+            {"nickname", first},
+            {"gender", second},
+            {"figureurl_qq_2", (hosts ? hosts->user : std::string()) + "/dev/bytes/256"}});
+        return true;
+    }
+    if (action == "share") {
+        // The outside app ends the share it was last asked for, well (ok) or not (fail).
+        bool ok = first == "ok";
+        if (first != "ok" && first != "fail") {
+            reason = "sdk wechat|qq|weibo share ok|fail";
+            return false;
         }
-        if (what == "text") {
-            value = withLineBreaks(value);
-            auto alert = AlertRegistry::topAlert();
-            bool onAlert = alert && (alert->alertTitle() == value || alert->alertMessage() == value);
-            bool shownAndGone =
-                std::find(goneMessages_.begin(), goneMessages_.end(), value) != goneMessages_.end();
-            if (!onAlert && !shownAndGone && !findView(value)) {
-                reason = "nothing shows \"" + value + "\"";
-                return false;
-            }
-            return true;
+        bool asked = platform == "wechat"  ? !WXApi::messageRequests().empty()
+                     : platform == "qq"    ? !QQApiInterface::messageRequests().empty()
+                     : platform == "weibo" ? !WeiboSDK::messageRequests().empty()
+                                           : false;
+        if (!asked) {
+            reason = platform + " was asked to share nothing";
+            return false;
         }
-        if (what == "text-part") {
-            value = withLineBreaks(value);
-            if (!findIn(window, value, TextMatch::Part)) {
-                reason = "nothing shows a text holding \"" + value + "\"";
-                return false;
-            }
-            return true;
-        }
-        if (what == "menu" && value.rfind("user ", 0) == 0) {
-            auto reveal = std::dynamic_pointer_cast<QVRevealViewController>(window->rootViewController());
-            auto menu = reveal ? std::dynamic_pointer_cast<QVMenuViewController>(reveal->menuViewController)
-                               : nullptr;
-            auto label = menu && menu->headerView ? menu->headerView->userNameLabel.lock() : nullptr;
-            auto name = value.substr(5);
-            if (!label || label->text() != name) {
-                reason =
-                    label ? "the menu's header shows \"" + label->text() + "\"" : "the menu has no header";
-                return false;
-            }
-            return true;
-        }
-        if (what == "menu") {
-            auto reveal = std::dynamic_pointer_cast<QVRevealViewController>(window->rootViewController());
-            bool open = reveal && reveal->menuShowed;
-            if ((value == "open") != open) {
-                reason = std::string("the menu is ") + (open ? "open" : "closed");
-                return false;
-            }
-            return true;
-        }
-        if (what == "http") {
-            return httpAnswers200(value, reason);
-        }
-        if (what == "asked" || what == "unasked") {
-            auto space = value.find(' ');
-            auto path = value.substr(0, space);
-            auto words = space == std::string::npos ? std::string() : value.substr(space + 1);
-            bool asked = devserverWasAsked(path, words, reason);
-            if (what == "unasked" && asked) {
-                reason = "the devserver logged a request to " + path + " with " + words;
-            }
-            return what == "asked" ? asked : !asked && reason.rfind("the devserver logged no ", 0) == 0;
-        }
-        if (what == "shared") {
-            return sharedTo(value, reason);
-        }
-        if (what == "report") {
-            return lastShareReportHas(value, reason);
-        }
-        if (what == "session" && (value.rfind("picture ", 0) == 0 || value.rfind("name ", 0) == 0)) {
-            // The stored record's head-picture address holds the text, or its nickname is the text: what
-            // the next launch would show.
-            bool picture = value.rfind("picture ", 0) == 0;
-            auto record =
-                SecureStore(SecureStore::standard()->path()).stringForKey(QVUserSession::kUserinfoKey);
-            auto parsed = nlohmann::json::parse(record.value_or(""), nullptr, false);
-            std::string field =
-                parsed.is_object() &&
-                        parsed.value(picture ? "imageUrl" : "userNme", nlohmann::json()).is_string()
-                    ? parsed[picture ? "imageUrl" : "userNme"].get<std::string>()
-                    : std::string();
-            auto wanted = value.substr(picture ? 8 : 5);
-            if (picture ? field.find(wanted) == std::string::npos : field != wanted) {
-                reason = std::string("the stored ") + (picture ? "head picture" : "nickname") + " is \"" +
-                         field + "\"";
-                return false;
-            }
-            return true;
-        }
-        if (what == "session") {
-            // Read afresh from the file, as the next launch would.
-            bool stored = SecureStore(SecureStore::standard()->path())
-                              .stringForKey(QVUserSession::kUserinfoKey)
-                              .has_value();
-            if (value != "stored" && value != "empty") {
-                reason = "expect session stored|empty|picture TEXT|name TEXT";
-                return false;
-            }
-            if (stored != (value == "stored")) {
-                reason = stored ? "a session is stored" : "no session is stored";
-                return false;
-            }
-            return true;
-        }
-        if (what == "posted") {
-            std::string seen;
-            for (const auto& name : posted_) {
-                seen += (seen.empty() ? "" : " ") + name;
-            }
-            if (seen != value) {
-                reason = "posted: " + (seen.empty() ? std::string("nothing") : seen);
-                return false;
-            }
-            posted_.clear();
-            return true;
-        }
-        if (what == "orientation") {
-            auto now = orientationName(UIDevice::currentDevice().orientation());
-            if (now != value) {
-                reason = "the device is in " + now;
-                return false;
-            }
-            return true;
-        }
-        if (what == "layout") {
-            auto screen = visibleScreen();
-            if (!screen || (value != "portrait" && value != "landscape")) {
-                reason = screen ? "expect layout portrait|landscape" : "no screen";
-                return false;
-            }
-            auto size = screen->view()->bounds().size;
-            auto now = size.width > size.height ? "landscape" : "portrait";
-            if (now != value) {
-                reason = "the screen is laid out " + std::string(now);
-                return false;
-            }
-            return true;
-        }
-        if (what == "level") {
-            auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
-            if (!page || !page->bottomView) {
-                reason = "no play page on screen";
-                return false;
-            }
-            // The level button names the level in use, also while the bars are hidden.
-            auto shown = page->bottomView->resolutionListButton->currentTitle();
-            if (shown != value) {
-                reason = "the level is " + shown;
-                return false;
-            }
-            return true;
-        }
-        if (what == "episode") {
-            auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
-            if (!page) {
-                reason = "no play page on screen";
-                return false;
-            }
-            if (std::to_string(page->curIndex) != value) {
-                reason = "the page plays episode " + std::to_string(page->curIndex);
-                return false;
-            }
-            return true;
-        }
-        if (what == "volume") {
-            auto player = visiblePlayer();
-            if (!player || !player->player()) {
-                reason = "no play page with a player on screen";
-                return false;
-            }
-            double volume = player->player()->volume();
-            if (std::abs(volume - std::strtod(value.c_str(), nullptr)) > 0.001) {
-                reason = "the video's volume is " + std::to_string(volume);
-                return false;
-            }
-            return true;
-        }
-        if (what == "listened") {
-            std::istringstream ids(value);
-            std::string id;
-            while (ids >> id) {
-                if (!QVWhetherReadModel::judgeWhetherRead(std::strtoll(id.c_str(), nullptr, 10))) {
-                    reason = "comment " + id + " is not marked listened";
-                    return false;
-                }
-            }
-            return true;
-        }
-        if (what == "went") {
-            // The states, in this order, among those the player went through since the last such check.
-            std::istringstream wanted(value);
-            std::size_t at = 0;
-            std::uint64_t state = 0;
-            while (wanted >> state) {
-                while (at < playerStates_.size() && playerStates_[at] != state) {
-                    ++at;
-                }
-                if (at == playerStates_.size()) {
-                    reason = "the player went through " + joinedStates(playerStates_);
-                    return false;
-                }
-                ++at;
-            }
-            playerStates_.clear();
-            return true;
-        }
-        if (what == "place") {
-            // A view showing TEXT whose top lies between two heights of the window.
-            std::istringstream words(value);
-            double top = 0;
-            double bottom = 0;
-            words >> top >> bottom;
-            std::string text;
-            std::getline(words, text);
-            text = text.substr(std::min(text.size(), text.find_first_not_of(' ')));
-            auto window = UIWindow::keyWindow();
-            auto found = findView(text);
-            if (!window || !found) {
-                reason = "nothing shows " + text;
-                return false;
-            }
-            double y = found->convertRectToView(found->bounds(), window.get()).origin.y;
-            if (y < top || y > bottom) {
-                reason = text + " lies at " + std::to_string(y);
-                return false;
-            }
-            return true;
-        }
-        if (what == "page") {
-            return pageTitled(value, reason);
-        }
-        if (what == "engine") {
-            // Asked of the engine this app started, on the port it really holds: another program may
-            // answer on the usual one.
-            auto engine = GlobalSingleton::vrnEngine();
-            int port = engine ? engine->port() : 0;
-            if (port <= 0) {
-                reason = "the engine does not run";
-                return false;
-            }
-            if (value == "playing" || value == "stopped") {
-                // The engine keeps a channel for the source the app last handed it until it is asked to
-                // stop it: its play state answers 200 while it is there and 404 once it is gone.
-                if (vrnCurrentUrl().empty()) {
-                    reason = "the app has handed the engine no source";
-                    return false;
-                }
-                long status = httpStatusOf(engine->statePlayUrl(vrnCurrentUrl()));
-                if (status != (value == "playing" ? 200 : 404)) {
-                    reason = "its play state answers " + std::to_string(status);
-                    return false;
-                }
-                return true;
-            }
-            return httpAnswers200("http://127.0.0.1:" + std::to_string(port) + value, reason);
-        }
-        if (what == "player" || what == "played") {
-            auto shown = shownPlayer();
-            if (!shown) {
-                reason = "no play page or movie page on screen";
-                return false;
-            }
-            double wanted = std::strtod(value.c_str(), nullptr);
-            if (what == "player" && shown->state != static_cast<std::uint64_t>(wanted)) {
-                reason = "the player's state is " + std::to_string(shown->state);
-                return false;
-            }
-            if (what == "played" && shown->played < wanted) {
-                reason = "the player has played " + std::to_string(shown->played) + " s";
-                return false;
-            }
-            return true;
-        }
-        if (what == "download") {
-            return downloadIs(value, reason);
-        }
-        if (what == "downloads") {
-            return downloadsAgree(value, reason);
-        }
-        if (what == "history") {
-            return historyRowsAre(value, reason);
-        }
-        if (what == "served") {
-            return servedHistoryIs(value, reason);
-        }
-        if (what == "rows") {
-            auto list = std::dynamic_pointer_cast<QVEditableViewController>(visibleScreen());
-            auto wanted = std::strtoul(value.c_str(), nullptr, 10);
-            if (!list || list->items().size() != wanted) {
-                reason = list ? "the list shows " + std::to_string(list->items().size()) + " rows"
-                              : "the screen is " + describeScreen(visibleScreen());
-                return false;
-            }
-            return true;
-        }
-        if (what == "offline") {
-            auto player = visiblePlayer();
-            std::string local = GlobalSingleton::getHTTPServerBaseUrl() + "/";
-            if (!player || !player->videoUrl() || player->videoUrl()->absoluteString().rfind(local, 0) != 0) {
-                reason = player && player->videoUrl()
-                             ? "the player reads " + player->videoUrl()->absoluteString()
-                             : "no player with an address on screen";
-                return false;
-            }
-            return true;
-        }
+        answer = platform == "wechat" ? WXApi::shareAnswerURL(ok ? 0 : -2)
+                 : platform == "qq"   ? QQApiInterface::shareAnswerURL(ok ? "0" : "-4")
+                                      : WeiboSDK::shareAnswerURL(ok ? 0 : -1);
+    } else if (action == "answer" && platform == "wechat" && !first.empty()) {
+        answer = WXApi::authAnswerURL(first);
+    } else if (action == "answer" && platform == "qq" && !second.empty()) {
+        answer = TencentOAuth::authAnswerURL(first, second);
+    } else if (action == "answer" && platform == "weibo" && !second.empty()) {
+        answer = WeiboSDK::authAnswerURL(first, second);
+    } else {
         reason =
-            "expect screen|text|menu|http|engine|page|player|played|episode|level|orientation|layout|session|"
-            "posted|download|downloads|history|rows|offline";
+            "sdk wechat|qq|weibo installed, sdk wechat answer CODE, sdk qq|weibo answer TOKEN ID, "
+            "sdk qq profile NICKNAME GENDER, sdk wechat|qq|weibo share ok|fail";
         return false;
     }
-    reason = "unknown command";
-    return false;
+    if (!answer) {
+        reason = platform + " was asked for nothing";
+        return false;
+    }
+    UIApplication::sharedApplication().handleOpenURL(*answer, platform);
+    return true;
+}
+
+bool PalvueScript::runPicture(Call& call) {
+    const std::string& line = call.line;
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    PalvuePictures here("");
+    return (pictures_ ? *pictures_ : here).writeNamed(rest, currentLine_, line, reason);
+}
+
+bool PalvueScript::runDump(Call& call) {
+    const std::string& rest = call.rest;
+    const auto& window = call.window;
+    std::string& reason = call.reason;
+    if (rest == "views") {
+        out_ << (window ? window->recursiveDescription() : std::string("no window\n"));
+    } else if (rest == "screens") {
+        out_ << screenStack();
+    } else {
+        reason = "dump views or dump screens";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::runQuit(Call& call) {
+    bool& quit = call.quit;
+    quit = true;
+    return true;
+}
+
+bool PalvueScript::expectScreen(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto screen = visibleScreen();
+    bool shownAndGone = std::find(shownScreens_.begin(), shownScreens_.end(), value) != shownScreens_.end();
+    if (!shownAndGone && (!screen || screen->className() != value)) {
+        reason = "the screen is " + describeScreen(screen);
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectText(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    value = withLineBreaks(value);
+    auto alert = AlertRegistry::topAlert();
+    bool onAlert = alert && (alert->alertTitle() == value || alert->alertMessage() == value);
+    bool shownAndGone = std::find(goneMessages_.begin(), goneMessages_.end(), value) != goneMessages_.end();
+    if (!onAlert && !shownAndGone && !findView(value)) {
+        reason = "nothing shows \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectTextPart(Check& check) {
+    std::string& value = check.value;
+    const auto& window = check.window;
+    std::string& reason = check.reason;
+    value = withLineBreaks(value);
+    if (!findIn(window, value, TextMatch::Part)) {
+        reason = "nothing shows a text holding \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectMenu(Check& check) {
+    std::string& value = check.value;
+    const auto& window = check.window;
+    std::string& reason = check.reason;
+    if (value.rfind("user ", 0) == 0) {
+        auto reveal = std::dynamic_pointer_cast<QVRevealViewController>(window->rootViewController());
+        auto menu =
+            reveal ? std::dynamic_pointer_cast<QVMenuViewController>(reveal->menuViewController) : nullptr;
+        auto label = menu && menu->headerView ? menu->headerView->userNameLabel.lock() : nullptr;
+        auto name = value.substr(5);
+        if (!label || label->text() != name) {
+            reason = label ? "the menu's header shows \"" + label->text() + "\"" : "the menu has no header";
+            return false;
+        }
+        return true;
+    }
+    auto reveal = std::dynamic_pointer_cast<QVRevealViewController>(window->rootViewController());
+    bool open = reveal && reveal->menuShowed;
+    if ((value == "open") != open) {
+        reason = std::string("the menu is ") + (open ? "open" : "closed");
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectHttp(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return httpAnswers200(value, reason);
+}
+
+bool PalvueScript::expectAsked(Check& check) {
+    const std::string& what = check.what;
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto space = value.find(' ');
+    auto path = value.substr(0, space);
+    auto words = space == std::string::npos ? std::string() : value.substr(space + 1);
+    bool asked = devserverWasAsked(path, words, reason);
+    if (what == "unasked" && asked) {
+        reason = "the devserver logged a request to " + path + " with " + words;
+    }
+    return what == "asked" ? asked : !asked && reason.rfind("the devserver logged no ", 0) == 0;
+}
+
+bool PalvueScript::expectShared(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return sharedTo(value, reason);
+}
+
+bool PalvueScript::expectReport(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return lastShareReportHas(value, reason);
+}
+
+bool PalvueScript::expectSession(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    if (value.rfind("picture ", 0) == 0 || value.rfind("name ", 0) == 0) {
+        // The stored record's head-picture address holds the text, or its nickname is the text: what
+        // the next launch would show.
+        bool picture = value.rfind("picture ", 0) == 0;
+        auto record = SecureStore(SecureStore::standard()->path()).stringForKey(QVUserSession::kUserinfoKey);
+        auto parsed = nlohmann::json::parse(record.value_or(""), nullptr, false);
+        std::string field =
+            parsed.is_object() && parsed.value(picture ? "imageUrl" : "userNme", nlohmann::json()).is_string()
+                ? parsed[picture ? "imageUrl" : "userNme"].get<std::string>()
+                : std::string();
+        auto wanted = value.substr(picture ? 8 : 5);
+        if (picture ? field.find(wanted) == std::string::npos : field != wanted) {
+            reason = std::string("the stored ") + (picture ? "head picture" : "nickname") + " is \"" + field +
+                     "\"";
+            return false;
+        }
+        return true;
+    }
+    // Read afresh from the file, as the next launch would.
+    bool stored =
+        SecureStore(SecureStore::standard()->path()).stringForKey(QVUserSession::kUserinfoKey).has_value();
+    if (value != "stored" && value != "empty") {
+        reason = "expect session stored|empty|picture TEXT|name TEXT";
+        return false;
+    }
+    if (stored != (value == "stored")) {
+        reason = stored ? "a session is stored" : "no session is stored";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectPosted(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    std::string seen;
+    for (const auto& name : posted_) {
+        seen += (seen.empty() ? "" : " ") + name;
+    }
+    if (seen != value) {
+        reason = "posted: " + (seen.empty() ? std::string("nothing") : seen);
+        return false;
+    }
+    posted_.clear();
+    return true;
+}
+
+bool PalvueScript::expectOrientation(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto now = orientationName(UIDevice::currentDevice().orientation());
+    if (now != value) {
+        reason = "the device is in " + now;
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectLayout(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto screen = visibleScreen();
+    if (!screen || (value != "portrait" && value != "landscape")) {
+        reason = screen ? "expect layout portrait|landscape" : "no screen";
+        return false;
+    }
+    auto size = screen->view()->bounds().size;
+    auto now = size.width > size.height ? "landscape" : "portrait";
+    if (now != value) {
+        reason = "the screen is laid out " + std::string(now);
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectLevel(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
+    if (!page || !page->bottomView) {
+        reason = "no play page on screen";
+        return false;
+    }
+    // The level button names the level in use, also while the bars are hidden.
+    auto shown = page->bottomView->resolutionListButton->currentTitle();
+    if (shown != value) {
+        reason = "the level is " + shown;
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectEpisode(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto page = std::dynamic_pointer_cast<QVPlayerViewController>(visibleScreen());
+    if (!page) {
+        reason = "no play page on screen";
+        return false;
+    }
+    if (std::to_string(page->curIndex) != value) {
+        reason = "the page plays episode " + std::to_string(page->curIndex);
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectVolume(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto player = visiblePlayer();
+    if (!player || !player->player()) {
+        reason = "no play page with a player on screen";
+        return false;
+    }
+    double volume = player->player()->volume();
+    if (std::abs(volume - std::strtod(value.c_str(), nullptr)) > 0.001) {
+        reason = "the video's volume is " + std::to_string(volume);
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectListened(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    std::istringstream ids(value);
+    std::string id;
+    while (ids >> id) {
+        if (!QVWhetherReadModel::judgeWhetherRead(std::strtoll(id.c_str(), nullptr, 10))) {
+            reason = "comment " + id + " is not marked listened";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PalvueScript::expectWent(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    // The states, in this order, among those the player went through since the last such check.
+    std::istringstream wanted(value);
+    std::size_t at = 0;
+    std::uint64_t state = 0;
+    while (wanted >> state) {
+        while (at < playerStates_.size() && playerStates_[at] != state) {
+            ++at;
+        }
+        if (at == playerStates_.size()) {
+            reason = "the player went through " + joinedStates(playerStates_);
+            return false;
+        }
+        ++at;
+    }
+    playerStates_.clear();
+    return true;
+}
+
+bool PalvueScript::expectPlace(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    // A view showing TEXT whose top lies between two heights of the window.
+    std::istringstream words(value);
+    double top = 0;
+    double bottom = 0;
+    words >> top >> bottom;
+    std::string text;
+    std::getline(words, text);
+    text = text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+    auto window = UIWindow::keyWindow();
+    auto found = findView(text);
+    if (!window || !found) {
+        reason = "nothing shows " + text;
+        return false;
+    }
+    double y = found->convertRectToView(found->bounds(), window.get()).origin.y;
+    if (y < top || y > bottom) {
+        reason = text + " lies at " + std::to_string(y);
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectWhole(Check& check) {
+    const std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto label = std::dynamic_pointer_cast<UILabel>(findView(value));
+    if (!label) {
+        reason = "no label shows \"" + value + "\"";
+        return false;
+    }
+    // Line breaks drop the spaces they break at.
+    auto withoutSpaces = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    std::string shown;
+    double widest = 0;
+    for (const auto& line : label->visibleLines()) {
+        shown += line.text;
+        widest = std::max(widest, line.width);
+    }
+    double width = label->textDrawingRect(label->bounds()).size.width;
+    if (withoutSpaces(shown) != withoutSpaces(value) || widest > width) {
+        reason = "\"" + value + "\" shows as \"" + shown + "\", " + std::to_string(widest) +
+                 " wide in a label " + std::to_string(width) + " wide";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectPage(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return pageTitled(value, reason);
+}
+
+bool PalvueScript::expectEngine(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    // Asked of the engine this app started, on the port it really holds: another program may
+    // answer on the usual one.
+    auto engine = GlobalSingleton::vrnEngine();
+    int port = engine ? engine->port() : 0;
+    if (port <= 0) {
+        reason = "the engine does not run";
+        return false;
+    }
+    if (value == "playing" || value == "stopped") {
+        // The engine keeps a channel for the source the app last handed it until it is asked to
+        // stop it: its play state answers 200 while it is there and 404 once it is gone.
+        if (vrnCurrentUrl().empty()) {
+            reason = "the app has handed the engine no source";
+            return false;
+        }
+        long status = httpStatusOf(engine->statePlayUrl(vrnCurrentUrl()));
+        if (status != (value == "playing" ? 200 : 404)) {
+            reason = "its play state answers " + std::to_string(status);
+            return false;
+        }
+        return true;
+    }
+    return httpAnswers200("http://127.0.0.1:" + std::to_string(port) + value, reason);
+}
+
+bool PalvueScript::expectPlayer(Check& check) {
+    const std::string& what = check.what;
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto shown = shownPlayer();
+    if (!shown) {
+        reason = "no play page or movie page on screen";
+        return false;
+    }
+    double wanted = std::strtod(value.c_str(), nullptr);
+    if (what == "player" && shown->state != static_cast<std::uint64_t>(wanted)) {
+        reason = "the player's state is " + std::to_string(shown->state);
+        return false;
+    }
+    if (what == "played" && shown->played < wanted) {
+        reason = "the player has played " + std::to_string(shown->played) + " s";
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectDownload(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return downloadIs(value, reason);
+}
+
+bool PalvueScript::expectDownloads(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return downloadsAgree(value, reason);
+}
+
+bool PalvueScript::expectHistory(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return historyRowsAre(value, reason);
+}
+
+bool PalvueScript::expectServed(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    return servedHistoryIs(value, reason);
+}
+
+bool PalvueScript::expectRows(Check& check) {
+    std::string& value = check.value;
+    std::string& reason = check.reason;
+    auto list = std::dynamic_pointer_cast<QVEditableViewController>(visibleScreen());
+    auto wanted = std::strtoul(value.c_str(), nullptr, 10);
+    if (!list || list->items().size() != wanted) {
+        reason = list ? "the list shows " + std::to_string(list->items().size()) + " rows"
+                      : "the screen is " + describeScreen(visibleScreen());
+        return false;
+    }
+    return true;
+}
+
+bool PalvueScript::expectOffline(Check& check) {
+    std::string& reason = check.reason;
+    auto player = visiblePlayer();
+    std::string local = GlobalSingleton::getHTTPServerBaseUrl() + "/";
+    if (!player || !player->videoUrl() || player->videoUrl()->absoluteString().rfind(local, 0) != 0) {
+        reason = player && player->videoUrl() ? "the player reads " + player->videoUrl()->absoluteString()
+                                              : "no player with an address on screen";
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> palvueBundleProblem(const std::string& bundleFolder, bool keySet) {
@@ -1907,7 +2329,7 @@ std::optional<std::string> palvueBundleProblem(const std::string& bundleFolder, 
         "  make one for a devserver (build/bin/devserver --port 0 prints its address) with\n"
         "    export PALVUE_CONFIG_KEY=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \\n')\n"
         "    build/bin/mkconfig --in tools/mkconfig/loopback-config.plist --out " +
-        bundleFolder + "/Config.dat --devserver http://127.0.0.1:PORT\n    cp App/Resources/menu.json " +
+        bundleFolder + "/Config.dat --devserver http://127.0.0.1:PORT\n    cp -r App/Resources/. " +
         bundleFolder +
         "/\n"
         "  or let tools/palvue/road SCRIPT set up a devserver, bundle and home and run the script there.\n";

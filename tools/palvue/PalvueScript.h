@@ -1,92 +1,7 @@
 #pragma once
 // The event script of the headless app: one command a line, run against the key window on the main run
-// loop, so a person or a test can drive the application.
-//   tap LABEL              a view whose accessibility label, title or text is LABEL (also bar buttons);
-//                          the finger may land on the view, what holds it, or another view of its cell;
-//                          a button of the alert or action sheet on screen comes first; else a segment
-//                          of a segmented control with that title; a control without size (its picture
-//                          missing from the bundle) is pressed by its action; on the play page and the
-//                          movie page a control of the faded bars is brought back by a tap on the video
-//   press CONTROL          a control without text on the play page on screen: video (the picture: shows
-//                          or hides the bars), back, lock, rotate, play, next, download and share (under
-//                          the video);
-//                          on the live movie page video and back (its title bar's)
-//   drag X1 Y1 X2 Y2 [S]   one finger from a point to a point (window points) over S seconds (0.3)
-//   scroll N X1 Y1 X2 Y2 until TEXT   drags (0.1 s each, a second apart) until TEXT shows, for at most
-//                          N seconds of run-loop time; the finger stops before it lifts, so the list
-//                          does not coast on: drags shorter than the list's height on screen show every
-//                          row they pass
-//   type TEXT              text into the first responder (a text field or a text view)
-//   return                 the keyboard's return key on the first responder
-//   clear                  the clear button of the text field being edited
-//   open URL               another app hands the application a URL
-//   event NAME             background, foreground, active, resign, terminate, memory, or the device's
-//                          network changing: network wifi|cellular|none
-//   rotate ORIENTATION     the device turns: portrait, landscape-left, landscape-right
-//   wait N                 N seconds of run-loop time
-//   within N expect ...    the check holds within N seconds of run-loop time (asked again until then)
-//   dump views | dump screens
-//   expect screen CLASS    the visible screen is of that class, or was since the previous check
-//   expect text TEXT       a visible label, button or text field, or the alert on screen, shows TEXT
-//                          (a backslash and "n" for a line break)
-//   expect text-part TEXT  a visible label, button or text field shows a text that holds TEXT (a
-//                          countdown's changing number left out, say)
-//   expect menu open|closed
-//   expect http URL        a GET of URL answers 200
-//   expect asked PATH K=V... [abandoned] [N]   the devserver logged a GET of PATH whose query holds these
-//                          values (decoded), N of them when N is given; with "abandoned", one its client
-//                          gave up before the reply came
-//   expect unasked PATH K=V...   it logged none such
-//   hold PATH SECONDS      the devserver holds each reply of PATH back that long (0: answers at once)
-//   expect engine PATH     a GET of PATH on the port of the engine this app started answers 200
-//   expect engine playing|stopped   the engine still has, or no longer has, a channel for the source the
-//                          app last handed it
-//   expect player STATE    the play page or live movie page on screen has a player in that state (1
-//                          playing)
-//   expect played SECONDS  that player has played at least so far into its episode or stream
-//   expect episode N       the play page on screen plays episode N (1 the first)
-//   expect volume V        the play page's video plays at volume V (1 full)
-//   expect went S...       the player went through these states, in this order, since the last such check
-//   expect listened ID...  the comments of these ids are stored as listened
-//   expect place Y1 Y2 TEXT   a view showing TEXT has its top between window heights Y1 and Y2
-//   expect level TITLE     the play page's level button names that level ("高清")
-//   expect orientation O   the device is in that orientation (as for rotate)
-//   expect layout portrait|landscape   the visible screen is laid out taller than wide, or wider
-//   expect page TITLE      the screen shows a web page that has loaded, titled TITLE (its load may take
-//                          up to 10 s more)
-//   sms PHONE              types the SMS code the devserver's user service last sent to PHONE
-//   sms expire PHONE       the user service lets that code expire
-//   sdk wechat|qq|weibo installed   that app counts as installed (before the login screen is made)
-//   sdk wechat answer CODE the WeChat app agrees to the last authorization request with CODE
-//   sdk qq|weibo answer TOKEN ID   QQ or Weibo agrees with that token and open id (QQ) or user id (Weibo)
-//   sdk qq profile NICKNAME GENDER the profile the QQ app gives
-//   sdk wechat|qq|weibo share ok|fail   that app ends the share it was last asked for, well or not
-//   expect shared TARGET TEXT   what wechat, moments, weibo, qq, qzone, sms (the message composer on
-//                          screen) or copy (the pasteboard) last received holds TEXT
-//   expect report KEY=VALUE ...   the last share report the devserver kept carries these values
-//                          ("rid=" for a key sent empty)
-//   pick W H               the person picks a W x H photo in the picture picker on screen
-//   expect session stored|empty   the secure store's file holds a user record, or none
-//   expect session picture TEXT   the stored user record's head-picture address holds TEXT
-//   expect posted NAMES    the login and logout notifications and the movie page's exit notification
-//                          posted since the last such check, in order, separated by spaces (empty for none)
-//   expect download N STATUS   the download queue's item N (1 the first) is waiting, preparing,
-//                          downloading, paused, finished or failed
-//   expect download N engine   that item shows what the engine holds of its task: the same status and
-//                          progress, past 0
-//   expect downloads N     the queue, the store file and the download folder each hold N downloads, the
-//                          folders being those the store names
-//   expect history N      the store file holds N play-history rows
-//   expect rows N         the history or favourites list on screen shows N rows
-//   expect offline         the play page's player reads from the local file server
-//   picture NAME           writes the window as it shows now to NAME.png (letters, digits, '-', '_', '.'),
-//                          into the pictures folder when there is one, else the current directory
-//   quit
-// Blank lines and lines starting with "#" are skipped. A line whose words do not fit its command (a
-// number that is none, a missing label, a word after a command that takes none) fails. Each time the
-// visible screen changes, a line "screen: ..." is written; while a play page or movie page is on screen,
-// each change of its player's state writes "player: state N, played S s", and so does every further 5 s
-// of play.
+// loop, so a person or a test can drive the application. The commands and the checks of `expect` are the
+// tables in PalvueScript.cpp, each with its words and what it does; `palvue --help` prints them.
 
 #include <cstdint>
 #include <functional>
@@ -102,6 +17,7 @@ class PalvuePictures;
 class QVMoviePlayerController;
 class UIViewController;
 class UIView;
+class UIWindow;
 
 class PalvueScript {
   public:
@@ -115,6 +31,8 @@ class PalvueScript {
     bool run(std::istream& in);
     // One command; false with `reason` set when it failed. `quit` is set by the quit command.
     bool runCommand(const std::string& line, std::string& reason, bool& quit);
+    // The language: every command and check with its words and what it does.
+    static std::string help();
     // Pictures of the window after each step and for `picture`; null: `picture` writes to the current
     // directory. Not owned.
     void setPictures(PalvuePictures* pictures) { pictures_ = pictures; }
@@ -127,6 +45,91 @@ class PalvueScript {
     static std::shared_ptr<UIView> findView(const std::string& label);
 
   private:
+    // What a command's handler is given: the line, its first word, the words after it, the key window.
+    struct Call {
+        const std::string& line;
+        const std::string& command;
+        const std::string& rest;
+        std::shared_ptr<UIWindow> window;
+        std::string& reason;
+        bool& quit;
+    };
+    // A command of the language: its name, the words it takes ("" for none), what it does, its handler,
+    // and whether it needs a window on screen.
+    struct Command {
+        const char* name;
+        const char* words;
+        const char* help;
+        bool (PalvueScript::*run)(Call&);
+        bool needsWindow;
+    };
+    // What a check of `expect` is given: its name, the words after it (already checked for their form
+    // where the check has one), the key window.
+    struct Check {
+        const std::string& what;
+        std::string& value;
+        const std::vector<std::string>& words;
+        std::shared_ptr<UIWindow> window;
+        std::string& reason;
+    };
+    struct ExpectCheck {
+        const char* what;
+        const char* words;
+        const char* help;
+        bool (PalvueScript::*run)(Check&);
+    };
+    static const std::vector<Command>& commands();
+    static const std::vector<ExpectCheck>& checks();
+
+    bool runTap(Call& call);
+    bool runPress(Call& call);
+    bool runDrag(Call& call);
+    bool runScroll(Call& call);
+    bool runType(Call& call);
+    bool runClear(Call& call);
+    bool runPick(Call& call);
+    bool runOpen(Call& call);
+    bool runEvent(Call& call);
+    bool runRotate(Call& call);
+    bool runWait(Call& call);
+    bool runWithin(Call& call);
+    bool runExpect(Call& call);
+    bool runHold(Call& call);
+    bool runRefuse(Call& call);
+    bool runSms(Call& call);
+    bool runSdk(Call& call);
+    bool runPicture(Call& call);
+    bool runDump(Call& call);
+    bool runQuit(Call& call);
+    bool expectScreen(Check& check);
+    bool expectText(Check& check);
+    bool expectTextPart(Check& check);
+    bool expectMenu(Check& check);
+    bool expectHttp(Check& check);
+    bool expectAsked(Check& check);
+    bool expectShared(Check& check);
+    bool expectReport(Check& check);
+    bool expectSession(Check& check);
+    bool expectPosted(Check& check);
+    bool expectOrientation(Check& check);
+    bool expectLayout(Check& check);
+    bool expectLevel(Check& check);
+    bool expectEpisode(Check& check);
+    bool expectVolume(Check& check);
+    bool expectListened(Check& check);
+    bool expectWent(Check& check);
+    bool expectPlace(Check& check);
+    bool expectWhole(Check& check);
+    bool expectPage(Check& check);
+    bool expectEngine(Check& check);
+    bool expectPlayer(Check& check);
+    bool expectDownload(Check& check);
+    bool expectDownloads(Check& check);
+    bool expectHistory(Check& check);
+    bool expectServed(Check& check);
+    bool expectRows(Check& check);
+    bool expectOffline(Check& check);
+
     void reportScreenChange();
     // Follows the player of the play page on screen (the page replaces it after a failure).
     void watchPlayer();

@@ -1,70 +1,26 @@
 #include "engine/front/common/LoopbackGuard.h"
 
-#include <arpa/inet.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "engine/front/common/Log.h"
+#include "loopback/LoopbackRule.h"
 
 namespace core::common {
 
 bool LoopbackGuard::enabled() {
-    const char* value = std::getenv("PALVUE_LOOPBACK_ONLY");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+    return loopback::LoopbackRule::enabled();
 }
 
 bool LoopbackGuard::isLoopback(const std::string& host) {
-    std::string name = host;
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
-        name = name.substr(1, name.size() - 2);
-    for (char& c : name)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (!name.empty() && name.back() == '.')
-        name.pop_back();
-    static const std::string kSuffix = ".localhost";
-    if (name == "localhost" || name == "ip6-localhost" ||
-        (name.size() > kSuffix.size() &&
-         name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0))
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, name.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_LOOPBACK(&v6))
-            return true;
-        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-    }
-    return false;
+    return loopback::LoopbackRule::isLoopback(host);
 }
 
 bool LoopbackGuard::inNamespaceRange(const std::string& host) {
-    const char* value = std::getenv("PALVUE_LOOPBACK_ONLY");
-    const char* slash = value != nullptr ? std::strchr(value, '/') : nullptr;
-    if (slash == nullptr)
-        return false;
-    const std::string network(value, slash);
-    char* end = nullptr;
-    const long bits = std::strtol(slash + 1, &end, 10);
-    in_addr base{};
-    in_addr address{};
-    if (end == slash + 1 || *end != '\0' || bits < 8 || bits > 32 ||
-        inet_pton(AF_INET, network.c_str(), &base) != 1 || inet_pton(AF_INET, host.c_str(), &address) != 1)
-        return false;
-    const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
-    // Multicast (a gateway search) reaches the namespaces' own segment alone: they have no router.
-    const uint32_t host32 = ntohl(address.s_addr);
-    return (host32 & mask) == (ntohl(base.s_addr) & mask) || (host32 >> 28) == 0xE;
+    return loopback::LoopbackRule::inNamespaceRange(host);
 }
 
 bool LoopbackGuard::allow(const std::string& host, const char* who) {
-    if (!enabled() || isLoopback(host) || inNamespaceRange(host))
+    if (loopback::LoopbackRule::allow(host, who))
         return true;
-    // Straight to standard error as well as the engine's log: the log may be off or in a file no one reads.
-    std::fprintf(stderr, "loopback guard: refused %s (%s)\n", host.c_str(), who);
+    // The engine's log too: standard error may be a file no one reads.
     Log::error("core::common::LoopbackGuard(%d)::Refused %s outside loopback (%s)", __LINE__, host.c_str(),
                who);
     return false;

@@ -200,7 +200,7 @@ void HttpConnection::start() {
     keepAlive = server->keepAlive;
     maxRequests = server->maxRequests;
     pendingRequests = answeredRequests = 0;
-    readLength = 0;
+    input_.received(0);
     contentLength = 0;
     requestStartTime_ = 0;
     lastActiveTime = now();
@@ -249,7 +249,7 @@ void HttpConnection::readNow() {
     }
     ssize_t count;
     do {
-        count = ::recv(network_->pending, readBuffer.data(), readBuffer.size(), 0);
+        count = ::recv(network_->pending, input_.room(), input_.roomSize(), 0);
     } while (count < 0 && errno == EINTR);
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         doRead();
@@ -316,7 +316,7 @@ void HttpConnection::doRead() {
         return;
     reading = true;
     auto self = shared_from_this();
-    network_->socket->async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
+    network_->socket->async_read_some(asio::buffer(input_.room(), input_.roomSize()),
                                       [self](const boost::system::error_code& error, size_t count) {
                                           self->onRead(error ? error.default_error_condition().value() : 0,
                                                        error == asio::error::eof,
@@ -330,14 +330,14 @@ void HttpConnection::onRead(int error, bool endOfStream, const std::string& mess
         return;
     if (error != 0) {
         CONNECTION_LOG(error, "Read failed from(%s), %d bytes inprogress, requset pending(%d) (%u:%s)",
-                       client.c_str(), static_cast<int>(input.size() + readLength), pendingRequests,
+                       client.c_str(), static_cast<int>(input_.size()), pendingRequests,
                        static_cast<unsigned>(error), message.c_str());
         if (endOfStream) {
             // A client that has sent all it will send still gets every answer it is owed; the close
             // then comes from the write that drains them. No read may wait for the end once more:
             // a socket already at its end signals nothing new.
             peerClosed_ = true;
-            if (!input.empty() && !processBuffered())
+            if (input_.holds() && !processBuffered())
                 return;
             if (pendingRequests > 0 || !output_.empty())
                 return;
@@ -346,7 +346,7 @@ void HttpConnection::onRead(int error, bool endOfStream, const std::string& mess
         return;
     }
     lastActiveTime = now();
-    readLength = count;
+    input_.received(count);
     if (!processBuffered())
         return;
     afterOutput();
@@ -355,20 +355,16 @@ void HttpConnection::onRead(int error, bool endOfStream, const std::string& mess
 bool HttpConnection::processBuffered() {
     bool wasHandling = handling_;
     handling_ = true;
-    while (readLength > 0 || !input.empty()) {
+    while (!input_.empty()) {
         if (finishing_) {
             // After a request whose framing was invalid, nothing that follows can be trusted.
-            input.clear();
-            readLength = 0;
+            input_.clear();
             break;
         }
         if (outputBytes_ > kMaxQueuedOutput || producer_) {
             // Further requests wait, unread, until the answers already queued have been written and a
             // produced body has ended.
-            if (readLength > 0) {
-                input.append(readBuffer.data(), readLength);
-                readLength = 0;
-            }
+            input_.hold();
             break;
         }
         int32_t result = processInput();
@@ -385,18 +381,9 @@ bool HttpConnection::processBuffered() {
 }
 
 int32_t HttpConnection::processInput() {
-    bool fromInput = !input.empty();
-    const char* data;
-    size_t length;
-    if (fromInput) {
-        input.append(readBuffer.data(), readLength);
-        readLength = 0;
-        data = input.data();
-        length = input.size();
-    } else {
-        data = readBuffer.data();
-        length = readLength;
-    }
+    std::span<char> pending = input_.pending();
+    const char* data = pending.data();
+    size_t length = pending.size();
     if (length > kMaxInputSize) {
         CONNECTION_LOG(info, "Read invalid data length(%d/%d) from(%s)", static_cast<int>(length),
                        static_cast<int>(kMaxInputSize), client.c_str());
@@ -434,19 +421,10 @@ int32_t HttpConnection::processInput() {
         body.clear();
     }
     if (consumed > 0) {
-        if (fromInput) {
-            input.erase(0, static_cast<size_t>(consumed));
-        } else {
-            std::memmove(readBuffer.data(), readBuffer.data() + consumed,
-                         readLength - static_cast<size_t>(consumed));
-            readLength -= static_cast<size_t>(consumed);
-        }
+        input_.consume(static_cast<size_t>(consumed));
         return consumed;
     }
-    if (!fromInput && readLength > 0) {
-        input.append(readBuffer.data(), readLength);
-        readLength = 0;
-    }
+    input_.hold();
     return 0;
 }
 
@@ -673,7 +651,7 @@ void HttpConnection::consume(size_t written) {
 }
 
 bool HttpConnection::endsAfterOutput() const {
-    const size_t unhandled = handling_ ? followingBytes_ : readLength + input.size();
+    const size_t unhandled = handling_ ? followingBytes_ : input_.size();
     return pendingRequests <= 0 && !producer_ && unhandled == 0 &&
            (finishing_ || peerClosed_ || (!keepAlive && answeredRequests > 0));
 }
@@ -681,7 +659,7 @@ bool HttpConnection::endsAfterOutput() const {
 void HttpConnection::afterOutput() {
     if (closed)
         return;
-    if (!input.empty() && outputBytes_ <= kMaxQueuedOutput && !processBuffered())
+    if (input_.holds() && outputBytes_ <= kMaxQueuedOutput && !processBuffered())
         return;
     if (!output_.empty()) {
         // The socket is full: the wait for it continues the writing, and reading goes on while the

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <string>
+
 #include <string_view>
+#include "engine/transport/BufferedInput.h"
 
 namespace boost::asio {
 class io_context;
@@ -91,10 +93,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int32_t pendingRequests = 0;
     int32_t answeredRequests = 0;
     int32_t maxRequests = 10;
-    uint64_t readLength = 0;
-    // Left uninitialised: only the `readLength` bytes a read put there are ever looked at.
-    std::array<char, kReadBufferSize> readBuffer;
-    std::string input;
+    BufferedInput<kReadBufferSize> input_;
     std::string method;
     std::string path;
     std::string url;

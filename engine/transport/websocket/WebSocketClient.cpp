@@ -77,9 +77,8 @@ void WebSocketClient::close() {
 void WebSocketClient::connect(const std::string& target) {
     close();
     closed = handshakeDone = closing_ = false;
-    readCount = 0;
+    input_.clear();
     writeQueue.clear();
-    partial.clear();
     fragments.clear();
     responseHeaders.clear();
     accept.clear();
@@ -271,7 +270,7 @@ void WebSocketClient::doRead() {
     auto self = shared_from_this();
     uint64_t generation = network_->generation;
     network_->socket.async_read_some(
-        asio::buffer(readBuffer.data(), readBuffer.size()),
+        asio::buffer(input_.room(), input_.roomSize()),
         [self, generation](const boost::system::error_code& error, size_t count) {
             if (generation != self->network_->generation)
                 return;
@@ -285,13 +284,13 @@ void WebSocketClient::onRead(int error, const std::string& message, size_t count
         return;
     if (error != 0) {
         WS_LOG(trace, "Read failed from(%s), %d bytes inprogress (%u:%s)", remoteEndpoint.c_str(),
-               static_cast<int>(partial.size() + readCount), static_cast<unsigned>(error), message.c_str());
+               static_cast<int>(input_.size()), static_cast<unsigned>(error), message.c_str());
         close();
         if (listener != nullptr)
             listener->onClientClosed(this);
         return;
     }
-    readCount = count;
+    input_.received(count);
     uint64_t generation = network_->generation;
     if (!processInput())
         return;
@@ -304,26 +303,15 @@ bool WebSocketClient::processInput() {
     while (true) {
         if (closing_) {
             // The close has been answered: nothing that follows it is examined.
-            partial.clear();
-            readCount = 0;
+            input_.clear();
             return true;
         }
-        bool fromPartial = !partial.empty();
-        char* data;
-        size_t length;
-        if (fromPartial) {
-            partial.append(readBuffer.data(), readCount);
-            readCount = 0;
-            data = partial.data();
-            length = partial.size();
-        } else {
-            data = readBuffer.data();
-            length = readCount;
-        }
-        if (length == 0)
+        std::span<char> pending = input_.pending();
+        if (pending.empty())
             return true;
         bool wasUpgrading = !handshakeDone;
-        int64_t result = wasUpgrading ? readUpgradeResponse(data, length) : readFrame(data, length);
+        int64_t result = wasUpgrading ? readUpgradeResponse(pending.data(), pending.size())
+                                      : readFrame(pending.data(), pending.size());
         // The listener may have closed or reconnected the client from inside a callback.
         if (generation != network_->generation || closed)
             return false;
@@ -337,19 +325,10 @@ bool WebSocketClient::processInput() {
             return false;
         }
         if (result == 0) {
-            if (!fromPartial) {
-                partial.assign(readBuffer.data(), readCount);
-                readCount = 0;
-            }
+            input_.hold();
             return true;
         }
-        if (fromPartial) {
-            partial.erase(0, static_cast<size_t>(result));
-        } else {
-            std::memmove(readBuffer.data(), readBuffer.data() + result,
-                         readCount - static_cast<size_t>(result));
-            readCount -= static_cast<size_t>(result);
-        }
+        input_.consume(static_cast<size_t>(result));
         if (wasUpgrading && listener != nullptr) {
             listener->onClientOpened(this, 0);
             if (generation != network_->generation || closed)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/transport/BufferedInput.h"
+
 #include "engine/transport/websocket/WebSocketClientListener.h"
 #include "engine/transport/websocket/WebSocketWriteQueue.h"
 
@@ -49,9 +51,7 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
     std::string host;
     std::string hostHeader;
     std::string requestTarget;
-    size_t readCount = 0;
-    std::array<char, kBufferSize> readBuffer{};
-    std::string partial;
+    BufferedInput<kBufferSize> input_;
     WebSocketWriteQueue writeQueue;
     std::string fragments;
     int32_t protocolVersion = 0;

@@ -69,9 +69,8 @@ void WebSocketConnection::close() {
 
 void WebSocketConnection::start() {
     closed = handshakeDone = closeAfterSend = reading = false;
-    readCount = 0;
+    input_.clear();
     writeQueue.clear();
-    partial.clear();
     fragments.clear();
     fragmentCount = 0;
     pongQueuedEnd = 0;
@@ -151,7 +150,7 @@ void WebSocketConnection::doRead() {
         return;
     reading = true;
     auto self = shared_from_this();
-    network_->socket.async_read_some(asio::buffer(readBuffer.data(), readBuffer.size()),
+    network_->socket.async_read_some(asio::buffer(input_.room(), input_.roomSize()),
                                      [self](const boost::system::error_code& error, size_t count) {
                                          self->onRead(error ? error.value() : 0,
                                                       error ? error.message() : std::string(), count);
@@ -165,11 +164,11 @@ void WebSocketConnection::onRead(int error, const std::string& message, size_t c
     lastActiveTime = core::common::getSystemUptime();
     if (error != 0) {
         WSC_LOG(trace, "Read failed from(%s), %d bytes inprogress (%u:%s)", remoteEndpoint.c_str(),
-                static_cast<int>(partial.size() + readCount), static_cast<unsigned>(error), message.c_str());
+                static_cast<int>(input_.size()), static_cast<unsigned>(error), message.c_str());
         fail();
         return;
     }
-    readCount = count;
+    input_.received(count);
     if (processInput())
         doRead();
 }
@@ -178,25 +177,14 @@ bool WebSocketConnection::processInput() {
     while (true) {
         if (closeAfterSend) {
             // The reply is on its way and the connection ends with it: nothing more is examined.
-            partial.clear();
-            readCount = 0;
+            input_.clear();
             return true;
         }
-        bool fromPartial = !partial.empty();
-        char* data;
-        size_t length;
-        if (fromPartial) {
-            partial.append(readBuffer.data(), readCount);
-            readCount = 0;
-            data = partial.data();
-            length = partial.size();
-        } else {
-            data = readBuffer.data();
-            length = readCount;
-        }
-        if (length == 0)
+        std::span<char> pending = input_.pending();
+        if (pending.empty())
             return true;
-        int64_t result = handshakeDone ? readFrame(data, length) : readRequest(data, length);
+        int64_t result = handshakeDone ? readFrame(pending.data(), pending.size())
+                                       : readRequest(pending.data(), pending.size());
         // The listener may have closed the connection from inside a callback.
         if (closed)
             return false;
@@ -205,19 +193,10 @@ bool WebSocketConnection::processInput() {
             return false;
         }
         if (result == 0) {
-            if (!fromPartial) {
-                partial.assign(readBuffer.data(), readCount);
-                readCount = 0;
-            }
+            input_.hold();
             return true;
         }
-        if (fromPartial) {
-            partial.erase(0, static_cast<size_t>(result));
-        } else {
-            std::memmove(readBuffer.data(), readBuffer.data() + result,
-                         readCount - static_cast<size_t>(result));
-            readCount -= static_cast<size_t>(result);
-        }
+        input_.consume(static_cast<size_t>(result));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/transport/BufferedInput.h"
+
 #include "engine/front/common/UrlCodec.h"
 #include "engine/transport/websocket/WebSocketWriteQueue.h"
 
@@ -60,9 +62,7 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
     bool handshakeDone = false;
     bool closeAfterSend = false;
     bool reading = false;
-    size_t readCount = 0;
-    std::array<char, kBufferSize> readBuffer{};
-    std::string partial;
+    BufferedInput<kBufferSize> input_;
     WebSocketWriteQueue writeQueue;
     std::string fragments;
     size_t fragmentCount = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -16,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/AVPlayerLayer.h"
 #include "platform/uikit/AlertRegistry.h"
+#include "platform/uikit/FXBlurView.h"
 #include "platform/uikit/NSTextAttachment.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
@@ -31,6 +33,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIVisualEffectView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/Unicode.h"
 
@@ -79,6 +82,168 @@ Fingerprint* fingerprintOf(cairo_t* cr) {
     return static_cast<Fingerprint*>(cairo_get_user_data(cr, &kFingerprintKey));
 }
 
+// What a pass puts on the canvas that a reader of the picture would look for, in the order it is drawn: each
+// line of text with the view that drew it and whether the layout had to cut it, each opaque fill that hides
+// what lies under it, and each box standing for a picture without pixels; rectangles in window points,
+// after clipping. One line a mark, tab-separated (see drawWindowRecorded). A pass that keeps one on its
+// context (as user data) draws as usual and records besides.
+class DrawnRecorder {
+  public:
+    explicit DrawnRecorder(double scale) : scale_(scale) {}
+
+    void enter(const UIView& view) { enter(&view, view.className()); }
+    // Marks that belong to no view: the status bar, the alerts.
+    void enter(const void* key, const std::string& className) {
+        auto [found, added] = ids_.try_emplace(key, static_cast<int>(ids_.size()) + 1);
+        (void)added;
+        chain_.push_back(std::to_string(found->second) + ":" + className);
+    }
+    void leave() { chain_.pop_back(); }
+
+    // The opacity of the groups being drawn into, all together.
+    double opacity = 1;
+    // Whether a fill of this opacity (of its own) hides what is under it: what shows through one at least
+    // this opaque keeps a fifth of its contrast or less, as under a progress box or a translucent bar.
+    bool hides(double alpha) const { return alpha * opacity >= 0.8 - 1e-9; }
+    // Texts that are part of a picture (a missing picture's caption, the player's stand-in) are no text of
+    // a view.
+    int quiet = 0;
+    // The label whose text is being laid out, if a label's.
+    const UILabel* label = nullptr;
+
+    // `rect` in the context's user space, clipped, in window points; empty when clipped away.
+    CGRect windowRect(cairo_t* cr, CGRect rect) const {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        x0 = std::max(x0, CGRectGetMinX(rect));
+        y0 = std::max(y0, CGRectGetMinY(rect));
+        x1 = std::min(x1, CGRectGetMaxX(rect));
+        y1 = std::min(y1, CGRectGetMaxY(rect));
+        if (x1 <= x0 || y1 <= y0) {
+            return CGRectZero;
+        }
+        double xs[] = {x0, x1};
+        double ys[] = {y0, y1};
+        double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+        for (double x : xs) {
+            for (double y : ys) {
+                double dx = x, dy = y;
+                cairo_user_to_device(cr, &dx, &dy);
+                left = std::min(left, dx / scale_);
+                right = std::max(right, dx / scale_);
+                top = std::min(top, dy / scale_);
+                bottom = std::max(bottom, dy / scale_);
+            }
+        }
+        return CGRectMake(left, top, right - left, bottom - top);
+    }
+
+    // A line of text; `cut` says how the layout cut the text it belongs to ("" when it did not).
+    void text(const CGRect& rect, const std::string& cut, const std::string& shown) {
+        std::string rest = "\t" + (cut.empty() ? std::string("-") : cut);
+        if (label) {
+            rest += std::string("\tlabel\t") + lineBreakName(label->lineBreakMode) + "\t" +
+                    std::to_string(label->numberOfLines()) + "\t" +
+                    (label->lineBreakMode.chosen() ? "mode" : "-") + "," +
+                    (label->numberOfLinesChosen() ? "lines" : "-");
+        } else {
+            rest += "\t-\t-\t-\t-";
+        }
+        mark("text", rect, rest + "\t" + plain(shown));
+    }
+    void fill(const CGRect& rect) { mark("fill", rect, ""); }
+    // Whether every pixel of the image is opaque.
+    bool opaque(const UIImage& image) {
+        auto [found, added] = opaque_.try_emplace(&image, true);
+        if (added) {
+            for (const RGBA& pixel : image.pixels()) {
+                if (pixel.a != 255) {
+                    found->second = false;
+                    break;
+                }
+            }
+        }
+        return found->second;
+    }
+    void missing(const CGRect& rect, const std::string& name) { mark("missing", rect, "\t" + plain(name)); }
+
+    const std::string& lines() const { return lines_; }
+
+  private:
+    static const char* lineBreakName(NSLineBreakMode mode) {
+        switch (mode) {
+            case NSLineBreakMode::ByWordWrapping:
+                return "word-wrapping";
+            case NSLineBreakMode::ByCharWrapping:
+                return "char-wrapping";
+            case NSLineBreakMode::ByClipping:
+                return "clipping";
+            case NSLineBreakMode::ByTruncatingHead:
+                return "truncating-head";
+            case NSLineBreakMode::ByTruncatingTail:
+                return "truncating-tail";
+            case NSLineBreakMode::ByTruncatingMiddle:
+                return "truncating-middle";
+        }
+        return "?";
+    }
+    static std::string plain(std::string text) {
+        for (char& c : text) {
+            if (c == '\t' || c == '\n' || c == '\r') {
+                c = ' ';
+            }
+        }
+        return text;
+    }
+    void mark(const char* kind, const CGRect& rect, const std::string& rest) {
+        if (rect.size.width <= 0 || rect.size.height <= 0) {
+            return;
+        }
+        char box[128];
+        std::snprintf(box, sizeof box, "%s\t%.2f\t%.2f\t%.2f\t%.2f\t", kind, rect.origin.x, rect.origin.y,
+                      rect.size.width, rect.size.height);
+        lines_ += box;
+        for (size_t i = 0; i < chain_.size(); ++i) {
+            lines_ += (i ? ">" : "") + chain_[i];
+        }
+        lines_ += rest + "\n";
+    }
+
+    double scale_;
+    std::unordered_map<const void*, int> ids_;
+    std::unordered_map<const UIImage*, bool> opaque_;
+    std::vector<std::string> chain_;
+    std::string lines_;
+};
+
+const cairo_user_data_key_t kRecorderKey{};
+
+DrawnRecorder* recorderOf(cairo_t* cr) {
+    return static_cast<DrawnRecorder*>(cairo_get_user_data(cr, &kRecorderKey));
+}
+
+// The marks made while it lives belong to `key`'s view (or to the part of the screen it names).
+class RecordedPart {
+  public:
+    RecordedPart(cairo_t* cr, const void* key, const std::string& className) : record_(recorderOf(cr)) {
+        if (record_) {
+            record_->enter(key, className);
+        }
+    }
+    RecordedPart(cairo_t* cr, const UIView& view) : RecordedPart(cr, &view, view.className()) {}
+    ~RecordedPart() {
+        if (record_) {
+            record_->leave();
+        }
+    }
+    RecordedPart(const RecordedPart&) = delete;
+    RecordedPart& operator=(const RecordedPart&) = delete;
+    DrawnRecorder* record() const { return record_; }
+
+  private:
+    DrawnRecorder* record_;
+};
+
 void addMatrix(Fingerprint& print, cairo_t* cr) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -119,6 +284,16 @@ void fill(cairo_t* cr) {
         addSource(*print, cr);
         addPath(*print, cr);
         return;
+    }
+    if (DrawnRecorder* record = recorderOf(cr)) {
+        double alpha = 0;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (cairo_pattern_get_rgba(cairo_get_source(cr), nullptr, nullptr, nullptr, &alpha) ==
+                CAIRO_STATUS_SUCCESS &&
+            record->hides(alpha)) {
+            cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+            record->fill(record->windowRect(cr, CGRectMake(x0, y0, x1 - x0, y1 - y0)));
+        }
     }
     cairo_fill(cr);
 }
@@ -420,6 +595,42 @@ void addText(Fingerprint& print, cairo_t* cr, const NSAttributedString& text, co
     }
 }
 
+// Each line shown of the laid-out text, where it lands on the window, and how the text was cut to fit
+// `own` (the text's rectangle, in the layout's coordinates): ellipsized, lines left out, or glyphs
+// reaching out of it by more than a point (neighbouring lines' glyph extents touch).
+void recordTextLines(DrawnRecorder& record, cairo_t* cr, PangoLayout* layout, int shownLines,
+                     const CGRect& own, const std::string& shown) {
+    constexpr double kSlack = 1;
+    std::vector<std::pair<CGRect, std::string>> lines;
+    const char* cut = pango_layout_is_ellipsized(layout)                 ? "ellipsized"
+                      : pango_layout_get_line_count(layout) > shownLines ? "lines-dropped"
+                                                                         : "";
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int index = 0;
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle ink;
+        pango_layout_iter_get_line_extents(iter, &ink, nullptr);
+        CGRect rect = CGRectMake(ink.x / double(PANGO_SCALE), ink.y / double(PANGO_SCALE),
+                                 ink.width / double(PANGO_SCALE), ink.height / double(PANGO_SCALE));
+        if (*cut == '\0' && rect.size.width > 0 && rect.size.height > 0) {
+            if (CGRectGetMinX(rect) < CGRectGetMinX(own) - kSlack ||
+                CGRectGetMaxX(rect) > CGRectGetMaxX(own) + kSlack) {
+                cut = "clipped";
+            } else if (CGRectGetMinY(rect) < CGRectGetMinY(own) - kSlack ||
+                       CGRectGetMaxY(rect) > CGRectGetMaxY(own) + kSlack) {
+                cut = "clipped-vertically";
+            }
+        }
+        auto start = static_cast<size_t>(std::min<int>(line->start_index, static_cast<int>(shown.size())));
+        lines.emplace_back(rect, shown.substr(start, static_cast<size_t>(line->length)));
+    } while (++index < shownLines && pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    for (const auto& [rect, text] : lines) {
+        record.text(record.windowRect(cr, rect), cut, text);
+    }
+}
+
 // At most this much narrower than the font draws it.
 constexpr double kMostSqueeze = 1.5;
 
@@ -430,6 +641,14 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         return 0;
     }
     cairo_t* cr = painter.cr;
+    // Of a text box thinner than half a pixel nothing shows (cairo would still fill a whole row of pixels
+    // with the glyphs it cuts).
+    double pixelsWide = rect.size.width;
+    double pixelsHigh = rect.size.height;
+    cairo_user_to_device_distance(cr, &pixelsWide, &pixelsHigh);
+    if (std::abs(pixelsWide) < 0.5 || std::abs(pixelsHigh) < 0.5) {
+        return 0;
+    }
     if (Fingerprint* print = fingerprintOf(cr)) {
         addText(*print, cr, text, rect, style);
         return 0;
@@ -519,14 +738,28 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     if (style.centreVertically) {
         y += (rect.size.height - height) / 2;
     }
+    // The phone puts a line's baseline its font's ascender below the line's top. Pango centres the CJK
+    // font's own, taller ascent and descent in the line instead, which set the baseline lower and cut the
+    // descenders of a label as high as its line: the glyphs are lifted to the phone's baseline.
+    UIFontPtr firstFont = paragraph.font ? paragraph.font
+                          : style.font   ? style.font
+                                         : TextLayout::defaultFont();
+    double lift =
+        firstFont ? pango_layout_get_baseline(layout) / double(PANGO_SCALE) - firstFont->ascender() : 0;
     // Lines beyond the limit (for modes that do not truncate) stay out.
     cairo_rectangle(cr, rect.origin.x, y, rect.size.width, height + 0.5);
     clip(cr);
+    y -= lift;
     cairo_translate(cr, x, y);
     // Laid out under the transform before the narrowing, which then draws glyphs and their places alike
     // (laid out again under it, the glyphs would narrow but keep their distances).
     cairo_scale(cr, 1 / squeeze, 1);
     cairo_move_to(cr, 0, 0);
+    if (DrawnRecorder* record = recorderOf(cr); record && record->quiet == 0) {
+        CGRect own = CGRectMake((rect.origin.x - x) * squeeze, rect.origin.y - y, rect.size.width * squeeze,
+                                rect.size.height);
+        recordTextLines(*record, cr, layout, shownLines, own, shown);
+    }
     pango_cairo_show_layout(cr, layout);
     painter.unknownGlyphs += pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
@@ -646,9 +879,31 @@ void addImage(Fingerprint& print, const UIImage& image) {
     }
 }
 
+// Records the box of a picture without pixels, whose own caption is no text of a view.
+class RecordedMissingBox {
+  public:
+    RecordedMissingBox(cairo_t* cr, const UIImage& image, const CGRect& rect) : record_(recorderOf(cr)) {
+        if (record_) {
+            record_->missing(record_->windowRect(cr, rect), image.name());
+            ++record_->quiet;
+        }
+    }
+    ~RecordedMissingBox() {
+        if (record_) {
+            --record_->quiet;
+        }
+    }
+    RecordedMissingBox(const RecordedMissingBox&) = delete;
+    RecordedMissingBox& operator=(const RecordedMissingBox&) = delete;
+
+  private:
+    DrawnRecorder* record_;
+};
+
 // A picture without pixels (an asset not shipped, a download not come yet): a light box with its name,
 // so that the layout stays visible.
 void drawMissingImage(Painter& painter, const UIImage& image, const CGRect& rect) {
+    RecordedMissingBox recorded(painter.cr, image, rect);
     cairo_t* cr = painter.cr;
     fillRect(cr, rect, UIColor(0.92, 0.92, 0.93));
     save(cr);
@@ -692,6 +947,9 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
     save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     clip(cr);
+    if (DrawnRecorder* record = recorderOf(cr); record && record->hides(1) && record->opaque(image)) {
+        record->fill(record->windowRect(cr, resizable ? rect : placeImage(image.size(), rect, mode)));
+    }
     if (resizable) {
         // Nine parts: the corners keep their size, the edges and the middle stretch.
         double iw = image.size().width;
@@ -736,7 +994,14 @@ void drawLabel(Painter& painter, const UILabel& label) {
     if (label.highlighted && label.highlightedTextColor) {
         text = NSAttributedString(text.string(), {.font = label.font(), .foregroundColor = style.color});
     }
+    DrawnRecorder* record = recorderOf(painter.cr);
+    if (record) {
+        record->label = &label;
+    }
     drawText(painter, text, label.textDrawingRect(label.bounds()), style);
+    if (record) {
+        record->label = nullptr;
+    }
 }
 
 UIFontPtr orDefault(const UIFontPtr& font, double size) {
@@ -910,26 +1175,68 @@ void drawSegments(Painter& painter, const UISegmentedControl& control) {
         return;
     }
     UIColor tint = control.tintColor ? *control.tintColor : kPictureTint;
-    double width = bounds.size.width / count;
+    UIImagePtr normalBackground = control.backgroundImageForState(UIControlStateNormal);
+    // Pictures set for the control replace the tinted look: no fill, no outline, and titles without a
+    // colour of their own keep the text colour rather than the tint.
+    bool pictured = normalBackground || control.backgroundImageForState(UIControlStateSelected);
+    NSTextAttributes normalAttributes = control.titleTextAttributesForState(UIControlStateNormal);
+    auto stateOf = [&control](size_t i) {
+        return static_cast<long>(i) == control.selectedSegmentIndex() ? UIControlStateSelected
+                                                                      : UIControlStateNormal;
+    };
     for (size_t i = 0; i < count; ++i) {
-        CGRect segment = CGRectMake(bounds.origin.x + width * i, bounds.origin.y, width, bounds.size.height);
-        bool selected = static_cast<long>(i) == control.selectedSegmentIndex();
-        if (selected) {
+        CGRect segment = control.rectForSegmentAtIndex(i);
+        unsigned state = stateOf(i);
+        bool selected = state == UIControlStateSelected;
+        if (pictured) {
+            UIImagePtr background = control.backgroundImageForState(state);
+            if (!background) {
+                background = normalBackground;
+            }
+            if (background) {
+                drawImage(painter, *background, segment, UIViewContentMode::ScaleToFill);
+            }
+        } else if (selected) {
             fillRect(cr, segment, tint);
         }
-        NSTextAttributes attributes =
-            control.titleTextAttributesForState(selected ? UIControlStateSelected : UIControlStateNormal);
-        TextStyle style{orDefault(attributes.font, 13),
-                        attributes.foregroundColor
-                            ? attributes.foregroundColor
-                            : std::make_shared<UIColor>(selected ? UIColor(1, 1, 1) : tint),
-                        NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
+        // A state's attributes fall back to the normal ones for what they do not set.
+        NSTextAttributes attributes = control.titleTextAttributesForState(state);
+        if (!attributes.font) {
+            attributes.font = normalAttributes.font;
+        }
+        if (!attributes.foregroundColor && (pictured || !selected)) {
+            attributes.foregroundColor = normalAttributes.foregroundColor;
+        }
+        UIColor plain = pictured ? UIColor(0, 0, 0) : selected ? UIColor(1, 1, 1) : tint;
+        TextStyle style{
+            orDefault(attributes.font, 13),
+            attributes.foregroundColor ? attributes.foregroundColor : std::make_shared<UIColor>(plain),
+            NSTextAlignment::Center, 1, NSLineBreakMode::ByTruncatingTail};
         drawPlainText(painter, control.titleForSegmentAtIndex(i), segment, style);
     }
-    roundedRectPath(cr, CGRectInset(bounds, 0.5, 0.5), 4);
-    setSource(cr, tint);
-    cairo_set_line_width(cr, 1);
-    stroke(cr);
+    if (!pictured) {
+        roundedRectPath(cr, CGRectInset(bounds, 0.5, 0.5), 4);
+        setSource(cr, tint);
+        cairo_set_line_width(cr, 1);
+        stroke(cr);
+        return;
+    }
+    // Each divider is centred on the edge between two segments, chosen by the states on its two sides;
+    // the one between two normal segments stands for any pair without a picture of its own.
+    UIImagePtr normalDivider = control.dividerImage(UIControlStateNormal, UIControlStateNormal);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        UIImagePtr divider = control.dividerImage(stateOf(i), stateOf(i + 1));
+        if (!divider) {
+            divider = normalDivider;
+        }
+        if (!divider) {
+            continue;
+        }
+        double width = divider->size().width;
+        double edge = CGRectGetMaxX(control.rectForSegmentAtIndex(i));
+        drawImage(painter, *divider, CGRectMake(edge - width / 2, bounds.origin.y, width, bounds.size.height),
+                  UIViewContentMode::ScaleToFill);
+    }
 }
 
 void drawSpinner(Painter& painter, const UIActivityIndicatorView& spinner) {
@@ -1106,25 +1413,192 @@ void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     }
 }
 
-// The player's picture is not decoded: a dark box with the time it has reached.
+// The player's picture at its current time, placed under the layer's video gravity over black. The
+// picture is decoded only when pixels are drawn: a fingerprint takes the item and its time instead.
 void drawPlayerArea(Painter& painter, const UIView& view, const AVPlayerLayer& layer) {
+    cairo_t* cr = painter.cr;
     CGRect bounds = view.bounds();
-    fillRect(painter.cr, bounds, UIColor(0.07, 0.07, 0.08));
+    fillRect(cr, bounds, UIColor(0, 0, 0));
     const AVPlayerPtr& player = layer.player();
-    if (!player || !player->currentItem()) {
+    if (!player || !player->currentItem() || bounds.size.width <= 0 || bounds.size.height <= 0) {
         return;
     }
-    double seconds = CMTimeGetSeconds(player->currentItem()->currentTime());
-    if (!std::isfinite(seconds) || seconds < 0) {
-        seconds = 0;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("video");
+        print->add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(player->currentItem().get())));
+        if (const auto& asset = player->currentItem()->asset()) {
+            print->add(asset->URL());
+        }
+        print->add(CMTimeGetSeconds(player->currentItem()->currentTime()));
+        print->add(layer.videoGravity);
+        addMatrix(*print, cr);
+        return;
     }
-    long whole = static_cast<long>(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
-    TextStyle style{UIFont::systemFontOfSize(std::clamp(bounds.size.height / 10, 9.0, 14.0)),
-                    UIColor::colorWithWhite(0.75, 1), NSTextAlignment::Center, 1,
-                    NSLineBreakMode::ByClipping};
-    drawPlainText(painter, text, bounds, style);
+    // Pixels per point along each side of the view, however it is turned.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double scaleX = std::hypot(m.xx, m.yx);
+    double scaleY = std::hypot(m.xy, m.yy);
+    if (scaleX <= 0 || scaleY <= 0) {
+        return;
+    }
+    auto pixels = [](double side) { return static_cast<int>(std::lround(std::clamp(side, 1.0, 16384.0))); };
+    auto picture =
+        layer.currentPicture(pixels(bounds.size.width * scaleX), pixels(bounds.size.height * scaleY));
+    if (!picture) {
+        return;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(picture->pixels.data()), CAIRO_FORMAT_RGB24, picture->width,
+        picture->height, picture->width * static_cast<int>(sizeof(std::uint32_t)));
+    save(cr);
+    cairo_rectangle(cr, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    clip(cr);
+    cairo_translate(cr, CGRectGetMidX(bounds) - picture->width / scaleX / 2,
+                    CGRectGetMidY(bounds) - picture->height / scaleY / 2);
+    cairo_scale(cr, 1 / scaleX, 1 / scaleY);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    paint(cr);
+    restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+// ---- blurs ----
+
+// One line of premultiplied pixels (`step` apart) averaged over a box reaching `half` pixels each way, the
+// edge pixels standing in for those beyond.
+void boxBlurLine(std::uint32_t* pixels, int count, int step, int half, std::vector<std::uint32_t>& line) {
+    line.resize(count);
+    for (int i = 0; i < count; ++i) {
+        line[i] = pixels[static_cast<size_t>(i) * step];
+    }
+    auto at = [&line, count](int i) { return line[std::clamp(i, 0, count - 1)]; };
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    auto add = [&sums](std::uint32_t pixel, int sign) {
+        for (int c = 0; c < 4; ++c) {
+            sums[c] +=
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(sign) * ((pixel >> (8 * c)) & 0xff));
+        }
+    };
+    for (int k = -half; k <= half; ++k) {
+        add(at(k), 1);
+    }
+    const std::uint64_t width = 2 * half + 1;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) {
+            out |= static_cast<std::uint32_t>((sums[c] + width / 2) / width) << (8 * c);
+        }
+        pixels[static_cast<size_t>(i) * step] = out;
+        add(at(i + half + 1), 1);
+        add(at(i - half), -1);
+    }
+}
+
+// Replaces what the canvas holds under `rect` (in user space, within the clip) by its blur.
+void blurCanvasUnder(cairo_t* cr, const CGRect& rect, double radius, int iterations) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    int half = static_cast<int>(std::lround(radius * std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)) / 2));
+    if (half <= 0 || iterations <= 0) {
+        return;
+    }
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (CGPoint corner : {CGPoint{CGRectGetMinX(rect), CGRectGetMinY(rect)},
+                           CGPoint{CGRectGetMaxX(rect), CGRectGetMinY(rect)},
+                           CGPoint{CGRectGetMinX(rect), CGRectGetMaxY(rect)},
+                           CGPoint{CGRectGetMaxX(rect), CGRectGetMaxY(rect)}}) {
+        cairo_user_to_device(cr, &corner.x, &corner.y);
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        left = std::max(left, -offsetX);
+        top = std::max(top, -offsetY);
+        right = std::min(right, cairo_image_surface_get_width(target) - offsetX);
+        bottom = std::min(bottom, cairo_image_surface_get_height(target) - offsetY);
+    }
+    int x = static_cast<int>(std::floor(left));
+    int y = static_cast<int>(std::floor(top));
+    int width = static_cast<int>(std::ceil(right)) - x;
+    int height = static_cast<int>(std::ceil(bottom)) - y;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* copy = cairo_create(region);
+    cairo_set_source_surface(copy, target, -x, -y);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    cairo_surface_flush(region);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(region));
+    int stride = cairo_image_surface_get_stride(region) / 4;
+    std::vector<std::uint32_t> line;
+    for (int pass = 0; pass < iterations; ++pass) {
+        for (int row = 0; row < height; ++row) {
+            boxBlurLine(pixels + static_cast<size_t>(row) * stride, width, 1, half, line);
+        }
+        for (int column = 0; column < width; ++column) {
+            boxBlurLine(pixels + column, height, stride, half, line);
+        }
+    }
+    cairo_surface_mark_dirty(region);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, region, x, y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(region);
+}
+
+// A blur view shows what was drawn under it so far, blurred, with its tint over it.
+void drawBlurUnder(Painter& painter, const CGRect& rect, double radius, int iterations, const UIColor* tint) {
+    cairo_t* cr = painter.cr;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("blur");
+        addMatrix(*print, cr);
+        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, radius}) {
+            print->add(v);
+        }
+        print->add(static_cast<std::uint64_t>(iterations));
+    } else {
+        blurCanvasUnder(cr, rect, radius, iterations);
+    }
+    if (tint && tint->alpha() > 0) {
+        fillRect(cr, rect, *tint);
+    }
+}
+
+// The system blur styles as the phone draws them: the radius of their blur and the tint over it.
+void drawVisualEffect(Painter& painter, const UIVisualEffectView& view) {
+    if (!view.effect) {
+        return;
+    }
+    switch (view.effect->style()) {
+        case UIBlurEffectStyle::ExtraLight: {
+            UIColor tint(0.97, 0.97, 0.97, 0.82);
+            drawBlurUnder(painter, view.bounds(), 20, 3, &tint);
+            break;
+        }
+        case UIBlurEffectStyle::Light: {
+            UIColor tint(1, 1, 1, 0.3);
+            drawBlurUnder(painter, view.bounds(), 30, 3, &tint);
+            break;
+        }
+        case UIBlurEffectStyle::Dark: {
+            UIColor tint(0.11, 0.11, 0.11, 0.73);
+            drawBlurUnder(painter, view.bounds(), 20, 3, &tint);
+            break;
+        }
+    }
 }
 
 // A view painting itself as the picture is taken, clipped to its bounds.
@@ -1185,6 +1659,10 @@ void drawContent(Painter& painter, const UIView& view) {
         drawSpinner(painter, *spinner);
     } else if (const auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
         drawNavigationBar(painter, *bar);
+    } else if (const auto* blur = dynamic_cast<const FXBlurView*>(&view)) {
+        drawBlurUnder(painter, blur->bounds(), blur->blurRadius, blur->iterations, blur->tintColor.get());
+    } else if (const auto* effect = dynamic_cast<const UIVisualEffectView*>(&view)) {
+        drawVisualEffect(painter, *effect);
     } else if (const auto* playerLayer = dynamic_cast<const AVPlayerLayer*>(view.layer().get())) {
         drawPlayerArea(painter, view, *playerLayer);
     }
@@ -1216,6 +1694,7 @@ void drawTree(Painter& painter, const UIView& view) {
         return;
     }
     cairo_t* cr = painter.cr;
+    RecordedPart recorded(cr, view);
     CGRect bounds = view.bounds();
     CGRect frame = view.frame();
     CGAffineTransform t = view.transform();
@@ -1225,8 +1704,12 @@ void drawTree(Painter& painter, const UIView& view) {
     cairo_transform(cr, &matrix);
     cairo_translate(cr, -bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
     bool grouped = opacity < 1;
+    double outerOpacity = recorded.record() ? recorded.record()->opacity : 1;
     if (grouped) {
         cairo_push_group(cr);
+        if (recorded.record()) {
+            recorded.record()->opacity *= opacity;
+        }
     }
     const CALayer& layer = *view.layer();
     double radius = layer.cornerRadius;
@@ -1251,6 +1734,9 @@ void drawTree(Painter& painter, const UIView& view) {
     }
     if (grouped) {
         paintGroup(cr, opacity);
+        if (recorded.record()) {
+            recorded.record()->opacity = outerOpacity;
+        }
     }
     restore(cr);
 }
@@ -1389,6 +1875,8 @@ void drawAlerts(Painter& painter, CGSize screen) {
         if (!alert || !alert->isAlertVisible()) {
             continue;
         }
+        const auto* view = dynamic_cast<const UIView*>(alert.get());
+        RecordedPart recorded(painter.cr, alert.get(), view ? view->className() : "UIAlertController");
         fillRect(painter.cr, CGRectMake(0, 0, screen.width, screen.height), UIColor(0, 0, 0, 0.4));
         const auto* controller = dynamic_cast<const UIAlertController*>(alert.get());
         if (controller && controller->preferredStyle() == UIAlertControllerStyle::ActionSheet) {
@@ -1524,6 +2012,9 @@ void drawStatusBar(Painter& painter, const UIWindow& window) {
     fillRect(cr, CGRectMake(CGRectGetMaxX(battery) + 1, 9, 1.5, 3), *ink);
 }
 
+// What the status bar draws is recorded as its own.
+const char kStatusBarKey = 0;
+
 // The window pictured, then the windows shown above it, in screen coordinates, then the alerts on screen.
 void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     cairo_t* cr = painter.cr;
@@ -1544,7 +2035,10 @@ void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     }
     cairo_identity_matrix(cr);
     cairo_scale(cr, scale, scale);
-    drawStatusBar(painter, window);
+    {
+        RecordedPart recorded(cr, &kStatusBarKey, "status bar");
+        drawStatusBar(painter, window);
+    }
     drawAlerts(painter, window.bounds().size);
 }
 
@@ -1620,12 +2114,21 @@ std::uint64_t windowFingerprint(const UIWindow& window, double scale) {
 }
 
 RawWindowPicture drawWindowRaw(const UIWindow& window, double scale) {
+    return drawWindowRecorded(window, false, scale);
+}
+
+RawWindowPicture drawWindowRecorded(const UIWindow& window, bool record, double scale) {
     requireMainThread();
     Canvas canvas(window.bounds().size, scale);
     Painter painter{canvas.cr, canvas.text};
+    DrawnRecorder recorder(scale);
+    if (record) {
+        cairo_set_user_data(canvas.cr, &kRecorderKey, &recorder, nullptr);
+    }
     paintWindow(painter, window, scale);
     cairo_surface_flush(canvas.surface);
     RawWindowPicture picture;
+    picture.drawn = recorder.lines();
     picture.width = cairo_image_surface_get_width(canvas.surface);
     picture.height = cairo_image_surface_get_height(canvas.surface);
     picture.unknownGlyphs = painter.unknownGlyphs;

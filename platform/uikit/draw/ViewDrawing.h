@@ -57,8 +57,22 @@ struct RawWindowPicture {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     int unknownGlyphs = 0;
+    // What drawWindowRecorded saw drawn, in drawing order, one mark a line of tab-separated fields; each
+    // rectangle (X Y W H) in window points after clipping, VIEWS the chain of views from the window down to
+    // the one that drew it, each "ID:CLASS" (ID numbering the views of this picture), joined by '>':
+    //   text X Y W H VIEWS CUT KIND MODE LINES CHOSEN TEXT  a line of text at its ink extents; CUT how the
+    //        layout cut its text to fit ("-", "ellipsized", "lines-dropped", "clipped",
+    //        "clipped-vertically"); KIND "label" for a label's text, with its line-break MODE, number of
+    //        LINES and which of the two the app set itself (CHOSEN, "mode"/"-" "," "lines"/"-"); else "-" in
+    //        all four
+    //   fill X Y W H VIEWS                                  a fill or opaque image hiding what is under it
+    //                                                       (at least 80% opaque)
+    //   missing X Y W H VIEWS NAME                          the box drawn for a picture without pixels
+    std::string drawn;
 };
 RawWindowPicture drawWindowRaw(const UIWindow& window, double scale = kViewPictureScale);
+// The same with `drawn` filled when `record` is true.
+RawWindowPicture drawWindowRecorded(const UIWindow& window, bool record, double scale = kViewPictureScale);
 
 // A number that follows what the window's picture shows, made without laying text out or filling pixels:
 // the same tree drawn at the same size and scale gives the same number, and a change that shows gives

@@ -175,10 +175,18 @@ TEST(CommentHeader, TheReplyTitleSitsLowAndTheLikeCountStandsRight) {
 
     auto like = header->replyButton;
     EXPECT_EQ(like->contentHorizontalAlignment, UIControlContentHorizontalAlignment::Right);
+    // The thumb as the app ships it, 16 x 16 (the test bundle has no pictures).
+    like->setImage(std::make_shared<UIImage>(CGSize{16, 16}, 2), UIControlStateNormal);
+    like->layoutIfNeeded();
     auto count = like->titleLabel()->frame();
     EXPECT_DOUBLE_EQ(count.origin.x + count.size.width, like->bounds().size.width - 21)
         << "the count ends 21 from the button's right";
-    EXPECT_EQ(like->imageEdgeInsets().left, 84);
+    // The thumb stands at its 84 pt inset, right of the count and inside the button.
+    auto thumb = like->imageView()->frame();
+    ASSERT_GT(thumb.size.width, 0);
+    EXPECT_DOUBLE_EQ(thumb.origin.x, 84);
+    EXPECT_LE(CGRectGetMaxX(count), CGRectGetMinX(thumb)) << "the count does not lie under the thumb";
+    EXPECT_LE(CGRectGetMaxX(thumb), like->bounds().size.width);
 }
 
 TEST(CommentHeader, AnEmptyFloorListLeavesOutTheGapUnderTheHead) {

@@ -10,11 +10,13 @@
 #include "Scenes/Comment/QVEmptyCommentView.h"
 #include "Scenes/Comment/QVPromptReplyView.h"
 #include "Scenes/Comment/QVRecordOverlayView.h"
+#include "Scenes/Comment/QVSpeechSoundView.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/Comment/CommentTestEnvironment.h"
@@ -226,7 +228,6 @@ TEST(CommentFloorRows, TheRowsSmallTitlesStandWhereAndHowTheRowSetsThem) {
         ASSERT_TRUE(arrow);
         EXPECT_EQ(arrow->name(), "15-9 半屏-评论展开箭头");
     }
-    EXPECT_EQ(cell->openButton->imageEdgeInsets().left, 130) << "the arrow right of the text";
 }
 
 TEST(CommentFloorRows, ARowReusedFromTheExpanderTakesItsTextsHeight) {
@@ -241,6 +242,88 @@ TEST(CommentFloorRows, ARowReusedFromTheExpanderTakesItsTextsHeight) {
     };
     EXPECT_GT(fits(fresh), 35);
     EXPECT_DOUBLE_EQ(fits(reused), fits(fresh));
+}
+
+// One comment's section as the player's table shows it: a row per floor, measured from its constraints, and
+// the comment's own text as the footer.
+class OneCommentTable : public UITableViewDataSource, public UITableViewDelegate {
+  public:
+    explicit OneCommentTable(QVCommentPtr comment) : comment_(std::move(comment)) {}
+    long numberOfRowsInSection(UITableView&, long) override {
+        return static_cast<long>(comment_->layersKey->size());
+    }
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        auto cell = std::static_pointer_cast<QVCommentContentCell>(
+            table.dequeueReusableCellWithIdentifier(QVCommentContentCell::kReuseIdentifier));
+        if (!cell) {
+            cell = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+        }
+        cell->configure(path, comment_, path.row(), numberOfRowsInSection(table, 0));
+        return cell;
+    }
+    UIViewPtr viewForFooterInSection(UITableView&, long) override {
+        auto footer = QVCommentFooterView::create(QVCommentFooterView::kReuseIdentifier);
+        footer->setCommentModel(comment_);
+        return footer;
+    }
+    std::optional<double> heightForFooterInSection(UITableView& table, long) override {
+        return QVCommentFooterView::heightForComment(*comment_, table.bounds().size.width - 55);
+    }
+
+  private:
+    QVCommentPtr comment_;
+};
+
+TEST(CommentFloorRows, AVoiceFloorsBubbleLiesInsideItsRowAndItsFramesAndTheLastAboveTheFooter) {
+    auto comment = commentWithFloors(4);
+    for (long voice : {0, 2, 3}) {
+        (*comment->layersKey)[voice]->typeKey = 1;
+        (*comment->layersKey)[voice]->soundSecondKey = 18;
+    }
+    auto window = std::make_shared<UIWindow>(CGRect{{0, 0}, {375, 667}});
+    auto table = std::make_shared<UITableView>(CGRect{{0, 0}, {375, 667}});
+    auto host = std::make_shared<OneCommentTable>(comment);
+    table->rowHeight = UITableViewAutomaticDimension;
+    table->setDataSource(host);
+    table->setDelegate(host);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    for (long row : {0, 2, 3}) {
+        SCOPED_TRACE(row);
+        auto cell =
+            std::static_pointer_cast<QVCommentContentCell>(table->cellForRowAtIndexPath(NSIndexPath(0, row)));
+        ASSERT_TRUE(cell);
+        cell->layoutIfNeeded();
+        ASSERT_FALSE(cell->soundView->isHidden());
+        auto bubble = cell->soundView->playButton->convertRectToView(cell->soundView->playButton->bounds(),
+                                                                     table.get());
+        auto rowRect = table->rectForRowAtIndexPath(NSIndexPath(0, row));
+        EXPECT_GE(CGRectGetMinY(bubble), CGRectGetMinY(rowRect));
+        EXPECT_LE(CGRectGetMaxY(bubble), CGRectGetMaxY(rowRect));
+        // Above the line that closes the row's innermost frame.
+        auto frames = cell->floorView->convertRectToView(cell->floorView->bounds(), table.get());
+        EXPECT_LE(CGRectGetMaxY(bubble), CGRectGetMaxY(frames) - 0.5);
+        EXPECT_DOUBLE_EQ(bubble.size.height, QVSpeechSoundView::kBubbleHeight);
+        if (row == 3) {
+            EXPECT_LE(CGRectGetMaxY(bubble), CGRectGetMinY(table->rectForFooterInSection(0)));
+        }
+    }
+    window->setHidden(true);
+}
+
+TEST(CommentFloorRows, TheExpandersArrowStandsRightOfItsText) {
+    auto cell = QVCommentContentCell::create(QVCommentContentCell::kReuseIdentifier);
+    cell->setFrame({{0, 0}, {375, 35}});
+    cell->configure(NSIndexPath(2, 2), commentWithFloors(9), std::nullopt, 4);
+    cell->layoutIfNeeded();
+    auto& button = cell->openButton;
+    button->layoutIfNeeded();
+    ASSERT_FALSE(button->isHidden());
+    auto arrow = button->imageView()->frame();
+    auto text = button->titleLabel()->frame();
+    ASSERT_GT(arrow.size.width, 0);
+    EXPECT_GE(CGRectGetMinX(arrow), CGRectGetMaxX(text)) << "the arrow leaves \"楼层\" uncovered";
+    EXPECT_LE(CGRectGetMaxX(arrow), button->bounds().size.width);
 }
 
 TEST(CommentFloorRows, NotSentMarkSendsAgainOnlyAFailedComment) {

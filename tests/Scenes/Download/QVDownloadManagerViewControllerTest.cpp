@@ -1,6 +1,7 @@
 // The download pages and the episode chooser over the shared queue and a store file in a fresh home, with
-// no engine: what the rows show, what their buttons do, that a refresh keeps the buttons a finger is on, and
-// that the pages are opaque with readable buttons.
+// no engine: what the rows show (poster from a loopback devserver, title, state, progress) and how they are
+// laid out, what their buttons do, that a refresh keeps the buttons a finger is on, and that the pages are
+// opaque with readable buttons.
 #include "Scenes/Download/QVDownloadManagerViewController.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,16 @@
 
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadEpisodeController.h"
+#include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,20 +55,38 @@ class DownloadPages : public ::testing::Test {
         queue().allItems.push_back(item);
         return item;
     }
+    // Every view under `root`, depth first, in drawing order.
+    static void collect(const std::shared_ptr<UIView>& root, std::vector<std::shared_ptr<UIView>>& out) {
+        for (const auto& view : root->subviews()) {
+            out.push_back(view);
+            collect(view, out);
+        }
+    }
+    // The buttons titled or, when drawn by a picture, named so.
     static std::vector<std::shared_ptr<UIButton>> buttons(UIViewController& page, const std::string& title) {
+        std::vector<std::shared_ptr<UIView>> all;
+        for (const auto& item : page.navigationItem()->rightBarButtonItems) {
+            if (item->customView) {
+                all.push_back(item->customView);
+            }
+        }
+        collect(page.view(), all);
         std::vector<std::shared_ptr<UIButton>> found;
-        for (const auto& view : page.view()->subviews()) {
+        for (const auto& view : all) {
             auto button = std::dynamic_pointer_cast<UIButton>(view);
-            if (button && button->currentTitle() == title) {
+            if (button && !button->isHidden() &&
+                (button->currentTitle() == title || button->accessibilityLabel == title)) {
                 found.push_back(button);
             }
         }
         return found;
     }
     static bool shows(UIViewController& page, const std::string& text) {
-        for (const auto& view : page.view()->subviews()) {
+        std::vector<std::shared_ptr<UIView>> all;
+        collect(page.view(), all);
+        for (const auto& view : all) {
             auto label = std::dynamic_pointer_cast<UILabel>(view);
-            if (label && label->text() == text) {
+            if (label && !label->isHidden() && label->text() == text) {
                 return true;
             }
         }
@@ -86,7 +110,8 @@ TEST_F(DownloadPages, EpisodeRowsShowStatusAndTheirButtonAct) {
     page->aid = "a9";
     page->view();
     EXPECT_EQ(page->title(), "Album nine");
-    EXPECT_TRUE(shows(*page, "下载中 42%"));
+    EXPECT_TRUE(shows(*page, "下载中"));
+    EXPECT_TRUE(shows(*page, "42%"));
     EXPECT_TRUE(shows(*page, "已暂停"));
     EXPECT_TRUE(shows(*page, "下载失败：no address to download"));
     ASSERT_EQ(buttons(*page, "暂停").size(), 1u);
@@ -97,13 +122,15 @@ TEST_F(DownloadPages, EpisodeRowsShowStatusAndTheirButtonAct) {
     auto pause = buttons(*page, "暂停")[0];
     running->progress = 80;
     page->reloadRows();
-    EXPECT_EQ(pause->superview(), page->view());
-    EXPECT_TRUE(shows(*page, "下载中 80%"));
+    ASSERT_EQ(buttons(*page, "暂停").size(), 1u);
+    EXPECT_EQ(buttons(*page, "暂停")[0], pause);
+    EXPECT_TRUE(shows(*page, "80%"));
     press(pause);
     EXPECT_EQ(running->status, QVDownloadItemStatus::Paused);
     EXPECT_EQ(running->record()->status(), 3);
     EXPECT_EQ(buttons(*page, "继续").size(), 2u);
-    EXPECT_TRUE(shows(*page, "已暂停 80%")) << "a paused row keeps what was downloaded";
+    EXPECT_TRUE(shows(*page, "已暂停"));
+    EXPECT_TRUE(shows(*page, "80%")) << "a paused row keeps what was downloaded";
 
     // Retrying a failed one makes it the current download (no engine runs, so it stays prepared).
     press(buttons(*page, "重试")[0]);
@@ -156,16 +183,19 @@ TEST_F(DownloadPages, PagesAreOpaqueWithButtonTitlesInInk) {
         RGBA ground = picture->pixelAt(picture->pixelWidth() - 5, 20);
         EXPECT_EQ(ground.r, 255);
         EXPECT_EQ(ground.g, 255) << "the red beneath shows through";
+        std::vector<std::shared_ptr<UIView>> all;
+        collect(page->view(), all);
         std::vector<std::shared_ptr<UIButton>> titled;
-        for (const auto& view : page->view()->subviews()) {
+        for (const auto& view : all) {
             if (auto button = std::dynamic_pointer_cast<UIButton>(view);
                 button && !button->currentTitle().empty()) {
                 titled.push_back(button);
             }
         }
-        ASSERT_FALSE(titled.empty());
+        // The manager's rows take a tap as a whole; the others have titled buttons.
+        ASSERT_TRUE(page == manager || !titled.empty());
         for (const auto& button : titled) {
-            CGRect frame = button->frame();
+            CGRect frame = button->convertRectToView(button->bounds(), beneath.get());
             int ink = 0;
             for (int y = static_cast<int>(frame.origin.y); y < static_cast<int>(CGRectGetMaxY(frame)); ++y) {
                 for (int x = static_cast<int>(frame.origin.x); x < static_cast<int>(CGRectGetMaxX(frame));
@@ -175,6 +205,163 @@ TEST_F(DownloadPages, PagesAreOpaqueWithButtonTitlesInInk) {
                 }
             }
             EXPECT_GT(ink, 10) << button->currentTitle() << " shows no title";
+        }
+    }
+}
+
+// Each episode's row: its title, the level it downloads at, the state in words, what is downloaded and a bar
+// for what is still to come.
+TEST_F(DownloadPages, EpisodeRowShowsTitleStateAmountAndBar) {
+    struct Case {
+        QVDownloadItemStatus status;
+        double progress;
+        std::uint64_t bytes;
+        const char* failure;
+        const char* state;
+        const char* amount;
+        double bar;  // < 0: no bar
+    } cases[] = {
+        {QVDownloadItemStatus::Downloading, 40, 12 * 1024 * 1024 + 300 * 1024, "", "下载中", "12.3MB · 40%",
+         0.4},
+        {QVDownloadItemStatus::Paused, 62.5, 0, "", "已暂停", "62%", 0.625},
+        {QVDownloadItemStatus::Unstart, 0, 0, "", "等待中", "0%", 0},
+        {QVDownloadItemStatus::Finished, 100, 3 * 1024 * 1024 / 2, "", "已完成", "1.5MB", -1},
+        {QVDownloadItemStatus::Failured, 10, 0, "no address", "下载失败：no address", "", -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto item = stored("v" + std::to_string(++n), c.status);
+        item->progress = c.progress;
+        item->totalBytes = c.bytes;
+        item->failure = c.failure;
+        item->exspectResolution = QVResolution::High;
+    }
+    auto page = std::make_shared<QVDownloadAlbumViewController>();
+    page->aid = "a9";
+    page->view();
+    ASSERT_EQ(page->rowViews().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto& row = *page->rowViews()[i];
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(row.titleLabel->text(), "Episode v" + std::to_string(i + 1));
+        EXPECT_EQ(row.detailLabel->text(), "高清");
+        EXPECT_EQ(row.stateLabel->text(), c.state);
+        EXPECT_EQ(row.amountLabel->text(), c.amount);
+        ASSERT_TRUE(row.posterView);
+        EXPECT_TRUE(row.posterView->isDescendantOfView(&row));
+        if (c.bar < 0) {
+            EXPECT_TRUE(row.progressView->isHidden());
+        } else {
+            EXPECT_FALSE(row.progressView->isHidden());
+            EXPECT_DOUBLE_EQ(row.progressView->progress(), c.bar);
+            bool lit = c.status == QVDownloadItemStatus::Downloading;
+            EXPECT_EQ(*row.progressView->progressTintColor,
+                      *UIColor::colorWithHexString(lit ? "ff6600" : "bbbbbb"));
+        }
+    }
+
+    // The refresh moves a row on in place: the same bar shows the new fraction, and a finished row drops it.
+    auto first = queue().allItems[0];
+    auto bar = page->rowViews()[0]->progressView;
+    first->progress = 75;
+    page->reloadRows();
+    EXPECT_EQ(page->rowViews()[0]->progressView, bar);
+    EXPECT_DOUBLE_EQ(bar->progress(), 0.75);
+    first->status = QVDownloadItemStatus::Finished;
+    page->reloadRows();
+    EXPECT_EQ(page->rowViews()[0]->stateLabel->text(), "已完成");
+    EXPECT_TRUE(page->rowViews()[0]->progressView->isHidden());
+}
+
+// An album's row shows the album's picture, loaded from its address as the other lists load theirs, and
+// the episode that runs.
+TEST_F(DownloadPages, AlbumRowShowsItsPosterAndTheRunningEpisode) {
+    DevServer server;
+    ASSERT_TRUE(server.start());
+    auto done = stored("v1", QVDownloadItemStatus::Finished);
+    auto running = stored("v2", QVDownloadItemStatus::Downloading);
+    running->progress = 40;
+    running->totalBytes = 2 * 1024 * 1024;
+    for (const auto& item : {done, running}) {
+        item->aimage = server.baseURL() + "/img/a9/cover.jpg";
+    }
+    auto manager = std::make_shared<QVDownloadManagerViewController>();
+    auto navigation = UINavigationController::create(manager);
+    manager->view();
+    ASSERT_EQ(manager->rowViews().size(), 1u);
+    const auto& row = *manager->rowViews()[0];
+    EXPECT_EQ(row.titleLabel->text(), "Album nine");
+    EXPECT_EQ(row.detailLabel->text(), "2个视频 · 已完成1");
+    EXPECT_EQ(row.stateLabel->text(), "下载中");
+    EXPECT_EQ(row.amountLabel->text(), "2.0MB · 40%");
+    EXPECT_DOUBLE_EQ(row.progressView->progress(), 0.4);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            auto image = row.posterView->image();
+            return image && image->size().width == 320;
+        },
+        60))
+        << "the poster never arrived";
+
+    // Every episode done: the album is done, with the size of all of them and no bar.
+    running->status = QVDownloadItemStatus::Finished;
+    manager->reloadRows();
+    EXPECT_EQ(manager->rowViews()[0]->stateLabel->text(), "已完成");
+    EXPECT_EQ(manager->rowViews()[0]->amountLabel->text(), "2.0MB");
+    EXPECT_TRUE(manager->rowViews()[0]->progressView->isHidden());
+
+    // The row opens the album's page.
+    press(manager->rowViews()[0]->tapButton);
+    auto album = std::dynamic_pointer_cast<QVDownloadAlbumViewController>(navigation->topViewController());
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->aid, "a9");
+}
+
+// At the width of a small and a large phone, in and out of edit mode, a row's texts, poster and buttons lie
+// side by side within the row, and a text that fits its row is not cut.
+TEST_F(DownloadPages, RowsFitTheirWidthWithoutTextOverText) {
+    auto item = stored("v1", QVDownloadItemStatus::Downloading);
+    item->progress = 99;
+    item->totalBytes = 1536ull * 1024 * 1024;
+    item->vtitle = "长歌 第1集";
+    item->failure.clear();
+    for (double width : {320.0, 414.0}) {
+        for (bool editing : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (editing ? " editing" : ""));
+            auto page = std::make_shared<QVDownloadAlbumViewController>();
+            page->aid = "a9";
+            page->view()->setFrame({0, 0, width, 736});
+            page->editing = editing;
+            page->reloadRows();
+            page->view()->layoutIfNeeded();
+            ASSERT_EQ(page->rowViews().size(), 1u);
+            auto& row = *page->rowViews()[0];
+            row.layoutIfNeeded();
+            EXPECT_DOUBLE_EQ(row.frame().size.width, width);
+            std::vector<std::shared_ptr<UIView>> parts{row.posterView, row.titleLabel, row.detailLabel,
+                                                       row.stateLabel, row.amountLabel};
+            for (const auto& button : row.buttons) {
+                parts.push_back(button);
+            }
+            // While editing, the delete mark takes the place of the row's own button.
+            ASSERT_EQ(row.buttons.size(), 1u);
+            EXPECT_EQ(row.buttons[0]->accessibilityLabel, editing ? "删除" : "");
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                CGRect a = parts[i]->frame();
+                EXPECT_GT(a.size.width, 0) << i;
+                EXPECT_TRUE(a.origin.x >= 0 && a.origin.y >= 0 && CGRectGetMaxX(a) <= width &&
+                            CGRectGetMaxY(a) <= QVDownloadRowView::kHeight)
+                    << i << " lies outside its row";
+                for (std::size_t j = i + 1; j < parts.size(); ++j) {
+                    EXPECT_FALSE(CGRectIntersectsRect(a, parts[j]->frame())) << i << " over " << j;
+                }
+            }
+            EXPECT_FALSE(CGRectIntersectsRect(row.progressView->frame(), row.stateLabel->frame()));
+            for (const auto& label : {row.titleLabel, row.stateLabel, row.amountLabel}) {
+                EXPECT_LE(label->intrinsicContentSize().width, label->frame().size.width + 0.5)
+                    << "\"" << label->text() << "\" is cut";
+            }
         }
     }
 }
@@ -209,6 +396,14 @@ TEST_F(DownloadPages, ChooserQueuesThePickedEpisodesAtTheChosenLevel) {
     EXPECT_EQ(added.exspectResolution, QVResolution::High);
     EXPECT_EQ(added.cid, 1);
     EXPECT_FALSE(buttons(*chooser, "3")[0]->isEnabled());
+    // Taken episodes read grey, apart from the red of those picked and not yet queued.
+    for (const char* taken : {"1", "3"}) {
+        ASSERT_TRUE(buttons(*chooser, taken)[0]->currentTitleColor());
+        EXPECT_EQ(*buttons(*chooser, taken)[0]->currentTitleColor(), *UIColor::colorWithHexString("BBBBBB"))
+            << taken;
+    }
+    press(buttons(*chooser, "2")[0]);
+    EXPECT_EQ(*buttons(*chooser, "2")[0]->currentTitleColor(), *UIColor::colorWithHexString("C5242B"));
 }
 
 }  // namespace

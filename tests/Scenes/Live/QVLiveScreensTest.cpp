@@ -123,6 +123,42 @@ TEST_F(LiveScreens, TheHallListsItsRowsAndAFooterReservesAndPlays) {
     EXPECT_TRUE(page->playerConfig && page->playerConfig->isLive);
 }
 
+// On the 375-point screen the rows start right under the navigation bar, span the screen and show their
+// badge's word whole, on the first load and when the hall is shown again.
+TEST_F(LiveScreens, TheHallsRowsSpanTheScreenBelowTheNavigationBar) {
+    auto hall = show<QVLiveFallsViewController>();
+    ASSERT_TRUE(waitFor([&] { return !hall->items.empty(); }));
+    auto bar = navigation_->navigationBar();
+    double barBottom = CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr));
+    ASSERT_GT(barBottom, 0);
+    for (int appearance = 0; appearance < 2; ++appearance) {
+        SCOPED_TRACE(appearance);
+        window_->layoutIfNeeded();
+        auto& table = *hall->tableView;
+        auto first = std::dynamic_pointer_cast<QVLiveItemCell>(
+            table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_NE(first, nullptr);
+        first->layoutIfNeeded();
+        auto frame = first->convertRectToView(first->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(frame.origin.y, barBottom);
+        EXPECT_DOUBLE_EQ(frame.size.width, 375);
+        EXPECT_DOUBLE_EQ(first->posterImageView->frame().size.width, 375);
+        auto status = first->statusLabel->frame();
+        EXPECT_EQ(first->statusLabel->text(), "直播中");
+        EXPECT_GE(status.size.width, first->statusLabel->sizeThatFits({375, 20}).width);
+        EXPECT_LE(CGRectGetMaxX(status), 375);
+        EXPECT_GT(CGRectGetMinX(status), 320 - status.size.width);
+        EXPECT_LE(CGRectGetMaxX(first->titleLabel->frame()), first->statusIconView->frame().origin.x);
+
+        // Shown again after the channel list: the rows stay where they were.
+        hall->handleChooseChannel();
+        RunLoop::main().runUntilIdle();
+        navigation_->popViewControllerAnimated(false);
+        RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(waitFor([&] { return !hall->items.empty(); }));
+    }
+}
+
 TEST_F(LiveScreens, FailedHallLoadsShowOneErrorViewAndTheRetryLoads) {
     DevServer::Override broken;
     broken.status = 500;
@@ -371,6 +407,33 @@ TEST(LiveHallCells, TheLogoTheNameAndTheTagAreLaidOutFromTheFilling) {
     EXPECT_DOUBLE_EQ(vs.labelBackgroundImageView->frame().size.width, measured.frame().size.width + 20);
 }
 
+// Both cells lay out to the width the table gives them: the picture spans it and the state badge ends
+// at its right margin, on every screen width.
+TEST(LiveHallCells, PicturesAndBadgesFollowTheRowsWidth) {
+    QVLiveItem channel;
+    channel.channelId = 9;
+    QVLiveItem match = channel;
+    match.status = 1;
+    auto cell = std::make_shared<QVLiveItemCell>();
+    auto vs = std::make_shared<QVLiveItemVSCell>();
+    cell->fill(channel, {}, liveStatusImages());
+    vs->fill(match, {}, liveStatusImages());
+    for (double width : {320.0, 375.0, 414.0}) {
+        SCOPED_TRACE(width);
+        double height = width / 320 * 259;
+        cell->setFrame({0, 0, width, height});
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->posterImageView->frame(), (CGRect{0, 0, width, height - (259 - 180)}));
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(cell->statusLabel->frame()), width - 10);
+        EXPECT_LE(CGRectGetMaxX(cell->statusIconView->frame()), cell->statusLabel->frame().origin.x);
+        vs->setFrame({0, 0, width, QVLiveFallsViewController::kMatchRowHeight});
+        vs->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(vs->backgroundImageView->frame().size.width, width);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(vs->statusLabel->frame()), width - 10);
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(vs->timeLabel->frame()), width / 2);
+    }
+}
+
 TEST(LiveHallCells, ChannelsShowLiveAndLeaveNoLogoRoomWithoutIcon) {
     QVLiveItem channel;
     channel.channelId = 9;
@@ -384,6 +447,8 @@ TEST(LiveHallCells, ChannelsShowLiveAndLeaveNoLogoRoomWithoutIcon) {
     EXPECT_EQ(cell.channelNameLeading, 0);
     EXPECT_TRUE(cell.tagLabel->isHidden());
     EXPECT_FALSE(cell.suggestImageView->isHidden());
+    ASSERT_NE(cell.suggestImageView->image(), nullptr);
+    EXPECT_EQ(cell.suggestImageView->image()->name(), QVLiveItemCell::kLiveHallSuggestImage);
 
     QVLiveItem match;
     match.home = "一个名字非常非常非常长的主队";

@@ -261,6 +261,8 @@ TEST_F(LoginPages, OnlyAFirstLoginIsOfferedTheMatchedHeadPicture) {
         ASSERT_TRUE(proposal()) << "the first login";
         EXPECT_EQ(proposal()->nameLabel->text(), "用户" + last);
         EXPECT_EQ(proposal()->frame(), root->view()->frame());
+        // The head picture the login reply matched to the account comes from the service.
+        EXPECT_TRUE(runMainLoopUntil([&] { return proposal()->headIcon->image() != nullptr; }));
         proposal()->iknowAction();
         EXPECT_FALSE(proposal());
     }

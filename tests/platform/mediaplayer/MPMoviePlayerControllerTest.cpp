@@ -9,6 +9,8 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 
 #include "tests/support/MissingTool.h"
@@ -196,4 +198,28 @@ TEST_F(MoviePlayer, AnAddressThatCannotOpenFinishesWithAnError) {
         EXPECT_EQ(player->playbackState(), MPMoviePlaybackState::Stopped);
         EXPECT_EQ(player->loadState(), MPMovieLoadStateUnknown);
     }
+}
+
+TEST_F(MoviePlayer, ItsViewShowsTheMoviesPicture) {
+    auto player = MPMoviePlayerController::initWithContentURL(server->url("index.m3u8"));
+    player->view()->setFrame(CGRectMake(0, 0, 160, 120));
+    auto lit = [&] {
+        auto picture = drawViewHierarchy(*player->view(), 1).image;
+        int count = 0;
+        for (int y = 0; y < 120; y += 4) {
+            for (int x = 0; x < 160; x += 4) {
+                RGBA p = picture->pixelAt(x, y);
+                count += p.r + p.g + p.b > 120 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(lit(), 0);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return (player->loadState() & MPMovieLoadStatePlayable) != 0; }));
+    ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() > 1; }));
+    // Most of the test pattern is bright.
+    EXPECT_GT(lit(), 30 * 40 / 2);
+    player->stop();
+    EXPECT_EQ(lit(), 0);
 }

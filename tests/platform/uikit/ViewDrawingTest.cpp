@@ -22,6 +22,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/draw/ViewDrawing.h"
@@ -351,6 +352,61 @@ TEST_F(ViewDrawingTest, ButtonShowsTheTitleColourAndBackgroundOfEachState) {
         EXPECT_GT(titleInk, 100) << c.name;
         EXPECT_LT(otherInk, titleInk) << c.name;
     }
+}
+
+// With pictures set, each segment shows its state's background stretched over it, the dividers lie on the
+// edges between segments and the titles take their state's colour; the tint neither fills nor outlines.
+// Without pictures the chosen segment is filled with the tint.
+TEST_F(ViewDrawingTest, SegmentedControlDrawsItsPicturesDividersAndStateTitles) {
+    const RGBA yellow{255, 255, 0, 255};
+    const RGBA cyan{0, 255, 255, 255};
+    const RGBA magenta{255, 0, 255, 255};
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"甲", "乙", "丙"});
+    segments->setFrame(CGRectMake(0, 20, 180, 44));
+    segments->tintColor = std::make_shared<UIColor>(1, 0, 1);
+    segments->setSelectedSegmentIndex(0);
+    auto root = ground(segments);
+    auto tinted = draw(root).image;
+    EXPECT_TRUE(near(drawnAt(*tinted, 5, 25), magenta, 10)) << describePixel(drawnAt(*tinted, 5, 25));
+
+    NSTextAttributes normal;
+    normal.font = UIFont::boldSystemFontOfSize(24);
+    normal.foregroundColor = std::make_shared<UIColor>(0, 0, 1);
+    segments->setTitleTextAttributes(normal, UIControlStateNormal);
+    NSTextAttributes selected;
+    selected.foregroundColor = std::make_shared<UIColor>(1, 0, 0);
+    segments->setTitleTextAttributes(selected, UIControlStateSelected);
+    segments->setBackgroundImage(UIImage::bitmap(CGSizeMake(1, 1), 1, yellow), UIControlStateNormal);
+    segments->setBackgroundImage(UIImage::bitmap(CGSizeMake(1, 44), 1, cyan), UIControlStateSelected);
+    segments->setDividerImage(UIImage::bitmap(CGSizeMake(1, 44), 1, kGreenPixel), UIControlStateNormal,
+                              UIControlStateNormal);
+    auto picture = draw(root).image;
+    for (double x : {1.0, 5.0, 58.0}) {
+        EXPECT_TRUE(near(drawnAt(*picture, x, 22), cyan, 10))
+            << x << " " << describePixel(drawnAt(*picture, x, 22));
+    }
+    for (double x : {62.0, 118.0, 122.0, 179.0}) {
+        EXPECT_TRUE(near(drawnAt(*picture, x, 62), yellow, 10))
+            << x << " " << describePixel(drawnAt(*picture, x, 62));
+    }
+    for (double x : {59.8, 60.2, 119.8, 120.2}) {
+        EXPECT_TRUE(near(drawnAt(*picture, x, 40), kGreenPixel, 10))
+            << "divider at " << x << " " << describePixel(drawnAt(*picture, x, 40));
+    }
+    auto inkOf = [&picture](double left, double right, RGBA colour) {
+        int n = 0;
+        for (int y = 20 * 2; y < 64 * 2; ++y) {
+            for (int x = static_cast<int>(left * 2); x < static_cast<int>(right * 2); ++x) {
+                n += near(picture->pixelAt(x, y), colour, 60);
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(inkOf(0, 59, kRedPixel), 100);
+    EXPECT_EQ(inkOf(0, 59, kBluePixel), 0);
+    EXPECT_GT(inkOf(61, 119, kBluePixel), 100);
+    EXPECT_EQ(inkOf(61, 119, kRedPixel), 0);
+    EXPECT_EQ(inkOf(0, 180, magenta), 0) << "the tint shows over the pictures";
 }
 
 TEST_F(ViewDrawingTest, ScrollViewShowsItsContentAtTheOffsetAndClipsIt) {

@@ -21,6 +21,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIFont.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITableView.h"
@@ -216,6 +217,27 @@ TEST_F(PalvueScriptTest, AScrollLeavesTheListAtRestWithTheTextOnScreen) {
     EXPECT_DOUBLE_EQ(table->contentOffset().y, 0);
 }
 
+TEST_F(PalvueScriptTest, AWholeTextFitsItsLabelAndACutOneFails) {
+    struct Case {
+        double width;
+        int lines;
+        bool whole;
+    };
+    // Three characters of 17 points: 51 points on one line, or 34 and 17 on two.
+    for (auto [width, lines, whole] :
+         {Case{60, 1, true}, Case{50, 1, false}, Case{40, 2, true}, Case{40, 1, false}, Case{10, 0, false}}) {
+        auto label = std::make_shared<UILabel>(CGRectMake(10, 100, width, 50));
+        label->setFont(UIFont::systemFontOfSize(17));
+        label->setNumberOfLines(lines);
+        label->setText("直播中");
+        window->rootViewController()->view()->addSubview(label);
+        auto reason = command("expect whole 直播中");
+        EXPECT_EQ(reason.empty(), whole) << width << " wide, " << lines << " lines: " << reason;
+        label->removeFromSuperview();
+    }
+    EXPECT_EQ(command("expect whole 直播中"), "no label shows \"直播中\"");
+}
+
 TEST_F(PalvueScriptTest, ALineWhoseWordsDoNotFitItsCommandFails) {
     struct Case {
         const char* line;
@@ -255,6 +277,7 @@ TEST_F(PalvueScriptTest, ALineWhoseWordsDoNotFitItsCommandFails) {
           Case{"expect place top 300 第2集", "expect place Y1 Y2 TEXT"},
           Case{"expect place 0 300", "expect place Y1 Y2 TEXT"},
           Case{"expect text", "expect text TEXT"},
+          Case{"expect whole", "expect whole TEXT"},
           Case{"within 0.2 expect played soon", "not within 0.2 s: expect played NUMBER"}}) {
         EXPECT_EQ(command(line), reason) << line;
     }

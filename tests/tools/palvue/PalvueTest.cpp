@@ -71,6 +71,17 @@ TEST_F(PalvueTest, ScriptOpensTheMenuByDraggingAndPrintsTheScreens) {
     EXPECT_FALSE(server.requestsFor("/tovik/channellist").empty());
 }
 
+TEST_F(PalvueTest, HelpPrintsTheOptionsAndTheScriptLanguage) {
+    std::string output;
+    int status = ts::runCommand((fs::path(PALVUE_BIN_DIR) / "palvue").string() + " --help 2>&1", &output);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* line :
+         {"usage: palvue", "\n  tap LABEL\n", "\n  scroll SECONDS X1 Y1 X2 Y2 until TEXT\n",
+          "\n  expect layout portrait|landscape\n", "\n  quit\n"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    }
+}
+
 TEST_F(PalvueTest, AFailedStepStopsWithItsLineNamed) {
     std::string output;
     int status = run("# start\nwait 0.1\nexpect text 没有这个\nquit\n", output);

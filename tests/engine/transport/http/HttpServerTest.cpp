@@ -708,7 +708,7 @@ TEST_F(HttpServerTest, EndingAWrittenAnswerFromAHandlerDispatchesEachRequestOnce
     ASSERT_TRUE(runUntil(io, [&] { return client.received().find("abcdef") != std::string::npos; }));
     // The next request comes in two parts, so that it is handled from the connection's buffered input.
     client.send("GET /end-piece HTTP/1.1\r\n");
-    ASSERT_TRUE(runUntil(io, [&] { return !server.connections.front()->input.empty(); }));
+    ASSERT_TRUE(runUntil(io, [&] { return server.connections.front()->input_.holds(); }));
     client.send("\r\nGET /small HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(
         runUntil(io, [&] { return client.received().find(std::string(100, 'z')) != std::string::npos; }));

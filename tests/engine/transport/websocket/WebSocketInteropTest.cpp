@@ -129,7 +129,7 @@ struct EchoServer : WebSocketConnectionListener {
     int closed = 0;
 };
 
-struct ClientRecorder : WebSocketClientListener {
+struct InteropClientRecorder : WebSocketClientListener {
     bool onClientOpened(WebSocketClient*, int errorCode) override {
         openedCodes.push_back(errorCode);
         return false;
@@ -206,7 +206,7 @@ TEST_F(WebSocketInteropTest, EngineClientTalksToANodeServer) {
         << node.output();
     std::string port = testing_support::readFile(portFile);
 
-    ClientRecorder recorder;
+    InteropClientRecorder recorder;
     auto client = std::make_shared<WebSocketClient>(io, &recorder);
     client->name = "session";
     client->connect("ws://127.0.0.1:" + port + "/peer?id=3");

@@ -24,15 +24,15 @@ using transport_testing::RawClient;
 using transport_testing::runUntil;
 using tcp = boost::asio::ip::tcp;
 
-constexpr const char* kRfcKey = "dGhlIHNhbXBsZSBub25jZQ==";
-constexpr const char* kRfcAccept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
+constexpr const char* kServerRfcKey = "dGhlIHNhbXBsZSBub25jZQ==";
+constexpr const char* kServerRfcAccept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
 constexpr const char* kPolicy =
     "<cross-domain-policy>\r\n<site-control "
     "permitted-cross-domain-policies=\"master-only\"/><allow-access-from "
     "domain=\"*\" to-ports=\"*\"/></cross-domain-policy>";
 
 std::string upgradeRequest(const std::string& target = "/chat", const std::string& version = "13",
-                           const std::string& key = kRfcKey) {
+                           const std::string& key = kServerRfcKey) {
     std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n";
     if (!key.empty())
         request += "Sec-WebSocket-Key: " + key + "\r\n";
@@ -95,7 +95,8 @@ TEST_F(WebSocketServerTest, UpgradesAndExchangesMessages) {
     EXPECT_EQ(recorder.query, (core::common::QueryMap{{"x", "A"}, {"y", ""}}));
     const std::string& response = client.received();
     EXPECT_EQ(response.rfind("HTTP/1.1 101 Switching Protocols\r\n", 0), 0u) << response;
-    EXPECT_NE(response.find(std::string("Sec-WebSocket-Accept: ") + kRfcAccept + "\r\n"), std::string::npos);
+    EXPECT_NE(response.find(std::string("Sec-WebSocket-Accept: ") + kServerRfcAccept + "\r\n"),
+              std::string::npos);
     EXPECT_NE(response.find("Server: Tarnel WebSocket Server/1.0.22\r\n"), std::string::npos);
     EXPECT_NE(
         response.find("Access-Control-Allow-Credentials: true\r\nX-Peer: p1\\r\\nInjected: yes\r\n\r\n"),

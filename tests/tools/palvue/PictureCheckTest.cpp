@@ -1,0 +1,258 @@
+// The picture check over windows drawn through the real drawing layer: palvue's pictures and their records
+// of what was drawn, read by palvue-check-pictures, which fails texts drawn over visible texts of other
+// views, labels cut where the app did not ask for it, and missing pictures' boxes over text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+#ifdef PALVUE_HAS_SCRIPT
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "tools/palvue/PalvuePictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<UILabel> labelAt(CGRect frame, const std::string& text) {
+    auto label = std::make_shared<UILabel>(frame);
+    label->setText(text);
+    label->setFont(UIFont::systemFontOfSize(15));
+    return label;
+}
+
+class PictureCheckTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().bindToCurrentThread();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 240));
+        window->setRootViewController(std::make_shared<UIViewController>());
+        window->makeKeyAndVisible();
+        root()->setBackgroundColor(UIColor::whiteColor());
+    }
+    void TearDown() override {
+        window.reset();
+        RunLoop::main().reset();
+    }
+    UIView* root() { return window->rootViewController()->view().get(); }
+    // An empty screen and no pictures, for the next case.
+    void clear() {
+        auto subviews = root()->subviews();
+        for (const auto& subview : subviews) {
+            subview->removeFromSuperview();
+        }
+        fs::remove_all(folder);
+    }
+
+    // Takes a picture of the window as palvue does after a step, then checks the folder.
+    int takeAndCheck(std::string& output) {
+        PalvuePictures pictures(folder.string());
+        pictures.afterStep(7, "tap 按钮");
+        return check(output);
+    }
+    int check(std::string& output) {
+        return testing_support::runCommand(
+            (fs::path(PALVUE_BIN_DIR) / "palvue-check-pictures").string() + " " + folder.string() + " 2>&1",
+            &output);
+    }
+
+    testing_support::TempHome home{false};
+    fs::path folder = home.path() / "a-script";
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(PictureCheckTest, ATextOverAnotherViewsVisibleTextFailsNamingBoth) {
+    root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "下面的文字"));
+    root()->addSubview(labelAt(CGRectMake(30, 46, 200, 20), "上面的文字"));
+    std::string output;
+    EXPECT_EQ(takeAndCheck(output), 1) << output;
+    EXPECT_NE(output.find("a-script line 7 (tap 按钮), 001.png: the text \"上面的文字\" of UILabel"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("is drawn over the text \"下面的文字\" of UILabel"), std::string::npos) << output;
+}
+
+TEST_F(PictureCheckTest, TextsSideBySideAndATitleOverItsButtonPass) {
+    root()->addSubview(labelAt(CGRectMake(20, 40, 100, 20), "左边"));
+    root()->addSubview(labelAt(CGRectMake(20, 60, 100, 20), "下一行"));
+    root()->addSubview(labelAt(CGRectMake(120, 40, 100, 20), "右边"));
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(20, 120, 120, 40));
+    button->setBackgroundColor(UIColor::colorWithRed(0.2, 0.4, 0.9, 1));
+    button->setBackgroundImage(UIImage::bitmap(CGSizeMake(12, 12), 2, {30, 90, 200, 255}),
+                               UIControlStateNormal);
+    button->setTitle("登录", UIControlStateNormal);
+    root()->addSubview(button);
+    button->layoutIfNeeded();
+    std::string output;
+    EXPECT_EQ(takeAndCheck(output), 0) << output;
+}
+
+// What lies between two texts decides whether the lower one still shows under the upper.
+TEST_F(PictureCheckTest, ATextHiddenByAnOpaqueViewMayHaveAnotherOverIt) {
+    struct Case {
+        const char* name;
+        std::function<void(UIView&)> cover;
+        int status;
+    };
+    const Case cases[] = {
+        {"opaque background", [](UIView& v) { v.setBackgroundColor(UIColor::whiteColor()); }, 0},
+        {"opaque picture",
+         [](UIView& v) {
+             auto picture = std::make_shared<UIImageView>(v.bounds());
+             picture->setImage(UIImage::bitmap(v.bounds().size, 2, {200, 200, 200, 255}));
+             v.addSubview(picture);
+         },
+         0},
+        {"translucent background",
+         [](UIView& v) { v.setBackgroundColor(UIColor::colorWithRed(1, 1, 1, 0.5)); }, 1},
+        {"opaque background, view at half alpha",
+         [](UIView& v) {
+             v.setBackgroundColor(UIColor::whiteColor());
+             v.setAlpha(0.5);
+         },
+         1},
+        {"no background", [](UIView&) {}, 1},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        clear();
+        root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "被盖住的文字"));
+        auto cover = std::make_shared<UIView>(CGRectMake(10, 30, 240, 60));
+        each.cover(*cover);
+        root()->addSubview(cover);
+        root()->addSubview(labelAt(CGRectMake(24, 44, 200, 20), "盖在上面的文字"));
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), each.status) << output;
+    }
+}
+
+// A label cut to fit is a fault unless the app asked for the cut.
+TEST_F(PictureCheckTest, ALabelIsCutOnlyWhereTheAppAskedForIt) {
+    struct Case {
+        const char* name;
+        std::function<void(UILabel&)> set;
+        int status;
+    };
+    const Case cases[] = {
+        {"default mode", [](UILabel&) {}, 1},
+        {"the app truncates the tail",
+         [](UILabel& l) { l.lineBreakMode = NSLineBreakMode::ByTruncatingTail; }, 0},
+        {"the app limits it to one line", [](UILabel& l) { l.setNumberOfLines(1); }, 0},
+        {"the app clips it", [](UILabel& l) { l.lineBreakMode = NSLineBreakMode::ByClipping; }, 1},
+        {"wrapping without a limit, too low",
+         [](UILabel& l) {
+             l.setNumberOfLines(0);
+             l.lineBreakMode = NSLineBreakMode::ByWordWrapping;
+         },
+         1},
+        {"wrapping without a limit, high enough",
+         [](UILabel& l) {
+             l.setNumberOfLines(0);
+             l.lineBreakMode = NSLineBreakMode::ByWordWrapping;
+             l.setFrame(CGRectMake(20, 40, 80, 160));
+         },
+         0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        clear();
+        auto label = labelAt(CGRectMake(20, 40, 80, 20), "一段放不进这个标签的很长的文字");
+        each.set(*label);
+        root()->addSubview(label);
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), each.status) << output;
+        if (each.status != 0) {
+            EXPECT_NE(output.find("the label's text \""), std::string::npos) << output;
+            EXPECT_NE(output.find("which the app did not ask for"), std::string::npos) << output;
+        }
+    }
+}
+
+// A label sized to its text, as layout makes it, shows its letters whole: descenders included.
+TEST_F(PictureCheckTest, ALabelAsHighAsItsLineShowsItsDescendersWhole) {
+    for (double size : {24.0, 30.0, 40.0}) {
+        SCOPED_TRACE(size);
+        clear();
+        auto label = std::make_shared<UILabel>();
+        label->setFont(UIFont::systemFontOfSize(size));
+        label->setText("Explore, with yours 和懂你的人");
+        CGSize fit = label->intrinsicContentSize();
+        label->setFrame(CGRectMake(20, 40, fit.width, fit.height));
+        root()->addSubview(label);
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), 0) << output;
+    }
+}
+
+// A row collapsed to a hundredth of a point that clips its content shows none of it.
+TEST_F(PictureCheckTest, AViewClippedToNextToNothingShowsNoneOfItsText) {
+    auto row = std::make_shared<UIView>(CGRectMake(0, 100.01, 320, 0.01));
+    row->setClipsToBounds(true);
+    row->setBackgroundColor(UIColor::whiteColor());
+    row->addSubview(labelAt(CGRectMake(15, 0, 100, 0.01), "手机号"));
+    root()->addSubview(row);
+    root()->addSubview(labelAt(CGRectMake(15, 150, 100, 18), "年龄"));
+    std::string output;
+    EXPECT_EQ(takeAndCheck(output), 0) << output;
+    EXPECT_EQ(testing_support::readFile(folder / "001.drawn.tsv").find("手机号"), std::string::npos);
+    auto picture = UIImage::imageWithContentsOfFile((folder / "001.png").string());
+    ASSERT_TRUE(picture && picture->hasPixels());
+    int marked = 0;
+    for (int y = 190; y < 210; ++y) {
+        for (int x = 0; x < picture->pixelWidth(); ++x) {
+            marked += picture->pixels()[static_cast<size_t>(y) * picture->pixelWidth() + x].r < 250 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(marked, 0);
+}
+
+TEST_F(PictureCheckTest, AMissingPicturesBoxOverATextFailsButATextOverItPasses) {
+    root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "图片下的文字"));
+    auto picture = std::make_shared<UIImageView>(CGRectMake(10, 30, 60, 40));
+    picture->setImage(UIImage::emptyImageNamed("cover_placeholder"));
+    root()->addSubview(picture);
+    std::string output;
+    EXPECT_EQ(takeAndCheck(output), 1) << output;
+    EXPECT_NE(output.find("the box of the missing picture \"cover_placeholder\" of UIImageView"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("covers the text \"图片下的文字\""), std::string::npos) << output;
+
+    picture->removeFromSuperview();
+    root()->insertSubview(picture, 0);
+    fs::remove_all(folder);
+    EXPECT_EQ(takeAndCheck(output), 0) << output;
+}
+
+TEST_F(PictureCheckTest, EveryPictureHasItsRecordAndOneWithoutFails) {
+    root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "文字"));
+    std::string output;
+    EXPECT_EQ(check(output), 2) << output;
+    EXPECT_NE(output.find("no pictures listed"), std::string::npos) << output;
+    ASSERT_EQ(takeAndCheck(output), 0) << output;
+    std::string record = testing_support::readFile(folder / "001.drawn.tsv");
+    EXPECT_NE(record.find("\tlabel\ttruncating-tail\t1\t-,-\t文字\n"), std::string::npos) << record;
+    fs::remove(folder / "001.drawn.tsv");
+    EXPECT_EQ(check(output), 1) << output;
+    EXPECT_NE(output.find("001.png: has no record of what was drawn"), std::string::npos) << output;
+    // A picture no palvue drew (a page's screenshot) is checked for its pixels alone.
+    EXPECT_EQ(testing_support::runCommand((fs::path(PALVUE_BIN_DIR) / "palvue-check-pictures").string() +
+                                              " --pixels " + folder.string() + " 2>&1",
+                                          &output),
+              0)
+        << output;
+}
+
+}  // namespace
+#endif
