@@ -1,12 +1,19 @@
 #include "platform/webview/PageWebView.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include <cairo.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/webview/HTMLDocumentTitle.h"
+#include "platform/webview/PageRendering.h"
 
 namespace {
 
@@ -27,10 +34,48 @@ std::shared_ptr<Error> loadError(long code, const URL& url) {
 
 }  // namespace
 
-PageWebView::PageWebView(CGRect frame) : UIView(frame) {}
+PageWebView::PageWebView(CGRect frame) : UIView(frame), rendering_(std::make_unique<PageRendering>()) {
+    // A web view is opaque: what lies under it never shows through a page without a background.
+    setBackgroundColor(UIColor::whiteColor());
+}
 
 PageWebView::~PageWebView() {
     endLoad();
+}
+
+double PageWebView::coveredTop() const {
+    auto parent = superview();
+    auto controller = parent ? parent->owningViewController() : nullptr;
+    if (!controller || !controller->automaticallyAdjustsScrollViewInsets || parent->subviews().empty() ||
+        parent->subviews().front().get() != this) {
+        return 0;
+    }
+    auto navigation = controller->navigationController();
+    if (!navigation || navigation->isNavigationBarHidden() || !window()) {
+        return 0;
+    }
+    const auto& bar = navigation->navigationBar();
+    CGRect covered = bar->convertRectToView(bar->bounds(), this);
+    return std::clamp(CGRectGetMaxY(covered), 0.0, bounds().size.height);
+}
+
+int PageWebView::paintPicture(cairo_t* canvas) const {
+    CGSize size = bounds().size;
+    double top = coveredTop();
+    cairo_translate(canvas, 0, top);
+    return rendering_->paint(canvas, size.width, size.height - top);
+}
+
+std::uint64_t PageWebView::pictureFingerprint() const {
+    double top = coveredTop();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &top, sizeof bits);
+    return rendering_->generation() * 0x100000001b3ull ^ bits;
+}
+
+std::string PageWebView::shownPageText() const {
+    CGSize size = bounds().size;
+    return rendering_->shownText(size.width, size.height - coveredTop());
 }
 
 std::string PageWebView::debugText() const {
@@ -108,6 +153,7 @@ void PageWebView::loadRequest(const URLRequest& request) {
             view->endLoad();
             view->html_ = body;
             view->title_ = documentTitleOfHTML(view->html_);
+            view->rendering_->setPage(view->html_, view->request_->url().absoluteString());
             if (auto listener = view->delegate.lock()) {
                 listener->webViewDidFinishLoad(*view);
             }

@@ -1,9 +1,11 @@
 #pragma once
 // A headless web view that really fetches the page it is asked to load, over http or https only, through
 // the shared URL session, and keeps what it loaded: the HTML, the page's title and every address it went
-// to. Page scripts never run. Any other scheme fails at once as unsupported, with nothing fetched.
-// The delegate hears a load's start at once and its finish or failure later, on the main run loop; an
-// answer with an HTTP error status is a page like any other.
+// to. Pictures show the page laid out to the view's width over its opaque white, below the navigation
+// bar when the view fills a screen that lies under one (the phone insets the page as it does a screen's
+// first scroll view). Page scripts never run. Any other scheme fails at once as unsupported, with nothing
+// fetched. The delegate hears a load's start at once and its finish or failure later, on the main run loop;
+// an answer with an HTTP error status is a page like any other.
 
 #include <cstdint>
 #include <memory>
@@ -13,11 +15,13 @@
 
 #include "platform/net/URLRequest.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/draw/ViewDrawing.h"
 #include "platform/webview/PageWebViewDelegate.h"
 
+class PageRendering;
 class URLSessionDataTask;
 
-class PageWebView : public UIView {
+class PageWebView : public UIView, public PicturePaintedContent {
   public:
     // Seconds a load may take in all before it fails as timed out.
     static constexpr double kDefaultLoadDeadline = 60;
@@ -52,8 +56,15 @@ class PageWebView : public UIView {
     const std::string& pageTitle() const { return title_; }
     // The addresses of the loads started, in order (refused ones are not loads).
     const std::vector<std::string>& loadedURLs() const { return loadedURLs_; }
+    // The texts of the shown page that lie within the view, a line of the page a line.
+    std::string shownPageText() const;
+
+    int paintPicture(cairo_t* canvas) const override;
+    std::uint64_t pictureFingerprint() const override;
 
   private:
+    // Points of the view's top the navigation bar lies over, which the page starts below.
+    double coveredTop() const;
     void endLoad();
     void fail(unsigned generation, const std::shared_ptr<Error>& error);
 
@@ -65,6 +76,8 @@ class PageWebView : public UIView {
     std::string html_;
     std::string title_;
     std::vector<std::string> loadedURLs_;
+    // Laid out when first pictured or read, not when loaded.
+    std::unique_ptr<PageRendering> rendering_;
 };
 
 using PageWebViewPtr = std::shared_ptr<PageWebView>;

@@ -83,6 +83,9 @@ std::string shownText(const UIView& view) {
     if (auto* field = dynamic_cast<const UITextField*>(&view); field && !field->secureTextEntry) {
         return field->text();
     }
+    if (auto* page = dynamic_cast<const PageWebView*>(&view)) {
+        return page->shownPageText();
+    }
     return {};
 }
 

@@ -41,8 +41,7 @@
 
 namespace {
 
-// The phone's system font stands in as the CJK font every Chinese screen is set in.
-constexpr const char* kPictureFontFamily = "Noto Sans CJK SC";
+constexpr const char* kPictureFontFamily = kViewPictureFontFamily;
 
 const UIColor kPictureTint(0, 122 / 255.0, 1);
 const UIColor kPlaceholderGrey(0.78, 0.78, 0.8);
@@ -1807,10 +1806,35 @@ void drawVisualEffect(Painter& painter, const UIVisualEffectView& view) {
     }
 }
 
+// A view painting itself as the picture is taken, clipped to its bounds.
+void drawPaintedContent(Painter& painter, const UIView& view, const PicturePaintedContent& content) {
+    cairo_t* cr = painter.cr;
+    if (Fingerprint* print = fingerprintOf(cr)) {
+        print->add("painted");
+        addMatrix(*print, cr);
+        CGRect bounds = view.bounds();
+        for (double v : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height}) {
+            print->add(v);
+        }
+        print->add(content.pictureFingerprint());
+        return;
+    }
+    save(cr);
+    CGRect bounds = view.bounds();
+    cairo_rectangle(cr, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    clip(cr);
+    cairo_translate(cr, bounds.origin.x, bounds.origin.y);
+    painter.unknownGlyphs += content.paintPicture(cr);
+    restore(cr);
+}
+
 // What the view itself shows over its background, from the state it holds.
 void drawContent(Painter& painter, const UIView& view) {
     if (const auto& contents = view.layer()->contents) {
         drawImage(painter, *contents, view.bounds(), UIViewContentMode::ScaleToFill);
+    }
+    if (const auto* painted = dynamic_cast<const PicturePaintedContent*>(&view)) {
+        drawPaintedContent(painter, view, *painted);
     }
     if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
         drawLabel(painter, *label);
@@ -2143,6 +2167,18 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+PangoContext* newPictureTextContext() {
+    PangoContext* text = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    // As a picture's canvas sets them: no hinting, which would move glyphs off the places measured.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(text, options);
+    cairo_font_options_destroy(options);
+    return text;
+}
 
 ViewPicture drawViewHierarchy(const UIView& view, double scale) {
     requireMainThread();

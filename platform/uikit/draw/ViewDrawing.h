@@ -13,6 +13,29 @@
 
 class UIView;
 class UIWindow;
+// Cairo's context and pango's, named without their headers: only the views that paint themselves include
+// them.
+typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
+
+// The font family every picture's text is set in: the phone's system font stands in as the CJK font.
+inline constexpr const char* kViewPictureFontFamily = "Noto Sans CJK SC";
+
+// A view that paints its content straight onto a picture's canvas as the picture is taken (a web page),
+// instead of ahead of time into its layer: nothing is painted while no picture is taken.
+class PicturePaintedContent {
+  public:
+    virtual ~PicturePaintedContent() = default;
+    // Paints over the view's bounds onto `canvas`, clipped to them, in points from their top left corner
+    // (the picture's scale already applied); answers the characters no installed font had a glyph for.
+    virtual int paintPicture(cairo_t* canvas) const = 0;
+    // A number that changes whenever what paintPicture would paint does.
+    virtual std::uint64_t pictureFingerprint() const = 0;
+};
+
+// A new pango context that measures and renders text as pictures draw it, for such a view to lay its
+// text out with before any picture is taken; the caller releases it with g_object_unref.
+PangoContext* newPictureTextContext();
 
 struct ViewPicture {
     std::shared_ptr<UIImage> image;

@@ -1,0 +1,44 @@
+#pragma once
+// A web page's HTML and CSS laid out with litehtml and painted with cairo and pango in the pictures' fonts:
+// laid out once per page and width, painted only when asked.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+typedef struct _cairo cairo_t;
+
+class PageRendering {
+  public:
+    // Pages nested deeper than this are cut off there: the layout recurses once per level.
+    static constexpr int kMostNesting = 256;
+    // Each table nested in another lays its cells out again at every level, a cost that more than
+    // doubles per level: pages never nest tables this deep, hostile ones would hold the drawing. A page
+    // whose table cells (by tag or by style) nest deeper is laid out with every box a block.
+    static constexpr int kMostTableNesting = 8;
+    // Points a page is laid out to at most, across or down, and the largest font size in points.
+    static constexpr double kMostExtent = 1 << 20;
+    static constexpr double kMostFontSize = 1024;
+
+    PageRendering();
+    ~PageRendering();
+    PageRendering(const PageRendering&) = delete;
+    PageRendering& operator=(const PageRendering&) = delete;
+
+    // Shows `html` from now on (nothing is parsed until it is painted or read); `base` is the page's
+    // address, which relative addresses inside it are read against.
+    void setPage(std::string html, std::string base);
+    // Paints the page laid out to `width` over a viewport of `width` x `height` points from the canvas's
+    // origin (its own backgrounds over whatever lies there); answers the characters no font had a glyph
+    // for.
+    int paint(cairo_t* canvas, double width, double height);
+    // The texts the page shows in that viewport, in the order they are drawn: a line of the page a line.
+    std::string shownText(double width, double height);
+    // Changes with every page set.
+    std::uint64_t generation() const { return generation_; }
+
+  private:
+    class Container;
+    std::unique_ptr<Container> container_;
+    std::uint64_t generation_ = 0;
+};

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devserver/DevServer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/draw/ViewDrawing.h"
+#include "platform/webview/PageWebView.h"
+
+namespace {
+
+class LoadEnd : public PageWebViewDelegate {
+  public:
+    int ended = 0;
+    void webViewDidFinishLoad(PageWebView&) override { ++ended; }
+    void didFailLoadWithError(PageWebView&, const Error&) override { ++ended; }
+};
+
+struct Colour {
+    int r, g, b;
+};
+
+bool near(const RGBA& pixel, Colour colour, int slack = 40) {
+    return std::abs(pixel.r - colour.r) <= slack && std::abs(pixel.g - colour.g) <= slack &&
+           std::abs(pixel.b - colour.b) <= slack && pixel.a == 255;
+}
+
+// The rows (in points) that hold pixels of `colour`: [first, last], or {-1, -1} when none does.
+std::pair<double, double> rowsOf(const UIImage& image, Colour colour) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            if (near(image.pixels()[static_cast<size_t>(y) * image.pixelWidth() + x], colour, 24)) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    double scale = image.scale();
+    return {first < 0 ? -1 : first / scale, last < 0 ? -1 : last / scale};
+}
+
+const RGBA& pixelAt(const UIImage& image, double x, double y) {
+    int px = static_cast<int>(x * image.scale()), py = static_cast<int>(y * image.scale());
+    return image.pixels()[static_cast<size_t>(py) * image.pixelWidth() + px];
+}
+
+class PageWebViewDrawingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::main().bindToCurrentThread();
+        ASSERT_TRUE(server.start());
+        view = std::make_shared<PageWebView>(CGRectMake(0, 0, 320, 240));
+        view->delegate = loads;
+    }
+    void TearDown() override {
+        view.reset();
+        server.stop();
+        RunLoop::main().reset();
+    }
+
+    // Serves `html` and loads it into the view.
+    void show(const std::string& html) {
+        DevServer::Override page;
+        page.body = html;
+        page.contentType = "text/html; charset=utf-8";
+        std::string path = "/page" + std::to_string(++pages) + ".html";
+        server.setOverride(path, page);
+        int before = loads->ended;
+        view->loadRequest(URLRequest(*URL::URLWithString(server.baseURL() + path)));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return loads->ended > before; }, 60));
+        ASSERT_EQ(view->HTML(), html);
+    }
+
+    DevServer server;
+    PageWebViewPtr view;
+    std::shared_ptr<LoadEnd> loads = std::make_shared<LoadEnd>();
+    int pages = 0;
+};
+
+TEST_F(PageWebViewDrawingTest, DrawsThePageTextInItsColoursWhereTheLayoutPutsIt) {
+    show(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+        "body { background: #2040a0; margin: 0 } h1 { color: #ffffff; margin: 0; font-size: 32px }"
+        "p { color: #ffff00; margin: 0; padding-top: 20px; font-size: 16px }</style></head>"
+        "<body><h1>长歌 第1集</h1><p>远山的星火 <b>照亮</b>归途</p></body></html>");
+    ViewPicture picture = drawViewHierarchy(*view);
+    const UIImage& image = *picture.image;
+    EXPECT_EQ(picture.unknownGlyphs, 0) << "the CJK font has every glyph";
+    EXPECT_TRUE(near(pixelAt(image, 310, 230), {0x20, 0x40, 0xa0}, 2))
+        << "the body's background fills the view below the page";
+    auto heading = rowsOf(image, {255, 255, 255});
+    auto paragraph = rowsOf(image, {255, 255, 0});
+    ASSERT_GE(heading.first, 0) << "the heading is drawn";
+    ASSERT_GE(paragraph.first, 0) << "the paragraph is drawn";
+    // A 32-point line from the top, then 20 points of padding and a 16-point line.
+    EXPECT_LT(heading.first, 12);
+    EXPECT_GT(heading.second, 20);
+    EXPECT_LT(heading.second, 48);
+    EXPECT_GT(paragraph.first, heading.second + 15) << "the paragraph lies under the padding";
+    EXPECT_LT(paragraph.second, 100);
+    EXPECT_EQ(view->shownPageText(), "长歌 第1集\n远山的星火 照亮归途");
+}
+
+TEST_F(PageWebViewDrawingTest, DrawsPicturesWrittenIntoThePageAtTheirLaidOutSize) {
+    // Two red pixels as PNG.
+    show(
+        "<body style=\"margin:0\"><img width=\"40\" height=\"20\" src=\"data:image/png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4z8AARAAI/gH/xp559wAAAABJRU5ErkJggg==\">"
+        "<img width=\"30\" height=\"20\" src=\"data:image/png;base64,bm90IGEgcGljdHVyZQ==\"></body>");
+    auto image = drawViewHierarchy(*view).image;
+    EXPECT_TRUE(near(pixelAt(*image, 2, 2), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(pixelAt(*image, 37, 17), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(pixelAt(*image, 43, 10), {255, 255, 255}, 0)) << "the picture ends at its width";
+    EXPECT_TRUE(near(pixelAt(*image, 55, 10), {255, 255, 255}, 0))
+        << "bytes that are no picture show nothing";
+}
+
+TEST_F(PageWebViewDrawingTest, IsOpaqueOverTheViewUnderIt) {
+    auto under = std::make_shared<UIView>(CGRectMake(0, 0, 400, 300));
+    under->setBackgroundColor(std::make_shared<UIColor>(1, 0, 0));
+    view->setFrame(CGRectMake(40, 30, 320, 240));
+    under->addSubview(view);
+    auto blank = drawViewHierarchy(*under).image;
+    EXPECT_TRUE(near(pixelAt(*blank, 200, 150), {255, 255, 255}, 0)) << "a web view before its first page";
+    show("<p>只有文字</p>");
+    auto shown = drawViewHierarchy(*under).image;
+    EXPECT_TRUE(near(pixelAt(*shown, 200, 150), {255, 255, 255}, 0)) << "a page without a background";
+    EXPECT_TRUE(near(pixelAt(*shown, 20, 150), {255, 0, 0}, 0)) << "beside the web view";
+    EXPECT_GE(rowsOf(*shown, {0, 0, 0}).first, 30) << "the text is drawn, inside the web view";
+}
+
+TEST_F(PageWebViewDrawingTest, AHostilePageDrawsWithinTheViewWithoutCrashing) {
+    auto under = std::make_shared<UIView>(CGRectMake(0, 0, 400, 300));
+    under->setBackgroundColor(std::make_shared<UIColor>(0, 1, 0));
+    view->setFrame(CGRectMake(40, 30, 320, 240));
+    under->addSubview(view);
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) {
+        deep += "<div><span>";
+    }
+    std::string tables;
+    for (int i = 0; i < 5000; ++i) {
+        tables += "<table><tr><td><ul><li>";
+    }
+    std::string cells = "<math>";
+    for (int i = 0; i < 30; ++i) {
+        cells += "<td><div style=\"display:table-cell\">";
+    }
+    std::string unclosed;
+    for (int i = 0; i < 5000; ++i) {
+        unclosed += "<b><i><section><li><p>";
+    }
+    for (const std::string& html :
+         {deep + "深", tables + "表", cells + "格", unclosed + "开",
+          std::string("<body style=\"background:#000080\"><div style=\"width:99999999px;height:99999999px;"
+                      "margin:-99999999px;border:99999999px solid red;font-size:99999999px;"
+                      "padding:2147483647px;border-radius:99999999px\">巨大 text</div>"
+                      "<p style=\"font-size:-5px;letter-spacing:99999px;line-height:99999999\">") +
+              std::string(200000, 'W') + "</p><ol start=\"2147483647\"><li>a<li>b</ol></body>"}) {
+        SCOPED_TRACE(html.substr(0, 40));
+        show(html);
+        auto picture = drawViewHierarchy(*under).image;
+        ASSERT_EQ(picture->pixelWidth(), 800);
+        for (auto [x, y] : {std::pair{20.0, 150.0}, {390.0, 150.0}, {200.0, 10.0}, {200.0, 290.0}}) {
+            EXPECT_TRUE(near(pixelAt(*picture, x, y), {0, 255, 0}, 0))
+                << "nothing drawn outside at " << x << "," << y;
+        }
+        view->shownPageText();
+    }
+}
+
+TEST_F(PageWebViewDrawingTest, AWindowShowingTheViewPicturesAnotherPageDifferently) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 240));
+    window->setHidden(false);
+    window->addSubview(view);
+    show("<p>第一页</p>");
+    auto first = windowFingerprint(*window);
+    EXPECT_EQ(windowFingerprint(*window), first);
+    show("<p>第二页</p>");
+    EXPECT_NE(windowFingerprint(*window), first) << "a new page is pictured again";
+}
+
+}  // namespace
