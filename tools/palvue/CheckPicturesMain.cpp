@@ -2,7 +2,7 @@
 // checks that each is a PNG of the window's size at its scale, as listed, and not of one colour, and, from
 // the record of what was drawn beside it (NAME.drawn.tsv), that a person could read it: no text of one view
 // drawn over the still visible text of another, no label's text cut short where the app did not ask for it
-// to be, and no box of a missing picture hiding another view's text. Quiet when all hold; else prints what
+// to be, and no box of a missing picture over another view's text. Quiet when all hold; else prints what
 // is wrong and exits 1, or 2 when the list is missing or empty. --pixels checks the pixels alone.
 #include <algorithm>
 #include <cmath>
@@ -136,18 +136,6 @@ bool hiddenBetween(const std::vector<Mark>& marks, size_t lower, size_t upper, c
     return false;
 }
 
-// Whether the box of missing picture `box` hides all of `area`: one of the fills it was drawn with (those
-// of its view right after it) does.
-bool boxHides(const std::vector<Mark>& marks, size_t box, const Rect& area) {
-    for (size_t k = box + 1;
-         k < marks.size() && marks[k].kind == "fill" && marks[k].view() == marks[box].view(); ++k) {
-        if (contains(marks[k].rect, area)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A label's cut is the app's own when it asked for a truncating mode itself, or set a limit of lines in the
 // (default) truncating tail mode; any other cut loses text that the screen was meant to show.
 bool cutIsChosen(const Mark& text) {
@@ -178,8 +166,9 @@ std::vector<std::string> faultsOf(const std::vector<Mark>& marks) {
                 continue;
             }
             Rect overlap = intersection(top.rect, under.rect);
+            // A missing picture's box over a text is a fault however faint it is drawn: the picture it stands
+            // for would lie over that text.
             if (!overlapsMuch(overlap) || hiddenBetween(marks, lower, upper, overlap) ||
-                (top.kind == "missing" && !boxHides(marks, upper, overlap)) ||
                 !reported.insert({top.view(), under.view()}).second) {
                 continue;
             }
