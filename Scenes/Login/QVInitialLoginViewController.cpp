@@ -18,6 +18,7 @@
 #include "platform/sdk/TencentOpenAPI.h"
 #include "platform/sdk/WXApi.h"
 #include "platform/sdk/WeiboSDK.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -80,6 +81,10 @@ void QVInitialLoginViewController::viewDidLoad() {
 void QVInitialLoginViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     view()->setBackgroundColor(UIColor::whiteColor());
+    // Opened over the play page, which turned the status bar light for its black player.
+    auto& application = UIApplication::sharedApplication();
+    application.statusBarHidden = false;
+    application.statusBarStyle = UIStatusBarStyle::Default;
     MobClick::beginLogPageView("Mob_login");
 }
 

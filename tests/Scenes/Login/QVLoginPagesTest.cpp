@@ -383,6 +383,22 @@ TEST_F(LoginPages, WithoutTheFullFeatureSwitchTheOutsideAppsAreCovered) {
     WXApi::reset();
 }
 
+// Opened over the play page, whose black player turned the status bar light and may have hidden it, the
+// login page shows the dark status bar over its light navigation bar.
+TEST_F(LoginPages, TheLoginPageShowsTheDarkStatusBar) {
+    auto& application = UIApplication::sharedApplication();
+    application.statusBarHidden = true;
+    application.statusBarStyle = UIStatusBarStyle::LightContent;
+    auto screen = std::make_shared<QVInitialLoginViewController>();
+    auto login = UINavigationController::createSubclass<QVLoginViewController>(screen);
+    root->presentViewController(login, false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return screen->isViewLoaded() && screen->view()->window(); }));
+    EXPECT_FALSE(application.statusBarHidden);
+    EXPECT_EQ(application.statusBarStyle, UIStatusBarStyle::Default);
+    root->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !root->presentedViewController(); }));
+}
+
 TEST_F(LoginPages, TheLoginNavigationReturnsToAnEmptyFirstPage) {
     auto screen = std::make_shared<QVInitialLoginViewController>();
     auto login = UINavigationController::createSubclass<QVLoginViewController>(screen);
