@@ -614,7 +614,7 @@ class PageRendering::Container final : public litehtml::document_container {
     }
 
     static void paintImage(cairo_t* cr, const UIImage& image, const Box& box) {
-        cairo_surface_t* surface = surfaceOf(image);
+        cairo_surface_t* surface = newPictureSurfaceOfImage(image);
         if (!surface) {
             return;
         }
@@ -628,27 +628,6 @@ class PageRendering::Container final : public litehtml::document_container {
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_destroy(surface);
-    }
-
-    static cairo_surface_t* surfaceOf(const UIImage& image) {
-        int width = image.pixelWidth(), height = image.pixelHeight();
-        if (!image.hasPixels() || width <= 0 || height <= 0) {
-            return nullptr;
-        }
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        const RGBA* from = image.pixels().data();
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (int x = 0; x < width; ++x, ++from) {
-                std::uint32_t a = from->a;
-                row[x] = (a << 24) | (((from->r * a + 127) / 255) << 16) |
-                         (((from->g * a + 127) / 255) << 8) | ((from->b * a + 127) / 255);
-            }
-        }
-        cairo_surface_mark_dirty(surface);
-        return surface;
     }
 
     // ---- boxes ----
@@ -679,7 +658,7 @@ class PageRendering::Container final : public litehtml::document_container {
 
     static void paintBackgroundImage(cairo_t* cr, const UIImage& image,
                                      const litehtml::background_paint& bg) {
-        cairo_surface_t* surface = surfaceOf(image);
+        cairo_surface_t* surface = newPictureSurfaceOfImage(image);
         if (!surface || bg.image_size.width <= 0 || bg.image_size.height <= 0) {
             if (surface) {
                 cairo_surface_destroy(surface);

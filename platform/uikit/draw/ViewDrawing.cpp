@@ -1079,18 +1079,28 @@ double stretchedPlace(double at, double natural, double low, double high, double
     return from + low + (at - low) * (length - low - high) / (natural - low - high);
 }
 
+// In a fingerprint pass, adds an image drawn into `rect` and answers true: nothing is drawn then.
+bool fingerprintedImage(cairo_t* cr, const char* kind, const UIImage& image, const CGRect& rect,
+                        UIViewContentMode mode) {
+    Fingerprint* print = fingerprintOf(cr);
+    if (!print) {
+        return false;
+    }
+    print->add(kind);
+    addMatrix(*print, cr);
+    for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
+        print->add(v);
+    }
+    print->add(static_cast<std::uint64_t>(mode));
+    addImage(*print, image);
+    return true;
+}
+
 // A picture with art: stretched into `rect` where it has caps, else placed by `mode`, its shape scaled as
 // pixels would be and its mark by the smaller of the two scales.
 void drawImageArt(Painter& painter, const UIImage& image, const CGRect& rect, UIViewContentMode mode) {
     cairo_t* cr = painter.cr;
-    if (Fingerprint* print = fingerprintOf(cr)) {
-        print->add("image art");
-        addMatrix(*print, cr);
-        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
-            print->add(v);
-        }
-        print->add(static_cast<std::uint64_t>(mode));
-        addImage(*print, image);
+    if (fingerprintedImage(cr, "image art", image, rect, mode)) {
         return;
     }
     UIEdgeInsets caps = image.capInsets();
@@ -1135,14 +1145,7 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
         return;
     }
     cairo_t* cr = painter.cr;
-    if (Fingerprint* print = fingerprintOf(cr)) {
-        print->add("image");
-        addMatrix(*print, cr);
-        for (double v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
-            print->add(v);
-        }
-        print->add(static_cast<std::uint64_t>(mode));
-        addImage(*print, image);
+    if (fingerprintedImage(cr, "image", image, rect, mode)) {
         return;
     }
     cairo_surface_t* surface = surfaceOfPixels(image);
@@ -2167,6 +2170,13 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+cairo_surface_t* newPictureSurfaceOfImage(const UIImage& image) {
+    if (!image.hasPixels() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) {
+        return nullptr;
+    }
+    return surfaceOfPixels(image);
+}
 
 PangoContext* newPictureTextContext() {
     PangoContext* text = pango_font_map_create_context(pango_cairo_font_map_get_default());

@@ -16,6 +16,7 @@ class UIWindow;
 // Cairo's context and pango's, named without their headers: only the views that paint themselves include
 // them.
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoContext PangoContext;
 
 // The font family every picture's text is set in: the phone's system font stands in as the CJK font.
@@ -36,6 +37,9 @@ class PicturePaintedContent {
 // A new pango context that measures and renders text as pictures draw it, for such a view to lay its
 // text out with before any picture is taken; the caller releases it with g_object_unref.
 PangoContext* newPictureTextContext();
+// An image's pixels as a cairo surface (premultiplied ARGB) for a view that paints itself; null when the
+// image has none. The caller destroys it.
+cairo_surface_t* newPictureSurfaceOfImage(const UIImage& image);
 
 struct ViewPicture {
     std::shared_ptr<UIImage> image;
