@@ -16,24 +16,20 @@
 namespace {
 
 // Real fetching and demuxing on the reader threads; the playback clock is the run loop's manual one.
-class MediaItem : public ::testing::Test {
+class MediaItem : public media_testing::ServedMediaTest<MediaItem> {
+  public:
+    static bool makeSuiteMedia(const std::filesystem::path& into) {
+        bool made = media_testing::makeMedia(into);
+        keysMade_ = made && media_testing::makeKeyFrameHls(into);
+        return made;
+    }
+
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "media");
-        keysMade_ = made_ && media_testing::makeKeyFrameHls(home_->path() / "media");
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
     void SetUp() override {
-        if (!made_) {
-            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
+        ServedMediaTest::SetUp();
+        if (!served()) {
+            return;
         }
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        server = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
         ended = NotificationCenter::defaultCenter().addObserverForName(
             AVPlayerItemDidPlayToEndTimeNotification, nullptr, [this](const Notification&) { ++endings; });
         failed = NotificationCenter::defaultCenter().addObserverForName(
@@ -45,16 +41,8 @@ class MediaItem : public ::testing::Test {
     void TearDown() override {
         NotificationCenter::defaultCenter().removeObserver(ended);
         NotificationCenter::defaultCenter().removeObserver(failed);
-        if (server) {
-            server->stop();
-        }
-        RunLoop::main().reset();
+        ServedMediaTest::TearDown();
     }
-
-    static std::string file(const std::string& name) { return (home_->path() / "media" / name).string(); }
-
-    // Waits (real time) for the reader threads; the manual clock stands still meanwhile.
-    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
 
     static double loadedEnd(const AVPlayerItem& item) {
         if (item.loadedTimeRanges().empty()) {
@@ -79,10 +67,7 @@ class MediaItem : public ::testing::Test {
                finished == std::vector<bool>{true};
     }
 
-    static testing_support::TempHome* home_;
-    static bool made_;
     static bool keysMade_;
-    std::unique_ptr<media_testing::MediaServer> server;
     NotificationCenter::Token ended = 0;
     NotificationCenter::Token failed = 0;
     int endings = 0;
@@ -90,8 +75,6 @@ class MediaItem : public ::testing::Test {
     std::string failure;
 };
 
-testing_support::TempHome* MediaItem::home_ = nullptr;
-bool MediaItem::made_ = false;
 bool MediaItem::keysMade_ = false;
 
 }  // namespace

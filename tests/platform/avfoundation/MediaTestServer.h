@@ -14,13 +14,19 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace media_testing {
@@ -75,8 +81,8 @@ inline bool makeKeyFrameHls(const std::filesystem::path& dir) {
                ffmpeg +
                " -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=16" +
                " -f lavfi -i sine=duration=16 -c:v libx264 -bf 2 -g 50 -keyint_min 50 -sc_threshold 0" +
-               " -c:a aac -threads 1 -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename '" + d + "/keys%d.ts' '" +
-               d + "/keys.m3u8'") == 0;
+               " -c:a aac -threads 1 -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename '" + d +
+               "/keys%d.ts' '" + d + "/keys.m3u8'") == 0;
 }
 
 // The times at which the key frames of the video of `path` are shown, in seconds from the start of the
@@ -367,5 +373,49 @@ inline int deadPort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// A suite of tests over the loopback media: the media made once for the suite, into a folder of its own,
+// by `Suite::makeSuiteMedia` (the media of `makeMedia` unless the suite names other), and for each test
+// the run loop on its manual clock and a media server of its own. Without the media (no ffmpeg) a test is
+// skipped, or fails under CI. A suite's SetUp and TearDown call these first and last.
+template <class Suite>
+class ServedMediaTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new testing_support::TempHome(false);
+        made_ = Suite::makeSuiteMedia(folder());
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+    static bool makeSuiteMedia(const std::filesystem::path& into) { return makeMedia(into); }
+    void SetUp() override {
+        if (!made_) {
+            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
+        }
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        server = std::make_unique<MediaServer>(folder());
+    }
+    void TearDown() override {
+        server.reset();
+        RunLoop::main().reset();
+    }
+    // Whether the suite's SetUp goes on past the base's: not when the test was skipped or failed there.
+    bool served() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    // The suite's own folder, and the media in it.
+    static std::filesystem::path home() { return home_->path(); }
+    static std::filesystem::path folder() { return home() / "media"; }
+    static std::string file(const std::string& name) { return (folder() / name).string(); }
+    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
+
+    std::unique_ptr<MediaServer> server;
+
+  private:
+    static inline testing_support::TempHome* home_ = nullptr;
+    static inline bool made_ = false;
+};
 
 }  // namespace media_testing

@@ -26,45 +26,25 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
 // Real fetching, demuxing and decoding; the playback clock is the run loop's manual one.
-class VideoPicture : public ::testing::Test {
+class VideoPicture : public media_testing::ServedMediaTest<VideoPicture> {
+  public:
+    static bool makeSuiteMedia(const std::filesystem::path& into) {
+        if (!media_testing::makeMedia(into)) {
+            return false;
+        }
+        // Not media at all, and the TS file with a stretch in its middle overwritten.
+        std::ofstream(into / "noise.ts", std::ios::binary)
+            << std::string(4096, '\x47') + std::string(8192, '\x13');
+        std::ifstream in(into / "movie.ts", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) {
+            bytes[i] = static_cast<char>(i * 131 + 7);
+        }
+        std::ofstream(into / "damaged.ts", std::ios::binary) << bytes;
+        return true;
+    }
+
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "media");
-        if (made_) {
-            // Not media at all, and the TS file with a stretch in its middle overwritten.
-            std::ofstream(home_->path() / "media" / "noise.ts", std::ios::binary)
-                << std::string(4096, '\x47') + std::string(8192, '\x13');
-            std::ifstream in(home_->path() / "media" / "movie.ts", std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) {
-                bytes[i] = static_cast<char>(i * 131 + 7);
-            }
-            std::ofstream(home_->path() / "media" / "damaged.ts", std::ios::binary) << bytes;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
-    void SetUp() override {
-        if (!made_) {
-            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
-        }
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        server = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
-    }
-    void TearDown() override {
-        if (server) {
-            server->stop();
-        }
-        RunLoop::main().reset();
-    }
-
-    static std::string file(const std::string& name) { return (home_->path() / "media" / name).string(); }
-    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
-
     static bool seekAndWait(AVPlayerItem& item, double target) {
         std::vector<bool> finished;
         item.seekToTime(CMTimeMakeWithSeconds(target, 1000000), kCMTimeZero, kCMTimeZero,
@@ -74,7 +54,7 @@ class VideoPicture : public ::testing::Test {
 
     // The frame ffmpeg shows at `seconds` of `path`, in the pictures' pixels.
     static std::vector<std::uint32_t> reference(const std::string& path, double seconds) {
-        std::string out = (home_->path() / "reference.raw").string();
+        std::string out = (home() / "reference.raw").string();
         char at[32];
         std::snprintf(at, sizeof at, "%.3f", seconds);
         EXPECT_EQ(testing_support::runCommand(testing_support::findTool("ffmpeg") +
@@ -107,14 +87,7 @@ class VideoPicture : public ::testing::Test {
         }
         return total / (3.0 * static_cast<double>(a.size()));
     }
-
-    static testing_support::TempHome* home_;
-    static bool made_;
-    std::unique_ptr<media_testing::MediaServer> server;
 };
-
-testing_support::TempHome* VideoPicture::home_ = nullptr;
-bool VideoPicture::made_ = false;
 
 }  // namespace
 

@@ -26,32 +26,13 @@ struct MoviePost {
 };
 
 // Real fetching and demuxing on the reader threads; played time runs on the run loop's manual clock.
-class MoviePlayer : public ::testing::Test {
+class MoviePlayer : public media_testing::ServedMediaTest<MoviePlayer> {
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "media");
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
-    void SetUp() override {
-        if (!made_) {
-            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
-        }
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        server = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
-    }
     void TearDown() override {
         for (auto token : tokens) {
             NotificationCenter::defaultCenter().removeObserver(token);
         }
-        if (server) {
-            server->stop();
-        }
-        RunLoop::main().reset();
+        ServedMediaTest::TearDown();
     }
 
     // Records every movie-player notification posted with `player` as its object.
@@ -70,7 +51,6 @@ class MoviePlayer : public ::testing::Test {
         }
     }
 
-    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
     // Moves the manual clock a tenth of a second at a time, giving the readers real time between steps,
     // until `done` holds (or a real minute has passed).
     static bool playUntil(const std::function<bool()>& done) {
@@ -86,14 +66,8 @@ class MoviePlayer : public ::testing::Test {
             std::count_if(posts.begin(), posts.end(), [&](const MoviePost& p) { return p.name == name; }));
     }
 
-    static testing_support::TempHome* home_;
-    static bool made_;
-    std::unique_ptr<media_testing::MediaServer> server;
     std::vector<NotificationCenter::Token> tokens;
 };
-
-testing_support::TempHome* MoviePlayer::home_ = nullptr;
-bool MoviePlayer::made_ = false;
 
 }  // namespace
 

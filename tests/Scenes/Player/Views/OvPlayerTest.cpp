@@ -19,23 +19,13 @@ namespace {
 
 // The wrapper over the real media stand-in: loopback HLS, TS and MP4 made by ffmpeg, fetched and demuxed
 // for real; the run loop's manual clock stands in for playback time and the watchdog's delay.
-class OvPlayerMedia : public ::testing::Test {
+class OvPlayerMedia : public media_testing::ServedMediaTest<OvPlayerMedia> {
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "media");
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
     void SetUp() override {
-        if (!made_) {
-            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
+        ServedMediaTest::SetUp();
+        if (!served()) {
+            return;
         }
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
-        server = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
         player = OvPlayer::create();
         player->setTimeout(10);
         player->addObserver(alive, "state", NSKeyValueObservingOptionNew,
@@ -55,14 +45,12 @@ class OvPlayerMedia : public ::testing::Test {
             server->stop();
         }
         EXPECT_TRUE(waitFor([&] { return released.expired(); }));
-        RunLoop::main().reset();
+        ServedMediaTest::TearDown();
         UIApplication::sharedApplication().reset();
     }
 
     static std::optional<URL> address(const std::string& text) { return URL::URLWithString(text); }
-    static std::string file(const std::string& name) { return (home_->path() / "media" / name).string(); }
     // Real time for the loading threads; the manual clock stands still meanwhile.
-    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
     bool waitForState(std::uint64_t state) {
         return waitFor([&] { return player->state() == state; });
     }
@@ -70,17 +58,11 @@ class OvPlayerMedia : public ::testing::Test {
         return player->duration() > 0 && player->timeBuffered() >= player->duration() - 1e-3;
     }
 
-    static testing_support::TempHome* home_;
-    static bool made_;
-    std::unique_ptr<media_testing::MediaServer> server;
     OvPlayerPtr player;
     std::vector<std::uint64_t> states;
     // The fixture's observations end with it.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
-
-testing_support::TempHome* OvPlayerMedia::home_ = nullptr;
-bool OvPlayerMedia::made_ = false;
 
 }  // namespace
 
@@ -261,7 +243,7 @@ TEST_F(OvPlayerMedia, EmptyAddressStopsThePreviousPlayerWithoutALaterTimeOut) {
 
 TEST_F(OvPlayerMedia, LateLoadOfAnEarlierAddressLeavesTheCurrentOneAlone) {
     server->stall();
-    media_testing::MediaServer good(home_->path() / "media");
+    media_testing::MediaServer good(folder());
     player->setVideoUrl(address(server->url("index.m3u8")));
     auto stale = player->asset();
     player->setVideoUrl(address(good.url("index.m3u8")));

@@ -45,27 +45,22 @@ class LoopbackPlayerScreen : public QVPlayerScreenLink {
     }
 };
 
-class ResolutionChoice : public ::testing::Test {
+class ResolutionChoice : public media_testing::ServedMediaTest<ResolutionChoice> {
+  public:
+    static bool makeSuiteMedia(const std::filesystem::path& into) {
+        return media_testing::makeMedia(into, 4);
+    }
+
   protected:
-    static void SetUpTestSuite() {
-        home_ = new testing_support::TempHome(false);
-        made_ = media_testing::makeMedia(home_->path() / "media", 4);
-    }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
     void SetUp() override {
-        if (!made_) {
-            SKIP_FOR_MISSING_TOOL() << "ffmpeg is not installed";
+        ServedMediaTest::SetUp();
+        if (!served()) {
+            return;
         }
-        RunLoop::main().reset();
-        RunLoop::main().setManualClock(true);
         savedScreen = UIScreen::mainScreen().bounds();
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 667, 375));
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 667, 375));
         window->setHidden(false);
-        server = std::make_unique<media_testing::MediaServer>(home_->path() / "media");
         screen = std::make_shared<LoopbackPlayerScreen>();
         screen->bottomView = QVPlayerBottomView::initWithPlayer(screen);
         screen->topView = QVPlayerTopView::create();
@@ -74,11 +69,9 @@ class ResolutionChoice : public ::testing::Test {
     }
     void TearDown() override {
         screen.reset();
-        server.reset();
         UIScreen::mainScreen().setBounds(savedScreen);
-        RunLoop::main().reset();
+        ServedMediaTest::TearDown();
     }
-    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 60); }
     std::vector<std::string> rowTitles() const {
         std::vector<std::string> titles;
         for (const auto& item : *screen->resolutionLayer->content) {
@@ -93,17 +86,11 @@ class ResolutionChoice : public ::testing::Test {
         return CGPointMake(CGRectGetMidX(panel), top + PlayerPopShadowLayer::kItemHeight * (index + 0.5));
     }
 
-    static testing_support::TempHome* home_;
-    static bool made_;
     testing_support::TempHome home;
     CGRect savedScreen;
     std::shared_ptr<UIWindow> window;
-    std::unique_ptr<media_testing::MediaServer> server;
     std::shared_ptr<LoopbackPlayerScreen> screen;
 };
-
-testing_support::TempHome* ResolutionChoice::home_ = nullptr;
-bool ResolutionChoice::made_ = false;
 
 }  // namespace
 
