@@ -308,6 +308,35 @@ void SourceChannel::releasePeerPieces(int64_t serial) {
     }
 }
 
+int32_t SourceChannel::takeBack(Peer& peer, const std::vector<protocol::base::MessageRequest>& withdrawn) {
+    for (const auto& request : withdrawn) {
+        if (intake_)
+            intake_->forget(peer.serial, request.segmentId, request.pieceType, request.pieceId);
+        auto* segment = metaData_->findSegment(request.segmentId);
+        const int64_t index =
+            segment == nullptr ? -1 : segment->getPieceIndex(request.pieceType, request.pieceId);
+        if (index < 0 || segment->completedTime > 0)
+            continue;
+        auto& piece = segment->pieces[static_cast<size_t>(index)];
+        if (piece.completedTime > 0 || !piece.receiveByStable)
+            continue;
+        piece.receiveByStable = false;
+        piece.receiveStartTime = 0;
+    }
+    const auto count = static_cast<int32_t>(withdrawn.size());
+    peer.pendingRequestCount = std::max(0, peer.pendingRequestCount - count);
+    peer.totalSendRequests -= count;
+    return count;
+}
+
+void SourceChannel::spareStableFetches(const std::vector<protocol::base::MessageRequest>& arrived) {
+    if (arrived.empty())
+        return;
+    for (const auto& peer : stablePeers)
+        if (peer->session && peer->pendingRequestCount > 0)
+            takeBack(*peer, peer->session->withdrawPieces(arrived));
+}
+
 int32_t SourceChannel::withdrawOutsideStableWindow() {
     const auto& segments = metaData_->segments;
     markUrgentWindow(kind != Live);
@@ -325,25 +354,7 @@ int32_t SourceChannel::withdrawOutsideStableWindow() {
     for (const auto& peer : stablePeers) {
         if (!peer->session || peer->pendingRequestCount <= 0)
             continue;
-        const auto withdrawn = peer->session->withdrawOutside(urgentSegmentId, lastSegmentId);
-        for (const auto& request : withdrawn) {
-            if (intake_)
-                intake_->forget(peer->serial, request.segmentId, request.pieceType, request.pieceId);
-            auto* segment = metaData_->findSegment(request.segmentId);
-            const int64_t index =
-                segment == nullptr ? -1 : segment->getPieceIndex(request.pieceType, request.pieceId);
-            if (index < 0 || segment->completedTime > 0)
-                continue;
-            auto& piece = segment->pieces[static_cast<size_t>(index)];
-            if (piece.completedTime > 0 || !piece.receiveByStable)
-                continue;
-            piece.receiveByStable = false;
-            piece.receiveStartTime = 0;
-        }
-        const auto count = static_cast<int32_t>(withdrawn.size());
-        peer->pendingRequestCount = std::max(0, peer->pendingRequestCount - count);
-        peer->totalSendRequests -= count;
-        total += count;
+        total += takeBack(*peer, peer->session->withdrawOutside(urgentSegmentId, lastSegmentId));
     }
     if (total > 0)
         core::common::Log::info(
@@ -589,6 +600,15 @@ int32_t SourceChannel::processMessageResponses(int64_t at, const std::shared_ptr
             if (response.data.empty())
                 peer->lastReceiveSpeed = 0;
         }
+    }
+    if (!stable) {
+        // What a peer brought is no longer the CDN's to fetch: its requests still queued there go.
+        std::vector<protocol::base::MessageRequest> arrived;
+        for (const auto& [segmentId, pieceIndex] : stored)
+            if (auto* segment = metaData_->findSegment(segmentId))
+                arrived.push_back(
+                    pieceRequest(1, *segment, segment->pieces[static_cast<size_t>(pieceIndex)]));
+        spareStableFetches(arrived);
     }
     for (const auto& [segmentId, pieceIndex] : stored) {
         auto* segment = metaData_->findSegment(segmentId);

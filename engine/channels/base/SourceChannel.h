@@ -196,6 +196,11 @@ class SourceChannel : public Channel,
     // urgent segment or past the window) that have not gone out yet; their pieces are free again for
     // any peer. Returns the pieces taken back.
     int32_t withdrawOutsideStableWindow();
+    // Settles the requests `peer`'s session gave back: no longer pending there, free for any peer.
+    // Returns their number.
+    int32_t takeBack(Peer& peer, const std::vector<protocol::base::MessageRequest>& withdrawn);
+    // Takes back from the stable peers the queued requests for pieces that arrived from another peer.
+    void spareStableFetches(const std::vector<protocol::base::MessageRequest>& arrived);
     void resetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
     void checkPeerTimeouts(int64_t now);
     void checkPieceTimeouts(int64_t now);

@@ -31,6 +31,10 @@ std::vector<MessageRequest> Session::withdrawOutside(int64_t, int64_t) {
     return {};
 }
 
+std::vector<MessageRequest> Session::withdrawPieces(const std::vector<MessageRequest>&) {
+    return {};
+}
+
 int64_t Session::updateSpeed(int64_t, bool) {
     return -1;
 }

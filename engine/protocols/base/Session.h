@@ -30,6 +30,9 @@ class Session : public std::enable_shared_from_this<Session> {
     // not gone out on the wire yet, and returns them; sessions that send every request at once have
     // none to take back.
     virtual std::vector<MessageRequest> withdrawOutside(int64_t firstSegmentId, int64_t lastSegmentId);
+    // Takes back those of `pieces` still queued here, not yet on the wire, and returns them: pieces that
+    // arrived from elsewhere in the meantime.
+    virtual std::vector<MessageRequest> withdrawPieces(const std::vector<MessageRequest>& pieces);
     // Sessions that carry no real-time stream refuse every request and relay no frame.
     virtual bool sendStreamFrames(const StreamFrameBatch&) { return false; }
     virtual bool sendStreamControl(const StreamControlRequest&) { return false; }

@@ -453,6 +453,26 @@ std::vector<base::MessageRequest> Session::withdrawOutside(int64_t firstSegmentI
     return withdrawn;
 }
 
+std::vector<base::MessageRequest> Session::withdrawPieces(const std::vector<base::MessageRequest>& pieces) {
+    std::vector<base::MessageRequest> withdrawn;
+    for (const auto& request : pieces) {
+        auto group = pending_.find(request.segmentId);
+        if (group == pending_.end())
+            continue;
+        auto& queued = group->second.pieces;
+        auto found = std::find_if(queued.begin(), queued.end(), [&](const core::tarnel::MetaPiece& piece) {
+            return piece.type == request.pieceType && piece.id == request.pieceId;
+        });
+        if (found == queued.end())
+            continue;
+        queued.erase(found);
+        withdrawn.push_back(request);
+        if (queued.empty())
+            pending_.erase(group);
+    }
+    return withdrawn;
+}
+
 void Session::report(std::vector<base::MessageResponse> responses) {
     if (manager->listener == nullptr)
         return;

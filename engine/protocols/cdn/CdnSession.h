@@ -75,6 +75,8 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     // The queued range requests outside the segments from first to last: their pieces, with no
     // request made for them.
     std::vector<base::MessageRequest> withdrawOutside(int64_t firstSegmentId, int64_t lastSegmentId) override;
+    std::vector<base::MessageRequest> withdrawPieces(
+        const std::vector<base::MessageRequest>& pieces) override;
     int64_t getSpeed() const override { return speed; }
     int64_t updateSpeed(int64_t now, bool busy) override;
 

@@ -847,6 +847,53 @@ TEST_F(VodChannelTest, APeerDeliversAskedPiecesTogetherAndTheSegmentCountsOnce) 
     EXPECT_TRUE(got.data == bytes);
 }
 
+TEST_F(VodChannelTest, PiecesAPeerBroughtAreNotFetchedFromTheCdnToo) {
+    LoopbackCdn cdn(channel_testing::patternSegments(2, kPiece * 3, 2.0), kPiece);
+    channel = open(cdn.playlistUrl());
+    ASSERT_TRUE(runUntil([&] { return channel->answered && !channel->stablePeers.empty(); }));
+    auto node = channel->stablePeers.front();
+    channel->onPlayerSegment(true, 0);
+    channel->schedule(false);
+    // The node fetches one segment at a time: the second waits in its queue.
+    ASSERT_EQ(node->pendingRequestCount, 2 * 3);
+
+    auto manager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                  protocol::base::kProtocolRtmfp);
+    auto session = std::make_shared<channel_testing::RecordingSession>(manager.get(), "peer-1");
+    channel->onProtocolSessionOpen(session);
+    ASSERT_EQ(channel->otherPeers.size(), 1u);
+    const std::string& bytes = cdn.segments()[1].data;
+    protocol::base::Message ask;
+    protocol::base::Message answer;
+    for (int64_t id = 4; id <= 6; ++id) {
+        protocol::base::MessageRequest request;
+        request.segmentId = 1;
+        request.pieceId = id;
+        request.pieceType = 1;
+        ask.requests.push_back(request);
+        protocol::base::MessageResponse response;
+        response.segmentId = 1;
+        response.pieceId = id;
+        response.pieceType = 1;
+        response.data = bytes.substr(static_cast<size_t>(id - 4) * kPiece, kPiece);
+        answer.responses.push_back(response);
+    }
+    channel->sendRequests(channel->otherPeers.front(), ask);
+    channel->onProtocolSessionMessage(session, answer);
+    EXPECT_EQ(node->pendingRequestCount, 3);
+
+    ASSERT_TRUE(runUntil(
+        [&] { return channel->metaData().segments[0].completedTime > 0 && node->pendingRequestCount == 0; }));
+    std::vector<std::string> fetched;
+    for (const auto& entry : cdn.segmentLog())
+        fetched.push_back(entry.substr(0, entry.find('|')));
+    EXPECT_EQ(fetched, (std::vector<std::string>{"seg0.ts"}));
+    EXPECT_EQ(channel->statData().receiveBytes[protocol::base::kProtocolCdn],
+              static_cast<int64_t>(kPiece * 3));
+    EXPECT_EQ(read(1, -1).data, bytes);
+    closeChannel();
+}
+
 TEST_F(VodChannelTest, AFailingPlaylistNodeGivesWayToTheNextOne) {
     const auto segments = channel_testing::patternSegments(2, kPiece, 2.0);
     LoopbackCdn primary(segments, kPiece);

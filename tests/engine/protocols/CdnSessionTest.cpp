@@ -483,6 +483,31 @@ TEST_F(CdnSessionTest, ARangeThatStallsFailsOnlyThePiecesNotDelivered) {
     EXPECT_EQ(listener.responses.size(), 3u);
 }
 
+TEST_F(CdnSessionTest, QueuedPiecesThatArrivedElsewhereAreTakenBackUnfetched) {
+    request({3, 4, 6, 7});
+    ASSERT_TRUE(session->currentGroup().active);
+    const auto piece = [&](int index) {
+        MessageRequest item;
+        item.segmentId = meta.segments[0].id;
+        item.pieceId = kFirstPieceId + index;
+        return item;
+    };
+    // Piece 3 is on the wire already and cannot be taken back; 6 is queued; 5 was never asked.
+    const auto withdrawn = session->withdrawPieces({piece(3), piece(6), piece(5)});
+    ASSERT_EQ(withdrawn.size(), 1u);
+    EXPECT_EQ(withdrawn[0].pieceId, kFirstPieceId + 6);
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 3 && !session->currentGroup().active; }));
+    EXPECT_EQ(cdn.rangesSeen(), (std::vector<std::string>{rangeOf(3, 4), rangeOf(7, 7)}));
+    EXPECT_EQ(delivered().count(6), 0u);
+    // A group whose every queued piece is taken back is not asked at all.
+    request({0, 2});
+    ASSERT_EQ(session->withdrawPieces({piece(2)}).size(), 1u);
+    EXPECT_TRUE(session->pendingGroups().empty());
+    ASSERT_TRUE(runUntil([&] { return delivered().size() == 4 && !session->currentGroup().active; }));
+    EXPECT_EQ(cdn.rangesSeen(), (std::vector<std::string>{rangeOf(3, 4), rangeOf(7, 7), rangeOf(0, 0)}));
+    EXPECT_TRUE(session->withdrawPieces({piece(4)}).empty()) << "a delivered piece is not queued";
+}
+
 TEST_F(CdnSessionTest, CancelAllDropsPendingWithoutFailures) {
     cdn.mode = LoopbackCdn::Hang;
     request({0, 5});
