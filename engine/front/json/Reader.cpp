@@ -45,9 +45,8 @@ void appendUtf8(std::string& out, unsigned cp) {
 }  // namespace
 
 bool Reader::parse(const std::string& document, Value& root, bool collectComments) {
-    document_ = document;
-    const char* begin = document_.c_str();
-    return parse(begin, begin + document_.size(), root, collectComments);
+    const char* begin = document.data();
+    return parse(begin, begin + document.size(), root, collectComments);
 }
 
 bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool collectComments) {
@@ -71,6 +70,10 @@ bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool c
     }
     nodes_.clear();
     lastValue_ = nullptr;
+    // The document is the caller's and may be gone when the errors are asked for: their positions are
+    // turned into text while it is still here.
+    formattedErrors_ = formatErrors();
+    errors_.clear();
     return successful;
 }
 
@@ -645,6 +648,10 @@ std::string Reader::getLocationLineAndColumn(Location location) const {
 }
 
 std::string Reader::getFormattedErrorMessages() const {
+    return formattedErrors_;
+}
+
+std::string Reader::formatErrors() const {
     std::string formatted;
     for (const ErrorInfo& error : errors_) {
         formatted += "* " + getLocationLineAndColumn(error.token.start) + "\n";

@@ -130,6 +130,17 @@ TEST(JsonReaderTest, ErrorsNameTheirLineAndColumn) {
     }
 }
 
+TEST(JsonReaderTest, ErrorsCanBeFormattedOnceTheDocumentIsGone) {
+    json::Reader reader;
+    Value root;
+    {
+        std::string document = "{\n  \"a\": [1 2]\n}";
+        EXPECT_FALSE(reader.parse(document.data(), document.data() + document.size(), root));
+    }
+    EXPECT_EQ(reader.getFormattedErrorMessages(),
+              "* Line 2, Column 11\n  Missing ',' or ']' in array declaration\n");
+}
+
 TEST(JsonReaderTest, ARepeatedParseStartsAfresh) {
     json::Reader reader;
     Value root;
