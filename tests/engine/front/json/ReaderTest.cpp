@@ -200,6 +200,20 @@ TEST(JsonReaderTest, StringsDecodeEscapesAndUnicodeToUtf8) {
     EXPECT_EQ(root[3].asString(), "raw\x01\xC3\xA9");
 }
 
+// A quote ends a string only after an even run of backslashes, in names and values alike.
+TEST(JsonReaderTest, QuotesAfterRunsOfBackslashes) {
+    Value root;
+    ASSERT_TRUE(root.parse(R"json({"k\\":["\\", "\\\"", "a\\\\", "\\\\\"q"], "\"":1})json"));
+    EXPECT_EQ(root.getMemberNames(), (Value::Members{"\"", "k\\"}));
+    const Value& list = root["k\\"];
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].asString(), "\\");
+    EXPECT_EQ(list[1].asString(), "\\\"");
+    EXPECT_EQ(list[2].asString(), "a\\\\");
+    EXPECT_EQ(list[3].asString(), "\\\\\"q");
+    EXPECT_FALSE(root.parse(R"json(["open\"])json"));
+}
+
 TEST(JsonReaderTest, CommentsAreSkippedOrCollected) {
     Value plain;
     ASSERT_TRUE(plain.parse("// heading\n[1 /* one */, 2]", false));
