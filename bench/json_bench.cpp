@@ -1,6 +1,7 @@
-// The engine's JSON reader and writers beside nlohmann-json and RapidJSON on one catalogue-like
-// document, in one run, the sides taking turns round by round: each figure, then the best time ratio
-// ours / peer (below 1: ours is faster).
+// The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document
+// and a deeply nested one, in one run, the sides taking turns round by round: each figure, then the best
+// time ratio ours / peer (below 1: ours is faster), and the heap each reader's tree holds against the
+// input's size.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -8,9 +9,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -77,43 +80,133 @@ std::string makeCatalogue(int items) {
     return doc + "]}";
 }
 
+// A tree of small objects and arrays, nested `depth` deep, with short names and small scalars: the shape
+// of settings and state files, where the containers weigh more than the texts.
+void appendNested(std::string& doc, int depth, std::mt19937& random) {
+    if (depth == 0) {
+        doc += std::to_string(random() % 1000);
+        return;
+    }
+    doc += "{\"n\":" + std::to_string(random() % 100) + ",\"on\":" + (random() % 2 ? "true" : "false") +
+           ",\"kids\":[";
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            doc += ',';
+        }
+        appendNested(doc, depth - 1, random);
+    }
+    doc += "],\"last\":";
+    appendNested(doc, depth - 1, random);
+    doc += '}';
+}
+
+std::string makeNested(int depth) {
+    std::mt19937 random(20261228);
+    std::string doc;
+    appendNested(doc, depth, random);
+    return doc;
+}
+
 const std::string& document() {
     static const std::string doc = makeCatalogue(2000);
     return doc;
 }
 
-void ours_Reader(benchmark::State& state) {
+const std::string& nestedDocument() {
+    static const std::string doc = makeNested(8);
+    return doc;
+}
+
+template <const std::string& (*Document)()>
+void oursRead(benchmark::State& state) {
     for (auto _ : state) {
         json::Value root;
         json::Reader reader;
-        if (!reader.parse(document(), root, false)) {
+        if (!reader.parse(Document(), root, false)) {
             state.SkipWithError("parse failed");
             break;
         }
         benchmark::DoNotOptimize(root);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
 }
 
-void nlohmann_Reader(benchmark::State& state) {
+template <const std::string& (*Document)()>
+void nlohmannRead(benchmark::State& state) {
     for (auto _ : state) {
-        nlohmann::json root = nlohmann::json::parse(document());
+        nlohmann::json root = nlohmann::json::parse(Document());
         benchmark::DoNotOptimize(root);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
 }
 
-void rapidjson_Reader(benchmark::State& state) {
+template <const std::string& (*Document)()>
+void rapidjsonRead(benchmark::State& state) {
     for (auto _ : state) {
         rapidjson::Document root;
-        root.Parse(document().data(), document().size());
+        root.Parse(Document().data(), Document().size());
         if (root.HasParseError()) {
             state.SkipWithError("parse failed");
             break;
         }
         benchmark::DoNotOptimize(root);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+}
+
+void ours_Reader(benchmark::State& state) {
+    oursRead<document>(state);
+}
+void nlohmann_Reader(benchmark::State& state) {
+    nlohmannRead<document>(state);
+}
+void rapidjson_Reader(benchmark::State& state) {
+    rapidjsonRead<document>(state);
+}
+void ours_NestedReader(benchmark::State& state) {
+    oursRead<nestedDocument>(state);
+}
+void nlohmann_NestedReader(benchmark::State& state) {
+    nlohmannRead<nestedDocument>(state);
+}
+void rapidjson_NestedReader(benchmark::State& state) {
+    rapidjsonRead<nestedDocument>(state);
+}
+
+// The heap a parsed tree holds once the parse is over (the reader and any copy of the input gone).
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+template <typename Parse>
+double treeBytesPerInputByte(const std::string& doc, Parse parse) {
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    size_t held = 0;
+    parse(doc, [&] { held = heapInUse() - before; });
+    return static_cast<double>(held) / static_cast<double>(doc.size());
+}
+
+void printTreeSizes(const char* name, const std::string& doc) {
+    const double ours = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
+        json::Value root;
+        {
+            json::Reader reader;
+            reader.parse(text, root, false);
+        }
+        measure();
+    });
+    const double nlohmann = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
+        nlohmann::json root = nlohmann::json::parse(text);
+        measure();
+    });
+    const double rapidjson = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
+        rapidjson::Document root;
+        root.Parse(text.data(), text.size());
+        measure();
+    });
+    std::printf("%-13s tree / input: ours %.2f  nlohmann %.2f  rapidjson %.2f\n", name, ours, nlohmann,
+                rapidjson);
 }
 
 template <typename Writer>
@@ -188,6 +281,7 @@ struct Task {
 };
 constexpr Task kTasks[] = {
     {"Reader", {ours_Reader, nlohmann_Reader, rapidjson_Reader}},
+    {"NestedReader", {ours_NestedReader, nlohmann_NestedReader, rapidjson_NestedReader}},
     {"FastWriter", {ours_FastWriter, nlohmann_FastWriter, rapidjson_FastWriter}},
     {"StyledWriter", {ours_StyledWriter, nlohmann_StyledWriter, rapidjson_StyledWriter}},
 };
@@ -233,8 +327,10 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("Document: %zu bytes; %d rounds taking turns between the sides, best of each kept\n",
-                document().size(), rounds);
+    std::printf(
+        "Documents: catalogue %zu bytes, nested %zu bytes; %d rounds taking turns between the sides, "
+        "best of each kept\n",
+        document().size(), nestedDocument().size(), rounds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTime ours / peer (below 1: ours is faster)\n");
@@ -253,6 +349,9 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    std::printf("\nHeap held by the parsed tree / input bytes\n");
+    printTreeSizes("Reader", document());
+    printTreeSizes("NestedReader", nestedDocument());
     benchmark::Shutdown();
     return 0;
 }

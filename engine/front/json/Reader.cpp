@@ -45,9 +45,8 @@ void appendUtf8(std::string& out, unsigned cp) {
 }  // namespace
 
 bool Reader::parse(const std::string& document, Value& root, bool collectComments) {
-    document_ = document;
-    const char* begin = document_.c_str();
-    return parse(begin, begin + document_.size(), root, collectComments);
+    const char* begin = document.data();
+    return parse(begin, begin + document.size(), root, collectComments);
 }
 
 bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool collectComments) {
@@ -71,6 +70,10 @@ bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool c
     }
     nodes_.clear();
     lastValue_ = nullptr;
+    // The document is the caller's and may be gone when the errors are asked for: their positions are
+    // turned into text while it is still here.
+    formattedErrors_ = formatErrors();
+    errors_.clear();
     return successful;
 }
 
@@ -301,14 +304,24 @@ void Reader::readNumber(bool hexadecimal) {
     }
 }
 
+// A backslash takes the byte after it, so the string ends at the first quote after an even run of
+// backslashes; the quotes are found a word at a time rather than byte by byte.
 bool Reader::readString() {
+    const char* const start = current_;
     while (current_ != end_) {
-        char c = *current_++;
-        if (c == '"') {
-            return true;
+        const void* found = std::memchr(current_, '"', static_cast<size_t>(end_ - current_));
+        if (found == nullptr) {
+            current_ = end_;
+            return false;
         }
-        if (c == '\\' && current_ != end_) {
-            ++current_;
+        const char* quote = static_cast<const char*>(found);
+        const char* before = quote;
+        while (before != start && before[-1] == '\\') {
+            --before;
+        }
+        current_ = quote + 1;
+        if ((quote - before) % 2 == 0) {
+            return true;
         }
     }
     return false;
@@ -477,13 +490,13 @@ bool Reader::decodeString(Token& token, std::string& decoded) {
     Location current = token.start + 1;
     Location end = token.end - 1;
     while (current != end) {
-        // Bytes up to the next backslash or quote are taken as one run.
+        // Bytes up to the next backslash are taken as one run: the reader ended the token at its first
+        // quote that no backslash takes, so every quote inside is part of an escape.
         Location run = current;
-        while (current != end && *current != '\\' && *current != '"') {
-            ++current;
-        }
+        const void* backslash = std::memchr(current, '\\', static_cast<size_t>(end - current));
+        current = backslash == nullptr ? end : static_cast<Location>(backslash);
         decoded.append(run, static_cast<size_t>(current - run));
-        if (current == end || *current == '"') {
+        if (current == end) {
             break;
         }
         ++current;
@@ -645,6 +658,10 @@ std::string Reader::getLocationLineAndColumn(Location location) const {
 }
 
 std::string Reader::getFormattedErrorMessages() const {
+    return formattedErrors_;
+}
+
+std::string Reader::formatErrors() const {
     std::string formatted;
     for (const ErrorInfo& error : errors_) {
         formatted += "* " + getLocationLineAndColumn(error.token.start) + "\n";

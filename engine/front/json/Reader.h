@@ -77,10 +77,11 @@ class Reader {
     void getLocationLineAndColumn(Location location, int& line, int& column) const;
     std::string getLocationLineAndColumn(Location location) const;
     void addComment(Location begin, Location end, CommentPlacement placement);
+    std::string formatErrors() const;
 
     std::vector<Value*> nodes_;
     std::vector<ErrorInfo> errors_;
-    std::string document_;
+    std::string formattedErrors_;
     Location begin_ = nullptr;
     Location end_ = nullptr;
     Location current_ = nullptr;

@@ -88,27 +88,49 @@ std::string formatNumber(const char* format, auto value) {
 
 }  // namespace
 
-Value::Key::Key(const char* name) : name_(allocator()->makeMemberName(name)), owned_(true) {}
+Value::Key::Key(const char* name) {
+    setName(name, std::strlen(name));
+}
 
-Value::Key::Key(const char* name, bool owned) : name_(name), owned_(owned) {}
+void Value::Key::setName(const char* name, size_t length) {
+    if (length < kInlineSize) {
+        std::memcpy(inline_, name, length);
+        inline_[length] = '\0';
+        name_ = inline_;
+        return;
+    }
+    name_ = allocator()->duplicateStringValue(name, static_cast<int>(length));
+    inline_[kOwnedFlag] = 1;
+}
 
-Value::Key::Key(const Key& other)
-    : name_(other.name_ == nullptr ? nullptr : allocator()->makeMemberName(other.name_)),
-      index_(other.index_),
-      owned_(other.name_ != nullptr) {}
+Value::Key::Key(const Key& other) {
+    if (other.name_ == nullptr) {
+        index_ = other.index_;
+    } else {
+        setName(other.name_, std::strlen(other.name_));
+    }
+}
 
-Value::Key::Key(Key&& other) noexcept : name_(other.name_), index_(other.index_), owned_(other.owned_) {
-    other.owned_ = false;
+Value::Key::Key(Key&& other) noexcept : bytes_(other.bytes_) {
+    if (other.isInline()) {
+        name_ = inline_;
+    } else {
+        name_ = other.name_;
+        other.inline_[kOwnedFlag] = 0;
+    }
 }
 
 Value::Key::~Key() {
-    if (owned_) {
+    if (owned()) {
         allocator()->releaseMemberName(const_cast<char*>(name_));
     }
 }
 
 Value::Key Value::Key::borrowed(const char* name) {
-    return Key(name, false);
+    Key key(ArrayIndex{0});
+    key.name_ = name;
+    key.inline_[kOwnedFlag] = 0;
+    return key;
 }
 
 bool Value::Key::operator<(const Key& other) const {
@@ -413,6 +435,10 @@ Value::ArrayIndex Value::size() const {
 Value& Value::operator[](ArrayIndex index) {
     if (type_ != arrayValue) {
         *this = Value(arrayValue);
+    }
+    // Appending is the common case: past the last index, the entry goes at the end without a search.
+    if (value_.map_->empty() || value_.map_->rbegin()->first.index() < index) {
+        return value_.map_->emplace_hint(value_.map_->end(), Key(index), Value())->second;
     }
     auto it = value_.map_->lower_bound(Key(index));
     if (it == value_.map_->end() || it->first.index() != index) {

@@ -42,10 +42,11 @@ class Value {
     using ArrayIndex = uint32_t;
     using Members = std::vector<std::string>;
 
-    // The key of a container entry: an index in an array, an owned member name in an object.
+    // The key of a container entry: an index in an array, an owned member name in an object. Names of
+    // up to seven bytes are held inside the key, so most members cost no allocation of their own.
     class Key {
       public:
-        explicit Key(ArrayIndex index) : index_(index) {}
+        explicit Key(ArrayIndex index) { index_ = index; }
         explicit Key(const char* name);
         Key(const Key& other);
         Key(Key&& other) noexcept;
@@ -60,11 +61,20 @@ class Value {
         const char* name() const { return name_; }
 
       private:
-        Key(const char* name, bool owned);
+        static constexpr size_t kInlineSize = 8;
+        // In the inline bytes' last place when the name is elsewhere: whether the key frees it.
+        static constexpr size_t kOwnedFlag = kInlineSize - 1;
+
+        bool isInline() const { return name_ == inline_; }
+        bool owned() const { return name_ != nullptr && !isInline() && inline_[kOwnedFlag] != 0; }
+        void setName(const char* name, size_t length);
 
         const char* name_ = nullptr;
-        ArrayIndex index_ = 0;
-        bool owned_ = false;
+        union {
+            uint64_t bytes_ = 0;
+            ArrayIndex index_;
+            char inline_[kInlineSize];
+        };
     };
 
     using ObjectValues = std::map<Key, Value>;

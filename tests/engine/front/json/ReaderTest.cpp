@@ -130,6 +130,17 @@ TEST(JsonReaderTest, ErrorsNameTheirLineAndColumn) {
     }
 }
 
+TEST(JsonReaderTest, ErrorsCanBeFormattedOnceTheDocumentIsGone) {
+    json::Reader reader;
+    Value root;
+    {
+        std::string document = "{\n  \"a\": [1 2]\n}";
+        EXPECT_FALSE(reader.parse(document.data(), document.data() + document.size(), root));
+    }
+    EXPECT_EQ(reader.getFormattedErrorMessages(),
+              "* Line 2, Column 11\n  Missing ',' or ']' in array declaration\n");
+}
+
 TEST(JsonReaderTest, ARepeatedParseStartsAfresh) {
     json::Reader reader;
     Value root;
@@ -187,6 +198,20 @@ TEST(JsonReaderTest, StringsDecodeEscapesAndUnicodeToUtf8) {
     EXPECT_EQ(root[1].asString(), "\xF0\x9F\x98\x80");
     EXPECT_EQ(root[2].asString(), "\"\\/\b\f\n\r\t");
     EXPECT_EQ(root[3].asString(), "raw\x01\xC3\xA9");
+}
+
+// A quote ends a string only after an even run of backslashes, in names and values alike.
+TEST(JsonReaderTest, QuotesAfterRunsOfBackslashes) {
+    Value root;
+    ASSERT_TRUE(root.parse(R"json({"k\\":["\\", "\\\"", "a\\\\", "\\\\\"q"], "\"":1})json"));
+    EXPECT_EQ(root.getMemberNames(), (Value::Members{"\"", "k\\"}));
+    const Value& list = root["k\\"];
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].asString(), "\\");
+    EXPECT_EQ(list[1].asString(), "\\\"");
+    EXPECT_EQ(list[2].asString(), "a\\\\");
+    EXPECT_EQ(list[3].asString(), "\\\\\"q");
+    EXPECT_FALSE(root.parse(R"json(["open\"])json"));
 }
 
 TEST(JsonReaderTest, CommentsAreSkippedOrCollected) {

@@ -125,6 +125,37 @@ TEST(JsonValueTest, MembersAreKeptInByteOrder) {
     EXPECT_EQ(visited, "B=3;a=2;b=1;");
 }
 
+// Short names live inside their entry and long ones on the heap: both must survive copies, moves of the
+// tree, lookups and removal alike.
+TEST(JsonValueTest, MemberNamesOfEveryLengthSurviveCopiesAndRemoval) {
+    const char* names[] = {"", "a", "sixsix", "sevenJJ", "eightJJJ", "a-much-longer-member-name"};
+    Value object;
+    for (const char* name : names) {
+        object[name] = Value(name);
+    }
+    Value moved(std::move(object));
+    const Value copy(moved);
+    moved.removeMember("sevenJJ");
+    moved.removeMember("eightJJJ");
+    EXPECT_EQ(copy.getMemberNames(),
+              (Value::Members{"", "a", "a-much-longer-member-name", "eightJJJ", "sevenJJ", "sixsix"}));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(copy[name].asString(), name);
+    }
+    EXPECT_EQ(moved.getMemberNames(), (Value::Members{"", "a", "a-much-longer-member-name", "sixsix"}));
+    EXPECT_EQ(moved["a-much-longer-member-name"].asString(), "a-much-longer-member-name");
+}
+
+TEST(JsonValueTest, IndicesBelowTheLastFillTheirPlace) {
+    Value array;
+    array[5u] = Value(5);
+    array[2u] = Value(2);
+    array[5u] = Value(6);
+    EXPECT_EQ(array.size(), 6u);
+    EXPECT_EQ(array.toFastString(), "[null,null,2,null,null,6]");
+}
+
 TEST(JsonValueTest, IterationOverScalarsNeverRuns) {
     const Value scalar(3);
     int count = 0;
