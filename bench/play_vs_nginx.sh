@@ -13,8 +13,9 @@
 # The daemon gets loopback service hosts and runs under the loopback guard; the script fails when the
 # guard refused anything.
 # Settings: LENGTHS (seconds, default 120), ROUNDS (default 5), BITRATE (the video's, default 2M; a long
-# vod may take a lower one: its memory is about segments, not bytes), VRND (an engine binary to measure
-# instead of the one built here), BENCH_BUILD_DIR (default build-bench), JOBS.
+# vod may take a lower one: its memory is about segments, not bytes), PIECE (the most seconds encoded,
+# default 600), VRND (an engine binary to measure instead of the one built here, e.g. a build from
+# before a change), BENCH_BUILD_DIR (default build-bench), JOBS.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
