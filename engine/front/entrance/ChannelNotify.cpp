@@ -88,13 +88,22 @@ int64_t ChannelNotify::sendRangeData(std::string data) {
         return 0;
     if (hasRange && !data.empty()) {
         Range range = computeRange(data.size());
-        std::string body = data.substr(range.first, range.length);
+        const uint64_t whole = data.size();
+        // The range is cut out of the segment in place: a player asking "bytes=0-" for every segment
+        // would otherwise have each one copied once more on its way out.
+        std::string body = std::move(data);
+        if (range.first < body.size())
+            body.erase(0, range.first);
+        else
+            body.clear();
+        if (range.length < body.size())
+            body.resize(range.length);
         std::map<std::string, std::string> headers = {
             {"Accept-Ranges", "bytes"},
             {"Content-Range",
              core::common::format("bytes %llu-%llu/%llu", static_cast<unsigned long long>(range.first),
                                   static_cast<unsigned long long>(range.last),
-                                  static_cast<unsigned long long>(data.size()))}};
+                                  static_cast<unsigned long long>(whole))}};
         const size_t bodySize = body.size();
         connection->sendResponseWithHeaders(206, "Partial Content", kOctetStream,
                                             std::make_shared<const std::string>(std::move(body)), headers);
@@ -104,8 +113,8 @@ int64_t ChannelNotify::sendRangeData(std::string data) {
             "%d/%d "
             "bytes to %s",
             __LINE__, static_cast<long>(segmentId), static_cast<int>(range.first),
-            static_cast<int>(range.last), static_cast<int>(data.size()), sentBytes,
-            static_cast<int>(bodySize), peerOf(connection).c_str());
+            static_cast<int>(range.last), static_cast<int>(whole), sentBytes, static_cast<int>(bodySize),
+            peerOf(connection).c_str());
         return static_cast<int64_t>(bodySize);
     }
     const auto size = static_cast<int64_t>(data.size());

@@ -92,7 +92,7 @@ int64_t MemoryBucket::readRange(const std::string& key, int64_t offset, int64_t 
     block.lastAccessTime = core::common::getCurrentTime();
     const int64_t size = static_cast<int64_t>(block.data.size());
     const int64_t count = size > offset ? std::min(size - offset, length) : 0;
-    out.assign(block.data, static_cast<size_t>(count > 0 ? offset : 0), static_cast<size_t>(count));
+    out.assign(block.data.data() + (count > 0 ? offset : 0), static_cast<size_t>(count));
     return count;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -28,6 +30,17 @@ class MemoryBucketTest : public ::testing::Test {
 
     MemoryBucket bucket;
 };
+
+// Whether some mapping of this process begins exactly at `address`.
+bool mappingStartsAt(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (std::stoull(line.substr(0, line.find('-')), nullptr, 16) == reinterpret_cast<uintptr_t>(address))
+            return true;
+    }
+    return false;
+}
 
 TEST_F(MemoryBucketTest, OpenDropsBlocksAndTakesAShareOfMemory) {
     ASSERT_TRUE(bucket.write("k", 0, "abc", 3));
@@ -216,3 +229,36 @@ TEST_F(MemoryBucketTest, RangeReadsTakeOnlyWhatTheBlockHolds) {
         EXPECT_EQ(general, c.out) << c.key << " " << c.offset << "+" << c.length;
     }
 }
+
+namespace {
+
+// A vod's segments pass through the bucket for as long as it plays; held among the heap's short-lived
+// buffers they left holes that grew the process with the vod's length.
+TEST_F(MemoryBucketTest, SegmentSizedBlocksLiveInPagesOfTheirOwn) {
+    core::storage::BlockBytes segment(300000, 'x');
+    EXPECT_TRUE(mappingStartsAt(segment.data()));
+    core::storage::BlockBytes small(100, 'x');
+    EXPECT_FALSE(mappingStartsAt(small.data()));
+
+    // A segment written piece by piece into a reserved block reads back whole and by range, and its
+    // pages go when it is evicted.
+    const int64_t size = 3 * 131072 + 5;
+    ASSERT_TRUE(bucket.reserve("s", size));
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    for (int64_t offset = 0; offset < size; offset += 131072)
+        ASSERT_TRUE(
+            bucket.write("s", offset, bytes.data() + offset, std::min<int64_t>(131072, size - offset)));
+    std::string whole;
+    EXPECT_EQ(bucket.read("s", 0, whole), size);
+    EXPECT_TRUE(whole == bytes);
+    std::string part;
+    EXPECT_EQ(bucket.readRange("s", 200000, 10, part), 10);
+    EXPECT_EQ(part, bytes.substr(200000, 10));
+    ASSERT_TRUE(writeFilled("big", 0, Bucket::kMinimumCapacity, 'b'));
+    EXPECT_FALSE(bucket.exists("s"));
+    EXPECT_EQ(bucket.dataSize(), Bucket::kMinimumCapacity);
+}
+
+}  // namespace
