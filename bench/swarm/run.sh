@@ -2,8 +2,11 @@
 # A swarm of engine daemons on a simulated network, run as root on demand: ENGINES engines (default 100),
 # each in a network namespace of its own, play a vod and a live window at playback speed over WebSocket
 # and RTMFP peers, while a fifth of them are killed and replaced and a group is cut off for 30 s. Every
-# link is delayed, jittered and lossy; one run per profile. Prints, per peer kind and content, the bytes
-# from the CDN and from peers, stalls, start-up times, memory, CPU and peer connections, and the load.
+# link is delayed, jittered and lossy, and slow on the way up (2 Mbit/s on the default profile, 1 on the
+# harsh one); one run per profile, each followed or preceded (taking turns) by the same audience with
+# peers off. Prints, per peer kind and content, the bytes from the CDN and from peers, the CDN bytes saved
+# against the run with peers off, the bytes the readers played and each engine's received over played,
+# stalls, start-up times, memory, CPU and peer connections, and the load.
 # Everything it makes (namespaces, processes, files) goes when it ends, also when interrupted.
 # Settings: ENGINES, PROFILES ("default harsh"), JOIN (s, 60), PLAY (s, 120), CHURN (0.2), CUT (s, 30),
 # RATE (CDN KiB/s per connection, 512), MAX_PEERS (the selector's peer limit, 8), CONTENT (vod, live or
@@ -73,15 +76,18 @@ trap restore EXIT
 trap 'exit 130' INT TERM
 
 echo "machine: $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The run with peers off goes after the run with peers, then before it, profile by profile.
+order=after
 for profile in $PROFILES; do
   work=$(mktemp -d /tmp/swarm-bench.XXXXXX)
   "$BENCH_BUILD/bin/swarm_bench" --engines "$ENGINES" --profile "$profile" --join "$JOIN" --play "$PLAY" \
     --churn "$CHURN" --cut "$CUT" --rate "$RATE" --max-peers "$MAX_PEERS" --content "$CONTENT" --seed "$SEED" --work "$work" \
-    ${KEEP:+--keep} &
+    --peers-off "$order" ${KEEP:+--keep} &
   child=$!
   status=0
   wait "$child" || status=$?
   echo "load after the $profile run: $(cut -d' ' -f1-3 /proc/loadavg)"
   cleanup
   if ((status != 0)); then exit "$status"; fi
+  if [[ $order == after ]]; then order=before; else order=after; fi
 done

@@ -1,8 +1,11 @@
 // A swarm of engine daemons on a simulated network (tests/support/Swarm.h), run on demand by run.sh.
 // Usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] [--churn SHARE]
 //                    [--partition N] [--cut S] [--rate KiB] [--max-peers N] [--seed N] [--vod S] [--work DIR]
-//                    [--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]
-// --keep leaves the work folder (the engines' logs, nginx's log) in place for a look afterwards.
+//                    [--content vod|live|both] [--peers websocket|rtmfp|both]
+//                    [--peers-off after|before|none] [--quiet] [--keep]
+// --peers-off runs the same audience again with peers off (after the run with peers by default), for
+// what the peers saved the CDN. --keep leaves the work folder (the engines' logs, nginx's log) in place for a
+// look afterwards.
 
 #include <unistd.h>
 
@@ -34,16 +37,27 @@ void printProbeShare(const testing_support::SwarmReport& report, const std::file
         }
     }
     std::printf("the CDN log above counts each engine host's CDN-alone start-up fetch; without it:\n");
-    for (const auto& group : report.groups) {
+    for (size_t g = 0; g < report.groups.size(); ++g) {
+        const auto& group = report.groups[g];
         const double each = group.content == "vod" ? static_cast<double>(first)
                                                    : static_cast<double>(all) / static_cast<double>(count);
         const double probe = each * group.engines;
         const double received = static_cast<double>(group.receivedBytes);
         const double engines = static_cast<double>(group.cdnBytes) - probe;
+        // The run with peers off made the same fetches.
+        std::string saved;
+        if (g < report.peersOff.size() && static_cast<double>(report.peersOff[g].cdnBytes) > probe) {
+            char text[64];
+            std::snprintf(
+                text, sizeof(text), ", saved %5.1f%%",
+                100.0 * (1.0 - engines / (static_cast<double>(report.peersOff[g].cdnBytes) - probe)));
+            saved = text;
+        }
         std::printf(
-            "%-9s %-4s  start-up fetches %4d x %6.1f K = %6.1f M, engines' CDN %8.1f M, offload %5.1f%%%s\n",
+            "%-9s %-4s  start-up fetches %4d x %6.1f K = %6.1f M, engines' CDN %8.1f M, offload "
+            "%5.1f%%%s%s\n",
             group.protocol.c_str(), group.content.c_str(), group.engines, each / 1024.0, probe / 1048576.0,
-            engines / 1048576.0, received > 0 ? 100.0 * (1.0 - engines / received) : 0.0,
+            engines / 1048576.0, received > 0 ? 100.0 * (1.0 - engines / received) : 0.0, saved.c_str(),
             group.content == "vod" ? "" : " (a mean segment)");
     }
 }
@@ -54,7 +68,8 @@ int usage() {
         "usage: swarm_bench [--engines N] [--profile default|harsh] [--join S] [--play S] "
         "[--churn SHARE] [--partition N] [--cut S] [--rate KiB] [--max-peers N] [--seed N] [--vod S] "
         "[--work DIR] "
-        "[--content vod|live|both] [--peers websocket|rtmfp|both] [--quiet] [--keep]\n");
+        "[--content vod|live|both] [--peers websocket|rtmfp|both] [--peers-off after|before|none] [--quiet] "
+        "[--keep]\n");
     return 2;
 }
 
@@ -65,6 +80,7 @@ int main(int argc, char** argv) {
     options.verbose = true;
     testing_support::LinkProfile::named("default", options.profile);
     options.partitionGroup = -1;
+    options.peersOff = testing_support::SwarmOptions::Baseline::after;
     bool keep = false;
     std::filesystem::path work =
         std::filesystem::temp_directory_path() / ("swarm-bench-" + std::to_string(::getpid()));
@@ -113,6 +129,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--peers") {
             options.websocket = std::string(value) != "rtmfp";
             options.rtmfp = std::string(value) != "websocket";
+        } else if (arg == "--peers-off") {
+            const std::string when = value;
+            if (when == "after")
+                options.peersOff = testing_support::SwarmOptions::Baseline::after;
+            else if (when == "before")
+                options.peersOff = testing_support::SwarmOptions::Baseline::before;
+            else if (when == "none")
+                options.peersOff = testing_support::SwarmOptions::Baseline::none;
+            else
+                return usage();
         } else
             return usage();
     }

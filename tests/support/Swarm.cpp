@@ -597,9 +597,11 @@ void SwarmRun::runSlot(Slot& slot) {
     const bool levelIsNumber = levelText != nullptr && *levelText != '\0' && std::strlen(levelText) <= 2 &&
                                std::all_of(levelText, levelText + std::strlen(levelText),
                                            [](char c) { return c >= '0' && c <= '9'; });
+    // Peers off: the engine's own start values turn off every peer kind, as an app without peers would.
+    const std::string disabled = options_.peers ? "&disable_" + other + "=1&disable_webrtc=1"
+                                                : "&disable_websocket=1&disable_rtmfp=1&disable_webrtc=1";
     const std::string params = std::string("&log_level=") + (levelIsNumber ? levelText : "2") +
-                               "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ +
-                               "&disable_" + other + "=1&disable_webrtc=1";
+                               "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ + disabled;
     double killAt = slot.churned ? slot.killAt : 1e18;
     for (int incarnation = 0;; ++incarnation) {
         const fs::path folder =
@@ -669,6 +671,7 @@ SwarmReport SwarmRun::run() {
     SwarmReport report;
     report.profile = options_.profile.name;
     report.engines = options_.engines;
+    report.uploadKbit = options_.profile.uploadKbit;
     if (const std::string why = SwarmNetwork::unavailable(); !why.empty()) {
         report.error = why;
         return report;
@@ -762,10 +765,19 @@ SwarmReport SwarmRun::run() {
         double residentSum = 0;
         double cpuSum = 0;
         double connectionSum = 0;
+        double wasteSum = 0;
+        int wasteCount = 0;
         for (const auto& slot : slots) {
             if (slot.group != g)
                 continue;
             figures.engines += 1;
+            if (slot.bytesToReaders > 0) {
+                const double waste =
+                    static_cast<double>(slot.receivedBytes) / static_cast<double>(slot.bytesToReaders);
+                wasteSum += waste;
+                wasteCount += 1;
+                figures.wasteMax = std::max(figures.wasteMax, waste);
+            }
             figures.replaced += slot.replaced;
             figures.bytesToReaders += slot.bytesToReaders;
             figures.peerBytes += slot.peerBytes;
@@ -784,6 +796,8 @@ SwarmReport SwarmRun::run() {
             connectionSum += slot.samples > 0 ? slot.peerConnectionSamples / slot.samples : 0;
             figures.maxPeerConnections = std::max(figures.maxPeerConnections, slot.maxPeerConnections);
         }
+        if (wasteCount > 0)
+            figures.wasteMean = wasteSum / wasteCount;
         if (figures.engines > 0) {
             figures.meanResidentMiB = residentSum / figures.engines;
             figures.meanCpuSeconds = cpuSum / figures.engines;
@@ -799,47 +813,98 @@ SwarmReport SwarmRun::run() {
 
 }  // namespace
 
+double SwarmReport::saved(size_t g) const {
+    if (g >= groups.size() || g >= peersOff.size() || peersOff[g].cdnBytes <= 0)
+        return 0;
+    return 1.0 - static_cast<double>(groups[g].cdnBytes) / static_cast<double>(peersOff[g].cdnBytes);
+}
+
+namespace {
+
+// One group's line; `off` is the same group with peers off, when it ran.
+std::string groupLine(const SwarmGroupFigures& group, const SwarmGroupFigures* off, double saved) {
+    // Peers' share of what the engines received, by their own count; the offload is what the CDN's log
+    // did not send of it. The saving is against the CDN's log of the run with peers off.
+    const double received = static_cast<double>(group.receivedBytes);
+    char offText[64] = "         -        -";
+    if (off != nullptr)
+        std::snprintf(offText, sizeof(offText), "%8.1f M %7.1f%%",
+                      static_cast<double>(off->cdnBytes) / 1048576.0, 100.0 * saved);
+    char line[640];
+    std::snprintf(
+        line, sizeof(line),
+        "%-9s %-4s %4d %4d %8.1f M %8.1f M %8.1f M %s %6.1f%% %6.1f%% %5.2f/%5.2f %6d %8.1f %5.2f/%5.2f s "
+        "%7.2f s %5.1f/%5.1f M %7.1f %5.1f/%3d%s\n",
+        group.protocol.c_str(), group.content.c_str(), group.engines, group.replaced,
+        static_cast<double>(group.bytesToReaders) / 1048576.0, received / 1048576.0,
+        static_cast<double>(group.cdnBytes) / 1048576.0, offText,
+        received > 0 ? 100.0 * static_cast<double>(group.peerBytes) / received : 0.0,
+        received > 0 ? 100.0 * (1.0 - static_cast<double>(group.cdnBytes) / received) : 0.0, group.wasteMean,
+        group.wasteMax, group.stalls, group.stalledSeconds, group.startupMedian, group.startupWorst,
+        group.cdnStartupMedian, group.peakResidentMiB, group.meanResidentMiB, group.meanCpuSeconds,
+        group.meanPeerConnections, group.maxPeerConnections,
+        group.readersIncomplete > 0
+            ? ("  (" + std::to_string(group.readersIncomplete) + " readers incomplete)").c_str()
+            : "");
+    return line;
+}
+
+}  // namespace
+
 std::string SwarmReport::table() const {
     std::string out;
-    char line[512];
-    std::snprintf(line, sizeof(line), "profile %s, %d engines%s%s\n", profile.c_str(), engines,
-                  error.empty() ? "" : ": ", error.c_str());
+    char line[640];
+    const std::string upload = uploadKbit > 0 ? ", " + std::to_string(uploadKbit) + " kbit/s up" : "";
+    std::snprintf(line, sizeof(line), "profile %s, %d engines%s%s%s\n", profile.c_str(), engines,
+                  upload.c_str(), error.empty() ? "" : ": ", error.c_str());
     out += line;
     std::snprintf(line, sizeof(line),
-                  "%-9s %-4s %4s %4s %10s %10s %10s %7s %7s %6s %8s %13s %9s %13s %7s %9s\n", "protocol",
-                  "kind", "eng", "repl", "to readers", "received", "CDN log", "peers", "offload", "stalls",
-                  "stall s", "start med/max", "CDN start", "RSS max/mean", "CPU s", "peers avg/max");
+                  "%-9s %-4s %4s %4s %10s %10s %10s %10s %8s %7s %7s %11s %6s %8s %13s %9s %13s %7s %9s\n",
+                  "protocol", "kind", "eng", "repl", "to readers", "received", "CDN log", "CDN off", "saved",
+                  "peers", "offload", "recv/played", "stalls", "stall s", "start med/max", "CDN start",
+                  "RSS max/mean", "CPU s", "peers avg/max");
     out += line;
-    for (const auto& group : groups) {
-        // Peers' share of what the engines received, by their own count; the offload is what the CDN's
-        // log did not send of it.
-        const double received = static_cast<double>(group.receivedBytes);
-        std::snprintf(
-            line, sizeof(line),
-            "%-9s %-4s %4d %4d %8.1f M %8.1f M %8.1f M %6.1f%% %6.1f%% %6d %8.1f %5.2f/%5.2f s %7.2f s "
-            "%5.1f/%5.1f M %7.1f %5.1f/%3d%s\n",
-            group.protocol.c_str(), group.content.c_str(), group.engines, group.replaced,
-            static_cast<double>(group.bytesToReaders) / 1048576.0, received / 1048576.0,
-            static_cast<double>(group.cdnBytes) / 1048576.0,
-            received > 0 ? 100.0 * static_cast<double>(group.peerBytes) / received : 0.0,
-            received > 0 ? 100.0 * (1.0 - static_cast<double>(group.cdnBytes) / received) : 0.0, group.stalls,
-            group.stalledSeconds, group.startupMedian, group.startupWorst, group.cdnStartupMedian,
-            group.peakResidentMiB, group.meanResidentMiB, group.meanCpuSeconds, group.meanPeerConnections,
-            group.maxPeerConnections,
-            group.readersIncomplete > 0
-                ? ("  (" + std::to_string(group.readersIncomplete) + " readers incomplete)").c_str()
-                : "");
-        out += line;
-    }
-    for (const auto& group : groups)
-        for (const auto& note : group.stallNotes)
-            out += "  stall, " + group.protocol + " " + group.content + ": " + note + "\n";
+    for (size_t g = 0; g < groups.size(); ++g)
+        out += groupLine(groups[g], g < peersOff.size() ? &peersOff[g] : nullptr, saved(g));
+    if (!peersOff.empty())
+        out += "the same audience with peers off:\n";
+    for (const auto& group : peersOff)
+        out += groupLine(group, nullptr, 0);
+    for (const auto* run : {&groups, &peersOff})
+        for (const auto& group : *run)
+            for (const auto& note : group.stallNotes)
+                out += std::string("  stall, ") + (run == &peersOff ? "peers off, " : "") + group.protocol +
+                       " " + group.content + ": " + note + "\n";
     return out;
 }
 
 SwarmReport runSwarm(const SwarmOptions& options) {
-    SwarmRun run(options);
-    return run.run();
+    if (options.peersOff == SwarmOptions::Baseline::none) {
+        SwarmRun run(options);
+        return run.run();
+    }
+    SwarmOptions withPeers = options;
+    withPeers.peersOff = SwarmOptions::Baseline::none;
+    withPeers.peers = true;
+    // Its own folder inside the work folder, so that each run's CDN log is its own.
+    SwarmOptions without = withPeers;
+    without.peers = false;
+    without.work = options.work / "peers-off";
+    SwarmReport off;
+    SwarmReport on;
+    if (options.peersOff == SwarmOptions::Baseline::before)
+        off = runSwarm(without);
+    if (off.error.empty())
+        on = runSwarm(withPeers);
+    if (on.error.empty() && off.groups.empty())
+        off = runSwarm(without);
+    if (!off.error.empty()) {
+        on.profile = options.profile.name;
+        on.engines = options.engines;
+        on.error = "with peers off: " + off.error;
+    }
+    on.peersOff = off.groups;
+    return on;
 }
 
 }  // namespace testing_support

@@ -4,7 +4,8 @@
 // rendezvous) on the service host, and one engine per host, each played at playback speed through its
 // local API by a reader on its own host. Engines join over a while, some are killed and replaced, and a
 // group is cut off from the rest for a time; the report gives, per peer protocol and content, where the
-// bytes came from, stalls, start-up times, memory, CPU and peer connections.
+// bytes came from, stalls, start-up times, memory, CPU and peer connections. The same audience may also
+// be run with peers off, to tell what the peers saved the CDN.
 
 #include <filesystem>
 #include <string>
@@ -40,6 +41,12 @@ struct SwarmOptions {
     bool live = true;
     bool websocket = true;
     bool rtmfp = true;
+    // False starts every engine with its peer kinds turned off: the CDN serves all.
+    bool peers = true;
+    // Runs the same audience (same options, seed and media) a second time with peers off, after or
+    // before the run with peers, for the CDN bytes that run cost.
+    enum class Baseline { none, after, before };
+    Baseline peersOff = Baseline::none;
     // vrnd's folder; the RTMFP rendezvous script and its key folder (RTMFP groups need them).
     std::string binDir;
     std::string rtmfpServerScript;
@@ -61,6 +68,9 @@ struct SwarmGroupFigures {
     long long receivedBytes = 0;
     long long peerBytes = 0;
     long long cdnBytes = 0;
+    // Per engine host, what its engines received over what its reader played: mean and worst.
+    double wasteMean = 0;
+    double wasteMax = 0;
     int stalls = 0;
     double stalledSeconds = 0;
     // One line per stall: the reader's host, the slice, and when it was listed, asked for and arrived.
@@ -81,8 +91,14 @@ struct SwarmReport {
     std::string error;
     std::string profile;
     int engines = 0;
+    // Kilobits a second each engine host's link carries up; 0: no limit.
+    int uploadKbit = 0;
     std::vector<SwarmGroupFigures> groups;
-    // The table, one line per group.
+    // The same groups with peers off, when that run was asked for.
+    std::vector<SwarmGroupFigures> peersOff;
+    // The share of the CDN bytes of group `g`'s peers-off run its run with peers did not cost: 1 - on / off.
+    double saved(size_t g) const;
+    // The table, one line per group (and per group of the run with peers off).
     std::string table() const;
 };
 

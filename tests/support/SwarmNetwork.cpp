@@ -215,11 +215,11 @@ int swarmCommand(const std::string& command, std::string* out) {
 
 bool LinkProfile::named(const std::string& name, LinkProfile& profile) {
     if (name == "default") {
-        profile = LinkProfile{"default", 10, 40, 3, 100};
+        profile = LinkProfile{"default", 10, 40, 3, 100, 2000};
         return true;
     }
     if (name == "harsh") {
-        profile = LinkProfile{"harsh", 30, 100, 10, 300};
+        profile = LinkProfile{"harsh", 30, 100, 10, 300, 1000};
         return true;
     }
     return false;
@@ -403,11 +403,15 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
     for (int host = 0; host < hosts; ++host) {
         const std::string id = std::to_string(host);
         const int jitter = profile.jitterMs;
+        // Left to right is from the host's own switch to the hub: the host's way up.
+        std::string upload;
+        if (host > kCdnHost && profile.uploadKbit > 0)
+            upload = " -b LR" + std::to_string(profile.uploadKbit * 1000 / 8);
         script << "for i in $(seq 100); do [ -e " << vde << "/s" << id
                << "/ctl ] && break; sleep 0.05; done\n"
                << "ip netns exec " << hub_ << " setsid -f sh -c 'sleep infinity | wirefilter -v " << vde
                << "/s" << id << ":tap://tb" << id << " -d " << delays_[static_cast<size_t>(host)] << "+"
-               << jitter << "' </dev/null >" << vde << "/filter" << id << ".log 2>&1\n";
+               << jitter << upload << "' </dev/null >" << vde << "/filter" << id << ".log 2>&1\n";
     }
     // The service host answers on its swarm address what its servers serve on its loopback.
     const std::string service = namespaceOf(kServiceHost);

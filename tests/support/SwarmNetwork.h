@@ -22,8 +22,12 @@ struct LinkProfile {
     int jitterMs = 3;
     // Share of the datagrams each host's link drops on the way out, in hundredths of a percent.
     int lossBasisPoints = 100;
+    // What an engine host's link carries up, in kilobits a second (a phone's uplink); 0: no limit. The
+    // way down, and the service and CDN hosts, are not limited.
+    int uploadKbit = 0;
 
-    // "default": 20-80 ms between two hosts, 5 ms jitter, 1% loss; "harsh": 60-200 ms, 20 ms, 3%.
+    // "default": 20-80 ms between two hosts, 5 ms jitter, 1% loss, 2 Mbit/s up; "harsh": 60-200 ms,
+    // 20 ms, 3%, 1 Mbit/s up.
     static bool named(const std::string& name, LinkProfile& profile);
 };
 
@@ -50,7 +54,8 @@ class SwarmNetwork {
     // empty.
     std::string guard(const std::filesystem::path& work);
 
-    // Makes the hub and `hosts` hosts (at most 252) with links of `profile`; an error text, or empty.
+    // Makes the hub and `hosts` hosts (at most 252) with links of `profile`, the upload limit on the engine
+    // hosts' links; an error text, or empty.
     std::string make(int hosts, const LinkProfile& profile, unsigned seed);
 
     // "198.18.0.1" for the service host, "198.18.0.2" for the CDN, "198.18.1.<n>" for engines.

@@ -1,8 +1,10 @@
 // Six engine daemons, each on a host of its own in a simulated network whose links are delayed,
-// jittered and lossy, play at playback speed over WebSocket and RTMFP peers from a rate-limited nginx
-// CDN, one of them killed half way and replaced: no reader may stall, and peers must carry part of the
-// bytes. On the live window the engines hold back from its newest segment by their play offset, which
-// gives peers the time to pass each new segment on instead of every engine asking the CDN for it.
+// jittered, lossy and slow on the way up, play at playback speed over WebSocket and RTMFP peers from a
+// rate-limited nginx CDN, one of them killed half way and replaced; then the same audience plays with
+// peers off. No reader may stall, and by the CDN's own log the peers must have saved it a clear share of
+// what it sent with peers off: bytes peers carry that the CDN sends as well save nothing. On the live
+// window the engines hold back from its newest segment by their play offset, which gives peers the time
+// to pass each new segment on instead of every engine asking the CDN for it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,6 +36,7 @@ testing_support::SwarmReport runSixEngines(bool live, const std::filesystem::pat
     options.partitionGroup = 0;
     options.vod = !live;
     options.live = live;
+    options.peersOff = testing_support::SwarmOptions::Baseline::after;
     options.binDir = PALVUE_BIN_DIR;
     options.rtmfpServerScript = RTMFP_SERVER_SCRIPT;
     options.rtmfpFixtureDir = RTMFP_FIXTURE_DIR;
@@ -40,34 +44,42 @@ testing_support::SwarmReport runSixEngines(bool live, const std::filesystem::pat
     return testing_support::runSwarm(options);
 }
 
-// No stall, every reader played to its end, and peers carried at least `peerShare` of what the
-// engines received.
-void expectSharedWithoutStall(const testing_support::SwarmReport& report, double peerShare) {
+// In both runs no stall and every reader played to its end, the readers with peers played what those
+// without did, and the CDN's log with peers is at least `savedShare` below its log with peers off.
+void expectCdnSavedWithoutStall(const testing_support::SwarmReport& report, double savedShare) {
     ASSERT_TRUE(report.error.empty()) << report.error;
+    // The figures go in the test's output also when it holds, for the margin's history.
+    std::printf("%s", report.table().c_str());
     ASSERT_EQ(report.groups.size(), 2u) << report.table();
-    for (const auto& group : report.groups) {
-        SCOPED_TRACE(group.protocol);
-        EXPECT_EQ(group.stalls, 0) << report.table();
-        EXPECT_EQ(group.readersIncomplete, 0) << report.table();
-        EXPECT_GT(group.bytesToReaders, 0) << report.table();
-        EXPECT_GT(static_cast<double>(group.peerBytes), peerShare * static_cast<double>(group.receivedBytes))
+    ASSERT_EQ(report.peersOff.size(), report.groups.size()) << report.table();
+    for (size_t g = 0; g < report.groups.size(); ++g) {
+        const auto& on = report.groups[g];
+        const auto& off = report.peersOff[g];
+        SCOPED_TRACE(on.protocol);
+        for (const auto* run : {&on, &off}) {
+            EXPECT_EQ(run->stalls, 0) << report.table();
+            EXPECT_EQ(run->readersIncomplete, 0) << report.table();
+        }
+        ASSERT_GT(off.bytesToReaders, 0) << report.table();
+        EXPECT_GT(static_cast<double>(on.bytesToReaders), 0.9 * static_cast<double>(off.bytesToReaders))
             << report.table();
+        EXPECT_GE(report.saved(g), savedShare) << report.table();
     }
 }
 
-TEST(VrndSwarm, SixEnginesOnADelayedLossyNetworkShareTheVodWithoutAStall) {
+TEST(VrndSwarm, SixEnginesOnADelayedLossyNetworkSaveTheCdnPartOfTheVodWithoutAStall) {
     const std::string why = testing_support::SwarmNetwork::unavailable();
     ASSERT_TRUE(why.empty()) << why;
     testing_support::TempHome home(false);
-    expectSharedWithoutStall(runSixEngines(false, home.path()), 0.0);
+    expectCdnSavedWithoutStall(runSixEngines(false, home.path()), 0.15);
 }
 
-TEST(VrndLiveSwarm, SixEnginesPlayBehindTheLiveEdgeAndPassSegmentsOn) {
+TEST(VrndLiveSwarm, SixEnginesPlayBehindTheLiveEdgeAndSaveTheCdnPartOfIt) {
     const std::string why = testing_support::SwarmNetwork::unavailable();
     ASSERT_TRUE(why.empty()) << why;
     testing_support::TempHome home(false);
-    // Engines at the newest segment all take it from the CDN: their peers carry next to nothing.
-    expectSharedWithoutStall(runSixEngines(true, home.path()), 0.1);
+    // Engines at the newest segment all take it from the CDN: peers save it next to nothing.
+    expectCdnSavedWithoutStall(runSixEngines(true, home.path()), 0.1);
 }
 
 // The namespaces named with `prefix` and the processes inside them.
