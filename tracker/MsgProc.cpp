@@ -67,6 +67,11 @@ bool MsgProc::putInQueue(MsgBase* msg) {
 
 void MsgProc::procMsg() {
     {
+        // Folders the closed gate kept the passes from may hold files now.
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        ++storeChanges_;
+    }
+    {
         std::lock_guard<std::mutex> lock(wake_);
         ++passes_;
         delayedPass_ = true;
@@ -178,6 +183,7 @@ void MsgProc::saveMsg(std::unique_ptr<MsgBase>& msg) {
     bool saved = false;
     {
         std::lock_guard<std::mutex> lock(mlockfile_);
+        ++storeChanges_;
         saved = msg->saveToLocal();
         if (saved) {
             UnsentStore::prune(TrackerSettings::storeMaxFiles(), TrackerSettings::storeMaxBytes());
@@ -258,29 +264,44 @@ void MsgProc::procCached() {
         storeTidied_ = true;
     }
     retryUnsaved();
+    uint64_t changes = 0;
+    {
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        if (foundEmptyAt_ == storeChanges_) {
+            return;
+        }
+        changes = storeChanges_;
+    }
+    bool empty = true;
     for (int type = 0; type < static_cast<int>(UnsentStore::kindFolders().size()); ++type) {
         // Only priorities and extensions 0 to 2 are resent (priority 2 never passes the gate); the files
         // of any other folder stay in the store.
         for (int pri = 0; pri <= 2; ++pri) {
             if (!gateOpen(pri, nwStatus_())) {
+                empty = empty && pri == 2;
                 continue;
             }
             for (int ext : UnsentStore::extensions(type, pri)) {
-                if (ext >= 0 && ext <= 2 && !sndCachedfiles(type, pri, ext)) {
+                if (ext >= 0 && ext <= 2 && !sndCachedfiles(type, pri, ext, empty)) {
                     return;
                 }
             }
         }
     }
+    if (empty) {
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        foundEmptyAt_ = changes;
+    }
 }
 
-bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext) {
+bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext, bool& empty) {
     namespace fs = std::filesystem;
     std::vector<StoredFile> files;
     {
         std::lock_guard<std::mutex> lock(mlockfile_);
         files = UnsentStore::list(typeIndex, pri, ext);
     }
+    empty = empty && files.empty();
     for (const auto& file : files) {
         int status = nwStatus_();
         if (!gateOpen(pri, status)) {

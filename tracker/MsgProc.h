@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -62,7 +63,8 @@ class MsgProc {
     void sndMsg(std::unique_ptr<MsgBase>& msg);
     void procCached();
     // False when the pass should stop (the collector cannot be reached or the network closed).
-    bool sndCachedfiles(int typeIndex, int pri, int ext);
+    // `empty` turns false when the folder held a file.
+    bool sndCachedfiles(int typeIndex, int pri, int ext, bool& empty);
     void procRcvErr();
     void addRetry(std::unique_ptr<MsgBase> msg);
     void retryUnsaved();
@@ -84,6 +86,12 @@ class MsgProc {
     std::atomic<bool> queueBusy_{false};
     std::atomic<bool> cacheBusy_{false};
     bool storeTidied_ = false;
+    // Under mlockfile_: every save (and every return of the network) counts a change of the store, and a
+    // resend pass that listed every folder it sends from and found no file keeps the count it started
+    // at. While the two are equal nothing in the store could be sent, and the passes that every report
+    // starts skip the walk of its folders.
+    uint64_t storeChanges_ = 1;
+    uint64_t foundEmptyAt_ = 0;
     std::thread queueThread_;
     std::thread cacheThread_;
 };
