@@ -3,8 +3,9 @@
 // the pause between messages set to 0), beside the same encoded frames written back to back over one
 // TCP connection to the same kind of reader, and beside a bare loop that speaks the protocol itself
 // (connect, frame, acknowledgement, close) to the same collector. Prints the rates, the ratios and the
-// peak memory growth of the tracker runs. The three take turns for a number of rounds, each keeping its
-// fastest. Usage: tracker_bench [events=200000] [rounds=3]
+// peak memory growth of the tracker runs. The three take turns for a number of rounds, the one going
+// first changing from round to round, each keeping its fastest.
+// Usage: tracker_bench [events=200000] [rounds=3]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -256,8 +257,14 @@ int main(int argc, char** argv) {
     Side tracker, bare, perMessage;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
-        const Side runs[] = {runTracker(server, events, peak), runOneConnection(server, port, events),
-                             runPerMessage(server, port, events)};
+        // The tracker goes first in even rounds and last in odd ones.
+        Side runs[3];
+        for (int turn = 0; turn < 3; ++turn) {
+            int side = round % 2 == 0 ? turn : 2 - turn;
+            runs[side] = side == 0   ? runTracker(server, events, peak)
+                         : side == 1 ? runOneConnection(server, port, events)
+                                     : runPerMessage(server, port, events);
+        }
         for (const Side& run : runs)
             complete = complete && run.frames == events;
         tracker = faster(tracker, runs[0]);

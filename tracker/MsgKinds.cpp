@@ -94,26 +94,20 @@ int RequestMsg<Request>::sendToServer() {
         logLine(name_, "%s:message incomplete, dropped", "sendToServer");
         return kIncomplete;
     }
-    // The size is that of the frame as it would go, with this attempt's send time, checked before the
-    // message changes: one that would not fit stays as it is.
-    Request attempt = request_;
-    addProperty(attempt.mutable_props(), "send_time", std::to_string(nowMs()));
-    auto size = attempt.ByteSizeLong();
-    if (size > kFrameLimit - kFrameHeader) {
+    // The size is that of the frame as it goes, with this attempt's send time; a message that would not
+    // fit, or whose collector cannot be reached, is left as it was.
+    addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
+    std::string payload;
+    if (!request_.SerializeToString(&payload) || payload.size() > kFrameLimit - kFrameHeader) {
+        request_.mutable_props()->RemoveLast();
         logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept", "sendToServer",
-                size);
+                payload.size());
         return kTooLarge;
     }
     MsgSender sender;
     if (!sender.ConSvr()) {
-        return kNoConnection;
-    }
-    addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
-    std::string payload;
-    if (!request_.SerializeToString(&payload) || payload.size() > kFrameLimit - kFrameHeader) {
-        // The clock gained a digit since the check: the message goes back as it was.
         request_.mutable_props()->RemoveLast();
-        return kTooLarge;
+        return kNoConnection;
     }
     if (!sender.SendMsg(frameType(typeIndex_), ext, payload)) {
         return kNotSent;

@@ -36,6 +36,7 @@ MsgProc::~MsgProc() {
         stop_ = true;
     }
     wakeup_.notify_all();
+    queued_.notify_all();
     queueThread_.join();
     cacheThread_.join();
 }
@@ -57,15 +58,31 @@ bool MsgProc::putInQueue(MsgBase* msg) {
         }
         msgque_.push_back(std::move(owned));
     }
+    bool work = false;
     {
         std::lock_guard<std::mutex> lock(wake_);
         ++passes_;
+        work = idleAt_ != work_;
     }
-    wakeup_.notify_all();
+    queued_.notify_one();
+    // A pass that would find nothing to do is counted, not run; what gives it work wakes it.
+    if (work) {
+        wakeup_.notify_all();
+    }
     return true;
 }
 
+void MsgProc::noteWork() {
+    {
+        std::lock_guard<std::mutex> lock(wake_);
+        ++work_;
+    }
+    wakeup_.notify_all();
+}
+
 void MsgProc::procMsg() {
+    // Folders the closed gate kept the passes from may hold files now.
+    noteWork();
     {
         std::lock_guard<std::mutex> lock(wake_);
         ++passes_;
@@ -91,7 +108,7 @@ size_t MsgProc::unsavedCount() const {
 
 bool MsgProc::idle() const {
     std::lock_guard<std::mutex> lock(wake_);
-    return passes_ == 0 && !queueBusy_ && !cacheBusy_ && queuedCount() == 0;
+    return (passes_ == 0 || idleAt_ == work_) && !queueBusy_ && !cacheBusy_ && queuedCount() == 0;
 }
 
 bool MsgProc::pause() {
@@ -108,7 +125,7 @@ void MsgProc::queueLoop() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(wake_);
-            wakeup_.wait(lock, [this] { return stop_ || queuedCount() > 0; });
+            queued_.wait(lock, [this] { return stop_ || queuedCount() > 0; });
             if (stop_) {
                 return;
             }
@@ -122,21 +139,26 @@ void MsgProc::queueLoop() {
 void MsgProc::cacheLoop() {
     for (;;) {
         bool delayed = false;
+        uint64_t changes = 0;
         {
             std::unique_lock<std::mutex> lock(wake_);
-            wakeup_.wait(lock, [this] { return stop_ || passes_ > 0; });
+            wakeup_.wait(lock, [this] { return stop_ || (passes_ > 0 && idleAt_ != work_); });
             if (stop_) {
                 return;
             }
             // Passes asked for while one was waiting find nothing more to do than this one will.
             passes_ = 0;
+            changes = work_;
             delayed = delayedPass_;
             delayedPass_ = false;
             cacheBusy_ = true;
         }
         if (!delayed || pause()) {
             procRcvErr();
-            procCached();
+            if (procCached() && retryCount() == 0 && unsavedCount() == 0) {
+                std::lock_guard<std::mutex> lock(wake_);
+                idleAt_ = changes;
+            }
         }
         cacheBusy_ = false;
     }
@@ -179,6 +201,8 @@ void MsgProc::saveMsg(std::unique_ptr<MsgBase>& msg) {
     {
         std::lock_guard<std::mutex> lock(mlockfile_);
         saved = msg->saveToLocal();
+        // Under the store's lock, so that a pass that has not counted this save lists the file after it.
+        noteWork();
         if (saved) {
             UnsentStore::prune(TrackerSettings::storeMaxFiles(), TrackerSettings::storeMaxBytes());
         }
@@ -195,6 +219,7 @@ void MsgProc::saveMsg(std::unique_ptr<MsgBase>& msg) {
         unsaved_.pop_front();
     }
     unsaved_.push_back(std::move(msg));
+    noteWork();
 }
 
 void MsgProc::retryUnsaved() {
@@ -242,6 +267,7 @@ void MsgProc::addRetry(std::unique_ptr<MsgBase> msg) {
         std::lock_guard<std::mutex> lock(mlockerr_);
         if (mremsg_.size() < kMaxRetries) {
             mremsg_.push_back({std::move(msg), 1});
+            noteWork();
             return;
         }
     }
@@ -249,7 +275,7 @@ void MsgProc::addRetry(std::unique_ptr<MsgBase> msg) {
     saveMsg(msg);
 }
 
-void MsgProc::procCached() {
+bool MsgProc::procCached() {
     if (!storeTidied_) {
         std::lock_guard<std::mutex> lock(mlockfile_);
         UnsentStore::migrateLegacy();
@@ -258,29 +284,33 @@ void MsgProc::procCached() {
         storeTidied_ = true;
     }
     retryUnsaved();
+    bool empty = true;
     for (int type = 0; type < static_cast<int>(UnsentStore::kindFolders().size()); ++type) {
         // Only priorities and extensions 0 to 2 are resent (priority 2 never passes the gate); the files
         // of any other folder stay in the store.
         for (int pri = 0; pri <= 2; ++pri) {
             if (!gateOpen(pri, nwStatus_())) {
+                empty = empty && pri == 2;
                 continue;
             }
             for (int ext : UnsentStore::extensions(type, pri)) {
-                if (ext >= 0 && ext <= 2 && !sndCachedfiles(type, pri, ext)) {
-                    return;
+                if (ext >= 0 && ext <= 2 && !sndCachedfiles(type, pri, ext, empty)) {
+                    return false;
                 }
             }
         }
     }
+    return empty;
 }
 
-bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext) {
+bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext, bool& empty) {
     namespace fs = std::filesystem;
     std::vector<StoredFile> files;
     {
         std::lock_guard<std::mutex> lock(mlockfile_);
         files = UnsentStore::list(typeIndex, pri, ext);
     }
+    empty = empty && files.empty();
     for (const auto& file : files) {
         int status = nwStatus_();
         if (!gateOpen(pri, status)) {

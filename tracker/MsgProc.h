@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -60,12 +61,17 @@ class MsgProc {
     void procQue();
     void saveMsg(std::unique_ptr<MsgBase>& msg);
     void sndMsg(std::unique_ptr<MsgBase>& msg);
-    void procCached();
+    // True when the store held nothing the pass could send.
+    bool procCached();
     // False when the pass should stop (the collector cannot be reached or the network closed).
-    bool sndCachedfiles(int typeIndex, int pri, int ext);
+    // `empty` turns false when the folder held a file.
+    bool sndCachedfiles(int typeIndex, int pri, int ext, bool& empty);
     void procRcvErr();
     void addRetry(std::unique_ptr<MsgBase> msg);
     void retryUnsaved();
+    // Something a pass could do appeared: a stored message, a retry, a failed save or a return of the
+    // network.
+    void noteWork();
 
     std::function<int()> nwStatus_;
     mutable std::mutex mlock_;
@@ -78,12 +84,18 @@ class MsgProc {
 
     mutable std::mutex wake_;
     std::condition_variable wakeup_;
+    std::condition_variable queued_;
     bool stop_ = false;
     int passes_ = 0;
     bool delayedPass_ = false;
     std::atomic<bool> queueBusy_{false};
     std::atomic<bool> cacheBusy_{false};
     bool storeTidied_ = false;
+    // Under wake_: what gave the passes work, counted, and the count at the start of the last pass that
+    // left nothing to do (no retry, no failed save, and no file in any folder it sends from). While the
+    // two are equal a pass would find nothing: the pass each report asks for is counted but not run.
+    uint64_t work_ = 1;
+    uint64_t idleAt_ = 0;
     std::thread queueThread_;
     std::thread cacheThread_;
 };

@@ -79,6 +79,13 @@ MsgSender::MsgSender(const std::string& host, int port) : host_(host), port_(por
     if (host_.empty() || !LoopbackGuard::allow(host_, "tracker")) {
         return;
     }
+    in_addr numeric{};
+    if (inet_pton(AF_INET, host_.c_str(), &numeric) == 1) {
+        // An address needs no resolver: the same result without its allocations and look-ups.
+        address_ = numeric.s_addr;
+        resolved_ = true;
+        return;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -131,7 +138,8 @@ bool MsgSender::ConSvr() {
     addr.sin_addr.s_addr = address_;
     auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
     int error = 0;
-    if (!boundNextCall(sock_, SO_SNDTIMEO, deadline)) {
+    timeval limit{timeoutMs_ / 1000, static_cast<suseconds_t>((timeoutMs_ % 1000) * 1000)};
+    if (setsockopt(sock_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
         error = errno;
     } else if (connect(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         error = errno;
@@ -164,7 +172,11 @@ bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
     }
     auto deadline = SenderClock::now() + std::chrono::milliseconds(timeoutMs_);
     size_t sent = 0;
-    while (sent < frame.size() && boundNextCall(sock_, SO_SNDTIMEO, deadline)) {
+    // ConSvr left the whole time-out on the socket, which is this step's deadline for its first call;
+    // only the calls after a partial write need it shortened.
+    bool first = true;
+    while (sent < frame.size() && (first || boundNextCall(sock_, SO_SNDTIMEO, deadline))) {
+        first = false;
         ssize_t wrote = send(sock_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
         if (wrote > 0) {
             sent += static_cast<size_t>(wrote);

@@ -45,17 +45,28 @@ std::string formatted(const char* format, va_list args) {
     return text;
 }
 
-void emit(const std::string& line) {
+// Where a line goes: the console, the sink, both or nowhere. A line nobody reads is not formatted, as the
+// tracker logs on every message it sends.
+struct LogTargets {
+    bool console = false;
     std::function<void(const std::string&)> sink;
-    {
-        std::lock_guard<std::mutex> lock(globals().mutex);
-        sink = globals().logSink;
-    }
-    if (std::getenv("PALVUE_LOG")) {
+    bool any() const { return console || sink; }
+};
+
+LogTargets logTargets() {
+    LogTargets targets;
+    targets.console = std::getenv("PALVUE_LOG") != nullptr;
+    std::lock_guard<std::mutex> lock(globals().mutex);
+    targets.sink = globals().logSink;
+    return targets;
+}
+
+void emit(const LogTargets& targets, const std::string& line) {
+    if (targets.console) {
         std::cerr << line << "\n";
     }
-    if (sink) {
-        sink(line);
+    if (targets.sink) {
+        targets.sink(line);
     }
 }
 
@@ -149,19 +160,27 @@ std::string documentsPath() {
 }
 
 void logLine(const std::string& tag, const char* format, ...) {
+    LogTargets targets = logTargets();
+    if (!targets.any()) {
+        return;
+    }
     va_list args;
     va_start(args, format);
     std::string text = formatted(format, args);
     va_end(args);
-    emit("[" + tag + "] " + text);
+    emit(targets, "[" + tag + "] " + text);
 }
 
 void logText(const char* format, ...) {
+    LogTargets targets = logTargets();
+    if (!targets.any()) {
+        return;
+    }
     va_list args;
     va_start(args, format);
     std::string text = formatted(format, args);
     va_end(args);
-    emit(text);
+    emit(targets, text);
 }
 
 void setLogSink(std::function<void(const std::string&)> sink) {

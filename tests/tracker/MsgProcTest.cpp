@@ -75,6 +75,26 @@ TEST_F(MsgProcTest, NoNetworkStoresWithoutTryingAndCellularHoldsWifiOnlyMessages
         testing_support::pollUntil([&] { return collector_->frameCount() == 3 && storedCount() == 0; }));
 }
 
+TEST_F(MsgProcTest, AMessageStoredAfterAPassFoundTheStoreEmptyGoesOutWithTheNextReport) {
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    proc.putInQueue(numberedEvent(1));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 1 && proc.idle(); }));
+
+    nwStatus_ = 0;
+    proc.putInQueue(numberedEvent(2, 1));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return storedCount() == 1 && proc.idle(); }));
+
+    // No return of the network is announced: only the pass of the next report can find the stored one.
+    nwStatus_ = 1;
+    proc.putInQueue(numberedEvent(3));
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return collector_->frameCount() == 3 && storedCount() == 0; }));
+    auto ids = eventIds(collector_->frames());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"e1", "e2", "e3"}));
+}
+
 TEST_F(MsgProcTest, FailedSaveKeepsTheMessageInMemoryAndSavesItLater) {
     nwStatus_ = -1;
     // A file where the store's folder should be: nothing can be written under it.

@@ -80,6 +80,18 @@ TEST_F(HostileCollectorTest, OversizedMessageIsRefusedUnchangedWithoutWritingAFr
     EXPECT_EQ(holder.request().props_size(), 1) << "no send time was added";
 }
 
+TEST_F(HostileCollectorTest, AnAddressAndANameOfTheCollectorBothReachIt) {
+    collector_->start();
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        setenv("PALVUE_TRACKER_HOST", host, 1);
+        orlis::MsgSender sender;
+        ASSERT_TRUE(sender.ConSvr()) << host;
+        ASSERT_TRUE(sender.SendMsg(5, 2, "payload")) << host;
+        EXPECT_EQ(sender.RcvRsp(), 0) << host;
+    }
+    EXPECT_EQ(collector_->frameCount(), 2u);
+}
+
 TEST_F(HostileCollectorTest, UnconfiguredHostFailsToConnectWithoutSending) {
     setenv("PALVUE_TRACKER_HOST", "", 1);
     orlis::MsgSender sender;
