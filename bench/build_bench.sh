@@ -21,6 +21,21 @@ bench_guard_check() {
 }
 BENCH_BUILD=${BENCH_BUILD_DIR:-$BENCH_ROOT/build-bench}
 
+# bench_start_vrnd START_TEXT OUT ERR: starts "$VRND" with that start text, its standard output into OUT and
+# its standard error appended to ERR, and waits until it names its port: ENGINE is its process, ENGINE_PORT
+# the port. Stops the script, showing what vrnd said, when it does not start.
+bench_start_vrnd() {
+  "$VRND" "$1" > "$2" 2>> "$3" &
+  ENGINE=$!
+  for _ in $(seq 100); do grep -q "listening on port" "$2" && break; sleep 0.1; done
+  ENGINE_PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$2")
+  if [[ -z "$ENGINE_PORT" ]]; then
+    cat "$2" >&2
+    echo "vrnd did not start listening" >&2
+    exit 1
+  fi
+}
+
 bench_build() {
   local log
   log=$(mktemp)

@@ -99,17 +99,9 @@ copy_ms() {
 start_engine() {
   rm -rf "$WORK/data"
   mkdir -p "$WORK/data"
-  "$VRND" "port=0&data_dir=$WORK/data&log_type=4&log_level=12&log_file=$WORK/data/vrn.log&$SERVICES" \
-    > "$WORK/vrnd.out" 2>> "$WORK/vrnd.err" &
-  ENGINE=$!
+  bench_start_vrnd "port=0&data_dir=$WORK/data&log_type=4&log_level=12&log_file=$WORK/data/vrn.log&$SERVICES" \
+    "$WORK/vrnd.out" "$WORK/vrnd.err"
   PIDS+=("$ENGINE")
-  for _ in $(seq 100); do grep -q "listening on port" "$WORK/vrnd.out" && break; sleep 0.1; done
-  ENGINE_PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/vrnd.out")
-  if [[ -z "$ENGINE_PORT" ]]; then
-    cat "$WORK/vrnd.out" >&2
-    echo "vrnd did not start listening" >&2
-    exit 1
-  fi
   wait_for "http://127.0.0.1:$ENGINE_PORT/state/ok"
 }
 
