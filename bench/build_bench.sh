@@ -21,6 +21,25 @@ bench_guard_check() {
 }
 BENCH_BUILD=${BENCH_BUILD_DIR:-$BENCH_ROOT/build-bench}
 
+# bench_vrnd: VRND names the engine binary to measure; unless the caller named one (a build from before a
+# change, say), it is the optimised folder's, built now.
+bench_vrnd() {
+  if [[ -z "${VRND:-}" ]]; then
+    bench_build vrnd
+    VRND="$BENCH_BUILD/bin/vrnd"
+  fi
+}
+
+# wait_for URL: waits, for ten seconds at most, until URL answers.
+wait_for() {
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "$1" && return 0
+    sleep 0.1
+  done
+  echo "no answer from $1" >&2
+  return 1
+}
+
 # bench_start_vrnd START_TEXT OUT ERR: starts "$VRND" with that start text, its standard output into OUT and
 # its standard error appended to ERR, and waits until it names its port: ENGINE is its process, ENGINE_PORT
 # the port. Stops the script, showing what vrnd said, when it does not start.

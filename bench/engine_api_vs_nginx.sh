@@ -60,20 +60,8 @@ fi
 WRK_THREADS=$(taskset -c "$WRK_CPUS" python3 -c 'import os; print(len(os.sched_getaffinity(0)))')
 
 source "$ROOT/bench/build_bench.sh"
-if [[ -z "${VRND:-}" ]]; then
-  bench_build vrnd
-  VRND="$BENCH_BUILD/bin/vrnd"
-fi
+bench_vrnd
 source "$ROOT/bench/nginx_peer.sh"
-
-wait_for() {
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "$1" && return 0
-    sleep 0.1
-  done
-  echo "no answer from $1" >&2
-  return 1
-}
 
 rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 

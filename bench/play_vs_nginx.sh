@@ -24,22 +24,10 @@ ROUNDS=${ROUNDS:-5}
 BITRATE=${BITRATE:-2M}
 
 source "$ROOT/bench/build_bench.sh"
-if [[ -z "${VRND:-}" ]]; then
-  bench_build vrnd
-  VRND="$BENCH_BUILD/bin/vrnd"
-fi
+bench_vrnd
 source "$ROOT/bench/nginx_peer.sh"
 CACHE="$BENCH_BUILD/play_vods"
 mkdir -p "$CACHE"
-
-wait_for() {
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "$1" && return 0
-    sleep 0.1
-  done
-  echo "no answer from $1" >&2
-  return 1
-}
 
 encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
