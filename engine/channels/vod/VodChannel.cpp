@@ -236,10 +236,14 @@ void Channel::schedule(bool shareOnly) {
 
 bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base::Peer>& peer,
                                   core::tarnel::MetaSegment& segment, protocol::base::Message& message,
-                                  int64_t& offset, size_t limit) {
+                                  int64_t& offset, size_t limit, bool sparePeerPieces) {
     const int64_t urgentSize = context_->p2pUrgentSize;
     for (auto& piece : segment.pieces) {
         if (piece.completedTime > 0)
+            continue;
+        // Asked of the CDN as well, the piece would come twice, and the CDN's copy is on its bill
+        // whichever comes first. Once the peer is overdue the piece is the CDN's again.
+        if (sparePeerPieces && dueFromOtherPeer(at, piece))
             continue;
         const int64_t hold = piece.size < 1 ? urgentSize : urgentSize / 2;
         if (piece.receiveStartTime > 0 && piece.receiveByStable &&
@@ -260,6 +264,12 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
         }
     }
     return true;
+}
+
+bool Channel::dueFromOtherPeer(int64_t at, const core::tarnel::MetaPiece& piece) const {
+    // The other-peer pass's own time before a piece is asked again.
+    const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
+    return !piece.receiveByStable && piece.receiveStartTime > 0 && at < piece.receiveStartTime + retryAfter;
 }
 
 int64_t Channel::stableWindow() const {
@@ -333,7 +343,7 @@ int32_t Channel::stablePass(int64_t at, int64_t start) {
             continue;
         protocol::base::Message message;
         int64_t offset = 0;
-        inFlight = !requestStablePieces(at, peer, segment, message, offset, kMaxStableItems);
+        inFlight = !requestStablePieces(at, peer, segment, message, offset, kMaxStableItems, true);
         if (sendStableRequests(at, peer, segment.id, message))
             stableMessages_ += 1;
     }
@@ -443,7 +453,8 @@ void Channel::startFarDownload(int64_t segmentId) {
     protocol::base::Message message;
     if (peer && segment.completedTime <= 0) {
         int64_t offset = 0;
-        requestStablePieces(at, peer, segment, message, offset, SIZE_MAX);
+        // The player is waiting for this segment: every piece it lacks goes to the CDN at once.
+        requestStablePieces(at, peer, segment, message, offset, SIZE_MAX, false);
     }
     core::common::Log::info(
         "logic::vod::Channel(%d)::far download for channel(%s), total %d pieces, segment(%d)", __LINE__,

@@ -60,10 +60,14 @@ class Channel : public logic::base::SourceChannel {
     int32_t stablePass(int64_t now, int64_t start);
     int32_t otherPass(int64_t now, int64_t start);
     // Requests the incomplete pieces of the segment from the stable peer into `message`; false once a
-    // piece still in flight from a stable peer was met (no later segment is walked then).
+    // piece still in flight from a stable peer was met (no later segment is walked then). With
+    // `sparePeerPieces`, a piece another peer was asked for and is still due to send is left to it.
     bool requestStablePieces(int64_t now, const std::shared_ptr<logic::base::Peer>& peer,
                              core::tarnel::MetaSegment& segment, protocol::base::Message& message,
-                             int64_t& offset, size_t limit);
+                             int64_t& offset, size_t limit, bool sparePeerPieces);
+    // Whether another peer was asked for the piece and is still within the time it is given before it
+    // is asked again elsewhere.
+    bool dueFromOtherPeer(int64_t now, const core::tarnel::MetaPiece& piece) const;
 };
 
 }  // namespace logic::vod

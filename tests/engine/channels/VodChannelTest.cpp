@@ -1254,15 +1254,56 @@ TEST_F(VodChannelTest, ANewcomersNextSegmentsWaitForItsPeersWhileThePlayerHasNot
             closeChannel();
             continue;
         }
-        // The player asks for the segment: the CDN sends what the peer has not.
+        // The player asks for the segment: the CDN sends what the peer was not asked for.
         channel->onPlayerSegment(true, 1);
         channel->schedule(false);
-        EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 5, 6}));
         // Past the play's first four segments the CDN's window is whole again.
         channel->onPlayerSegment(true, 2);
         channel->onPlayerSegment(true, 3);
         channel->schedule(false);
-        EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}));
+        EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3, 5, 6, 10, 11, 12, 13, 14, 15}));
+        closeChannel();
+    }
+}
+
+// While the CDN's window reaches a piece that a peer was just asked for, the CDN is not asked for it
+// too: both would send it, and the CDN's copy costs it the bytes whichever arrives first. Once the peer
+// is overdue (half an urgent size) the CDN fetches the piece after all.
+TEST_F(VodChannelTest, APieceAPeerIsSendingIsNotAskedOfTheCdnUntilThePeerIsOverdue) {
+    const struct {
+        const char* name;
+        // From the peer's request to the CDN node's first pass.
+        int64_t delay;
+        std::vector<int64_t> nodeAsked;
+    } cases[] = {
+        {"the peer was asked just now", 100'000, {2, 3}},
+        {"the peer is overdue", 1'100'000, {1, 2, 3}},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.name);
+        LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+        openOnManagerlessPool(cdn.playlistUrl());
+        if (HasFatalFailure())
+            return;
+        auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                          protocol::base::kProtocolRtmfp);
+        auto peer = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+        channel->onProtocolSessionOpen(peer);
+        announcePieces(peer, 12);
+        peer->sent.clear();
+        channel->onPlayerSegment(true, 0);
+        // No CDN node yet: the peer gets the one piece the urgent segment allows in flight.
+        channel->schedule(false);
+        ASSERT_EQ(piecesAskedOf(*peer), (std::vector<int64_t>{1}));
+
+        auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                         protocol::base::kProtocolCdn);
+        auto node = std::make_shared<SteadyNode>(cdnManager.get(), "node-1");
+        channel->onProtocolSessionOpen(node);
+        clock.advance(step.delay);
+        channel->schedule(false);
+        EXPECT_EQ(piecesAskedOf(*node), step.nodeAsked);
         closeChannel();
     }
 }
