@@ -171,6 +171,10 @@ void WebSocketClient::onConnect(int error, const std::string& message) {
             listener->onClientClosed(this);
         return;
     }
+    // Every message is written whole: holding back the small end of one (or a small message after
+    // it) until the peer acknowledges what went before costs a round trip and saves nothing.
+    boost::system::error_code ignored;
+    network_->socket.set_option(tcp::no_delay(true), ignored);
     queueUpgradeRequest();
     doRead();
 }

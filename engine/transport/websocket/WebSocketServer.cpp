@@ -140,6 +140,8 @@ void WebSocketServer::onAccept(const std::shared_ptr<WebSocketConnection>& conne
         }
     } else {
         boost::system::error_code ignored;
+        // As on the client's side: a message's end, or a short message, goes out at once.
+        connection->network_->socket.set_option(tcp::no_delay(true), ignored);
         auto peer = connection->network_->socket.remote_endpoint(ignored);
         WSS_LOG(trace, "Accepted new connection(%s:%u)", peer.address().to_string().c_str(),
                 static_cast<unsigned>(peer.port()));

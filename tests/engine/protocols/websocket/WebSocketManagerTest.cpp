@@ -1,7 +1,13 @@
 // WebSocket peers on loopback: two managers that find each other through the fixture tracker and
 // exchange pieces, and a hostile peer that the share server refuses or cuts off.
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
@@ -177,6 +183,35 @@ class WebSocketManagerTest : public ::testing::Test {
     std::vector<std::unique_ptr<PeerNode>> nodes;
 };
 
+// TCP_NODELAY of every connected IPv4 socket of this process with `port` at either end, by which end.
+std::map<std::string, int> noDelayOfConnections(uint16_t port) {
+    std::map<std::string, int> found;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat status {};
+        if (fd <= 2 || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+            continue;
+        sockaddr_in local{}, remote{};
+        socklen_t localSize = sizeof(local), remoteSize = sizeof(remote);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
+            local.sin_family != AF_INET)
+            continue;
+        const char* end = ntohs(local.sin_port) == port    ? "accepted"
+                          : ntohs(remote.sin_port) == port ? "connected"
+                                                           : nullptr;
+        int value = -1;
+        socklen_t size = sizeof(value);
+        if (end != nullptr && ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size) == 0)
+            found[end] = value;
+    }
+    ::closedir(folder);
+    return found;
+}
+
 Message askFor(int index) {
     Message message;
     MessageRequest request;
@@ -246,6 +281,17 @@ TEST_F(WebSocketManagerTest, TwoPeersFindEachOtherThroughTheTrackerAndExchangePi
     second.manager->close();
     ASSERT_TRUE(runUntil([&] { return !first.events.closed.empty(); }));
     EXPECT_EQ(first.events.closed.front(), passive);
+}
+
+// A request or the end of a piece must not wait for the peer to acknowledge what went before it: on a
+// link with a round trip of hundreds of milliseconds that wait is added to every piece asked of a peer.
+TEST_F(WebSocketManagerTest, BothEndsOfAPeerConnectionSendEachMessageAtOnce) {
+    PeerNode& first = registeredNode("wspeer-nodelay");
+    PeerNode& second = node("127.0.0.3", "wspeer-nodelay");
+    second.open();
+    ASSERT_TRUE(runUntil([&] { return !first.events.opened.empty() && !second.events.opened.empty(); }));
+    const auto ends = noDelayOfConnections(static_cast<uint16_t>(first.manager->sharePort));
+    EXPECT_EQ(ends, (std::map<std::string, int>{{"accepted", 1}, {"connected", 1}}));
 }
 
 TEST_F(WebSocketManagerTest, TheShareServerRefusesAPeerWithoutAnIdAndClosesAnotherGroup) {
