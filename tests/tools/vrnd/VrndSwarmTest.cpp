@@ -30,7 +30,10 @@ testing_support::SwarmReport runSixEngines(bool live, const std::filesystem::pat
     testing_support::LinkProfile::named("default", options.profile);
     options.engines = 6;
     options.joinSeconds = 6;
-    options.playSeconds = 30;
+    // A live engine holds, when its reader stops, what it fetched ahead of it up to the window's newest
+    // segment, some 45 s of media: a cost the same whatever the length of the play, which 30 s of play
+    // do not earn back and 90 s do.
+    options.playSeconds = live ? 90 : 30;
     options.vodSeconds = 40;
     options.churnShare = 1.0 / 6;
     options.partitionGroup = 0;
@@ -75,15 +78,15 @@ TEST(VrndSwarm, SixEnginesOnADelayedLossyNetworkSaveTheCdnPartOfTheVodWithoutASt
     expectCdnSavedWithoutStall(runSixEngines(false, home.path()), 0.15);
 }
 
-TEST(VrndLiveSwarm, SixEnginesPlayBehindTheLiveEdgeWithoutAStallNorMuchMoreFromTheCdn) {
+TEST(VrndLiveSwarm, SixEnginesPlayBehindTheLiveEdgeWithoutAStallAndSaveTheCdnPartOfIt) {
     const std::string why = testing_support::SwarmNetwork::unavailable();
     ASSERT_TRUE(why.empty()) << why;
     testing_support::TempHome home(false);
-    // A live channel fetches ahead of its player as far as its storage lets it, from peers and from the
-    // CDN: six engines receive about twice what their readers play, and the CDN sends them a tenth to a
-    // fifth more with peers than without. That bound is the channel's own; this holds it from getting
-    // worse, and fails when peers' bytes are sent by the CDN as well (then well over a third more).
-    expectCdnSavedWithoutStall(runSixEngines(true, home.path()), -0.35);
+    // Each of a group's three engines pre-fetches from the CDN about a third of the pieces of each new
+    // segment that no peer has told of, takes from its peers what they fetched, and from the CDN, when
+    // its reader nears them, the pieces nobody took: over 90 s of play the CDN sent a quarter less than
+    // with peers off. Pieces the CDN sends that peers carry as well leave it sending more than without.
+    expectCdnSavedWithoutStall(runSixEngines(true, home.path()), 0.10);
 }
 
 // The namespaces named with `prefix` and the processes inside them.
