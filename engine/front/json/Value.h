@@ -77,6 +77,11 @@ class Value {
 
         alignas(8) char bytes_[kSize];
     };
+    // How containers hold their content (below the class).
+    struct Member;
+    template <typename T>
+    struct Store;
+
     template <bool IsConst>
     class IteratorBase;
     using iterator = IteratorBase<false>;
@@ -176,10 +181,6 @@ class Value {
 
   private:
     friend class Reader;
-
-    struct Member;
-    template <typename T>
-    struct Store;
 
     union Payload {
         Int64 int_;
