@@ -100,29 +100,10 @@ std::string formatNumber(const char* format, auto value) {
 
 static_assert(std::endian::native == std::endian::little, "a key's inline tag is its pointer's low byte");
 
-Value::Key::Key(const char* name, size_t length) {
-    setName(name, length);
-}
-
-void Value::Key::setName(const char* name, size_t length) {
-    if (length < kSize - 1) {
-        std::memset(bytes_, 0, kSize);
-        bytes_[0] = kInlineTag;
-        std::memcpy(bytes_ + 1, name, length);
-        return;
-    }
+void Value::Key::setHeapName(const char* name, size_t length) {
     // The allocator's copies are aligned, so a pointer's low byte is even.
     char* copy = allocator()->duplicateStringValue(name, static_cast<int>(length));
     std::memcpy(bytes_, &copy, kSize);
-}
-
-const char* Value::Key::name() const {
-    if (isInline()) {
-        return bytes_ + 1;
-    }
-    const char* name;
-    std::memcpy(&name, bytes_, kSize);
-    return name;
 }
 
 Value::Key::Key(const Key& other) {
@@ -130,7 +111,7 @@ Value::Key::Key(const Key& other) {
         std::memcpy(bytes_, other.bytes_, kSize);
     } else {
         const char* name = other.name();
-        setName(name, std::strlen(name));
+        setHeapName(name, std::strlen(name));
     }
 }
 

@@ -47,13 +47,29 @@ class Value {
     // byte, odd, marks them), longer ones on the heap, so most members cost no allocation of their own.
     class Key {
       public:
-        Key(const char* name, size_t length);
+        Key(const char* name, size_t length) {
+            if (length < kSize - 1) {
+                // Most names: their bytes after the tag, zeros after them.
+                std::memset(bytes_, 0, kSize);
+                bytes_[0] = kInlineTag;
+                std::memcpy(bytes_ + 1, name, length);
+            } else {
+                setHeapName(name, length);
+            }
+        }
         Key(const Key& other);
         Key(Key&& other) noexcept;
         ~Key();
         Key& operator=(const Key&) = delete;
 
-        const char* name() const;
+        const char* name() const {
+            if (isInline()) {
+                return bytes_ + 1;
+            }
+            const char* name;
+            std::memcpy(&name, bytes_, kSize);
+            return name;
+        }
         // Byte order of the names, as strcmp gives it.
         bool operator<(const Key& other) const {
             if (isInline() && other.isInline()) {
@@ -73,7 +89,7 @@ class Value {
         static constexpr char kInlineTag = 1;
 
         bool isInline() const { return (bytes_[0] & kInlineTag) != 0; }
-        void setName(const char* name, size_t length);
+        void setHeapName(const char* name, size_t length);
 
         alignas(8) char bytes_[kSize];
     };
