@@ -59,10 +59,26 @@ bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool c
     commentsBefore_.clear();
     errors_.clear();
     nodes_.clear();
+    elements_.clear();
+    members_.clear();
     depth_ = 0;
+    // Most documents hold neither a comment nor an error and are read in one pass; the others are read
+    // again from the start by the reader that places comments and reports errors.
+    bool successful = readFast(root, 0);
+    if (successful) {
+        skipSpaces();
+        // A comment after the root is the full reader's to place.
+        successful = !collectComments_ || current_ == end_ || *current_ != '/';
+    }
+    if (successful) {
+        formattedErrors_.clear();
+        return true;
+    }
+    current_ = begin_;
+    errors_.clear();
     nodes_.push_back(&root);
 
-    bool successful = readValue();
+    successful = readValue();
     Token token;
     skipCommentTokens(token);
     if (collectComments_ && !commentsBefore_.empty()) {
@@ -99,7 +115,7 @@ bool Reader::readValue() {
             --depth_;
             break;
         case tokenNumber:
-            successful = decodeNumber(token);
+            successful = decodeNumber(token, currentValue());
             break;
         case tokenString:
             successful = decodeString(token);
@@ -356,8 +372,8 @@ bool Reader::readObject() {
         if (!readToken(colon) || colon.type != tokenMemberSeparator) {
             return addErrorAndRecover("Missing ':' after object member name", colon, tokenObjectEnd);
         }
-        Value& value = currentValue()[name];
-        nodes_.push_back(&value);
+        // Members keep their places as others are added, so the value is read where it stays.
+        nodes_.push_back(&currentValue()[name]);
         bool ok = readValue();
         nodes_.pop_back();
         if (!ok) {
@@ -386,8 +402,7 @@ bool Reader::readArray() {
     }
     Value::ArrayIndex index = 0;
     for (;;) {
-        Value& value = currentValue()[index++];
-        nodes_.push_back(&value);
+        nodes_.push_back(&currentValue()[index++]);
         bool ok = readValue();
         nodes_.pop_back();
         if (!ok) {
@@ -407,7 +422,243 @@ bool Reader::readArray() {
     return true;
 }
 
-bool Reader::decodeNumber(Token& token) {
+// The first attempt at a document: it reads what the full reader would read into the same tree, the
+// values of each array and object gathered on the reader's own stack and handed over in one block of
+// their exact size. It gives up (false) on whatever needs the full reader: an error, a comment (whose
+// place depends on where it stands), nesting at the limit, or a "," before an object's "}".
+bool Reader::readFast(Value& target, int depth) {
+    skipSpaces();
+    if (current_ == end_) {
+        return false;
+    }
+    Token token;
+    token.start = current_;
+    bool escaped;
+    switch (*current_) {
+        case '{':
+            return readFastObject(target, depth);
+        case '[':
+            return readFastArray(target, depth);
+        case '"':
+            ++current_;
+            if (!readFastString(escaped)) {
+                return false;
+            }
+            token.end = current_;
+            // Without an escape the text is the string: it is copied once, straight from the document.
+            if (!escaped) {
+                put(target,
+                    Value::fromText(token.start + 1, static_cast<size_t>(token.end - token.start - 2)));
+                return true;
+            }
+            decoded_.clear();
+            if (!decodeString(token, decoded_)) {
+                return false;
+            }
+            put(target, Value(decoded_));
+            return true;
+        case 't':
+            ++current_;
+            if (!match("rue", 3)) {
+                return false;
+            }
+            put(target, Value(true));
+            return true;
+        case 'f':
+            ++current_;
+            if (!match("alse", 4)) {
+                return false;
+            }
+            put(target, Value(false));
+            return true;
+        case 'n':
+            ++current_;
+            if (!match("ull", 3)) {
+                return false;
+            }
+            put(target, Value());
+            return true;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
+            if (readFastInteger(target)) {
+                return true;
+            }
+            Token number;
+            if (!readToken(number)) {
+                return false;
+            }
+            return decodeNumber(number, target);
+        }
+        default:
+            return false;
+    }
+}
+
+// Ends the string the reader is in, as readString() does. Short strings are scanned here a byte at a
+// time; `escaped` tells whether the string holds a backslash.
+bool Reader::readFastString(bool& escaped) {
+    constexpr ptrdiff_t kShort = 16;
+    const char* p = current_;
+    const char* const stop = end_ - p > kShort ? p + kShort : end_;
+    for (; p != stop; ++p) {
+        if (*p == '"') {
+            current_ = p + 1;
+            escaped = false;
+            return true;
+        }
+        if (*p == '\\') {
+            escaped = true;
+            return readString();
+        }
+    }
+    const char* const start = current_;
+    if (!readString()) {
+        return false;
+    }
+    escaped = std::memchr(start, '\\', static_cast<size_t>(current_ - start)) != nullptr;
+    return true;
+}
+
+// A number of up to 18 digits, with or without a minus sign, and nothing after it that would make it a
+// real: the common case, read in one pass. Anything else is left to the number token's full reading.
+bool Reader::readFastInteger(Value& target) {
+    constexpr int kMaxDigits = 18;
+    const char* p = current_;
+    const bool negative = *p == '-';
+    if (negative) {
+        ++p;
+    }
+    const char* digits = p;
+    Value::UInt64 value = 0;
+    while (p != end_ && *p >= '0' && *p <= '9' && p - digits < kMaxDigits) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    if (p == digits || (p != end_ && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' ||
+                                      *p == '+' || *p == '-' || *p == 'x' || *p == 'X'))) {
+        return false;
+    }
+    current_ = p;
+    put(target, Value(static_cast<Value::Int64>(negative ? 0 - value : value)));
+    return true;
+}
+
+bool Reader::readFastObject(Value& target, int depth) {
+    if (depth >= kMaxNestingDepth) {
+        return false;
+    }
+    ++current_;
+    const size_t base = members_.size();
+    bool ok = false;
+    skipSpaces();
+    if (current_ != end_ && *current_ == '}') {
+        ++current_;
+        ok = true;
+    }
+    while (!ok) {
+        skipSpaces();
+        if (current_ == end_ || *current_ != '"') {
+            break;
+        }
+        Token name;
+        name.start = current_++;
+        bool escaped;
+        if (!readFastString(escaped)) {
+            break;
+        }
+        name.end = current_;
+        const char* text = name.start + 1;
+        size_t length = static_cast<size_t>(name.end - name.start - 2);
+        if (escaped) {
+            name_.clear();
+            if (!decodeString(name, name_)) {
+                break;
+            }
+            text = name_.data();
+            length = name_.size();
+        }
+        skipSpaces();
+        if (current_ == end_ || *current_ != ':') {
+            break;
+        }
+        ++current_;
+        // A name is read up to its first NUL, as the object's operator[] takes it.
+        size_t named = 0;
+        while (named < length && text[named] != '\0') {
+            ++named;
+        }
+        Value::Key key(text, named);
+        Value value;
+        if (!readFast(value, depth + 1)) {
+            break;
+        }
+        members_.push_back(Value::Member{std::move(key), std::move(value)});
+        skipSpaces();
+        if (current_ == end_) {
+            break;
+        }
+        const char separator = *current_++;
+        if (separator == '}') {
+            ok = true;
+        } else if (separator != ',') {
+            break;
+        }
+    }
+    if (ok) {
+        target.adoptMembers(members_.data() + base, members_.size() - base);
+    }
+    while (members_.size() > base) {
+        members_.pop_back();
+    }
+    return ok;
+}
+
+bool Reader::readFastArray(Value& target, int depth) {
+    if (depth >= kMaxNestingDepth) {
+        return false;
+    }
+    ++current_;
+    const size_t base = elements_.size();
+    bool ok = false;
+    skipSpaces();
+    if (current_ != end_ && *current_ == ']') {
+        ++current_;
+        ok = true;
+    }
+    while (!ok) {
+        Value value;
+        if (!readFast(value, depth + 1)) {
+            break;
+        }
+        elements_.push_back(std::move(value));
+        skipSpaces();
+        if (current_ == end_) {
+            break;
+        }
+        const char separator = *current_++;
+        if (separator == ']') {
+            ok = true;
+        } else if (separator != ',') {
+            break;
+        }
+    }
+    if (ok) {
+        target.adoptElements(elements_.data() + base, elements_.size() - base);
+    }
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
+    return ok;
+}
+
+bool Reader::decodeNumber(Token& token, Value& target) {
     const char* current = token.start;
     if (token.end - token.start > 2 && current[0] == '0' && (current[1] == 'x' || current[1] == 'X')) {
         Value::UInt64 value = 0;
@@ -418,14 +669,14 @@ bool Reader::decodeNumber(Token& token) {
             }
             value = value * 16 + static_cast<unsigned>(digit);
         }
-        currentValue() = Value(value);
+        target = Value(value);
         return true;
     }
 
     for (const char* inspect = token.start + 1; inspect < token.end; ++inspect) {
         char c = *inspect;
         if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
-            return decodeDouble(token);
+            return decodeDouble(token, target);
         }
     }
 
@@ -446,21 +697,21 @@ bool Reader::decodeNumber(Token& token) {
             return addNumberError(token);
         }
         if (value >= threshold) {
-            return decodeDouble(token);
+            return decodeDouble(token, target);
         }
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (isNegative) {
-        currentValue() = Value(static_cast<Value::Int64>(0 - value));
+        target = Value(static_cast<Value::Int64>(0 - value));
     } else if (value <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int64>::max())) {
-        currentValue() = Value(static_cast<Value::Int64>(value));
+        target = Value(static_cast<Value::Int64>(value));
     } else {
-        currentValue() = Value(value);
+        target = Value(value);
     }
     return true;
 }
 
-bool Reader::decodeDouble(Token& token) {
+bool Reader::decodeDouble(Token& token, Value& target) {
     // The longest prefix of the token that reads as a real, as sscanf's "%lf" takes it.
     double value = 0;
     auto result = std::from_chars(token.start, token.end, value);
@@ -471,7 +722,7 @@ bool Reader::decodeDouble(Token& token) {
     } else if (result.ec != std::errc()) {
         return addNumberError(token);
     }
-    currentValue() = Value(value);
+    target = Value(value);
     return true;
 }
 

@@ -62,8 +62,15 @@ class Reader {
     bool readValue();
     bool readObject();
     bool readArray();
-    bool decodeNumber(Token& token);
-    bool decodeDouble(Token& token);
+    bool readFast(Value& target, int depth);
+    bool readFastObject(Value& target, int depth);
+    bool readFastArray(Value& target, int depth);
+    bool readFastInteger(Value& target);
+    bool readFastString(bool& escaped);
+    // Gives `target` the value made, as assigning it would.
+    static void put(Value& target, Value&& made) { target.swapPayload(made); }
+    bool decodeNumber(Token& token, Value& target);
+    bool decodeDouble(Token& token, Value& target);
     bool decodeString(Token& token);
     bool decodeString(Token& token, std::string& decoded);
     bool decodeUnicodeCodePoint(Token& token, Location& current, Location end, unsigned& unicode);
@@ -80,6 +87,10 @@ class Reader {
     std::string formatErrors() const;
 
     std::vector<Value*> nodes_;
+    // What the arrays and objects being read hold so far, on the reader's first attempt.
+    std::vector<Value> elements_;
+    std::vector<Value::Member> members_;
+    std::string name_;
     std::vector<ErrorInfo> errors_;
     std::string formattedErrors_;
     Location begin_ = nullptr;

@@ -1,11 +1,18 @@
 #include "engine/front/json/Value.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -17,6 +24,9 @@
 namespace json {
 
 constinit const Value Value::null;
+
+// Two words: a container's slots, and a parsed tree with them, stay small.
+static_assert(sizeof(Value) == 16);
 
 namespace {
 
@@ -88,67 +98,212 @@ std::string formatNumber(const char* format, auto value) {
 
 }  // namespace
 
-Value::Key::Key(const char* name) {
-    setName(name, std::strlen(name));
-}
+static_assert(std::endian::native == std::endian::little, "a key's inline tag is its pointer's low byte");
 
-void Value::Key::setName(const char* name, size_t length) {
-    if (length < kInlineSize) {
-        std::memcpy(inline_, name, length);
-        inline_[length] = '\0';
-        name_ = inline_;
-        return;
-    }
-    name_ = allocator()->duplicateStringValue(name, static_cast<int>(length));
-    inline_[kOwnedFlag] = 1;
+void Value::Key::setHeapName(const char* name, size_t length) {
+    // The allocator's copies are aligned, so a pointer's low byte is even.
+    char* copy = allocator()->duplicateStringValue(name, static_cast<int>(length));
+    std::memcpy(bytes_, &copy, kSize);
 }
 
 Value::Key::Key(const Key& other) {
-    if (other.name_ == nullptr) {
-        index_ = other.index_;
+    if (other.isInline()) {
+        std::memcpy(bytes_, other.bytes_, kSize);
     } else {
-        setName(other.name_, std::strlen(other.name_));
+        const char* name = other.name();
+        setHeapName(name, std::strlen(name));
     }
 }
 
-Value::Key::Key(Key&& other) noexcept : bytes_(other.bytes_) {
-    if (other.isInline()) {
-        name_ = inline_;
-    } else {
-        name_ = other.name_;
-        other.inline_[kOwnedFlag] = 0;
-    }
+Value::Key::Key(Key&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, kSize);
+    // Left as the empty name.
+    other.bytes_[0] = kInlineTag;
+    other.bytes_[1] = '\0';
 }
 
 Value::Key::~Key() {
-    if (owned()) {
-        allocator()->releaseMemberName(const_cast<char*>(name_));
+    if (!isInline()) {
+        allocator()->releaseMemberName(const_cast<char*>(name()));
     }
 }
 
-Value::Key Value::Key::borrowed(const char* name) {
-    Key key(ArrayIndex{0});
-    key.name_ = name;
-    key.inline_[kOwnedFlag] = 0;
-    return key;
+namespace {
+
+// The comments of every value that has some, by number (the number less one is the place here).
+class CommentTable {
+  public:
+    using Texts = std::array<std::optional<std::string>, numberOfCommentPlacement>;
+
+    uint32_t make() { return add(Texts{}); }
+    uint32_t copy(uint32_t number) {
+        Texts texts;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            texts = *entries_[number - 1];
+        }
+        return add(std::move(texts));
+    }
+    void set(uint32_t number, CommentPlacement placement, const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        (*entries_[number - 1])[placement] = text;
+    }
+    std::optional<std::string> get(uint32_t number, CommentPlacement placement) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return (*entries_[number - 1])[placement];
+    }
+    void release(uint32_t number) {
+        std::unique_ptr<Texts> gone;
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone = std::move(entries_[number - 1]);
+        free_.push_back(number);
+    }
+
+  private:
+    uint32_t add(Texts texts) {
+        auto entry = std::make_unique<Texts>(std::move(texts));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_.empty()) {
+            uint32_t number = free_.back();
+            free_.pop_back();
+            entries_[number - 1] = std::move(entry);
+            return number;
+        }
+        entries_.push_back(std::move(entry));
+        return static_cast<uint32_t>(entries_.size());
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Texts>> entries_;
+    std::vector<uint32_t> free_;
+};
+
+// Never destroyed: values destroyed at exit still give their comments back to it.
+CommentTable& commentTable() {
+    static CommentTable* table = new CommentTable();
+    return *table;
 }
 
-bool Value::Key::operator<(const Key& other) const {
-    if (name_ != nullptr && other.name_ != nullptr) {
-        return std::strcmp(name_, other.name_) < 0;
+template <typename T>
+using Store = Value::Store<T>;
+
+template <typename T>
+Store<T>* makeStore(uint32_t firstCapacity) {
+    void* memory = std::malloc(sizeof(Store<T>) + sizeof(T) * firstCapacity);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
     }
-    if (name_ == nullptr && other.name_ == nullptr) {
-        return index_ < other.index_;
-    }
-    // One container never mixes the two kinds; order them apart all the same.
-    return name_ == nullptr;
+    auto* store = new (memory) Store<T>();
+    store->firstCapacity = firstCapacity;
+    return store;
 }
 
-Value::Value(ValueType type) : type_(static_cast<uint8_t>(type)) {
-    if (type == arrayValue || type == objectValue) {
-        value_.map_ = new ObjectValues();
+template <typename T>
+void destroyStore(Store<T>* store) noexcept {
+    if (store == nullptr) {
+        return;
     }
+    const uint32_t inFirst = std::min(store->used, store->firstCapacity);
+    T* first = store->first();
+    for (uint32_t i = 0; i < inFirst; ++i) {
+        first[i].~T();
+    }
+    if (store->extra != nullptr) {
+        uint32_t left = store->used - inFirst;
+        for (uint32_t b = 0; b < Store<T>::kMaxExtraBlocks; ++b) {
+            const uint64_t capacity = uint64_t{1} << (b + Store<T>::kFirstExtraShift);
+            const auto size = static_cast<uint32_t>(std::min<uint64_t>(left, capacity));
+            for (uint32_t i = 0; i < size; ++i) {
+                store->extra[b][i].~T();
+            }
+            left -= size;
+            std::free(store->extra[b]);
+        }
+        std::free(store->extra);
+    }
+    delete store->order;
+    store->~Store<T>();
+    std::free(store);
 }
+
+// Room for one more slot at the end; its memory, not yet constructed.
+template <typename T>
+void* nextSlot(Store<T>*& store) {
+    constexpr uint32_t kFirstBlock = 4;
+    if (store == nullptr) {
+        store = makeStore<T>(kFirstBlock);
+    }
+    const uint32_t index = store->used;
+    if (index == std::numeric_limits<uint32_t>::max()) {
+        throw std::length_error("json container full");
+    }
+    if (index < store->firstCapacity) {
+        return store->first() + index;
+    }
+    const uint64_t shifted =
+        uint64_t{index - store->firstCapacity} + (uint64_t{1} << Store<T>::kFirstExtraShift);
+    const int top = std::bit_width(shifted) - 1;
+    const uint32_t block = static_cast<uint32_t>(top) - Store<T>::kFirstExtraShift;
+    if (store->extra == nullptr) {
+        store->extra = static_cast<T**>(std::calloc(Store<T>::kMaxExtraBlocks, sizeof(T*)));
+        if (store->extra == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    if (store->extra[block] == nullptr) {
+        store->extra[block] = static_cast<T*>(std::malloc(sizeof(T) << top));
+        if (store->extra[block] == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    return store->extra[block] + (shifted - (uint64_t{1} << top));
+}
+
+// An object's slots listed in key order, for inserts out of order and removals to keep up to date.
+std::vector<uint32_t>& orderOf(Store<Value::Member>& store) {
+    if (store.order == nullptr) {
+        store.order = new std::vector<uint32_t>(store.used);
+        for (uint32_t i = 0; i < store.used; ++i) {
+            (*store.order)[i] = i;
+        }
+    }
+    return *store.order;
+}
+
+// The first rank whose name is not below `name`, and whether it is `name`.
+std::pair<uint32_t, bool> lowerBound(const Store<Value::Member>& store, const char* name) {
+    uint32_t low = 0;
+    uint32_t high = store.count();
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (std::strcmp(store.slot(store.slotAt(middle)).key.name(), name) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    const bool found =
+        low < store.count() && std::strcmp(store.slot(store.slotAt(low)).key.name(), name) == 0;
+    return {low, found};
+}
+
+template <typename T>
+Store<T>* copyStore(const Store<T>* source) {
+    if (source == nullptr || source->count() == 0) {
+        return nullptr;
+    }
+    const uint32_t count = source->count();
+    Store<T>* copy = makeStore<T>(count);
+    for (uint32_t rank = 0; rank < count; ++rank) {
+        new (copy->first() + rank) T(source->slot(source->slotAt(rank)));
+        copy->used = rank + 1;
+    }
+    return copy;
+}
+
+}  // namespace
+
+Value::Value(ValueType type) : type_(static_cast<uint8_t>(type)) {}
 
 Value::Value(int value) : type_(intValue) {
     value_.int_ = value;
@@ -178,6 +333,13 @@ Value::Value(const std::string& value) : type_(stringValue), allocated_(true) {
     value_.string_ = allocator()->duplicateStringValue(value.data(), static_cast<int>(value.size()));
 }
 
+Value Value::fromText(const char* text, size_t length) {
+    Value value(stringValue);
+    value.value_.string_ = allocator()->duplicateStringValue(text, static_cast<int>(length));
+    value.allocated_ = true;
+    return value;
+}
+
 Value::Value(bool value) : type_(booleanValue) {
     value_.bool_ = value;
 }
@@ -194,29 +356,30 @@ Value::Value(const Value& other) : type_(other.type_) {
             }
             break;
         case arrayValue:
+            value_.store_ = copyStore(other.arrayStore());
+            if (value_.store_ != nullptr) {
+                for (uint32_t i = 0; i < arrayStore()->used; ++i) {
+                    arrayStore()->slot(i).absent_ = other.arrayStore()->slot(i).absent_;
+                }
+            }
+            break;
         case objectValue:
-            value_.map_ = new ObjectValues(*other.value_.map_);
+            value_.store_ = copyStore(other.objectStore());
             break;
         default:
             value_ = other.value_;
             break;
     }
-    if (other.comments_ != nullptr) {
-        comments_ = new Comments(*other.comments_);
+    if (other.comments_ != 0) {
+        comments_ = commentTable().copy(other.comments_);
     }
 }
 
-Value::Value(Value&& other) noexcept
-    : value_(other.value_), type_(other.type_), allocated_(other.allocated_), comments_(other.comments_) {
-    other.type_ = nullValue;
-    other.allocated_ = false;
-    other.value_.uint_ = 0;
-    other.comments_ = nullptr;
-}
-
-Value::~Value() {
+void Value::release() noexcept {
     releasePayload();
-    delete comments_;
+    if (comments_ != 0) {
+        commentTable().release(comments_);
+    }
 }
 
 void Value::releasePayload() noexcept {
@@ -228,31 +391,19 @@ void Value::releasePayload() noexcept {
             }
             break;
         case arrayValue:
+            destroyStore(arrayStore());
+            break;
         case objectValue:
-            delete value_.map_;
+            destroyStore(objectStore());
             break;
         default:
             break;
     }
 }
 
-void Value::swapPayload(Value& other) noexcept {
-    std::swap(value_, other.value_);
-    std::swap(type_, other.type_);
-    std::swap(allocated_, other.allocated_);
-}
-
 Value& Value::operator=(const Value& other) {
     Value copy(other);
     swapPayload(copy);
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-    if (this != &other) {
-        Value taken(std::move(other));
-        swapPayload(taken);
-    }
     return *this;
 }
 
@@ -377,7 +528,7 @@ bool Value::asBool() const {
             return value_.bool_;
         case arrayValue:
         case objectValue:
-            return !value_.map_->empty();
+            return size() != 0;
         default:
             return false;
     }
@@ -423,11 +574,8 @@ const char* Value::asCString() const {
 }
 
 Value::ArrayIndex Value::size() const {
-    if (type_ == objectValue) {
-        return static_cast<ArrayIndex>(value_.map_->size());
-    }
-    if (type_ == arrayValue) {
-        return value_.map_->empty() ? 0 : value_.map_->rbegin()->first.index() + 1;
+    if ((type_ == objectValue || type_ == arrayValue) && value_.store_ != nullptr) {
+        return type_ == objectValue ? objectStore()->count() : arrayStore()->used;
     }
     return 0;
 }
@@ -436,42 +584,72 @@ Value& Value::operator[](ArrayIndex index) {
     if (type_ != arrayValue) {
         *this = Value(arrayValue);
     }
-    // Appending is the common case: past the last index, the entry goes at the end without a search.
-    if (value_.map_->empty() || value_.map_->rbegin()->first.index() < index) {
-        return value_.map_->emplace_hint(value_.map_->end(), Key(index), Value())->second;
+    ArrayStore* store = arrayStore();
+    // Places below a new last index are made absent, so that they neither iterate nor read as set.
+    while (store == nullptr || store->used <= index) {
+        void* memory = nextSlot(store);
+        value_.store_ = store;
+        Value* made = new (memory) Value();
+        ++store->used;
+        made->absent_ = true;
     }
-    auto it = value_.map_->lower_bound(Key(index));
-    if (it == value_.map_->end() || it->first.index() != index) {
-        it = value_.map_->emplace_hint(it, Key(index), Value());
-    }
-    return it->second;
+    Value& element = store->slot(index);
+    element.absent_ = false;
+    return element;
 }
 
 const Value& Value::operator[](ArrayIndex index) const {
-    if (type_ != arrayValue) {
+    if (type_ != arrayValue || value_.store_ == nullptr || index >= arrayStore()->used) {
         return null;
     }
-    auto it = value_.map_->find(Key(index));
-    return it == value_.map_->end() ? null : it->second;
+    const Value& element = arrayStore()->slot(index);
+    return element.absent_ ? null : element;
 }
 
 Value& Value::operator[](const char* name) {
     if (type_ != objectValue) {
         *this = Value(objectValue);
     }
-    auto it = value_.map_->lower_bound(Key::borrowed(name));
-    if (it == value_.map_->end() || std::strcmp(it->first.name(), name) != 0) {
-        it = value_.map_->emplace_hint(it, Key(name), Value());
+    ObjectStore* store = objectStore();
+    uint32_t rank = 0;
+    if (store != nullptr) {
+        // Members added in order, as most callers add them, go at the end after one comparison.
+        const uint32_t count = store->count();
+        const int last =
+            count == 0 ? -1 : std::strcmp(store->slot(store->slotAt(count - 1)).key.name(), name);
+        if (last == 0) {
+            return store->slot(store->slotAt(count - 1)).value;
+        }
+        rank = count;
+        if (last > 0) {
+            auto [at, found] = lowerBound(*store, name);
+            if (found) {
+                return store->slot(store->slotAt(at)).value;
+            }
+            rank = at;
+        }
     }
-    return it->second;
+    void* memory = nextSlot(store);
+    value_.store_ = store;
+    Member* member = new (memory) Member{Key(name, std::strlen(name)), Value()};
+    const uint32_t slot = store->used++;
+    if (store->order != nullptr) {
+        store->order->insert(store->order->begin() + rank, slot);
+    } else if (rank != slot) {
+        // The slots were in key order up to this one: list them so, then put it in its place.
+        std::vector<uint32_t>& order = orderOf(*store);
+        order.pop_back();
+        order.insert(order.begin() + rank, slot);
+    }
+    return member->value;
 }
 
 const Value* Value::find(const char* name) const {
-    if (type_ != objectValue) {
+    if (type_ != objectValue || value_.store_ == nullptr) {
         return nullptr;
     }
-    auto it = value_.map_->find(Key::borrowed(name));
-    return it == value_.map_->end() ? nullptr : &it->second;
+    auto [at, found] = lowerBound(*objectStore(), name);
+    return found ? &objectStore()->slot(objectStore()->slotAt(at)).value : nullptr;
 }
 
 const Value& Value::operator[](const char* name) const {
@@ -490,66 +668,136 @@ Value Value::get(const char* name, const Value& defaultValue) const {
 }
 
 bool Value::isMember(const char* name) const {
-    return &(*this)[name] != &null;
+    return find(name) != nullptr;
 }
 
+// The member's slot stays, emptied, until the object goes: the others keep their places.
 Value Value::removeMember(const char* name) {
-    if (type_ != objectValue) {
+    if (type_ != objectValue || value_.store_ == nullptr) {
         return Value();
     }
-    auto it = value_.map_->find(Key::borrowed(name));
-    if (it == value_.map_->end()) {
+    ObjectStore& store = *objectStore();
+    auto [at, found] = lowerBound(store, name);
+    if (!found) {
         return Value();
     }
-    Value removed(std::move(it->second));
-    value_.map_->erase(it);
+    std::vector<uint32_t>& order = orderOf(store);
+    Member& member = store.slot(order[at]);
+    order.erase(order.begin() + at);
+    Value removed(std::move(member.value));
+    member.key.~Key();
+    new (&member.key) Key("", 0);
     return removed;
 }
 
 Value::Members Value::getMemberNames() const {
     Members names;
-    if (type_ != objectValue) {
+    if (type_ != objectValue || value_.store_ == nullptr) {
         return names;
     }
-    names.reserve(value_.map_->size());
-    for (const auto& entry : *value_.map_) {
-        names.emplace_back(entry.first.name());
+    const ObjectStore& store = *objectStore();
+    names.reserve(store.count());
+    for (uint32_t rank = 0; rank < store.count(); ++rank) {
+        names.emplace_back(store.slot(store.slotAt(rank)).key.name());
     }
     return names;
 }
 
 void Value::clear() {
-    if (type_ == arrayValue || type_ == objectValue) {
-        value_.map_->clear();
+    if (type_ == arrayValue) {
+        destroyStore(arrayStore());
+        value_.store_ = nullptr;
+    } else if (type_ == objectValue) {
+        destroyStore(objectStore());
+        value_.store_ = nullptr;
     }
 }
 
 Value::const_iterator Value::begin() const {
     if (type_ == arrayValue || type_ == objectValue) {
-        return const_iterator(ObjectValues::const_iterator(value_.map_->begin()));
+        return const_iterator(value_.store_, type_ == objectValue, 0);
     }
     return const_iterator();
 }
 
 Value::const_iterator Value::end() const {
     if (type_ == arrayValue || type_ == objectValue) {
-        return const_iterator(ObjectValues::const_iterator(value_.map_->end()));
+        return const_iterator(value_.store_, type_ == objectValue, size());
     }
     return const_iterator();
 }
 
 Value::iterator Value::begin() {
     if (type_ == arrayValue || type_ == objectValue) {
-        return iterator(value_.map_->begin());
+        return iterator(value_.store_, type_ == objectValue, 0);
     }
     return iterator();
 }
 
 Value::iterator Value::end() {
     if (type_ == arrayValue || type_ == objectValue) {
-        return iterator(value_.map_->end());
+        return iterator(value_.store_, type_ == objectValue, size());
     }
     return iterator();
+}
+
+void Value::adoptElements(Value* elements, size_t count) {
+    Value array(arrayValue);
+    if (count > 0) {
+        ArrayStore* store = makeStore<Value>(static_cast<uint32_t>(count));
+        array.value_.store_ = store;
+        for (size_t i = 0; i < count; ++i) {
+            new (store->first() + i) Value(std::move(elements[i]));
+            ++store->used;
+        }
+    }
+    swapPayload(array);
+}
+
+// A name the document repeats keeps its last value, as assigning the members in turn would.
+void Value::adoptMembers(Member* members, size_t count) {
+    Value object(objectValue);
+    if (count > 0) {
+        // Members in document order, put in name order: a small object by insertion into a list on the
+        // stack, a large one by a stable sort.
+        constexpr size_t kSmall = 32;
+        uint32_t small[kSmall];
+        std::vector<uint32_t> large;
+        uint32_t* ranks = small;
+        if (count > kSmall) {
+            large.resize(count);
+            ranks = large.data();
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            ranks[i] = i;
+        }
+        auto before = [members](uint32_t a, uint32_t b) { return members[a].key < members[b].key; };
+        if (count <= kSmall) {
+            for (size_t i = 1; i < count; ++i) {
+                const uint32_t rank = ranks[i];
+                size_t j = i;
+                for (; j > 0 && before(rank, ranks[j - 1]); --j) {
+                    ranks[j] = ranks[j - 1];
+                }
+                ranks[j] = rank;
+            }
+        } else if (!std::is_sorted(ranks, ranks + count, before)) {
+            std::stable_sort(ranks, ranks + count, before);
+        }
+        ObjectStore* store = makeStore<Member>(static_cast<uint32_t>(count));
+        object.value_.store_ = store;
+        for (size_t i = 0; i < count; ++i) {
+            Member& member = members[ranks[i]];
+            // A name the document repeats keeps its last value, as assigning the members in turn would.
+            if (store->used > 0 && !(store->first()[store->used - 1].key < member.key)) {
+                store->first()[store->used - 1].value = std::move(member.value);
+                continue;
+            }
+            new (store->first() + store->used) Member(std::move(member));
+            ++store->used;
+        }
+    }
+    swapPayload(object);
 }
 
 void Value::setComment(const char* comment, CommentPlacement placement) {
@@ -562,18 +810,18 @@ void Value::setComment(const std::string& comment, CommentPlacement placement) {
     if (!comment.empty() && comment[0] != '/') {
         throw std::runtime_error("Comments must start with /");
     }
-    if (comments_ == nullptr) {
-        comments_ = new Comments();
+    if (comments_ == 0) {
+        comments_ = commentTable().make();
     }
-    comments_->text[placement] = comment;
+    commentTable().set(comments_, placement, comment);
 }
 
 bool Value::hasComment(CommentPlacement placement) const {
-    return comments_ != nullptr && comments_->text[placement].has_value();
+    return comments_ != 0 && commentTable().get(comments_, placement).has_value();
 }
 
 std::string Value::getComment(CommentPlacement placement) const {
-    return hasComment(placement) ? *comments_->text[placement] : std::string();
+    return comments_ == 0 ? std::string() : commentTable().get(comments_, placement).value_or(std::string());
 }
 
 bool Value::parse(const std::string& document, bool collectComments) {

@@ -2,12 +2,13 @@
 // The engine's one dynamic JSON value: configuration trees, API replies, state files and log records
 // are all built and read through it. Its conversions never fail: any value reads as any scalar.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
-#include <map>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace json {
@@ -42,42 +43,60 @@ class Value {
     using ArrayIndex = uint32_t;
     using Members = std::vector<std::string>;
 
-    // The key of a container entry: an index in an array, an owned member name in an object. Names of
-    // up to seven bytes are held inside the key, so most members cost no allocation of their own.
+    // An object member's owned name in one word: names of up to six bytes are held inside it (the low
+    // byte, odd, marks them), longer ones on the heap, so most members cost no allocation of their own.
     class Key {
       public:
-        explicit Key(ArrayIndex index) { index_ = index; }
-        explicit Key(const char* name);
+        Key(const char* name, size_t length) {
+            if (length < kSize - 1) {
+                // Most names: their bytes after the tag, zeros after them.
+                std::memset(bytes_, 0, kSize);
+                bytes_[0] = kInlineTag;
+                std::memcpy(bytes_ + 1, name, length);
+            } else {
+                setHeapName(name, length);
+            }
+        }
         Key(const Key& other);
         Key(Key&& other) noexcept;
         ~Key();
         Key& operator=(const Key&) = delete;
 
-        // A key that only points at `name`, for lookups that must not copy it.
-        static Key borrowed(const char* name);
-
-        bool operator<(const Key& other) const;
-        ArrayIndex index() const { return index_; }
-        const char* name() const { return name_; }
+        const char* name() const {
+            if (isInline()) {
+                return bytes_ + 1;
+            }
+            const char* name;
+            std::memcpy(&name, bytes_, kSize);
+            return name;
+        }
+        // Byte order of the names, as strcmp gives it.
+        bool operator<(const Key& other) const {
+            if (isInline() && other.isInline()) {
+                // Both names padded with zeros in the bytes after the same tag: read most significant
+                // byte first, the words compare as the names do.
+                uint64_t mine;
+                uint64_t theirs;
+                std::memcpy(&mine, bytes_, kSize);
+                std::memcpy(&theirs, other.bytes_, kSize);
+                return __builtin_bswap64(mine) < __builtin_bswap64(theirs);
+            }
+            return std::strcmp(name(), other.name()) < 0;
+        }
 
       private:
-        static constexpr size_t kInlineSize = 8;
-        // In the inline bytes' last place when the name is elsewhere: whether the key frees it.
-        static constexpr size_t kOwnedFlag = kInlineSize - 1;
+        static constexpr size_t kSize = 8;
+        static constexpr char kInlineTag = 1;
 
-        bool isInline() const { return name_ == inline_; }
-        bool owned() const { return name_ != nullptr && !isInline() && inline_[kOwnedFlag] != 0; }
-        void setName(const char* name, size_t length);
+        bool isInline() const { return (bytes_[0] & kInlineTag) != 0; }
+        void setHeapName(const char* name, size_t length);
 
-        const char* name_ = nullptr;
-        union {
-            uint64_t bytes_ = 0;
-            ArrayIndex index_;
-            char inline_[kInlineSize];
-        };
+        alignas(8) char bytes_[kSize];
     };
-
-    using ObjectValues = std::map<Key, Value>;
+    // How containers hold their content (below the class).
+    struct Member;
+    template <typename T>
+    struct Store;
 
     template <bool IsConst>
     class IteratorBase;
@@ -98,12 +117,28 @@ class Value {
     Value(const std::string& value);
     Value(bool value);
     Value(const Value& other);
-    Value(Value&& other) noexcept;
-    ~Value();
+    Value(Value&& other) noexcept
+        : value_(other.value_), comments_(other.comments_), type_(other.type_), allocated_(other.allocated_) {
+        other.value_.uint_ = 0;
+        other.comments_ = 0;
+        other.type_ = nullValue;
+        other.allocated_ = false;
+    }
+    ~Value() {
+        if (ownsMemory()) {
+            release();
+        }
+    }
 
     // Takes the source's type and content; the target keeps its own comments.
     Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            Value taken(std::move(other));
+            swapPayload(taken);
+        }
+        return *this;
+    }
 
     ValueType type() const { return static_cast<ValueType>(type_); }
     bool isNull() const { return type_ == nullValue; }
@@ -161,34 +196,90 @@ class Value {
     std::string toStyledString() const;
 
   private:
+    friend class Reader;
+
     union Payload {
         Int64 int_;
         UInt64 uint_;
         double real_;
         bool bool_;
         char* string_;
-        ObjectValues* map_;
+        // Arrays: Store<Value>, objects: Store<Member>; null while the container is empty.
+        void* store_;
     };
-    struct Comments {
-        std::optional<std::string> text[numberOfCommentPlacement];
-    };
+    using ArrayStore = Store<Value>;
+    using ObjectStore = Store<Member>;
 
-    void swapPayload(Value& other) noexcept;
+    void swapPayload(Value& other) noexcept {
+        std::swap(value_, other.value_);
+        std::swap(type_, other.type_);
+        std::swap(allocated_, other.allocated_);
+    }
+    bool ownsMemory() const {
+        constexpr unsigned kOwningTypes =
+            1u << stringValue | 1u << numberValue | 1u << arrayValue | 1u << objectValue;
+        return ((kOwningTypes >> type_) & 1u) != 0 || comments_ != 0;
+    }
+    void release() noexcept;
     void releasePayload() noexcept;
     const char* text() const;
     const Value* find(const char* name) const;
+    ArrayStore* arrayStore() const { return static_cast<ArrayStore*>(value_.store_); }
+    ObjectStore* objectStore() const { return static_cast<ObjectStore*>(value_.store_); }
+    // Takes `count` parsed values (elements, or members in document order) as this container's content,
+    // in one block of their exact size.
+    void adoptElements(Value* elements, size_t count);
+    void adoptMembers(Member* members, size_t count);
+    // A string value of `length` bytes of `text`.
+    static Value fromText(const char* text, size_t length);
 
     Payload value_{};
+    // Comments are rare (configuration files read with them): a value keeps only the number of its own in
+    // a table, 0 for none, and stays two words.
+    uint32_t comments_ = 0;
     uint8_t type_ = nullValue;
     bool allocated_ = false;
-    Comments* comments_ = nullptr;
+    // An array's place below its last index that nothing was put in: it iterates as missing, reads as null.
+    bool absent_ = false;
 };
 
-// Walks a container in key order; both ends of a scalar's range are equal "null" iterators.
+struct Value::Member {
+    Key key;
+    Value value;
+};
+
+// A container's slots: once made, a slot never moves until its container goes, so references to members
+// and elements stay valid across later inserts. The first block holds what the container was made with;
+// later slots go in blocks of 8, 16, 32... made as they fill. An object's slots are in key order unless
+// `order` lists them (after an insert out of order or a removal).
+template <typename T>
+struct Value::Store {
+    static constexpr uint32_t kFirstExtraShift = 3;
+    static constexpr uint32_t kMaxExtraBlocks = 30;
+
+    uint32_t used = 0;
+    uint32_t firstCapacity = 0;
+    T** extra = nullptr;
+    std::vector<uint32_t>* order = nullptr;
+
+    T* first() { return reinterpret_cast<T*>(this + 1); }
+    const T* first() const { return reinterpret_cast<const T*>(this + 1); }
+    T& slot(uint32_t index) const {
+        if (index < firstCapacity) {
+            return const_cast<T*>(first())[index];
+        }
+        const uint64_t shifted = uint64_t{index - firstCapacity} + (uint64_t{1} << kFirstExtraShift);
+        const int top = std::bit_width(shifted) - 1;
+        return extra[top - kFirstExtraShift][shifted - (uint64_t{1} << top)];
+    }
+    uint32_t count() const { return order != nullptr ? static_cast<uint32_t>(order->size()) : used; }
+    uint32_t slotAt(uint32_t rank) const { return order != nullptr ? (*order)[rank] : rank; }
+};
+
+// Walks a container in order (arrays by index, objects by member name); both ends of a scalar's range
+// are equal "null" iterators.
 template <bool IsConst>
 class Value::IteratorBase {
-    using MapIterator = std::conditional_t<IsConst, ObjectValues::const_iterator, ObjectValues::iterator>;
-
   public:
     using iterator_category = std::bidirectional_iterator_tag;
     using value_type = Value;
@@ -197,51 +288,75 @@ class Value::IteratorBase {
     using reference = std::conditional_t<IsConst, const Value&, Value&>;
 
     IteratorBase() = default;
-    explicit IteratorBase(MapIterator current) : current_(current), isNull_(false) {}
+    IteratorBase(void* store, bool object, uint32_t rank)
+        : store_(store), rank_(rank), object_(object), isNull_(false) {
+        skipAbsent(1);
+    }
     template <bool OtherConst, typename = std::enable_if_t<IsConst && !OtherConst>>
-    IteratorBase(const IteratorBase<OtherConst>& other) : current_(other.current_), isNull_(other.isNull_) {}
+    IteratorBase(const IteratorBase<OtherConst>& other)
+        : store_(other.store_), rank_(other.rank_), object_(other.object_), isNull_(other.isNull_) {}
 
-    reference operator*() const { return current_->second; }
-    pointer operator->() const { return &current_->second; }
+    reference operator*() const { return object_ ? member().value : element(); }
+    pointer operator->() const { return &**this; }
     IteratorBase& operator++() {
-        ++current_;
+        ++rank_;
+        skipAbsent(1);
         return *this;
     }
     IteratorBase operator++(int) {
         IteratorBase before = *this;
-        ++current_;
+        ++*this;
         return before;
     }
     IteratorBase& operator--() {
-        --current_;
+        --rank_;
+        skipAbsent(-1);
         return *this;
     }
     IteratorBase operator--(int) {
         IteratorBase before = *this;
-        --current_;
+        --*this;
         return before;
     }
     bool operator==(const IteratorBase& other) const {
-        return isNull_ == other.isNull_ && (isNull_ || current_ == other.current_);
+        return isNull_ == other.isNull_ && (isNull_ || (store_ == other.store_ && rank_ == other.rank_));
     }
     bool operator!=(const IteratorBase& other) const { return !(*this == other); }
 
     // The index of an array element (0 for members of an object).
-    ArrayIndex index() const { return current_->first.name() == nullptr ? current_->first.index() : 0; }
+    ArrayIndex index() const { return object_ ? 0 : rank_; }
     // The member name; empty for array elements.
-    std::string name() const { return current_->first.name() == nullptr ? "" : current_->first.name(); }
-    const char* memberName() const { return current_->first.name() == nullptr ? "" : current_->first.name(); }
+    std::string name() const { return memberName(); }
+    const char* memberName() const { return object_ ? member().key.name() : ""; }
     // The member name as a string value, or the index as an unsigned value.
-    Value key() const {
-        return current_->first.name() == nullptr ? Value(current_->first.index())
-                                                 : Value(current_->first.name());
-    }
+    Value key() const { return object_ ? Value(member().key.name()) : Value(rank_); }
 
   private:
     template <bool>
     friend class IteratorBase;
 
-    MapIterator current_{};
+    Member& member() const {
+        const auto* store = static_cast<const ObjectStore*>(store_);
+        return store->slot(store->slotAt(rank_));
+    }
+    Value& element() const { return static_cast<const ArrayStore*>(store_)->slot(rank_); }
+    // Steps over an array's absent places, forward or back, staying within its range.
+    void skipAbsent(int step) {
+        if (object_ || store_ == nullptr) {
+            return;
+        }
+        const auto* store = static_cast<const ArrayStore*>(store_);
+        while (rank_ < store->used && store->slot(rank_).absent_) {
+            if (step < 0 && rank_ == 0) {
+                break;
+            }
+            rank_ += static_cast<uint32_t>(step);
+        }
+    }
+
+    void* store_ = nullptr;
+    uint32_t rank_ = 0;
+    bool object_ = false;
     bool isNull_ = true;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/front/json/Value.h"
 
@@ -228,6 +229,65 @@ TEST(JsonReaderTest, CommentsAreSkippedOrCollected) {
 
     Value unclosed;
     EXPECT_FALSE(unclosed.parse("[1 /* never closed"));
+}
+
+// A document without comments is read in one pass that gathers each container's values first; one that
+// starts with a comment goes through the reader that places comments. Both must give the same tree.
+TEST(JsonReaderTest, DocumentsReadTheSameWithAndWithoutComments) {
+    std::string wide = "{";
+    for (int i = 40; i > 0; --i) {
+        wide += "\"m" + std::to_string(i % 17) + "\":" + std::to_string(i) + (i > 1 ? "," : "}");
+    }
+    const std::string deep = std::string(json::Reader::kMaxNestingDepth - 1, '[') + "{\"a\":[]}" +
+                             std::string(json::Reader::kMaxNestingDepth - 1, ']');
+    const std::string documents[] = {
+        "{\"b\":1,\"a\":2,\"b\":3,\"c\":{\"x\":[1,2]},\"c\":[]}",
+        "{\"a\\u0000b\":1,\"a\":2,\"a\\u0000\":3}",
+        std::string("{\"a\0b\":1,\"a\":[\"x\0y\"]}", 21),
+        "{\"a-very-long-name\":1,\"a\":2,\"a-very-long\":3,\"sixsix\":4,\"sevenJJ\":5,\"\":6}",
+        "[0, -0, 7, -7, 123456789012345678, 1234567890123456789, 18446744073709551615, 99999999999999999999]",
+        "[1.5, -2e3, 1E+2, 1-2, 0x1F, 0X10, 00012, -9223372036854775808, -9223372036854775809]",
+        "[\"plain\", \"esc\\n\\\"q\\\"\\u00e9\", \"\", \"raw\x01\", \"\\\\\"]",
+        " \t\r\n{ \"k\" : [ true , false , null , { } , [ ] ] } \n trailing",
+        "{\"\":{\"\":[{\"\":\"\"}]}}",
+        wide,
+        deep,
+        // Forms only the full reader takes or refuses: both attempts must agree on them too.
+        "{\"\":1,}",
+        "{\"a\":1,}",
+        "[1,]",
+        "[1 2]",
+        "{\"a\" 1}",
+        "[tru]",
+        "[-]",
+        "[\"\\x\"]",
+        "{\"a\":1",
+        "",
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(0, 80));
+        json::Reader reader;
+        Value once;
+        const bool readOnce = reader.parse(document, once, false);
+        Value placed;
+        const bool readPlaced = reader.parse("/* c */ " + document, placed, true);
+        EXPECT_EQ(readOnce, readPlaced) << reader.getFormattedErrorMessages();
+        if (readOnce && readPlaced) {
+            EXPECT_EQ(once.toFastString(), placed.toFastString());
+            EXPECT_EQ(once.size(), placed.size());
+            EXPECT_EQ(once.getMemberNames(), placed.getMemberNames());
+        }
+    }
+}
+
+// A failed read leaves the caller's value as the full reader left it, with the members read so far.
+TEST(JsonReaderTest, AFailedReadKeepsWhatWasReadBeforeTheError) {
+    Value root(7);
+    json::Reader reader;
+    EXPECT_FALSE(reader.parse("{\"a\":[1,2],\"b\":x}", root, false));
+    EXPECT_EQ(root.toFastString(), "{\"a\":[1,2],\"b\":null}");
+    EXPECT_EQ(reader.getFormattedErrorMessages(),
+              "* Line 1, Column 16\n  Syntax error: value, object or array expected.\n");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -222,6 +225,89 @@ TEST(JsonValueTest, CommentsMustStartWithSlash) {
     EXPECT_FALSE(value.hasComment(json::commentAfter));
     value.setComment("// yes", json::commentAfter);
     EXPECT_EQ(value.getComment(json::commentAfter), "// yes");
+}
+
+// Callers keep a reference to a member or an element while they add others to the same container.
+TEST(JsonValueTest, ReferencesToMembersAndElementsSurviveLaterInserts) {
+    Value object;
+    Value& kept = object["m"];
+    kept = Value("kept");
+    Value array;
+    Value& first = array[0u];
+    first = Value(7);
+    for (int i = 0; i < 2000; ++i) {
+        // Names both before and after "m", so that it moves in the order and the storage grows.
+        object[(i % 2 ? "a" : "z") + std::to_string(i)] = Value(i);
+        array.append(Value(i));
+    }
+    object.removeMember("a1");
+    EXPECT_EQ(&object["m"], &kept);
+    EXPECT_EQ(kept.asString(), "kept");
+    EXPECT_EQ(&array[0u], &first);
+    EXPECT_EQ(first.asInt(), 7);
+    EXPECT_EQ(array.size(), 2001u);
+    EXPECT_EQ(array[2000u].asInt(), 1999);
+}
+
+// Names added in every order, and some removed, read back by name and walk in byte order.
+TEST(JsonValueTest, LargeObjectsBuiltOutOfOrderKeepByteOrder) {
+    Value object;
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i) {
+        names.push_back((i % 3 == 0 ? "long-member-name-" : "k") + std::to_string((i * 7919) % 500));
+    }
+    for (const std::string& name : names) {
+        object[name] = Value(name);
+    }
+    for (int i = 0; i < 500; i += 5) {
+        EXPECT_EQ(object.removeMember(names[i]).asString(), names[i]);
+    }
+    Value::Members expected;
+    for (int i = 0; i < 500; ++i) {
+        if (i % 5 != 0) {
+            expected.push_back(names[i]);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(object.getMemberNames(), expected);
+    EXPECT_EQ(object.size(), expected.size());
+    const Value copy(object);
+    Value::Members walked;
+    for (auto it = copy.begin(); it != copy.end(); ++it) {
+        EXPECT_EQ(it->asString(), it.name());
+        walked.push_back(it.name());
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_FALSE(copy.isMember(names[0]));
+    EXPECT_EQ(copy[names[1]].asString(), names[1]);
+}
+
+TEST(JsonValueTest, SparseArraysIterateOverTheirSetPlacesOnly) {
+    Value array;
+    array[5u] = Value(5);
+    array[2u] = Value(2);
+    const Value copy(array);
+    for (const Value* walked : {static_cast<const Value*>(&array), &copy}) {
+        std::string visited;
+        for (auto it = walked->begin(); it != walked->end(); ++it) {
+            visited += std::to_string(it.index()) + "=" + it->asString() + ";";
+        }
+        EXPECT_EQ(visited, "2=2;5=5;");
+        auto last = walked->end();
+        --last;
+        EXPECT_EQ(last.index(), 5u);
+        --last;
+        EXPECT_EQ(last.index(), 2u);
+        EXPECT_EQ(last, walked->begin());
+    }
+    EXPECT_EQ(copy.toFastString(), "[null,null,2,null,null,5]");
+    // A place read through a non-const access is set from then on.
+    array[3u];
+    int count = 0;
+    for (auto it = array.begin(); it != array.end(); ++it) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
 }
 
 }  // namespace
