@@ -5,9 +5,11 @@
 // (connect, frame, acknowledgement, close) to the same collector. Prints the rates, the ratios and the
 // peak memory growth of the tracker runs. The three take turns for a number of rounds, the one going
 // first changing from round to round, each keeping its fastest; each round also gives the tracker's
-// ratio to the per-message loop that ran beside it, and the median and lowest of those are printed. A side
-// named as the third argument (tracker, one or message) runs alone, to trace or profile one at a time.
-// Usage: tracker_bench [events=200000] [rounds=3] [side]
+// ratio to the per-message loop that ran beside it. The side going first in a round fares differently
+// from the one going last, so the default is an even number of rounds, and the ratio over all rounds
+// (every frame of a side over all its time) weighs both orders alike. A side named as the third argument
+// (tracker, one or message) runs alone, to trace or profile one at a time.
+// Usage: tracker_bench [events=200000] [rounds=4] [side]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -244,7 +246,7 @@ int main(int argc, char** argv) {
     long events = argc > 1 ? std::atol(argv[1]) : 200000;
     // The sides take turns, round by round, so that a moment of load on the machine weighs on no side
     // alone; each keeps its fastest round.
-    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     const std::string sideNames[3] = {"tracker", "one", "message"};
     int only = -1;
     if (argc > 3) {
@@ -269,6 +271,7 @@ int main(int argc, char** argv) {
     // The tracker's rate over the per-message loop's in each round: the two ran back to back, so a change
     // of the machine's load from one round to the next weighs on both.
     std::vector<double> roundRatios;
+    Side trackerAll, perMessageAll;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
         // The tracker goes first in even rounds and last in odd ones.
@@ -286,6 +289,10 @@ int main(int argc, char** argv) {
         tracker = faster(tracker, runs[0]);
         bare = faster(bare, runs[1]);
         perMessage = faster(perMessage, runs[2]);
+        trackerAll.frames += runs[0].frames;
+        trackerAll.seconds += runs[0].seconds;
+        perMessageAll.frames += runs[2].frames;
+        perMessageAll.seconds += runs[2].seconds;
         if (only < 0) {
             roundRatios.push_back(runs[0].rate() / runs[2].rate());
             std::printf("round %d: tracker %.0f, per message %.0f events/s, ratio %.4f\n", round,
@@ -311,6 +318,8 @@ int main(int argc, char** argv) {
                     tracker.rate() / perMessage.rate());
         std::printf("ratio tracker/bare per message by round: median %.4f, lowest %.4f\n",
                     roundRatios[roundRatios.size() / 2], roundRatios.front());
+        std::printf("ratio tracker/bare per message over all rounds %.4f\n",
+                    trackerAll.rate() / perMessageAll.rate());
     }
     if (only <= 0) {
         std::printf("tracker peak RSS growth %ld KiB (before %ld KiB)\n", peak - rssBefore, rssBefore);
