@@ -4,8 +4,12 @@
 // TCP connection to the same kind of reader, and beside a bare loop that speaks the protocol itself
 // (connect, frame, acknowledgement, close) to the same collector. Prints the rates, the ratios and the
 // peak memory growth of the tracker runs. The three take turns for a number of rounds, the one going
-// first changing from round to round, each keeping its fastest.
-// Usage: tracker_bench [events=200000] [rounds=3]
+// first changing from round to round, each keeping its fastest; each round also gives the tracker's
+// ratio to the per-message loop that ran beside it. The side going first in a round fares differently
+// from the one going last, so the default is an even number of rounds, and the ratio over all rounds
+// (every frame of a side over all its time) weighs both orders alike. A side named as the third argument
+// (tracker, one or message) runs alone, to trace or profile one at a time.
+// Usage: tracker_bench [events=200000] [rounds=4] [side]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -242,7 +246,16 @@ int main(int argc, char** argv) {
     long events = argc > 1 ? std::atol(argv[1]) : 200000;
     // The sides take turns, round by round, so that a moment of load on the machine weighs on no side
     // alone; each keeps its fastest round.
-    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    const std::string sideNames[3] = {"tracker", "one", "message"};
+    int only = -1;
+    if (argc > 3) {
+        only = static_cast<int>(std::find(sideNames, sideNames + 3, argv[3]) - sideNames);
+        if (only == 3) {
+            std::fprintf(stderr, "tracker_bench: the side is tracker, one or message\n");
+            return 2;
+        }
+    }
     int port = 0;
     int server = listener(port);
     setenv("PALVUE_TRACKER_HOST", "127.0.0.1", 1);
@@ -255,34 +268,62 @@ int main(int argc, char** argv) {
     long rssBefore = statusKb("VmRSS:");
     long peak = rssBefore;
     Side tracker, bare, perMessage;
+    // The tracker's rate over the per-message loop's in each round: the two ran back to back, so a change
+    // of the machine's load from one round to the next weighs on both.
+    std::vector<double> roundRatios;
+    Side trackerAll, perMessageAll;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
         // The tracker goes first in even rounds and last in odd ones.
         Side runs[3];
         for (int turn = 0; turn < 3; ++turn) {
             int side = round % 2 == 0 ? turn : 2 - turn;
+            if (only >= 0 && side != only) {
+                continue;
+            }
             runs[side] = side == 0   ? runTracker(server, events, peak)
                          : side == 1 ? runOneConnection(server, port, events)
                                      : runPerMessage(server, port, events);
+            complete = complete && runs[side].frames == events;
         }
-        for (const Side& run : runs)
-            complete = complete && run.frames == events;
         tracker = faster(tracker, runs[0]);
         bare = faster(bare, runs[1]);
         perMessage = faster(perMessage, runs[2]);
+        trackerAll.frames += runs[0].frames;
+        trackerAll.seconds += runs[0].seconds;
+        perMessageAll.frames += runs[2].frames;
+        perMessageAll.seconds += runs[2].seconds;
+        if (only < 0) {
+            roundRatios.push_back(runs[0].rate() / runs[2].rate());
+            std::printf("round %d: tracker %.0f, per message %.0f events/s, ratio %.4f\n", round,
+                        runs[0].rate(), runs[2].rate(), roundRatios.back());
+            std::fflush(stdout);
+        }
     }
     close(server);
 
     std::printf("events %ld, best of %d rounds taking turns\n", events, rounds);
-    std::printf("tracker              %ld frames in %.2f s: %.0f events/s\n", tracker.frames, tracker.seconds,
-                tracker.rate());
-    std::printf("bare, one connection %ld frames in %.2f s: %.0f events/s\n", bare.frames, bare.seconds,
-                bare.rate());
-    std::printf("bare, per message    %ld frames in %.2f s: %.0f events/s\n", perMessage.frames,
-                perMessage.seconds, perMessage.rate());
-    std::printf("ratio tracker/bare one connection %.4f\n", tracker.rate() / bare.rate());
-    std::printf("ratio tracker/bare per message    %.4f\n", tracker.rate() / perMessage.rate());
-    std::printf("tracker peak RSS growth %ld KiB (before %ld KiB)\n", peak - rssBefore, rssBefore);
+    const char* labels[3] = {"tracker             ", "bare, one connection", "bare, per message   "};
+    const Side* sides[3] = {&tracker, &bare, &perMessage};
+    for (int side = 0; side < 3; ++side) {
+        if (only < 0 || side == only) {
+            std::printf("%s %ld frames in %.2f s: %.0f events/s\n", labels[side], sides[side]->frames,
+                        sides[side]->seconds, sides[side]->rate());
+        }
+    }
+    if (only < 0) {
+        std::sort(roundRatios.begin(), roundRatios.end());
+        std::printf("ratio tracker/bare one connection %.4f\n", tracker.rate() / bare.rate());
+        std::printf("ratio tracker/bare per message    %.4f (best against best)\n",
+                    tracker.rate() / perMessage.rate());
+        std::printf("ratio tracker/bare per message by round: median %.4f, lowest %.4f\n",
+                    roundRatios[roundRatios.size() / 2], roundRatios.front());
+        std::printf("ratio tracker/bare per message over all rounds %.4f\n",
+                    trackerAll.rate() / perMessageAll.rate());
+    }
+    if (only <= 0) {
+        std::printf("tracker peak RSS growth %ld KiB (before %ld KiB)\n", peak - rssBefore, rssBefore);
+    }
     if (!complete)
         std::printf("some round lost frames\n");
     return complete ? 0 : 1;

@@ -97,11 +97,11 @@ int RequestMsg<Request>::sendToServer() {
     // The size is that of the frame as it goes, with this attempt's send time; a message that would not
     // fit, or whose collector cannot be reached, is left as it was.
     addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
-    std::string payload;
-    if (!request_.SerializeToString(&payload) || payload.size() > kFrameLimit - kFrameHeader) {
+    size_t size = request_.ByteSizeLong();
+    if (size > kFrameLimit - kFrameHeader) {
         request_.mutable_props()->RemoveLast();
         logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept", "sendToServer",
-                payload.size());
+                size);
         return kTooLarge;
     }
     MsgSender sender;
@@ -109,6 +109,10 @@ int RequestMsg<Request>::sendToServer() {
         request_.mutable_props()->RemoveLast();
         return kNoConnection;
     }
+    // Serialized once connected, while the collector is still being woken to take the connection: done
+    // before the connect, this work would add to the wait for every message.
+    std::string payload;
+    request_.SerializeToString(&payload);
     if (!sender.SendMsg(frameType(typeIndex_), ext, payload)) {
         return kNotSent;
     }

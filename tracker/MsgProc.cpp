@@ -50,8 +50,10 @@ bool MsgProc::gateOpen(int pri, int nwStatus) {
 
 bool MsgProc::putInQueue(MsgBase* msg) {
     std::unique_ptr<MsgBase> owned(msg);
+    std::vector<std::unique_ptr<MsgBase>> sent;
     {
         std::lock_guard<std::mutex> lock(mlock_);
+        takeSent(sent);
         if (msgque_.size() >= kMaxQueued) {
             logLine("MsgProc2", "queue full, dropped the oldest %s", msgque_.front()->className().c_str());
             msgque_.pop_front();
@@ -70,6 +72,18 @@ bool MsgProc::putInQueue(MsgBase* msg) {
         wakeup_.notify_all();
     }
     return true;
+}
+
+void MsgProc::takeSent(std::vector<std::unique_ptr<MsgBase>>& into) {
+    if (sent_.empty()) {
+        return;
+    }
+    into.reserve(sent_.size());
+    for (auto& msg : sent_) {
+        into.push_back(std::move(msg));
+    }
+    // The vector keeps its room on the sending thread, which fills it again.
+    sent_.clear();
 }
 
 void MsgProc::noteWork() {
@@ -112,13 +126,14 @@ bool MsgProc::idle() const {
 }
 
 bool MsgProc::pause() {
-    std::unique_lock<std::mutex> lock(wake_);
     int pauseMs = TrackerSettings::pauseMs();
     if (pauseMs <= 0) {
-        // A timed wait of nothing still sleeps in the kernel once per message.
+        // A timed wait of nothing still sleeps in the kernel once per message, and the lock would be one
+        // more taken between two sends.
         return !stop_;
     }
-    return !wakeup_.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return stop_; });
+    std::unique_lock<std::mutex> lock(wake_);
+    return !wakeup_.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return stop_.load(); });
 }
 
 void MsgProc::queueLoop() {
@@ -132,6 +147,14 @@ void MsgProc::queueLoop() {
             queueBusy_ = true;
         }
         procQue();
+        std::vector<std::unique_ptr<MsgBase>> sent;
+        {
+            std::lock_guard<std::mutex> lock(mlock_);
+            if (msgque_.empty()) {
+                takeSent(sent);
+            }
+        }
+        sent.clear();
         queueBusy_ = false;
     }
 }
@@ -223,6 +246,10 @@ void MsgProc::saveMsg(std::unique_ptr<MsgBase>& msg) {
 }
 
 void MsgProc::retryUnsaved() {
+    // Runs before every message: an empty deque still allocates, so none is made while nothing waits.
+    if (unsavedCount() == 0) {
+        return;
+    }
     std::deque<std::unique_ptr<MsgBase>> pending;
     {
         std::lock_guard<std::mutex> lock(unsavedLock_);
@@ -237,10 +264,12 @@ void MsgProc::retryUnsaved() {
 
 void MsgProc::sndMsg(std::unique_ptr<MsgBase>& msg) {
     switch (msg->sendToServer()) {
-        case kSent:
+        case kSent: {
             logText("msg send success");
-            msg.reset();
+            std::lock_guard<std::mutex> lock(mlock_);
+            sent_.push_back(std::move(msg));
             break;
+        }
         case kNoConnection:
             logText("server connection error");
             saveMsg(msg);

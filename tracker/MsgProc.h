@@ -72,6 +72,8 @@ class MsgProc {
     // Something a pass could do appeared: a stored message, a retry, a failed save or a return of the
     // network.
     void noteWork();
+    // Under mlock_: moves the delivered holders out, to be deleted once the lock is released.
+    void takeSent(std::vector<std::unique_ptr<MsgBase>>& into);
 
     std::function<int()> nwStatus_;
     mutable std::mutex mlock_;
@@ -79,13 +81,17 @@ class MsgProc {
     mutable std::mutex mlockerr_;
     mutable std::mutex unsavedLock_;
     std::deque<std::unique_ptr<MsgBase>> msgque_;
+    // Under mlock_: delivered holders, deleted by the next putInQueue (on the thread that most likely
+    // allocated them) or by the queue's thread once the queue is empty, never between two sends.
+    std::vector<std::unique_ptr<MsgBase>> sent_;
     std::vector<RcvErrMsg> mremsg_;
     std::deque<std::unique_ptr<MsgBase>> unsaved_;
 
     mutable std::mutex wake_;
     std::condition_variable wakeup_;
     std::condition_variable queued_;
-    bool stop_ = false;
+    // Written under wake_; read without it where no wait follows.
+    std::atomic<bool> stop_{false};
     int passes_ = 0;
     bool delayedPass_ = false;
     std::atomic<bool> queueBusy_{false};

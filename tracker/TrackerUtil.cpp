@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +25,8 @@ struct TrackerGlobals {
     std::string startId;
     std::string hardwareType;
     std::function<void(const std::string&)> logSink;
+    // Whether logSink is set, read without the lock: most lines have no sink to go to.
+    std::atomic<bool> hasLogSink{false};
 };
 
 TrackerGlobals& globals() {
@@ -56,8 +59,10 @@ struct LogTargets {
 LogTargets logTargets() {
     LogTargets targets;
     targets.console = std::getenv("PALVUE_LOG") != nullptr;
-    std::lock_guard<std::mutex> lock(globals().mutex);
-    targets.sink = globals().logSink;
+    if (globals().hasLogSink) {
+        std::lock_guard<std::mutex> lock(globals().mutex);
+        targets.sink = globals().logSink;
+    }
     return targets;
 }
 
@@ -186,6 +191,7 @@ void logText(const char* format, ...) {
 void setLogSink(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> lock(globals().mutex);
     globals().logSink = std::move(sink);
+    globals().hasLogSink = static_cast<bool>(globals().logSink);
 }
 
 void setStartId(const std::string& text) {

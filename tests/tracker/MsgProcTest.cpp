@@ -14,12 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-orlis::EventMsg* numberedEvent(int n, int pri = 1, int ext = 2) {
+msg::EventRequest numberedRequest(int n) {
     msg::EventRequest event;
     event.set_current_time(static_cast<uint64_t>(1000 + n));
     event.set_app_id("app");
     event.set_event_id("e" + std::to_string(n));
-    return new orlis::EventMsg(event, ext, pri);
+    return event;
+}
+
+orlis::EventMsg* numberedEvent(int n, int pri = 1, int ext = 2) {
+    return new orlis::EventMsg(numberedRequest(n), ext, pri);
 }
 
 std::vector<std::string> eventIds(const std::vector<Frame>& frames) {
@@ -36,6 +40,29 @@ size_t storedCount() {
 }
 
 using MsgProcTest = TrackerFixture;
+
+// An event holder that counts its deletions.
+class CountedEvent : public orlis::EventMsg {
+  public:
+    CountedEvent(int n, std::atomic<int>& deleted)
+        : orlis::EventMsg(numberedRequest(n), 2, 1), deleted_(deleted) {}
+    ~CountedEvent() override { ++deleted_; }
+
+  private:
+    std::atomic<int>& deleted_;
+};
+
+// Delivered holders are deleted away from the sends, but none outlives the queue running empty.
+TEST_F(MsgProcTest, DeliveredHoldersAreDeletedOnceTheQueueRunsEmpty) {
+    collector_->start();
+    std::atomic<int> deleted{0};
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    for (int n = 0; n < 5; ++n) {
+        proc.putInQueue(new CountedEvent(n, deleted));
+    }
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 5 && proc.idle(); }));
+    EXPECT_EQ(deleted.load(), 5);
+}
 
 TEST_F(MsgProcTest, CollectorDownStoresAndTheStoreGoesOutInOrderWhenItIsBack) {
     orlis::MsgProc proc([this] { return nwStatus_.load(); });
