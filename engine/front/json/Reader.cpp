@@ -65,6 +65,8 @@ bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool c
     // Most documents hold neither a comment nor an error and are read in one pass; the others are read
     // again from the start by the reader that places comments and reports errors.
     bool successful = readFast(root, 0);
+    // The tree holds the slabs it was cut from; the reader keeps none between documents.
+    arena_.reset();
     if (successful) {
         skipSpaces();
         // A comment after the root is the full reader's to place.
@@ -614,7 +616,7 @@ bool Reader::readFastObject(Value& target, int depth) {
         }
     }
     if (ok) {
-        target.adoptMembers(members_.data() + base, members_.size() - base);
+        target.adoptMembers(members_.data() + base, members_.size() - base, arena_);
     }
     while (members_.size() > base) {
         members_.pop_back();
@@ -652,7 +654,7 @@ bool Reader::readFastArray(Value& target, int depth) {
         }
     }
     if (ok) {
-        target.adoptElements(elements_.data() + base, elements_.size() - base);
+        target.adoptElements(elements_.data() + base, elements_.size() - base, arena_);
     }
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
     return ok;

@@ -90,6 +90,7 @@ class Reader {
     // What the arrays and objects being read hold so far, on the reader's first attempt.
     std::vector<Value> elements_;
     std::vector<Value::Member> members_;
+    Value::StoreArena arena_;
     std::string name_;
     std::vector<ErrorInfo> errors_;
     std::string formattedErrors_;

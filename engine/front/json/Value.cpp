@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -188,13 +189,19 @@ template <typename T>
 using Store = Value::Store<T>;
 
 template <typename T>
-Store<T>* makeStore(uint32_t firstCapacity) {
-    void* memory = std::malloc(sizeof(Store<T>) + sizeof(T) * firstCapacity);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
+Store<T>* makeStore(uint32_t firstCapacity, Value::StoreArena* arena = nullptr) {
+    const size_t size = sizeof(Store<T>) + sizeof(T) * firstCapacity;
+    void* memory = arena != nullptr ? arena->allocate(size) : nullptr;
+    const bool inSlab = memory != nullptr;
+    if (!inSlab) {
+        memory = std::malloc(size);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
     }
     auto* store = new (memory) Store<T>();
-    store->firstCapacity = firstCapacity;
+    store->firstCapacity = firstCapacity & 0x7fffffffu;
+    store->inSlab = inSlab ? 1u : 0u;
     return store;
 }
 
@@ -203,7 +210,7 @@ void destroyStore(Store<T>* store) noexcept {
     if (store == nullptr) {
         return;
     }
-    const uint32_t inFirst = std::min(store->used, store->firstCapacity);
+    const uint32_t inFirst = std::min<uint32_t>(store->used, store->firstCapacity);
     T* first = store->first();
     for (uint32_t i = 0; i < inFirst; ++i) {
         first[i].~T();
@@ -222,8 +229,13 @@ void destroyStore(Store<T>* store) noexcept {
         std::free(store->extra);
     }
     delete store->order;
+    const bool inSlab = store->inSlab != 0;
     store->~Store<T>();
-    std::free(store);
+    if (inSlab) {
+        Value::StoreArena::release(store);
+    } else {
+        std::free(store);
+    }
 }
 
 // Room for one more slot at the end; its memory, not yet constructed.
@@ -237,11 +249,11 @@ void* nextSlot(Store<T>*& store) {
     if (index == std::numeric_limits<uint32_t>::max()) {
         throw std::length_error("json container full");
     }
-    if (index < store->firstCapacity) {
+    const uint32_t inFirst = store->firstCapacity;
+    if (index < inFirst) {
         return store->first() + index;
     }
-    const uint64_t shifted =
-        uint64_t{index - store->firstCapacity} + (uint64_t{1} << Store<T>::kFirstExtraShift);
+    const uint64_t shifted = uint64_t{index - inFirst} + (uint64_t{1} << Store<T>::kFirstExtraShift);
     const int top = std::bit_width(shifted) - 1;
     const uint32_t block = static_cast<uint32_t>(top) - Store<T>::kFirstExtraShift;
     if (store->extra == nullptr) {
@@ -741,10 +753,10 @@ Value::iterator Value::end() {
     return iterator();
 }
 
-void Value::adoptElements(Value* elements, size_t count) {
+void Value::adoptElements(Value* elements, size_t count, StoreArena& arena) {
     Value array(arrayValue);
     if (count > 0) {
-        ArrayStore* store = makeStore<Value>(static_cast<uint32_t>(count));
+        ArrayStore* store = makeStore<Value>(static_cast<uint32_t>(count), &arena);
         array.value_.store_ = store;
         for (size_t i = 0; i < count; ++i) {
             new (store->first() + i) Value(std::move(elements[i]));
@@ -755,7 +767,7 @@ void Value::adoptElements(Value* elements, size_t count) {
 }
 
 // A name the document repeats keeps its last value, as assigning the members in turn would.
-void Value::adoptMembers(Member* members, size_t count) {
+void Value::adoptMembers(Member* members, size_t count, StoreArena& arena) {
     Value object(objectValue);
     if (count > 0) {
         // Members in document order, put in name order: a small object by insertion into a list on the
@@ -784,7 +796,7 @@ void Value::adoptMembers(Member* members, size_t count) {
         } else if (!std::is_sorted(ranks, ranks + count, before)) {
             std::stable_sort(ranks, ranks + count, before);
         }
-        ObjectStore* store = makeStore<Member>(static_cast<uint32_t>(count));
+        ObjectStore* store = makeStore<Member>(static_cast<uint32_t>(count), &arena);
         object.value_.store_ = store;
         for (size_t i = 0; i < count; ++i) {
             Member& member = members[ranks[i]];
@@ -798,6 +810,78 @@ void Value::adoptMembers(Member* members, size_t count) {
         }
     }
     swapPayload(object);
+}
+
+struct Value::StoreArena::Slab {
+    // Blocks not yet freed, plus kHeld while the arena still cuts from the slab: no count of frees can
+    // bring it to 0 before the arena has said how many blocks it handed out.
+    std::atomic<int64_t> live{kHeld};
+    static constexpr int64_t kHeld = int64_t{1} << 62;
+};
+
+namespace {
+
+constexpr size_t kFirstSlab = 1024;
+constexpr size_t kLargestSlab = 64 * 1024;
+// Larger blocks waste too much of a slab's end, and are few: they come from malloc.
+constexpr size_t kLargestSlabBlock = kLargestSlab / 8;
+constexpr size_t kBlockPrefix = sizeof(void*);
+
+}  // namespace
+
+void Value::StoreArena::drop(Slab* slab, int64_t count) noexcept {
+    if (slab->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        slab->~Slab();
+        std::free(slab);
+    }
+}
+
+void* Value::StoreArena::allocate(size_t size) {
+    const size_t needed = (kBlockPrefix + size + 7) & ~size_t{7};
+    if (needed > kLargestSlabBlock) {
+        return nullptr;
+    }
+    if (static_cast<size_t>(end_ - next_) < needed) {
+        leaveSlab();
+        // The sizes double from the first slab of a reading on, so a small document stays small.
+        nextSize_ = nextSize_ == 0 ? kFirstSlab : std::min(nextSize_ * 2, kLargestSlab);
+        while (nextSize_ < needed + sizeof(Slab)) {
+            nextSize_ *= 2;
+        }
+        void* memory = std::malloc(nextSize_);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        slab_ = new (memory) Slab();
+        next_ = static_cast<char*>(memory) + ((sizeof(Slab) + 7) & ~size_t{7});
+        end_ = static_cast<char*>(memory) + nextSize_;
+    }
+    std::memcpy(next_, &slab_, kBlockPrefix);
+    void* block = next_ + kBlockPrefix;
+    next_ += needed;
+    ++handed_;
+    return block;
+}
+
+void Value::StoreArena::leaveSlab() noexcept {
+    if (slab_ != nullptr) {
+        drop(slab_, Slab::kHeld - handed_);
+    }
+    slab_ = nullptr;
+    next_ = nullptr;
+    end_ = nullptr;
+    handed_ = 0;
+}
+
+void Value::StoreArena::reset() noexcept {
+    leaveSlab();
+    nextSize_ = 0;
+}
+
+void Value::StoreArena::release(void* block) noexcept {
+    Slab* slab;
+    std::memcpy(&slab, static_cast<char*>(block) - kBlockPrefix, kBlockPrefix);
+    drop(slab, 1);
 }
 
 void Value::setComment(const char* comment, CommentPlacement placement) {

@@ -97,6 +97,7 @@ class Value {
     struct Member;
     template <typename T>
     struct Store;
+    class StoreArena;
 
     template <bool IsConst>
     class IteratorBase;
@@ -227,9 +228,9 @@ class Value {
     ArrayStore* arrayStore() const { return static_cast<ArrayStore*>(value_.store_); }
     ObjectStore* objectStore() const { return static_cast<ObjectStore*>(value_.store_); }
     // Takes `count` parsed values (elements, or members in document order) as this container's content,
-    // in one block of their exact size.
-    void adoptElements(Value* elements, size_t count);
-    void adoptMembers(Member* members, size_t count);
+    // in one block of their exact size, cut from `arena`.
+    void adoptElements(Value* elements, size_t count, StoreArena& arena);
+    void adoptMembers(Member* members, size_t count, StoreArena& arena);
     // A string value of `length` bytes of `text`.
     static Value fromText(const char* text, size_t length);
 
@@ -258,22 +259,58 @@ struct Value::Store {
     static constexpr uint32_t kMaxExtraBlocks = 30;
 
     uint32_t used = 0;
-    uint32_t firstCapacity = 0;
+    uint32_t firstCapacity : 31 = 0;
+    // Cut from a reader's slab (whose address is in the word before the store) rather than malloc'd.
+    uint32_t inSlab : 1 = 0;
     T** extra = nullptr;
     std::vector<uint32_t>* order = nullptr;
 
     T* first() { return reinterpret_cast<T*>(this + 1); }
     const T* first() const { return reinterpret_cast<const T*>(this + 1); }
     T& slot(uint32_t index) const {
-        if (index < firstCapacity) {
+        const uint32_t inFirst = firstCapacity;
+        if (index < inFirst) {
             return const_cast<T*>(first())[index];
         }
-        const uint64_t shifted = uint64_t{index - firstCapacity} + (uint64_t{1} << kFirstExtraShift);
+        const uint64_t shifted = uint64_t{index - inFirst} + (uint64_t{1} << kFirstExtraShift);
         const int top = std::bit_width(shifted) - 1;
         return extra[top - kFirstExtraShift][shifted - (uint64_t{1} << top)];
     }
     uint32_t count() const { return order != nullptr ? static_cast<uint32_t>(order->size()) : used; }
     uint32_t slotAt(uint32_t rank) const { return order != nullptr ? (*order)[rank] : rank; }
+};
+
+// Blocks for the stores of a document being read, cut in turn from slabs: a store costs no malloc of its
+// own, and freeing one only counts down its slab, which goes with the last of its stores, so a tree that
+// outlives its reader, or a subtree moved out of it, holds its slabs. Slabs grow from 1 KiB to 64 KiB as a
+// document goes on, so a small document takes little.
+class Value::StoreArena {
+  public:
+    StoreArena() = default;
+    StoreArena(const StoreArena&) = delete;
+    StoreArena& operator=(const StoreArena&) = delete;
+    ~StoreArena() { reset(); }
+
+    // `size` bytes, 8-aligned, with the slab's address in the word before them; nullptr for a block too
+    // large for a slab, which the caller takes from malloc.
+    void* allocate(size_t size);
+    // Leaves the current slab to its stores and starts again from a small one.
+    void reset() noexcept;
+    // Counts down the slab of a store cut from one (`block` as allocate() gave it).
+    static void release(void* block) noexcept;
+
+  private:
+    struct Slab;
+
+    void leaveSlab() noexcept;
+    static void drop(Slab* slab, int64_t count) noexcept;
+
+    Slab* slab_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    // Blocks handed out from the current slab.
+    int64_t handed_ = 0;
+    size_t nextSize_ = 0;
 };
 
 // Walks a container in order (arrays by index, objects by member name); both ends of a scalar's range

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/front/json/Value.h"
 
@@ -288,6 +291,71 @@ TEST(JsonReaderTest, AFailedReadKeepsWhatWasReadBeforeTheError) {
     EXPECT_EQ(root.toFastString(), "{\"a\":[1,2],\"b\":null}");
     EXPECT_EQ(reader.getFormattedErrorMessages(),
               "* Line 1, Column 16\n  Syntax error: value, object or array expected.\n");
+}
+
+// A document of `count` small objects, each with an array, then one array too large to share a block of
+// memory with others: its containers are cut from several blocks the tree keeps after the reader is gone.
+std::string manyContainers(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        text += "{\"n\":" + std::to_string(i) + ",\"kids\":[" + std::to_string(i) + ",2,3]},";
+    }
+    text += "[";
+    for (int i = 0; i < 2000; ++i) {
+        text += std::to_string(i) + ",";
+    }
+    return text + "0]]";
+}
+
+TEST(JsonReaderTest, PartsOfATreeOutliveTheReaderAndTheRestOfTheTree) {
+    constexpr int kCount = 3000;
+    std::vector<Value> kept;
+    {
+        json::Reader reader;
+        Value root;
+        ASSERT_TRUE(reader.parse(manyContainers(kCount), root, false));
+        // Every 500th object and the large array are moved out; the reader reads another document
+        // and goes, then the rest of the tree goes.
+        for (int i = 0; i < kCount; i += 500) {
+            kept.push_back(std::move(root[i]));
+        }
+        kept.push_back(std::move(root[kCount]));
+        Value other;
+        ASSERT_TRUE(reader.parse("[{\"x\":[1]}]", other, false));
+        EXPECT_EQ(other.toFastString(), "[{\"x\":[1]}]");
+    }
+    for (int k = 0; k * 500 < kCount; ++k) {
+        Value& object = kept[static_cast<size_t>(k)];
+        const int i = k * 500;
+        EXPECT_EQ(object.toFastString(),
+                  "{\"kids\":[" + std::to_string(i) + ",2,3],\"n\":" + std::to_string(i) + "}");
+        // The parsed containers still take inserts and copies.
+        object["kids"].append(Value(4));
+        object["more"] = Value("x");
+        Value copy = object;
+        EXPECT_EQ(copy["kids"].size(), 4u);
+        EXPECT_EQ(copy["more"].asString(), "x");
+    }
+    const Value& large = kept.back();
+    ASSERT_EQ(large.size(), 2001u);
+    EXPECT_EQ(large[1999].asInt(), 1999);
+}
+
+// The blocks of one reading are freed on whichever threads end up with its parts.
+TEST(JsonReaderTest, PartsOfATreeCanBeFreedOnOtherThreads) {
+    constexpr int kCount = 4000;
+    Value root;
+    ASSERT_TRUE(json::Reader().parse(manyContainers(kCount), root, false));
+    std::vector<Value> halves[2];
+    for (int i = 0; i < kCount; ++i) {
+        halves[i % 2].push_back(std::move(root[i]));
+    }
+    std::thread first([&] { halves[0].clear(); });
+    std::thread second([&] { halves[1].clear(); });
+    root = Value();
+    first.join();
+    second.join();
+    EXPECT_TRUE(halves[0].empty() && halves[1].empty());
 }
 
 }  // namespace
