@@ -23,6 +23,9 @@ namespace testing_support {
 
 namespace {
 
+// How long an engine host's uplink buffer holds at the link's rate.
+constexpr int kUplinkBufferMs = 250;
+
 std::string vdeFolder(const std::string& prefix) {
     return (std::filesystem::temp_directory_path() / (prefix + "-vde")).string();
 }
@@ -405,8 +408,15 @@ std::string SwarmNetwork::make(int hosts, const LinkProfile& profile, unsigned s
         const int jitter = profile.jitterMs;
         // Left to right is from the host's own switch to the hub: the host's way up.
         std::string upload;
-        if (host > kCdnHost && profile.uploadKbit > 0)
-            upload = " -b LR" + std::to_string(profile.uploadKbit * 1000 / 8);
+        // Without a channel buffer wirefilter queues whatever the host sends faster than its bandwidth,
+        // without bound, where a phone's uplink buffer is bounded and drops what overflows it (measured
+        // here: a train at twice the rate queued seconds deep and lost nothing). The buffer holds about
+        // a quarter second of the link's rate, drop-tail.
+        if (host > kCdnHost && profile.uploadKbit > 0) {
+            const int bytesPerSecond = profile.uploadKbit * 1000 / 8;
+            upload = " -b LR" + std::to_string(bytesPerSecond) + " -c LR" +
+                     std::to_string(bytesPerSecond * kUplinkBufferMs / 1000);
+        }
         script << "for i in $(seq 100); do [ -e " << vde << "/s" << id
                << "/ctl ] && break; sleep 0.05; done\n"
                << "ip netns exec " << hub_ << " setsid -f sh -c 'sleep infinity | wirefilter -v " << vde

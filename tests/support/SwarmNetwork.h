@@ -22,8 +22,9 @@ struct LinkProfile {
     int jitterMs = 3;
     // Share of the datagrams each host's link drops on the way out, in hundredths of a percent.
     int lossBasisPoints = 100;
-    // What an engine host's link carries up, in kilobits a second (a phone's uplink); 0: no limit. The
-    // way down, and the service and CDN hosts, are not limited.
+    // What an engine host's link carries up, in kilobits a second (a phone's uplink), through a
+    // drop-tail buffer of a quarter second at that rate; 0: no limit. The way down, and the service and
+    // CDN hosts, are not limited.
     int uploadKbit = 0;
 
     // "default": 20-80 ms between two hosts, 5 ms jitter, 1% loss, 2 Mbit/s up; "harsh": 60-200 ms,

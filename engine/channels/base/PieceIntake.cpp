@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "engine/channels/base/Peer.h"
 #include "engine/front/common/Log.h"
@@ -53,6 +54,12 @@ bool PieceIntake::isPending(int64_t segmentId, int32_t pieceType, int64_t pieceI
     auto found = requested_.lower_bound({segmentId, pieceType, pieceId, INT64_MIN});
     return found != requested_.end() && std::get<0>(*found) == segmentId &&
            std::get<1>(*found) == pieceType && std::get<2>(*found) == pieceId;
+}
+
+size_t PieceIntake::pendingCount(int64_t segmentId, int32_t pieceType, int64_t pieceId) const {
+    auto first = requested_.lower_bound({segmentId, pieceType, pieceId, INT64_MIN});
+    auto last = requested_.upper_bound({segmentId, pieceType, pieceId, INT64_MAX});
+    return static_cast<size_t>(std::distance(first, last));
 }
 
 bool PieceIntake::isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const {

@@ -43,6 +43,8 @@ class PieceIntake {
     bool isAskedFrom(const Peer& peer, int64_t firstSegmentId) const;
     // Whether anybody was asked for the piece and has not answered yet.
     bool isPending(int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
+    // How many peers were asked for the piece and have not answered yet.
+    size_t pendingCount(int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
     bool isRequested(const Peer& peer, int64_t segmentId, int32_t pieceType, int64_t pieceId) const;
 
     // What one message brought, for the traffic report.

@@ -243,7 +243,7 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
             continue;
         // Asked of the CDN as well, the piece would come twice, and the CDN's copy is on its bill
         // whichever comes first. Once the peer is overdue the piece is the CDN's again.
-        if (sparePeerPieces && dueFromOtherPeer(at, piece))
+        if (sparePeerPieces && dueFromOtherPeer(at, piece, segment))
             continue;
         const int64_t hold = piece.size < 1 ? urgentSize : urgentSize / 2;
         if (piece.receiveStartTime > 0 && piece.receiveByStable &&
@@ -266,10 +266,15 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
     return true;
 }
 
-bool Channel::dueFromOtherPeer(int64_t at, const core::tarnel::MetaPiece& piece) const {
-    // The other-peer pass's own time before a piece is asked again.
+bool Channel::dueFromOtherPeer(int64_t at, const core::tarnel::MetaPiece& piece,
+                               const core::tarnel::MetaSegment& segment) const {
+    // The other-peer pass's own time before a piece is asked again. Its start is the latest request:
+    // a piece already asked again of another peer had its first peer overdue, and the CDN waits no
+    // more.
     const int64_t retryAfter = context_->p2pUrgentSize / 2 * 1000000LL;
-    return !piece.receiveByStable && piece.receiveStartTime > 0 && at < piece.receiveStartTime + retryAfter;
+    if (piece.receiveByStable || piece.receiveStartTime <= 0 || at >= piece.receiveStartTime + retryAfter)
+        return false;
+    return !intake_ || intake_->pendingCount(segment.id, piece.type, piece.id) < 2;
 }
 
 int64_t Channel::stableWindow() const {

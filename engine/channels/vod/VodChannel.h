@@ -65,9 +65,10 @@ class Channel : public logic::base::SourceChannel {
     bool requestStablePieces(int64_t now, const std::shared_ptr<logic::base::Peer>& peer,
                              core::tarnel::MetaSegment& segment, protocol::base::Message& message,
                              int64_t& offset, size_t limit, bool sparePeerPieces);
-    // Whether another peer was asked for the piece and is still within the time it is given before it
-    // is asked again elsewhere.
-    bool dueFromOtherPeer(int64_t now, const core::tarnel::MetaPiece& piece) const;
+    // Whether one other peer alone was asked for the piece and is still within the time it is given
+    // before it is asked again elsewhere.
+    bool dueFromOtherPeer(int64_t now, const core::tarnel::MetaPiece& piece,
+                          const core::tarnel::MetaSegment& segment) const;
 };
 
 }  // namespace logic::vod

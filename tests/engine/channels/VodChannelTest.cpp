@@ -1308,6 +1308,40 @@ TEST_F(VodChannelTest, APieceAPeerIsSendingIsNotAskedOfTheCdnUntilThePeerIsOverd
     }
 }
 
+// The CDN waits for a piece on the peers once: when the first peer is overdue and the other-peer pass
+// (in a round that does not ask the CDN) hands the piece to a second peer, the CDN does not start
+// waiting again. Otherwise each new peer would hold an urgent piece back from the CDN by another half
+// urgent size, for as long as slow peers keep taking it in turn.
+TEST_F(VodChannelTest, APieceHandedFromPeerToPeerIsTheCdnsOnceTheFirstPeerIsOverdue) {
+    LoopbackCdn cdn(channel_testing::patternSegments(4, kPiece * 3, 2.0), kPiece);
+    openOnManagerlessPool(cdn.playlistUrl());
+    if (HasFatalFailure())
+        return;
+    auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                      protocol::base::kProtocolRtmfp);
+    auto first = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
+    auto second = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-2");
+    for (const auto& peer : {first, second}) {
+        channel->onProtocolSessionOpen(peer);
+        announcePieces(peer, 12);
+        peer->sent.clear();
+    }
+    channel->onPlayerSegment(true, 0);
+    channel->schedule(false);
+    ASSERT_EQ(piecesAskedOf(*first), (std::vector<int64_t>{1}));
+    clock.advance(1'100'000);
+    channel->schedule(true);
+    ASSERT_EQ(piecesAskedOf(*second), (std::vector<int64_t>{1}));
+
+    auto cdnManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
+                                                                     protocol::base::kProtocolCdn);
+    auto node = std::make_shared<SteadyNode>(cdnManager.get(), "node-1");
+    channel->onProtocolSessionOpen(node);
+    clock.advance(100'000);
+    channel->schedule(false);
+    EXPECT_EQ(piecesAskedOf(*node), (std::vector<int64_t>{1, 2, 3}));
+}
+
 // A peer that goes silent (cut off from the swarm) keeps its piece request until the peer time-out of
 // 30 s. Once the piece is due to be asked elsewhere, the silent peer's request no longer fills the one
 // place in flight the urgent window allows, so the piece goes to the next peer; the silent one is not
