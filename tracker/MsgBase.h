@@ -25,6 +25,9 @@ class MsgBase {
 
     virtual int sendToServer() = 0;
     virtual bool saveToLocal() = 0;
+    // Run on the reporting thread as the processor takes the holder: what an attempt would allocate on
+    // the sending thread is allocated here instead, on the thread that also deletes delivered holders.
+    virtual void prepareToSend() {}
     // The kind's index in the store walk (0 environment ... 5 widget) and its class name.
     virtual int typeIndex() const = 0;
     virtual const std::string& className() const = 0;

@@ -89,31 +89,59 @@ MsgBase* rebuilt(const std::string& bytes, int ext, int pri) {
 }  // namespace
 
 template <class Request>
+void RequestMsg<Request>::checkAhead(bool& complete, size_t& size) {
+    auto* props = request_.mutable_props();
+    complete = request_.IsInitialized();
+    // The size is that of the frame as it goes, with a send time.
+    addProperty(props, "send_time", std::to_string(nowMs()));
+    size = complete ? request_.ByteSizeLong() : 0;
+    props->RemoveLast();
+}
+
+template <class Request>
 int RequestMsg<Request>::sendToServer() {
-    if (!request_.IsInitialized()) {
+    bool complete = false;
+    size_t size = 0;
+    if (checkedAhead_) {
+        complete = checkedComplete_;
+        size = checkedSize_;
+    } else {
+        checkAhead(complete, size);
+    }
+    // This attempt changes the message unless it ends before sending.
+    checkedAhead_ = false;
+    if (!complete) {
         logLine(name_, "%s:message incomplete, dropped", "sendToServer");
         return kIncomplete;
     }
-    // The size is that of the frame as it goes, with this attempt's send time; a message that would not
-    // fit, or whose collector cannot be reached, is left as it was.
-    addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
-    size_t size = request_.ByteSizeLong();
+    // A message that would not fit, or whose collector cannot be reached, is left as it was.
     if (size > kFrameLimit - kFrameHeader) {
-        request_.mutable_props()->RemoveLast();
         logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept", "sendToServer",
                 size);
         return kTooLarge;
     }
     MsgSender sender;
     if (!sender.ConSvr()) {
-        request_.mutable_props()->RemoveLast();
         return kNoConnection;
     }
-    // Serialized once connected, while the collector is still being woken to take the connection: done
-    // before the connect, this work would add to the wait for every message.
-    std::string payload;
-    request_.SerializeToString(&payload);
-    if (!sender.SendMsg(frameType(typeIndex_), ext, payload)) {
+    // The send time, the exact size and the serialization come once connected, while the collector is
+    // still being woken to take the connection: before the connect, this work would add to the wait for
+    // every message.
+    addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
+    size = request_.ByteSizeLong();
+    bool fits = size <= kFrameLimit - kFrameHeader;
+    if (!fits || !request_.IsInitialized()) {
+        // Only a message changed after it was checked ahead gets here; the connection closes unused.
+        request_.mutable_props()->RemoveLast();
+        if (!fits) {
+            logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept",
+                    "sendToServer", size);
+            return kTooLarge;
+        }
+        logLine(name_, "%s:message incomplete, dropped", "sendToServer");
+        return kIncomplete;
+    }
+    if (!sender.SendMsg(frameType(typeIndex_), ext, request_)) {
         return kNotSent;
     }
     if (sender.RcvRsp() != 0) {
@@ -121,6 +149,16 @@ int RequestMsg<Request>::sendToServer() {
         return kNotAcknowledged;
     }
     return kSent;
+}
+
+template <class Request>
+void RequestMsg<Request>::prepareToSend() {
+    // The property the check adds is removed again but kept cleared, its texts' buffers with it, and the
+    // attempt's send time takes it: that costs the sending thread no allocation, and its memory is freed
+    // on the thread that allocated it. The message, just built on this thread, is read here, not first
+    // on the sending thread between two messages.
+    checkAhead(checkedComplete_, checkedSize_);
+    checkedAhead_ = true;
 }
 
 template <class Request>

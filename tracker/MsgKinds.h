@@ -41,6 +41,8 @@ class RequestMsg : public MsgBase {
 
     int sendToServer() override;
     bool saveToLocal() override;
+    // Checks the message ahead of its first attempt and keeps room for the attempt's send time.
+    void prepareToSend() override;
     int typeIndex() const override { return typeIndex_; }
     const std::string& className() const override { return name_; }
     bool isValid() const { return valid_; }
@@ -55,9 +57,16 @@ class RequestMsg : public MsgBase {
     bool valid_ = false;
 
   private:
+    // Whether the message has its required fields and its size with a send time.
+    void checkAhead(bool& complete, size_t& size);
+
     std::string name_;
     int typeIndex_;
     std::string saveFormat_;
+    // What checkAhead found when the holder was queued, until an attempt may have changed the message.
+    bool checkedAhead_ = false;
+    bool checkedComplete_ = false;
+    size_t checkedSize_ = 0;
 };
 
 // The frame type byte of a kind: its type index plus 3.

@@ -50,6 +50,7 @@ bool MsgProc::gateOpen(int pri, int nwStatus) {
 
 bool MsgProc::putInQueue(MsgBase* msg) {
     std::unique_ptr<MsgBase> owned(msg);
+    owned->prepareToSend();
     std::vector<std::unique_ptr<MsgBase>> sent;
     {
         std::lock_guard<std::mutex> lock(mlock_);
@@ -146,13 +147,26 @@ void MsgProc::queueLoop() {
             }
             queueBusy_ = true;
         }
-        procQue();
+        // One message after the other until the queue is empty. The holder just delivered is handed over
+        // under the lock that takes the next one: the queue's lock is taken once between two sends.
         std::vector<std::unique_ptr<MsgBase>> sent;
-        {
-            std::lock_guard<std::mutex> lock(mlock_);
-            if (msgque_.empty()) {
-                takeSent(sent);
+        while (!stop_) {
+            std::unique_ptr<MsgBase> msg;
+            size_t backlog = 0;
+            {
+                std::lock_guard<std::mutex> lock(mlock_);
+                if (delivered_) {
+                    sent_.push_back(std::move(delivered_));
+                }
+                if (msgque_.empty()) {
+                    takeSent(sent);
+                    break;
+                }
+                msg = std::move(msgque_.front());
+                msgque_.pop_front();
+                backlog = msgque_.size();
             }
+            procQue(msg, backlog);
         }
         sent.clear();
         queueBusy_ = false;
@@ -187,18 +201,7 @@ void MsgProc::cacheLoop() {
     }
 }
 
-void MsgProc::procQue() {
-    std::unique_ptr<MsgBase> msg;
-    size_t backlog = 0;
-    {
-        std::lock_guard<std::mutex> lock(mlock_);
-        if (msgque_.empty()) {
-            return;
-        }
-        msg = std::move(msgque_.front());
-        msgque_.pop_front();
-        backlog = msgque_.size();
-    }
+void MsgProc::procQue(std::unique_ptr<MsgBase>& msg, size_t backlog) {
     retryUnsaved();
     int status = nwStatus_();
     if (status == -1) {
@@ -264,12 +267,10 @@ void MsgProc::retryUnsaved() {
 
 void MsgProc::sndMsg(std::unique_ptr<MsgBase>& msg) {
     switch (msg->sendToServer()) {
-        case kSent: {
+        case kSent:
             logText("msg send success");
-            std::lock_guard<std::mutex> lock(mlock_);
-            sent_.push_back(std::move(msg));
+            delivered_ = std::move(msg);
             break;
-        }
         case kNoConnection:
             logText("server connection error");
             saveMsg(msg);

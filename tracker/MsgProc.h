@@ -58,7 +58,8 @@ class MsgProc {
     void queueLoop();
     void cacheLoop();
     bool pause();
-    void procQue();
+    // The message taken from the queue, with `backlog` messages left behind it.
+    void procQue(std::unique_ptr<MsgBase>& msg, size_t backlog);
     void saveMsg(std::unique_ptr<MsgBase>& msg);
     void sndMsg(std::unique_ptr<MsgBase>& msg);
     // True when the store held nothing the pass could send.
@@ -84,6 +85,8 @@ class MsgProc {
     // Under mlock_: delivered holders, deleted by the next putInQueue (on the thread that most likely
     // allocated them) or by the queue's thread once the queue is empty, never between two sends.
     std::vector<std::unique_ptr<MsgBase>> sent_;
+    // The queue's thread only: the holder its last send delivered, on its way to sent_.
+    std::unique_ptr<MsgBase> delivered_;
     std::vector<RcvErrMsg> mremsg_;
     std::deque<std::unique_ptr<MsgBase>> unsaved_;
 

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <google/protobuf/message_lite.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -52,23 +54,26 @@ bool waitFor(int sock, short events, SenderClock::time_point deadline) {
     }
 }
 
+void writeHeader(char* into, uint8_t type, int ext, size_t payloadSize) {
+    uint32_t length = static_cast<uint32_t>(payloadSize);
+    into[0] = static_cast<char>(type);
+    into[1] = static_cast<char>(1);
+    into[2] = static_cast<char>(static_cast<uint8_t>(ext & 0xFF));
+    into[3] = static_cast<char>((length >> 24) & 0xFF);
+    into[4] = static_cast<char>((length >> 16) & 0xFF);
+    into[5] = static_cast<char>((length >> 8) & 0xFF);
+    into[6] = static_cast<char>(length & 0xFF);
+}
+
 }  // namespace
 
 std::string buildFrame(uint8_t type, int ext, const std::string& payload) {
     if (payload.size() > kFrameLimit - kFrameHeader) {
         return {};
     }
-    std::string frame;
-    frame.reserve(kFrameHeader + payload.size());
-    uint32_t length = static_cast<uint32_t>(payload.size());
-    frame += static_cast<char>(type);
-    frame += static_cast<char>(1);
-    frame += static_cast<char>(static_cast<uint8_t>(ext & 0xFF));
-    frame += static_cast<char>((length >> 24) & 0xFF);
-    frame += static_cast<char>((length >> 16) & 0xFF);
-    frame += static_cast<char>((length >> 8) & 0xFF);
-    frame += static_cast<char>(length & 0xFF);
-    frame += payload;
+    std::string frame(kFrameHeader + payload.size(), '\0');
+    writeHeader(frame.data(), type, ext, payload.size());
+    std::memcpy(frame.data() + kFrameHeader, payload.data(), payload.size());
     return frame;
 }
 
@@ -163,9 +168,28 @@ bool MsgSender::ConSvr() {
     return true;
 }
 
+bool MsgSender::SendMsg(uint8_t type, int ext, const google::protobuf::MessageLite& message) {
+    size_t size = message.ByteSizeLong();
+    if (size > kFrameLimit - kFrameHeader) {
+        return writeFrame(0);
+    }
+    writeHeader(frame_, type, ext, size);
+    // Straight into the frame: no payload of its own, allocated, copied and freed for every message.
+    message.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(frame_ + kFrameHeader));
+    return writeFrame(kFrameHeader + size);
+}
+
 bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
-    std::string frame = buildFrame(type, ext, payload);
-    if (frame.empty() || sock_ < 0) {
+    if (payload.size() > kFrameLimit - kFrameHeader) {
+        return writeFrame(0);
+    }
+    writeHeader(frame_, type, ext, payload.size());
+    std::memcpy(frame_ + kFrameHeader, payload.data(), payload.size());
+    return writeFrame(kFrameHeader + payload.size());
+}
+
+bool MsgSender::writeFrame(size_t size) {
+    if (size == 0 || sock_ < 0) {
         logLine(name_, "%s:sock send error", "SendMsg");
         closeSocket();
         return false;
@@ -175,9 +199,9 @@ bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
     // ConSvr left the whole time-out on the socket, which is this step's deadline for its first call;
     // only the calls after a partial write need it shortened.
     bool first = true;
-    while (sent < frame.size() && (first || boundNextCall(sock_, SO_SNDTIMEO, deadline))) {
+    while (sent < size && (first || boundNextCall(sock_, SO_SNDTIMEO, deadline))) {
         first = false;
-        ssize_t wrote = send(sock_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        ssize_t wrote = send(sock_, frame_ + sent, size - sent, MSG_NOSIGNAL);
         if (wrote > 0) {
             sent += static_cast<size_t>(wrote);
             continue;
@@ -187,7 +211,7 @@ bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
         }
         break;
     }
-    if (sent < frame.size()) {
+    if (sent < size) {
         logLine(name_, "%s:sock send error", "SendMsg");
         closeSocket();
         return false;

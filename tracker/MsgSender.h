@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace google::protobuf {
+class MessageLite;
+}
+
 namespace orlis {
 
 // The frame buffer's size: the payload may take at most this minus the 7 header bytes.
@@ -26,13 +30,18 @@ class MsgSender {
     MsgSender& operator=(const MsgSender&) = delete;
 
     bool ConSvr();
-    // The serialized payload framed and written whole; false (socket closed) on error or deadline.
+    // The message serialized into the frame buffer behind its header and the frame written whole; false
+    // (socket closed) when it does not fit, on error or deadline.
+    bool SendMsg(uint8_t type, int ext, const google::protobuf::MessageLite& message);
+    // The same with a payload serialized before.
     bool SendMsg(uint8_t type, int ext, const std::string& payload);
     // The first reply byte as a signed number, or -1 when nothing could be read; always closes.
     int RcvRsp();
 
   private:
     void closeSocket();
+    // Writes the first `size` bytes of frame_.
+    bool writeFrame(size_t size);
 
     std::string name_ = "MsgSender";
     std::string host_;
@@ -41,6 +50,8 @@ class MsgSender {
     uint32_t address_ = 0;
     int sock_ = -1;
     int timeoutMs_ = 10000;
+    // The one buffer a frame is assembled in; only the part a frame takes is ever written.
+    char frame_[kFrameLimit];
 };
 
 }  // namespace orlis

@@ -58,7 +58,9 @@ struct LogTargets {
 
 LogTargets logTargets() {
     LogTargets targets;
-    targets.console = std::getenv("PALVUE_LOG") != nullptr;
+    // Read once: the switch is the process's, and the environment is walked anew by every look-up.
+    static const bool console = std::getenv("PALVUE_LOG") != nullptr;
+    targets.console = console;
     if (globals().hasLogSink) {
         std::lock_guard<std::mutex> lock(globals().mutex);
         targets.sink = globals().logSink;

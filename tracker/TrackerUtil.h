@@ -21,7 +21,8 @@ void makeDirs(const std::string& path, unsigned mode);
 // The sandbox's Documents folder, without a trailing slash.
 std::string documentsPath();
 
-// One log line, "[tag] text", to the console when PALVUE_LOG is set and to the sink a test installed.
+// One log line, "[tag] text", to the console when PALVUE_LOG was set at the first line, and to the sink a
+// test installed.
 void logLine(const std::string& tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same line without a tag.
 void logText(const char* format, ...) __attribute__((format(printf, 1, 2)));

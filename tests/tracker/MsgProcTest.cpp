@@ -302,6 +302,22 @@ TEST_F(MsgProcTest, UnacknowledgedMessageIsRetriedTwiceThenDropped) {
     EXPECT_EQ(collector_->frameCount(), 3u);
 }
 
+// A processor that goes away with messages queued ends the attempt in hand and sends none of the others.
+TEST_F(MsgProcTest, ProcessorGoingAwayLeavesTheRestOfTheQueue) {
+    // Long enough that the processor is gone before the attempt in hand ends.
+    setenv("PALVUE_TRACKER_IO_TIMEOUT_MS", "1000", 1);
+    collector_->setMode(Collector::Mode::Silent);
+    collector_->start();
+    {
+        orlis::MsgProc proc([this] { return nwStatus_.load(); });
+        for (int n = 0; n < 20; ++n) {
+            proc.putInQueue(numberedEvent(n));
+        }
+        ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->connections() == 1; }));
+    }
+    EXPECT_EQ(collector_->connections(), 1);
+}
+
 // A collector that accepts and never reads: whatever the app reports, what the tracker holds in memory
 // stays bounded; the rest waits in the bounded store.
 TEST_F(MsgProcTest, CollectorThatNeverReadsDoesNotGrowMemory) {

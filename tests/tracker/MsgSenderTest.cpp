@@ -80,6 +80,44 @@ TEST_F(HostileCollectorTest, OversizedMessageIsRefusedUnchangedWithoutWritingAFr
     EXPECT_EQ(holder.request().props_size(), 1) << "no send time was added";
 }
 
+// A holder is checked as it is queued; one changed after that is checked again, exactly, once connected,
+// and kept unchanged without a frame.
+TEST_F(HostileCollectorTest, AMessageThatOutgrewTheFrameAfterItWasQueuedIsStillKept) {
+    collector_->start();
+    orlis::EventMsg holder(smallEvent("e"), 2, 1);
+    holder.prepareToSend();
+    auto* prop = holder.request().add_props();
+    prop->set_key("blob");
+    prop->set_value(std::string(25000, 'b'));
+    EXPECT_EQ(holder.sendToServer(), orlis::kTooLarge);
+    EXPECT_EQ(collector_->frameCount(), 0u);
+    EXPECT_EQ(holder.request().props_size(), 1) << "no send time was left behind";
+}
+
+// The frame's payload is the holder's message as the attempt left it, send time included, whether the
+// holder was checked as it was queued or not.
+TEST_F(HostileCollectorTest, TheFrameCarriesTheMessageWithItsSendTime) {
+    collector_->setMode(Collector::Mode::Nack);
+    collector_->start();
+    for (bool queued : {false, true}) {
+        msg::EventRequest event = smallEvent(queued ? "queued" : "direct");
+        auto* prop = event.add_props();
+        prop->set_key("page");
+        prop->set_value(std::string(300, 'p'));
+        orlis::EventMsg holder(event, 300, 1);
+        if (queued) {
+            holder.prepareToSend();
+        }
+        EXPECT_EQ(holder.sendToServer(), orlis::kNotAcknowledged);
+        auto frames = collector_->frames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().type, 5);
+        EXPECT_EQ(frames.back().ext, 44);
+        EXPECT_EQ(frames.back().payload, holder.request().SerializeAsString()) << queued;
+        EXPECT_EQ(holder.request().props(1).key(), "send_time");
+    }
+}
+
 TEST_F(HostileCollectorTest, AnAddressAndANameOfTheCollectorBothReachIt) {
     collector_->start();
     for (const char* host : {"127.0.0.1", "localhost"}) {
