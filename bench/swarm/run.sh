@@ -5,8 +5,8 @@
 # link is delayed, jittered and lossy, and slow on the way up (2 Mbit/s on the default profile, 1 on the
 # harsh one); one run per profile, each followed or preceded (taking turns) by the same audience with
 # peers off. Prints, per peer kind and content, the bytes from the CDN and from peers, the CDN bytes saved
-# against the run with peers off, the bytes the readers played and each engine's received over played,
-# stalls, start-up times, memory, CPU and peer connections, and the load.
+# against the run with peers off, the bytes the readers played and each engine's received (second copies
+# too) over played, stalls, start-up times, memory, CPU and peer connections, and the load.
 # Everything it makes (namespaces, processes, files) goes when it ends, also when interrupted.
 # Settings: ENGINES, PROFILES ("default harsh"), JOIN (s, 60), PLAY (s, 120), CHURN (0.2), CUT (s, 30),
 # RATE (CDN KiB/s per connection, 512), MAX_PEERS (the selector's peer limit, 8), CONTENT (vod, live or

@@ -55,9 +55,10 @@ void printProbeShare(const testing_support::SwarmReport& report, const std::file
         }
         std::printf(
             "%-9s %-4s  start-up fetches %4d x %6.1f K = %6.1f M, engines' CDN %8.1f M, offload "
-            "%5.1f%%%s%s\n",
+            "%5.1f%%%s, second copies %5.1f M%s\n",
             group.protocol.c_str(), group.content.c_str(), group.engines, each / 1024.0, probe / 1048576.0,
             engines / 1048576.0, received > 0 ? 100.0 * (1.0 - engines / received) : 0.0, saved.c_str(),
+            static_cast<double>(group.duplicateBytes) / 1048576.0,
             group.content == "vod" ? "" : " (a mean segment)");
     }
 }

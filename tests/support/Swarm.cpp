@@ -125,6 +125,8 @@ struct Slot {
     int replaced = 0;
     long long bytesToReaders = 0;
     long long receivedBytes = 0;
+    // Copies of pieces the engine held already when they came: received, and never played.
+    long long duplicateBytes = 0;
     long long peerBytes = 0;
     int stalls = 0;
     double stalledSeconds = 0;
@@ -600,8 +602,11 @@ void SwarmRun::runSlot(Slot& slot) {
     // Peers off: the engine's own start values turn off every peer kind, as an app without peers would.
     const std::string disabled = options_.peers ? "&disable_" + other + "=1&disable_webrtc=1"
                                                 : "&disable_websocket=1&disable_rtmfp=1&disable_webrtc=1";
+    // Without traffic reports the engine's traffic counters (the copies it threw away among them) hold
+    // the whole play rather than the last minute's; here the reports had nobody to go to.
     const std::string params = std::string("&log_level=") + (levelIsNumber ? levelText : "2") +
-                               "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ + disabled;
+                               "&gslb_host=" + servicesHost_ + "&selector_host=" + servicesHost_ + disabled +
+                               "&traffic_report=0";
     double killAt = slot.churned ? slot.killAt : 1e18;
     for (int incarnation = 0;; ++incarnation) {
         const fs::path folder =
@@ -618,6 +623,10 @@ void SwarmRun::runSlot(Slot& slot) {
             !state["channels"].empty()) {
             const auto& stats = state["channels"][0].value("statData", nlohmann::json::object());
             slot.receivedBytes += numberAt(stats, "totalReceiveBytes");
+            // The statistics count a piece once, when it is stored; a second copy is only in the traffic.
+            const auto& traffic = state["channels"][0].value("reportTraffic", nlohmann::json::object());
+            slot.duplicateBytes +=
+                numberAt(traffic, "discardedFromP2P") + numberAt(traffic, "discardedFromCdn");
             if (stats.contains("protocols") && stats["protocols"].is_array() &&
                 stats["protocols"].size() > static_cast<size_t>(group.protocolIndex))
                 slot.peerBytes += numberAt(stats["protocols"][static_cast<size_t>(group.protocolIndex)],
@@ -772,8 +781,8 @@ SwarmReport SwarmRun::run() {
                 continue;
             figures.engines += 1;
             if (slot.bytesToReaders > 0) {
-                const double waste =
-                    static_cast<double>(slot.receivedBytes) / static_cast<double>(slot.bytesToReaders);
+                const double waste = static_cast<double>(slot.receivedBytes + slot.duplicateBytes) /
+                                     static_cast<double>(slot.bytesToReaders);
                 wasteSum += waste;
                 wasteCount += 1;
                 figures.wasteMax = std::max(figures.wasteMax, waste);
@@ -782,6 +791,7 @@ SwarmReport SwarmRun::run() {
             figures.bytesToReaders += slot.bytesToReaders;
             figures.peerBytes += slot.peerBytes;
             figures.receivedBytes += slot.receivedBytes;
+            figures.duplicateBytes += slot.duplicateBytes;
             figures.stalls += slot.stalls;
             figures.stalledSeconds += slot.stalledSeconds;
             figures.stallNotes.insert(figures.stallNotes.end(), slot.stallNotes.begin(),

@@ -68,7 +68,10 @@ struct SwarmGroupFigures {
     long long receivedBytes = 0;
     long long peerBytes = 0;
     long long cdnBytes = 0;
-    // Per engine host, what its engines received over what its reader played: mean and worst.
+    // What came again of pieces already held, from peers or the CDN.
+    long long duplicateBytes = 0;
+    // Per engine host, what its engines received (second copies too) over what its reader played: mean
+    // and worst.
     double wasteMean = 0;
     double wasteMax = 0;
     int stalls = 0;
