@@ -166,6 +166,17 @@ class VodChannelTest : public channel_testing::ChannelFixture<logic::vod::Channe
         channel->onProtocolSessionMessage(peer, ranges);
     }
 
+    // A peer session open on the channel that holds pieces 1 to 12 of the segments, with nothing asked of
+    // it yet.
+    std::shared_ptr<channel_testing::RecordingSession> announcingPeer(channel_testing::FakeManager& manager,
+                                                                      const char* name) {
+        auto peer = std::make_shared<channel_testing::RecordingSession>(&manager, name);
+        channel->onProtocolSessionOpen(peer);
+        announcePieces(peer, 12);
+        peer->sent.clear();
+        return peer;
+    }
+
     // Reads every segment whole through the channel, waiting for each to arrive.
     std::vector<std::string> readAll(size_t count) {
         std::vector<std::string> all(count);
@@ -1288,10 +1299,7 @@ TEST_F(VodChannelTest, APieceAPeerIsSendingIsNotAskedOfTheCdnUntilThePeerIsOverd
             return;
         auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                           protocol::base::kProtocolRtmfp);
-        auto peer = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
-        channel->onProtocolSessionOpen(peer);
-        announcePieces(peer, 12);
-        peer->sent.clear();
+        auto peer = announcingPeer(*peerManager, "peer-1");
         channel->onPlayerSegment(true, 0);
         // No CDN node yet: the peer gets the one piece the urgent segment allows in flight.
         channel->schedule(false);
@@ -1319,13 +1327,8 @@ TEST_F(VodChannelTest, APieceHandedFromPeerToPeerIsTheCdnsOnceTheFirstPeerIsOver
         return;
     auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                       protocol::base::kProtocolRtmfp);
-    auto first = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
-    auto second = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-2");
-    for (const auto& peer : {first, second}) {
-        channel->onProtocolSessionOpen(peer);
-        announcePieces(peer, 12);
-        peer->sent.clear();
-    }
+    auto first = announcingPeer(*peerManager, "peer-1");
+    auto second = announcingPeer(*peerManager, "peer-2");
     channel->onPlayerSegment(true, 0);
     channel->schedule(false);
     ASSERT_EQ(piecesAskedOf(*first), (std::vector<int64_t>{1}));
@@ -1354,13 +1357,8 @@ TEST_F(VodChannelTest, ASilentPeersOverdueRequestLeavesItsPlaceToTheNextPeer) {
     ASSERT_EQ(channel->context().p2pMaxUrgentRequestPieces, 1);
     auto peerManager = std::make_shared<channel_testing::FakeManager>(io, channel.get(), clock,
                                                                       protocol::base::kProtocolRtmfp);
-    auto silent = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-1");
-    auto next = std::make_shared<channel_testing::RecordingSession>(peerManager.get(), "peer-2");
-    for (const auto& peer : {silent, next}) {
-        channel->onProtocolSessionOpen(peer);
-        announcePieces(peer, 12);
-        peer->sent.clear();
-    }
+    auto silent = announcingPeer(*peerManager, "peer-1");
+    auto next = announcingPeer(*peerManager, "peer-2");
     channel->onPlayerSegment(true, 0);
     channel->schedule(false);
     ASSERT_EQ(piecesAskedOf(*silent), (std::vector<int64_t>{1}));
