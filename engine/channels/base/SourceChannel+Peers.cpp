@@ -337,9 +337,10 @@ void SourceChannel::spareStableFetches(const std::vector<protocol::base::Message
             takeBack(*peer, peer->session->withdrawPieces(arrived));
 }
 
-int32_t SourceChannel::withdrawOutsideStableWindow() {
+int32_t SourceChannel::withdrawOutsideStableWindow(bool markWindow) {
     const auto& segments = metaData_->segments;
-    markUrgentWindow(kind != Live);
+    if (markWindow)
+        markUrgentWindow(kind != Live);
     const int64_t window = stableWindow();
     if (window < 0 || urgentIndex < 0 || urgentIndex >= static_cast<int64_t>(segments.size()))
         return 0;

@@ -194,8 +194,9 @@ class SourceChannel : public Channel,
     void releasePeerPieces(int64_t serial);
     // Takes back from the stable peers the requests for segments outside the stable window (behind the
     // urgent segment or past the window) that have not gone out yet; their pieces are free again for
-    // any peer. Returns the pieces taken back.
-    int32_t withdrawOutsideStableWindow();
+    // any peer. Returns the pieces taken back. A schedule pass that has marked the urgent window itself
+    // passes `markWindow` false, so that its own urgent segment stands.
+    int32_t withdrawOutsideStableWindow(bool markWindow = true);
     // Settles the requests `peer`'s session gave back: no longer pending there, free for any peer.
     // Returns their number.
     int32_t takeBack(Peer& peer, const std::vector<protocol::base::MessageRequest>& withdrawn);

@@ -587,6 +587,15 @@ int32_t Channel::scheduleStablePeer(int64_t urgent) {
     const int64_t at = now();
     const int64_t window = stableWindow();
     auto peer = firstIdleStablePeer();
+    // The CDN node works through its queue one range at a time, each paying a round trip: pre-fetches
+    // of newer segments queued there would keep the player's segment waiting behind them. While the
+    // urgent pieces are incomplete those not yet gone out are taken back, so that the urgent request goes
+    // next; the random pass asks for them again once the urgent segments are in. A range already on its
+    // way is left to finish.
+    if (!peer && urgentIncompleteCount > 0 && withdrawOutsideStableWindow(false) > 0) {
+        liveRandomFetchIndex = std::min(liveRandomFetchIndex, urgentSegmentId);
+        peer = firstIdleStablePeer();
+    }
     const int64_t urgentSize = context_->p2pUrgentSize;
     int32_t requested = 0;
     bool inFlight = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -300,6 +301,72 @@ TEST_F(LiveChannelTest, ThePlayersFirstRequestTakesBackTheQueuedSegmentsBehindIt
     EXPECT_EQ(log.front(), 0);
     for (size_t i = 1; i < log.size(); ++i)
         EXPECT_GE(log[i], kPlayerStart) << "segment " << log[i] << " behind the player was fetched";
+}
+
+// The one CDN node fetches a range at a time: pre-fetches of newer segments queued there while the
+// player's segment is incomplete are taken back, so that the player's segment goes next; once the urgent
+// segments are in, the random pass asks for the taken-back pieces again.
+TEST_F(LiveChannelTest, AnIncompleteUrgentSegmentIsNotQueuedBehindPrefetchesOfNewerOnes) {
+    HeldLiveCdn cdn(12);
+    channel = make(cdn.url());
+    // A stable window of two segments, so that the first pass queues only the oldest two.
+    channel->context().p2pUrgentSize = 2;
+    ASSERT_TRUE(channel->open());
+    ASSERT_TRUE(
+        runUntil([&] { return channel->answered && !channel->stablePeers.empty() && !cdn.log().empty(); }));
+    ASSERT_EQ(channel->answerCode, 200) << channel->answerReason;
+    auto node = channel->stablePeers.front();
+
+    // The player starts at a segment nobody asked for yet; the node is still busy with the oldest.
+    constexpr int64_t kPlayerStart = 5;
+    EXPECT_TRUE(read(kPlayerStart, kPlayerStart).data.empty());
+    ASSERT_EQ(channel->urgentSegmentId, kPlayerStart);
+    ASSERT_GT(node->pendingRequestCount, 0);
+    // Pre-fetches of newer segments queued at the node behind the oldest, as the random pass sends them.
+    const std::vector<int64_t> far = {9, 10, 11};
+    const int64_t at = channel->now();
+    for (const int64_t id : far) {
+        auto* segment = channel->metaData().findSegment(id);
+        ASSERT_NE(segment, nullptr) << id;
+        protocol::base::Message message;
+        for (auto& piece : segment->pieces) {
+            piece.receiveByStable = true;
+            piece.receiveStartTime = at;
+            message.requests.push_back(logic::base::SourceChannel::pieceRequest(1, *segment, piece));
+        }
+        channel->sendStableRequests(at, node, id, message);
+    }
+    channel->liveRandomFetchIndex = far.back();
+    channel->schedule(false);
+
+    cdn.release();
+    ASSERT_TRUE(runUntil([&] {
+        const auto* segment = channel->metaData().findSegment(kPlayerStart);
+        return segment != nullptr && segment->completedTime > 0;
+    }));
+    auto log = cdn.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], 0);
+    EXPECT_EQ(log[1], kPlayerStart) << "the player's segment waited behind segment " << log[1];
+
+    // With the urgent segments in and the node idle, the random pass asks for the pieces again.
+    ASSERT_TRUE(runUntil([&] {
+        channel->countUrgentIncomplete();
+        return channel->urgentIncompleteCount == 0 && node->pendingRequestCount == 0;
+    }));
+    channel->context().p2pFetchRate = 1.0;
+    // The pass sends a segment to the one node at a time; it goes on whenever the node is idle again.
+    ASSERT_TRUE(runUntil([&] {
+        if (node->pendingRequestCount == 0)
+            channel->randomFetch(channel->urgentIndex);
+        return std::all_of(far.begin(), far.end(), [&](int64_t id) {
+            const auto* segment = channel->metaData().findSegment(id);
+            return segment != nullptr && segment->completedTime > 0;
+        });
+    }));
+    log = cdn.log();
+    for (const int64_t id : far)
+        EXPECT_EQ(std::count(log.begin(), log.end(), id), 1) << "segment " << id;
 }
 
 TEST_F(LiveChannelTest, AChangedProgrammeWaitsForTheOldOneToPlayOut) {
