@@ -86,6 +86,22 @@ MsgBase* rebuilt(const std::string& bytes, int ext, int pri) {
     }
 }
 
+// What an attempt does with a message that is incomplete or would not fit the frame with its send
+// time (the size of an incomplete one is not counted, 0): dropped or kept, said in the log; kSent when it
+// may go.
+int refusal(const std::string& name, bool complete, size_t size) {
+    if (size > kFrameLimit - kFrameHeader) {
+        logLine(name, "%s:message of %zu bytes with its send time exceeds the frame, kept", "sendToServer",
+                size);
+        return kTooLarge;
+    }
+    if (!complete) {
+        logLine(name, "%s:message incomplete, dropped", "sendToServer");
+        return kIncomplete;
+    }
+    return kSent;
+}
+
 }  // namespace
 
 template <class Request>
@@ -110,15 +126,9 @@ int RequestMsg<Request>::sendToServer() {
     }
     // This attempt changes the message unless it ends before sending.
     checkedAhead_ = false;
-    if (!complete) {
-        logLine(name_, "%s:message incomplete, dropped", "sendToServer");
-        return kIncomplete;
-    }
     // A message that would not fit, or whose collector cannot be reached, is left as it was.
-    if (size > kFrameLimit - kFrameHeader) {
-        logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept", "sendToServer",
-                size);
-        return kTooLarge;
+    if (int refused = refusal(name_, complete, size); refused != kSent) {
+        return refused;
     }
     MsgSender sender;
     if (!sender.ConSvr()) {
@@ -128,18 +138,10 @@ int RequestMsg<Request>::sendToServer() {
     // still being woken to take the connection: before the connect, this work would add to the wait for
     // every message.
     addProperty(request_.mutable_props(), "send_time", std::to_string(nowMs()));
-    size = request_.ByteSizeLong();
-    bool fits = size <= kFrameLimit - kFrameHeader;
-    if (!fits || !request_.IsInitialized()) {
-        // Only a message changed after it was checked ahead gets here; the connection closes unused.
+    // Only a message changed after it was checked ahead is refused here; the connection closes unused.
+    if (int refused = refusal(name_, request_.IsInitialized(), request_.ByteSizeLong()); refused != kSent) {
         request_.mutable_props()->RemoveLast();
-        if (!fits) {
-            logLine(name_, "%s:message of %zu bytes with its send time exceeds the frame, kept",
-                    "sendToServer", size);
-            return kTooLarge;
-        }
-        logLine(name_, "%s:message incomplete, dropped", "sendToServer");
-        return kIncomplete;
+        return refused;
     }
     if (!sender.SendMsg(frameType(typeIndex_), ext, request_)) {
         return kNotSent;

@@ -179,15 +179,6 @@ bool MsgSender::SendMsg(uint8_t type, int ext, const google::protobuf::MessageLi
     return writeFrame(kFrameHeader + size);
 }
 
-bool MsgSender::SendMsg(uint8_t type, int ext, const std::string& payload) {
-    if (payload.size() > kFrameLimit - kFrameHeader) {
-        return writeFrame(0);
-    }
-    writeHeader(frame_, type, ext, payload.size());
-    std::memcpy(frame_ + kFrameHeader, payload.data(), payload.size());
-    return writeFrame(kFrameHeader + payload.size());
-}
-
 bool MsgSender::writeFrame(size_t size) {
     if (size == 0 || sock_ < 0) {
         logLine(name_, "%s:sock send error", "SendMsg");

@@ -33,8 +33,6 @@ class MsgSender {
     // The message serialized into the frame buffer behind its header and the frame written whole; false
     // (socket closed) when it does not fit, on error or deadline.
     bool SendMsg(uint8_t type, int ext, const google::protobuf::MessageLite& message);
-    // The same with a payload serialized before.
-    bool SendMsg(uint8_t type, int ext, const std::string& payload);
     // The first reply byte as a signed number, or -1 when nothing could be read; always closes.
     int RcvRsp();
 

@@ -124,7 +124,7 @@ TEST_F(HostileCollectorTest, AnAddressAndANameOfTheCollectorBothReachIt) {
         setenv("PALVUE_TRACKER_HOST", host, 1);
         orlis::MsgSender sender;
         ASSERT_TRUE(sender.ConSvr()) << host;
-        ASSERT_TRUE(sender.SendMsg(5, 2, "payload")) << host;
+        ASSERT_TRUE(sender.SendMsg(5, 2, smallEvent(host))) << host;
         EXPECT_EQ(sender.RcvRsp(), 0) << host;
     }
     EXPECT_EQ(collector_->frameCount(), 2u);
