@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include "tests/support/TestSupport.h"
@@ -14,12 +15,16 @@
 namespace channel_testing {
 
 // Binds `server` to an ephemeral port of 127.0.0.1, serves it on `thread` and waits until it runs;
-// the port.
+// the port. Throws when the server does not start, which a test reports as its failure and a benchmark
+// as its end: the header serves both, so it cannot lean on gtest's assertions.
 inline int serveOnLoopback(httplib::Server& server, std::thread& thread) {
     const int port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([&server] { server.listen_after_bind(); });
-    EXPECT_TRUE(testing_support::pollUntil([&server] { return server.is_running(); }))
-        << "the loopback server on port " << port << " did not start";
+    if (!testing_support::pollUntil([&server] { return server.is_running(); })) {
+        server.stop();
+        thread.join();
+        throw std::runtime_error("the loopback server on port " + std::to_string(port) + " did not start");
+    }
     return port;
 }
 
