@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/API/BaseCommand.h"
 #include "App/API/Models/OrderItem.h"
 #include "App/GlobalSingleton.h"
 #include "App/QVRevealViewController.h"
@@ -10,6 +11,7 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -40,6 +42,10 @@ void startLiveWorld(std::shared_ptr<UIWindow>& window, std::shared_ptr<UINavigat
 }
 
 void endLiveWorld(std::shared_ptr<UIWindow>& window) {
+    // A screen hears every command of its kind, not only its own: a load still on its way when a test ends
+    // would land on the next test's page of the same kind, so it ends here.
+    BaseCommand::operationQueue()->waitUntilAllOperationsAreFinished();
+    RunLoop::main().runUntilIdle();
     QVMessageHUD::shared().hideMessage();
     QVOrderController::resetShared();
     QVOrderController::setClock(nullptr);
