@@ -44,8 +44,9 @@ VoiceClock::time_point deadlineAfter(double seconds) {
            std::chrono::duration_cast<VoiceClock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// Rounded up: poll's whole milliseconds would otherwise end a wait just before its deadline.
 int millisecondsLeft(VoiceClock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - VoiceClock::now()).count();
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - VoiceClock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60 * 60 * 1000));
 }
 
@@ -86,7 +87,7 @@ struct QVVoiceSocket::Exchange {
             pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
             int timeout = millisecondsLeft(deadline);
             int ready = ::poll(fds, wake[0] >= 0 ? 2 : 1, timeout);
-            if (ready < 0 && errno == EINTR) {
+            if ((ready < 0 && errno == EINTR) || (ready == 0 && VoiceClock::now() < deadline)) {
                 continue;
             }
             if (ready <= 0 || (fds[1].revents & POLLIN) != 0) {
