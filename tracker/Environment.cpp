@@ -36,6 +36,9 @@ void Environment::collect(int nwStatus) {
     logText("Start to initialize env");
     auto defaults = UserDefaults::standardUserDefaults();
     int64_t booted = bootTimeMs();
+    if (booted != 0) {
+        logText("boot up time:%lld", static_cast<long long>(booted));
+    }
     int64_t stored = defaults->int64ForKey("bootuptime");
     if (booted - stored > 3000) {
         defaults->setInt64(booted, "bootuptime");

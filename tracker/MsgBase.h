@@ -12,7 +12,8 @@ enum SendResult {
     kNotSent = 2,
     kNotAcknowledged = 3,
     // The frame with this attempt's "send_time" would not fit: nothing was sent and the message is as it
-    // was; it is kept in the store, and the stored messages after it go on.
+    // was; it is kept in the store, set aside so that no later pass tries it again, and the stored messages
+    // after it go on.
     kTooLarge = 4,
     // A required field is missing: it can never be serialized, so it is neither stored nor retried.
     kIncomplete = 5,

@@ -1,5 +1,6 @@
 #include "tracker/MsgProc.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -340,7 +341,17 @@ bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext, bool& empty) {
         std::lock_guard<std::mutex> lock(mlockfile_);
         files = UnsentStore::list(typeIndex, pri, ext);
     }
+    // A file no attempt can ever send is not read again, and a folder of only such files counts as empty.
+    files.erase(
+        std::remove_if(files.begin(), files.end(), [](const StoredFile& file) { return file.tooLarge; }),
+        files.end());
     empty = empty && files.empty();
+    auto keepAside = [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(mlockfile_);
+        std::string aside = UnsentStore::setAside(path);
+        logLine("MsgProc2", "%s:too large for a frame, kept aside:%s", "sndCachedfiles",
+                aside.empty() ? path.c_str() : aside.c_str());
+    };
     for (const auto& file : files) {
         int status = nwStatus_();
         if (!gateOpen(pri, status)) {
@@ -351,6 +362,7 @@ bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext, bool& empty) {
         logLine("MsgProc2", "sndCachedfiles:%s", file.path.c_str());
         std::string bytes;
         bool readable = false;
+        bool fits = true;
         {
             std::lock_guard<std::mutex> lock(mlockfile_);
             std::error_code error;
@@ -358,11 +370,16 @@ bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext, bool& empty) {
             if (error) {
                 continue;  // Gone since the listing (pruned): nothing to send.
             }
-            if (size <= kLargestStoredFile) {
+            fits = size <= kLargestStoredFile;
+            if (fits) {
                 std::ifstream in(file.path, std::ios::binary);
                 bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
                 readable = static_cast<bool>(in) || in.eof();
             }
+        }
+        if (!fits) {
+            keepAside(file.path);
+            continue;
         }
         std::unique_ptr<MsgBase> msg(readable ? holderFromStored(typeIndex, bytes, ext, pri) : nullptr);
         std::error_code error;
@@ -397,7 +414,8 @@ bool MsgProc::sndCachedfiles(int typeIndex, int pri, int ext, bool& empty) {
                 removeFile();
                 break;
             case kTooLarge:
-                // The file stays as it is; the next one goes on.
+                // Every attempt only adds a send time: the file stays, set aside, and the next one goes on.
+                keepAside(file.path);
                 break;
             default:
                 removeFile();

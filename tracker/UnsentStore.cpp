@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/foundation/Sandbox.h"
 #include "tracker/TrackerUtil.h"
@@ -16,9 +17,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTempPrefix = ".part-";
+// Ends the name of a file set aside as too large for a frame.
+constexpr std::string_view kAsideSuffix = ".large";
+
+bool setAsideName(const std::string& name) {
+    return name.size() > kAsideSuffix.size() &&
+           name.compare(name.size() - kAsideSuffix.size(), kAsideSuffix.size(), kAsideSuffix) == 0;
+}
 
 // The time stamp a stored name begins with, or -1 when the name is not one of ours.
-int64_t stampOf(const std::string& name) {
+int64_t stampOf(std::string name) {
+    if (setAsideName(name)) {
+        name.resize(name.size() - kAsideSuffix.size());
+    }
     if (name.empty() || name.size() > 40) {
         return -1;
     }
@@ -127,6 +138,16 @@ std::string UnsentStore::write(int typeIndex, int pri, int ext, const std::strin
     return path;
 }
 
+std::string UnsentStore::setAside(const std::string& path) {
+    if (setAsideName(fs::path(path).filename().string())) {
+        return path;
+    }
+    std::string aside = path + std::string(kAsideSuffix);
+    std::error_code error;
+    fs::rename(path, aside, error);
+    return error ? std::string() : aside;
+}
+
 std::vector<StoredFile> UnsentStore::list(int typeIndex, int pri, int ext) {
     std::vector<StoredFile> files;
     std::error_code error;
@@ -147,6 +168,7 @@ std::vector<StoredFile> UnsentStore::list(int typeIndex, int pri, int ext) {
         file.pri = pri;
         file.ext = ext;
         file.stamp = stampOf(name);
+        file.tooLarge = setAsideName(name);
         std::error_code sizeError;
         auto size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
         file.bytes = sizeError ? 0 : static_cast<int64_t>(size);

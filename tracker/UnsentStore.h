@@ -16,6 +16,9 @@ struct StoredFile {
     int ext = 0;
     int64_t stamp = 0;
     int64_t bytes = 0;
+    // Set aside: too large for a frame, so no attempt can ever send it. It stays in the store and counts
+    // to its bounds, but the resend pass no longer reads it.
+    bool tooLarge = false;
 };
 
 class UnsentStore {
@@ -30,6 +33,9 @@ class UnsentStore {
 
     // Writes the bytes under a fresh name in the folder; the path written, or "" on failure.
     static std::string write(int typeIndex, int pri, int ext, const std::string& bytes);
+    // Marks a stored file as too large for a frame (see StoredFile::tooLarge); its path afterwards, or ""
+    // when it could not be renamed.
+    static std::string setAside(const std::string& path);
     // The files of one folder, oldest first; files still being written are left out.
     static std::vector<StoredFile> list(int typeIndex, int pri, int ext);
     // Every stored file, oldest first.

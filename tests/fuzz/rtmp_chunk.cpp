@@ -2,6 +2,8 @@
 // change how later chunks are read (Set Chunk Size, Abort Message) taken over as the client does.
 // Input: one byte, the size of each read (0: everything at once), then the received bytes.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,13 +40,16 @@ class FuzzReceiver : public ChunkDecoder::Receiver {
 }  // namespace
 
 PALVUE_FUZZ_TARGET(rtmp_chunk) {
+    // However the bytes are cut, one input costs the client a bounded moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     fuzz::FuzzInput input(data, size);
     const size_t step = input.byte();
     const auto bytes = input.rest();
     FuzzReceiver receiver;
     ChunkDecoder decoder(receiver);
     receiver.decoder = &decoder;
-    // Received bytes are kept until consumed, as the source keeps them in its receive buffer.
+    // Received bytes are kept until consumed, as the source keeps them in its receive buffer, which it
+    // sizes for what the decoder awaits before that arrives: the replay's allocation limit holds it.
     std::vector<uint8_t> buffer;
     size_t consumed = 0;
     size_t offered = 0;
@@ -54,9 +59,10 @@ PALVUE_FUZZ_TARGET(rtmp_chunk) {
             buffer.insert(buffer.end(), bytes.begin() + offered, bytes.begin() + offered + read);
             offered += read;
             consumed += decoder.decode(buffer.data() + consumed, buffer.size() - consumed);
-            // A read never waits for more than a whole message with a header per byte.
-            if (decoder.need > 4 * static_cast<size_t>(protocol::cdn::rtmp::kMaxMessageLength) + 3)
-                __builtin_trap();
+            buffer.reserve(buffer.size() + decoder.need);
+            fuzz::require(decoder.need <= protocol::cdn::rtmp::kMaxReadAhead,
+                          "a read asks for a bounded amount");
+            fuzz::require(std::chrono::steady_clock::now() < deadline, "an input is decoded within 2 s");
         }
     } catch (const protocol::cdn::rtmp::RTMPCodecFail&) {
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/DeviceInfo.h"
 #include "platform/security/SecureStore.h"
 #include "tests/tracker/TrackerFixture.h"
@@ -130,6 +131,41 @@ TEST_F(EnvironmentTest, TheCollectorTakesTheBatteryAndTheIdentifierFromTheDevice
     EXPECT_EQ(fresh.size(), 32u);
     EXPECT_NE(fresh, plain);
     EXPECT_EQ(orlis::deviceIdentifier(), fresh);
+}
+
+// Whether this start is the first since the device booted, from the boot time the last first start
+// stored: within 3000 ms of it (or before it) is the same boot, whose stored time the start id keeps.
+TEST_F(EnvironmentTest, OnlyTheFirstStartAfterABootCountsAsOne) {
+    auto defaults = UserDefaults::standardUserDefaults();
+    orlis::Environment first;
+    first.collect(1);
+    ASSERT_GT(first.bootTime, 3001) << "the kernel's boot time";
+    const int64_t booted = first.bootTime;
+    EXPECT_TRUE(first.isFirstStart) << "nothing stored yet";
+    EXPECT_EQ(defaults->int64ForKey("bootuptime"), booted);
+    EXPECT_TRUE(logged("boot up time:" + std::to_string(booted)));
+    struct Case {
+        const char* name;
+        int64_t stored;
+        bool firstStart;
+        int64_t startTime;
+    };
+    const Case cases[] = {
+        {"the same boot", booted, false, booted},
+        {"3000 ms before it", booted - 3000, false, booted - 3000},
+        {"later than the boot", booted + 60000, false, booted + 60000},
+        {"a restart 3001 ms later", booted - 3001, true, booted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->setInt64(c.stored, "bootuptime");
+        orlis::Environment env;
+        env.collect(1);
+        EXPECT_EQ(env.isFirstStart, c.firstStart);
+        EXPECT_EQ(env.bootTime, c.startTime);
+        EXPECT_EQ(env.startId, orlis::deviceIdentifier() + "_" + std::to_string(c.startTime));
+        EXPECT_EQ(defaults->int64ForKey("bootuptime"), c.firstStart ? booted : c.stored);
+    }
 }
 
 }  // namespace

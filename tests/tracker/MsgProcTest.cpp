@@ -173,9 +173,9 @@ TEST_F(MsgProcTest, StoreKeepsItsBoundByRemovingTheOldestAndSaysSo) {
 }
 
 // What the store holds after a resend pass: stored messages of priorities and extensions 0 to 2 go out once
-// each with the extension of their folder; messages of priority 2 or of other extensions stay; damaged
-// files, leftovers and what holds no message go; the store of earlier builds under the caches folder moves
-// in, and whatever of it cannot move stays there.
+// each with the extension of their folder; messages of priority 2 or of other extensions stay, and so does
+// a file larger than a frame, kept aside unread; damaged files, leftovers and what holds no message go; the
+// store of earlier builds under the caches folder moves in, and whatever of it cannot move stays there.
 TEST_F(MsgProcTest, StoredMessagesGoOutOnceWithTheirExtOrStay) {
     std::string root = orlis::UnsentStore::root();
     std::string legacy = orlis::UnsentStore::legacyRoot();
@@ -228,6 +228,7 @@ TEST_F(MsgProcTest, StoredMessagesGoOutOnceWithTheirExtOrStay) {
     }
     std::sort(left.begin(), left.end());
     auto expected = staying;
+    expected.push_back(root + "/EventRequest/1/2/104.large");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_TRUE(fs::exists(legacy + "/EventRequest/1/1/98")) << "the message that could not move";
@@ -262,6 +263,94 @@ TEST_F(MsgProcTest, AMessageThatWouldOutgrowTheFrameIsKeptNotDropped) {
     msg::EventRequest kept;
     ASSERT_TRUE(kept.ParseFromString(testing_support::readFile(orlis::UnsentStore::all()[0].path)));
     EXPECT_EQ(kept.ByteSizeLong(), 19990u) << "kept as it was, without send times";
+}
+
+// An event whose payload, with one send time added as an attempt adds it, takes exactly `bytes`.
+msg::EventRequest eventTakingWithASendTime(size_t bytes) {
+    msg::EventRequest event = numberedRequest(9);
+    auto* blob = event.add_props();
+    blob->set_key("blob");
+    auto* sendTime = event.add_props();
+    sendTime->set_key("send_time");
+    sendTime->set_value(std::to_string(orlis::nowMs()));
+    while (event.ByteSizeLong() < bytes) {
+        event.mutable_props(0)->mutable_value()->push_back('b');
+    }
+    event.mutable_props()->RemoveLast();
+    return event;
+}
+
+// At the frame's margin (19,993 payload bytes, send time included) a message goes; one that no attempt
+// can send any more, since each attempt only adds a send time, is kept aside in the store instead of
+// being tried again on every later pass.
+TEST_F(MsgProcTest, AtTheFramesMarginAMessageGoesOrIsKeptAsideForGood) {
+    struct Case {
+        const char* name;
+        size_t withASendTime;
+        Collector::Mode mode;
+        size_t frames;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"fits with its send time", 19993, Collector::Mode::Ack, 1, false},
+        {"a byte over with its send time", 19994, Collector::Mode::Ack, 0, true},
+        {"unacknowledged, then over with a second send time", 19993, Collector::Mode::Nack, 1, true},
+    };
+    auto attemptsRefused = [this] {
+        std::lock_guard<std::mutex> lock(logLock_);
+        return std::count_if(log_.begin(), log_.end(), [](const std::string& line) {
+            return line.find("exceeds the frame") != line.npos;
+        });
+    };
+    collector_->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        collector_->setMode(c.mode);
+        const size_t framesBefore = collector_->frameCount();
+        orlis::MsgProc proc([this] { return nwStatus_.load(); });
+        proc.putInQueue(new orlis::EventMsg(eventTakingWithASendTime(c.withASendTime), 2, 1));
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            if (!proc.idle()) {
+                return false;
+            }
+            if (proc.retryCount() == 0) {
+                return true;
+            }
+            proc.procMsg();
+            return false;
+        }));
+        EXPECT_EQ(collector_->frameCount() - framesBefore, c.frames);
+        auto stored = orlis::UnsentStore::all();
+        ASSERT_EQ(stored.size(), c.kept ? 1u : 0u);
+        if (!c.kept) {
+            continue;
+        }
+        // The first pass over the store sets it aside; later passes leave it alone.
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            if (!proc.idle()) {
+                return false;
+            }
+            if (orlis::UnsentStore::all()[0].tooLarge) {
+                return true;
+            }
+            proc.procMsg();
+            return false;
+        }));
+        const auto refused = attemptsRefused();
+        for (int pass = 0; pass < 3; ++pass) {
+            proc.procMsg();
+            ASSERT_TRUE(testing_support::pollUntil([&] { return proc.idle(); }));
+        }
+        EXPECT_EQ(attemptsRefused(), refused) << "tried again";
+        EXPECT_EQ(collector_->frameCount() - framesBefore, c.frames);
+        stored = orlis::UnsentStore::all();
+        ASSERT_EQ(stored.size(), 1u);
+        msg::EventRequest kept;
+        ASSERT_TRUE(kept.ParseFromString(testing_support::readFile(stored[0].path)));
+        EXPECT_EQ(kept.props_size(), c.mode == Collector::Mode::Nack ? 2 : 1)
+            << "as the last attempt left it";
+        fs::remove(stored[0].path);
+    }
 }
 
 TEST_F(MsgProcTest, ListingTheStoreLeavesASaveInProgressAlone) {

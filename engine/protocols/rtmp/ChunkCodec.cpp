@@ -53,7 +53,9 @@ ChunkWriter::ChunkWriter(uint32_t size, uint32_t id, uint8_t chunkFormat)
 
 void ChunkWriter::encode(const OutgoingMessage& message, std::vector<uint8_t>& out, size_t position) const {
     const uint32_t length = message.length;
-    out.resize(position + length + static_cast<size_t>(length / chunkSize) * 3 + 18);
+    const bool extended = message.timestamp >= kTimestampMarker;
+    // Each further chunk repeats the extended timestamp after its basic header.
+    out.resize(position + length + static_cast<size_t>(length / chunkSize) * (extended ? 7 : 3) + 18);
     size_t at = position;
     auto put = [&](const uint8_t* bytes, size_t count) {
         if (at + count > out.size()) {
@@ -71,7 +73,6 @@ void ChunkWriter::encode(const OutgoingMessage& message, std::vector<uint8_t>& o
         put(bytes, static_cast<size_t>(count));
     };
 
-    const bool extended = message.timestamp >= kTimestampMarker;
     put(basicHeader.data(), basicHeaderLength);
     putBig(extended ? kTimestampMarker : message.timestamp, 3);
     putBig(length, 3);
@@ -294,11 +295,13 @@ size_t ChunkDecoder::decode(const uint8_t* data, size_t size) {
         if (piece < stream.chunkPayloadLength) {
             pending = static_cast<uint32_t>(stream.chunkPayloadLength - piece);
             currentChunkStreamId = reader.chunkStreamId;
-            // Exactly what the rest of the message takes: a read that waited for one byte more could wait
-            // for ever on a server that answers nothing before the client's next command.
+            // No more than the rest of the message takes: a read that waited for one byte more could wait
+            // for ever on a server that answers nothing before the client's next command. Nor more than
+            // one read-ahead: the buffer is sized by it before the bytes arrive.
             const size_t furtherChunks = (stream.remaining + static_cast<size_t>(chunkSize) - 1) / chunkSize;
-            need = pending + stream.remaining +
-                   furtherChunks * (reader.basicHeaderLength + (stream.extended ? 4 : 0));
+            need = std::min(pending + stream.remaining +
+                                furtherChunks * (reader.basicHeaderLength + (stream.extended ? 4 : 0)),
+                            kMaxReadAhead);
             break;
         }
         finishChunk(stream, keepGoing);

@@ -26,6 +26,10 @@ struct RTMPCodecFail : std::exception {
 constexpr uint32_t kMaxMessageLength = 8u << 20;
 // Bytes that all messages in assembly together may announce at once.
 constexpr uint64_t kMaxAssemblyBytes = 32u << 20;
+// The most a single read may be asked to bring: the source sizes its receive buffer by `need` before a
+// byte of it arrives, so a header alone must not be able to claim a message's worth (up to 8 bytes a
+// payload byte in chunks of one with extended timestamps).
+constexpr size_t kMaxReadAhead = 64u << 10;
 // Chunk stream ids of 64 and above that the client keeps state for.
 constexpr size_t kMaxExtraChunkStreams = 1024;
 constexpr uint32_t kLowestChunkStreamId = 2;
@@ -131,7 +135,7 @@ class ChunkDecoder {
 
     // Decodes [data, data + size); returns the bytes consumed. Throws RTMPCodecFail on a malformed
     // chunk or one that breaks the bounds above. Afterwards `need` is the bytes the next read must
-    // bring to finish the current chunk (0: unknown).
+    // bring towards the current message, at most kMaxReadAhead (0: unknown).
     size_t decode(const uint8_t* data, size_t size);
 
     // The server's Set Chunk Size: 0 (or the reserved top bit alone) is refused; sizes above the

@@ -75,6 +75,8 @@ class RTMPSource final : public std::enable_shared_from_this<RTMPSource>,
     uint16_t subStreamMask() const { return subStreamMask_; }
     bool subStreamMode() const { return subStreamMode_; }
     uint32_t chunkSize() const { return decoder_.chunkSize; }
+    // Room the receive buffer holds: unconsumed bytes plus what the read in progress may bring.
+    size_t receiveBufferSize() const { return receiveBuffer_.size(); }
 
   private:
     struct Network;

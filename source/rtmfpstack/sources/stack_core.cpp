@@ -1554,6 +1554,7 @@ class v1 final : public Core_Interface {
                     break;
                 }
                 default:
+                    refuse_unknown_chunk(type);
                     break;
             }
         }
@@ -1764,8 +1765,37 @@ class v1 final : public Core_Interface {
                     break;
                 }
                 default:
+                    refuse_unknown_chunk(type);
                     break;
             }
+        }
+    }
+
+    // A chunk of a type RFC 7016 does not define ends its packet: what follows it is not read. Chunks of
+    // the other kinds this end has no use for in such a packet (a Cookie Change among them) are passed
+    // over.
+    static void refuse_unknown_chunk(uint8_t type) {
+        switch (type) {
+            case chunk_type::ihello:
+            case chunk_type::fihello:
+            case chunk_type::rhello:
+            case chunk_type::redirect:
+            case chunk_type::iikeying:
+            case chunk_type::rikeying:
+            case chunk_type::cookie_change:
+            case chunk_type::ping:
+            case chunk_type::ping_reply:
+            case chunk_type::close_request:
+            case chunk_type::close_ack:
+            case chunk_type::userdata:
+            case chunk_type::next_userdata:
+            case chunk_type::buffer_probe:
+            case chunk_type::ack_bitmap:
+            case chunk_type::ack_ranges:
+            case chunk_type::flow_exception:
+                return;
+            default:
+                throw datagram_fail("unexpected chunk type");
         }
     }
 
@@ -1883,8 +1913,11 @@ class v1 final : public Core_Interface {
             if (type == chunk_type::userdata) {
                 parse::read_userdata(body, c);
             } else {
-                if (!havePrev)
-                    continue;
+                if (!havePrev) {
+                    // It names no flow: the rest of the packet is not read.
+                    LOG(ERROR) << "Receive a workdata_in packet with first chunk is NextUserData";
+                    break;
+                }
                 c.flow_id = prev.flow_id;
                 c.sequenceId = prev.sequenceId + 1;
                 c.fsn_offset = prev.fsn_offset + 1;

@@ -437,6 +437,40 @@ TEST(RtmfpStackCore, APacketInTheWrongModeIsDropped) {
     EXPECT_TRUE(c.s->is_open());
 }
 
+// A chunk of a type RFC 7016 does not define ends its packet, and so does a Next User Data that follows
+// no User Data; an RHello Cookie Change is passed over. Whatever comes after them is not taken.
+TEST(RtmfpStackCore, AnUnknownChunkOrALoneNextUserDataEndsItsPacket) {
+    if (!referencePeerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    const struct {
+        const char* ask;
+        bool closeTaken;
+    } cases[] = {
+        {"close behind an unknown chunk", false},
+        {"close behind a cookie change", true},
+        {"close behind a lone next user data", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.ask);
+        Connected c;
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        uint64_t flow = c.s->new_flow();
+        ASSERT_EQ(c.write(flow, k.ask, true), 0);
+        ASSERT_TRUE(awaitLine({&c.st}, c.server->peer, "CLOSE BEHIND"));
+        if (k.closeTaken) {
+            ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.closes.empty(); }));
+            EXPECT_EQ(c.ev.closes, std::vector<int32_t>{0});
+            continue;
+        }
+        // The server sent the echo after that packet, so it has been read once the echo is here.
+        ASSERT_EQ(c.write(flow, "M still open", false), 0);
+        ASSERT_TRUE(stepUntil({&c.st}, [&] { return !c.ev.messages.empty(); }));
+        EXPECT_EQ(asText(c.ev.messages.front().second), "M still open");
+        EXPECT_TRUE(c.ev.closes.empty());
+        EXPECT_TRUE(c.s->is_open());
+    }
+}
+
 TEST(RtmfpStackCore, ABufferProbeIsAnsweredAtOnce) {
     if (!referencePeerUsable())
         SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,6 +101,8 @@ TEST(RtmpChunkWriter, CutsMessagesIntoChunksWithTheIdsBasicHeader) {
         EXPECT_EQ(Bytes(out.begin() + second + c.basicLength, out.begin() + second + c.basicLength + 128),
                   Bytes(payload.begin() + 128, payload.begin() + 256));
     }
+    // An extended timestamp follows every basic header, in chunks of one byte too.
+    EXPECT_EQ(encode(1, 3, pattern(50, 1), 9, 0x01000000).size(), (1u + 11 + 4 + 1) + 49 * (1 + 4 + 1));
     EXPECT_THROW(ChunkWriter(128, 1), RTMPCodecFail);
     EXPECT_THROW(ChunkWriter(128, 65600), RTMPCodecFail);
 }
@@ -246,6 +249,52 @@ TEST(RtmpChunkDecoder, AnnouncedSizesAreBoundedBeforeTheyAreAwaited) {
         };
         EXPECT_THROW(makeAll(), RTMPCodecFail);
         EXPECT_EQ(made, protocol::cdn::rtmp::kMaxExtraChunkStreams);
+    }
+}
+
+// Chunks of one byte with extended timestamps take up to 8 bytes a payload byte: a header alone must
+// not have the source size its buffer for the whole message, yet reads of exactly what it asks for
+// still end on the message's last byte.
+TEST(RtmpChunkDecoder, AHeaderAloneAsksForNoMoreThanOneReadAhead) {
+    using protocol::cdn::rtmp::kMaxReadAhead;
+    for (uint32_t chunkStreamId : {4u, 320u}) {
+        SCOPED_TRACE(chunkStreamId);
+        {
+            Collector collector;
+            ChunkDecoder decoder(collector);
+            ASSERT_TRUE(decoder.setChunkSize(1));
+            const uint32_t length = protocol::cdn::rtmp::kMaxMessageLength;
+            const uint8_t id = chunkStreamId == 4 ? 4 : 1;
+            Bytes header = {id};
+            if (chunkStreamId == 320)
+                header.insert(header.end(), {0, 1});
+            header.insert(header.end(), {0xFF, 0xFF, 0xFF, static_cast<uint8_t>(length >> 16),
+                                         static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 9,
+                                         1, 0, 0, 0, 1, 0, 0, 0});
+            EXPECT_EQ(decoder.decode(header.data(), header.size()), header.size());
+            EXPECT_EQ(decoder.need, kMaxReadAhead);
+        }
+        const Bytes payload = pattern(100000, 5);
+        const Bytes wire = encode(1, chunkStreamId, payload, 9, 0x01000000);
+        ASSERT_GT(wire.size(), 5 * payload.size());
+        Collector collector;
+        ChunkDecoder decoder(collector);
+        ASSERT_TRUE(decoder.setChunkSize(1));
+        // As the source reads: exactly `need` bytes when it asks for some, else what came.
+        size_t received = 0;
+        size_t used = 0;
+        while (received < wire.size()) {
+            const size_t read = decoder.need > 0 ? decoder.need : 2048;
+            ASSERT_LE(read, kMaxReadAhead);
+            if (decoder.need > 0) {
+                ASSERT_LE(received + read, wire.size()) << "a read that waits past the message";
+            }
+            received = std::min(wire.size(), received + read);
+            used += decoder.decode(wire.data() + used, received - used);
+        }
+        EXPECT_EQ(used, wire.size());
+        ASSERT_EQ(collector.messages.size(), 1u);
+        EXPECT_EQ(collector.messages[0].payload, payload);
     }
 }
 

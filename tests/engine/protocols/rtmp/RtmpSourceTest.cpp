@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/protocols/rtmp/ChunkCodec.h"
 #include "engine/protocols/rtmp/RTMPSource.h"
@@ -173,6 +175,49 @@ TEST(RtmpSource, AnOversizedChunkSizeIsTakenAsTheLargestMessage) {
     ASSERT_TRUE(runUntil(io, [&] { return media.payloadCount() == 1; }));
     EXPECT_EQ(media.payloads()[0].bytes, frame);
     EXPECT_EQ(source->chunkSize(), protocol::cdn::rtmp::kMaxMessageLength);
+    EXPECT_TRUE(source->isConnected());
+}
+
+// In chunks of one byte with extended timestamps, a message's header announces up to 8 times its length
+// in bytes to come: the source reads towards it in bounded steps, and the whole message still plays.
+TEST(RtmpSource, AHeaderAloneDoesNotSizeTheReceiveBufferForItsMessage) {
+    const Bytes frame(1 << 20, 0x51);
+    std::atomic<bool> headerSent{false};
+    std::atomic<bool> sendRest{false};
+    RtmpFixture fixture([&](RtmpFixture::Connection& connection) {
+        if (!connection.acceptPlay())
+            return;
+        connection.setChunkSize(1, false);
+        protocol::cdn::rtmp::OutgoingMessage message;
+        message.timestamp = 0x01000000;
+        message.messageStreamId = 1;
+        message.typeId = 9;
+        message.length = static_cast<uint32_t>(frame.size());
+        message.payload = frame.data();
+        Bytes wire;
+        protocol::cdn::rtmp::ChunkWriter(1, 6).encode(message, wire, 0);
+        // Basic header, message header and extended timestamp: no payload byte yet.
+        connection.send(Bytes(wire.begin(), wire.begin() + 16));
+        headerSent = true;
+        while (!sendRest)
+            std::this_thread::yield();
+        connection.send(Bytes(wire.begin() + 16, wire.end()));
+    });
+    // However the test ends, the script goes on and the fixture's thread can be joined.
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } release{sendRest};
+    boost::asio::io_context io;
+    RecordingMedia media;
+    auto source = std::make_shared<RTMPSource>(io);
+    ASSERT_TRUE(source->init(&media, fixture.url("/live/cam1")));
+    // Once the header is read, the next read is sized for what it announced.
+    ASSERT_TRUE(runUntil(io, [&] { return headerSent && source->receiveBufferSize() > 2048; }));
+    EXPECT_LE(source->receiveBufferSize(), protocol::cdn::rtmp::kMaxReadAhead);
+    sendRest = true;
+    ASSERT_TRUE(runUntil(io, [&] { return media.payloadCount() == 1; }));
+    EXPECT_EQ(media.payloads()[0].bytes, frame);
     EXPECT_TRUE(source->isConnected());
 }
 
