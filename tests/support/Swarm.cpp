@@ -708,8 +708,10 @@ SwarmReport SwarmRun::run() {
         guard != nullptr && guard[0] != '\0' && std::string(guard) != "0")
         ::setenv("PALVUE_LOOPBACK_ONLY", "198.18.0.0/16", 1);
     report.error = prepareMedia();
+    report.mediaDigest = 14695981039346656037ull;
     for (const auto& segment : segments_)
-        report.mediaBytes += static_cast<long long>(segment.size());
+        for (const unsigned char byte : segment)
+            report.mediaDigest = (report.mediaDigest ^ byte) * 1099511628211ull;
     if (report.error.empty())
         report.error = network_.make(options_.engines + 2, options_.profile, options_.seed);
     note("network of " + std::to_string(options_.engines + 2) + " hosts made");
@@ -935,7 +937,7 @@ SwarmReport runSwarm(const SwarmOptions& options) {
         on.error = "with peers off: " + off.error;
     }
     on.peersOff = off.groups;
-    on.peersOffMediaBytes = off.mediaBytes;
+    on.peersOffMediaDigest = off.mediaDigest;
     return on;
 }
 
