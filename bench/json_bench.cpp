@@ -1,7 +1,7 @@
 // The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document
 // and a deeply nested one, in one run, the sides taking turns round by round: each figure, then the best
-// time ratio ours / peer (below 1: ours is faster), and the heap each reader's tree holds against the
-// input's size.
+// processor-time ratio ours / peer (below 1: ours is faster), and the heap each reader's tree holds
+// against the input's size.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -287,8 +287,9 @@ constexpr Task kTasks[] = {
 };
 constexpr const char* kSides[] = {"ours", "nlohmann", "rapidjson"};
 
-// Prints as the console does and keeps each benchmark's best time per iteration over its rounds for the
-// ratios.
+// Prints as the console does and keeps each benchmark's best processor time per iteration over its rounds
+// for the ratios: on a busy machine the wall clock also counts the turns other processes took, which fall
+// on one side more than on the other, while the work a side does costs it the same processor time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -296,7 +297,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 const std::string name = run.benchmark_name();
-                const double time = run.GetAdjustedRealTime();
+                const double time = run.GetAdjustedCPUTime();
                 auto [at, added] = times.emplace(name, time);
                 if (!added && time < at->second)
                     at->second = time;
@@ -333,7 +334,7 @@ int main(int argc, char** argv) {
         document().size(), nestedDocument().size(), rounds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nTime ours / peer (below 1: ours is faster)\n");
+    std::printf("\nProcessor time ours / peer (below 1: ours is faster)\n");
     for (const Task& entry : kTasks) {
         const char* task = entry.name;
         auto ours = reporter.times.find(std::string("ours_") + task);

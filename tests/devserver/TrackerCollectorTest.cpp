@@ -15,7 +15,6 @@
 #include <string>
 
 #include "devserver/DevServer.h"
-#include "devserver/TrackerCollector.h"
 
 namespace {
 
@@ -65,11 +64,10 @@ TEST(TrackerCollector, KeepsAndAcknowledgesWholeFramesOnly) {
 
     EXPECT_EQ(collectorExchange(server.trackerPort(), collectorFrame(4, 2, payload, payload.size())),
               std::string(1, '\0'));
-    // Cut short, and above the bound: dropped without an answer.
+    // Cut short, and above the bound (the tracker's frame is 20,000 bytes, its payload at most 19,993):
+    // dropped without an answer.
     EXPECT_EQ(collectorExchange(server.trackerPort(), collectorFrame(6, 2, "short", 50)), "");
-    EXPECT_EQ(
-        collectorExchange(server.trackerPort(), collectorFrame(6, 2, "", TrackerCollector::kMaxPayload + 1)),
-        "");
+    EXPECT_EQ(collectorExchange(server.trackerPort(), collectorFrame(6, 2, "", 19994)), "");
 
     auto frames = server.trackerFrames();
     ASSERT_EQ(frames.size(), 1u);

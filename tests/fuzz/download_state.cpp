@@ -95,8 +95,7 @@ PALVUE_FUZZ_TARGET(download_state) {
     logic::base::Manager channels(ioService, enviroment);
     auto manager = std::make_shared<logic::download::HttpManager>(ioService, channels, enviroment, nullptr);
     manager->initialize();
-    fuzz::require(manager->taskCount() <= logic::download::HttpManager::kCapacity,
-                  "the queue stays within capacity");
+    fuzz::require(manager->taskCount() <= 1000, "the queue stays within its 1000 tasks");
     json::Value listed(json::arrayValue);
     manager->getDownloadStates(listed);
     fuzz::require(listed.size() == manager->taskCount(), "every task is listed");

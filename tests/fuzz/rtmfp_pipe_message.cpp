@@ -11,6 +11,9 @@
 
 using protocol::rtmfp::PipeMessage;
 
+// A peer's list of more than 10000 items ends the reading.
+constexpr size_t kPipeListItems = 10000;
+
 PALVUE_FUZZ_TARGET(rtmfp_pipe_message) {
     PipeMessage pipe;
     if (!protocol::rtmfp::readPipeMessage(data, size, pipe))
@@ -18,8 +21,7 @@ PALVUE_FUZZ_TARGET(rtmfp_pipe_message) {
     protocol::base::Message message;
     for (int type = 0; type < 2; ++type) {
         fuzz::require(pipe.hasRanges[type] || pipe.ranges[type].empty(), "ranges only from a present list");
-        fuzz::require(pipe.ranges[type].size() <= PipeMessage::kMaxListItems,
-                      "a range list within the limit");
+        fuzz::require(pipe.ranges[type].size() <= kPipeListItems, "a range list within the limit");
         for (const auto& range : pipe.ranges[type]) {
             fuzz::require(range.pieceType == type, "a range has its list's piece type");
             fuzz::require(range.firstPieceId >= 0 && range.pieceCount >= 1, "a range starts at 0 or more");
@@ -28,9 +30,8 @@ PALVUE_FUZZ_TARGET(rtmfp_pipe_message) {
     }
     fuzz::require(!pipe.oversizedRanges || (pipe.requests.empty() && pipe.responses.empty()),
                   "nothing is read after an oversized range list");
-    fuzz::require(pipe.requests.size() <= PipeMessage::kMaxListItems &&
-                      pipe.responses.size() <= PipeMessage::kMaxListItems &&
-                      pipe.peerIds.size() <= PipeMessage::kMaxListItems,
+    fuzz::require(pipe.requests.size() <= kPipeListItems && pipe.responses.size() <= kPipeListItems &&
+                      pipe.peerIds.size() <= kPipeListItems,
                   "lists within the limit");
     for (const auto& request : pipe.requests)
         fuzz::require((request.pieceType == 0 || request.pieceType == 1) && request.pieceId >= 0 &&

@@ -11,22 +11,25 @@
 
 using protocol::websocket::Packet;
 
+// A peer's list of more than 10000 items, or a piece or URL of more than 10239999 bytes, ends the reading.
+constexpr size_t kPacketListItems = 10000;
+constexpr size_t kPacketLength = 10239999;
+
 PALVUE_FUZZ_TARGET(websocket_packet) {
     Packet packet;
     const size_t accepted = packet.decode(reinterpret_cast<const char*>(data), size);
     fuzz::require(accepted <= size, "the decoder stays in its input");
     const auto& message = packet.message;
-    fuzz::require(
-        message.ranges.size() <= Packet::kMaxItems && message.requests.size() <= Packet::kMaxItems &&
-            message.responses.size() <= Packet::kMaxItems && packet.urls.size() <= Packet::kMaxItems,
-        "lists stay within the item limit");
+    fuzz::require(message.ranges.size() <= kPacketListItems && message.requests.size() <= kPacketListItems &&
+                      message.responses.size() <= kPacketListItems && packet.urls.size() <= kPacketListItems,
+                  "lists stay within the item limit");
     size_t carried = 0;
     for (const auto& response : message.responses) {
-        fuzz::require(response.data.size() <= Packet::kMaxLength, "a piece stays within the length limit");
+        fuzz::require(response.data.size() <= kPacketLength, "a piece stays within the length limit");
         carried += response.data.size();
     }
     for (const auto& url : packet.urls) {
-        fuzz::require(url.size() <= Packet::kMaxLength, "a URL stays within the length limit");
+        fuzz::require(url.size() <= kPacketLength, "a URL stays within the length limit");
         carried += url.size();
     }
     fuzz::require(carried <= accepted, "decoded bytes come from the accepted part");

@@ -80,24 +80,31 @@ ConnectionFlood::ConnectionFlood(std::size_t idle, std::size_t trickling)
     std::ifstream queue("/proc/sys/net/core/somaxconn");
     std::size_t somaxconn = 0;
     queue >> somaxconn;
+    // Connections the server does not accept yet wait in its listen queue, which the system caps.
     if (somaxconn < total) {
-        unavailable_ = "the system's listen queue is limited to " + std::to_string(somaxconn);
+        unavailable_ = "net.core.somaxconn is " + std::to_string(somaxconn) + ", a flood of " +
+                       std::to_string(total) + " connections needs at least " + std::to_string(total);
         return;
     }
     // The flood's sockets are this process's descriptors, and a server child inherits the limit too.
     if (getrlimit(RLIMIT_NOFILE, &original_) != 0) {
-        unavailable_ = "the descriptor limit cannot be read";
+        unavailable_ = "the descriptor limit (RLIMIT_NOFILE) cannot be read";
         return;
     }
     const rlim_t needed = total + 1024;
+    const auto limitText = [](rlim_t limit) {
+        return limit == RLIM_INFINITY ? std::string("unlimited") : std::to_string(limit);
+    };
     if (original_.rlim_max < needed) {
-        unavailable_ = "the descriptor limit cannot be raised enough";
+        unavailable_ = "the descriptor limit's ceiling (ulimit -Hn) is " + limitText(original_.rlim_max) +
+                       ", a flood of " + std::to_string(total) + " connections needs at least " +
+                       std::to_string(needed);
         return;
     }
     rlimit raised = original_;
     raised.rlim_cur = std::max(original_.rlim_cur, needed);
     if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
-        unavailable_ = "the descriptor limit cannot be raised";
+        unavailable_ = "the descriptor limit cannot be raised to " + std::to_string(needed);
         return;
     }
     raised_ = true;

@@ -26,8 +26,9 @@ class ConnectionFlood {
     ConnectionFlood(const ConnectionFlood&) = delete;
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;
 
-    // Why the flood cannot be made here (the listen queue or the descriptor limit is too small); empty
-    // when it can.
+    // Why the flood cannot be made here (the listen queue or the descriptor limit is too small, naming
+    // the limit and what the flood needs); empty when it can. A test ends with SKIP_FOR_UNCHECKABLE() on
+    // it, which fails under CI=true.
     const std::string& unavailable() const { return unavailable_; }
     // Opens the flood's connections to `port`; how many of them could not connect.
     std::size_t open(uint16_t port);

@@ -13,6 +13,9 @@ bool onCi();
 // The result a missing tool gives, and the note that goes before its reason.
 ::testing::TestPartResult::Type missingToolResult();
 const char* missingToolNote();
+// The note before the reason this machine cannot check what a test promises (a system limit below what
+// the test needs, a build without the hooks it watches through); the result is a missing tool's.
+const char* uncheckableNote();
 
 }  // namespace testing_support
 
@@ -20,4 +23,10 @@ const char* missingToolNote();
 // under CI=true.
 #define SKIP_FOR_MISSING_TOOL()                                                        \
     return GTEST_MESSAGE_AT_(__FILE__, __LINE__, ::testing_support::missingToolNote(), \
+                             ::testing_support::missingToolResult())
+
+// Ends a test whose promise this machine cannot check like GTEST_SKIP() does (the reason streams after
+// it), but fails it under CI=true: a guarantee left unchecked there would pass as held.
+#define SKIP_FOR_UNCHECKABLE()                                                         \
+    return GTEST_MESSAGE_AT_(__FILE__, __LINE__, ::testing_support::uncheckableNote(), \
                              ::testing_support::missingToolResult())

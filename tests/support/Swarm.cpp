@@ -204,7 +204,10 @@ void residentAndCpu(pid_t pid, double& peakMiB, double& cpuSeconds) {
 
 class SwarmRun {
   public:
-    SwarmRun(const SwarmOptions& options) : options_(options), random_(options.seed) {}
+    // `source`: the encoded segments the media is made of, shared by the runs of one audience so that the
+    // run with peers off plays the very bytes the run with peers did; empty, they are encoded here.
+    SwarmRun(const SwarmOptions& options, std::vector<std::string>& source)
+        : options_(options), source_(source), random_(options.seed) {}
 
     SwarmReport run();
 
@@ -223,6 +226,7 @@ class SwarmRun {
     std::map<std::string, long long> cdnBytesByFolder() const;
 
     SwarmOptions options_;
+    std::vector<std::string>& source_;
     SwarmNetwork network_;
     std::mt19937 random_;
     SwarmClock::time_point start_ = SwarmClock::now();
@@ -240,11 +244,17 @@ std::string SwarmRun::prepareMedia() {
     media_ = options_.work / "cdn";
     std::string error;
     // Encoding is the costliest part of the set-up on a loaded machine: a few distinct segments are
-    // made and the vod takes them round and round, as the live window does.
-    const std::vector<std::string> distinct =
-        makeSegments(options_.work / "source", std::min(options_.vodSeconds, kDistinctSeconds), error);
-    if (!error.empty())
-        return error;
+    // made and the vod takes them round and round, as the live window does. The encoder's output differs
+    // from one encoding to the next, so a second run of the audience takes the first one's.
+    if (source_.empty()) {
+        source_ =
+            makeSegments(options_.work / "source", std::min(options_.vodSeconds, kDistinctSeconds), error);
+        if (!error.empty()) {
+            source_.clear();
+            return error;
+        }
+    }
+    const std::vector<std::string>& distinct = source_;
     const auto count = static_cast<size_t>(std::max(options_.vodSeconds / kSegmentSeconds, 1.0));
     for (size_t i = 0; i < count; ++i)
         segments_.push_back(distinct[i % distinct.size()]);
@@ -697,7 +707,12 @@ SwarmReport SwarmRun::run() {
     if (const char* guard = std::getenv("PALVUE_LOOPBACK_ONLY");
         guard != nullptr && guard[0] != '\0' && std::string(guard) != "0")
         ::setenv("PALVUE_LOOPBACK_ONLY", "198.18.0.0/16", 1);
-    if ((report.error = prepareMedia()).empty())
+    report.error = prepareMedia();
+    report.mediaDigest = 14695981039346656037ull;
+    for (const auto& segment : segments_)
+        for (const unsigned char byte : segment)
+            report.mediaDigest = (report.mediaDigest ^ byte) * 1099511628211ull;
+    if (report.error.empty())
         report.error = network_.make(options_.engines + 2, options_.profile, options_.seed);
     note("network of " + std::to_string(options_.engines + 2) + " hosts made");
     if (report.error.empty())
@@ -888,11 +903,19 @@ std::string SwarmReport::table() const {
     return out;
 }
 
+namespace {
+
+SwarmReport runSwarmOnce(const SwarmOptions& options, std::vector<std::string>& source) {
+    SwarmRun run(options, source);
+    return run.run();
+}
+
+}  // namespace
+
 SwarmReport runSwarm(const SwarmOptions& options) {
-    if (options.peersOff == SwarmOptions::Baseline::none) {
-        SwarmRun run(options);
-        return run.run();
-    }
+    std::vector<std::string> source;
+    if (options.peersOff == SwarmOptions::Baseline::none)
+        return runSwarmOnce(options, source);
     SwarmOptions withPeers = options;
     withPeers.peersOff = SwarmOptions::Baseline::none;
     withPeers.peers = true;
@@ -903,17 +926,18 @@ SwarmReport runSwarm(const SwarmOptions& options) {
     SwarmReport off;
     SwarmReport on;
     if (options.peersOff == SwarmOptions::Baseline::before)
-        off = runSwarm(without);
+        off = runSwarmOnce(without, source);
     if (off.error.empty())
-        on = runSwarm(withPeers);
+        on = runSwarmOnce(withPeers, source);
     if (on.error.empty() && off.groups.empty())
-        off = runSwarm(without);
+        off = runSwarmOnce(without, source);
     if (!off.error.empty()) {
         on.profile = options.profile.name;
         on.engines = options.engines;
         on.error = "with peers off: " + off.error;
     }
     on.peersOff = off.groups;
+    on.peersOffMediaDigest = off.mediaDigest;
     return on;
 }
 

@@ -99,6 +99,10 @@ struct SwarmReport {
     std::vector<SwarmGroupFigures> groups;
     // The same groups with peers off, when that run was asked for.
     std::vector<SwarmGroupFigures> peersOff;
+    // A digest (64-bit FNV-1a) of the segment files the CDN served, in this run and in the run with peers
+    // off: the two play the same files.
+    unsigned long long mediaDigest = 0;
+    unsigned long long peersOffMediaDigest = 0;
     // The share of the CDN bytes of group `g`'s peers-off run its run with peers did not cost: 1 - on / off.
     double saved(size_t g) const;
     // The table, one line per group (and per group of the run with peers off).

@@ -84,6 +84,10 @@ const char* missingToolNote() {
                   : "";
 }
 
+const char* uncheckableNote() {
+    return onCi() ? "CI=true, yet this machine cannot check what this test promises" : "";
+}
+
 int runCommand(const std::string& command, std::string* out) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
@@ -111,7 +115,8 @@ bool pollUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
             return false;
         // A short pause between asks leaves the machine to the servers being asked; past the first second
         // the wait is a long one, and asking less often spares the processor most of what the asking cost.
-        std::this_thread::sleep_for(std::chrono::milliseconds(now - start < std::chrono::seconds(1) ? 10 : 50));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(now - start < std::chrono::seconds(1) ? 10 : 50));
     }
     return true;
 }

@@ -5,46 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "App/API/Models/MsgListResponse.h"
 #include "Scenes/Message/UserMsgStore.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define USER_MSG_TEST_COUNTS_ALLOCATIONS 1
-#include <sanitizer/allocator_interface.h>
-#endif
-#endif
+#include "tests/platform/uikit/AllocationWatch.h"
 
 namespace {
-
-#ifdef USER_MSG_TEST_COUNTS_ALLOCATIONS
-thread_local bool countingHere = false;
-thread_local std::size_t allocatedHere = 0;
-
-void countAllocation(const volatile void*, std::size_t size) {
-    if (countingHere) {
-        allocatedHere += size;
-    }
-}
-
-void ignoreFree(const volatile void*) {}
-
-// Bytes this thread allocates while `work` runs, freed or not.
-std::size_t bytesAllocatedBy(const std::function<void()>& work) {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0;
-    EXPECT_TRUE(installed);
-    allocatedHere = 0;
-    countingHere = true;
-    work();
-    countingHere = false;
-    return allocatedHere;
-}
-#endif
 
 std::string feedOf(int messages) {
     std::string feeds;
@@ -59,13 +28,15 @@ std::string feedOf(int messages) {
 // 200,000 messages in one reply: the page is read, and reading it costs far less memory than the reply
 // itself, which building every message first would cost many times over.
 TEST(UserMsgRequestTest, AHugeListBuildsOnlyThePageItKeeps) {
-#ifndef USER_MSG_TEST_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "allocations are counted through AddressSanitizer's hooks";
-#else
     const std::optional<std::string> reply = feedOf(200000);
     UserMsgRequest request;
     std::any model;
-    const auto bytes = bytesAllocatedBy([&] { model = request.responseToModel(reply); });
+    std::size_t bytes = 0;
+    {
+        AllocationWatch watch;
+        model = request.responseToModel(reply);
+        bytes = watch.bytesOnThread();
+    }
     const auto* list = std::any_cast<std::shared_ptr<MsgListResponse>>(&model);
     ASSERT_TRUE(list && *list && (*list)->feeds);
     const auto& feeds = *(*list)->feeds;
@@ -74,8 +45,8 @@ TEST(UserMsgRequestTest, AHugeListBuildsOnlyThePageItKeeps) {
     EXPECT_EQ(feeds.back()->title, "u" + std::to_string(UserMsgStore::kPageItems - 1));
     EXPECT_EQ((*list)->code, "0");
     EXPECT_EQ((*list)->cost, 5) << "members after the list are still read";
-    EXPECT_LT(bytes, reply->size() / 4) << "bytes allocated for a reply of " << reply->size();
-#endif
+    if (AllocationWatch::watching())
+        EXPECT_LT(bytes, reply->size() / 4) << "bytes allocated for a reply of " << reply->size();
 }
 
 TEST(UserMsgRequestTest, ShortListsAndOtherShapesAreReadWhole) {

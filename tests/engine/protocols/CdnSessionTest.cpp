@@ -450,13 +450,14 @@ TEST_F(CdnSessionTest, ANodeThatCannotBeReachedGivesTheSegmentUpForAWhile) {
     EXPECT_TRUE(session->segmentFailed(segmentId));
 }
 
-// Segment addresses this node cannot fetch over plain HTTP are given up without a request.
+// Segment addresses this node cannot fetch over plain HTTP, or longer than 8192 bytes, are given up
+// without a request.
 TEST_F(CdnSessionTest, AnAddressOfAnotherSchemeOrAbsurdLengthIsRefusedUnasked) {
     const std::string cases[] = {
         "ftp://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts",
         "gopher://127.0.0.1:" + std::to_string(cdn.port) + "/seg0.ts",
         "file:///etc/passwd",
-        cdnUrl("/seg0.ts?pad=" + std::string(protocol::cdn::Session::kMaxUrlBytes, 'a')),
+        cdnUrl("/seg0.ts?pad=" + std::string(8192, 'a')),
     };
     for (const auto& address : cases) {
         reopen(playlistText("", address), nodeList({}));

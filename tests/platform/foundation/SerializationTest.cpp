@@ -32,7 +32,8 @@ TEST(JSONSerializationTest, NestingDeeperThanTheLimitIsRefused) {
         std::string text;
         bool accepted;
     };
-    const int limit = JSONSerialization::kMaxDepth;
+    // Replies nest at most 1000 levels deep.
+    const int limit = 1000;
     const Case cases[] = {
         {repeated("[", limit) + repeated("]", limit), true},
         {repeated("[", limit + 1) + repeated("]", limit + 1), false},
@@ -125,8 +126,8 @@ TEST(JSONSerializationTest, KeepingTheFirstElementsOfOneArray) {
             EXPECT_EQ(error->code(), 3840);
         }
     }
-    // The depth limit holds inside passed-over elements too.
-    const int limit = JSONSerialization::kMaxDepth;
+    // The depth limit, 1000 levels, holds inside passed-over elements too.
+    const int limit = 1000;
     nlohmann::json value;
     EXPECT_FALSE(JSONSerialization::JSONObjectWithDataKeepingFirst(
         "[1,\"a\"," + repeated("[", limit) + repeated("]", limit) + "]", value, {}, 1));

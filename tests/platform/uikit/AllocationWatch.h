@@ -1,13 +1,15 @@
 #pragma once
-// Watches the heap while a test runs a piece of code: the largest single allocation, and how many
-// allocations of at least a given size one thread made. It rides on the sanitizers' allocator hooks; a
-// build without AddressSanitizer cannot watch (available() is false).
+// Watches the heap while a test runs a piece of code: the largest single allocation, how many
+// allocations of at least a given size one thread made, and how many bytes that thread allocated. It
+// rides on the sanitizers' allocator hooks; a build without AddressSanitizer cannot watch, and a test
+// leaves out only the checks that need the watch (watching() is false there), not the rest of it.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "tests/support/MissingTool.h"
@@ -31,6 +33,7 @@ struct State {
     std::atomic<std::size_t> largest{0};
     std::atomic<std::size_t> large{0};
     std::atomic<std::size_t> largeBytes{SIZE_MAX};
+    std::atomic<std::size_t> bytes{0};
     std::atomic<std::thread::id> thread{};
 };
 // Constant-initialised: the hooks may run before any code of the test does.
@@ -43,8 +46,11 @@ class AllocationWatch {
     // Watches from now on; allocations of `largeBytes` or more made on `thread` are counted.
     explicit AllocationWatch(std::size_t largeBytes = SIZE_MAX,
                              std::thread::id thread = std::this_thread::get_id()) {
+        // The hooks go in before the first watch, so that they see what it watches.
+        available();
         state_.largest.store(0);
         state_.large.store(0);
+        state_.bytes.store(0);
         state_.largeBytes.store(largeBytes);
         state_.thread.store(thread);
         state_.armed.store(true);
@@ -63,11 +69,35 @@ class AllocationWatch {
 #endif
     }
 
+    // Whether the checks on this watch can run. Where they cannot, a developer's build leaves them out
+    // (saying so once), while CI=true, whose builds always can, fails the test.
+    static bool watching() {
+        if (available()) {
+            return true;
+        }
+        if (::testing_support::onCi()) {
+            ADD_FAILURE() << "CI builds with AddressSanitizer, whose allocator hooks this check needs";
+        } else {
+            static const bool said = [] {
+                std::fprintf(stderr,
+                             "allocation checks left out: the heap can be watched only under "
+                             "AddressSanitizer\n");
+                return true;
+            }();
+            (void)said;
+        }
+        return false;
+    }
+
     std::size_t largest() const {
         return state_.largest.load();
     }
     std::size_t largeOnThread() const {
         return state_.large.load();
+    }
+    // Bytes the watched thread allocated since the watch began, freed or not.
+    std::size_t bytesOnThread() const {
+        return state_.bytes.load();
     }
 
   private:
@@ -81,21 +111,13 @@ class AllocationWatch {
         std::size_t seen = state_.largest.load(std::memory_order_relaxed);
         while (size > seen && !state_.largest.compare_exchange_weak(seen, size)) {
         }
-        if (size >= state_.largeBytes.load(std::memory_order_relaxed) &&
-            std::this_thread::get_id() == state_.thread.load(std::memory_order_relaxed)) {
+        if (std::this_thread::get_id() != state_.thread.load(std::memory_order_relaxed)) {
+            return;
+        }
+        state_.bytes.fetch_add(size, std::memory_order_relaxed);
+        if (size >= state_.largeBytes.load(std::memory_order_relaxed)) {
             state_.large.fetch_add(1);
         }
     }
     static void freed(const volatile void*) {}
 };
-
-// Skips the test when the heap cannot be watched; fails it under CI=true, whose builds always can.
-#define REQUIRE_ALLOCATION_WATCH()                                                                  \
-    do {                                                                                            \
-        if (!AllocationWatch::available()) {                                                        \
-            if (::testing_support::onCi()) {                                                        \
-                FAIL() << "CI builds with AddressSanitizer, whose allocator hooks this test needs"; \
-            }                                                                                       \
-            GTEST_SKIP() << "the heap can be watched only under AddressSanitizer";                  \
-        }                                                                                           \
-    } while (false)

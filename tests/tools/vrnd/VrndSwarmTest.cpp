@@ -56,6 +56,7 @@ void expectCdnSavedWithoutStall(const testing_support::SwarmReport& report, doub
     std::printf("%s", report.table().c_str());
     ASSERT_EQ(report.groups.size(), 2u) << report.table();
     ASSERT_EQ(report.peersOff.size(), report.groups.size()) << report.table();
+    EXPECT_EQ(report.mediaDigest, report.peersOffMediaDigest) << "both runs play the same files";
     for (size_t g = 0; g < report.groups.size(); ++g) {
         const auto& on = report.groups[g];
         const auto& off = report.peersOff[g];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/ConnectionFlood.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 TEST(HlsServerFloodTest, ThePlayersPollsAreAnsweredThroughIdleAndTricklingConnections) {
     testing_support::ConnectionFlood flood(1000, 300);
     if (!flood.unavailable().empty())
-        GTEST_SKIP() << flood.unavailable();
+        SKIP_FOR_UNCHECKABLE() << flood.unavailable();
     testing_support::TempHome home(false);
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
                                        home.path() / "data");
@@ -48,9 +49,9 @@ TEST(HlsServerFloodTest, ThePlayersPollsAreAnsweredThroughIdleAndTricklingConnec
     const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
     std::printf("%zu polls through the flood, slowest %lld ms\n", latencies.size(),
                 static_cast<long long>(slowest));
-    // The slowest poll, the first, takes about a third of a second here; the bound leaves room for a
-    // loaded machine under the sanitizers.
-    EXPECT_LE(slowest, 2000);
+    // Every poll is answered within half a second; the slowest, the first, takes about a third of one
+    // here.
+    EXPECT_LE(slowest, 500);
     EXPECT_EQ(flood.openAfter(std::chrono::seconds(20)), 0u);
     EXPECT_EQ(engine.get("/state/ok").body, "OK");
     EXPECT_EQ(engine.stop(), 0);

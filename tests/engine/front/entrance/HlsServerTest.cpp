@@ -679,7 +679,9 @@ TEST_F(HlsServerTest, LocalFilesAboveTheMemorySizeAnswerWholeByRangeAndAfterARew
 }
 
 TEST_F(HlsServerTest, LargeLocalFilesAreStreamedWholeOrByRange) {
-    const int64_t size = core::entrance::HlsServer::kLocalReadLimit + 3 * 1048576 + 7;
+    // Past the 50 MiB a local file is read up to at once.
+    const int64_t readLimit = 52428800;
+    const int64_t size = readLimit + 3 * 1048576 + 7;
     std::string bytes(static_cast<size_t>(size), '\0');
     for (size_t i = 0; i < bytes.size(); i += 4096)
         bytes[i] = static_cast<char>(i / 4096);
@@ -691,7 +693,7 @@ TEST_F(HlsServerTest, LargeLocalFilesAreStreamedWholeOrByRange) {
     EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
     EXPECT_TRUE(whole.body == bytes);
 
-    int64_t first = core::entrance::HlsServer::kLocalReadLimit - 10;
+    int64_t first = readLimit - 10;
     Reply tail = get(port(), target, "Range: bytes=" + std::to_string(first) + "-\r\n");
     EXPECT_EQ(tail.status, 206);
     EXPECT_EQ(tail.header("Content-Range"),
@@ -789,7 +791,8 @@ TEST_F(HlsServerTest, TheDownloadListIsBoundedInLengthAndInItsTexts) {
     })) << stored.toFastString();
     const json::Value first = stored["items"][0u];
     json::Value items(json::arrayValue);
-    for (size_t i = 0; i < HttpManager::kCapacity; ++i) {
+    // The manager holds 1000 tasks at most.
+    for (size_t i = 0; i < 1000; ++i) {
         json::Value item = first;
         if (i > 0) {
             const std::string name = "/" + std::to_string(i) + ".mp4";
@@ -860,7 +863,7 @@ TEST_F(HlsServerTest, FfprobeReadsALargeLocalMp4Whole) {
                                           "-frames:v 50 -c:v libx264 -preset ultrafast -qp 0 '" +
                                           movie.string() + "'"),
               0);
-    ASSERT_GT(static_cast<int64_t>(fs::file_size(movie)), core::entrance::HlsServer::kLocalReadLimit);
+    ASSERT_GT(static_cast<int64_t>(fs::file_size(movie)), 52428800);
     std::string out;
     int status = testing_support::runCommand(
         ffprobe +

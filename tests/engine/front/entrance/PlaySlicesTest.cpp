@@ -94,8 +94,12 @@ std::vector<std::string> playSlices(uint16_t port, const std::string& address) {
 }
 
 // Well inside the five minutes a parked request may wait without traffic, and with room for a loaded
-// machine: the failures below take a few seconds of retries at most.
+// machine.
 constexpr std::chrono::seconds kAnswerBound(60);
+// A segment that can never be fetched is answered 502 in about 7 s (the retries of a 404 or a refused
+// connection; an address of another scheme at once). Room for a loaded machine, while a give-up three
+// times slower fails.
+constexpr std::chrono::seconds kGiveUpBound(20);
 
 class PlaySlicesTest : public ::testing::Test {
   protected:
@@ -152,7 +156,7 @@ TEST_F(PlaySlicesTest, ASliceWhoseSegmentCanNeverBeFetchedIsAnsweredWithAnErrorI
     EXPECT_EQ(first.status, 200);
     EXPECT_TRUE(first.body == cdn.segments()[0].data);
     for (size_t i = 0; i < cases.size(); ++i) {
-        const auto answer = getBefore(engine.port(), targets[i + 1], Clock::now() + kAnswerBound);
+        const auto answer = getBefore(engine.port(), targets[i + 1], Clock::now() + kGiveUpBound);
         EXPECT_TRUE(answer.inTime) << cases[i].what;
         EXPECT_EQ(answer.status, 502) << cases[i].what << ": " << answer.body.substr(0, 80);
         EXPECT_EQ(answer.body.find(secret), std::string::npos) << cases[i].what;
@@ -182,7 +186,7 @@ TEST_F(PlaySlicesTest, ANodeThatNeverConnectedDoesNotHoldASliceTheOthersGaveUp) 
     entrance_testing::EngineServer engine(folder / "data");
     const auto targets = playSlices(engine.port(), cdn.gslbUrl());
     ASSERT_EQ(targets.size(), 3u);
-    const auto answer = getBefore(engine.port(), targets[1], Clock::now() + kAnswerBound);
+    const auto answer = getBefore(engine.port(), targets[1], Clock::now() + kGiveUpBound);
     EXPECT_TRUE(answer.inTime);
     EXPECT_EQ(answer.status, 502) << answer.body.substr(0, 80);
     const auto present = getBefore(engine.port(), targets[2], Clock::now() + kAnswerBound);
@@ -203,7 +207,7 @@ TEST_F(PlaySlicesTest, APlayerHeldOnAGivenUpSegmentLetsTheChannelFetchTheNextOne
     const auto targets = playSlices(engine.port(), cdn.playlistUrl());
     ASSERT_EQ(targets.size(), 4u);
     EXPECT_EQ(getBefore(engine.port(), targets[0], Clock::now() + kAnswerBound).status, 200);
-    EXPECT_EQ(getBefore(engine.port(), targets[1], Clock::now() + kAnswerBound).status, 502);
+    EXPECT_EQ(getBefore(engine.port(), targets[1], Clock::now() + kGiveUpBound).status, 502);
     // The player's segment stays the one given up; the channel still fetches ahead of it, each segment
     // once, rather than cancelling and asking again what it fetches after it.
     auto asked = [&](const std::string& name) {

@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 using core::entrance::RTSPServerFilter;
 using entrance_testing::Reply;
 
+// The engine's bounds on RTSP sessions: at most 4 on one connection and 16 in all.
+constexpr size_t kSessionsPerConnection = 4;
+constexpr size_t kSessionsInAll = 16;
+
 // A real-time test source: an FLV file made by ffmpeg (H.264 and AAC) played round and round. Every
 // attached output gets what the channel's fan-out would give it: the channel list, the metadata and
 // the sequence headers, then the tags at their times.
@@ -685,19 +689,19 @@ TEST_F(RTSPServerTest, ClosingTheConnectionEndsAndFreesItsSessions) {
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     ReceiverReports reports(ports.rtcp);
-    for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i)
+    for (size_t i = 0; i < kSessionsPerConnection; ++i)
         ASSERT_EQ(playNewSession(*client, ports, &reports).status, 200) << i;
     Reply refused = playNewSession(*client, ports, &reports);
     EXPECT_EQ(refused.head.substr(0, refused.head.find("\r\n")), "RTSP/1.0 453 Not Enough Bandwidth");
     EXPECT_EQ(refused.header("CSeq"), std::to_string(cseq_));
-    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessionsPerConnection);
+    EXPECT_EQ(sessionCount(), kSessionsPerConnection);
 
     // The player still reports, but the connection it controlled its sessions with is gone.
     client.reset();
     EXPECT_TRUE(everythingFreed());
     int detached = 0;
     server_->onServiceThread([&] { detached = channel_->detached; });
-    EXPECT_EQ(detached, static_cast<int>(RTSPServerFilter::kMaxSessionsPerConnection));
+    EXPECT_EQ(detached, static_cast<int>(kSessionsPerConnection));
 }
 
 TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
@@ -705,7 +709,7 @@ TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
     ASSERT_GT(ports.first, 0);
     ReceiverReports reports(ports.rtcp);
     std::vector<std::unique_ptr<RtspClient>> clients;
-    const size_t connections = RTSPServerFilter::kMaxSessions / RTSPServerFilter::kMaxSessionsPerConnection;
+    const size_t connections = kSessionsInAll / kSessionsPerConnection;
     for (size_t c = 0; c < connections; ++c) {
         clients.push_back(std::make_unique<RtspClient>(server_->port()));
         ASSERT_EQ(
@@ -713,21 +717,20 @@ TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
                 ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
                 .status,
             200);
-        for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i)
+        for (size_t i = 0; i < kSessionsPerConnection; ++i)
             ASSERT_EQ(playNewSession(*clients.back(), ports, &reports).status, 200) << c << "/" << i;
     }
     RtspClient late(server_->port());
     EXPECT_EQ(playNewSession(late, ports, &reports).status, 453);
-    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessions);
-    // The room of a connection that has gone is taken at once, without waiting for a sweep.
+    EXPECT_EQ(sessionCount(), kSessionsInAll);
+    // The room of a connection that has gone is taken at once, without waiting for a sweep: the first
+    // SETUP after the server saw the connection close is admitted.
+    size_t open = 0;
+    server_->onServiceThread([&] { open = server_->server().connectionCount(); });
     clients.front().reset();
-    Reply admitted;
-    testing_support::pollUntil(
-        [&] { return (admitted = playNewSession(late, ports, &reports)).status != 453; },
-        std::chrono::seconds(60));
-    EXPECT_EQ(admitted.status, 200);
-    EXPECT_EQ(sessionCount(),
-              RTSPServerFilter::kMaxSessions - RTSPServerFilter::kMaxSessionsPerConnection + 1);
+    ASSERT_TRUE(onServiceUntil([&] { return server_->server().connectionCount() < open; }));
+    EXPECT_EQ(playNewSession(late, ports, &reports).status, 200);
+    EXPECT_EQ(sessionCount(), kSessionsInAll - kSessionsPerConnection + 1);
 }
 
 TEST_F(RTSPServerTest, SessionOfAClosedChannelIsFreed) {

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "engine/channels/base/SourceChannel.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/UrlCodec.h"
 #include "engine/front/entrance/HlsServer.h"
@@ -194,7 +193,8 @@ TEST_F(VodPlayTest, APlayListOfMoreSegmentsThanAnyRealOneIsRefusedUnread) {
     {
         std::ofstream out(folder / "cdn" / "endless.m3u8", std::ios::binary);
         out << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
-        for (size_t i = 0; i <= logic::base::SourceChannel::kMaxPlaylistSegments; ++i)
+        // One past the 50,000 segments a channel takes.
+        for (size_t i = 0; i <= 50000; ++i)
             out << "#EXTINF:2.0,\ns" << i << ".ts\n";
         out << "#EXT-X-ENDLIST\n";
     }

@@ -172,8 +172,8 @@ TEST(JsonReaderTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     }();
     EXPECT_FALSE(reader.parse(deepObjects, root));
 
-    // The limit itself is still readable.
-    const int limit = json::Reader::kMaxNestingDepth;
+    // The limit itself, 1000 levels, is still readable.
+    const int limit = 1000;
     std::string atLimit = std::string(limit, '[') + std::string(limit, ']');
     EXPECT_TRUE(reader.parse(atLimit, root)) << reader.getFormattedErrorMessages();
 }
@@ -241,8 +241,8 @@ TEST(JsonReaderTest, DocumentsReadTheSameWithAndWithoutComments) {
     for (int i = 40; i > 0; --i) {
         wide += "\"m" + std::to_string(i % 17) + "\":" + std::to_string(i) + (i > 1 ? "," : "}");
     }
-    const std::string deep = std::string(json::Reader::kMaxNestingDepth - 1, '[') + "{\"a\":[]}" +
-                             std::string(json::Reader::kMaxNestingDepth - 1, ']');
+    // As deep as a document may nest: 1000 levels.
+    const std::string deep = std::string(999, '[') + "{\"a\":[]}" + std::string(999, ']');
     const std::string documents[] = {
         "{\"b\":1,\"a\":2,\"b\":3,\"c\":{\"x\":[1,2]},\"c\":[]}",
         "{\"a\\u0000b\":1,\"a\":2,\"a\\u0000\":3}",

@@ -142,15 +142,16 @@ TEST_F(CacheBucketTest, SizeLimitRemovesOldestFirstButNeverTheItemBeingWritten) 
 TEST_F(CacheBucketTest, WholeFileReadsStopAt64MiB) {
     ASSERT_TRUE(cache.open(0, 0, 0));
     testing_support::writeFile(folder / "big", "head");
-    fs::resize_file(folder / "big", CacheBucket::kMaxWholeReadSize + 1);
+    constexpr int64_t k64MiB = 67108864;
+    fs::resize_file(folder / "big", k64MiB + 1);
     std::string out = "untouched";
     EXPECT_EQ(cache.read("big", out), -1);
     char buffer[4];
     ASSERT_EQ(cache.read("big", buffer, sizeof buffer), 4);
     EXPECT_EQ(std::string(buffer, 4), "head");
 
-    fs::resize_file(folder / "big", CacheBucket::kMaxWholeReadSize);
-    EXPECT_EQ(cache.read("big", out), CacheBucket::kMaxWholeReadSize);
+    fs::resize_file(folder / "big", k64MiB);
+    EXPECT_EQ(cache.read("big", out), k64MiB);
 }
 
 TEST_F(CacheBucketTest, ItemsOutliveTheBucketAndExpireByAge) {

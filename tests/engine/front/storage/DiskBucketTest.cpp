@@ -12,10 +12,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using core::storage::Bucket;
 using core::storage::DiskBucket;
 
 constexpr int64_t kMiB = 1048576;
+// A disk bucket takes a fifth of the free space, kept between 30 MiB and 1000 MiB.
+constexpr int64_t kDiskCapacityFloor = 30 * kMiB;
+constexpr int64_t kDiskCapacityCeiling = 1000 * kMiB;
 
 class DiskBucketTest : public ::testing::Test {
   protected:
@@ -53,8 +55,8 @@ TEST_F(DiskBucketTest, OpensOnItsFolderWithADiskShareAsCapacity) {
     EXPECT_TRUE(fs::is_directory(folder));
     DiskBucket fresh{folder.string()};
     ASSERT_TRUE(fresh.open());
-    EXPECT_GE(fresh.dataCapacity(), Bucket::kMinimumCapacity);
-    EXPECT_LE(fresh.dataCapacity(), Bucket::kDefaultCapacityCeiling);
+    EXPECT_GE(fresh.dataCapacity(), kDiskCapacityFloor);
+    EXPECT_LE(fresh.dataCapacity(), kDiskCapacityCeiling);
 }
 
 TEST_F(DiskBucketTest, BlockFilesHoldTheRawBytesAtTheirOffsets) {

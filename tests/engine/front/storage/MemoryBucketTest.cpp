@@ -14,13 +14,16 @@ using core::storage::Bucket;
 using core::storage::MemoryBucket;
 
 constexpr int64_t kMemoryMiB = 1048576;
+// A bucket's capacity is never below 30 MiB; its ceiling is at most 1000 MiB.
+constexpr int64_t kMemoryCapacityFloor = 30 * kMemoryMiB;
+constexpr int64_t kMemoryCapacityCeiling = 1000 * kMemoryMiB;
 
 class MemoryBucketTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(bucket.open());
         bucket.setCapacity(0);
-        ASSERT_EQ(bucket.dataCapacity(), Bucket::kMinimumCapacity);
+        ASSERT_EQ(bucket.dataCapacity(), kMemoryCapacityFloor);
     }
 
     bool writeFilled(const std::string& key, int64_t offset, int64_t length, char fill) {
@@ -116,8 +119,8 @@ TEST_F(MemoryBucketTest, OversizedWriteEvictsEveryOtherBlockButNeverItself) {
 
 TEST_F(MemoryBucketTest, BlockGrowthFromUntrustedSizesIsRefused) {
     const int64_t limit = bucket.maxBlockSize();
-    ASSERT_GE(limit, Bucket::kMinimumCapacity);
-    ASSERT_LE(limit, Bucket::kDefaultCapacityCeiling);
+    ASSERT_GE(limit, kMemoryCapacityFloor);
+    ASSERT_LE(limit, kMemoryCapacityCeiling);
 
     struct Case {
         int64_t offset;
@@ -142,16 +145,16 @@ TEST_F(MemoryBucketTest, BlockGrowthFromUntrustedSizesIsRefused) {
 
 TEST_F(MemoryBucketTest, SetCapacityStaysBetweenFloorAndCeiling) {
     const int64_t ceiling = bucket.capacityCeiling();
-    if (ceiling <= Bucket::kMinimumCapacity + 1) {
+    if (ceiling <= kMemoryCapacityFloor + 1) {
         GTEST_SKIP() << "the machine has too little available memory for a ceiling above the floor";
     }
     struct Case {
         int64_t requested;
         int64_t expected;
     };
-    for (Case c : {Case{0, Bucket::kMinimumCapacity}, Case{-5, Bucket::kMinimumCapacity},
-                   Case{Bucket::kMinimumCapacity, Bucket::kMinimumCapacity},
-                   Case{Bucket::kMinimumCapacity + 1, Bucket::kMinimumCapacity + 1}, Case{ceiling, ceiling},
+    for (Case c : {Case{0, kMemoryCapacityFloor}, Case{-5, kMemoryCapacityFloor},
+                   Case{kMemoryCapacityFloor, kMemoryCapacityFloor},
+                   Case{kMemoryCapacityFloor + 1, kMemoryCapacityFloor + 1}, Case{ceiling, ceiling},
                    Case{ceiling + 1, ceiling}}) {
         SCOPED_TRACE(c.requested);
         const int64_t before = bucket.dataCapacity();
@@ -256,9 +259,9 @@ TEST_F(MemoryBucketTest, SegmentSizedBlocksLiveInPagesOfTheirOwn) {
     std::string part;
     EXPECT_EQ(bucket.readRange("s", 200000, 10, part), 10);
     EXPECT_EQ(part, bytes.substr(200000, 10));
-    ASSERT_TRUE(writeFilled("big", 0, Bucket::kMinimumCapacity, 'b'));
+    ASSERT_TRUE(writeFilled("big", 0, kMemoryCapacityFloor, 'b'));
     EXPECT_FALSE(bucket.exists("s"));
-    EXPECT_EQ(bucket.dataSize(), Bucket::kMinimumCapacity);
+    EXPECT_EQ(bucket.dataSize(), kMemoryCapacityFloor);
 }
 
 }  // namespace

@@ -8,24 +8,24 @@
 
 #include "engine/front/common/DeviceInfo.h"
 #include "engine/front/json/Value.h"
-#include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/CacheBucket.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using core::storage::Bucket;
 using core::storage::Pool;
 
 constexpr int64_t kPoolMiB = 1048576;
+// A bucket's capacity is never below 30 MiB.
+constexpr int64_t kPoolCapacityFloor = 30 * kPoolMiB;
 
 class PoolTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core::common::DiskSpace space;
         ASSERT_TRUE(core::common::getDiskSpace(home.path().string(), space));
-        if (space.availableBytes / 5 <= Bucket::kMinimumCapacity) {
+        if (space.availableBytes / 5 <= kPoolCapacityFloor) {
             GTEST_SKIP() << "the temporary folder's file system has too little free space for a disk bucket";
         }
         configuration["core.data.directory"] = home.path().string();
@@ -86,8 +86,8 @@ TEST_F(PoolTest, MemoryCapacitySettingIsInMebibytesAndClamped) {
         const char* setting;
         int64_t expected;  // 0: the memory bucket's ceiling
     };
-    for (Case c : {Case{"0", Bucket::kMinimumCapacity}, Case{"-3", Bucket::kMinimumCapacity},
-                   Case{"31", 31 * kPoolMiB}, Case{"99999999999999", 0}}) {
+    for (Case c : {Case{"0", kPoolCapacityFloor}, Case{"-3", kPoolCapacityFloor}, Case{"31", 31 * kPoolMiB},
+                   Case{"99999999999999", 0}}) {
         SCOPED_TRACE(c.setting);
         configuration["core.storage.maxMemoryDataSize"] = c.setting;
         ASSERT_TRUE(pool.open(configuration));

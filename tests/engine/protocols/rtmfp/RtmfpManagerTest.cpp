@@ -24,6 +24,12 @@
 
 namespace {
 
+// A peer's session ticks every 3000 ms and times out once more than 15 ticks passed without a message
+// from it; a list of more than 10000 items in one message drops the peer.
+constexpr int64_t kTickMicroseconds = 3000 * 1000;
+constexpr int kIdleTicksAllowed = 15;
+constexpr int64_t kListItemsAllowed = 10000;
+
 using protocol::rtmfp::Manager;
 using protocol::rtmfp::ManagerImplv1;
 using protocol::rtmfp::ManagerImplv2;
@@ -244,12 +250,12 @@ TEST_F(RtmfpManagerTest, ListsAboveTheLimitDropThePeerBeforeTheChannelSeesThem) 
         {"ranges",
          [](Pipe& p) {
              p.hasTn = true;
-             for (int64_t i = 0; i <= protocol::rtmfp::Session::kMaxListItems; ++i)
+             for (int64_t i = 0; i <= kListItemsAllowed; ++i)
                  p.tn.emplace_back(2 * i, 2 * i);
          }},
         {"requests",
          [](Pipe& p) {
-             for (uint32_t i = 0; i <= protocol::rtmfp::Session::kMaxListItems; ++i)
+             for (int64_t i = 0; i <= kListItemsAllowed; ++i)
                  p.requests.emplace_back("PN", std::to_string(i));
          }},
     };
@@ -352,15 +358,15 @@ TEST_F(RtmfpManagerTest, ASilentPeerGetsKeepAlivesAndTimesOutOnTheSixteenthTick)
     ASSERT_NE(session, nullptr);
     // The identifying message set the idle ticks back to 0; keep-alives go out every second tick.
     const size_t before = peer->received.size();
-    for (int tick = 1; tick <= protocol::rtmfp::Session::kMaxIdleTicks; ++tick) {
-        advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+    for (int tick = 1; tick <= kIdleTicksAllowed; ++tick) {
+        advance(kTickMicroseconds);
         ASSERT_TRUE(runUntil([&] { return session->idleTicks() == tick; }));
     }
     ASSERT_TRUE(runUntil([&] { return peer->received.size() >= before + 7; }));
     EXPECT_LE(peer->received.size(), before + 8);
     EXPECT_TRUE(listener.closed.empty());
     EXPECT_TRUE(session->isConnected());
-    advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+    advance(kTickMicroseconds);
     ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
     EXPECT_EQ(listener.closed.front(), session);
     EXPECT_FALSE(session->isConnected());
@@ -416,7 +422,7 @@ TEST_F(RtmfpManagerTest, HeartbeatsToTheGatherServerBringPeers) {
         impl->addPeer(id);
         impl->addPeer(id);
     }
-    EXPECT_EQ(impl->connectingCount(), protocol::rtmfp::ManagerImpl::kMaxConnecting);
+    EXPECT_EQ(impl->connectingCount(), 15u);
     EXPECT_EQ(impl->pendingCount(), 5u);
     EXPECT_EQ(impl->fixedCount(), 1u);
     // The tracker exchanges count the nodes once a whole answer has been offered.

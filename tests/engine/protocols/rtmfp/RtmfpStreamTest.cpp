@@ -14,6 +14,10 @@
 
 namespace {
 
+// A peer's session ticks every 3000 ms; a frame of more than 10239999 bytes drops the peer.
+constexpr int64_t kStreamTickMicroseconds = 3000 * 1000;
+constexpr size_t kLargestFrame = 10239999;
+
 using protocol::base::StreamControlEvent;
 using protocol::base::StreamControlRequest;
 
@@ -158,7 +162,7 @@ TEST_F(RtmfpStreamTest, ThePeersFramesReachTheSinkOnlyWhileTheStreamIsRequested)
 
     // A frame handed to the sink counts as the peer being alive.
     for (int tick = 1; tick <= 2; ++tick) {
-        advance(protocol::rtmfp::Session::kTickMilliseconds * 1000);
+        advance(kStreamTickMicroseconds);
         ASSERT_TRUE(runUntil([&] { return session->idleTicks() == tick; }));
     }
     ASSERT_TRUE(control(StreamControlRequest::Play, &first, 180, 2));
@@ -196,9 +200,9 @@ TEST_F(RtmfpStreamTest, AFrameAboveTheSizeLimitDropsThePeer) {
     ASSERT_FALSE(HasFatalFailure());
     SinkMedia sink({0, 64});
     ASSERT_TRUE(control(StreamControlRequest::Play, &sink, 0, 0));
-    peerSends(0, 9, std::string(protocol::rtmfp::Session::kMaxPacketBytes, 'x'));
+    peerSends(0, 9, std::string(kLargestFrame, 'x'));
     ASSERT_TRUE(runUntil([&] { return sink.payloads.size() == 1; }));
-    peerSends(40, 9, std::string(protocol::rtmfp::Session::kMaxPacketBytes + 1, 'y'));
+    peerSends(40, 9, std::string(kLargestFrame + 1, 'y'));
     ASSERT_TRUE(runUntil([&] { return !listener.closed.empty(); }));
     EXPECT_EQ(sink.payloads.size(), 1u);
     EXPECT_EQ(session->faults(), 1u);

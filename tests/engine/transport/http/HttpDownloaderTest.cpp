@@ -454,7 +454,9 @@ TEST_F(HttpDownloaderTest, MalformedAndEdgeResponsesTable) {
 // Only a body kept in memory is bound: an owner that takes every piece as it comes (a file download)
 // gets a reply of any length, unless it is compressed and so must be held whole.
 TEST_F(HttpDownloaderTest, ALengthPastTheHeldBoundReachesOnlyAStreamingOwner) {
-    const std::string length = std::to_string(HttpExchange::kMaxBodySize + 1);
+    // A body is held in memory up to 64 MiB.
+    constexpr int64_t kPastTheBound = 67108864 + 1;
+    const std::string length = std::to_string(kPastTheBound);
     struct Case {
         const char* name;
         bool streams;
@@ -478,7 +480,7 @@ TEST_F(HttpDownloaderTest, ALengthPastTheHeldBoundReachesOnlyAStreamingOwner) {
         EXPECT_FALSE(client->succeeded);
         EXPECT_EQ(recorder.dataCalls > dataBefore, item.delivered);
         if (item.delivered) {
-            EXPECT_EQ(client->contentLength, static_cast<int64_t>(HttpExchange::kMaxBodySize) + 1);
+            EXPECT_EQ(client->contentLength, kPastTheBound);
             EXPECT_EQ(client->responseBody, "abc");
         }
         client->close(true);

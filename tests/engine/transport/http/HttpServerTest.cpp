@@ -1064,7 +1064,7 @@ TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
 TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingClients) {
     testing_support::ConnectionFlood flood(1000, 300);
     if (!flood.unavailable().empty())
-        GTEST_SKIP() << flood.unavailable();
+        SKIP_FOR_UNCHECKABLE() << flood.unavailable();
     asio::io_context serverIo;
     HttpServer server("HLS", serverIo, &handler);
     uint32_t port = 0;
@@ -1087,11 +1087,11 @@ TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingCl
     const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
     std::printf("%zu polls through the flood, slowest %lld ms\n", latencies.size(),
                 static_cast<long long>(slowest));
-    // Here the slowest poll, the first, takes about a third of a second: the connections the flood opened
-    // first give way after their grace, and those behind them are cleared as they are accepted. The
-    // bound leaves room for a loaded machine under the sanitizers; before connections gave way at once
-    // no answer came within the poll's ten seconds.
-    EXPECT_LE(slowest, 2000);
+    // Every poll is answered within half a second. Here the slowest, the first, takes about a third of
+    // one: the connections the flood opened first give way after their grace, and those behind them are
+    // cleared as they are accepted. Before connections gave way at once no answer came within the poll's
+    // ten seconds.
+    EXPECT_LE(slowest, 500);
     // No connection of the flood is left to the expiry of idle connections.
     EXPECT_EQ(flood.openAfter(std::chrono::seconds(20)), 0u);
     std::promise<void> closedServer;

@@ -4,6 +4,9 @@
 
 using core::tarnel::WebSocketWriteQueue;
 
+// A connection writes from a buffer of 10240 bytes.
+constexpr size_t kWriteBufferBytes = 10240;
+
 TEST(WebSocketWriteQueue, OneWriteAtATimeInOrderWithPartialWrites) {
     WebSocketWriteQueue queue;
     EXPECT_EQ(queue.next().second, 0u);
@@ -25,12 +28,12 @@ TEST(WebSocketWriteQueue, OneWriteAtATimeInOrderWithPartialWrites) {
 
 TEST(WebSocketWriteQueue, LargeMessagesGoOutInBufferSizedWritesAndTheBacklogIsBounded) {
     WebSocketWriteQueue queue;
-    std::string big(WebSocketWriteQueue::kBufferSize * 2 + 5, 'x');
+    std::string big(kWriteBufferBytes * 2 + 5, 'x');
     ASSERT_TRUE(queue.push(big));
     size_t sent = 0;
     int writes = 0;
     for (auto [data, size] = queue.next(); size != 0; std::tie(data, size) = queue.next()) {
-        EXPECT_LE(size, WebSocketWriteQueue::kBufferSize);
+        EXPECT_LE(size, kWriteBufferBytes);
         sent += size;
         ++writes;
         queue.wrote(size);
@@ -38,7 +41,8 @@ TEST(WebSocketWriteQueue, LargeMessagesGoOutInBufferSizedWritesAndTheBacklogIsBo
     EXPECT_EQ(sent, big.size());
     EXPECT_EQ(writes, 3);
 
-    std::string chunk(WebSocketWriteQueue::kMaxPendingSize / 2 + 1, 'y');
+    // At most 8 MiB wait for a peer.
+    std::string chunk(8388608 / 2 + 1, 'y');
     ASSERT_TRUE(queue.push(chunk));
     ASSERT_TRUE(queue.push(chunk));
     // The backlog is now past its bound: more is refused until it drains.
@@ -52,7 +56,7 @@ TEST(WebSocketWriteQueue, ABacklogDrainsInOrderWhileMoreIsQueued) {
     std::string expected;
     std::string sent;
     for (int round = 0; round < 40; ++round) {
-        std::string part(WebSocketWriteQueue::kBufferSize * 3 + static_cast<size_t>(round), '\0');
+        std::string part(kWriteBufferBytes * 3 + static_cast<size_t>(round), '\0');
         for (size_t i = 0; i < part.size(); ++i)
             part[i] = static_cast<char>('a' + (i * 7 + static_cast<size_t>(round)) % 26);
         ASSERT_TRUE(queue.push(part));
