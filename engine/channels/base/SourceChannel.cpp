@@ -201,7 +201,6 @@ bool SourceChannel::open() {
     } else {
         auto own = std::make_shared<logic::gslb::GslbOrvu>(*services_.ioService, *services_.clock, *context_,
                                                            *metaData_, settings, this);
-        own->backupAddresses = services_.gslbBackupAddresses;
         own->reportClient = reportClient_.get();
         if (auto* authorization = services_.authorization)
             own->resyncTime = [authorization] { authorization->updateTime(); };

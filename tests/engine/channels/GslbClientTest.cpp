@@ -138,7 +138,7 @@ TEST_F(GslbClientTest, NoLocationAnswersThePlayerWithTheCode) {
 
 TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
     gslb.answer(503, "busy");
-    client->backupAddresses = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
+    enviroment.gslbBackupList = "127.0.0.1,127.0.0.1,127.0.0.1";
     client->start(gslb.url());
     ASSERT_TRUE(runUntil([&] { return client->quickFailures == 1; }));
     // The next try waits on the clock instead of following at once.
@@ -186,7 +186,9 @@ TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
         SCOPED_TRACE(c.name);
         listener = channel_testing::GslbTestListener();
         client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
-        client->backupAddresses.assign(c.backups, "127.0.0.1");
+        enviroment.gslbBackupList.clear();
+        for (size_t i = 0; i < c.backups; ++i)
+            enviroment.gslbBackupList += i == 0 ? "127.0.0.1" : ",127.0.0.1";
         context.gslbServerErrorCode = -1;
         const int before = gslb.hitCount();
         gslb.answer(200, c.body);
@@ -203,6 +205,7 @@ TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
         EXPECT_EQ(listener.metaRequests, 0);
     }
     // A good answer after one that was no JSON starts the count again.
+    enviroment.gslbBackupList.clear();
     listener = channel_testing::GslbTestListener();
     client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
     gslb.answer(200, "not json");
