@@ -381,9 +381,9 @@ class RTSPServerTest : public ::testing::Test {
         return parked;
     }
 
-    // A new session on the client with its video stream set up and playing; its SETUP reply. A
-    // session made gets the player's receiver reports.
-    Reply playNewSession(RtspClient& client, const ClientPorts& ports, ReceiverReports* reports) {
+    // A new session on the client with its video stream set up to the client's ports; its SETUP reply.
+    // The server's RTP port of a session made goes to serverPorts_.
+    Reply setupSession(RtspClient& client, const ClientPorts& ports) {
         const std::string transport = "RTP/AVP;unicast;client_port=" + std::to_string(ports.first) + "-" +
                                       std::to_string(ports.first + 1);
         Reply setup =
@@ -394,8 +394,17 @@ class RTSPServerTest : public ::testing::Test {
         const std::string answered = setup.header("Transport");
         const size_t at = answered.find("server_port=");
         EXPECT_NE(at, std::string::npos) << answered;
-        const auto port = static_cast<uint16_t>(std::atoi(answered.c_str() + at + 12));
-        serverPorts_.push_back(port);
+        serverPorts_.push_back(static_cast<uint16_t>(std::atoi(answered.c_str() + at + 12)));
+        return setup;
+    }
+
+    // A new session on the client with its video stream set up and playing; its SETUP reply. A
+    // session made gets the player's receiver reports.
+    Reply playNewSession(RtspClient& client, const ClientPorts& ports, ReceiverReports* reports) {
+        Reply setup = setupSession(client, ports);
+        if (setup.status != 200)
+            return setup;
+        const uint16_t port = serverPorts_.back();
         Reply play = client.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
                                     "\r\nSession: " + setup.header("Session") + "\r\n\r\n");
         EXPECT_EQ(play.status, 200);
@@ -676,35 +685,55 @@ TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
     EXPECT_EQ(detached, 1);
 }
 
-TEST_F(RTSPServerTest, ClosingTheConnectionEndsAndFreesItsSessions) {
-    auto client = std::make_unique<RtspClient>(server_->port());
-    ASSERT_EQ(
-        client->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-            .status,
-        200);
+TEST_F(RTSPServerTest, AReportingSessionOutlivesItsConnectionsAndEndsWhenItsPlayerFallsSilent) {
+    auto setupConnection = std::make_unique<RtspClient>(server_->port());
+    ASSERT_EQ(setupConnection
+                  ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
-    ReceiverReports reports(ports.rtcp);
-    for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i)
-        ASSERT_EQ(playNewSession(*client, ports, &reports).status, 200) << i;
-    Reply refused = playNewSession(*client, ports, &reports);
-    EXPECT_EQ(refused.head.substr(0, refused.head.find("\r\n")), "RTSP/1.0 453 Not Enough Bandwidth");
-    EXPECT_EQ(refused.header("CSeq"), std::to_string(cseq_));
-    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessionsPerConnection);
+    const Reply setup = setupSession(*setupConnection, ports);
+    ASSERT_EQ(setup.status, 200);
+    const std::string session = setup.header("Session");
+    // The player hangs up the connection it set the session up on and goes on over a new one.
+    setupConnection.reset();
+    ASSERT_TRUE(onServiceUntil([&] { return server_->server().connectionCount() == 0; }));
+    auto player = std::make_unique<RtspClient>(server_->port());
+    // A session set up meanwhile on the new connection makes room as needed; the first one stays.
+    ClientPorts otherPorts;
+    ASSERT_EQ(setupSession(*player, otherPorts).status, 200);
+    Reply play =
+        player->request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 9\r\nSession: " + session + "\r\n\r\n");
+    ASSERT_EQ(play.status, 200);
+    auto reports = std::make_unique<ReceiverReports>(ports.rtcp);
+    reports->add(static_cast<uint16_t>(serverPorts_.front() + 1));
 
-    // The player still reports, but the connection it controlled its sessions with is gone.
-    client.reset();
+    // Its reports keep it through two sweeps of the local server, with no connection of its own left.
+    player.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(11);
+    size_t packets = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        uint8_t packet[2048];
+        ASSERT_GT(::recv(ports.rtp, packet, sizeof(packet), 0), 12) << "after " << packets << " packet(s)";
+        ++packets;
+    }
+    EXPECT_EQ(sessionCount(), 1u);
+
+    // Once the reports stop, the sweep ends it and lets go of everything it held.
+    reports.reset();
     EXPECT_TRUE(everythingFreed());
     int detached = 0;
     server_->onServiceThread([&] { detached = channel_->detached; });
-    EXPECT_EQ(detached, static_cast<int>(RTSPServerFilter::kMaxSessionsPerConnection));
+    EXPECT_EQ(detached, 2);
 }
 
-TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
+TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndATeardownGivesWay) {
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     ReceiverReports reports(ports.rtcp);
     std::vector<std::unique_ptr<RtspClient>> clients;
+    std::vector<std::string> sessions;
     const size_t connections = RTSPServerFilter::kMaxSessions / RTSPServerFilter::kMaxSessionsPerConnection;
     for (size_t c = 0; c < connections; ++c) {
         clients.push_back(std::make_unique<RtspClient>(server_->port()));
@@ -713,21 +742,58 @@ TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
                 ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
                 .status,
             200);
-        for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i)
-            ASSERT_EQ(playNewSession(*clients.back(), ports, &reports).status, 200) << c << "/" << i;
+        for (size_t i = 0; i < RTSPServerFilter::kMaxSessionsPerConnection; ++i) {
+            const Reply setup = playNewSession(*clients.back(), ports, &reports);
+            ASSERT_EQ(setup.status, 200) << c << "/" << i;
+            sessions.push_back(setup.header("Session"));
+        }
+        // One connection sets up no more than its share.
+        if (c == 0) {
+            Reply refused = playNewSession(*clients.back(), ports, &reports);
+            EXPECT_EQ(refused.head.substr(0, refused.head.find("\r\n")), "RTSP/1.0 453 Not Enough Bandwidth");
+            EXPECT_EQ(refused.header("CSeq"), std::to_string(cseq_));
+        }
     }
     RtspClient late(server_->port());
     EXPECT_EQ(playNewSession(late, ports, &reports).status, 453);
     EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessions);
-    // The room of a connection that has gone is taken at once, without waiting for a sweep.
+    // A connection that has gone leaves its sessions playing: they still hold their room.
     clients.front().reset();
-    Reply admitted;
-    testing_support::pollUntil(
-        [&] { return (admitted = playNewSession(late, ports, &reports)).status != 453; },
-        std::chrono::seconds(60));
-    EXPECT_EQ(admitted.status, 200);
-    EXPECT_EQ(sessionCount(),
-              RTSPServerFilter::kMaxSessions - RTSPServerFilter::kMaxSessionsPerConnection + 1);
+    ASSERT_TRUE(onServiceUntil([&] { return server_->server().connectionCount() == connections; }));
+    EXPECT_EQ(playNewSession(late, ports, &reports).status, 453);
+    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessions);
+    // The room of a session torn down is taken at once.
+    EXPECT_EQ(late.request("TEARDOWN " + base() + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                           "\r\nSession: " + sessions.front() + "\r\n\r\n")
+                  .status,
+              200);
+    EXPECT_EQ(playNewSession(late, ports, &reports).status, 200);
+    EXPECT_EQ(sessionCount(), RTSPServerFilter::kMaxSessions);
+}
+
+TEST_F(RTSPServerTest, APlayingSessionsConnectionIsNotTakenForIdleAtTheConnectionLimit) {
+    server_->onServiceThread([&] {
+        server_->server().maxConnections = 3;
+        server_->server().idleGiveWay = 100000;
+    });
+    RtspClient player(server_->port());
+    ASSERT_EQ(player.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    ReceiverReports reports(ports.rtcp);
+    ASSERT_EQ(playNewSession(player, ports, &reports).status, 200);
+    // Clients come one after another past the limit; each that was answered and went quiet gives way.
+    std::vector<std::unique_ptr<RtspClient>> others;
+    for (int i = 0; i < 6; ++i) {
+        others.push_back(std::make_unique<RtspClient>(server_->port()));
+        EXPECT_EQ(others.back()->request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n").status, 200)
+            << i;
+    }
+    // The player's connection, the one idle longest, is still there to control its session.
+    EXPECT_EQ(player.request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 20\r\n\r\n").status, 200);
+    EXPECT_EQ(sessionCount(), 1u);
 }
 
 TEST_F(RTSPServerTest, SessionOfAClosedChannelIsFreed) {
