@@ -87,6 +87,8 @@ void GslbOrvu::onTimer(int purpose, int error) {
 }
 
 void GslbOrvu::sendRequest() {
+    // The stage record of the answer already carries the play address's link protection.
+    context_.loadProtectionParams(meta_.sourceUrl, requestUrl);
     lastEventTime = now();
     if (downloader_) {
         downloader_->logResult("cancel");

@@ -136,6 +136,32 @@ TEST_F(GslbClientTest, NoLocationAnswersThePlayerWithTheCode) {
     }
 }
 
+TEST_F(GslbClientTest, TheQueryKeepsTheLinkProtectionOfThePlayAddressOrElseOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::string channelUrl;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"unprotected play address", "http://cdn.example/v.m3u8", "query"},
+        {"protected play address", "http://cdn.example/v.m3u8?qlbv=play&qldg=d&qlst=s&qlsv=v&qltm=7", "play"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context = core::tarnel::Context();
+        meta.sourceUrl = c.channelUrl;
+        listener = channel_testing::GslbTestListener();
+        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
+        gslb.answer(503, "busy");
+        client->start(gslb.url() + "&qlbv=query&qldg=d&qlst=s&qlsv=v&qltm=7");
+        // Taken as the query goes out, before any answer.
+        EXPECT_EQ(context.qlbv, c.expected);
+        EXPECT_EQ(context.qldg, "d");
+        EXPECT_EQ(context.qltm, "7");
+        client->close();
+    }
+}
+
 TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
     gslb.answer(503, "busy");
     enviroment.gslbBackupList = "127.0.0.1,127.0.0.1,127.0.0.1";
