@@ -167,7 +167,9 @@ TEST_F(VrndRtlStreamTest, AnRtspSessionPlaysPastItsConnectionsUntilItsPlayerStop
     size_t packets = 0;
     while (std::chrono::steady_clock::now() < until) {
         uint8_t packet[2048];
-        ASSERT_GT(::recv(ports.rtp, packet, sizeof(packet), 0), 12) << "after " << packets << " packet(s)";
+        ASSERT_GT(::recv(ports.rtp, packet, sizeof(packet), 0), 12)
+            << "after " << packets << " packet(s), server port " << serverPort << ", player port "
+            << ports.first;
         ++packets;
     }
 
