@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -39,6 +41,26 @@ std::string absolutePlaylist(const std::string& playlist, const std::string& ori
     return out;
 }
 
+// Whether a segment request carries the engine's signature as the play service checks it: "vrn" 1022, a
+// "vrnkey" that is the MD5 of the "vrnid", "splatid", "vrn" and "vrntm" values (each followed by a comma)
+// and the shared suffix, and a "vrntm" (the signing time plus 300 s) that has not passed.
+bool signedByEngine(const httplib::Request& req) {
+    if (req.get_param_value("vrn") != "1022" || !req.has_param("vrnkey")) {
+        return false;
+    }
+    std::string text;
+    for (const char* key : {"vrnid", "splatid", "vrn", "vrntm"}) {
+        text += req.get_param_value(key) + ",";
+    }
+    if (req.get_param_value("vrnkey") != md5Hex(text + kEngineSignatureSuffix)) {
+        return false;
+    }
+    const std::string expiry = req.get_param_value("vrntm");
+    char* end = nullptr;
+    const long long until = std::strtoll(expiry.c_str(), &end, 10);
+    return !expiry.empty() && *end == '\0' && until >= static_cast<long long>(std::time(nullptr));
+}
+
 }  // namespace
 
 void setCdnMediaFolder(const std::filesystem::path& folder) {
@@ -46,7 +68,7 @@ void setCdnMediaFolder(const std::filesystem::path& folder) {
     cdnFolder() = folder;
 }
 
-bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& contentType) {
+bool serveCdnRoute(const httplib::Request& req, int& status, std::string& body, std::string& contentType) {
     if (req.path.rfind("/cdn/", 0) != 0) {
         return false;
     }
@@ -86,6 +108,12 @@ bool serveCdnRoute(const httplib::Request& req, std::string& body, std::string& 
         return true;
     }
     if (std::regex_match(path, match, file)) {
+        if (!signedByEngine(req)) {
+            status = 403;
+            body = "403 - Request not signed";
+            contentType = "text/plain";
+            return true;
+        }
         auto data = readFixtureFile(folder / match[1].str());
         if (!data) {
             return false;

@@ -164,10 +164,10 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         }
         return;
     }
-    if (serveStreamRoute(fixturesDir, req, res, body, contentType) || serveCdnRoute(req, body, contentType) ||
-        pagedFixtureReply(fixturesDir, req, body) || searchRouteReply(fixturesDir, req, body) ||
-        liveRouteReply(fixturesDir, req, res.status, body) || topicRankRouteReply(fixturesDir, req, body) ||
-        webSocketTrackerReply(req, res.status, body)) {
+    if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
+        serveCdnRoute(req, res.status, body, contentType) || pagedFixtureReply(fixturesDir, req, body) ||
+        searchRouteReply(fixturesDir, req, body) || liveRouteReply(fixturesDir, req, res.status, body) ||
+        topicRankRouteReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
         return;
     }
     if (req.path == "/orlis_home/config/query") {

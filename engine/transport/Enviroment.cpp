@@ -108,6 +108,8 @@ void Enviroment::load(const json::Value& config) {
     if (config.isMember("core.envoriment.globalProxyUrl")) {
         setGlobalProxy(config["core.envoriment.globalProxyUrl"].asString());
     }
+    takeText(config, "core.envoriment.gslbBackupAddresses", gslbBackupList);
+    takeText(config, "core.envoriment.gslbProxyHost", gslbProxyHost);
     takeText(config, "core.envoriment.defaultGslbTss", defaultGslbTss);
     takeText(config, "core.envoriment.defaultGslbM3v", defaultGslbM3v);
     takeText(config, "core.envoriment.defaultGslbExpect", defaultGslbExpect);

@@ -29,6 +29,8 @@ class Enviroment {
     void load(const json::Value& config);
     void setGlobalProxy(const std::string& url);
     std::string mapDomain(const std::string& host) const;
+    // The fallback IPv4 addresses of the maker's GSLB service, comma-separated (the host is not used).
+    std::string gslbBackupAddresses(const std::string& /*host*/) const { return gslbBackupList; }
     int64_t serverTimeNow() const;
     void setNetworkType(unsigned type);
     bool isNetworkUnknown() const { return networkType == 0; }
@@ -101,6 +103,11 @@ class Enviroment {
     // environment's VRN_SERVICE_HOST; empty: the names themselves.
     std::string serviceHost;
     std::string globalProxyUrl;
+    // Settings of the maker's GSLB client: its fallback addresses (comma-separated IPv4 addresses; none
+    // by default, so every try goes to the play address's host), and the host a vod query goes through
+    // once when that host resolved but never connected (none by default).
+    std::string gslbBackupList;
+    std::string gslbProxyHost;
     std::string defaultGslbTss = "tvts";
     std::string defaultGslbM3v = "1";
     std::string defaultGslbExpect = "3";

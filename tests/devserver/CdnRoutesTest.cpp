@@ -4,14 +4,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
+#include "devserver/FixtureFile.h"
 
 namespace {
+
+// The query of the engine's signature by module `vrnid` with the expiry text `expiry`.
+std::string signature(const std::string& vrnid, const std::string& expiry) {
+    return "?vrn=1022&vrnid=" + vrnid + "&vrntm=" + expiry +
+           "&vrnkey=" + md5Hex(vrnid + ",,1022," + expiry + "," + kEngineSignatureSuffix);
+}
+std::string signature(const std::string& vrnid, long long time) {
+    return signature(vrnid, std::to_string(time));
+}
 
 // A media folder of two segments, served as the CDN while the test runs.
 class CdnRoutes : public ::testing::Test {
@@ -55,14 +66,39 @@ TEST_F(CdnRoutes, PlaylistsSegmentsAndSchedulingAnswers) {
     EXPECT_EQ(reply["location"], origin + "/cdn/media/index.m3u8");
     EXPECT_EQ(reply["nodelist"][0]["location"], origin + "/cdn/media/index.m3u8");
 
-    auto segment = client.Get("/cdn/media/seg000.ts");
+    const std::string signedQuery = signature("m1", static_cast<long long>(std::time(nullptr)) + 300);
+    auto segment = client.Get("/cdn/media/seg000.ts" + signedQuery);
     ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->status, 200);
     EXPECT_EQ(segment->body, std::string("\x47\x00\x11", 3));
     for (const char* path :
          {"/cdn/media/seg009.ts", "/cdn/media/..%2F..%2Fetc%2Fpasswd", "/cdn/media/.hidden"}) {
-        auto missing = client.Get(path);
+        auto missing = client.Get(path + signedQuery);
         ASSERT_TRUE(missing) << path;
         EXPECT_EQ(missing->status, 404) << path;
+    }
+
+    // A segment goes only to a request the engine signed, and only until its expiry.
+    const long long now = static_cast<long long>(std::time(nullptr));
+    struct Case {
+        const char* what;
+        std::string query;
+    };
+    std::string otherModule = signature("m1", now + 300);
+    otherModule.replace(otherModule.find("vrnid=m1"), 8, "vrnid=m2");
+    std::string otherVersion = signature("m1", now + 300);
+    otherVersion.replace(otherVersion.find("vrn=1022"), 8, "vrn=1021");
+    const Case refused[] = {
+        {"unsigned", ""},
+        {"signed by another module's key", otherModule},
+        {"another signature version", otherVersion},
+        {"expired", signature("m1", now - 60)},
+        {"expiry not a number", signature("m1", std::to_string(now + 300) + "x")},
+    };
+    for (const auto& c : refused) {
+        auto reply = client.Get("/cdn/media/seg000.ts" + c.query);
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->status, 403) << c.what;
     }
 
     // Without a media folder there is no CDN.

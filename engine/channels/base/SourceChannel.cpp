@@ -174,6 +174,12 @@ bool SourceChannel::open() {
                     : std::make_shared<protocol::base::Pool>(settings, *context_, *metaData_,
                                                              *services_.ioService, this, *services_.clock);
     requestSchedule_ = std::make_shared<BlockRequestSchedule>(*this);
+    // Every range request to a CDN node carries the engine signature, as the play address does.
+    std::weak_ptr<SourceChannel> signer = weak_from_this();
+    nodePool_->signUrl = [signer](core::tarnel::Url& url) {
+        if (auto channel = signer.lock())
+            channel->signQuery(url.query);
+    };
 
     opened = true;
     answered = false;
@@ -195,7 +201,6 @@ bool SourceChannel::open() {
     } else {
         auto own = std::make_shared<logic::gslb::GslbOrvu>(*services_.ioService, *services_.clock, *context_,
                                                            *metaData_, settings, this);
-        own->backupAddresses = services_.gslbBackupAddresses;
         own->reportClient = reportClient_.get();
         if (auto* authorization = services_.authorization)
             own->resyncTime = [authorization] { authorization->updateTime(); };

@@ -70,8 +70,7 @@ class SourceChannel : public Channel,
         protocol::base::Clock* clock = nullptr;
         // The number of open channels, for the compatibility state.
         std::function<size_t()> channelCount;
-        // Fallback addresses of the GSLB service and the buckets; tests point them at loopback.
-        std::vector<std::string> gslbBackupAddresses;
+        // The buckets; tests point them at folders of their own.
         std::shared_ptr<core::storage::Bucket> memoryBucket;
         std::shared_ptr<core::storage::Bucket> defaultBucket;
         // Whole segments kept across plays; absent when the engine keeps none.

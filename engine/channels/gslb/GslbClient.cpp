@@ -5,6 +5,7 @@
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/SystemUtils.h"
+#include "engine/front/common/Text.h"
 #include "engine/front/json/Reader.h"
 #include "engine/front/json/Value.h"
 #include "engine/protocols/base/Clock.h"
@@ -86,6 +87,8 @@ void GslbOrvu::onTimer(int purpose, int error) {
 }
 
 void GslbOrvu::sendRequest() {
+    // The stage record of the answer already carries the play address's link protection.
+    context_.loadProtectionParams(meta_.sourceUrl, requestUrl);
     lastEventTime = now();
     if (downloader_) {
         downloader_->logResult("cancel");
@@ -164,7 +167,7 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         listener_->reportServerError(1, *downloader);
         const bool unreadable = context_.gslbServerErrorCode == kResponseNotJson;
         unreadableAnswers += unreadable ? 1 : 0;
-        const auto answersTaken = std::max<size_t>(kMaxUnreadableAnswers, backupAddresses.size() + 1);
+        const auto answersTaken = std::max<size_t>(kMaxUnreadableAnswers, backupAddresses().size() + 1);
         if (unreadable && static_cast<size_t>(unreadableAnswers) < answersTaken) {
             onTimeout(true);
         } else {
@@ -236,9 +239,9 @@ void GslbOrvu::onTimeout(bool early) {
     std::string server = context_.gslbServerIp;
     if (downloader_) {
         listener_->reportServerError(1, *downloader_);
-        if (meta_.channelType == 0 && !proxyHost.empty() && downloader_->resolvedTime >= 1 &&
+        if (meta_.channelType == 0 && !enviroment_.gslbProxyHost.empty() && downloader_->resolvedTime >= 1 &&
             downloader_->serverAddress.empty() && downloader_->connectedTime <= 0) {
-            nextAddress = proxyHost;
+            nextAddress = enviroment_.gslbProxyHost;
             proxyTryTimes += 1;
         }
         server = downloader_->remoteAddress;
@@ -275,11 +278,24 @@ void GslbOrvu::onTimeout(bool early) {
     arm(kBackoff, std::min<int64_t>(kFirstBackoff << shift, kMaxBackoff));
 }
 
+std::vector<std::string> GslbOrvu::backupAddresses() const {
+    std::vector<std::string> addresses;
+    core::common::splitChar(enviroment_.gslbBackupAddresses(requestUrl), addresses, ',', -1, false, -1);
+    addresses.erase(std::remove_if(addresses.begin(), addresses.end(),
+                                   [](std::string& text) {
+                                       core::common::trim(text);
+                                       return text.empty();
+                                   }),
+                    addresses.end());
+    return addresses;
+}
+
 void GslbOrvu::rotateAddress() {
-    if (backupAddresses.empty())
+    const auto addresses = backupAddresses();
+    if (addresses.empty())
         return;
-    const int32_t r = tryTimes % static_cast<int32_t>(backupAddresses.size() + 1);
-    forcedAddress = r == 0 ? std::string() : backupAddresses[static_cast<size_t>(r - 1)];
+    const int32_t r = tryTimes % static_cast<int32_t>(addresses.size() + 1);
+    forcedAddress = r == 0 ? std::string() : addresses[static_cast<size_t>(r - 1)];
 }
 
 }  // namespace logic::gslb

@@ -110,11 +110,6 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     // object or names no playlist location.
     bool parseResponse(const std::string& body);
 
-    // Fallback addresses of the service, tried in turn after the URL's host; a setting.
-    std::vector<std::string> backupAddresses;
-    // The host a vod request goes through once when the service's host resolved but never
-    // connected; a setting, empty for none.
-    std::string proxyHost;
     // The channel's report poster, for the stage record of the older report format; none: not sent.
     tools::collector::ReportClient* reportClient = nullptr;
     // Asks for the server time again: the service answers 424 or 428 when the signature's time is off.
@@ -139,6 +134,8 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     // A failed try; `early` when it ended before its time-out.
     void onTimeout(bool early);
     void rotateAddress();
+    // The environment's fallback addresses of the service, tried in turn after the URL's host.
+    std::vector<std::string> backupAddresses() const;
     void arm(int purpose, int64_t milliseconds);
     void onTimer(int purpose, int error);
 

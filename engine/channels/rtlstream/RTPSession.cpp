@@ -78,14 +78,9 @@ bool RTPSession::openSocket(udp::socket& socket, const char* family) {
 
 bool RTPSession::bindPort(udp::socket& socket, uint16_t port) {
     boost::system::error_code error;
-    // Address reuse only: port reuse would let another process bind the same pair and read the
-    // session's RTCP.
-    socket.set_option(udp::socket::reuse_address(true), error);
-    if (error) {
-        Log::error("core::entrance::RTPSession(%d)::RTP test socket set opt failed: %d %s", __LINE__,
-                   error.value(), error.message().c_str());
-        return false;
-    }
+    // No reuse of any kind: on UDP address reuse as much as port reuse lets another socket, of this
+    // engine or of another process, bind the same pair, and the system then hands the session's RTCP
+    // reports to that socket, so the session expires while its player still reports.
     boost::asio::socket_base::send_buffer_size size;
     socket.get_option(size, error);
     if (error || size.value() <= 65534) {

@@ -221,10 +221,12 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
         int streamId = parseStreamPath(request->path).first;
         if (method == "PLAY") {
             output->play(streamId);
+            markControlConnections();
             headers["RTP-Info"] = output->rtpInfo(streamId);
             request->sendResponseWithHeaders(200, "OK", "", "", headers);
         } else if (method == "TEARDOWN") {
             endSession(found, SessionEnd::Teardown);
+            markControlConnections();
             request->sendResponseWithHeaders(200, "OK", "", "", headers);
         } else {
             Log::info("core::entrance::RTSPServer(%d)::Request method (%s) not support now", __LINE__,
@@ -409,22 +411,38 @@ bool RTSPServerFilter::onChannelDataComplete(const std::shared_ptr<logic::base::
 }
 
 void RTSPServerFilter::checkDetachedSessions() {
+    endExpiredSessions();
+    // A stream ended by its player's BYE leaves its connection idle again.
+    markControlConnections();
+}
+
+void RTSPServerFilter::endExpiredSessions() {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         if (it->second.output->isExpired())
             it = endSession(it, SessionEnd::Expired);
-        else if (!hasOpenConnection(it->second))
-            it = endSession(it, SessionEnd::Orphaned);
         else
             ++it;
     }
 }
 
-void RTSPServerFilter::endOrphanedSessions() {
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (hasOpenConnection(it->second))
-            ++it;
-        else
-            it = endSession(it, SessionEnd::Orphaned);
+void RTSPServerFilter::markControlConnections() {
+    for (const auto& marked : controlConnections_) {
+        if (auto connection = marked.lock())
+            connection->controlsStream = false;
+    }
+    controlConnections_.clear();
+    for (const auto& [id, session] : sessions_) {
+        bool playing = false;
+        for (const auto& stream : session.output->streams())
+            playing = playing || stream.playing;
+        if (!playing)
+            continue;
+        for (const auto* used : {&session.owner, &session.user}) {
+            if (auto connection = used->lock()) {
+                connection->controlsStream = true;
+                controlConnections_.push_back(connection);
+            }
+        }
     }
 }
 
@@ -440,25 +458,11 @@ RTSPServerFilter::Sessions::iterator RTSPServerFilter::endSession(Sessions::iter
         if (why == SessionEnd::Expired)
             Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
                       session->first.c_str(), output->channelId().c_str());
-        else if (why == SessionEnd::Orphaned)
-            Log::info(
-                "core::entrance::RTSPServer(%d)::Closed RTP session %s in channel %s, its connections "
-                "have closed",
-                __LINE__, session->first.c_str(), output->channelId().c_str());
     } else {
         Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s", __LINE__,
                      session->first.c_str(), output->channelId().c_str());
     }
     return sessions_.erase(session);
-}
-
-bool RTSPServerFilter::hasOpenConnection(const Session& session) {
-    for (const auto* connection : {&session.owner, &session.user}) {
-        auto open = connection->lock();
-        if (open && !open->closed && open->isOpen())
-            return true;
-    }
-    return false;
 }
 
 void RTSPServerFilter::noteUser(Session& session, const Request& request) {
@@ -467,8 +471,9 @@ void RTSPServerFilter::noteUser(Session& session, const Request& request) {
 }
 
 bool RTSPServerFilter::admitsSession(const Request& request, std::map<std::string, std::string>& headers) {
-    // Sessions whose connections are gone are ended by the sweep; their room is needed now.
-    endOrphanedSessions();
+    // Sessions whose player has gone are ended by the sweep; their room is needed now.
+    endExpiredSessions();
+    markControlConnections();
     size_t own = 0;
     for (const auto& [id, session] : sessions_) {
         if (session.owner.lock() == request)

@@ -2,13 +2,14 @@
 // The local server's front for real-time channels: answers RTSP (OPTIONS, DESCRIBE, SETUP, PLAY,
 // TEARDOWN) over the local port with the stream going out as RTP over UDP, and progressive "/stream"
 // requests. Keeps the table of RTSP sessions; a session answers to the connection that set it up and
-// to any loopback connection that names it, and ends once every connection that used it has closed.
-// Runs on the service thread only.
+// to any loopback connection that names it, and lives until its TEARDOWN or until its player has sent
+// no RTCP report for 5 s, whatever becomes of its connections. Runs on the service thread only.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace core::tarnel {
 class HttpConnection;
@@ -43,7 +44,7 @@ class RTSPServerFilter {
     bool onRTSPRequest(const Request& request);
     bool onStreamRequest(const Request& request);
     bool onChannelDataComplete(const std::shared_ptr<logic::base::Channel>& channel);
-    // Ends the sessions whose player went silent and those whose connections have all closed.
+    // Ends the sessions whose player went silent.
     void checkDetachedSessions();
 
     size_t sessionCount() const { return sessions_.size(); }
@@ -64,7 +65,7 @@ class RTSPServerFilter {
         std::weak_ptr<core::tarnel::HttpConnection> user;
     };
     using Sessions = std::map<std::string, Session>;
-    enum class SessionEnd { Teardown, Expired, Orphaned };
+    enum class SessionEnd { Teardown, Expired };
 
     std::shared_ptr<logic::base::Channel> openRequestChannel(const Request& request);
     bool onRTSPSetup(const Request& request, std::map<std::string, std::string>& headers);
@@ -72,19 +73,21 @@ class RTSPServerFilter {
     static std::string newSessionId();
     // Whether the request may play, set up or tear down the session it names.
     static bool mayUse(const Session& session, const Request& request);
-    // Whether a connection that used the session is still open.
-    static bool hasOpenConnection(const Session& session);
     // Remembers a connection other than the owner that went on with the session.
     static void noteUser(Session& session, const Request& request);
     // Closes the session, detaches its output from the channel and forgets it.
     Sessions::iterator endSession(Sessions::iterator session, SessionEnd why);
-    void endOrphanedSessions();
+    void endExpiredSessions();
+    // Marks the connections that set up or went on with a playing session as controlling a stream, so
+    // that the server does not take them for idle when it needs room; clears the mark of the others.
+    void markControlConnections();
     // Whether a new session for the request stays within the bounds; answers 453 when not.
     bool admitsSession(const Request& request, std::map<std::string, std::string>& headers);
 
     HlsServer& owner_;
     logic::base::Manager& manager_;
     Sessions sessions_;
+    std::vector<std::weak_ptr<core::tarnel::HttpConnection>> controlConnections_;
 };
 
 }  // namespace core::entrance

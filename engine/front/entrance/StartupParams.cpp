@@ -68,6 +68,8 @@ constexpr KeyMapping kMappings[] = {
     {"root_domain", "core.envoriment.rootDomain"},
     {"service_host", "core.envoriment.serviceHost"},
     {"gslb_host", "core.protocol.gslbHost"},
+    {"gslb_backups", "core.envoriment.gslbBackupAddresses"},
+    {"gslb_proxy", "core.envoriment.gslbProxyHost"},
     {"selector_host", "core.protocol.selectorHost"},
     {"time_host", "logic.auth.timeHost"},
     {"dcache_enabled", "core.data.cacheEnabled"},

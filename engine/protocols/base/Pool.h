@@ -91,8 +91,8 @@ class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_sha
     Settings settings;
     // Starts as the engine's own peer managers; left empty, no peer manager is ever made.
     ManagerFactory managerFactory;
-    // Writes the engine signature into a URL's query, as the channel signs its play URL; the CDN
-    // sessions sign every range request with it. Left empty, requests go out unsigned.
+    // Writes the engine signature into a URL's query; the channel that opens the pool sets it to the
+    // signature of its play URL, and the CDN sessions sign every range request with it.
     std::function<void(core::tarnel::Url& url)> signUrl;
 
     bool opened = false;

@@ -89,6 +89,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool keepAlive = false;
     bool allowCompression = false;
     bool quiet = false;
+    // Controls a stream that is playing (an RTSP session's control connection): however long it stays
+    // between requests, it is not idle and does not give way to clients waiting at the limit.
+    bool controlsStream = false;
     bool reading = false;
     int32_t pendingRequests = 0;
     int32_t answeredRequests = 0;

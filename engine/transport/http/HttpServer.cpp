@@ -478,7 +478,7 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
     std::vector<Candidate> candidates;
     for (auto it = connections.begin(); it != connections.end(); ++it) {
         const auto& connection = *it;
-        if (!connection->isWaiting())
+        if (!connection->isWaiting() || connection->controlsStream)
             continue;
         const bool idle = connection->requestStartTime() == 0;
         const int64_t since = idle ? connection->lastActiveTime : connection->requestStartTime();

@@ -70,7 +70,8 @@ class HttpServer {
     // Microseconds a connection between requests, or waiting for the rest of a later request or of a
     // body, must have been so before it gives way to a client waiting at the limit. Such a connection
     // belongs to a client that has already been answered or is sending, so it gives way only while no
-    // connection still owes its first head, and only as many as clients wait.
+    // connection still owes its first head, and only as many as clients wait. One that controls a
+    // playing stream (HttpConnection::controlsStream) is never idle.
     int64_t idleGiveWay = 1000000;
     // Microseconds after which an answer whose client has taken none of it may give way to a client
     // waiting at the limit; its client is not reading, whatever its window says.

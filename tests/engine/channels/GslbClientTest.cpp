@@ -136,9 +136,35 @@ TEST_F(GslbClientTest, NoLocationAnswersThePlayerWithTheCode) {
     }
 }
 
+TEST_F(GslbClientTest, TheQueryKeepsTheLinkProtectionOfThePlayAddressOrElseOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::string channelUrl;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"unprotected play address", "http://cdn.example/v.m3u8", "query"},
+        {"protected play address", "http://cdn.example/v.m3u8?qlbv=play&qldg=d&qlst=s&qlsv=v&qltm=7", "play"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context = core::tarnel::Context();
+        meta.sourceUrl = c.channelUrl;
+        listener = channel_testing::GslbTestListener();
+        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
+        gslb.answer(503, "busy");
+        client->start(gslb.url() + "&qlbv=query&qldg=d&qlst=s&qlsv=v&qltm=7");
+        // Taken as the query goes out, before any answer.
+        EXPECT_EQ(context.qlbv, c.expected);
+        EXPECT_EQ(context.qldg, "d");
+        EXPECT_EQ(context.qltm, "7");
+        client->close();
+    }
+}
+
 TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
     gslb.answer(503, "busy");
-    client->backupAddresses = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
+    enviroment.gslbBackupList = "127.0.0.1,127.0.0.1,127.0.0.1";
     client->start(gslb.url());
     ASSERT_TRUE(runUntil([&] { return client->quickFailures == 1; }));
     // The next try waits on the clock instead of following at once.
@@ -186,7 +212,9 @@ TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
         SCOPED_TRACE(c.name);
         listener = channel_testing::GslbTestListener();
         client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
-        client->backupAddresses.assign(c.backups, "127.0.0.1");
+        enviroment.gslbBackupList.clear();
+        for (size_t i = 0; i < c.backups; ++i)
+            enviroment.gslbBackupList += i == 0 ? "127.0.0.1" : ",127.0.0.1";
         context.gslbServerErrorCode = -1;
         const int before = gslb.hitCount();
         gslb.answer(200, c.body);
@@ -203,6 +231,7 @@ TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
         EXPECT_EQ(listener.metaRequests, 0);
     }
     // A good answer after one that was no JSON starts the count again.
+    enviroment.gslbBackupList.clear();
     listener = channel_testing::GslbTestListener();
     client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
     gslb.answer(200, "not json");

@@ -1,16 +1,20 @@
 // A real-time stream through the engine daemon: nginx with its RTMP module fed by ffmpeg, an "rtmp"
 // play address opened on vrnd, and ffprobe reading what the daemon serves of it: MPEG-TS and FLV over
-// HTTP, and RTP for an RTSP session.
+// HTTP, and RTP for an RTSP session, which lives on its player's reports.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
 
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
+#include "tests/support/RtspPlayer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -127,6 +131,59 @@ TEST_F(VrndRtlStreamTest, StoppingTheChannelEndsItsProgressiveAnswers) {
     const auto answer = stream.get();
     EXPECT_EQ(answer.status, 200);
     EXPECT_NE(answer.body.find("FLV"), std::string::npos);
+}
+
+TEST_F(VrndRtlStreamTest, AnRtspSessionPlaysPastItsConnectionsUntilItsPlayerStopsReporting) {
+    ASSERT_EQ(playOnceReady().status, 200);
+    const std::string base = "rtsp://" + local() + "/stream/live";
+    auto control = std::make_unique<testing_support::RtspClient>(daemon->port);
+    const auto describe = control->request("DESCRIBE " + base + query + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+    ASSERT_EQ(describe.status, 200) << describe.head;
+    const size_t at = describe.body.find("a=control:");
+    ASSERT_NE(at, std::string::npos) << describe.body;
+    const std::string track =
+        describe.body.substr(at + 10, describe.body.find_first_of("\r\n", at) - at - 10);
+    testing_support::ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    const auto setup = control->request(
+        "SETUP " + describe.header("Content-Base") + track +
+        " RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP;unicast;client_port=" + std::to_string(ports.first) +
+        "-" + std::to_string(ports.first + 1) + "\r\n\r\n");
+    ASSERT_EQ(setup.status, 200) << setup.head;
+    const std::string transport = setup.header("Transport");
+    ASSERT_NE(transport.find("server_port="), std::string::npos) << transport;
+    const int serverPort = std::atoi(transport.c_str() + transport.find("server_port=") + 12);
+
+    // The player hangs up, plays over a connection of its own and hangs that up too, reporting all along.
+    control = std::make_unique<testing_support::RtspClient>(daemon->port);
+    const auto play = control->request(
+        "PLAY " + base + "/ RTSP/1.0\r\nCSeq: 3\r\nSession: " + setup.header("Session") + "\r\n\r\n");
+    ASSERT_EQ(play.status, 200) << play.head;
+    control.reset();
+    auto reports = std::make_unique<testing_support::ReceiverReports>(ports.rtcp);
+    reports->add(static_cast<uint16_t>(serverPort + 1));
+    // More than two of the daemon's 5-second sweeps.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    size_t packets = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        uint8_t packet[2048];
+        ASSERT_GT(::recv(ports.rtp, packet, sizeof(packet), 0), 12)
+            << "after " << packets << " packet(s), server port " << serverPort << ", player port "
+            << ports.first;
+        ++packets;
+    }
+
+    // Without reports the session ends within two sweeps and the stream stops.
+    reports.reset();
+    timeval wait{2, 0};
+    ::setsockopt(ports.rtp, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    bool stopped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stopped && std::chrono::steady_clock::now() < deadline) {
+        uint8_t packet[2048];
+        stopped = ::recv(ports.rtp, packet, sizeof(packet), 0) < 0;
+    }
+    EXPECT_TRUE(stopped);
 }
 
 }  // namespace

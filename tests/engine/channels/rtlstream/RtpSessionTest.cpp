@@ -92,13 +92,45 @@ TEST_F(RTPSessionTest, PortPairsComeFromThePoolAndGoBack) {
     EXPECT_EQ(first->rtpPort(), 0);
     EXPECT_TRUE(pool->isFree(a));
     EXPECT_TRUE(pool->isFree(static_cast<uint16_t>(a + 1)));
+}
 
-    // Port reuse would let a second socket share the pair; only address reuse is set.
-    int reusePort = -1;
-    socklen_t length = sizeof(reusePort);
-    ASSERT_EQ(
-        ::getsockopt(second->rtpSocket().native_handle(), SOL_SOCKET, SO_REUSEPORT, &reusePort, &length), 0);
-    EXPECT_EQ(reusePort, 0);
+TEST_F(RTPSessionTest, APairAnotherSocketHoldsIsPassedOverEvenWhenThatSocketAllowsReuse) {
+    // A socket of another engine, or any process, that asked for address reuse on the pair the
+    // search comes to first.
+    auto bindReusable = [](uint16_t port) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    uint16_t held = 0;
+    int rtp = -1;
+    int rtcp = -1;
+    for (uint16_t port = 52686; port < 59000 && held == 0; port += 2) {
+        rtp = bindReusable(port);
+        rtcp = rtp < 0 ? -1 : bindReusable(static_cast<uint16_t>(port + 1));
+        if (rtcp >= 0)
+            held = port;
+        else if (rtp >= 0)
+            ::close(rtp);
+    }
+    ASSERT_GT(held, 0);
+    RTPPortResourcePool::getInstance()->cursor = static_cast<uint16_t>(held - 1);
+    auto session = std::make_shared<RTPSession>(io_);
+    ASSERT_TRUE(session->init("c", kLoopback));
+    EXPECT_NE(session->rtpPort(), held);
+    EXPECT_GT(session->rtpPort(), held);
+    session->close();
+    ::close(rtp);
+    ::close(rtcp);
 }
 
 TEST_F(RTPSessionTest, SearchWrapsToTheStartOfTheRangeAndNeverSplitsAPair) {

@@ -20,13 +20,17 @@
 #include "engine/channels/rtlstream/RTPSession.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "tests/support/MissingTool.h"
+#include "tests/support/RtspPlayer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using core::entrance::RTSPServerFilter;
-using entrance_testing::Reply;
+using testing_support::ClientPorts;
+using testing_support::ReceiverReports;
+using testing_support::RtspClient;
+using testing_support::RtspReply;
 
 // The engine's bounds on RTSP sessions: at most 4 on one connection and 16 in all.
 constexpr size_t kSessionsPerConnection = 4;
@@ -188,132 +192,6 @@ class FlvRealTimeChannel : public logic::base::Channel,
     std::vector<logic::base::Media*> outputs_;
 };
 
-// One RTSP client connection: requests go out one at a time on it, each reply read whole.
-class RtspClient {
-  public:
-    explicit RtspClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    ~RtspClient() { ::close(fd_); }
-
-    Reply request(const std::string& text) {
-        Reply reply;
-        if (!connected_ ||
-            ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
-            return reply;
-        while (true) {
-            size_t end = input_.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                reply.head = input_.substr(0, end);
-                std::string length = reply.header("Content-Length");
-                size_t total = end + 4 + (length.empty() ? 0 : std::stoul(length));
-                if (input_.size() >= total) {
-                    reply.body = input_.substr(end + 4, total - end - 4);
-                    input_.erase(0, total);
-                    reply.status = std::atoi(reply.head.c_str() + reply.head.find(' ') + 1);
-                    return reply;
-                }
-            }
-            char buffer[4096];
-            ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                return reply;
-            input_.append(buffer, static_cast<size_t>(n));
-        }
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-    std::string input_;
-};
-
-// A UDP socket on a free even port of 127.0.0.1 and the port after it, as an RTSP player holds them.
-struct ClientPorts {
-    ClientPorts() {
-        for (uint16_t port = 41000; port < 49000 && rtp < 0; port += 2) {
-            int a = bindUdp(port);
-            int b = a < 0 ? -1 : bindUdp(static_cast<uint16_t>(port + 1));
-            if (a >= 0 && b >= 0) {
-                rtp = a;
-                rtcp = b;
-                first = port;
-            } else if (a >= 0) {
-                ::close(a);
-            }
-        }
-    }
-    ~ClientPorts() {
-        ::close(rtp);
-        ::close(rtcp);
-    }
-    static int bindUdp(uint16_t port) {
-        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        timeval wait{30, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-        return fd;
-    }
-    int rtp = -1;
-    int rtcp = -1;
-    uint16_t first = 0;
-};
-
-// A live player's receiver reports: every 200 ms one from the player's RTCP socket to the RTCP port of
-// each of its sessions, which keeps a playing session from being taken for gone.
-class ReceiverReports {
-  public:
-    explicit ReceiverReports(int fd) : fd_(fd), thread_([this] { run(); }) {}
-    ~ReceiverReports() {
-        stop_ = true;
-        thread_.join();
-    }
-    void add(uint16_t serverRtcpPort) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ports_.push_back(serverRtcpPort);
-    }
-
-  private:
-    void run() {
-        // Version 2, no report blocks, packet type 201, length 1 word after the first, the sender's SSRC.
-        const uint8_t report[8] = {0x80, 201, 0, 1, 0x12, 0x34, 0x56, 0x78};
-        while (!stop_) {
-            std::vector<uint16_t> ports;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                ports = ports_;
-            }
-            for (uint16_t port : ports) {
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_port = htons(port);
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                ::sendto(fd_, report, sizeof(report), 0, reinterpret_cast<sockaddr*>(&address),
-                         sizeof(address));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    }
-
-    int fd_;
-    std::mutex mutex_;
-    std::vector<uint16_t> ports_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 class RTSPServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -371,7 +249,7 @@ class RTSPServerTest : public ::testing::Test {
     }
 
     // A DESCRIBE of the test channel sent on a thread of its own, for a channel that has not answered yet.
-    std::future<Reply> describeLater(RtspClient& client, int cseq) {
+    std::future<RtspReply> describeLater(RtspClient& client, int cseq) {
         return std::async(std::launch::async, [this, &client, cseq] {
             return client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: " +
                                   std::to_string(cseq) + "\r\n\r\n");
@@ -385,12 +263,12 @@ class RTSPServerTest : public ::testing::Test {
         return parked;
     }
 
-    // A new session on the client with its video stream set up and playing; its SETUP reply. A
-    // session made gets the player's receiver reports.
-    Reply playNewSession(RtspClient& client, const ClientPorts& ports, ReceiverReports* reports) {
+    // A new session on the client with its video stream set up to the client's ports; its SETUP reply.
+    // The server's RTP port of a session made goes to serverPorts_.
+    RtspReply setupSession(RtspClient& client, const ClientPorts& ports) {
         const std::string transport = "RTP/AVP;unicast;client_port=" + std::to_string(ports.first) + "-" +
                                       std::to_string(ports.first + 1);
-        Reply setup =
+        RtspReply setup =
             client.request("SETUP " + base() + "/rt1_0 RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
                            "\r\nTransport: " + transport + "\r\n\r\n");
         if (setup.status != 200)
@@ -398,10 +276,19 @@ class RTSPServerTest : public ::testing::Test {
         const std::string answered = setup.header("Transport");
         const size_t at = answered.find("server_port=");
         EXPECT_NE(at, std::string::npos) << answered;
-        const auto port = static_cast<uint16_t>(std::atoi(answered.c_str() + at + 12));
-        serverPorts_.push_back(port);
-        Reply play = client.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
-                                    "\r\nSession: " + setup.header("Session") + "\r\n\r\n");
+        serverPorts_.push_back(static_cast<uint16_t>(std::atoi(answered.c_str() + at + 12)));
+        return setup;
+    }
+
+    // A new session on the client with its video stream set up and playing; its SETUP reply. A
+    // session made gets the player's receiver reports.
+    RtspReply playNewSession(RtspClient& client, const ClientPorts& ports, ReceiverReports* reports) {
+        RtspReply setup = setupSession(client, ports);
+        if (setup.status != 200)
+            return setup;
+        const uint16_t port = serverPorts_.back();
+        RtspReply play = client.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                                        "\r\nSession: " + setup.header("Session") + "\r\n\r\n");
         EXPECT_EQ(play.status, 200);
         if (reports != nullptr)
             reports->add(static_cast<uint16_t>(port + 1));
@@ -459,7 +346,7 @@ TEST_F(RTSPServerTest, FfprobeNegotiatesAndReadsTheRtpStream) {
 
 TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
     RtspClient first(server_->port());
-    Reply options = first.request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 7\r\n\r\n");
+    RtspReply options = first.request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 7\r\n\r\n");
     EXPECT_EQ(options.head.substr(0, 15), "RTSP/1.0 200 OK");
     EXPECT_EQ(options.header("CSeq"), "7");
     EXPECT_EQ(options.header("Public"), "OPTIONS,DESCRIBE,SETUP,PLAY,TEARDOWN");
@@ -469,12 +356,12 @@ TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
          {"OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 8\rX-Injected: 1\r\n\r\n",
           "OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 8\r\nSession: 1\rX-Injected: 1\r\n\r\n",
           "OPTIONS " + base() + "/a\rX-Injected:1 RTSP/1.0\r\nCSeq: 8\r\n\r\n"}) {
-        Reply refused = first.request(request);
+        RtspReply refused = first.request(request);
         EXPECT_EQ(refused.status, 400) << request;
         EXPECT_EQ(refused.head.find("X-Injected"), std::string::npos) << refused.head;
     }
 
-    Reply describe =
+    RtspReply describe =
         first.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 2\r\n\r\n");
     ASSERT_EQ(describe.status, 200);
     EXPECT_EQ(describe.header("Content-Base"), base() + "/");
@@ -484,8 +371,8 @@ TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
     ASSERT_GT(ports.first, 0);
     std::string transport =
         "RTP/AVP;unicast;client_port=" + std::to_string(ports.first) + "-" + std::to_string(ports.first + 1);
-    Reply setup = first.request("SETUP " + base() + "/rt1_0 RTSP/1.0\r\nCSeq: 3\r\nTransport: " + transport +
-                                "\r\n\r\n");
+    RtspReply setup = first.request("SETUP " + base() +
+                                    "/rt1_0 RTSP/1.0\r\nCSeq: 3\r\nTransport: " + transport + "\r\n\r\n");
     ASSERT_EQ(setup.status, 200);
     std::string session = setup.header("Session");
     EXPECT_EQ(session.size(), 32u);
@@ -496,8 +383,8 @@ TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
     std::string other = session;
     other[0] = other[0] == 'A' ? 'B' : 'A';
     for (const char* method : {"TEARDOWN", "PLAY"}) {
-        Reply foreign = second.request(std::string(method) + " " + base() +
-                                       "/ RTSP/1.0\r\nCSeq: 1\r\nSession: " + other + "\r\n\r\n");
+        RtspReply foreign = second.request(std::string(method) + " " + base() +
+                                           "/ RTSP/1.0\r\nCSeq: 1\r\nSession: " + other + "\r\n\r\n");
         EXPECT_EQ(foreign.status, 454) << method;
     }
     EXPECT_EQ(sessionCount(), 1u);
@@ -507,7 +394,7 @@ TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
         "SETUP,PLAY,TEARDOWN");
 
     // The id itself is the key: a player may play on over a connection of its own.
-    Reply play =
+    RtspReply play =
         second.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 5\r\nSession: " + session + "\r\n\r\n");
     ASSERT_EQ(play.status, 200);
     EXPECT_EQ(play.header("RTP-Info").substr(0, 4 + base().size() + 7), "url=" + base() + "/rt1_0;");
@@ -520,7 +407,7 @@ TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
     const int nalType = packet[12] & 0x1F;
     EXPECT_TRUE((nalType >= 1 && nalType <= 23) || nalType == 28) << nalType;
 
-    Reply teardown =
+    RtspReply teardown =
         second.request("TEARDOWN " + base() + "/ RTSP/1.0\r\nCSeq: 6\r\nSession: " + session + "\r\n\r\n");
     EXPECT_EQ(teardown.status, 200);
     EXPECT_EQ(sessionCount(), 0u);
@@ -533,7 +420,7 @@ TEST_F(RTSPServerTest, SessionOfASilentPlayerIsDetached) {
               200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
-    Reply setup = client.request(
+    RtspReply setup = client.request(
         "SETUP " + base() + "/rt1_0 RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP;unicast;client_port=" +
         std::to_string(ports.first) + "-" + std::to_string(ports.first + 1) + "\r\n\r\n");
     ASSERT_EQ(setup.status, 200);
@@ -571,8 +458,8 @@ TEST_F(RTSPServerTest, SetupRefusesBadPathsAndTransports) {
         {"/rt1_0", "RTP/AVP;unicast;client_port=5000", 400},
     };
     for (const auto& c : cases) {
-        Reply reply = client.request("SETUP " + base() + c.path +
-                                     " RTSP/1.0\r\nCSeq: 2\r\nTransport: " + c.transport + "\r\n\r\n");
+        RtspReply reply = client.request("SETUP " + base() + c.path +
+                                         " RTSP/1.0\r\nCSeq: 2\r\nTransport: " + c.transport + "\r\n\r\n");
         EXPECT_EQ(reply.status, c.status) << c.path << " " << c.transport;
     }
     EXPECT_EQ(client
@@ -596,7 +483,7 @@ TEST_F(RTSPServerTest, DescribeWaitsForTheChannelAndFollowsItsRedirect) {
         channel_->answerBody = "rtsp://127.0.0.1:1/elsewhere";
         channel_->listener->onChannelEvent(channel_, -1, 0);
     });
-    Reply reply = pending.get();
+    RtspReply reply = pending.get();
     EXPECT_EQ(reply.head.substr(0, 18), "RTSP/1.0 302 Found");
     EXPECT_EQ(reply.header("Location"), "rtsp://127.0.0.1:1/elsewhere");
     size_t left = 1;
@@ -654,7 +541,7 @@ TEST_F(RTSPServerTest, ParkedDescribeOutlivesTheHousekeeping) {
         channel_->answerCode = 200;
         channel_->listener->onChannelEvent(channel_, -1, 0);
     });
-    Reply reply = pending.get();
+    RtspReply reply = pending.get();
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("CSeq"), "4");
     EXPECT_NE(reply.body.find("a=control:rt1_1"), std::string::npos);
@@ -680,35 +567,55 @@ TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
     EXPECT_EQ(detached, 1);
 }
 
-TEST_F(RTSPServerTest, ClosingTheConnectionEndsAndFreesItsSessions) {
-    auto client = std::make_unique<RtspClient>(server_->port());
-    ASSERT_EQ(
-        client->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-            .status,
-        200);
+TEST_F(RTSPServerTest, AReportingSessionOutlivesItsConnectionsAndEndsWhenItsPlayerFallsSilent) {
+    auto setupConnection = std::make_unique<RtspClient>(server_->port());
+    ASSERT_EQ(setupConnection
+                  ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
-    ReceiverReports reports(ports.rtcp);
-    for (size_t i = 0; i < kSessionsPerConnection; ++i)
-        ASSERT_EQ(playNewSession(*client, ports, &reports).status, 200) << i;
-    Reply refused = playNewSession(*client, ports, &reports);
-    EXPECT_EQ(refused.head.substr(0, refused.head.find("\r\n")), "RTSP/1.0 453 Not Enough Bandwidth");
-    EXPECT_EQ(refused.header("CSeq"), std::to_string(cseq_));
-    EXPECT_EQ(sessionCount(), kSessionsPerConnection);
+    const RtspReply setup = setupSession(*setupConnection, ports);
+    ASSERT_EQ(setup.status, 200);
+    const std::string session = setup.header("Session");
+    // The player hangs up the connection it set the session up on and goes on over a new one.
+    setupConnection.reset();
+    ASSERT_TRUE(onServiceUntil([&] { return server_->server().connectionCount() == 0; }));
+    auto player = std::make_unique<RtspClient>(server_->port());
+    // A session set up meanwhile on the new connection makes room as needed; the first one stays.
+    ClientPorts otherPorts;
+    ASSERT_EQ(setupSession(*player, otherPorts).status, 200);
+    RtspReply play =
+        player->request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 9\r\nSession: " + session + "\r\n\r\n");
+    ASSERT_EQ(play.status, 200);
+    auto reports = std::make_unique<ReceiverReports>(ports.rtcp);
+    reports->add(static_cast<uint16_t>(serverPorts_.front() + 1));
 
-    // The player still reports, but the connection it controlled its sessions with is gone.
-    client.reset();
+    // Its reports keep it through two sweeps of the local server, with no connection of its own left.
+    player.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(11);
+    size_t packets = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        uint8_t packet[2048];
+        ASSERT_GT(::recv(ports.rtp, packet, sizeof(packet), 0), 12) << "after " << packets << " packet(s)";
+        ++packets;
+    }
+    EXPECT_EQ(sessionCount(), 1u);
+
+    // Once the reports stop, the sweep ends it and lets go of everything it held.
+    reports.reset();
     EXPECT_TRUE(everythingFreed());
     int detached = 0;
     server_->onServiceThread([&] { detached = channel_->detached; });
-    EXPECT_EQ(detached, static_cast<int>(kSessionsPerConnection));
+    EXPECT_EQ(detached, 2);
 }
 
-TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
+TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndATeardownGivesWay) {
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     ReceiverReports reports(ports.rtcp);
     std::vector<std::unique_ptr<RtspClient>> clients;
+    std::vector<std::string> sessions;
     const size_t connections = kSessionsInAll / kSessionsPerConnection;
     for (size_t c = 0; c < connections; ++c) {
         clients.push_back(std::make_unique<RtspClient>(server_->port()));
@@ -717,20 +624,58 @@ TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndAClosedConnectionGivesWay) {
                 ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
                 .status,
             200);
-        for (size_t i = 0; i < kSessionsPerConnection; ++i)
-            ASSERT_EQ(playNewSession(*clients.back(), ports, &reports).status, 200) << c << "/" << i;
+        for (size_t i = 0; i < kSessionsPerConnection; ++i) {
+            const RtspReply setup = playNewSession(*clients.back(), ports, &reports);
+            ASSERT_EQ(setup.status, 200) << c << "/" << i;
+            sessions.push_back(setup.header("Session"));
+        }
+        // One connection sets up no more than its share.
+        if (c == 0) {
+            RtspReply refused = playNewSession(*clients.back(), ports, &reports);
+            EXPECT_EQ(refused.head.substr(0, refused.head.find("\r\n")), "RTSP/1.0 453 Not Enough Bandwidth");
+            EXPECT_EQ(refused.header("CSeq"), std::to_string(cseq_));
+        }
     }
     RtspClient late(server_->port());
     EXPECT_EQ(playNewSession(late, ports, &reports).status, 453);
     EXPECT_EQ(sessionCount(), kSessionsInAll);
-    // The room of a connection that has gone is taken at once, without waiting for a sweep: the first
-    // SETUP after the server saw the connection close is admitted.
-    size_t open = 0;
-    server_->onServiceThread([&] { open = server_->server().connectionCount(); });
+    // A connection that has gone leaves its sessions playing: they still hold their room.
     clients.front().reset();
-    ASSERT_TRUE(onServiceUntil([&] { return server_->server().connectionCount() < open; }));
+    ASSERT_TRUE(onServiceUntil([&] { return server_->server().connectionCount() == connections; }));
+    EXPECT_EQ(playNewSession(late, ports, &reports).status, 453);
+    EXPECT_EQ(sessionCount(), kSessionsInAll);
+    // The room of a session torn down is taken at once.
+    EXPECT_EQ(late.request("TEARDOWN " + base() + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                           "\r\nSession: " + sessions.front() + "\r\n\r\n")
+                  .status,
+              200);
     EXPECT_EQ(playNewSession(late, ports, &reports).status, 200);
-    EXPECT_EQ(sessionCount(), kSessionsInAll - kSessionsPerConnection + 1);
+    EXPECT_EQ(sessionCount(), kSessionsInAll);
+}
+
+TEST_F(RTSPServerTest, APlayingSessionsConnectionIsNotTakenForIdleAtTheConnectionLimit) {
+    server_->onServiceThread([&] {
+        server_->server().maxConnections = 3;
+        server_->server().idleGiveWay = 100000;
+    });
+    RtspClient player(server_->port());
+    ASSERT_EQ(player.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    ReceiverReports reports(ports.rtcp);
+    ASSERT_EQ(playNewSession(player, ports, &reports).status, 200);
+    // Clients come one after another past the limit; each that was answered and went quiet gives way.
+    std::vector<std::unique_ptr<RtspClient>> others;
+    for (int i = 0; i < 6; ++i) {
+        others.push_back(std::make_unique<RtspClient>(server_->port()));
+        EXPECT_EQ(others.back()->request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n").status, 200)
+            << i;
+    }
+    // The player's connection, the one idle longest, is still there to control its session.
+    EXPECT_EQ(player.request("OPTIONS " + base() + " RTSP/1.0\r\nCSeq: 20\r\n\r\n").status, 200);
+    EXPECT_EQ(sessionCount(), 1u);
 }
 
 TEST_F(RTSPServerTest, SessionOfAClosedChannelIsFreed) {

@@ -1,0 +1,99 @@
+// The engine daemon signs every segment request it sends a CDN node, so the devserver's CDN, which serves
+// segments only to signed requests as the product's CDN does, gives them to it.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devserver/CdnRoutes.h"
+#include "devserver/DevServer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/VrndProcess.h"
+
+#ifdef PALVUE_HAS_VRND
+
+namespace {
+
+// The value of `name` in a query as sent; empty when absent.
+std::string signedValue(const std::string& query, const std::string& name) {
+    std::istringstream pairs(query);
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        if (pair.rfind(name + "=", 0) == 0)
+            return pair.substr(name.size() + 1);
+    }
+    return std::string();
+}
+
+// Three segments of transport-stream packets with bytes of their own, in a folder the CDN serves.
+class CdnFolder {
+  public:
+    explicit CdnFolder(const std::filesystem::path& folder) : folder_(folder) {
+        std::filesystem::create_directories(folder);
+        std::ofstream playlist(folder / "index.m3u8");
+        playlist << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+        for (int i = 0; i < 3; ++i) {
+            std::string data(188 * 8, static_cast<char>(0x20 + i));
+            for (size_t at = 0; at < data.size(); at += 188)
+                data[at] = 0x47;
+            std::ofstream(folder / ("seg" + std::to_string(i) + ".ts"), std::ios::binary) << data;
+            segments.push_back(data);
+            playlist << "#EXTINF:2.000,\nseg" << i << ".ts\n";
+        }
+        playlist << "#EXT-X-ENDLIST\n";
+        setCdnMediaFolder(folder);
+    }
+    ~CdnFolder() { setCdnMediaFolder({}); }
+
+    std::vector<std::string> segments;
+
+  private:
+    std::filesystem::path folder_;
+};
+
+TEST(VrndCdnSignatureTest, SegmentRequestsCarryTheEngineSignature) {
+    testing_support::TempHome home(false);
+    CdnFolder media(home.path() / "media");
+    DevServer cdn;
+    ASSERT_TRUE(cdn.start(0));
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data");
+    ASSERT_GT(engine.port, 0);
+
+    const auto play = engine.get("/play?enc=raw&url=" +
+                                 testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
+    ASSERT_EQ(play.status, 200) << play.body;
+    std::vector<std::string> slices;
+    std::istringstream lines(play.body);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("/play/slices/", 0) == 0)
+            slices.push_back(line);
+    }
+    ASSERT_EQ(slices.size(), media.segments.size()) << play.body;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const auto slice = engine.get(slices[i]);
+        EXPECT_EQ(slice.status, 200) << i << ": " << slice.body;
+        EXPECT_EQ(slice.body, media.segments[i]) << i;
+    }
+
+    // Each segment went out signed, with an expiry ahead of now.
+    for (size_t i = 0; i < media.segments.size(); ++i) {
+        const auto requests = cdn.requestsFor("/cdn/media/seg" + std::to_string(i) + ".ts");
+        ASSERT_FALSE(requests.empty()) << i;
+        for (const auto& request : requests) {
+            EXPECT_EQ(signedValue(request.query, "vrn"), "1022") << request.query;
+            EXPECT_EQ(signedValue(request.query, "vrnkey").size(), 32u) << request.query;
+            EXPECT_GT(std::stoll("0" + signedValue(request.query, "vrntm")),
+                      static_cast<long long>(std::time(nullptr)))
+                << request.query;
+        }
+    }
+}
+
+}  // namespace
+
+#endif
