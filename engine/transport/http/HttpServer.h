@@ -56,6 +56,9 @@ class HttpServer {
     // Microseconds a connection has, from its opening, to deliver the whole head of its first request:
     // a client that connects and sends nothing, or trickles a head, holds a connection no longer.
     int64_t headTimeout = 5000000;
+    // Largest request body taken, in bytes; a request announcing more is answered 413 and its connection
+    // closed before any of the body is read.
+    int64_t maxBodySize = 16777216;
     // At most this many connections are open, so a flood cannot exhaust descriptors or memory. At the
     // limit, while clients wait in the listen backlog, every connection past its give-way time is
     // closed at once to make room for them; when none can give way, the backlog holds the clients
