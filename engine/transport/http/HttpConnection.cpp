@@ -410,6 +410,7 @@ int32_t HttpConnection::processInput() {
         requestStartTime_ = 0;
         followingBytes_ = length - static_cast<size_t>(consumed);
         pendingRequests += 1;
+        answerWaitSince_ = now();
         if (badFraming_) {
             refuseRequest(400, "Bad Request");
         } else if (bodyTooLarge_) {

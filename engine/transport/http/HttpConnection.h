@@ -115,6 +115,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
     // Since when its queued answer has waited on the client without a byte taken; 0 when nothing waits.
     int64_t writeStalledSince() const { return output_.empty() ? 0 : writeProgressTime_; }
+    // Since when a request taken whole has waited for its answer with nothing of it queued yet (its
+    // handler answers once the engine has what it asked for); 0 otherwise.
+    int64_t answerWaitSince() const {
+        return pendingRequests > 0 && output_.empty() && !producer_ ? answerWaitSince_ : 0;
+    }
 
   private:
     friend class HttpServer;
@@ -222,6 +227,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool producedChunked_ = false;
     int64_t requestStartTime_ = 0;
     int64_t openedTime_ = 0;
+    int64_t answerWaitSince_ = 0;
     int64_t writeProgressTime_ = 0;
     // Bytes received after the request being handled.
     size_t followingBytes_ = 0;

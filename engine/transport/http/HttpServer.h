@@ -76,8 +76,13 @@ class HttpServer {
     // connection still owes its first head, and only as many as clients wait.
     int64_t idleGiveWay = 1000000;
     // Microseconds after which an answer whose client has taken none of it may give way to a client
-    // waiting at the limit; its client is not reading, whatever its window says.
-    int64_t stalledGiveWay = 10000000;
+    // waiting at the limit; its client is not reading, whatever its window says. Kept short: a full
+    // server of clients that never read would otherwise hold the player out for as long.
+    int64_t stalledGiveWay = 300000;
+    // Microseconds a request taken whole may wait for its answer, nothing of it written yet, before it
+    // gives way to a client waiting at the limit, those waiting longest first: requests the engine
+    // cannot answer soon (slices of a segment no source delivers) must not hold every connection.
+    int64_t waitingGiveWay = 300000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
     // Turns of accepting in a row that found fewer than three clients before clients are again taken as
@@ -123,7 +128,8 @@ class HttpServer {
     void scheduleAcceptRetry();
     // Closes, for `wanted` waiting clients, every connection past headGiveWay that still owes its first
     // head; when none is left owing one, also up to `wanted` in all of those between or inside later
-    // requests past idleGiveWay (the longest idle first), else answers stalled past stalledGiveWay.
+    // requests past idleGiveWay (the longest idle first), else answers stalled past stalledGiveWay and
+    // requests waiting for their answer past waitingGiveWay (the longest first).
     // Returns how many were closed; when none, `next` is when one could give way (0: none will).
     size_t makeRoom(size_t wanted, int64_t& next);
 
