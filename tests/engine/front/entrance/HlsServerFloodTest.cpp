@@ -105,6 +105,57 @@ TEST(HlsServerFloodTest, ClientsThatNeverReadABigAnswerDoNotKeepThePlayersPollsO
     EXPECT_EQ(engine.stop(), 0);
 }
 
+// Clients that send a whole head announcing a body and then trickle that body are refused at the head:
+// no path of the local API takes a body, so none holds a connection for its body's time-out.
+TEST(HlsServerFloodTest, HeadsWhoseBodiesTrickleDoNotKeepThePlayersPollsOut) {
+    constexpr size_t kSenders = 600;
+    testing_support::TempHome home(false);
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data");
+    ASSERT_GT(engine.port, 0);
+    const auto port = static_cast<uint16_t>(engine.port);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string head = "POST /state/ok HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n";
+    std::vector<int> senders;
+    for (size_t i = 0; i < kSenders; ++i) {
+        const int fd = testing_support::connectLoopback(port);
+        ASSERT_GE(fd, 0) << i;
+        ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+        senders.push_back(fd);
+    }
+    const std::string poll = "GET /state/ok HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+    std::vector<int64_t> latencies;
+    const auto pollingEnd = Clock::now() + std::chrono::seconds(4);
+    auto nextByte = Clock::now();
+    while (Clock::now() < pollingEnd) {
+        if (Clock::now() >= nextByte) {
+            for (const int fd : senders)
+                ::send(fd, "b", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            nextByte = Clock::now() + std::chrono::milliseconds(100);
+        }
+        const auto sent = Clock::now();
+        const std::string reply = testing_support::exchangeOnce(port, poll, std::chrono::seconds(20));
+        latencies.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+        ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "poll " << latencies.size() << ": " << reply;
+    }
+    // Every sender was answered 413 and its connection ended.
+    size_t refused = 0;
+    for (const int fd : senders) {
+        char buffer[512];
+        const ssize_t count = ::recv(fd, buffer, sizeof(buffer) - 1, MSG_DONTWAIT);
+        refused += count > 0 && std::string(buffer, static_cast<size_t>(count)).rfind("HTTP/1.1 413", 0) == 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(refused, kSenders);
+    const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
+    std::printf("%zu polls beside %zu trickled bodies, slowest %lld ms\n", latencies.size(), kSenders,
+                static_cast<long long>(slowest));
+    // Refused at once here; before, each poll waited up to 1.9 s for a body's connection to give way.
+    EXPECT_LE(slowest, 1000);
+    EXPECT_EQ(engine.stop(), 0);
+}
+
 }  // namespace
 
 #endif  // PALVUE_HAS_VRND

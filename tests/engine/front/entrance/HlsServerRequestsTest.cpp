@@ -151,7 +151,7 @@ TEST_F(HlsServerRequestsTest, PipelinedAnswersKeepTheirOrderWhileAnAddWaitsForTh
 }
 
 // A whole server's worth of adds waiting on a write that never returns is answered by the bound, and
-// the player's poll gets in behind them.
+// the player's poll gets in beside them.
 TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut) {
     constexpr int kAdds = 256;
     StuckStateWrite stuck(data());
@@ -170,7 +170,8 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
     const std::string poll = testing_support::exchangeOnce(port_, pollRequest(), std::chrono::seconds(20));
     const auto pollTook = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
     EXPECT_EQ(poll.substr(poll.size() < 2 ? 0 : poll.size() - 2), "OK") << poll;
-    EXPECT_LT(pollTook, 10000);
+    // The oldest waiting add gives way to it.
+    EXPECT_LT(pollTook, 2000);
     // Every add is answered, as not saved, and its connection closed.
     std::vector<bool> ended(kAdds, false);
     int open = kAdds;
@@ -199,10 +200,16 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
     for (const int client : clients)
         ::close(client);
     EXPECT_EQ(open, 0);
+    // Each add is answered as not saved, but for the one or two that gave way to the poll: closed
+    // unanswered, never answered as saved.
     int notSaved = 0;
-    for (const std::string& reply : replies)
+    int unanswered = 0;
+    for (const std::string& reply : replies) {
         notSaved += reply.find("\"saved\":false") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(notSaved, kAdds);
+        unanswered += reply.empty() ? 1 : 0;
+    }
+    EXPECT_EQ(notSaved + unanswered, kAdds);
+    EXPECT_LE(unanswered, 4);
     stuck.release();
 }
 
