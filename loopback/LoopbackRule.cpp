@@ -41,21 +41,36 @@ bool LoopbackRule::isLoopback(const std::string& host) {
 
 bool LoopbackRule::inNamespaceRange(const std::string& host) {
     const char* value = std::getenv("PALVUE_LOOPBACK_ONLY");
-    const char* slash = value != nullptr ? std::strchr(value, '/') : nullptr;
-    if (slash == nullptr)
-        return false;
-    const std::string network(value, slash);
-    char* end = nullptr;
-    const long bits = std::strtol(slash + 1, &end, 10);
-    in_addr base{};
     in_addr address{};
-    if (end == slash + 1 || *end != '\0' || bits < 8 || bits > 32 ||
-        inet_pton(AF_INET, network.c_str(), &base) != 1 || inet_pton(AF_INET, host.c_str(), &address) != 1)
+    if (value == nullptr || std::strchr(value, '/') == nullptr ||
+        inet_pton(AF_INET, host.c_str(), &address) != 1)
         return false;
-    const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
-    // Multicast (a gateway search) reaches the namespaces' own segment alone: they have no router.
     const uint32_t host32 = ntohl(address.s_addr);
-    return (host32 & mask) == (ntohl(base.s_addr) & mask) || (host32 >> 28) == 0xE;
+    // Each range is named on its own, multicast too (a gateway search reaches the namespaces' segment
+    // alone only when its group is the one named): an address outside every range is refused.
+    const std::string ranges(value);
+    for (size_t at = 0; at <= ranges.size();) {
+        size_t comma = ranges.find(',', at);
+        if (comma == std::string::npos)
+            comma = ranges.size();
+        const std::string range = ranges.substr(at, comma - at);
+        at = comma + 1;
+        const size_t slash = range.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string network = range.substr(0, slash);
+        const char* bitsText = range.c_str() + slash + 1;
+        char* end = nullptr;
+        const long bits = std::strtol(bitsText, &end, 10);
+        in_addr base{};
+        if (end == bitsText || *end != '\0' || bits < 8 || bits > 32 ||
+            inet_pton(AF_INET, network.c_str(), &base) != 1)
+            continue;
+        const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
+        if ((host32 & mask) == (ntohl(base.s_addr) & mask))
+            return true;
+    }
+    return false;
 }
 
 bool LoopbackRule::allow(const std::string& host, const char* who) {

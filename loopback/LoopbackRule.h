@@ -14,9 +14,9 @@ class LoopbackRule {
     static bool enabled();
     // Whether a name or address literal (no port) stays on loopback: "localhost", 127.0.0.0/8, ::1.
     static bool isLoopback(const std::string& host);
-    // Whether `host` is an address literal in the IPv4 range the switch names ("198.18.0.0/16"): the
-    // network of namespaces a run made itself, from which nothing can leave; multicast stays on their
-    // segment.
+    // Whether `host` is an address literal in an IPv4 range the switch names ("198.18.0.0/16", several
+    // apart by commas): the network of namespaces a run made itself, from which nothing can leave, and
+    // the multicast group searched on their segment ("239.255.255.250/32") when it is named.
     static bool inNamespaceRange(const std::string& host);
     // True when `host` may be looked up or connected to; otherwise writes the refusal with `who` (the
     // component asking) to standard error and returns false.

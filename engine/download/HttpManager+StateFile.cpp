@@ -5,7 +5,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +103,20 @@ bool HttpManager::saveTasks() {
     return true;
 }
 
+struct HttpManager::SaveAnswer {
+    explicit SaveAnswer(boost::asio::io_context& ioService, std::function<void(bool saved)> done)
+        : bound(ioService), done(std::move(done)) {}
+    void give(bool saved) {
+        bound.cancel();
+        if (auto answer = std::move(done)) {
+            done = nullptr;
+            answer(saved);
+        }
+    }
+    boost::asio::steady_timer bound;
+    std::function<void(bool saved)> done;
+};
+
 void HttpManager::whenSaved(std::function<void(bool saved)> done) {
     // The next write to begin is the first one that holds what changed before this call.
     const uint64_t write = writesBegun_ + 1;
@@ -108,14 +124,33 @@ void HttpManager::whenSaved(std::function<void(bool saved)> done) {
         done(true);
         return;
     }
-    saveWaits_.push_back(SaveWait{write, std::move(done)});
+    auto answer = std::make_shared<SaveAnswer>(ioService_, std::move(done));
+    answer->bound.expires_after(std::chrono::microseconds(kSaveWaitBound));
+    answer->bound.async_wait([weak = std::weak_ptr<SaveAnswer>(answer), self = weak_from_this(),
+                              write](const boost::system::error_code& error) {
+        auto answer = weak.lock();
+        if (error || !answer || !answer->done)
+            return;
+        Log::error(
+            "logic::download::HttpManager(%d)::State file write(%llu) not ended in %lld ms, "
+            "change answered as not saved",
+            __LINE__, static_cast<unsigned long long>(write), static_cast<long long>(kSaveWaitBound / 1000));
+        answer->give(false);
+        // Waits answered by their bound leave, so that changes on a disk that never returns do not pile up.
+        if (auto manager = self.lock()) {
+            auto& waits = manager->saveWaits_;
+            while (!waits.empty() && !waits.front().answer->done)
+                waits.pop_front();
+        }
+    });
+    saveWaits_.push_back(SaveWait{write, std::move(answer)});
 }
 
 void HttpManager::releaseWaits(uint64_t write, bool saved) {
     while (!saveWaits_.empty() && saveWaits_.front().write <= write) {
-        auto done = std::move(saveWaits_.front().done);
+        auto answer = std::move(saveWaits_.front().answer);
         saveWaits_.pop_front();
-        done(saved);
+        answer->give(saved);
     }
 }
 
@@ -322,7 +357,12 @@ void HttpManager::loadTasks() {
     readStateFile(stateFilePath_, items);
     Log::info("logic::download::HttpManager(%d)::Loaded %d tasks from state file", __LINE__,
               static_cast<int>(items.size()));
-    for (json::Value::ArrayIndex i = 0; i < items.size() && tasks_.size() < kCapacity; ++i) {
+    // No save writes more elements than the queue holds tasks: those past the cap are not this build's,
+    // and are not walked (a file of a million bare elements would hold the start for a minute).
+    if (items.size() > kCapacity)
+        Log::error("logic::download::HttpManager(%d)::State file holds %d elements, only the first %d read",
+                   __LINE__, static_cast<int>(items.size()), static_cast<int>(kCapacity));
+    for (json::Value::ArrayIndex i = 0; i < items.size() && i < kCapacity && tasks_.size() < kCapacity; ++i) {
         if (items[i].type() != json::objectValue)
             continue;
         Log::info("logic::download::HttpManager(%d)::Loaded tasks start(%d)", __LINE__, static_cast<int>(i));

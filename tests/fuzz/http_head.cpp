@@ -2,10 +2,12 @@
 // it: the lines taken off in place, the request line split into method, target and protocol, the target
 // normalised and its query decoded, then each header line split, any Content-Length checked against the
 // body limit, every value read as a Range against representations of several sizes, and the fields
-// that frame the request (lengths, transfer codings, hosts) judged for ambiguity. The in-place
+// that frame the request (lengths, transfer codings, hosts, folded lines, blanks before a colon) judged
+// for ambiguity. The in-place
 // readers must take a head apart exactly as the general text splitting and trimming do.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -85,10 +87,16 @@ PALVUE_FUZZ_TARGET(http_head) {
     int codings = 0;
     int hosts = 0;
     bool lengthValid = true;
+    bool oddLine = false;
     int64_t lengthValue = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string name;
         std::string value;
+        framing.takeLine(lines[i]);
+        const size_t firstColon = lines[i].find(':');
+        oddLine = oddLine || (!lines[i].empty() && (lines[i].front() == ' ' || lines[i].front() == '\t')) ||
+                  (firstColon != std::string::npos && firstColon > 0 &&
+                   (lines[i][firstColon - 1] == ' ' || lines[i][firstColon - 1] == '\t'));
         core::tarnel::splitHeaderLine(lines[i], name, value);
         fuzz::require(name.find(':') == std::string::npos, "a header name ends at the first colon");
         size_t colon = lines[i].find(':');
@@ -104,8 +112,8 @@ PALVUE_FUZZ_TARGET(http_head) {
         hosts += name == "host" ? 1 : 0;
         int64_t length = core::tarnel::readContentLength(value, kBodyLimit);
         if (name == "content-length") {
-            lengthValid = length >= 0;
-            lengthValue = length;
+            lengthValue = core::tarnel::readContentLength(value, std::numeric_limits<int64_t>::max());
+            lengthValid = lengthValue >= 0;
         }
         fuzz::require(length >= -1 && length <= kBodyLimit,
                       "a Content-Length is refused or within the limit");
@@ -126,11 +134,19 @@ PALVUE_FUZZ_TARGET(http_head) {
             previous = fit;
         }
     }
-    // A request is refused exactly when its framing leaves its body's end or its host open; else its
-    // body is as long as its one length says.
-    const bool ambiguous = lengths > 1 || (lengths == 1 && !lengthValid) || codings > 0 || hosts > 1;
+    // A request is refused exactly when its framing leaves its body's end or its host open, or a line
+    // may be read otherwise; else its body is as long as its one length says, when within the limit.
+    if (requestLine)
+        framing.endHead(protocol);
+    const bool hostless =
+        requestLine && hosts == 0 && protocol.substr(0, 7) == "HTTP/1." && protocol != "HTTP/1.0";
+    const bool ambiguous =
+        lengths > 1 || (lengths == 1 && !lengthValid) || codings > 0 || hosts > 1 || oddLine || hostless;
     fuzz::require((framing.fault() != nullptr) == ambiguous, "an ambiguous request head is refused");
-    fuzz::require(framing.contentLength() == (ambiguous || lengths == 0 ? 0 : lengthValue),
+    const bool tooLarge = !ambiguous && lengths == 1 && lengthValue > kBodyLimit;
+    fuzz::require(framing.bodyTooLarge() == tooLarge,
+                  "a plain head with a body above the limit is told apart");
+    fuzz::require(framing.contentLength() == (ambiguous || tooLarge || lengths == 0 ? 0 : lengthValue),
                   "a request's body is as long as its only Content-Length says");
     return 0;
 }

@@ -703,10 +703,11 @@ SwarmReport SwarmRun::run() {
     if (!(report.error = network_.guard(options_.keepWork ? fs::path() : options_.work)).empty())
         return report;
     fs::create_directories(options_.work);
-    // The engines reach the swarm's own hosts, and under the loopback guard nothing else.
+    // The engines reach the swarm's own hosts and the gateway search's group on their segment, and
+    // under the loopback guard nothing else.
     if (const char* guard = std::getenv("PALVUE_LOOPBACK_ONLY");
         guard != nullptr && guard[0] != '\0' && std::string(guard) != "0")
-        ::setenv("PALVUE_LOOPBACK_ONLY", "198.18.0.0/16", 1);
+        ::setenv("PALVUE_LOOPBACK_ONLY", "198.18.0.0/16,239.255.255.250/32", 1);
     report.error = prepareMedia();
     report.mediaDigest = 14695981039346656037ull;
     for (const auto& segment : segments_)

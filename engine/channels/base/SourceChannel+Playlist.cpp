@@ -236,8 +236,11 @@ void SourceChannel::readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDown
     std::weak_ptr<SourceChannel> weak = weak_from_this();
     auto finish = [weak, serial, openedAt, read, downloader](bool loaded) {
         auto self = weak.lock();
-        if (!self || !self->opened || serial != self->metaReadSerial_ || openedAt != self->openTime)
+        if (!self || !self->opened || serial != self->metaReadSerial_ || openedAt != self->openTime) {
+            // An overtaken read of a long list is freed where it cannot hold the loop.
+            releaseOffLoop(std::move(read->segments));
             return;
+        }
         *self->metaData_ = std::move(*read);
         if (!loaded || self->metaData_->segments.empty()) {
             core::common::Log::error(

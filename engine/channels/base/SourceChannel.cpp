@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cmath>
+#include <thread>
 
 #include "engine/channels/base/Authorization.h"
 #include "engine/channels/base/BlockRequestSchedule.h"
@@ -441,6 +442,12 @@ Channel::Totals SourceChannel::totals() const {
     return totals;
 }
 
+void SourceChannel::releaseOffLoop(std::vector<core::tarnel::MetaSegment> segments) {
+    if (segments.size() < kSegmentsFreedOffLoop)
+        return;
+    std::thread([doomed = std::move(segments)]() mutable { doomed.clear(); }).detach();
+}
+
 bool SourceChannel::closeChannel() {
     if (opened)
         reportTraffic_->flush(*reportClient_);
@@ -469,12 +476,17 @@ bool SourceChannel::closeChannel() {
     gslbClient_.reset();
     intake_.reset();
     if (kind != Download) {
-        if (auto bucket = intakeBucket_ ? intakeBucket_ : getBucket()) {
+        // One walk over the channel's own keys where the bucket keeps them in order: a lookup per
+        // segment of a list of tens of thousands held the loop for a third of a second.
+        auto bucket = intakeBucket_ ? intakeBucket_ : getBucket();
+        if (bucket && !metaData_->segments.empty() &&
+            bucket->removeNumbered(metaData_->channelUrlPrefix()) < 0) {
             for (const auto& segment : metaData_->segments)
                 bucket->remove(metaData_->channelUrl(segment.id));
         }
     }
     intakeBucket_.reset();
+    releaseOffLoop(std::move(metaData_->segments));
     metaData_->segments.clear();
     if (stateSlot >= 0 && services_.enviroment != nullptr) {
         services_.enviroment->freeChannelState(id);

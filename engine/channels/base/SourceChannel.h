@@ -440,6 +440,10 @@ class SourceChannel : public Channel,
     // Reads the playlist of `downloader` into a copy of the model on metaReader_; the model takes it
     // on the loop, unless the channel closed, reopened or asked for another playlist meanwhile.
     void readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);
+    // A list at least this long is freed on a thread of its own when the channel lets go of it.
+    static constexpr size_t kSegmentsFreedOffLoop = 4096;
+    // Frees a long segment list off the loop (plain data, shared with nothing); a short one here.
+    static void releaseOffLoop(std::vector<core::tarnel::MetaSegment> segments);
     void onCheckTimer(int error);
     void signPlayUrl();
     // Writes the engine signature ("vrn", "vrnid", "appid", "vrntm", "vrnkey") into a query.

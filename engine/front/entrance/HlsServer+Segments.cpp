@@ -234,7 +234,15 @@ void HlsServer::onChannelEvent(const std::shared_ptr<logic::base::Channel>& chan
                         failed = true;
                         break;
                     }
-                    notify.sendPieceData(data, offset, total > 0 ? total : static_cast<int64_t>(data.size()));
+                    const int64_t declared = total > 0 ? total : static_cast<int64_t>(data.size());
+                    const int64_t sent = notify.sendPieceData(data, offset, declared);
+                    core::common::Log::trace(
+                        "core::entrance::HlsServer(%d)::Send piece data to player for channel(%s), segment "
+                        "id(%ld), piece index(%d/%d), size(%d/%d), result(%s), to(%s)",
+                        __LINE__, channel->id.c_str(), static_cast<long>(notify.segmentId), index,
+                        static_cast<int>(pieces.size()), static_cast<int>(data.size()),
+                        static_cast<int>(declared), sent > 0 ? "OK" : "FAILED",
+                        notify.connection->client.c_str());
                     notify.nextPiece += 1;
                 }
                 if (!failed) {

@@ -68,6 +68,8 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
       tick_(std::make_unique<Tick>(ioService)),
       localFiles_(std::make_unique<LocalFileCache>(kLocalCacheEntryBytes, kLocalCacheBytes)) {
     backupPort = kBackupPort;
+    // No request of the local API or of RTSP carries a body: one announced is refused unread.
+    maxBodySize = 0;
     support_ = std::make_shared<tools::collector::SupportSession>(ioService, enviroment_, this);
     channels_ = std::make_unique<logic::base::Manager>(ioService, enviroment_);
     logic::base::SourceChannel::Services services;

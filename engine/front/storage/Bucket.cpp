@@ -16,6 +16,10 @@ int Bucket::countBlocksBelow(const std::string&, int) {
     return 0;
 }
 
+int64_t Bucket::removeNumbered(const std::string&) {
+    return -1;
+}
+
 int64_t Bucket::read(const std::string& key, int64_t offset, std::string& out) {
     return readRange(key, offset, std::numeric_limits<int64_t>::max(), out);
 }

@@ -40,6 +40,10 @@ class Bucket : public std::enable_shared_from_this<Bucket> {
     virtual bool reserve(const std::string& key, int64_t size) = 0;
     virtual bool mark(const std::string& key, bool flag) = 0;
     virtual bool remove(const std::string& key) = 0;
+    // Removes every block whose key is `prefix` followed by digits alone, in one walk over those keys
+    // (a channel's segments); how many went, or -1 when this bucket does not keep its keys in order, and
+    // the caller removes them one by one.
+    virtual int64_t removeNumbered(const std::string& prefix);
 
     // Sets `dataCapacity`, kept between kMinimumCapacity and `capacityCeiling`; returns the previous value.
     int64_t setCapacity(int64_t capacity);

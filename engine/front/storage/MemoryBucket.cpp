@@ -163,6 +163,23 @@ bool MemoryBucket::remove(const std::string& key) {
     return true;
 }
 
+int64_t MemoryBucket::removeNumbered(const std::string& prefix) {
+    int64_t removed = 0;
+    for (auto it = blocks_.lower_bound(prefix);
+         it != blocks_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+        const bool numbered = it->first.size() > prefix.size() &&
+                              it->first.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+        if (!numbered) {
+            ++it;
+            continue;
+        }
+        dataSize_ -= static_cast<int64_t>(it->second.data.size());
+        it = blocks_.erase(it);
+        ++removed;
+    }
+    return removed;
+}
+
 int MemoryBucket::evictOne(const std::string& currentKey) {
     auto oldest = blocks_.end();
     for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {

@@ -16,6 +16,7 @@ class MemoryBucket : public Bucket {
     ~MemoryBucket() override;
 
     int countBlocksBelow(const std::string& pattern, int limit) override;
+    int64_t removeNumbered(const std::string& prefix) override;
     bool open() override;
     bool close() override;
     bool exists(const std::string& key) override;

@@ -195,7 +195,7 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::start() {
     closed = headerDone = quiet = reading = holdingEnd_ = false;
     followingBytes_ = 0;
-    peerClosed_ = finishing_ = badFraming_ = droppingPieces_ = false;
+    peerClosed_ = finishing_ = badFraming_ = bodyTooLarge_ = droppingPieces_ = false;
     producer_ = nullptr;
     keepAlive = server->keepAlive;
     maxRequests = server->maxRequests;
@@ -361,9 +361,11 @@ bool HttpConnection::processBuffered() {
             input_.clear();
             break;
         }
-        if (outputBytes_ > kMaxQueuedOutput || producer_) {
-            // Further requests wait, unread, until the answers already queued have been written and a
-            // produced body has ended.
+        if (outputBytes_ > kMaxQueuedOutput || producer_ || pendingRequests > 0) {
+            // Further requests wait, unread, until the answers already queued have been written, a
+            // produced body has ended and the request before them has its whole answer queued: answers
+            // leave in the order of the requests, and each request is read into the connection's fields
+            // only once the one before no longer needs them.
             input_.hold();
             break;
         }
@@ -408,10 +410,15 @@ int32_t HttpConnection::processInput() {
         requestStartTime_ = 0;
         followingBytes_ = length - static_cast<size_t>(consumed);
         pendingRequests += 1;
+        answerWaitSince_ = now();
         if (badFraming_) {
-            refuseBadRequest();
+            refuseRequest(400, "Bad Request");
+        } else if (bodyTooLarge_) {
+            refuseRequest(413, "Content Too Large");
         } else if (refused_) {
+            // Nothing sent behind a request for another host is taken either.
             keepAlive = false;
+            finishing_ = true;
             sendResponseWithHeaders(403, "Forbidden", "", "403 - Forbidden", {});
         } else if (server->listener == nullptr || !server->listener->onRequest(shared_from_this())) {
             sendResponseWithHeaders(404, "Not Found", "", "404 - Page Not Found", {});
@@ -469,13 +476,14 @@ bool HttpConnection::parseHeader(std::string_view text) {
     // Each request on a kept-alive connection carries only its own parameters and headers.
     splitRequestTarget(url, path, params);
     headers.clear();
-    refused_ = badFraming_ = false;
+    refused_ = badFraming_ = bodyTooLarge_ = false;
     contentLength = 0;
-    RequestFraming framing(kMaxBodySize);
+    RequestFraming framing(server->maxBodySize);
     std::string name;
     while (takeLine(rest, line)) {
         std::string_view nameText;
         std::string_view value;
+        framing.takeLine(line);
         splitHeaderLine(line, nameText, value);
         name.assign(nameText);
         core::common::makeLower(name);
@@ -486,6 +494,7 @@ bool HttpConnection::parseHeader(std::string_view text) {
                 keepAlive = sameIgnoringCase(value, "keep-alive");
         }
     }
+    framing.endHead(protocol);
     contentLength = framing.contentLength();
     quiet = isQuietPath(path);
     if (!quiet && core::common::Log::enabled(core::common::Log::LevelInfo)) {
@@ -500,6 +509,14 @@ bool HttpConnection::parseHeader(std::string_view text) {
         // it otherwise, so nothing of it or after it is taken.
         CONNECTION_LOG(error, "Refused ambiguous request from(%s): %s", client.c_str(), framing.fault());
         badFraming_ = true;
+        return true;
+    }
+    if (framing.bodyTooLarge()) {
+        // Refused before any of it is read: a body no path takes is never held, whatever its length.
+        CONNECTION_LOG(error, "Refused request from(%s), body of %lld bytes above %lld", client.c_str(),
+                       static_cast<long long>(framing.announcedLength()),
+                       static_cast<long long>(server->maxBodySize));
+        bodyTooLarge_ = true;
         return true;
     }
     refused_ = !originAllowed();
@@ -664,7 +681,7 @@ void HttpConnection::afterOutput() {
     if (!output_.empty()) {
         // The socket is full: the wait for it continues the writing, and reading goes on while the
         // answers queued stay within bounds and no body is still being produced.
-        if (outputBytes_ <= kMaxQueuedOutput && !producer_)
+        if (outputBytes_ <= kMaxQueuedOutput && !producer_ && !holdingEnough())
             doRead();
     } else if (finishing_) {
         if (pendingRequests <= 0)
@@ -673,11 +690,16 @@ void HttpConnection::afterOutput() {
         if (pendingRequests <= 0)
             closeAndNotify();
     } else if (pendingRequests > 0 || keepAlive || answeredRequests == 0) {
-        doRead();
+        if (!holdingEnough())
+            doRead();
     } else {
         // The last answer is written and it said the connection closes.
         closeAndNotify();
     }
+}
+
+bool HttpConnection::holdingEnough() const {
+    return pendingRequests > 0 && input_.size() >= kMaxHeaderSize;
 }
 
 void HttpConnection::queue(std::string bytes) {
@@ -717,10 +739,10 @@ const char* HttpConnection::answerProtocol() const {
     return protocol.rfind("RTSP/", 0) == 0 ? "RTSP/1.0" : "HTTP/1.1";
 }
 
-void HttpConnection::refuseBadRequest() {
+void HttpConnection::refuseRequest(int code, const char* reason) {
     keepAlive = false;
     finishing_ = true;
-    sendResponseWithHeaders(400, "Bad Request", "", "400 - Bad Request", {});
+    sendResponseWithHeaders(code, reason, "", std::to_string(code) + " - " + reason, {});
 }
 
 bool HttpConnection::answeredNotSatisfiable(int code,

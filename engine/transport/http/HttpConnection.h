@@ -27,8 +27,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     static constexpr size_t kReadBufferSize = 4096;
     static constexpr size_t kMaxHeaderSize = 102400;
     static constexpr size_t kMaxInputSize = 67211264;
-    // Largest request body accepted; local API requests carry small forms and JSON documents.
-    static constexpr int64_t kMaxBodySize = 16777216;
     // While more than this waits to be written, no further request is read: a client that sends
     // requests without reading the answers cannot make the connection's memory grow.
     static constexpr size_t kMaxQueuedOutput = 4194304;
@@ -120,6 +118,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     }
     // Since when its queued answer has waited on the client without a byte taken; 0 when nothing waits.
     int64_t writeStalledSince() const { return output_.empty() ? 0 : writeProgressTime_; }
+    // Since when a request taken whole has waited for its answer with nothing of it queued yet (its
+    // handler answers once the engine has what it asked for); 0 otherwise.
+    int64_t answerWaitSince() const {
+        return pendingRequests > 0 && output_.empty() && !producer_ ? answerWaitSince_ : 0;
+    }
 
   private:
     friend class HttpServer;
@@ -168,6 +171,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // Whether the connection closes once what is queued is written: the last answer owed on a connection
     // that is not kept, nothing more received to handle.
     bool endsAfterOutput() const;
+    // Behind a request still owed its answer, what comes next is only kept: once a head's worth waits,
+    // a client pipelining without end stops being read rather than filling memory.
+    bool holdingEnough() const;
     // Adds bytes behind those waiting and writes them.
     void queue(std::string bytes);
     // Add bytes without starting a write, so that the parts of one answer go out in one write.
@@ -185,8 +191,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool isHeadRequest() const;
     // The status line's protocol: ours, in the family (HTTP or RTSP) the request used.
     const char* answerProtocol() const;
-    // Answers a request whose framing cannot be trusted with 400 and ends the connection after it.
-    void refuseBadRequest();
+    // Answers a request refused whole (400 for framing that cannot be trusted, 413 for a body above the
+    // limit) and ends the connection after it: nothing sent behind it is read.
+    void refuseRequest(int code, const char* reason);
     // True when this would be a 206 answer to a Range that the representation's complete length
     // (from the answer's Content-Range) cannot satisfy; `completeLength` then holds that length.
     bool rangeNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders,
@@ -214,6 +221,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool finishing_ = false;
     // The request head left open where its body ends or which host it is for (see RequestFraming).
     bool badFraming_ = false;
+    // The request head announced a body above the server's limit.
+    bool bodyTooLarge_ = false;
     // A piece answer turned into 416: its pieces are dropped until it ends.
     bool droppingPieces_ = false;
     BodyProducer producer_;
@@ -221,6 +230,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool producedChunked_ = false;
     int64_t requestStartTime_ = 0;
     int64_t openedTime_ = 0;
+    int64_t answerWaitSince_ = 0;
     int64_t writeProgressTime_ = 0;
     // Bytes received after the request being handled.
     size_t followingBytes_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/transport/http/HttpHead.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/front/common/Text.h"
@@ -94,19 +95,36 @@ int64_t readContentLength(std::string_view value, int64_t limit) {
 
 void RequestFraming::take(std::string_view name, std::string_view value) {
     if (name == "content-length") {
-        const int64_t parsed = readContentLength(value, bodyLimit_);
+        const int64_t parsed = readContentLength(value, std::numeric_limits<int64_t>::max());
         if (++lengths_ > 1)
             fail("repeated Content-Length");
         else if (parsed < 0)
-            fail("Content-Length not a length within the limit");
+            fail("Content-Length not a length");
         else
             contentLength_ = parsed;
+        tooLarge_ = contentLength_ > bodyLimit_;
     } else if (name == "transfer-encoding") {
         fail("Transfer-Encoding on a request");
     } else if (name == "host") {
         if (++hosts_ > 1)
             fail("repeated Host");
     }
+}
+
+void RequestFraming::takeLine(std::string_view line) {
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        fail("field line folded onto the one before");
+        return;
+    }
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0 && (line[colon - 1] == ' ' || line[colon - 1] == '\t'))
+        fail("blank between a field name and its colon");
+}
+
+void RequestFraming::endHead(std::string_view protocol) {
+    // HTTP/1.0 and RTSP requests may leave the host out; an HTTP/1.1 one may not.
+    if (hosts_ == 0 && protocol.substr(0, 7) == "HTTP/1." && protocol != "HTTP/1.0")
+        fail("no Host on an HTTP/1.1 request");
 }
 
 void RequestFraming::fail(const char* fault) {

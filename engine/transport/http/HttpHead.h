@@ -31,16 +31,26 @@ int64_t readContentLength(std::string_view value, int64_t limit);
 // a head that leaves either open: more than one Content-Length (even when they agree) or one that is not
 // a length within the limit, any Transfer-Encoding (a request body is only ever read by its length, so
 // one framed otherwise, with or without a Content-Length, would be taken for the next request), more
-// than one Host. Such a request is refused whole.
+// than one Host or, on HTTP/1.1, none, and a field line that a proxy in front may read otherwise (one
+// folded onto the line before, or with blanks between its name and the colon; RFC 9112 bids a server
+// refuse both). Such a request is refused whole.
 class RequestFraming {
   public:
     explicit RequestFraming(int64_t bodyLimit) : bodyLimit_(bodyLimit) {}
+    // Takes the head's next field line as it came (its "\r" may remain), before it is split.
+    void takeLine(std::string_view line);
     // Takes the head's next field, its name lower-cased and both trimmed.
     void take(std::string_view name, std::string_view value);
+    // After the last field: `protocol` is the request line's.
+    void endHead(std::string_view protocol);
     // What makes the head ambiguous, the first fault found; null when it is not.
     const char* fault() const { return fault_; }
-    // The body's length; 0 when there is none or the head is ambiguous.
-    int64_t contentLength() const { return fault_ ? 0 : contentLength_; }
+    // The body's length; 0 when there is none, the head is ambiguous or the body is too large.
+    int64_t contentLength() const { return fault_ || tooLarge_ ? 0 : contentLength_; }
+    // The head is plain but announces a body above the limit.
+    bool bodyTooLarge() const { return fault_ == nullptr && tooLarge_; }
+    // The length the head announced, whether or not it is taken.
+    int64_t announcedLength() const { return contentLength_; }
 
   private:
     void fail(const char* fault);
@@ -49,6 +59,7 @@ class RequestFraming {
     int64_t contentLength_ = 0;
     int lengths_ = 0;
     int hosts_ = 0;
+    bool tooLarge_ = false;
     const char* fault_ = nullptr;
 };
 

@@ -489,15 +489,19 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
     }
     if (candidates.empty()) {
         // A client that has taken nothing of its answer for longer than stalledGiveWay is no longer
-        // receiving one: those stalled longest give way first.
+        // receiving one, and one whose request has waited past waitingGiveWay for an answer the engine
+        // does not have is not being served either: those stalled or waiting longest give way first.
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const int64_t stalled = (*it)->writeStalledSince();
-            if (stalled == 0)
+            const int64_t waiting = (*it)->answerWaitSince();
+            const int64_t since = stalled != 0 ? stalled : waiting;
+            if (since == 0)
                 continue;
-            if (stalled + stalledGiveWay >= current)
-                later(stalled + stalledGiveWay + 1);
+            const int64_t giveWay = stalled != 0 ? stalledGiveWay : waitingGiveWay;
+            if (since + giveWay >= current)
+                later(since + giveWay + 1);
             else
-                candidates.push_back({false, stalled, it});
+                candidates.push_back({false, since, it});
         }
     }
     // Idle connections first, the longest idle first; then those still waiting for the rest of a request.
@@ -509,7 +513,10 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
             break;
         auto connection = *candidate.at;
         connections.erase(candidate.at);
-        const char* kind = !connection->isWaiting() ? "stalled" : (candidate.idle ? "idle" : "unfinished");
+        const char* kind = connection->writeStalledSince() != 0 ? "stalled"
+                           : connection->answerWaitSince() != 0 ? "waiting"
+                           : candidate.idle                     ? "idle"
+                                                                : "unfinished";
         SERVER_LOG(info, "Close %s connection(%s) to make room, %d connection(s) open", kind,
                    connection->client.c_str(), static_cast<int>(connections.size()));
         connection->close();

@@ -56,6 +56,9 @@ class HttpServer {
     // Microseconds a connection has, from its opening, to deliver the whole head of its first request:
     // a client that connects and sends nothing, or trickles a head, holds a connection no longer.
     int64_t headTimeout = 5000000;
+    // Largest request body taken, in bytes; a request announcing more is answered 413 and its connection
+    // closed before any of the body is read.
+    int64_t maxBodySize = 16777216;
     // At most this many connections are open, so a flood cannot exhaust descriptors or memory. At the
     // limit, while clients wait in the listen backlog, every connection past its give-way time is
     // closed at once to make room for them; when none can give way, the backlog holds the clients
@@ -74,8 +77,13 @@ class HttpServer {
     // playing stream (HttpConnection::controlsStream) is never idle.
     int64_t idleGiveWay = 1000000;
     // Microseconds after which an answer whose client has taken none of it may give way to a client
-    // waiting at the limit; its client is not reading, whatever its window says.
-    int64_t stalledGiveWay = 10000000;
+    // waiting at the limit; its client is not reading, whatever its window says. Kept short: a full
+    // server of clients that never read would otherwise hold the player out for as long.
+    int64_t stalledGiveWay = 300000;
+    // Microseconds a request taken whole may wait for its answer, nothing of it written yet, before it
+    // gives way to a client waiting at the limit, those waiting longest first: requests the engine
+    // cannot answer soon (slices of a segment no source delivers) must not hold every connection.
+    int64_t waitingGiveWay = 300000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
     // Turns of accepting in a row that found fewer than three clients before clients are again taken as
@@ -121,7 +129,8 @@ class HttpServer {
     void scheduleAcceptRetry();
     // Closes, for `wanted` waiting clients, every connection past headGiveWay that still owes its first
     // head; when none is left owing one, also up to `wanted` in all of those between or inside later
-    // requests past idleGiveWay (the longest idle first), else answers stalled past stalledGiveWay.
+    // requests past idleGiveWay (the longest idle first), else answers stalled past stalledGiveWay and
+    // requests waiting for their answer past waitingGiveWay (the longest first).
     // Returns how many were closed; when none, `next` is when one could give way (0: none will).
     size_t makeRoom(size_t wanted, int64_t& next);
 

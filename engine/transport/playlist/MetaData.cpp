@@ -842,7 +842,11 @@ int64_t MetaData::getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) con
 }
 
 std::string MetaData::channelUrl(int64_t segmentId) const {
-    return "channel://" + channelName + "/" + std::to_string(segmentId);
+    return channelUrlPrefix() + std::to_string(segmentId);
+}
+
+std::string MetaData::channelUrlPrefix() const {
+    return "channel://" + channelName + "/";
 }
 
 bool MetaData::verifyPiece(const MetaPiece& piece, const void* data, size_t length) const {

@@ -38,6 +38,8 @@ class MetaData {
     MetaSegment* findSegment(int64_t segmentId);
     int64_t getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const;
     std::string channelUrl(int64_t segmentId) const;
+    // What every channelUrl of this channel begins with, the segment id after it.
+    std::string channelUrlPrefix() const;
     bool verifyPiece(const MetaPiece& piece, const void* data, size_t length) const;
 
     void buildM3u8(int64_t playTime, bool endList, bool idNames);

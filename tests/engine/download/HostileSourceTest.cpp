@@ -3,6 +3,9 @@
 // scheduling service belongs, and a playlist of 49,000 segments played and downloaded while another
 // client keeps polling.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "tests/support/ConnectionFlood.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
@@ -199,6 +203,51 @@ TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
     // for more than a second.
     EXPECT_LT(poller.longestMillis(), 600.0);
     std::printf("longest poll %.1f ms of %d\n", poller.longestMillis(), poller.polls());
+}
+
+// Closing a channel of 49,000 segments, once played and while its playlist is still being read (the
+// read abandoned), never holds the loop that answers the local API: the model goes off the loop.
+TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLocalApi) {
+    constexpr int kSegments = 49000;
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (int i = 0; i < kSegments; ++i)
+        playlist += "#EXTINF:1.000,\nseg.ts?n=" + std::to_string(i) + "\n";
+    testing_support::writeFile(cdnRoot() / "long.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    startCdn();
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    const std::string source = percentEncoded(cdn_.baseURL() + "/long.m3u8");
+    const auto port = static_cast<uint16_t>(engine.port);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(engine.get("/play?enc=raw&url=" + source).status, 200);
+        Poller poller(engine.port);
+        ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > 3; }));
+        EXPECT_EQ(engine.get("/play/stop?enc=raw&url=" + source).body, "Stop OK");
+        const int afterClose = poller.polls();
+        ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > afterClose + 10; }));
+        const double closeHeld = poller.longestMillis();
+        // A play whose playlist is then read off the loop, stopped before the read ends.
+        const int client = testing_support::connectLoopback(port);
+        ASSERT_GE(client, 0);
+        const std::string play = "GET /play?enc=raw&url=" + source + " HTTP/1.1\r\n" + host + "\r\n";
+        ASSERT_EQ(::send(client, play.data(), play.size(), MSG_NOSIGNAL), static_cast<ssize_t>(play.size()));
+        const size_t fetches = static_cast<size_t>(2 * round + 2);
+        ASSERT_TRUE(
+            testing_support::pollUntil([&] { return cdn_.requestsFor("/long.m3u8").size() >= fetches; }));
+        engine.get("/play/stop?enc=raw&url=" + source);
+        const int pollsAtStop = poller.polls();
+        ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > pollsAtStop + 20; }));
+        ::close(client);
+        poller.stop();
+        EXPECT_EQ(poller.failures(), 0);
+        std::printf("longest poll %.1f ms after the close, %.1f ms in all, of %d\n", closeHeld,
+                    poller.longestMillis(), poller.polls());
+        // Unheld, a poll takes a few milliseconds under the sanitizers; a lookup per segment in the close
+        // held the loop for 0.3 to 0.4 s there.
+        EXPECT_LT(poller.longestMillis(), 120.0);
+    }
 }
 
 }  // namespace hostile_source

@@ -86,12 +86,24 @@ TEST(LoopbackGuardTest, ARangeNamedByTheSwitchIsAllowedToItsAddressesAlone) {
     EXPECT_TRUE(LoopbackGuard::enabled());
     EXPECT_TRUE(LoopbackGuard::allow("198.18.1.7", "test"));
     EXPECT_TRUE(LoopbackGuard::allow("127.0.0.1", "test"));
-    EXPECT_TRUE(LoopbackGuard::allow("239.255.255.250", "test"));
+    // Multicast is not inside a unicast range.
+    EXPECT_FALSE(LoopbackGuard::allow("239.255.255.250", "test"));
+    EXPECT_FALSE(LoopbackGuard::allow("224.0.0.1", "test"));
     EXPECT_FALSE(LoopbackGuard::allow("198.19.0.1", "test"));
     EXPECT_FALSE(LoopbackGuard::allow("gslb.tovik.example", "test"));
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("refused 198.19.0.1"), std::string::npos);
-    for (const char* value : {"198.18.0.0/x", "198.18.0.0/4", "a.b.c.d/16"}) {
+    EXPECT_NE(logged.find("refused 239.255.255.250"), std::string::npos);
+    {
+        // A multicast group is admitted where it is named, and only it.
+        GuardSwitch both("198.18.0.0/16,239.255.255.250/32");
+        EXPECT_TRUE(LoopbackGuard::inNamespaceRange("198.18.1.7"));
+        EXPECT_TRUE(LoopbackGuard::inNamespaceRange("239.255.255.250"));
+        EXPECT_FALSE(LoopbackGuard::inNamespaceRange("239.255.255.251"));
+        EXPECT_FALSE(LoopbackGuard::inNamespaceRange("224.0.0.1"));
+        EXPECT_FALSE(LoopbackGuard::inNamespaceRange("198.19.0.1"));
+    }
+    for (const char* value : {"198.18.0.0/x", "198.18.0.0/4", "a.b.c.d/16", "198.18.0.0/16x,", ",/16"}) {
         GuardSwitch odd(value);
         EXPECT_FALSE(LoopbackGuard::inNamespaceRange("198.18.1.7")) << value;
     }

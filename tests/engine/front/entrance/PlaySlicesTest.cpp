@@ -2,13 +2,16 @@
 // request gets an error status in good time, and addresses the engine does not speak are never
 // fetched at all.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -227,6 +230,85 @@ TEST_F(PlaySlicesTest, APlayerHeldOnAGivenUpSegmentLetsTheChannelFetchTheNextOne
     EXPECT_LE(asked("seg2.ts"), 2);
     EXPECT_LE(asked("seg3.ts"), 2);
     EXPECT_EQ(asked("seg1.ts"), 0);
+}
+
+// A port on 127.0.0.1 whose connections the kernel completes and nobody ever reads or answers: a fetch
+// from it waits for its own time-out.
+class SilentListener {
+  public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(fd_, 1024) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+// More slice requests than the server holds connections, all parked on a segment whose source never
+// answers, do not keep the player's polls out: the requests waiting longest give way to them.
+TEST_F(PlaySlicesTest, SlicesParkedOnASegmentThatNeverArrivesDoNotKeepThePlayersPollsOut) {
+    constexpr size_t kParked = 300;
+    channel_testing::LoopbackCdn cdn(channel_testing::patternSegments(3, 188 * 4, 2.0), 188);
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    std::string playlist = cdn.playlist();
+    const size_t at = playlist.find("\nseg1.ts\n");
+    ASSERT_NE(at, std::string::npos);
+    playlist.replace(at, 9, "\nhttp://127.0.0.1:" + std::to_string(silent.port()) + "/vod/seg1.ts\n");
+    cdn.setPlaylistText(playlist);
+
+    entrance_testing::EngineServer engine(folder / "data");
+    const uint16_t port = engine.port();
+    const auto targets = playSlices(port, cdn.playlistUrl());
+    ASSERT_EQ(targets.size(), 3u);
+    const std::string slice = "GET " + targets[1] + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nConnection: close\r\n\r\n";
+    std::vector<int> parked;
+    for (size_t i = 0; i < kParked; ++i) {
+        const int fd = testing_support::connectLoopback(port);
+        ASSERT_GE(fd, 0) << i;
+        ASSERT_EQ(::send(fd, slice.data(), slice.size(), MSG_NOSIGNAL), static_cast<ssize_t>(slice.size()));
+        parked.push_back(fd);
+    }
+    const std::string poll =
+        "GET /state/ok HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    std::vector<int64_t> latencies;
+    const auto end = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < end) {
+        const auto sent = Clock::now();
+        const std::string reply = testing_support::exchangeOnce(port, poll, std::chrono::seconds(20));
+        latencies.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+        ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "poll " << latencies.size() << ": " << reply;
+    }
+    for (const int fd : parked)
+        ::close(fd);
+    const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
+    std::printf("%zu polls beside %zu parked slices, slowest %lld ms\n", latencies.size(), kParked,
+                static_cast<long long>(slowest));
+    // The first waits for the oldest parked request's give-way (0.3 s); the bound leaves room for a
+    // loaded machine under the sanitizers. Before, no poll got in for a minute.
+    EXPECT_LE(slowest, 2000);
+    // The segment after it still plays.
+    const auto present = getBefore(port, targets[2], Clock::now() + kAnswerBound);
+    EXPECT_EQ(present.status, 200);
 }
 
 }  // namespace

@@ -193,6 +193,23 @@ TEST_F(MemoryBucketTest, MarkAndRemove) {
     EXPECT_EQ(bucket.dataSize(), 0);
 }
 
+// A channel's segments go in one walk, and only they: not another channel's whose name the first one
+// begins, nor a key below the channel's that is not a segment number.
+TEST_F(MemoryBucketTest, RemoveNumberedTakesOnlyTheSegmentsOfOneChannel) {
+    for (const char* key : {"channel://c1/1", "channel://c1/25", "channel://c1/x", "channel://c1/2/3",
+                            "channel://c1/", "channel://c10/4", "channel://c2/1", "channel://c1"}) {
+        ASSERT_TRUE(bucket.write(key, 0, "abcd", 4)) << key;
+    }
+    EXPECT_EQ(bucket.removeNumbered("channel://c1/"), 2);
+    EXPECT_FALSE(bucket.exists("channel://c1/1"));
+    EXPECT_FALSE(bucket.exists("channel://c1/25"));
+    for (const char* key : {"channel://c1/x", "channel://c1/2/3", "channel://c1/", "channel://c10/4",
+                            "channel://c2/1", "channel://c1"})
+        EXPECT_TRUE(bucket.exists(key)) << key;
+    EXPECT_EQ(bucket.dataSize(), 6 * 4);
+    EXPECT_EQ(bucket.removeNumbered("channel://none/"), 0);
+}
+
 TEST_F(MemoryBucketTest, CloseDropsEverything) {
     ASSERT_TRUE(bucket.write("k", 0, "abcd", 4));
     EXPECT_TRUE(bucket.close());

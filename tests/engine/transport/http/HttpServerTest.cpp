@@ -107,11 +107,7 @@ struct Handler : HttpConnectionListener {
         if (connection->path == "/open-piece") {
             connection->sendPieceResponse(200, "OK", "application/octet-stream", "abc", 6, {});
             connection->sendPieceData("def");
-            return true;
-        }
-        if (connection->path == "/end-piece") {
-            ++endPieceCalls;
-            connection->sendPieceData("");
+            held.push_back(connection);
             return true;
         }
         if (connection->path == "/file") {
@@ -189,7 +185,6 @@ struct Handler : HttpConnectionListener {
     std::shared_ptr<const FileBody> file = memoryFile(pattern);
     std::vector<std::shared_ptr<HttpConnection>> held;
     int requests = 0;
-    int endPieceCalls = 0;
     std::vector<size_t> seenParams;
     std::vector<std::map<std::string, std::string>> seenHeaders;
     std::vector<std::array<std::string, 4>> seenTargets;
@@ -289,7 +284,7 @@ std::string exchange(asio::io_context& io, uint16_t port, const std::string& byt
 class Trickler {
   public:
     Trickler(asio::io_context& io, uint16_t port,
-             const std::string& start = "GET /small HTTP/1.1\r\nX-Slow: ")
+             const std::string& start = "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")
         : socket_(io), timer_(io) {
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
         asio::write(socket_, asio::buffer(start));
@@ -454,13 +449,15 @@ TEST_F(HttpServerTest, SurvivesMalformedRequestsTable) {
         {"empty lines", "\r\n\r\n\r\n\r\n"},
         {"binary", std::string("\x00\x01\x02\xff\r\n\r\n", 8)},
         // Complete, so that only the size limit keeps it from the handler.
-        {"huge header", "GET /small HTTP/1.1\r\nX: " + std::string(102400, 'a') + "\r\n\r\n"},
-        {"negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc"},
-        {"absurd length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999\r\n\r\nabc"},
-        {"text length", "POST /echo HTTP/1.1\r\nContent-Length: ten\r\n\r\nabc"},
+        {"huge header",
+         "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(102400, 'a') + "\r\n\r\n"},
+        {"negative length", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\nabc"},
+        {"absurd length",
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999999\r\n\r\nabc"},
+        {"text length", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ten\r\n\r\nabc"},
         {"foreign host", "GET /big HTTP/1.1\r\nHost: evil.example\r\n\r\n"},
         {"foreign origin", "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n\r\n"},
-        {"truncated body", "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"},
+        {"truncated body", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nabc"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -482,19 +479,20 @@ TEST_F(HttpServerTest, SplitsRequestLinesAndLogsOnlyLoudPaths) {
     HttpServer server("HLS", io, &handler);
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /a b HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /a b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(handler.requests, 1);
     EXPECT_EQ(handler.seenTargets[0], (std::array<std::string, 4>{"GET", "/a", "b HTTP/1.1", "/a"}));
     // The status line names our protocol, whatever token the request ended with.
     EXPECT_EQ(reply.rfind("HTTP/1.1 404 Not Found", 0), 0u) << reply;
 
-    exchange(io, static_cast<uint16_t>(port), "GET //state/ok?x=%41+b&y HTTP/1.1\r\n\r\n");
+    exchange(io, static_cast<uint16_t>(port), "GET //state/ok?x=%41+b&y HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(handler.requests, 2);
     EXPECT_EQ(handler.seenTargets[1][3], "/state/ok");
     EXPECT_EQ(handler.lastParams, (std::map<std::string, std::string>{{"x", "A b"}, {"y", ""}}));
     EXPECT_FALSE(logs.contains("query full url(/state/ok"));
 
-    exchange(io, static_cast<uint16_t>(port), "GET /play?token=abc&x=1 HTTP/1.1\r\n\r\n");
+    exchange(io, static_cast<uint16_t>(port), "GET /play?token=abc&x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(logs.contains("query full url(/play?token=***&x=1), method(GET), 2 params"));
     EXPECT_FALSE(logs.contains("abc"));
     server.close();
@@ -504,12 +502,13 @@ TEST_F(HttpServerTest, CompressesOnlyBodiesAboveOneHundredBytes) {
     HttpServer server("HLS", io, &handler);
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    std::string small =
-        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+    std::string small = exchange(io, static_cast<uint16_t>(port),
+                                 "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip\r\n\r\n");
     EXPECT_EQ(small.find("Content-Encoding"), std::string::npos) << small;
     EXPECT_NE(small.find("Content-Length: 100\r\n"), std::string::npos);
-    std::string big = exchange(io, static_cast<uint16_t>(port),
-                               "GET /big HTTP/1.1\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
+    std::string big =
+        exchange(io, static_cast<uint16_t>(port),
+                 "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
     EXPECT_NE(big.find("Content-Encoding: deflate\r\n"), std::string::npos) << big;
     server.close();
 }
@@ -520,8 +519,8 @@ TEST_F(HttpServerTest, KeptAliveRequestsDoNotInheritParameters) {
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     std::string reply = exchange(io, static_cast<uint16_t>(port),
-                                 "GET /small?a=1&b=2 HTTP/1.1\r\nX-First: 1\r\n\r\n"
-                                 "GET /small HTTP/1.1\r\nConnection: close\r\n\r\n");
+                                 "GET /small?a=1&b=2 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-First: 1\r\n\r\n"
+                                 "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     ASSERT_EQ(handler.requests, 2);
     EXPECT_EQ(handler.seenParams[0], 2u);
     EXPECT_EQ(handler.seenParams[1], 0u);
@@ -555,8 +554,10 @@ TEST_F(HttpServerTest, HeadRepliesCarryNoBodyOnAKeptConnection) {
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     std::string reply = exchange(io, static_cast<uint16_t>(port),
-                                 "HEAD /big HTTP/1.1\r\n\r\nHEAD /piece HTTP/1.1\r\n\r\nHEAD /chunks "
-                                 "HTTP/1.1\r\n\r\nHEAD /shared HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+                                 "HEAD /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nHEAD /piece HTTP/1.1\r\nHost: "
+                                 "127.0.0.1\r\n\r\nHEAD /chunks "
+                                 "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nHEAD /shared HTTP/1.1\r\nHost: "
+                                 "127.0.0.1\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     std::vector<size_t> starts;
     for (size_t at = reply.find("HTTP/1.1 200 OK"); at != std::string::npos;
          at = reply.find("HTTP/1.1 200 OK", at + 1)) {
@@ -578,9 +579,11 @@ TEST_F(HttpServerTest, SharedBodiesGoOutWholeBetweenOtherAnswers) {
     server.keepAlive = true;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    std::string reply = exchange(io, static_cast<uint16_t>(port),
-                                 "GET /shared HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\nGET /shared "
-                                 "HTTP/1.1\r\n\r\nGET /piece HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port),
+                 "GET /shared HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small HTTP/1.1\r\nHost: "
+                 "127.0.0.1\r\n\r\nGET /shared "
+                 "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /piece HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     std::vector<std::string> bodies;
     for (size_t at = 0; (at = reply.find("\r\n\r\n", at)) != std::string::npos;) {
         size_t lengthAt = reply.rfind("Content-Length: ", at);
@@ -603,7 +606,8 @@ TEST_F(HttpServerTest, AnAnswerOwedAtTheEndOfTheClientsStreamIsWrittenAndThenThe
     server.keepAlive = true;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    HalfClosingClient client(static_cast<uint16_t>(port), "GET /hold HTTP/1.1\r\n\r\n", true);
+    HalfClosingClient client(static_cast<uint16_t>(port), "GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                             true);
     ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
     client.endStream();
     ASSERT_TRUE(runUntil(io, [&] { return logs.contains("Read failed from("); }));
@@ -625,13 +629,16 @@ TEST_F(HttpServerTest, AnswersOnAClosingConnectionArriveWholeBeforeItsEnd) {
         std::vector<std::string> bodies;
     };
     const std::vector<Case> cases = {
-        {"one answer", "GET /small HTTP/1.1\r\n\r\n", false, {std::string(100, 'z')}},
+        {"one answer", "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false, {std::string(100, 'z')}},
         {"two requests in one write",
-         "GET /small HTTP/1.1\r\n\r\nGET /echo HTTP/1.1\r\n\r\n",
+         "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
          false,
          {std::string(100, 'z'), ""}},
-        {"more than the socket takes", "GET /pattern HTTP/1.1\r\n\r\n", false, {handler.pattern}},
-        {"answered later", "GET /hold HTTP/1.1\r\n\r\n", true, {"late"}},
+        {"more than the socket takes",
+         "GET /pattern HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         false,
+         {handler.pattern}},
+        {"answered later", "GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true, {"late"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -672,7 +679,7 @@ TEST_F(HttpServerTest, AClientThatDoesNotReadItsAnswersStopsBeingRead) {
     client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
     std::string requests;
     for (int i = 0; i < kRequests; ++i)
-        requests += "GET /mebi HTTP/1.1\r\n\r\n";
+        requests += "GET /mebi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     asio::write(client, asio::buffer(requests));
     ASSERT_TRUE(runUntil(io, [&] {
         return server.connectionCount() == 1 &&
@@ -696,24 +703,49 @@ TEST_F(HttpServerTest, AClientThatDoesNotReadItsAnswersStopsBeingRead) {
     server.close();
 }
 
-// A handler that ends an earlier answer whose bytes are all written completes that write at once,
-// while the request that reached it is still being handled.
-TEST_F(HttpServerTest, EndingAWrittenAnswerFromAHandlerDispatchesEachRequestOnce) {
+// Answers leave in the order of the requests: a request behind one whose answer is still owed waits
+// for that answer, however soon its own could be given.
+TEST_F(HttpServerTest, AnswersLeaveInTheOrderOfTheirRequests) {
     HttpServer server("HLS", io, &handler);
     server.keepAlive = true;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     RawStream client(io, static_cast<uint16_t>(port));
-    client.send("GET /open-piece HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(runUntil(io, [&] { return client.received().find("abcdef") != std::string::npos; }));
-    // The next request comes in two parts, so that it is handled from the connection's buffered input.
-    client.send("GET /end-piece HTTP/1.1\r\n");
-    ASSERT_TRUE(runUntil(io, [&] { return server.connections.front()->input_.holds(); }));
-    client.send("\r\nGET /small HTTP/1.1\r\n\r\n");
+    client.send(
+        "GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
+    ASSERT_TRUE(handler.held.front()->sendResponse(200, "OK", "text/plain", "late"));
     ASSERT_TRUE(
         runUntil(io, [&] { return client.received().find(std::string(100, 'z')) != std::string::npos; }));
-    EXPECT_EQ(handler.endPieceCalls, 1);
-    EXPECT_EQ(handler.requests, 3);
+    std::vector<Answer> answers = splitAnswers(client.received());
+    ASSERT_EQ(answers.size(), 2u) << client.received();
+    EXPECT_EQ(answers[0].body, "late");
+    EXPECT_EQ(answers[1].body, std::string(100, 'z'));
+    EXPECT_EQ(handler.requests, 2);
+    server.close();
+}
+
+// An answer of pieces ended from outside a handler, while the next request waits in the connection's
+// buffered input (it came in two parts), lets that request be handled then, and once.
+TEST_F(HttpServerTest, EndingAnOwedAnswerLaterDispatchesTheRequestBehindItOnce) {
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    RawStream client(io, static_cast<uint16_t>(port));
+    client.send("GET /open-piece HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return client.received().find("abcdef") != std::string::npos; }));
+    client.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return server.connections.front()->input_.holds(); }));
+    client.send("\r\n");
+    ASSERT_TRUE(runUntil(io, [&] { return server.connections.front()->input_.size() >= 40; }));
+    ASSERT_TRUE(handler.held.front()->sendPieceData(""));
+    ASSERT_TRUE(
+        runUntil(io, [&] { return client.received().find(std::string(100, 'z')) != std::string::npos; }));
+    std::vector<Answer> answers = splitAnswers(client.received());
+    ASSERT_EQ(answers.size(), 2u) << client.received();
+    EXPECT_EQ(answers[0].body, "abcdef");
+    EXPECT_EQ(handler.requests, 2);
     server.close();
 }
 
@@ -728,10 +760,11 @@ TEST_F(HttpServerTest, FileBodiesGoOutWholeBetweenOtherAnswers) {
     std::string reply =
         exchange(io, static_cast<uint16_t>(port),
                  "GET /file?offset=0&length=" + std::to_string(whole) +
-                     " HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n"
-                     "HEAD /file?offset=7&length=1000 HTTP/1.1\r\n\r\n"
-                     "GET /file?offset=1000003&length=4096 HTTP/1.1\r\n\r\n"
-                     "GET /file?offset=5&length=0 HTTP/1.1\r\n\r\nGET /piece HTTP/1.1\r\n\r\n");
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                     "HEAD /file?offset=7&length=1000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                     "GET /file?offset=1000003&length=4096 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                     "GET /file?offset=5&length=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /piece "
+                     "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     std::vector<std::string> bodies;
     for (size_t at = 0; (at = reply.find("\r\n\r\n", at)) != std::string::npos;) {
         size_t lengthAt = reply.rfind("Content-Length: ", at);
@@ -759,9 +792,10 @@ TEST_F(HttpServerTest, AFileEndingBeforeItsAnnouncedLengthClosesTheConnection) {
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     const size_t whole = handler.pattern.size();
-    std::string reply = exchange(io, static_cast<uint16_t>(port),
-                                 "GET /file?offset=" + std::to_string(whole - 10) +
-                                     "&length=20 HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+    std::string reply = exchange(
+        io, static_cast<uint16_t>(port),
+        "GET /file?offset=" + std::to_string(whole - 10) +
+            "&length=20 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     size_t bodyAt = reply.find("\r\n\r\n");
     ASSERT_NE(bodyAt, std::string::npos);
     EXPECT_NE(reply.find("Content-Length: 20\r\n"), std::string::npos);
@@ -777,8 +811,8 @@ TEST_F(HttpServerTest, AClientClosingDuringAFileBodyEndsOnlyItsConnection) {
     server.keepAlive = true;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    const std::string request =
-        "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) + " HTTP/1.1\r\n\r\n";
+    const std::string request = "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int i = 0; i < 20; ++i) {
         tcp::socket client(io);
         client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
@@ -786,7 +820,8 @@ TEST_F(HttpServerTest, AClientClosingDuringAFileBodyEndsOnlyItsConnection) {
         client.close();
         ASSERT_TRUE(runUntil(io, [&] { return handler.requests == i + 1 && server.connectionCount() == 0; }));
     }
-    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     server.close();
 }
@@ -804,8 +839,8 @@ TEST_F(HttpServerTest, QueuedFileBodiesStopTheReadingOfAClientThatDoesNotRead) {
     client.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
     std::string requests;
     for (int i = 0; i < kRequests; ++i)
-        requests +=
-            "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) + " HTTP/1.1\r\n\r\n";
+        requests += "GET /file?offset=0&length=" + std::to_string(handler.pattern.size()) +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     asio::write(client, asio::buffer(requests));
     ASSERT_TRUE(runUntil(io, [&] {
         return server.connectionCount() == 1 &&
@@ -878,7 +913,8 @@ TEST_F(HttpServerTest, ClientsAreTakenAsTheyConnectUnlessTheyPileUp) {
     ASSERT_GE(listening, 0);
     EXPECT_EQ(deferredAcceptSeconds(listening), 0);
     for (int i = 0; i < 2; ++i) {
-        const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        const std::string reply =
+            exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     }
     EXPECT_EQ(deferredAcceptSeconds(listening), 0);
@@ -888,7 +924,7 @@ TEST_F(HttpServerTest, ClientsAreTakenAsTheyConnectUnlessTheyPileUp) {
     std::vector<std::unique_ptr<RawStream>> pile;
     for (int i = 0; i < 8; ++i) {
         pile.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
-        pile.back()->send("GET /small HTTP/1.1\r\n\r\n");
+        pile.back()->send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
     const std::string end(100, 'z');
     ASSERT_TRUE(runUntil(io, [&] {
@@ -898,7 +934,8 @@ TEST_F(HttpServerTest, ClientsAreTakenAsTheyConnectUnlessTheyPileUp) {
     EXPECT_GT(deferredAcceptSeconds(listening), 0);
 
     for (int i = 0; i < server.eagerAfterSingleAccepts; ++i) {
-        const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        const std::string reply =
+            exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     }
     EXPECT_EQ(deferredAcceptSeconds(listening), 0);
@@ -915,7 +952,7 @@ TEST_F(HttpServerTest, AClientHeldBackForItsRequestIsAnsweredWhenItComesLate) {
     std::vector<std::unique_ptr<RawStream>> pile;
     for (int i = 0; i < 4; ++i) {
         pile.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
-        pile.back()->send("GET /small HTTP/1.1\r\n\r\n");
+        pile.back()->send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
     ASSERT_TRUE(runUntil(
         io, [&] { return std::all_of(pile.begin(), pile.end(), [](const auto& c) { return c->ended(); }); }));
@@ -925,7 +962,7 @@ TEST_F(HttpServerTest, AClientHeldBackForItsRequestIsAnsweredWhenItComesLate) {
 
     RawStream late(io, static_cast<uint16_t>(port));
     ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == 1; }));
-    late.send("GET /small HTTP/1.1\r\n\r\n");
+    late.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(runUntil(io, [&] { return late.ended(); }));
     EXPECT_EQ(late.received().rfind("HTTP/1.1 200 OK", 0), 0u) << late.received();
 
@@ -950,18 +987,18 @@ TEST_F(HttpServerTest, AtTheLimitANewClientWaitsInTheBacklogAndNoAnswerIsCut) {
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
     tcp::socket holder(io);
     holder.connect(endpoint);
-    asio::write(holder, asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
+    asio::write(holder, asio::buffer(std::string("GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
     tcp::socket slow(io);
     narrowWindow(slow);
     slow.connect(endpoint);
-    asio::write(slow, asio::buffer(std::string("GET /mebi HTTP/1.1\r\n\r\n")));
+    asio::write(slow, asio::buffer(std::string("GET /mebi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
     ASSERT_TRUE(runUntil(io, [&] {
         return handler.held.size() == 1 && server.connectionCount() == 2 &&
                std::any_of(server.connections.begin(), server.connections.end(),
                            [](const auto& c) { return c->writeStalledSince() != 0; });
     }));
 
-    HalfClosingClient waiting(static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    HalfClosingClient waiting(static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(runUntil(io, [&] { return logs.contains("new clients wait in the backlog"); }));
     EXPECT_EQ(handler.requests, 2);
     EXPECT_FALSE(logs.contains("to make room"));
@@ -1006,7 +1043,7 @@ TEST_F(HttpServerTest, AtTheLimitClientsJustAcceptedKeepTheirPlace) {
         clients.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
     ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == server.maxConnections; }));
     for (auto& client : clients)
-        client->send("GET /small HTTP/1.1\r\n\r\n");
+        client->send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const std::string end(100, 'z');
     EXPECT_TRUE(runUntil(io, [&] {
         return std::all_of(clients.begin(), clients.end(),
@@ -1027,12 +1064,13 @@ TEST_F(HttpServerTest, AtTheLimitAnIdleConnectionGivesWayToAWaitingClient) {
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port));
     tcp::socket holder(io);
     holder.connect(endpoint);
-    asio::write(holder, asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
+    asio::write(holder, asio::buffer(std::string("GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
     tcp::socket idle(io);
     idle.connect(endpoint);
     ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1 && server.connectionCount() == 2; }));
 
-    const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    const std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     EXPECT_TRUE(logs.contains("without a whole first request to make room"));
     EXPECT_TRUE(handler.held.front()->isOpen());
@@ -1049,7 +1087,8 @@ TEST_F(HttpServerTest, ClientsTricklingRequestHeadsCannotLockOthersOut) {
     for (size_t i = 0; i < server.maxConnections; ++i)
         tricklers.push_back(std::make_unique<Trickler>(io, static_cast<uint16_t>(port)));
     ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == server.maxConnections; }));
-    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     EXPECT_TRUE(logs.contains("to make room"));
     EXPECT_TRUE(runUntil(io, [&] {
@@ -1079,7 +1118,8 @@ TEST_F(HttpServerTest, PollsAreAnsweredPromptlyThroughAFloodOfIdleAndTricklingCl
         flood.trickle();
         const auto sent = Clock::now();
         const std::string reply = testing_support::exchangeOnce(
-            static_cast<uint16_t>(port), "GET /state/ok HTTP/1.1\r\n\r\n", std::chrono::seconds(10));
+            static_cast<uint16_t>(port), "GET /state/ok HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+            std::chrono::seconds(10));
         latencies.push_back(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
         ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << "poll " << latencies.size() << ": " << reply;
@@ -1115,7 +1155,7 @@ TEST_F(HttpServerTest, AConnectionWithoutAWholeFirstHeadInTimeIsClosed) {
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     const std::string end(100, 'z');
     RawStream kept(io, static_cast<uint16_t>(port));
-    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    kept.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(runUntil(io, [&] { return kept.received().find(end) != std::string::npos; }));
     RawStream silent(io, static_cast<uint16_t>(port));
     Trickler trickler(io, static_cast<uint16_t>(port));
@@ -1123,7 +1163,7 @@ TEST_F(HttpServerTest, AConnectionWithoutAWholeFirstHeadInTimeIsClosed) {
     EXPECT_TRUE(logs.contains("no whole request head"));
     EXPECT_EQ(handler.requests, 1);
     EXPECT_FALSE(kept.ended());
-    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    kept.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(runUntil(io, [&] { return splitAnswers(kept.received()).size() == 2; })) << kept.received();
     server.close();
 }
@@ -1138,7 +1178,7 @@ TEST_F(HttpServerTest, AtTheLimitConnectionsOwingTheirFirstHeadGiveWayBeforeKept
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     RawStream kept(io, static_cast<uint16_t>(port));
-    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    kept.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(runUntil(io, [&] { return splitAnswers(kept.received()).size() == 1; }));
     RawStream silent(io, static_cast<uint16_t>(port));
     Trickler trickler(io, static_cast<uint16_t>(port));
@@ -1147,12 +1187,13 @@ TEST_F(HttpServerTest, AtTheLimitConnectionsOwingTheirFirstHeadGiveWayBeforeKept
     const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(server.headGiveWay);
     ASSERT_TRUE(runUntil(io, [&] { return std::chrono::steady_clock::now() > due; }));
 
-    const std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    const std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     EXPECT_TRUE(runUntil(io, [&] { return silent.ended() && trickler.ended(); }));
     EXPECT_TRUE(logs.contains("Close 2 connection(s) without a whole first request to make room"));
     EXPECT_FALSE(kept.ended());
-    kept.send("GET /small HTTP/1.1\r\n\r\n");
+    kept.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(runUntil(io, [&] { return splitAnswers(kept.received()).size() == 2; })) << kept.received();
     server.close();
 }
@@ -1164,14 +1205,15 @@ TEST_F(HttpServerTest, RequestMustBeCompleteWithinItsDeadline) {
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     Trickler slowHead(io, static_cast<uint16_t>(port));
     Trickler slowBody(io, static_cast<uint16_t>(port),
-                      "POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n");
+                      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n");
     // Every byte a trickler sends is activity; the request's deadline still ends the connection.
     EXPECT_TRUE(runUntil(io, [&] { return slowHead.ended() && slowBody.ended(); }));
     EXPECT_TRUE(logs.contains("request not complete"));
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_EQ(handler.requests, 0);
     // A client that sends its head at once is not affected by the deadline.
-    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     server.close();
 }
@@ -1200,7 +1242,7 @@ TEST_F(HttpServerTest, AcceptResumesAfterRunningOutOfDescriptors) {
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const std::string request = "GET /small HTTP/1.1\r\n\r\n";
+        const std::string request = "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
             ::write(client, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
             char buffer[4096];
@@ -1289,7 +1331,8 @@ TEST_F(HttpServerTest, ALateWatchdogTickRestartsOnlyABrokenListeningSocket) {
         EXPECT_FALSE(server.closed);
         EXPECT_EQ(server.port, port);
         if (!item.broken || restarts) {
-            std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+            std::string reply =
+                exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
             EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
         }
         server.close();
@@ -1345,13 +1388,14 @@ TEST_F(HttpServerTest, ARestartEndsItsConnectionsAndServesTheClientsAfterIt) {
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     RawStream held(io, static_cast<uint16_t>(port));
-    held.send("GET /hold HTTP/1.1\r\n\r\n");
+    held.send("GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
     ASSERT_TRUE(server.restart());
     EXPECT_FALSE(handler.held.front()->isOpen());
     EXPECT_EQ(server.connectionCount(), 0u);
     for (int i = 0; i < 3; ++i) {
-        std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        std::string reply =
+            exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
     }
     EXPECT_EQ(handler.requests, 4);
@@ -1368,8 +1412,8 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
     asio::post(io, [&] {
         auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < kClients; ++i) {
-            clients.push_back(std::make_unique<HalfClosingClient>(static_cast<uint16_t>(port),
-                                                                  "GET /small HTTP/1.1\r\n\r\n"));
+            clients.push_back(std::make_unique<HalfClosingClient>(
+                static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         }
         auto allSent = [&] {
             return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->sent(); });
@@ -1389,7 +1433,8 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
         runUntil(io, [&] { return logs.contains("Acceptor detect") || server.lastStallTime.load() != 0; }));
     EXPECT_FALSE(logs.contains("Restarting at address"));
     for (int i = 0; i < 3; ++i) {
-        std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+        std::string reply =
+            exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << i << reply;
     }
     server.close();
@@ -1409,7 +1454,7 @@ TEST_F(HttpServerTest, ClientsThatNeverReadCannotLockOthersOut) {
         auto socket = std::make_unique<tcp::socket>(io);
         narrowWindow(*socket);
         socket->connect(endpoint);
-        asio::write(*socket, asio::buffer(std::string("GET /mebi HTTP/1.1\r\n\r\n")));
+        asio::write(*socket, asio::buffer(std::string("GET /mebi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
         readers.push_back(std::move(socket));
         ASSERT_TRUE(runUntil(io, [&] { return server.connectionCount() == i + 1; }));
     }
@@ -1421,7 +1466,8 @@ TEST_F(HttpServerTest, ClientsThatNeverReadCannotLockOthersOut) {
     auto longest = *std::min_element(
         server.connections.begin(), server.connections.end(),
         [](const auto& a, const auto& b) { return a->writeStalledSince() < b->writeStalledSince(); });
-    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     EXPECT_TRUE(logs.contains("to make room"));
     EXPECT_FALSE(longest->isOpen());
@@ -1456,7 +1502,8 @@ TEST_F(HttpServerTest, AnAnswerKeptGrowingForAClientThatStoppedReadingDoesNotKee
         tcp::socket reader(io);
         narrowWindow(reader);
         reader.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
-        asio::write(reader, asio::buffer("GET /endless?via=" + std::string(via) + " HTTP/1.1\r\n\r\n"));
+        asio::write(reader, asio::buffer("GET /endless?via=" + std::string(via) +
+                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == 1; }));
         std::shared_ptr<HttpConnection> connection = handler.held.front();
         // More of the answer every 20 ms, for as long as the connection takes it.
@@ -1524,7 +1571,8 @@ TEST_F(HttpServerTest, ABurstOfConnectionsWaitsInTheListenQueue) {
     EXPECT_TRUE(runUntil(io, [&] { return server.connectionCount() == connected; }));
     for (const pollfd& client : clients)
         ::close(client.fd);
-    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\n\r\n");
+    std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     server.close();
 }
@@ -1543,25 +1591,30 @@ TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndAmbiguousRequestsAreRefused)
         {"unknown token", "GET /small HTTX/9.9\r\n\r\n", "HTTP/1.1 200 OK"},
         {"lower case", "GET /small http/1.1\r\n\r\n", "HTTP/1.1 200 OK"},
         {"RTSP", "OPTIONS /small RTSP/1.0\r\n\r\n", "RTSP/1.0 200 OK"},
-        {"differing lengths", "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde",
+        {"differing lengths",
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde",
          "HTTP/1.1 400 Bad Request"},
-        {"equal lengths", "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+        {"equal lengths",
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
          "HTTP/1.1 400 Bad Request"},
         // What a proxy reading the other length would take for a second request is not one here.
         {"smuggled request",
-         "POST /echo HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 25\r\n\r\nGET /small HTTP/1.1\r\n\r\n",
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nContent-Length: 25\r\n\r\nGET "
+         "/small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
-        {"text length", "POST /echo HTTP/1.1\r\nContent-Length: ten\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
+        {"text length", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ten\r\n\r\nabc",
+         "HTTP/1.1 400 Bad Request"},
         {"length and chunks",
-         "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: "
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nTransfer-Encoding: "
          "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
         {"chunks and length",
-         "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\nContent-Length: "
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\ntransfer-encoding: chunked\r\nContent-Length: "
          "8\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
         // Read by its length of none, its chunks would be taken for the next request.
-        {"chunks alone", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+        {"chunks alone",
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
         {"one host", "GET /small HTTP/1.1\r\nHost: 127.0.0.1:6990\r\n\r\n", "HTTP/1.1 200 OK"},
         {"two hosts", "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: localhost\r\n\r\n",
@@ -1569,6 +1622,24 @@ TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndAmbiguousRequestsAreRefused)
         // A proxy routing by the first would have sent elsewhere what the last lets in here.
         {"other host first", "GET /small HTTP/1.1\r\nHost: media.example\r\nhost: 127.0.0.1\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
+        // Field lines a proxy may read otherwise, and an HTTP/1.1 request for no host; the request
+        // behind each is not taken either.
+        {"blank before the colon",
+         "GET /small HTTP/1.1\r\nHost : 127.0.0.1\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"folded line",
+         "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: a\r\n b\r\n\r\nGET /small HTTP/1.1\r\nHost: "
+         "127.0.0.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"no host", "GET /small HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"other host, then a request",
+         "GET /small HTTP/1.1\r\nHost: evil.example\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 403 Forbidden"},
+        // Refused before a byte of the body is read.
+        {"body above the limit",
+         "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 16777217\r\n\r\nabc",
+         "HTTP/1.1 413 Content Too Large"},
     };
     int handled = 0;
     for (const auto& item : cases) {
@@ -1577,7 +1648,7 @@ TEST_F(HttpServerTest, StatusLinesNameOurProtocolAndAmbiguousRequestsAreRefused)
         std::vector<Answer> answers = splitAnswers(reply);
         ASSERT_EQ(answers.size(), 1u) << reply;
         EXPECT_EQ(answers[0].status, item.status);
-        bool refused = std::string(item.status).find("400") != std::string::npos;
+        bool refused = std::string(item.status).find("200") == std::string::npos;
         if (refused) {
             EXPECT_NE(answers[0].head.find("Connection: close\r\n"), std::string::npos);
         }
@@ -1607,10 +1678,10 @@ TEST_F(HttpServerTest, UnsatisfiableRangesAreAnswered416WithTheCompleteLength) {
     for (const char* via : {"shared", "file", "piece"}) {
         for (const auto& item : cases) {
             SCOPED_TRACE(std::string(via) + " " + item.range);
-            std::string reply =
-                exchange(io, static_cast<uint16_t>(port),
-                         "GET /ranged?via=" + std::string(via) + " HTTP/1.1\r\nRange: " + item.range +
-                             "\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+            std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                         "GET /ranged?via=" + std::string(via) +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: " + item.range +
+                                             "\r\n\r\nGET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
             std::vector<Answer> answers = splitAnswers(reply);
             ASSERT_EQ(answers.size(), 2u) << reply;
             if (item.satisfiable) {
@@ -1664,7 +1735,8 @@ TEST_F(HttpServerTest, ProducedBodiesAreChunkedInOrderAndMadeOnlyAsTheyAreTaken)
     tcp::socket slow(io);
     narrowWindow(slow);
     slow.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
-    asio::write(slow, asio::buffer("GET /produced?lines=" + std::to_string(kLines) + " HTTP/1.1\r\n\r\n"));
+    asio::write(slow, asio::buffer("GET /produced?lines=" + std::to_string(kLines) +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     ASSERT_TRUE(runUntil(io, [&] {
         return server.connectionCount() == 1 &&
                server.connections.front()->queuedOutput() >= HttpConnection::kProducedLowWater;
@@ -1704,8 +1776,9 @@ TEST_F(HttpServerTest, ProducedBodiesAreChunkedInOrderAndMadeOnlyAsTheyAreTaken)
     // Requests behind a produced body wait for its end; HEAD gets the head without a call.
     int callsBefore = handler.producedCalls;
     std::string reply = exchange(io, static_cast<uint16_t>(port),
-                                 "GET /produced?lines=5000 HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n"
-                                 "HEAD /produced?lines=5000 HTTP/1.1\r\n\r\n");
+                                 "GET /produced?lines=5000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small "
+                                 "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                                 "HEAD /produced?lines=5000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     head = reply.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     std::string rest = reply.substr(head + 4);

@@ -1,0 +1,284 @@
+// A running vrnd's local API on loopback: answers in the order of pipelined requests, changes of the
+// download queue answered within a bound while the state file's write never returns, and request heads
+// and bodies refused whole, with nothing sent behind them taken.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ConnectionFlood.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/VrndProcess.h"
+
+#ifdef PALVUE_HAS_VRND
+
+// Named: the test folder is built as one unit, beside other tests' helpers of the same names.
+namespace hls_server_requests_test {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const char* const kStateFile = "vrn-download-states.json";
+
+// The state file's write stuck for good, as on a disk that never returns: its temporary file is a pipe
+// nobody reads, whose opening for writing blocks. Released (read to its end) when the object goes, so
+// that the engine can stop.
+class StuckStateWrite {
+  public:
+    explicit StuckStateWrite(const fs::path& folder) : pipe_(folder / (std::string(kStateFile) + ".tmp")) {
+        made_ = ::mkfifo(pipe_.c_str(), 0644) == 0;
+    }
+    ~StuckStateWrite() { release(); }
+    bool made() const { return made_; }
+    // Reads what the writer sends until it closes the pipe; the write then fails (a pipe cannot be
+    // synced) and later ones go to a plain file.
+    void release() {
+        if (!made_ || released_)
+            return;
+        released_ = true;
+        std::thread([path = pipe_] {
+            const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                return;
+            char buffer[4096];
+            while (::read(descriptor, buffer, sizeof(buffer)) > 0) {
+            }
+            ::close(descriptor);
+        }).detach();
+    }
+
+  private:
+    fs::path pipe_;
+    bool made_ = false;
+    bool released_ = false;
+};
+
+struct Answer {
+    std::string status;
+    std::string body;
+};
+
+// The answers in `bytes`, each framed by its Content-Length.
+std::vector<Answer> splitAnswers(const std::string& bytes) {
+    std::vector<Answer> answers;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t headEnd = bytes.find("\r\n\r\n", at);
+        if (headEnd == std::string::npos)
+            break;
+        const std::string head = bytes.substr(at, headEnd - at);
+        const size_t lengthAt = head.find("Content-Length: ");
+        const size_t length = lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
+        answers.push_back({head.substr(0, head.find("\r\n")), bytes.substr(headEnd + 4, length)});
+        at = headEnd + 4 + length;
+    }
+    return answers;
+}
+
+class HlsServerRequestsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(downloads());
+        engine_ = std::make_unique<testing_support::VrndEngine>(
+            std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data(),
+            testing_support::downloadEngineParams(downloads()));
+        ASSERT_GT(engine_->port, 0);
+        ASSERT_EQ(engine_->get("/state/ok").body, "OK");
+        port_ = static_cast<uint16_t>(engine_->port);
+    }
+    void TearDown() override {
+        if (engine_)
+            EXPECT_EQ(engine_->stop(), 0);
+    }
+    fs::path data() const { return home_.path() / "data"; }
+    fs::path downloads() const { return home_.path() / "downloads"; }
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
+    // An add of a file task, `n` telling the tasks apart.
+    std::string addRequest(int n, const std::string& connection = "") const {
+        const std::string path = (downloads() / ("file" + std::to_string(n) + ".mp4")).string();
+        return "GET /download/add?enc=raw&taskid=t" + std::to_string(n) +
+               "&url=" + testing_support::percentEncoded("http://127.0.0.1:9/f.mp4") +
+               "&filepath=" + testing_support::percentEncoded(path) + " HTTP/1.1\r\n" + host() + connection +
+               "\r\n";
+    }
+    std::string pollRequest() const {
+        return "GET /state/ok HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n";
+    }
+    size_t taskCount() const {
+        const std::string list = engine_->get("/state/downloads").body;
+        size_t count = 0;
+        for (size_t at = 0; (at = list.find("\"taskid\"", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    }
+
+    testing_support::TempHome home_{false};
+    std::unique_ptr<testing_support::VrndEngine> engine_;
+    uint16_t port_ = 0;
+};
+
+// An add waiting for the state file holds the answers behind it: the poll pipelined after it comes
+// second, and the add, whose write never ends, is answered as not saved within the bound.
+TEST_F(HlsServerRequestsTest, PipelinedAnswersKeepTheirOrderWhileAnAddWaitsForTheStateFile) {
+    StuckStateWrite stuck(data());
+    ASSERT_TRUE(stuck.made());
+    const auto sent = Clock::now();
+    const std::string reply =
+        testing_support::exchangeOnce(port_, addRequest(1) + pollRequest(), std::chrono::seconds(20));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count();
+    const std::vector<Answer> answers = splitAnswers(reply);
+    ASSERT_EQ(answers.size(), 2u) << reply;
+    EXPECT_EQ(answers[0].status, "HTTP/1.1 200 OK");
+    EXPECT_NE(answers[0].body.find("\"saved\":false"), std::string::npos) << answers[0].body;
+    EXPECT_NE(answers[0].body.find("not saved"), std::string::npos) << answers[0].body;
+    EXPECT_EQ(answers[1].body, "OK");
+    EXPECT_LT(took, 10000);
+    stuck.release();
+    // The task was made all the same.
+    EXPECT_EQ(taskCount(), 1u);
+}
+
+// A whole server's worth of adds waiting on a write that never returns is answered by the bound, and
+// the player's poll gets in beside them.
+TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut) {
+    constexpr int kAdds = 256;
+    StuckStateWrite stuck(data());
+    ASSERT_TRUE(stuck.made());
+    std::vector<int> clients;
+    std::vector<std::string> replies(kAdds);
+    for (int i = 0; i < kAdds; ++i) {
+        const int client = testing_support::connectLoopback(port_);
+        ASSERT_GE(client, 0) << i;
+        const std::string request = addRequest(i, "Connection: close\r\n");
+        ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+        clients.push_back(client);
+    }
+    const auto start = Clock::now();
+    const std::string poll = testing_support::exchangeOnce(port_, pollRequest(), std::chrono::seconds(20));
+    const auto pollTook = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(poll.substr(poll.size() < 2 ? 0 : poll.size() - 2), "OK") << poll;
+    // The oldest waiting add gives way to it.
+    EXPECT_LT(pollTook, 2000);
+    // Every add is answered, as not saved, and its connection closed.
+    std::vector<bool> ended(kAdds, false);
+    int open = kAdds;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (open > 0 && Clock::now() < deadline) {
+        std::vector<pollfd> waiting;
+        for (int i = 0; i < kAdds; ++i) {
+            if (!ended[i])
+                waiting.push_back({clients[i], POLLIN, 0});
+        }
+        if (::poll(waiting.data(), waiting.size(), 200) <= 0)
+            continue;
+        for (int i = 0; i < kAdds; ++i) {
+            if (ended[i])
+                continue;
+            char buffer[4096];
+            const ssize_t count = ::recv(clients[i], buffer, sizeof(buffer), 0);
+            if (count > 0) {
+                replies[i].append(buffer, static_cast<size_t>(count));
+            } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ended[i] = true;
+                --open;
+            }
+        }
+    }
+    for (const int client : clients)
+        ::close(client);
+    EXPECT_EQ(open, 0);
+    // Each add is answered as not saved, but for the one or two that gave way to the poll: closed
+    // unanswered, never answered as saved.
+    int notSaved = 0;
+    int unanswered = 0;
+    for (const std::string& reply : replies) {
+        notSaved += reply.find("\"saved\":false") != std::string::npos ? 1 : 0;
+        unanswered += reply.empty() ? 1 : 0;
+    }
+    EXPECT_EQ(notSaved + unanswered, kAdds);
+    EXPECT_LE(unanswered, 4);
+    stuck.release();
+}
+
+// Refused requests (a head a proxy may read otherwise, no host, a body where none is taken) end their
+// connection: what was pipelined behind them is not run.
+TEST_F(HlsServerRequestsTest, RefusedRequestsEndTheirConnectionAndNothingBehindThemRuns) {
+    struct Case {
+        const char* name;
+        std::string head;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"blank before the colon", "GET /state/ok HTTP/1.1\r\nHost : 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"folded line", "GET /state/ok HTTP/1.1\r\n" + host() + "X-Long: a\r\n b\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"no host", "GET /state/ok HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"other host", "GET /state/ok HTTP/1.1\r\nHost: media.example\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        // The body would be the add below, for a reader that takes it as a request.
+        {"a body where none is taken",
+         "POST /state/ok HTTP/1.1\r\n" + host() + "Content-Length: " + std::to_string(addRequest(0).size()) +
+             "\r\n\r\n",
+         "HTTP/1.1 413 Content Too Large"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string reply = testing_support::exchangeOnce(
+            port_, cases[i].head + addRequest(static_cast<int>(i)), std::chrono::seconds(10));
+        const std::vector<Answer> answers = splitAnswers(reply);
+        EXPECT_EQ(answers.size(), 1u) << reply;
+        if (!answers.empty())
+            EXPECT_EQ(answers[0].status, cases[i].status);
+    }
+    EXPECT_EQ(taskCount(), 0u);
+    // The same add alone is taken.
+    const std::string reply = testing_support::exchangeOnce(port_, addRequest(0, "Connection: close\r\n"),
+                                                            std::chrono::seconds(10));
+    EXPECT_NE(reply.find("\"code\":1"), std::string::npos) << reply;
+    EXPECT_EQ(taskCount(), 1u);
+}
+
+// A state file of far more elements than the queue holds is read no further than the cap: the engine
+// answers soon after its start, with the valid task among the first elements loaded.
+TEST(HlsServerStartTest, AStateFileOfAMillionBareElementsDelaysNoAnswer) {
+    testing_support::TempHome home(false);
+    const fs::path data = home.path() / "data";
+    const fs::path downloads = home.path() / "downloads";
+    fs::create_directories(data);
+    fs::create_directories(downloads);
+    std::string items =
+        "{\"id\":\"kept\",\"downloadtype\":0,\"state\":4,\"url\":\"http://127.0.0.1:9/f.mp4\","
+        "\"filePath\":\"" +
+        (downloads / "kept.mp4").string() + "\",\"tempPath\":\"" + (downloads / "kept.mp4.tmp").string() +
+        "\"}";
+    for (int i = 0; i < 1000000; ++i)
+        items += ",{}";
+    testing_support::writeFile(data / kStateFile, "{\"lastSaveTime\":0,\"items\":[" + items + "]}");
+    const auto start = Clock::now();
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data,
+                                       testing_support::downloadEngineParams(downloads));
+    ASSERT_GT(engine.port, 0);
+    EXPECT_EQ(engine.get("/state/ok").body, "OK");
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    // About a second here; walking every element took over a minute.
+    EXPECT_LT(took, 15000);
+    EXPECT_NE(engine.get("/state/downloads").body.find("\"kept\""), std::string::npos);
+    EXPECT_EQ(engine.stop(), 0);
+}
+
+}  // namespace hls_server_requests_test
+
+#endif  // PALVUE_HAS_VRND
