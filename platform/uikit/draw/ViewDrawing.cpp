@@ -399,10 +399,23 @@ struct TextStyle {
     bool centreVertically = true;
 };
 
+// Pango keeps lengths in ints of 1/1024 point, which a font or frame of a few million points overflows:
+// nothing larger than this shows any differently on a screen.
+constexpr double kMostPangoPoints = 1 << 16;
+// Fonts are drawn this large at most: cairo leaks the glyph caches of far larger ones it cannot make.
+constexpr double kMostFontPoints = 4096;
+
+int pangoUnits(double points) {
+    return std::isfinite(points)
+               ? static_cast<int>(std::clamp(points, -kMostPangoPoints, kMostPangoPoints) * PANGO_SCALE)
+               : 0;
+}
+
 PangoFontDescription* fontDescription(const UIFont& font) {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, kPictureFontFamily);
-    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    pango_font_description_set_absolute_size(description,
+                                             pangoUnits(std::min(font.pointSize(), kMostFontPoints)));
     const std::string& name = font.fontName();
     PangoWeight weight = PANGO_WEIGHT_NORMAL;
     if (font.isBold() || name.find("Bold") != std::string::npos ||
@@ -470,8 +483,7 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
             attribute->end_index = last;
             pango_attr_list_insert(list, attribute);
             // Lines as high as the text metrics make them, so the text fits the frames layout gave it.
-            PangoAttribute* lineHeight =
-                pango_attr_line_height_new_absolute(static_cast<int>(font->lineHeight() * PANGO_SCALE));
+            PangoAttribute* lineHeight = pango_attr_line_height_new_absolute(pangoUnits(font->lineHeight()));
             lineHeight->start_index = first;
             lineHeight->end_index = last;
             pango_attr_list_insert(list, lineHeight);
@@ -498,9 +510,8 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
                 box.size = attachment.image ? attachment.image->size() : CGSize{};
             }
             // Pango's y grows downwards from the baseline; the attachment's bounds lift it above it.
-            PangoRectangle logical{0, static_cast<int>(-(box.origin.y + box.size.height) * PANGO_SCALE),
-                                   static_cast<int>(box.size.width * PANGO_SCALE),
-                                   static_cast<int>(box.size.height * PANGO_SCALE)};
+            PangoRectangle logical{0, pangoUnits(-(box.origin.y + box.size.height)),
+                                   pangoUnits(box.size.width), pangoUnits(box.size.height)};
             PangoAttribute* shape =
                 pango_attr_shape_new_with_data(&logical, &logical, attachment.image.get(), nullptr, nullptr);
             shape->start_index = first;
@@ -671,7 +682,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     NSTextAttributes paragraph = text.attributesAtIndex(0);
     NSTextAlignment alignment = paragraph.alignment.value_or(style.alignment);
     if (paragraph.lineSpacing) {
-        pango_layout_set_spacing(layout, static_cast<int>(*paragraph.lineSpacing * PANGO_SCALE));
+        pango_layout_set_spacing(layout, pangoUnits(*paragraph.lineSpacing));
     }
     pango_layout_set_alignment(layout, pangoAlignment(alignment));
     // The font's letters (digits and Latin) run a little wider than the text metrics layout measured them
@@ -687,7 +698,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
         squeeze = std::clamp(natural / double(PANGO_SCALE) / measured, 1.0, kMostSqueeze);
     }
     // Half a point of slack: a text narrowed to the frame's exact width must not lose its last letter.
-    int width = static_cast<int>(std::ceil((rect.size.width * squeeze + 0.5) * PANGO_SCALE));
+    int width = pangoUnits(rect.size.width * squeeze + 0.5);
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     switch (style.lineBreak) {
         case NSLineBreakMode::ByTruncatingHead:
@@ -710,8 +721,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     }
     pango_layout_set_ellipsize(layout, ellipsize);
     if (ellipsize != PANGO_ELLIPSIZE_NONE) {
-        pango_layout_set_height(
-            layout, style.lines > 0 ? -style.lines : static_cast<int>(rect.size.height * PANGO_SCALE));
+        pango_layout_set_height(layout, style.lines > 0 ? -style.lines : pangoUnits(rect.size.height));
     }
     // The height of the lines shown: those that fit the line limit.
     int shownLines = pango_layout_get_line_count(layout);
@@ -1006,7 +1016,7 @@ bool drawIconGlyph(Painter& painter, const ImageArt& art, double size, CGPoint c
     pango_cairo_update_context(cr, painter.text);
     PangoLayout* layout = pango_layout_new(painter.text);
     PangoFontDescription* description = pango_font_description_from_string("Material Icons");
-    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    pango_font_description_set_absolute_size(description, pangoUnits(std::min(size, kMostFontPoints)));
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
     pango_layout_set_text(layout, art.glyph.data(), static_cast<int>(art.glyph.size()));

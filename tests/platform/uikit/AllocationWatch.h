@@ -1,7 +1,8 @@
 #pragma once
-// Watches the heap while a test runs a piece of code: the largest single allocation, and how many
-// allocations of at least a given size one thread made. It rides on the sanitizers' allocator hooks; a
-// build without AddressSanitizer cannot watch (available() is false).
+// Watches the heap while a test runs a piece of code: the largest single allocation, how many
+// allocations of at least a given size one thread made, and how far the live heap rose above where it was. It
+// rides on the sanitizers' allocator hooks; a build without AddressSanitizer cannot watch (available() is
+// false).
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ struct State {
     std::atomic<std::size_t> large{0};
     std::atomic<std::size_t> largeBytes{SIZE_MAX};
     std::atomic<std::thread::id> thread{};
+    // Bytes allocated less bytes freed while armed, and the highest that reached.
+    std::atomic<std::int64_t> live{0};
+    std::atomic<std::int64_t> peak{0};
 };
 // Constant-initialised: the hooks may run before any code of the test does.
 inline State state;
@@ -47,6 +51,8 @@ class AllocationWatch {
         state_.large.store(0);
         state_.largeBytes.store(largeBytes);
         state_.thread.store(thread);
+        state_.live.store(0);
+        state_.peak.store(0);
         state_.armed.store(true);
     }
     ~AllocationWatch() { state_.armed.store(false); }
@@ -69,6 +75,10 @@ class AllocationWatch {
     std::size_t largeOnThread() const {
         return state_.large.load();
     }
+    // The most the heap held above what it held when the watch began, on every thread.
+    std::size_t peakGrowth() const {
+        return static_cast<std::size_t>(state_.peak.load());
+    }
 
   private:
     static inline allocation_watch_detail::State& state_ = allocation_watch_detail::state;
@@ -85,8 +95,20 @@ class AllocationWatch {
             std::this_thread::get_id() == state_.thread.load(std::memory_order_relaxed)) {
             state_.large.fetch_add(1);
         }
+        auto live = state_.live.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+        auto peak = state_.peak.load(std::memory_order_relaxed);
+        while (live > peak && !state_.peak.compare_exchange_weak(peak, live)) {
+        }
     }
-    static void freed(const volatile void*) {}
+    static void freed(const volatile void* pointer) {
+#ifdef PALVUE_ALLOCATION_HOOKS
+        if (pointer && state_.armed.load(std::memory_order_acquire)) {
+            state_.live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
+        }
+#else
+        (void)pointer;
+#endif
+    }
 };
 
 // Skips the test when the heap cannot be watched; fails it under CI=true, whose builds always can.

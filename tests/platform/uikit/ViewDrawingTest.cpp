@@ -255,6 +255,22 @@ TEST_F(ViewDrawingTest, UnknownGlyphsAreReportedAndControlMarkersShowNothing) {
     EXPECT_GT(draw(root).unknownGlyphs, 0);
 }
 
+TEST_F(ViewDrawingTest, FontOfAnyPointSizeDrawsAndLeavesTheOtherLabelsDrawn) {
+    auto root = ground(std::make_shared<UILabel>(CGRectMake(20, 20, 160, 40)));
+    auto huge = std::static_pointer_cast<UILabel>(root->subviews().front());
+    huge->setText("大");
+    auto normal = std::make_shared<UILabel>(CGRectMake(20, 70, 160, 30));
+    normal->setFont(UIFont::systemFontOfSize(16));
+    normal->setText("正常的字");
+    root->addSubview(normal);
+    for (double size : {1e9, 1e300}) {
+        huge->setFont(UIFont::systemFontOfSize(size));
+        ViewPicture drawn = draw(root);
+        bool outside = false;
+        EXPECT_GT(inkOnlyInside(*drawn.image, CGRectMake(0, 60, 200, 60), &outside), 50) << size;
+    }
+}
+
 TEST_F(ViewDrawingTest, LatinTitleAsWideAsItsMeasureIsNarrowedNotCut) {
     // The text metrics give "QQ" 15 points at 15; the font draws it wider.
     auto label = std::make_shared<UILabel>(CGRectMake(20, 20, 15, 44));
