@@ -1,7 +1,6 @@
 #include "platform/webview/PageRendering.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -16,6 +15,7 @@
 
 #include "platform/uikit/draw/ImageDecoding.h"
 #include "platform/uikit/draw/ViewDrawing.h"
+#include "platform/webview/PageBounds.h"
 
 namespace {
 
@@ -107,109 +107,6 @@ bool caselessEqual(std::string_view a, std::string_view b) {
            });
 }
 
-bool oneOf(std::string_view name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [name](const char* each) { return caselessEqual(name, each); });
-}
-
-// Elements that never hold others.
-bool isVoid(std::string_view name) {
-    return oneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                        "source", "track", "wbr", "keygen", "frame"});
-}
-
-// Elements a following one of their kind (or of these) ends without a closing tag.
-bool endsAtSibling(std::string_view name) {
-    return oneOf(name, {"p", "li", "dt", "dd", "option", "tr", "td", "th"});
-}
-
-// Inside these the parser nests every tag as written: none is void, ends at a sibling or holds raw text.
-bool opensForeignContent(std::string_view name) {
-    return oneOf(name, {"svg", "math"});
-}
-
-// The page up to the first tag that would nest it deeper than `most` elements. Tags are followed as
-// written, closing what their end tag names and what a sibling of these kinds ends, so that the depth
-// counted stays at or above the parser's, give or take the few formatting elements it reopens.
-std::string_view withinNesting(std::string_view html, int most) {
-    std::vector<std::string_view> open;
-    int foreign = 0;
-    auto pop = [&open, &foreign] {
-        foreign -= opensForeignContent(open.back()) ? 1 : 0;
-        open.pop_back();
-    };
-    size_t at = 0;
-    while ((at = html.find('<', at)) != std::string_view::npos) {
-        size_t start = at++;
-        if (html.substr(start, 4) == "<!--") {
-            size_t end = html.find("-->", start + 4);
-            if (end == std::string_view::npos) {
-                break;
-            }
-            at = end + 3;
-            continue;
-        }
-        bool closing = at < html.size() && html[at] == '/';
-        if (closing) {
-            ++at;
-        }
-        size_t nameEnd = at;
-        while (nameEnd < html.size() &&
-               (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '-')) {
-            ++nameEnd;
-        }
-        std::string_view name = html.substr(at, nameEnd - at);
-        if (name.empty()) {
-            continue;
-        }
-        size_t tagEnd = html.find('>', nameEnd);
-        // No tag ends after this one: looking again from every later "<" would take the square of the
-        // page's length.
-        if (tagEnd == std::string_view::npos) {
-            break;
-        }
-        at = tagEnd + 1;
-        if ((!closing && html[tagEnd - 1] == '/') || (foreign == 0 && isVoid(name))) {
-            continue;
-        }
-        if (closing) {
-            auto match = std::find_if(open.rbegin(), open.rend(),
-                                      [name](std::string_view each) { return caselessEqual(each, name); });
-            if (match != open.rend()) {
-                for (size_t keep = static_cast<size_t>(open.rend() - match) - 1; open.size() > keep;) {
-                    pop();
-                }
-            }
-            continue;
-        }
-        if (foreign == 0 && endsAtSibling(name)) {
-            while (!open.empty() && endsAtSibling(open.back())) {
-                bool same = caselessEqual(open.back(), name);
-                pop();
-                if (same) {
-                    break;
-                }
-            }
-        }
-        if (static_cast<int>(open.size()) >= most) {
-            return html.substr(0, start);
-        }
-        open.push_back(name);
-        foreign += opensForeignContent(name) ? 1 : 0;
-        // Their contents are text, whatever it looks like.
-        if (foreign == 0 && oneOf(name, {"script", "style", "textarea", "title", "xmp"})) {
-            std::string close = "</" + std::string(name);
-            size_t end = at;
-            while (end < html.size() && !caselessEqual(html.substr(end, close.size()), close)) {
-                end = html.find('<', end + 1);
-                end = end == std::string_view::npos ? html.size() : end;
-            }
-            at = end;
-        }
-    }
-    return html;
-}
-
 // How many table cells (whatever their tags) the deepest one lies in, itself included, up to `most` + 1.
 int tableNesting(const litehtml::element::ptr& root, int most) {
     int deepest = 0;
@@ -297,7 +194,7 @@ class PageRendering::Container final : public litehtml::document_container {
                                        static_cast<int>(std::clamp(height, 0.0, kMostExtent)));
         if (!parsed_) {
             parsed_ = true;
-            std::string page(withinNesting(html_, kMostNesting));
+            std::string page = PageBounds::page(html_, kMostNesting);
             if (!page.empty()) {
                 document_ = litehtml::document::createFromUTF8(page.c_str(), this, &context_);
             }
