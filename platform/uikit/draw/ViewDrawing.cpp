@@ -461,6 +461,12 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
     shown.clear();
     size_t unit = 0;
     size_t byte = 0;
+    UIFontPtr runFont;
+    UIColorPtr runColor;
+    PangoAttribute* runFontAttribute = nullptr;
+    PangoAttribute* runLineHeight = nullptr;
+    PangoAttribute* runForeground = nullptr;
+    PangoAttribute* runAlpha = nullptr;
     while (byte < source.size()) {
         size_t start = byte;
         char32_t codePoint = nextCodePoint(source, byte);
@@ -475,7 +481,13 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
         UIFontPtr font = attributes.font ? attributes.font
                          : style.font    ? style.font
                                          : TextLayout::defaultFont();
-        if (font) {
+        UIColorPtr color = attributes.foregroundColor ? attributes.foregroundColor : style.color;
+        // A character in the run's font and colour lengthens the run: pango itemizes and shapes the text
+        // once for every change of its attributes, which over a long text made of one attribute a
+        // character took the square of its length.
+        if (font && font == runFont) {
+            runFontAttribute->end_index = runLineHeight->end_index = last;
+        } else if (font) {
             PangoFontDescription* description = fontDescription(*font);
             PangoAttribute* attribute = pango_attr_font_desc_new(description);
             pango_font_description_free(description);
@@ -487,9 +499,13 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
             lineHeight->start_index = first;
             lineHeight->end_index = last;
             pango_attr_list_insert(list, lineHeight);
+            runFont = font;
+            runFontAttribute = attribute;
+            runLineHeight = lineHeight;
         }
-        UIColorPtr color = attributes.foregroundColor ? attributes.foregroundColor : style.color;
-        if (color) {
+        if (color && color == runColor) {
+            runForeground->end_index = runAlpha->end_index = last;
+        } else if (color) {
             auto channel = [](double v) {
                 return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
             };
@@ -502,6 +518,9 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
             alpha->start_index = first;
             alpha->end_index = last;
             pango_attr_list_insert(list, alpha);
+            runColor = color;
+            runForeground = foreground;
+            runAlpha = alpha;
         }
         if (attributes.attachment && codePoint == 0xfffc) {
             const NSTextAttachment& attachment = *attributes.attachment;
@@ -647,6 +666,77 @@ void recordTextLines(DrawnRecorder& record, cairo_t* cr, PangoLayout* layout, in
 // At most this much narrower than the font draws it.
 constexpr double kMostSqueeze = 1.5;
 
+// The UTF-16 units of a text too long for its frame that are not laid out: past as many characters as
+// the frame could show in the text's smallest font at a tenth of an em each (no glyph is narrower), its
+// tail, or its head or middle where the text is cut or placed there. Pango lays a text out in time that
+// grows with its length, and a reply may carry megabytes of it.
+std::pair<size_t, size_t> unshownUnits(const NSAttributedString& text, const CGRect& rect,
+                                       const TextStyle& style, NSTextAlignment alignment) {
+    UIFontPtr base = style.font ? style.font : TextLayout::defaultFont();
+    double smallest = base ? base->pointSize() : 1;
+    for (size_t unit = 0; unit < text.length(); ++unit) {
+        if (UIFontPtr font = text.attributesAtIndex(unit).font) {
+            smallest = std::min(smallest, font->pointSize());
+        }
+    }
+    double em = std::max(1.0, std::isfinite(smallest) ? smallest : 1.0);
+    double lines = style.lines > 0 ? style.lines : std::floor(rect.size.height / em) + 1;
+    double perLine = std::ceil(rect.size.width * kMostSqueeze / (em / 10)) + 1;
+    double most = std::min(lines * perLine, 1e9);
+    size_t length = text.length();
+    if (!(most < static_cast<double>(length))) {
+        return {0, 0};
+    }
+    auto kept = static_cast<size_t>(most);
+    bool clipped = style.lines == 1 && (style.lineBreak == NSLineBreakMode::ByClipping ||
+                                        style.lineBreak == NSLineBreakMode::ByWordWrapping ||
+                                        style.lineBreak == NSLineBreakMode::ByCharWrapping);
+    if (style.lineBreak == NSLineBreakMode::ByTruncatingHead ||
+        (clipped && alignment == NSTextAlignment::Right)) {
+        return {0, length - kept};
+    }
+    if (style.lineBreak == NSLineBreakMode::ByTruncatingMiddle ||
+        (clipped && alignment == NSTextAlignment::Center)) {
+        return {kept / 2, length - kept / 2};
+    }
+    return {kept, length};
+}
+
+bool sameAttributes(const NSTextAttributes& a, const NSTextAttributes& b) {
+    return a.font == b.font && a.foregroundColor == b.foregroundColor && a.lineSpacing == b.lineSpacing &&
+           a.alignment == b.alignment && a.attachment == b.attachment;
+}
+
+// `text` without its UTF-16 units from `left.first` up to `left.second`, each character keeping its
+// attributes.
+NSAttributedString withoutUnits(const NSAttributedString& text, std::pair<size_t, size_t> left) {
+    NSAttributedString kept;
+    const std::string& source = text.string();
+    std::string piece;
+    NSTextAttributes pieceAttributes;
+    size_t unit = 0;
+    for (size_t byte = 0; byte < source.size();) {
+        size_t start = byte;
+        char32_t codePoint = nextCodePoint(source, byte);
+        size_t at = unit;
+        unit += codePoint > 0xffff ? 2 : 1;
+        if (at >= left.first && at < left.second) {
+            continue;
+        }
+        NSTextAttributes attributes = text.attributesAtIndex(at);
+        if (!piece.empty() && !sameAttributes(attributes, pieceAttributes)) {
+            kept.append(NSAttributedString(piece, pieceAttributes));
+            piece.clear();
+        }
+        pieceAttributes = attributes;
+        piece.append(source, start, byte - start);
+    }
+    if (!piece.empty()) {
+        kept.append(NSAttributedString(piece, pieceAttributes));
+    }
+    return kept;
+}
+
 // Draws text into `rect` (clipped to it) and answers the width of its widest line.
 double drawText(Painter& painter, const NSAttributedString& text, const CGRect& rect,
                 const TextStyle& style) {
@@ -674,13 +764,17 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     // The context follows the transform now in force (an earlier text left it narrowed).
     pango_cairo_update_context(cr, painter.text);
     PangoLayout* layout = pango_layout_new(painter.text);
+    NSTextAttributes paragraph = text.attributesAtIndex(0);
+    NSTextAlignment alignment = paragraph.alignment.value_or(style.alignment);
+    std::pair<size_t, size_t> unshown = unshownUnits(text, rect, style, alignment);
+    NSAttributedString shortened =
+        unshown.second > unshown.first ? withoutUnits(text, unshown) : NSAttributedString();
+    const NSAttributedString& laidOut = unshown.second > unshown.first ? shortened : text;
     std::string shown;
-    PangoAttrList* attributes = pangoAttributes(text, style, shown);
+    PangoAttrList* attributes = pangoAttributes(laidOut, style, shown);
     pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
-    NSTextAttributes paragraph = text.attributesAtIndex(0);
-    NSTextAlignment alignment = paragraph.alignment.value_or(style.alignment);
     if (paragraph.lineSpacing) {
         pango_layout_set_spacing(layout, pangoUnits(*paragraph.lineSpacing));
     }
@@ -689,9 +783,9 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     // with: text the metrics fit in its frame is narrowed to fit, rather than cut short.
     double squeeze = 1;
     // Text without fonts of its own (a field's) is measured in the font it is drawn in.
-    bool ownFont = static_cast<bool>(text.attributesAtIndex(0).font);
-    NSAttributedString inStyleFont(text.string(), {.font = style.font});
-    if (double measured = TextLayout::layout(ownFont || !style.font ? text : inStyleFont, 0).size.width;
+    bool ownFont = static_cast<bool>(laidOut.attributesAtIndex(0).font);
+    NSAttributedString inStyleFont(laidOut.string(), {.font = style.font});
+    if (double measured = TextLayout::layout(ownFont || !style.font ? laidOut : inStyleFont, 0).size.width;
         measured > 0) {
         int natural = 0;
         pango_layout_get_size(layout, &natural, nullptr);
