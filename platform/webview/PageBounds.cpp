@@ -402,6 +402,7 @@ std::string PageBounds::page(std::string_view html, int mostNesting) {
 
 std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shape, bool measuring) {
     double work = 0;
+    size_t elements = 0;
     std::string out;
     out.reserve(html.size());
     std::vector<std::string_view> open;
@@ -465,7 +466,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shap
             }
             continue;
         }
-        if (static_cast<int>(attributes.size()) > kMostAttributes) {
+        if (static_cast<int>(attributes.size()) > kMostAttributes || ++elements > kMostElements) {
             return out;
         }
         bool isVoidTag = html[tagEnd - 1] == '/' || (foreign == 0 && isVoid(name));

@@ -14,6 +14,9 @@ class PageBounds {
     static constexpr long kMostRowSpan = 65534;
     // Cells of the grids of all the page's tables (rows times the widest row's columns).
     static constexpr std::size_t kMostTableCells = 1 << 18;
+    // Elements of a page: each costs litehtml some kilobytes and its layout some microseconds, and the
+    // heaviest real pages hold a few thousand.
+    static constexpr std::size_t kMostElements = 50000;
     // Attributes of one tag: the parser's work grows with the square of their count.
     static constexpr int kMostAttributes = 256;
     // Bytes of one word: litehtml measures and shapes a word whole. A longer one is broken there.
@@ -31,8 +34,9 @@ class PageBounds {
     static constexpr double kMatchCost = 5;
     static constexpr double kPathCost = 0.015;
 
-    // The page as litehtml may take it: up to the first tag nested deeper than `mostNesting` elements, with
-    // more than kMostAttributes attributes, or taking the tables' grids past kMostTableCells; with spans
+    // The page as litehtml may take it: up to the first tag past kMostElements, nested deeper than
+    // `mostNesting` elements, with more than kMostAttributes attributes, or taking the tables' grids past
+    // kMostTableCells; with spans
     // capped, long words broken, and its style sheets up to where their brackets nest deeper than
     // kMostStyleNesting or their rules' cost on this page passes kMostStyleWork.
     static std::string page(std::string_view html, int mostNesting);

@@ -1,11 +1,15 @@
 #include "platform/webview/PageRendering.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include <litehtml/litehtml.h>
 #include <pango/pangocairo.h>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/draw/ImageDecoding.h"
 #include "platform/uikit/draw/ViewDrawing.h"
 #include "platform/webview/PageBounds.h"
@@ -716,19 +721,79 @@ class PageRendering::Container final : public litehtml::document_container {
     double lastTextHeight_ = 0;
 };
 
-PageRendering::PageRendering() : container_(std::make_unique<Container>()) {}
+// One layout of the page to one width, made on a thread of its own. The thread owns the container until
+// `finished`; from then on only the main thread reads it.
+struct PageRendering::Layout {
+    int width = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    // A picture or reading gave up waiting: the view hears when the layout is there.
+    bool waitedFor = false;
+    std::unique_ptr<Container> container;
+};
+
+PageRendering::PageRendering() = default;
 
 PageRendering::~PageRendering() = default;
 
 void PageRendering::setPage(std::string html, std::string base) {
-    container_->setPage(std::move(html), std::move(base));
+    html_ = std::move(html);
+    base_ = std::move(base);
+    // A layout still running for the page before is left to end on its own, unheard.
+    layout_.reset();
     ++generation_;
 }
 
+std::uint64_t PageRendering::generation() const {
+    bool finished = false;
+    if (layout_) {
+        std::lock_guard<std::mutex> lock(layout_->mutex);
+        finished = layout_->finished;
+    }
+    return generation_ * 2 + (finished ? 1 : 0);
+}
+
+PageRendering::Container* PageRendering::laidOut(double width, double height) {
+    int points = static_cast<int>(std::clamp(width, 0.0, kMostExtent));
+    if (!layout_ || layout_->width != points) {
+        layout_ = std::make_shared<Layout>();
+        layout_->width = points;
+        // The container is made on the layout's thread: its text context then uses that thread's fonts,
+        // which the main thread's drawing never touches at the same time.
+        std::thread([layout = layout_, html = html_, base = base_, width, height, late = whenLaidOutLate] {
+            auto container = std::make_unique<Container>();
+            container->setPage(html, base);
+            container->laidOut(width, height);
+            bool heard = false;
+            {
+                std::lock_guard<std::mutex> lock(layout->mutex);
+                layout->container = std::move(container);
+                layout->finished = true;
+                heard = layout->waitedFor;
+            }
+            layout->done.notify_all();
+            if (heard && late) {
+                RunLoop::main().post(late);
+            }
+        }).detach();
+    }
+    std::unique_lock<std::mutex> lock(layout_->mutex);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::microseconds(static_cast<std::int64_t>(kLayoutDeadline * 1e6));
+    if (!layout_->done.wait_until(lock, deadline, [this] { return layout_->finished; })) {
+        layout_->waitedFor = true;
+        return nullptr;
+    }
+    return layout_->container.get();
+}
+
 int PageRendering::paint(cairo_t* canvas, double width, double height) {
-    return container_->paint(canvas, width, height);
+    Container* container = laidOut(width, height);
+    return container ? container->paint(canvas, width, height) : 0;
 }
 
 std::string PageRendering::shownText(double width, double height) {
-    return container_->shownText(width, height);
+    Container* container = laidOut(width, height);
+    return container ? container->shownText(width, height) : std::string();
 }

@@ -69,6 +69,7 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深"},
         {"nesting past the bound", repeated("<div>", 300), repeated("<div>", 256)},
+        {"elements past the bound", repeated("<p>a", 60000), repeated("<p>a", PageBounds::kMostElements)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PageBounds::page(c.page, 256), c.bounded) << c.what;

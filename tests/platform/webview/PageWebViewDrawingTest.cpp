@@ -8,6 +8,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/draw/ViewDrawing.h"
+#include "platform/webview/PageBounds.h"
+#include "platform/webview/PageRendering.h"
 #include "platform/webview/PageWebView.h"
 
 namespace {
@@ -213,6 +215,22 @@ TEST_F(PageWebViewDrawingTest, PagesThatWouldTakeMinutesOrGigabytesShowInAMoment
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
         ASSERT_EQ(picture->pixelWidth(), 640);
     }
+}
+
+TEST_F(PageWebViewDrawingTest, APageLaidOutPastTheDeadlineShowsOnceItIsLaidOut) {
+    // As many paragraphs as a page may hold: seconds of layout in the sanitized build.
+    std::string page;
+    for (size_t i = 0; i < PageBounds::kMostElements; ++i) {
+        page += "<p>段";
+    }
+    show(page);
+    auto began = std::chrono::steady_clock::now();
+    drawViewHierarchy(*view);
+    // The picture waits for the layout until the deadline and no longer, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - began,
+              std::chrono::duration<double>(PageRendering::kLayoutDeadline + 2));
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return view->shownPageText().find("段") != std::string::npos; }, 120));
 }
 
 TEST_F(PageWebViewDrawingTest, AWindowShowingTheViewPicturesAnotherPageDifferently) {
