@@ -1,10 +1,12 @@
 #include "platform/webview/PageRendering.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -721,6 +723,45 @@ class PageRendering::Container final : public litehtml::document_container {
     double lastTextHeight_ = 0;
 };
 
+// The threads pages are laid out on. Those still running when the process ends are waited for: they read
+// the layout library's tables, which end with the process's statics (made before this, so ended after).
+class LayoutThreads {
+  public:
+    static LayoutThreads& shared() {
+        static LayoutThreads threads;
+        return threads;
+    }
+    void start(std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(running_, [](Running& each) {
+            if (!each.ended->load()) {
+                return false;
+            }
+            each.thread.join();
+            return true;
+        });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        running_.push_back({std::thread([work = std::move(work), ended] {
+                                work();
+                                ended->store(true);
+                            }),
+                            ended});
+    }
+    ~LayoutThreads() {
+        for (Running& each : running_) {
+            each.thread.join();
+        }
+    }
+
+  private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::mutex mutex_;
+    std::vector<Running> running_;
+};
+
 // One layout of the page to one width, made on a thread of its own. The thread owns the container until
 // `finished`; from then on only the main thread reads it.
 struct PageRendering::Layout {
@@ -761,22 +802,23 @@ PageRendering::Container* PageRendering::laidOut(double width, double height) {
         layout_->width = points;
         // The container is made on the layout's thread: its text context then uses that thread's fonts,
         // which the main thread's drawing never touches at the same time.
-        std::thread([layout = layout_, html = html_, base = base_, width, height, late = whenLaidOutLate] {
-            auto container = std::make_unique<Container>();
-            container->setPage(html, base);
-            container->laidOut(width, height);
-            bool heard = false;
-            {
-                std::lock_guard<std::mutex> lock(layout->mutex);
-                layout->container = std::move(container);
-                layout->finished = true;
-                heard = layout->waitedFor;
-            }
-            layout->done.notify_all();
-            if (heard && late) {
-                RunLoop::main().post(late);
-            }
-        }).detach();
+        LayoutThreads::shared().start(
+            [layout = layout_, html = html_, base = base_, width, height, late = whenLaidOutLate] {
+                auto container = std::make_unique<Container>();
+                container->setPage(html, base);
+                container->laidOut(width, height);
+                bool heard = false;
+                {
+                    std::lock_guard<std::mutex> lock(layout->mutex);
+                    layout->container = std::move(container);
+                    layout->finished = true;
+                    heard = layout->waitedFor;
+                }
+                layout->done.notify_all();
+                if (heard && late) {
+                    RunLoop::main().post(late);
+                }
+            });
     }
     std::unique_lock<std::mutex> lock(layout_->mutex);
     auto deadline = std::chrono::steady_clock::now() +
