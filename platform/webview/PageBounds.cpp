@@ -560,6 +560,12 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shap
             }
             copied = end;
             at = end;
+        } else if (sameName(name, "style") && !measuring) {
+            // A style sheet inside a drawing or formula is one too; its text ends at the next tag.
+            size_t end = std::min(html.find('<', at), html.size());
+            out.append(styleSheet(html.substr(at, end - at), shape, work));
+            copied = end;
+            at = end;
         }
     }
     appendText(out, html.substr(copied, verbatim - copied));
