@@ -1,6 +1,7 @@
 #pragma once
 // A web page's HTML and CSS laid out with litehtml and painted with cairo and pango in the pictures' fonts:
-// laid out once per page and width, painted only when asked.
+// bounded first (PageBounds), laid out once per page and width on a thread of its own, painted only when
+// asked.
 
 #include <cstdint>
 #include <functional>
