@@ -210,10 +210,11 @@ TEST_F(PageWebViewDrawingTest, PagesThatWouldTakeMinutesOrGigabytesShowInAMoment
         show(page.html);
         auto began = std::chrono::steady_clock::now();
         auto picture = drawViewHierarchy(*view).image;
-        EXPECT_NE(view->shownPageText().find(page.shows), std::string::npos);
-        // Each took minutes or gigabytes; bounded, a moment, with room for a loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
         ASSERT_EQ(picture->pixelWidth(), 640);
+        // Each took minutes or gigabytes; bounded, a moment, with room for a loaded machine.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return view->shownPageText().find(page.shows) != std::string::npos; }, 60));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     }
 }
 
